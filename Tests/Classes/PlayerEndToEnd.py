@@ -6506,6 +6506,140 @@ def case_lab_kinet_continue(args):
           "the continued run did not solve the laser", repr(records))
 
 
+# The Lab's hub corner (variant lab-hub, objects named from the hub graph's literal table) at 1/60 s
+# a frame: "Start" by the graph-input driver's message line, the arrival (the first item and black,
+# the hub's face, checkpoint 1), the first item solved (the middle cutscene, the dials and the final
+# item shown, checkpoint 2), the dials turned to column 3 and row 1 of the colour grid, the final item
+# solved (black, the ending cutscene, the movie) and the level's end.
+LAB_HUB_CHECKPOINTS = ["Hub.Checkpoint1", "Hub.Checkpoint2"]
+LAB_HUB_MOVIE = "Movies/Wide/LabHubEnding.mp4"
+LAB_HUB_CELL_LIT = (242, 140, 25)
+
+
+def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_out=None, errors=0):
+    # One run on a home of its own (fresh) or the one a run before it saved in: exit 0, every script
+    # loaded, no chain failed, no error logged but the device-profile download's and `errors` more; no
+    # input block held at a named moment reached (the looks inside the chains aside). The output.
+    extra = ["--frames-out", frames_out] if frames_out else []
+    for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
+        shutil.rmtree(path, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    logged = output.count("TarvoEngine.Debug:LogError")
+    check(logged == output.count("Device profiles: the download brought nothing") + errors,
+          "%s: %d errors were logged" % (name, logged), output)
+    moments_path = os.path.join(folder, touches.replace(".touches", ".moments"))
+    looks = read_looks(moments_path)
+    named = [m for m, frame in read_moments(moments_path).items() if frame < frames and m not in looks]
+    blocks = dict((m, held) for m, (held, _) in input_blocks_at(output).items() if m not in looks)
+    check(sorted(blocks) == sorted(named) and not any(blocks.values()),
+          "%s: the input blocks at the moments are %r" % (name, blocks), output)
+    return output
+
+
+def lab_hub_slot(home):
+    # Slot 0's record and level state.
+    return read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+
+
+def lab_hub_ended(name, output, home, checkpoints):
+    # The checkpoints passed in order, the movie played once, the level ended once after it, and slot
+    # 0 past its only level: none current, the Lab's furthest, no checkpoints.
+    reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(reached == checkpoints, "%s: reached %r" % (name, reached), output)
+    check(output.count("VideoPlayer: playing %s\n" % LAB_HUB_MOVIE) == 1 and output.count("VideoPlayer: playing") == 1,
+          "%s: the ending movie did not play once" % name, output)
+    check(output.count("GameController: the level ends\n") == 1 and
+          output.index("VideoPlayer: playing") < output.index("GameController: the level ends"),
+          "%s: the level did not end once after the movie" % name, output)
+    record, _ = lab_hub_slot(home)
+    check("<furthestLevel>0</furthestLevel>" in record and "<currentLevel>-1</currentLevel>" in record and
+          re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None,
+          "%s: after the level's end slot 0 holds %s" % (name, record))
+
+
+def case_lab_hub(args):
+    # The whole replay once, its frames written: the checkpoints in order, no input block at any
+    # moment; the movie in both aspect folders, played
+    # once, the level ended after it with slot 0 past the level. The colour grid lights column 3 of
+    # row 0 once the column dial is turned, then column 3 of row 1 (seen from the hub's face).
+    folder = generate(args, "lab-hub")
+    for aspect in ("Wide", "Standard"):
+        check(os.path.isfile(os.path.join(folder, "Data", "Raw", "Movies", aspect, "LabHubEnding.mp4")),
+              "no ending movie in %s" % aspect)
+    moments = read_moments(os.path.join(folder, "lab-hub.moments"))
+    home, out = os.path.join(args.work, "home"), os.path.join(args.work, "frames")
+    output = lab_hub_run(args, folder, "played", "lab-hub.touches", moments["ended"] + 5, home, frames_out=out)
+    lab_hub_ended("played", output, home, LAB_HUB_CHECKPOINTS)
+    if has_egl(output):
+        read = frame_reader(out)
+
+        def cell(moment, column, row):
+            # The cell's middle through the hub face's camera (8 units before the cells' fronts).
+            pixel = read(moments[moment])[2]
+            return pixel(*project((4.0 + 0.5 * column, 2.6 - 0.5 * row, -0.1), 640, 360, -8.0))
+
+        for moment, lit, dark in (("column-set", (3, 0), (0, 0)), ("row-set", (3, 1), (3, 0))):
+            check(near(cell(moment, *lit), LAB_HUB_CELL_LIT, 12), "%s: cell %r shows %r" % (moment, lit, cell(moment, *lit)))
+            check(not near(cell(moment, *dark), LAB_HUB_CELL_LIT, 60), "%s: cell %r is lit" % (moment, dark))
+
+
+def case_lab_hub_continue(args):
+    # A run stopped after the second checkpoint (introFocused saved true), then a run continuing slot
+    # 0 with the rest of the replay: the saved state is read once and puts the camera on the hub's
+    # face at once (the dials' drags and the final item's tap through that face's camera land), no
+    # checkpoint is passed again, and the level ends with the slot record of the whole replay's end.
+    folder = generate(args, "lab-hub")
+    moments = read_moments(os.path.join(folder, "lab-hub.moments"))
+    later = read_moments(os.path.join(folder, "lab-hub-continue.moments"))
+    home = os.path.join(args.work, "home")
+    output = lab_hub_run(args, folder, "to checkpoint 2", "lab-hub.touches", moments["revealed"] + 2, home)
+    record, state = lab_hub_slot(home)
+    ids = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", record)]
+    check(ids == [checkpoint_id(c) for c in LAB_HUB_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids, record)
+    saver = re.search(r"<objectName>Lab\.Hub\.Graph</objectName>\s*<typeName>GraphStateSaver</typeName>(.*?)"
+                      r"</SavedState>", state, re.S)
+    check(saver is not None and re.findall(r"<path>([^<]*)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>",
+                                           saver.group(1)) == [("(graph)", "introFocused", "true")],
+          "the graph's saver keeps %r" % (saver.group(1) if saver else None), state)
+    output = lab_hub_run(args, folder, "continued", "lab-hub-continue.touches", later["ended"] + 5, home, fresh=False)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
+    check("no layer is named" not in output, "a hub layer is unnamed", output)
+    lab_hub_ended("continued", output, home, [])
+
+
+def case_lab_hub_broken(args):
+    # Bad scene data. The particles named otherwise (--rename-object) and the ending movie removed:
+    # the two particle steps are skipped, the missing movie is logged once and ends at once, and the
+    # whole replay still ends the level. Layer B left out of the tag manager (lab-hub-no-layer-b): a
+    # game continued after the arrival warns once, naming it.
+    folder = generate_renamed(args, "lab-hub", "HubParticles")
+    for aspect in ("Wide", "Standard"):
+        os.remove(os.path.join(folder, "Data", "Raw", "Movies", aspect, "LabHubEnding.mp4"))
+    moments = read_moments(os.path.join(folder, "lab-hub.moments"))
+    home = os.path.join(args.work, "home-renamed")
+    output = lab_hub_run(args, folder, "renamed particles, no movie", "lab-hub.touches", moments["ended"] + 5, home)
+    missing = "Error: cannot open '%s': No such file or directory\n" % os.path.join(folder, "Data", "Raw", LAB_HUB_MOVIE)
+    check(output.count(missing) == 1 and output.count("Error: cannot open") == 1, "the missing movie's errors", output)
+    lab_hub_ended("renamed particles, no movie", output, home, LAB_HUB_CHECKPOINTS)
+
+    folder = generate(args, "lab-hub-no-layer-b")
+    moments = read_moments(os.path.join(folder, "lab-hub.moments"))
+    home = os.path.join(args.work, "home-no-layer-b")
+    lab_hub_run(args, folder, "to the arrival", "lab-hub.touches", moments["arrived"] + 2, home)
+    output = lab_hub_run(args, folder, "continued", "lab-hub-continue.touches", 90, home, fresh=False)
+    check(output.count("no layer is named") == 1 and
+          output.count("Set camera culling mask: no layer is named HubLayerB\n") == 1,
+          "the unnamed layer's warnings", output)
+
+
 # The cabinet room (objects named from LAB_Cabinet's literal table) played by the replays tarvo-datagen
 # writes beside it, on slot 0's campaign: the "Start" input, a wrong item dropped on the first receiver
 # (its icon stays in the strip), then every chain in a playable order, the Lab master's inputs called

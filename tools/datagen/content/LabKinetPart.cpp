@@ -21,14 +21,11 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
-#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Runtime/Objects/GameObject.h"
 #include "tools/datagen/content/LabRoom.h"
 
 #include <cstdint>
-#include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace LabKinetPart
@@ -228,6 +225,7 @@ bool KinetBuild(Room& room, int)
         return false;
     // The projector.
     room.Add(room.Plain(kKinetProjector, Vector3f(0.0f, 0.0f, 0.0f)), kProjector);
+    room.Movies({kKinetEyepieceMovie, kKinetPlainMovie}, kMovieMilliseconds);
 
     // The laser mirror, at home on its first target, taking no touches until its face is seen.
     auto* mirror = room.Mirror(kKinetLaserEmitter, kMirror, 2, {kTargetNames[0], kTargetNames[1]});
@@ -262,66 +260,8 @@ bool KinetBuild(Room& room, int)
     return room.Ok();
 }
 
-// A movie of kMovieMilliseconds: a file header and a movie header with its time scale and length.
-std::vector<uint8_t> MovieBytes()
-{
-    auto put32 = [](std::vector<uint8_t>& out, uint32_t v)
-    {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<uint8_t>(v >> shift));
-    };
-    auto box = [&](const char* type, const std::vector<uint8_t>& payload)
-    {
-        std::vector<uint8_t> out;
-        put32(out, static_cast<uint32_t>(payload.size() + 8));
-        out.insert(out.end(), type, type + 4);
-        out.insert(out.end(), payload.begin(), payload.end());
-        return out;
-    };
-    std::vector<uint8_t> header(12, 0); // version, flags, creation, modification
-    put32(header, 1000);
-    put32(header, kMovieMilliseconds);
-    header.resize(100, 0);
-    std::vector<uint8_t> bytes = box("ftyp", {'i', 's', 'o', 'm', 0, 0, 0, 0});
-    for (const std::vector<uint8_t>& part : {box("moov", box("mvhd", header)), box("mdat", {1, 2, 3, 4})})
-        bytes.insert(bytes.end(), part.begin(), part.end());
-    return bytes;
-}
-
-// The two movies in both aspect folders under FOLDER/Data/Raw.
-bool WriteMovies(const std::string& folder, std::string& error)
-{
-    const std::vector<uint8_t> bytes = MovieBytes();
-    for (qv::Ref<System::String> sub :
-         {Game::GraphRuntimeLiterals::MovieFolderWide(), Game::GraphRuntimeLiterals::MovieFolderStandard()})
-    {
-        std::string path = folder + "/Data/Raw";
-        const std::string rest = sub->ToUtf8();
-        mkdir(path.c_str(), 0755);
-        for (size_t start = 0; start <= rest.size();)
-        {
-            const size_t end = rest.find('/', start);
-            path += "/" + rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            mkdir(path.c_str(), 0755);
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-        for (const char* movie : {kKinetEyepieceMovie, kKinetPlainMovie})
-        {
-            std::ofstream file(path + "/" + movie, std::ios::binary);
-            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            if (!file)
-                return error = "cannot write " + path + "/" + movie, false;
-        }
-    }
-    return true;
-}
-
 bool KinetReplay(const LabRoom::Built& built, const std::string& folder, std::string& error)
 {
-    if (!WriteMovies(folder, error))
-        return false;
     using namespace Playthrough;
     const std::map<std::string, std::string> objects = {
         {"arm-receiver", kKinetArmReceiver}, {"arm-item", kKinetArmItem},    {"cell-receiver", kKinetGaugeReceiver},

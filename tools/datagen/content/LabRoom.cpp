@@ -23,6 +23,7 @@
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Animation/Animation.h"
@@ -46,7 +47,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sys/stat.h>
 
 namespace LabRoom
 {
@@ -64,7 +67,8 @@ constexpr float kModelsApart = 10.0f;
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {
-        &PowerCorner(), &KinetCorner(), &TableCorner(), &FerroFluidCorner(), &BenchCorner(), &CabinetCorner(),
+        &PowerCorner(), &KinetCorner(),   &TableCorner(), &FerroFluidCorner(),
+        &BenchCorner(), &CabinetCorner(), &HubCorner(),
     };
     return corners;
 }
@@ -94,6 +98,17 @@ Vector3f CornerPlace(size_t corner)
     return Vector3f(kCornerApart * (float(corner) - middle), 0.0f, 0.0f);
 }
 
+// Whether the object or one below it is on the HUD's layer: the HUD's places are the screen's, so
+// such an object stays where the corner put it.
+bool OnHud(Transform& t)
+{
+    if (t.GetGameObject().GetLayer() == kHudLayer)
+        return true;
+    for (size_t i = 0; i < t.GetChildrenCount(); ++i)
+        if (OnHud(t.GetChild(i)))
+            return true;
+    return false;
+}
 } // namespace
 
 float WholeViewDistance()
@@ -254,6 +269,9 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)
 {
+    for (const auto& [movies, milliseconds] : built.movies)
+        if (!WriteMovies(folder, movies, milliseconds, error))
+            return false;
     return g_Selected->writeReplay == nullptr || g_Selected->writeReplay(built, folder, error);
 }
 
@@ -532,7 +550,7 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
                        const std::vector<std::string>& items, Vector3f size)
 {
     // In the whole Lab a corner's first face is reached from the start face: it needs a collider.
-    const bool entry = m_Corner != nullptr && m_CornerFace == nullptr;
+    const bool entry = m_Corner != nullptr && m_CornerFace == nullptr && !m_NoEntry;
     if (entry && size.x <= 0.0f)
         size = kEntrySize;
     const bool touched = size.x > 0.0f;
@@ -716,6 +734,12 @@ void Room::BeginCorner(size_t corner)
     m_CornerIndex = corner;
     m_OwnBegin = m_Own.size();
     m_CornerFace = nullptr;
+    m_NoEntry = false;
+}
+
+void Room::NoEntry()
+{
+    m_NoEntry = true;
 }
 
 bool Room::EndCorner()
@@ -735,9 +759,11 @@ bool Room::EndCorner()
             made.push_back(m_Own[i]);
     GameObject& root = Plain((std::string(corner.levelName) + ".Root").c_str(), CornerPlace(m_CornerIndex));
     for (GameObject* go : made)
-        if (Transform* t = go->QueryTransform(); t->GetParent() == nullptr)
+        if (Transform* t = go->QueryTransform(); t->GetParent() == nullptr && !OnHud(*t))
             t->SetParent(root.QueryTransform(), Transform::kLocalPositionStays);
-    // Its first face and the start face reach each other.
+    // Its first face and the start face reach each other, unless its graph brings the camera there.
+    if (m_NoEntry)
+        return Ok();
     if (m_CornerFace->FaceLink.IsNull())
         m_CornerFace->FaceLink = m_StartFace;
     m_StartFace->AdjacentFaces->Add(m_CornerFace->get_transform());
@@ -752,10 +778,17 @@ bool Room::NameLayers()
     std::vector<const Corner*> parts = {&Selected()};
     if (g_Whole)
         parts.insert(parts.end(), Corners().begin(), Corners().end());
+    // A broken variant may leave one of its layers unnamed.
+    const char* unnamed = nullptr;
+    for (const Variant& v : Selected().variants)
+        if (v.fault == m_Built.fault)
+            unnamed = v.unnamedLayer;
     std::map<int, std::pair<std::string, const char*>> named;
     for (const Corner* c : parts)
         for (const auto& [index, name] : c->layers)
         {
+            if (c == &Selected() && unnamed != nullptr && std::strcmp(unnamed, name) == 0)
+                continue;
             const std::string had = tags.LayerToString(uint32_t(index)).c_str();
             auto it = named.find(index);
             if (it != named.end() && it->second.first != name)
@@ -847,5 +880,64 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
         return true;
     };
     return scene;
+}
+
+namespace
+{
+// A movie of `milliseconds`: a file header and a movie header with its time scale and length.
+std::vector<uint8_t> MovieBytes(uint32_t milliseconds)
+{
+    auto put32 = [](std::vector<uint8_t>& out, uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    auto box = [&](const char* type, const std::vector<uint8_t>& payload)
+    {
+        std::vector<uint8_t> out;
+        put32(out, static_cast<uint32_t>(payload.size() + 8));
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+    std::vector<uint8_t> header(12, 0); // version, flags, creation, modification
+    put32(header, 1000);
+    put32(header, milliseconds);
+    header.resize(100, 0);
+    std::vector<uint8_t> bytes = box("ftyp", {'i', 's', 'o', 'm', 0, 0, 0, 0});
+    for (const std::vector<uint8_t>& part : {box("moov", box("mvhd", header)), box("mdat", {1, 2, 3, 4})})
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+} // namespace
+
+bool WriteMovies(const std::string& folder, const std::vector<const char*>& movies, uint32_t milliseconds,
+                 std::string& error)
+{
+    const std::vector<uint8_t> bytes = MovieBytes(milliseconds);
+    for (qv::Ref<System::String> sub :
+         {Game::GraphRuntimeLiterals::MovieFolderWide(), Game::GraphRuntimeLiterals::MovieFolderStandard()})
+    {
+        std::string path = folder + "/Data/Raw";
+        const std::string rest = sub->ToUtf8();
+        mkdir(path.c_str(), 0755);
+        for (size_t start = 0; start <= rest.size();)
+        {
+            const size_t end = rest.find('/', start);
+            path += "/" + rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            mkdir(path.c_str(), 0755);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        for (const char* movie : movies)
+        {
+            std::ofstream file(path + "/" + movie, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!file)
+                return error = "cannot write " + path + "/" + movie, false;
+        }
+    }
+    return true;
 }
 } // namespace LabRoom

@@ -1,20 +1,21 @@
 #pragma once
 // The frame every Lab corner shares, for its sub-room and for the whole Lab. A sub-room (variants
-// "lab-kinet", "lab-power", "lab-table", "lab-ferrofluid", "lab-bench", "lab-cabinet", ...) is a campaign level on
-// the save path's services (the master object among them), the main camera with its rig, the
-// controller's object (touches, controller, inventory, the eyepiece), the HUD's strip and prompt
-// (tools/datagen/content/HudStripPart.h), the corner graph's host with its GraphStateSaver and the
-// replay's input driver ("message HOST CallInput NAME"), and faces with their views and fixed
-// limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp, LabTablePart.cpp,
-// LabFerroFluidPart.cpp, LabBenchPart.cpp, LabCabinetPart.cpp, ...) gives a Corner: its variants, its graph, its own
-// scripts, its shapes and its objects, added through a Room, and its replay (which may also write
-// files under Data/Raw). The whole Lab (variant "lab", LabWholePart.cpp) builds every corner in one
-// scene under the master graph: each corner as its sub-room builds it, moved under a root at its
-// place, its scripts mapped to the room's, its first face reached from the Lab's start face. What
-// several corners make is made by the frame's helpers: a laser mirror's rig (MirrorRig,
-// Room::Mirror), one-colour particles (ColourMaterial, Room::Particles), the one music manager
-// (Room::Moods), a held item another corner made (Room::HeldItem). The Room checks names: a name
-// that matches no object or two, or a clip that was not made, fails the generation with the name.
+// "lab-kinet", "lab-power", "lab-table", "lab-ferrofluid", "lab-bench", "lab-cabinet", "lab-hub") is
+// a campaign level on the save path's services (the master object among them), the main camera with
+// its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
+// and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
+// GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
+// their views and fixed limits. A corner's part file (Lab<Name>Part.cpp: Kinet, Power, Table,
+// FerroFluid, Bench, Cabinet, Hub) gives a Corner: its variants, its graph, its own scripts, its
+// shapes and its objects, added through a Room, and its replay (which may also write files under
+// Data/Raw). The whole Lab (variant "lab", LabWholePart.cpp) builds every corner in one scene under
+// the master graph: each corner as its sub-room builds it, moved under a root at its place, its
+// scripts mapped to the room's, its first face reached from the Lab's start face. What several
+// corners make is made by the frame's helpers: a laser mirror's rig (MirrorRig, Room::Mirror),
+// one-colour particles (ColourMaterial, Room::Particles), movies (Room::Movies), the one music
+// manager (Room::Moods), a held item another corner made (Room::HeldItem). The Room checks names: a
+// name that matches no object or two, or a clip that was not made, fails the generation with the
+// name.
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/ObjectRename.h"
@@ -121,6 +122,8 @@ struct Variant
     // Whether the room checks that every object and clip literal of the graph is there once (bad
     // scene data on purpose turns it off).
     bool checked = true;
+    // A layer of the corner's list left out of the tag manager (bad scene data), or null.
+    const char* unnamedLayer = nullptr;
 };
 
 struct Corner
@@ -159,6 +162,7 @@ const Corner& TableCorner();
 const Corner& FerroFluidCorner();
 const Corner& BenchCorner();
 const Corner& CabinetCorner();
+const Corner& HubCorner();
 // The whole Lab (variant "lab", LabWholePart.cpp): every corner in one scene under the master graph,
 // with the master's own objects as its build. Its own scripts are the master's; its literals are
 // the master's and every corner's.
@@ -228,6 +232,8 @@ struct Built
     // The whole Lab: each corner's level name -> its first face (reached from the start face by a
     // spread on it, left back to the start face by a pinch or the back button).
     std::map<std::string, std::string> cornerStarts;
+    // The movies the room's objects play (Room::Movies), written under Data/Raw with the replay.
+    std::vector<std::pair<std::vector<const char*>, uint32_t>> movies;
     Vector3f slotCentre;   // the HUD strip's first slot, in pixels from the bottom left
     Vector3f promptCentre; // the item prompt
     const SmokeRoom::Content* shapes = nullptr;
@@ -277,6 +283,12 @@ class Room
     // The held item Held made of that name (in the whole Lab, maybe another corner's); null (and the
     // generation fails) when none was made.
     Game::InventoryItem* HeldItem(const std::string& name);
+    // Movies of that length on the media clock that the corner's objects play, written in both
+    // aspect folders under Data/Raw (WriteMovies) beside the sub-room's or the whole Lab's data.
+    void Movies(const std::vector<const char*>& movies, uint32_t milliseconds)
+    {
+        m_Built.movies.emplace_back(movies, milliseconds);
+    }
     // The room's one music manager (its object "Lab.Music", made with the script of that index on the
     // first call) gains the moods; false on a failure.
     bool Moods(size_t script, const std::vector<const char*>& moods);
@@ -319,6 +331,9 @@ class Room
     // moved under a root at its place and its first face joined to the start face.
     void BeginCorner(size_t corner);
     bool EndCorner();
+    // In the whole Lab, the corner's first face is reached by its graph's camera moves only, not from
+    // the start face (call it before the corner's first face).
+    void NoEntry();
 
   private:
     size_t ScriptOf(size_t script) const;
@@ -345,6 +360,7 @@ class Room
     const Corner* m_Corner = nullptr;
     size_t m_CornerIndex = 0, m_OwnBegin = 0;
     Game::Face* m_CornerFace = nullptr;
+    bool m_NoEntry = false;
     uint32_t m_Drawn = 1u; // the layers the cameras draw
 };
 
@@ -356,4 +372,8 @@ class Room
 // the main camera's), and the HUD's points are "prompt", "back" (the back button, 40 pixels in
 // from the top right) and "slot0".."slot9".
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects);
+// The movies, each `milliseconds` long on the media clock, in both aspect folders under
+// FOLDER/Data/Raw; false with the reason.
+bool WriteMovies(const std::string& folder, const std::vector<const char*>& movies, uint32_t milliseconds,
+                 std::string& error);
 } // namespace LabRoom
