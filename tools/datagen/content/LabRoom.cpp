@@ -800,7 +800,8 @@ bool Room::NameLayers()
             if (const int32_t at = tags.NameToLayer(name); at >= 0 && at != index)
                 return Fail(std::string("the layer name ") + name + " is given to the layers " + std::to_string(at) +
                             " and " + std::to_string(index) + " (" + c->levelName + ")");
-            tags.RegisterLayer(uint32_t(index), name);
+            if (had != name)
+                tags.RegisterLayer(uint32_t(index), name);
             named[index] = {name, c->levelName};
         }
     return true;
