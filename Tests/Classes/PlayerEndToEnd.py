@@ -7021,11 +7021,12 @@ LAB_OPEN_EVERY = 30
 LAB_OPEN_FRAMES = 360
 
 
-def lab_open_run(args, folder, name, home, continued):
+def lab_open_run(args, folder, name, home, continued, skipped=False):
     # The Lab on slot 0 at 1/60 s frames: a campaign started at the Lab (its levels before passed) or
-    # slot 0 continued; a save 260 frames in. Exit 0, no error but the
-    # device-profile download's, no exception, ASan clean; the level loaded once. The output and the
-    # input blocks by frame since the load.
+    # slot 0 continued; a save 260 frames in; when `skipped`, the level skipped (the developer menu's
+    # level end) 340 frames in. Exit 0, no error but the device-profile download's (and the later
+    # level's, which this build lacks, once skipped), no exception, ASan clean; the level loaded
+    # once. The output and the input blocks by frame since the load.
     loader = "LevelLoader(Clone)"
     # Ticks of 1/60 s, two a frame (the game's 30 frames a second).
     start = ([(2, "SetCurrentSlot 0"), (4, "ContinueGame")] if continued else
@@ -7036,10 +7037,12 @@ def lab_open_run(args, folder, name, home, continued):
     for frame in range(LAB_OPEN_EVERY, LAB_OPEN_FRAMES, LAB_OPEN_EVERY):
         lines.append("%d message %s LogInputBlocks f%d" % (2 * (loaded + frame), loader, frame))
     lines.append("%d message %s RequestSave" % (2 * (loaded + 260), loader))
+    if skipped:
+        lines.append("%d message %s SkipLevel" % (2 * (loaded + 340), loader))
     touches = write_replay(args, name + ".touches", "\n".join(sorted(lines, key=lambda l: int(l.split()[0]))) + "\n")
     if not continued:
         shutil.rmtree(home, ignore_errors=True)
-    frames = loaded + LAB_OPEN_FRAMES
+    frames = loaded + LAB_OPEN_FRAMES + (30 if skipped else 0)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches", touches,
                               settings={"XDG_DATA_HOME": home}, timeout=600)
     check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
@@ -7048,18 +7051,23 @@ def lab_open_run(args, folder, name, home, continued):
           "%s: a script or a message failed" % name, output)
     check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
     errors = output.count("TarvoEngine.Debug:LogError")
-    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
-          "%s: %d errors were logged" % (name, errors), output)
+    later = 'Level "Seance" cannot be loaded: the build has no scene "Seance"\n'
+    check(errors == output.count("Device profiles: the download brought nothing") + output.count(later) and
+          output.count(later) == int(skipped), "%s: %d errors were logged" % (name, errors), output)
     check(output.count('LevelLoader: "Lab" is in at frame') == 1, "%s: the Lab did not load once" % name, output)
+    check(output.count("GameController: the level ends\n") == int(skipped), "%s: the level's ends" % name, output)
     blocks = dict((int(f), int(b)) for b, f in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n",
                                                           output))
     return output, blocks
 
 
 def lab_open_slot(home):
-    # Slot 0's record fields and the master's saver's fields ((path, name) -> value).
+    # Slot 0's record fields (the checkpoints counted) and the master's saver's fields ((path, name) ->
+    # value).
     record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
     fields = dict(re.findall(r"<(furthestLevel|currentLevel)>(-?\d+)</\1>", record))
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    fields["checkpoints"] = len(re.findall(r"<int>", listed.group(1))) if listed else 0
     saver = re.search(r"<objectName>Lab\.Graph</objectName>\s*<typeName>GraphStateSaver</typeName>(.*?)</SavedState>",
                       state, re.S)
     flags = dict(((p, n), v) for p, n, v in
@@ -7075,7 +7083,8 @@ def case_lab(args):
     # back once), the master's scene-loaded reaction runs FerroFluid's "Start" (its 5 s block) among
     # the four; slot 0 saves the Lab as its current level with the master's cutscenePlayed true and
     # every graph's flags under its field path. Slot 0 continued: the saver's flag is back before the
-    # late start, so no opening plays; the reaction runs again on this load.
+    # late start, so no opening plays; the reaction runs again on this load; the level's end moves
+    # slot 0 on to the level after the Lab.
     result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant",
                              "lab-duplicate-checkpoint"], capture_output=True, text=True, timeout=120)
     twins = re.findall(r"the checkpoints (\S+) and (\S+) have one hash \((-?\d+)\)", result.stderr)
@@ -7091,18 +7100,21 @@ def case_lab(args):
           all(blocks[f] == 0 for f in blocks if f > 300),
           "started: the input blocks since the load %r" % blocks, output)
     fields, flags = lab_open_slot(home)
-    check(fields == {"furthestLevel": str(LAB_LEVEL - 1), "currentLevel": str(LAB_LEVEL)},
+    check(fields == {"furthestLevel": str(LAB_LEVEL - 1), "currentLevel": str(LAB_LEVEL), "checkpoints": 0},
           "started: slot 0 holds %r" % fields)
     check(flags.get(("(graph)", "cutscenePlayed")) == "true" and flags.get(("LAB_Power", "FirstStage")) == "true",
           "started: the master's saver holds %r" % flags)
-    output, blocks = lab_open_run(args, folder, "continued", home, True)
+    output, blocks = lab_open_run(args, folder, "continued", home, True, skipped=True)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "continued: the save was not read",
           output)
     check(all(blocks[f] == 1 for f in blocks if f < 300) and all(blocks[f] == 0 for f in blocks if f > 300),
           "continued: the input blocks since the load %r" % blocks, output)
+    # The level's end (here skipped) moved slot 0 on to the campaign's next level, "Seance" (not in
+    # this build, so the player goes back to the front end), with no checkpoints.
     fields, flags = lab_open_slot(home)
-    check(flags.get(("(graph)", "cutscenePlayed")) == "true", "continued: the master's saver holds %r" % flags)
+    check(fields == {"furthestLevel": str(LAB_LEVEL), "currentLevel": str(LAB_LEVEL + 1), "checkpoints": 0},
+          "after the level's end slot 0 holds %r" % fields)
 
 
 def main():
