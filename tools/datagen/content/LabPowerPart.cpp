@@ -371,8 +371,8 @@ bool Build(Room& room, int fault)
 
     // The cutscene both placements play: half a second on its own object, seen by its camera. A
     // cutscene that cannot start would hold the corner, so its controller must be the frame's.
-    if (room.Object(kPowerController) != &room.Controls())
-        return room.Fail(std::string("the cutscenes' controller ") + kPowerController +
+    if (room.Object(kGameController) != &room.Controls())
+        return room.Fail(std::string("the cutscenes' controller ") + kGameController +
                          " is not the controller's object");
     GameObject& cutsceneObject = room.Plain(kPowerCutscene, Vector3f(0.0f, 0.0f, 0.0f));
     auto* cutscene = room.Add<Game::Cutscene>(cutsceneObject, kCutscene);

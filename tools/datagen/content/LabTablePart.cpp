@@ -590,7 +590,7 @@ bool BuildTable(Room& room, int fault)
         const char* what;
     };
     const Needs needs[] = {
-        {kTableController, [](GameObject& go) { return ScriptOn<Game::GameController>(go) != nullptr; },
+        {kGameController, [](GameObject& go) { return ScriptOn<Game::GameController>(go) != nullptr; },
          "a GameController"},
         {kTableBeamCutscene, [](GameObject& go) { return ScriptOn<Game::Cutscene>(go) != nullptr; }, "a Cutscene"},
         {kTableClosingCutscene, [](GameObject& go) { return ScriptOn<Game::Cutscene>(go) != nullptr; }, "a Cutscene"},
@@ -617,7 +617,7 @@ bool WriteTableReplay(const Built& built, const std::string& folder, std::string
     scene.momentMessage = LoaderCopy() + " LogInputBlocks";
     const std::string host = std::string(TableCorner().hostName) + " CallInput ";
     const std::string signal = std::string(kTableClosingCutscene) + " Raise ";
-    const std::string eyepiece = std::string(kTableHud) + " OnGogglesButton";
+    const std::string eyepiece = std::string(kLabHud) + " OnGogglesButton";
     auto tap = [](const char* object) { return Tap(object, "start"); };
     // The keys start in slots 0 (TL06) and 1 (TL13); once TL06 is placed TL13 is in slot 0.
     std::vector<std::vector<Step>> parts = {
