@@ -1,20 +1,24 @@
-// The Lab's one graph state saver, beside LabComponent: a save through the save manager carries the
+// The Lab level's start. Its master hears its own scene's load: the notification that ends the
+// integration, after the scene woke and before any Start, runs the first four puzzles' "Start"s.
+// Its one graph state saver, beside LabComponent: a save through the save manager carries the
 // published fields of all eight graphs (the master's and the seven nested ones under their field
 // paths), a fresh level takes every one back through LoadCurrentLevelState, and the restored
 // cutscenePlayed keeps the master's late start from playing the opening again.
 #include "Game/Camera/GraphStateSaver.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Lab/Lab.graph.h"
+#include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
+#include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
-namespace GameTest::LabStateSaverCases
+namespace GameTest::LabLevelStartCases
 {
 // Every field the Lab's saver keeps: (path, name). The workbench and ferrofluid graphs publish none.
 const std::vector<std::pair<std::string, std::string>> kSavedFields = {
@@ -27,7 +31,7 @@ const std::vector<std::pair<std::string, std::string>> kSavedFields = {
     {"LAB_Hub", "introFocused"},
 };
 
-class LabStateSaverTest : public SaveSceneFixture
+class LabLevelStartTest : public SaveSceneFixture
 {
   protected:
     // The Lab level's graph part: the master object with its two event sources, and the one host
@@ -39,7 +43,8 @@ class LabStateSaverTest : public SaveSceneFixture
         qv::Ref<Game::GraphStartEvent> start;
         qv::Ref<Game::LabComponent> lab;
     };
-    Level MakeLevel()
+    // Woken, as a scene load leaves it before its Starts; `started`: its own Start run too.
+    Level MakeLevel(bool started = true)
     {
         Level level;
         level.master = Make("Graph Master");
@@ -49,7 +54,8 @@ class LabStateSaverTest : public SaveSceneFixture
         level.host = Make("Lab.Graph");
         level.lab = Add<Game::LabComponent>(level.host);
         Add<Game::GraphStateSaver>(level.host);
-        level.lab->Start();
+        if (started)
+            level.lab->Start();
         return level;
     }
     // The object that holds a field of the path: the master's logic or one of its nested graphs.
@@ -87,7 +93,22 @@ class LabStateSaverTest : public SaveSceneFixture
     }
 };
 
-TEST_F(LabStateSaverTest, EveryGraphsPublishedFieldComesBackAndAResumedLabPlaysNoOpening)
+TEST_F(LabLevelStartTest, TheMasterHearsItsOwnLoadBeforeAnyStartAndStartsTheFirstPuzzles)
+{
+    qv::Ref<Game::GameController> controller = Wake(Add<Game::GameController>(Make("Game Controller")));
+    RestoreStartupSwitches();
+    Level level = MakeLevel(false);
+    System::Object* ferroFluid = Holder(level, "Lab_FerroFluid");
+    qv::Ref<Game::DelayNode> touchBlock = FieldOf<qv::Ref<Game::DelayNode>>(ferroFluid, "delay1");
+    EXPECT_FALSE(touchBlock->HoldsInputBlock());
+    NotifySceneLoaded(21, static_cast<int32_t>(TarvoEngine::SceneManagement::LoadSceneMode::Single));
+    // The ferrofluid pool's "Start" blocks touches for 5 s (the workbench's, power's and cabinet's are
+    // delays of no length, which hold nothing).
+    EXPECT_TRUE(touchBlock->HoldsInputBlock()) << "the master did not hear its own load";
+    EXPECT_EQ(controller->InputBlockCount(), 1);
+}
+
+TEST_F(LabLevelStartTest, EveryGraphsPublishedFieldComesBackAndAResumedLabPlaysNoOpening)
 {
     qv::Ref<TarvoEngine::GameObject> managers = Make("Managers");
     Wake(Add<Game::GameController>(managers))->set_CurrentLevelName(Text("Lab"));
@@ -134,4 +155,4 @@ TEST_F(LabStateSaverTest, EveryGraphsPublishedFieldComesBackAndAResumedLabPlaysN
     EXPECT_EQ(OpeningTries(), 0u) << "a resumed Lab replays its opening";
     EXPECT_TRUE(resumed.lab->logic->cutscenePlayed);
 }
-} // namespace GameTest::LabStateSaverCases
+} // namespace GameTest::LabLevelStartCases
