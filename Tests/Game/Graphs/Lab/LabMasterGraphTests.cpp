@@ -23,6 +23,7 @@
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
+#include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -116,6 +117,8 @@ std::string ValueText(System::Object* object, const qv::FieldInfo* f)
         const qv::Ref<System::String>& s = At<qv::Ref<System::String>>(object, f);
         return "'" + (s.IsNull() ? std::string() : s->ToUtf8()) + "'";
     }
+    if ((f->type->flags & qv::kTypeValueType) != 0)
+        return "value";
     return At<qv::Ref<System::Object>>(object, f).IsNull() ? "null" : "object";
 }
 
@@ -533,6 +536,267 @@ TEST_F(LabMasterGraphTest, EachGraphsEventRunsTheNextGraphsInputInsideTheRaising
         EXPECT_EQ(Blocks(), start);
         TearDown();
         SetUp();
+    }
+}
+
+// A node kind of a corner graph: how many, and the values its sockets start with, as "v1,v2,..." of
+// the named socket fields ("In_1"; "~In_0" tells only whether a text is empty) with the count of
+// nodes starting so. No values: the table gives none.
+struct NodeKind
+{
+    const qv::TypeInfo* type;
+    int32_t count;
+    std::vector<std::string> sockets;
+    std::map<std::string, int32_t> starts;
+};
+
+// A corner graph as its tables give it.
+struct CornerGraph
+{
+    const char* name;
+    std::function<qv::Ref<Game::LogicNode>()> make;
+    std::function<void(System::Object*, char)> step; // 'a' Awake, 'd' OnDestroy, 'u' Update
+    const qv::TypeInfo* component;
+    const char* friendly;
+    const char* menu;
+    int32_t nodes;
+    std::vector<NodeKind> kinds;
+    int32_t subscriptions;
+    int32_t animations;              // driven every frame
+    std::vector<std::string> delays; // the driven delays' durations, in field order
+    std::vector<std::string> inputs; // "method=friendly"
+    std::vector<std::string> events;
+    std::vector<std::string> published; // "name=value"
+};
+
+template <class G> void Step(System::Object* graph, char step)
+{
+    G* g = static_cast<G*>(graph);
+    if (step == 'a')
+        g->Awake();
+    else if (step == 'd')
+        g->OnDestroy();
+    else
+        g->Update();
+}
+
+// One node's starting values of the named sockets.
+std::string Starts(System::Object* graph, const std::string& node, const std::vector<std::string>& sockets)
+{
+    std::string text;
+    for (const std::string& socket : sockets)
+    {
+        const bool textness = socket[0] == '~';
+        const std::string field = node + "_" + (textness ? socket.substr(1) : socket);
+        const qv::FieldInfo* f = graph->GetClass()->FindField(field.c_str());
+        std::string value = f == nullptr ? "missing" : ValueText(graph, f);
+        if (textness && value.size() > 2 && value[0] == '\'')
+            value = "text";
+        text += (text.empty() ? "" : ",") + value;
+    }
+    return text;
+}
+
+TEST_F(LabMasterGraphTest, TheKineticPowerAndTableGraphsAreBuiltAsTheirTablesGiveThem)
+{
+    using namespace Game;
+    const std::vector<std::string> animation = {"In_2", "In_3", "In_4", "In_5", "In_6"};
+    const std::vector<std::string> cutscene = {"In_4", "In_5", "In_6", "In_7"};
+    const std::vector<std::string> delay = {"In_0", "In_1", "In_2"};
+    const CornerGraph graphs[] = {
+        {"LAB_Kinet",
+         [] { return qv::New<LAB_Kinet>(); },
+         &Step<LAB_Kinet>,
+         &LAB_KinetComponent::s_Type,
+         "LAB_Kinet",
+         "Nodeloom/Graphs/LAB_Kinet",
+         50,
+         {{&SetHintAvailableNode::s_Type, 8, {"In_1"}, {{"true", 5}, {"false", 3}}},
+          {&SetPuzzleStateNode::s_Type, 7, {"In_1"}, {{"2", 4}, {"0", 3}}},
+          {&PlayAnimationNode::s_Type,
+           5,
+           animation,
+           {{"1,0,true,true,true", 2}, {"-1,0,true,true,true", 2}, {"1,2,true,false,true", 1}}},
+          {&VisibilityNode::s_Type, 5, {}, {}},
+          {&SaveProgressAndCheckpointNode::s_Type, 5, {"~In_0"}, {{"text", 5}}},
+          {&SaveProgressNode::s_Type, 2, {}, {}},
+          {&FocusOnFaceNode::s_Type, 2, {}, {}},
+          {&CompareBoolNode::s_Type, 2, {}, {}},
+          {&SetBoolNode::s_Type, 2, {}, {}},
+          {&CompareGogglesStateNode::s_Type, 2, {}, {}},
+          {&CompareInventoryItemNode::s_Type, 1, {"In_2", "~In_4"}, {{"true,''", 1}}},
+          {&RemoveFromInventoryNode::s_Type, 1, {}, {}},
+          {&AddToInventoryNode::s_Type, 1, {"In_1"}, {{"false", 1}}},
+          {&CompareGameObjectsNode::s_Type, 1, {"In_2", "In_3", "In_4"}, {{"false,false,true", 1}}},
+          {&CompareStringNode::s_Type, 1, {"~In_0", "~In_1"}, {{"'',text", 1}}},
+          {&CompareIntNode::s_Type, 1, {"In_0", "In_1"}, {{"0,0", 1}}},
+          {&SetItemUnsolvedNode::s_Type, 1, {}, {}},
+          {&UnlockFaceNode::s_Type, 1, {}, {}},
+          {&ParticleSystemNode::s_Type, 1, {"Play_1"}, {{"false", 1}}},
+          // The clip of the looping animation (wrap mode 2).
+          {&StopSavedAnimationNode::s_Type, 1, {"In_1"}, {{std::string("'") + kKinetCoilHum + "'", 1}}}},
+         26,
+         5,
+         {},
+         {"Beam_3_Active=Beam_3_Active"},
+         {"LaserPuzzle2Solved", "LaserPuzzleSolved"},
+         {"MovieSequenceDone=false", "MoviePlaying=false"}},
+        {"LAB_Power",
+         [] { return qv::New<LAB_Power>(); },
+         &Step<LAB_Power>,
+         &LAB_PowerComponent::s_Type,
+         "LAB_Power",
+         "Nodeloom/Graphs/LAB_Power",
+         100,
+         {{&PlayAnimationNode::s_Type, 17, animation, {{"1,0,true,true,true", 5}, {"-1,0,true,true,true", 12}}},
+          {&SetPuzzleStateNode::s_Type, 16, {"In_1"}, {{"2", 8}, {"0", 8}}},
+          {&SaveProgressAndCheckpointNode::s_Type, 12, {"~In_0"}, {{"text", 12}}},
+          {&SetHintAvailableNode::s_Type, 9, {"In_1"}, {{"true", 7}, {"false", 2}}},
+          {&CompareBoolNode::s_Type, 5, {}, {}},
+          {&ParticleSystemNode::s_Type, 5, {"Play_1"}, {{"false", 5}}},
+          {&CompareInventoryItemNode::s_Type, 4, {"In_2", "~In_4"}, {{"true,''", 2}, {"true,text", 2}}},
+          {&FocusOnFaceNode::s_Type, 4, {}, {}},
+          {&VisibilityNode::s_Type, 4, {}, {}},
+          {&SetHintSetNode::s_Type, 4, {"In_1"}, {{"0", 3}, {"1", 1}}},
+          {&DelayNode::s_Type, 3, delay, {{"0,false,true", 1}, {"1,false,true", 2}}},
+          {&AudioSourceControlNode::s_Type, 3, {}, {}},
+          {&TriggerCutsceneNode::s_Type, 2, cutscene, {{"false,2,0.065,0.065", 2}}},
+          {&AddToInventoryNode::s_Type, 2, {"In_1"}, {{"false", 2}}},
+          {&SetInventoryItemStateNode::s_Type, 2, {"In_1"}, {{std::string("'") + kChargedState + "'", 2}}},
+          {&SetBoolNode::s_Type, 2, {}, {}},
+          {&SaveProgressNode::s_Type, 2, {}, {}},
+          {&RemoveFromInventoryNode::s_Type, 1, {}, {}},
+          {&SetItemUnsolvedNode::s_Type, 1, {}, {}},
+          {&UnlockFaceNode::s_Type, 1, {}, {}},
+          {&SwitchAmbientMoodNode::s_Type, 1, {"~In_0"}, {{"text", 1}}}},
+         49,
+         17,
+         {"0", "1", "1"},
+         {"StartInput=Start"},
+         {},
+         {"FirstStage=true", "FourthReceiverDone=false"}},
+        {"LAB_Table",
+         [] { return qv::New<LAB_Table>(); },
+         &Step<LAB_Table>,
+         &LAB_TableComponent::s_Type,
+         "LAB_Table",
+         "Nodeloom/Graphs/LAB_Table",
+         94,
+         {{&PlayAnimationNode::s_Type, 14, animation, {{"1,0,true,true,true", 14}}},
+          {&VisibilityNode::s_Type, 11, {}, {}},
+          {&SetPuzzleStateNode::s_Type, 9, {"In_1"}, {{"2", 6}, {"0", 3}}},
+          {&SaveProgressAndCheckpointNode::s_Type, 7, {"~In_0"}, {{"text", 7}}},
+          {&DelayNode::s_Type,
+           6,
+           delay,
+           {{"1,false,true", 1}, {"0.5,false,true", 3}, {"3,false,true", 1}, {"0.2,false,true", 1}}},
+          {&FadeScreenNode::s_Type, 6, {}, {}},
+          {&SetCameraCullingMaskNode::s_Type, 6, {"In_2"}, {{"true", 2}, {"false", 4}}},
+          {&FocusOnFaceInstantNode::s_Type, 4, {}, {}},
+          {&CompareStringNode::s_Type, 4, {"~In_0", "~In_1"}, {{"'',text", 4}}},
+          {&SetHintAvailableNode::s_Type, 3, {"In_1"}, {{"true", 3}}},
+          {&SetBoolNode::s_Type, 3, {}, {}},
+          {&AudioSourceControlNode::s_Type, 3, {}, {}},
+          {&TriggerCutsceneNode::s_Type, 2, cutscene, {{"false,0,0.065,1", 1}, {"true,0,0.065,1", 1}}},
+          {&FocusOnFaceNode::s_Type, 2, {}, {}},
+          {&RemoveFromInventoryNode::s_Type, 2, {}, {}},
+          {&SwitchAmbientMoodNode::s_Type, 2, {"~In_0"}, {{"text", 2}}},
+          {&CompareBoolNode::s_Type, 2, {}, {}},
+          {&PlayNamedAnimationNode::s_Type, 2, {"~In_1", "In_2", "In_3", "In_4"}, {{"text,-50,0,true", 2}}},
+          {&CompareInventoryItemNode::s_Type, 1, {"In_2", "~In_4"}, {{"true,''", 1}}},
+          {&CompareGameObjectsNode::s_Type, 1, {"In_2", "In_3", "In_4"}, {{"false,false,true", 1}}},
+          {&CopyTransformNode::s_Type, 1, {"In_2"}, {{"false", 1}}},
+          {&UnlockFaceNode::s_Type, 1, {}, {}},
+          {&SaveProgressNode::s_Type, 1, {}, {}},
+          {&ShowTextNode::s_Type, 1, {"~In_0"}, {{"text", 1}}}},
+         69,
+         16,
+         {"1", "0.5", "0.5", "0.5", "3", "0.2"},
+         {"Cab_Beam_Solved=Cab_Beam_Solved", "Beam1Active=Beam1Active"},
+         {"MovedToHub", "Beam_3_Active"},
+         {"TrackedItemSolved=false", "GogglesCuePending=false"}},
+    };
+    qv::Ref<TarvoEngine::GameObject> animated = Make("Animated");
+    Add<TarvoEngine::Animation>(animated);
+    for (const CornerGraph& g : graphs)
+    {
+        SCOPED_TRACE(g.name);
+        qv::Ref<LogicNode> logic = g.make();
+        System::Object* graph = logic.get();
+        const qv::TypeInfo* type = graph->GetClass();
+        qv::EnsureDescribed(type);
+        // The nodes by kind, each kind's starting values.
+        std::map<const qv::TypeInfo*, std::vector<std::string>> nodes;
+        int32_t total = 0;
+        std::vector<std::string> published, events, delays;
+        for (const qv::FieldInfo& f : type->fields)
+        {
+            if (Is(f.type, LogicNode::s_Type))
+            {
+                nodes[f.type].push_back(f.name);
+                ++total;
+            }
+            if ((f.flags & qv::kFieldAttrAccessMask) == qv::kFieldAttrPublic && !f.IsStatic())
+                published.push_back(std::string(f.name) + "=" + ValueText(graph, &f));
+            if (!AttributeText(f.attributes, f.attributeCount, MetaFriendlyName::s_Type).empty())
+                events.push_back(AttributeText(f.attributes, f.attributeCount, MetaFriendlyName::s_Type));
+            if (f.type == &DelayNode::s_Type && type->FindField((std::string(f.name) + "_active").c_str()) != nullptr)
+                delays.push_back(ValueText(graph, type->FindField((std::string(f.name) + "_In_0").c_str())));
+        }
+        EXPECT_EQ(total, g.nodes);
+        int32_t listed = 0;
+        for (const NodeKind& k : g.kinds)
+        {
+            listed += k.count;
+            EXPECT_EQ(int32_t(nodes[k.type].size()), k.count) << k.type->name;
+            if (k.starts.empty())
+                continue;
+            std::map<std::string, int32_t> starts;
+            for (const std::string& node : nodes[k.type])
+                ++starts[Starts(graph, node, k.sockets)];
+            EXPECT_EQ(starts, k.starts) << k.type->name;
+        }
+        EXPECT_EQ(listed, g.nodes) << "every kind listed";
+        EXPECT_EQ(delays, g.delays) << "the driven delays in field order";
+        EXPECT_EQ(published, g.published);
+        EXPECT_EQ(events, g.events);
+        // The inputs and the descriptive names.
+        std::vector<std::string> inputs;
+        for (const qv::MethodInfo* m : type->methods)
+        {
+            const std::string friendly = AttributeText(m->attributes, m->attributeCount, MetaFriendlyName::s_Type);
+            if (!friendly.empty())
+                inputs.push_back(std::string(m->name) + "=" + friendly);
+        }
+        EXPECT_EQ(inputs, g.inputs);
+        EXPECT_EQ(AttributeText(type->attributes.items, type->attributes.count, MetaFriendlyName::s_Type), g.friendly);
+        EXPECT_EQ(AttributeText(type->attributes.items, type->attributes.count, MetaNodePath::s_Type), "Graphs");
+        qv::EnsureDescribed(g.component);
+        EXPECT_EQ(AttributeText(g.component->attributes.items, g.component->attributes.count,
+                                TarvoEngine::ComponentMenuAttribute::s_Type),
+                  g.menu);
+        // Awake subscribes every node event once; OnDestroy takes every one off.
+        g.step(graph, 'a');
+        EXPECT_EQ(Handlers(graph, 1), g.subscriptions);
+        g.step(graph, 'd');
+        EXPECT_EQ(Handlers(graph, 1), 0);
+        // Every frame's Update drives each animation node: one whose target stopped reports its end.
+        int32_t driven = 0;
+        for (const auto& [kind, names] : nodes)
+            for (const std::string& node : names)
+                if (kind == &PlayAnimationNode::s_Type || kind == &PlayNamedAnimationNode::s_Type)
+                    FieldOf<qv::Ref<TarvoEngine::GameObject>>(
+                        FieldOf<qv::Ref<System::Object>>(graph, node.c_str()).get(),
+                        kind == &PlayAnimationNode::s_Type ? "target" : "currentTarget") = animated;
+        g.step(graph, 'u');
+        for (const auto& [kind, names] : nodes)
+            for (const std::string& node : names)
+                if (kind == &PlayAnimationNode::s_Type || kind == &PlayNamedAnimationNode::s_Type)
+                    driven += FieldOf<qv::Ref<TarvoEngine::GameObject>>(
+                                  FieldOf<qv::Ref<System::Object>>(graph, node.c_str()).get(),
+                                  kind == &PlayAnimationNode::s_Type ? "target" : "currentTarget")
+                                  .IsNull();
+        EXPECT_EQ(driven, g.animations);
     }
 }
 } // namespace GameTest::LabMasterGraph
