@@ -219,8 +219,8 @@ bool CabinetShapes(SmokeRoom::Content& out, int)
             return false;
     }
     // Each emitter on its mirror's rig with its targets (the first on the target layer, where the
-    // rig's swipe aims it; two for the second, which the graph aims at its second) and the beam, laid along its
-    // transform's x by the mirror and drawn while the laser is on.
+    // rig's swipe aims it; two for the second, which the graph aims at its second) and the beam, laid
+    // along its transform's x by the mirror and drawn while the laser is on.
     const float targetRgb[3] = {1.0f, 0.2f, 0.2f}, beamRgb[3] = {1.0f, 0.1f, 0.1f};
     for (const char* emitter : {kLaserEmitter1Object, kLaserEmitter2Object})
     {
