@@ -69,6 +69,9 @@ constexpr const char* kEntranceName = "Lab.Hub.Entrance";
 constexpr const char* kParticleMaterial = "Lab.Hub.Sparkle";
 constexpr const char* kMusicName = "Lab.Hub.Music";
 constexpr const char* kLevelEndName = "Lab.Hub.LevelEnd";
+// A mark on each layer, drawn by the culling camera only.
+constexpr const char* kLayerMarks[2] = {"Lab.Hub.LayerAMark", "Lab.Hub.LayerBMark"};
+constexpr Vector3f kLayerMarkAt[2] = {{-6.0f, 3.5f, 0.0f}, {-4.5f, 3.5f, 0.0f}};
 constexpr Vector3f kSize{0.8f, 0.8f, 0.5f};
 // A dial is deep, so that a drag over its front turns it far: its segments are kDialStep apart.
 constexpr Vector3f kDialSize{0.8f, 0.8f, 1.6f};
@@ -145,6 +148,14 @@ bool HubShapes(SmokeRoom::Content& out, int)
         const Vector3f at = kGridAt + Vector3f(kCellPitch * float(column), -kCellPitch * float(row), 0.0f);
         if (Box(out, CellName(i).c_str(), at, kCellSize, kOrange, false) == nullptr)
             return false;
+    }
+    const int layers[2] = {kLayerIndexA, kLayerIndexB};
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject* mark = Box(out, kLayerMarks[i], kLayerMarkAt[i], kCellSize, i == 0 ? kGreen : kBlue, false);
+        if (mark == nullptr)
+            return false;
+        mark->SetLayer(layers[i]);
     }
     return ColourMaterial(out, kParticleMaterial, ColorRGBAf(kWhite[0], kWhite[1], kWhite[2], 1.0f)) != nullptr;
 }
@@ -227,12 +238,16 @@ bool HubBuild(Room& room, int)
     room.Plain(kHubParticles, Vector3f(-6.5f, -3.5f, 2.0f));
     if (!room.Particles(kHubParticles, kParticleMaterial, 41))
         return false;
-    // The culling camera draws layer A and not layer B until a loaded game swaps them.
+    // The culling camera, over the main one (its child), draws layer A's mark and not layer B's until
+    // a loaded game swaps them.
     GameObject& culling = room.Plain(kHubCullingCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
+    culling.QueryTransform()->SetParent(room.MainCamera().QueryTransform(), Transform::kLocalPositionStays);
+    culling.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
     if (auto* camera = static_cast<Camera*>(room.AddComponent(culling, "Camera")))
     {
-        camera->SetEnabled(false);
-        camera->SetCullingMask(1u | (1u << kLayerIndexA));
+        camera->SetClearFlags(kCameraClearDepthOnly);
+        camera->SetDepth(0.5f);
+        camera->SetCullingMask(1u << kLayerIndexA);
     }
     // The music, with the hub's mood.
     if (auto* music = room.Add<Game::MusicManager>(room.Plain(kMusicName, Vector3f(0.0f, 0.0f, 0.0f)), kMusic))
