@@ -6574,12 +6574,20 @@ def lab_hub_ended(name, output, home, checkpoints):
 
 
 def case_lab_hub(args):
-    # The whole replay once, its frames written: the checkpoints in order, no input block at any
-    # moment; the movie in both aspect folders, played
+    # Generated twice to the same bytes; the whole replay once, its frames written: the checkpoints in
+    # order, no input block at any moment; the movie in both aspect folders, played
     # once, the level ended after it with slot 0 past the level. The colour grid lights column 3 of
     # row 0 once the column dial is turned, then column 3 of row 1, and the culling camera draws
     # layer A, not layer B (seen from the hub's face).
     folder = generate(args, "lab-hub")
+    again = os.path.join(args.work, "again")
+    run_datagen(args, "lab-hub", again)
+    pending = [filecmp.dircmp(folder, again)]
+    while pending:
+        d = pending.pop()
+        check(not d.diff_files and not d.left_only and not d.right_only,
+              "two generations differ in %s: %r" % (d.left, d.diff_files + d.left_only + d.right_only))
+        pending.extend(d.subdirs.values())
     for aspect in ("Wide", "Standard"):
         check(os.path.isfile(os.path.join(folder, "Data", "Raw", "Movies", aspect, "LabHubEnding.mp4")),
               "no ending movie in %s" % aspect)
