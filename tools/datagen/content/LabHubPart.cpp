@@ -7,7 +7,6 @@
 // locked face and the ending face stand below it. The ending movie is written in both aspect
 // folders under Data/Raw. The replay (lab-hub.touches, .moments, and the -continue run from the
 // second checkpoint) plays the hub from its "Start" to the level's end.
-#include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
@@ -58,7 +57,6 @@ enum HubScript : size_t
     kCutscene,
     kPlayer,
     kMusic,
-    kLoadedEvent,
     kLevelEnd,
     kOwnCount
 };
@@ -228,9 +226,9 @@ bool HubBuild(Room& room, int)
     // The cutscenes, a second each, and the objects only the graph's steps find.
     for (const char* name : {kHubMiddleCutscene, kHubEndingCutscene})
         OneSecondCutscene(room, room.Plain(name, Vector3f(0.0f, 0.0f, 0.0f)));
-    // The loaded game's event, made with the scene: it hooks the save manager as it wakes, before the
-    // level state is read (the graph's own would come at its start, too late).
-    room.Add(room.Plain(kHubSaveEvents, Vector3f(0.0f, 0.0f, 0.0f)), kLoadedEvent);
+    // The graph adds its loaded game's event here (it hooks the save manager before the first frame
+    // reads the level state).
+    room.Plain(kHubSaveEvents, Vector3f(0.0f, 0.0f, 0.0f));
     room.Add(room.Plain(kHubMoviePlayer, Vector3f(0.0f, 0.0f, 0.0f)), kPlayer);
     if (auto* source = static_cast<AudioSource*>(
             room.AddComponent(room.Plain(kHubComponentSwitch, Vector3f(0.0f, 0.0f, 0.0f)), "AudioSource")))
@@ -352,8 +350,7 @@ const Corner& HubCorner()
         &Game::LAB_HubComponent::s_Type,
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type,
          &Game::LabColourGrid::s_Type, &Game::PuzzleItemSolvedEvent::s_Type, &Game::Cutscene::s_Type,
-         &Game::VideoPlayer::s_Type, &Game::MusicManager::s_Type, &Game::GameLoadedEvent::s_Type,
-         &Game::LevelEndPanel::s_Type},
+         &Game::VideoPlayer::s_Type, &Game::MusicManager::s_Type, &Game::LevelEndPanel::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
 #include "Game/Graphs/Lab/LAB_Hub.literals.inc"
@@ -366,7 +363,7 @@ const Corner& HubCorner()
         &HubReplay,
         &HubObjects,
         &HubSteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 9);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 8);
     return corner;
 }
 } // namespace LabRoom
