@@ -114,9 +114,12 @@ bool OnHud(Transform& t)
 
 float WholeViewDistance()
 {
-    // The row's half width and a corner's, seen within the main camera's 60 degrees at the aspect.
-    const float half = kCornerApart * float(Corners().size() - 1) / 2.0f + kEntrySize.x;
-    return kCameraDistance + half / (0.57735f * float(kScreenWidth) / float(kScreenHeight));
+    // The outermost corners' middles within the inner 60% of the main camera's 60 degrees at the
+    // aspect: a spread on one keeps both fingers (Playthrough::kSpreadStart + kSpreadTravel either
+    // side) on the screen.
+    const float half = kCornerApart * float(Corners().size() - 1) / 2.0f;
+    static_assert(0.4f * float(kScreenWidth) / 2.0f > Playthrough::kSpreadStart + Playthrough::kSpreadTravel);
+    return kCameraDistance + half / (0.6f * 0.57735f * float(kScreenWidth) / float(kScreenHeight));
 }
 
 namespace
