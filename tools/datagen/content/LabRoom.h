@@ -5,10 +5,10 @@
 // its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
 // and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
 // GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
-// their views and fixed limits. A corner's part file (Lab<Name>Part.cpp: Kinet, Power, Table,
-// FerroFluid, Bench, Cabinet, Hub) gives a Corner: its variants, its graph, its own scripts, its
-// shapes and its objects, added through a Room, and its replay (which may also write files under
-// Data/Raw). The whole Lab (variant "lab", LabWholePart.cpp) builds every corner in one scene under
+// their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,
+// LabTablePart.cpp, LabFerroFluidPart.cpp, LabBenchPart.cpp, LabCabinetPart.cpp, LabHubPart.cpp)
+// gives a Corner: its variants, its graph, its own scripts, its shapes and its objects, added through
+// a Room, and its replay. The whole Lab (variant "lab", LabWholePart.cpp) builds every corner in one scene under
 // the master graph: each corner as its sub-room builds it, moved under a root at its place, its
 // scripts mapped to the room's, its first face reached from the Lab's start face. What several
 // corners make is made by the frame's helpers: a laser mirror's rig (MirrorRig, Room::Mirror),
