@@ -37,6 +37,7 @@
 #include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <cstring>
+#include <utility>
 
 namespace LabRoom
 {
@@ -483,6 +484,21 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
                   float(kScreenHeight) - built.slotCentre.y};
         else
             return false;
+        return true;
+    };
+    return scene;
+}
+
+Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects,
+                           const std::map<std::string, Vector3f>& points)
+{
+    Playthrough::Scene scene = SceneOf(built, objects);
+    scene.colliderCentre = [points, objects = std::move(scene.colliderCentre)](const std::string& name, Vector3f& at)
+    {
+        auto it = points.find(name);
+        if (it == points.end())
+            return objects(name, at);
+        at = it->second;
         return true;
     };
     return scene;

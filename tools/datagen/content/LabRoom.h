@@ -126,6 +126,14 @@ struct Corner
     bool (*build)(Room& room, int fault);
     // The replay (Playthrough tables) into `folder`; false with the reason.
     bool (*writeReplay)(const Built& built, const std::string& folder, std::string& error);
+    // The replay's object map (short name -> object name) and its step table as the sub-room plays
+    // it, the Lab master's inputs as "message HOST CallInput NAME" lines: writeReplay plays them, and
+    // the whole Lab's replay takes the steps split at those lines (the master raises the inputs).
+    std::map<std::string, std::string> (*replayObjects)(const Built& built) = nullptr;
+    std::vector<Playthrough::Step> (*replaySteps)(const Built& built) = nullptr;
+    // The replay's points that are no object's centre (short name -> where it stands in the built
+    // scene, e.g. a grip on a dial's face), or null for none.
+    std::map<std::string, Vector3f> (*replayPoints)(const Built& built) = nullptr;
 };
 
 // Every corner, registered in LabRoom.cpp; each is defined by its part file.
@@ -253,4 +261,7 @@ class Room
 // the main camera's), and the HUD's points are "prompt", "back" (the back button, 40 pixels in
 // from the top right) and "slot0".."slot9".
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects);
+// The same, with points that are no object's centre, found before the objects.
+Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects,
+                           const std::map<std::string, Vector3f>& points);
 } // namespace LabRoom
