@@ -49,7 +49,6 @@ constexpr const char* kFaceName = "LabBench.Face";
 // An item no receiver of the bench wants.
 constexpr const char* kWrongItemObject = "LabBench.WrongItem";
 constexpr const char* kSparkName = "LabBench.Spark";
-constexpr int kLaserTargetLayer = 12;
 // The held items, each with its icon model's colour.
 struct HeldItem
 {
