@@ -62,7 +62,6 @@ enum Fault
 
 // The hatch's two layers (the graph's names for them), drawn by the main camera and every face's view.
 constexpr int kSwingingLayer = 13, kRestingLayer = 14;
-constexpr int kLaserTargetLayer = 12;
 constexpr float kClipSeconds = 0.5f;
 constexpr Vector3f kSmallSize{0.5f, 0.5f, 0.3f};
 constexpr float kItemRgb[3] = {0.6f, 0.6f, 0.65f};

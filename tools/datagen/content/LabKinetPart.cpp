@@ -51,7 +51,6 @@ constexpr const char* kBeamName = "Lab.Kinet.LaserEmitter.Beam";
 constexpr const char* kTargetNames[2] = {"Lab.Kinet.LaserTarget0", "Lab.Kinet.LaserTarget1"};
 constexpr Vector3f kSourceFrom{-2.0f, 0.0f, -2.0f};
 constexpr Vector3f kTargetFrom[2] = {{2.0f, 0.0f, -2.0f}, kMirrorTargetFrom};
-constexpr int kLaserTargetLayer = 12;
 // The movies' length, in media-clock units of 1/1000 s.
 constexpr uint32_t kMovieMilliseconds = 250;
 

@@ -92,6 +92,8 @@ constexpr int kScreenWidth = 640, kScreenHeight = 360;
 // The HUD's layer; the held items' models' layer and their icon cameras' (the inventory's shown and
 // hidden layers are the icon layer and the next).
 constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
+// The laser mirrors' targets' layer, named "LaserTarget" by every corner that has one.
+constexpr int kLaserTargetLayer = 12;
 // The main camera stands this far before the start face, at (0, 0, -kCameraDistance) facing +z.
 constexpr float kCameraDistance = 10.0f;
 // The HUD's object; a replay toggles the eyepiece with "message Lab.HUD OnGogglesButton".
