@@ -6514,13 +6514,16 @@ def case_lab_kinet_continue(args):
 LAB_HUB_CHECKPOINTS = ["Hub.Checkpoint1", "Hub.Checkpoint2"]
 LAB_HUB_MOVIE = "Movies/Wide/LabHubEnding.mp4"
 LAB_HUB_CELL_LIT = (242, 140, 25)
+# The marks on layers A and B (drawn by the culling camera only) and their colours.
+LAB_HUB_LAYER_MARKS = {"A": ((-6.0, 3.5, -0.1), (51, 230, 77)), "B": ((-4.5, 3.5, -0.1), (51, 102, 242))}
 
 
-def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_out=None, errors=0):
-    # One run on a home of its own (fresh) or the one a run before it saved in: exit 0, every script
-    # loaded, no chain failed, no error logged but the device-profile download's and `errors` more; no
-    # input block held at a named moment reached (the looks inside the chains aside). The output.
-    extra = ["--frames-out", frames_out] if frames_out else []
+def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_out=None, errors=0, every=1):
+    # One run on a home of its own (fresh) or the one a run before it saved in (its frames, one in
+    # `every` from the first, to `frames_out`): exit 0, every script loaded, no chain failed, no error
+    # logged but the device-profile download's and `errors` more; no input block held at a named
+    # moment reached (the looks inside the chains aside). The output.
+    extra = ["--frames-out", frames_out, "--frames-every", str(every)] if frames_out else []
     for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
         shutil.rmtree(path, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
@@ -6541,6 +6544,12 @@ def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_ou
     check(sorted(blocks) == sorted(named) and not any(blocks.values()),
           "%s: the input blocks at the moments are %r" % (name, blocks), output)
     return output
+
+
+def lab_hub_layers_seen(pixel):
+    # The layers whose marks the hub face's camera shows (8 units before the marks' fronts).
+    return sorted(layer for layer, (at, colour) in LAB_HUB_LAYER_MARKS.items()
+                  if near(pixel(*project(at, 640, 360, -8.0)), colour, 12))
 
 
 def lab_hub_slot(home):
@@ -6565,11 +6574,20 @@ def lab_hub_ended(name, output, home, checkpoints):
 
 
 def case_lab_hub(args):
-    # The whole replay once, its frames written: the checkpoints in order, no input block at any
-    # moment; the movie in both aspect folders, played
+    # Generated twice to the same bytes; the whole replay once, its frames written: the checkpoints in
+    # order, no input block at any moment; the movie in both aspect folders, played
     # once, the level ended after it with slot 0 past the level. The colour grid lights column 3 of
-    # row 0 once the column dial is turned, then column 3 of row 1 (seen from the hub's face).
+    # row 0 once the column dial is turned, then column 3 of row 1, and the culling camera draws
+    # layer A, not layer B (seen from the hub's face).
     folder = generate(args, "lab-hub")
+    again = os.path.join(args.work, "again")
+    run_datagen(args, "lab-hub", again)
+    pending = [filecmp.dircmp(folder, again)]
+    while pending:
+        d = pending.pop()
+        check(not d.diff_files and not d.left_only and not d.right_only,
+              "two generations differ in %s: %r" % (d.left, d.diff_files + d.left_only + d.right_only))
+        pending.extend(d.subdirs.values())
     for aspect in ("Wide", "Standard"):
         check(os.path.isfile(os.path.join(folder, "Data", "Raw", "Movies", aspect, "LabHubEnding.mp4")),
               "no ending movie in %s" % aspect)
@@ -6588,13 +6606,16 @@ def case_lab_hub(args):
         for moment, lit, dark in (("column-set", (3, 0), (0, 0)), ("row-set", (3, 1), (3, 0))):
             check(near(cell(moment, *lit), LAB_HUB_CELL_LIT, 12), "%s: cell %r shows %r" % (moment, lit, cell(moment, *lit)))
             check(not near(cell(moment, *dark), LAB_HUB_CELL_LIT, 60), "%s: cell %r is lit" % (moment, dark))
+        seen = lab_hub_layers_seen(read(moments["revealed"])[2])
+        check(seen == ["A"], "the culling camera draws the layers %r" % seen)
 
 
 def case_lab_hub_continue(args):
     # A run stopped after the second checkpoint (introFocused saved true), then a run continuing slot
     # 0 with the rest of the replay: the saved state is read once and puts the camera on the hub's
-    # face at once (the dials' drags and the final item's tap through that face's camera land), no
-    # checkpoint is passed again, and the level ends with the slot record of the whole replay's end.
+    # face at once (the dials' drags and the final item's tap through that face's camera land) with
+    # layer B drawn instead of A, no checkpoint is passed again, and the level ends with the slot
+    # record of the whole replay's end.
     folder = generate(args, "lab-hub")
     moments = read_moments(os.path.join(folder, "lab-hub.moments"))
     later = read_moments(os.path.join(folder, "lab-hub-continue.moments"))
@@ -6608,7 +6629,12 @@ def case_lab_hub_continue(args):
     check(saver is not None and re.findall(r"<path>([^<]*)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>",
                                            saver.group(1)) == [("(graph)", "introFocused", "true")],
           "the graph's saver keeps %r" % (saver.group(1) if saver else None), state)
-    output = lab_hub_run(args, folder, "continued", "lab-hub-continue.touches", later["ended"] + 5, home, fresh=False)
+    out = os.path.join(args.work, "frames")
+    output = lab_hub_run(args, folder, "continued", "lab-hub-continue.touches", later["ended"] + 5, home, fresh=False,
+                         frames_out=out, every=later["column-set"] - 1)
+    if has_egl(output):
+        seen = lab_hub_layers_seen(frame_reader(out)(later["column-set"])[2])
+        check(seen == ["B"], "after the load the culling camera draws the layers %r" % seen)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
     check("no layer is named" not in output, "a hub layer is unnamed", output)
