@@ -51,6 +51,7 @@
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
+#include <utility>
 
 namespace LabRoom
 {
@@ -942,5 +943,20 @@ bool WriteMovies(const std::string& folder, const std::vector<const char*>& movi
         }
     }
     return true;
+}
+
+Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects,
+                           const std::map<std::string, Vector3f>& points)
+{
+    Playthrough::Scene scene = SceneOf(built, objects);
+    scene.colliderCentre = [points, objects = std::move(scene.colliderCentre)](const std::string& name, Vector3f& at)
+    {
+        auto it = points.find(name);
+        if (it == points.end())
+            return objects(name, at);
+        at = it->second;
+        return true;
+    };
+    return scene;
 }
 } // namespace LabRoom

@@ -374,6 +374,9 @@ class Room
 // the main camera's), and the HUD's points are "prompt", "back" (the back button, 40 pixels in
 // from the top right) and "slot0".."slot9".
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects);
+// The same, with points that are no object's centre, found before the objects.
+Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects,
+                           const std::map<std::string, Vector3f>& points);
 // The movies, each `milliseconds` long on the media clock, in both aspect folders under
 // FOLDER/Data/Raw; false with the reason.
 bool WriteMovies(const std::string& folder, const std::vector<const char*>& movies, uint32_t milliseconds,
