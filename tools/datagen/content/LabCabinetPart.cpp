@@ -226,9 +226,9 @@ bool CabinetShapes(SmokeRoom::Content& out, int)
             return false;
     }
     // Each emitter on its mirror's rig with its targets (the first on the target layer, where the
-    // rig's swipe aims it; two for the second, which the graph aims at its second) and the beam, laid along its
-    // transform's x by the mirror and drawn while the laser is on. The whole Lab's second emitter is the
-    // kinetic corner's.
+    // rig's swipe aims it; two for the second, which the graph aims at its second) and the beam, laid
+    // along its transform's x by the mirror and drawn while the laser is on. The whole Lab's second
+    // emitter is the kinetic corner's.
     const float targetRgb[3] = {1.0f, 0.2f, 0.2f}, beamRgb[3] = {1.0f, 0.1f, 0.1f};
     for (const char* emitter : {kLaserEmitter1Object, kKinetLaserEmitter})
     {
