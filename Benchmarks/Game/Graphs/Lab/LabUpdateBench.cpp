@@ -49,9 +49,7 @@ void EnsureRoom()
 #include "Game/Graphs/Lab/Lab.literals.inc"
 #include "Game/Graphs/Lab/Lab_FerroFluid.literals.inc"
 #undef GRAPH_LITERAL
-        g_Objects = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(int32_t(names.size()) + 1);
-        for (size_t i = 0; i < names.size(); ++i)
-            g_Objects->Data()[i] = TarvoEngine::GameObject::Create(System::String::FromUtf8(names[i]));
+        g_Objects = GraphUpdateBench::NamedObjects(names, 1);
         qv::Ref<TarvoEngine::GameObject> master =
             TarvoEngine::GameObject::Create(Game::GraphRuntimeLiterals::MasterObjectName());
         master->AddComponent<Game::GraphMasterComponent>();
