@@ -5,6 +5,7 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/NativeStaticRanges.h"
+#include "Runtime/Core/Threads/ProcessorCount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +16,6 @@
 #include <exception>
 #include <gc/gc.h>
 #include <mutex>
-#include <sched.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -225,6 +225,48 @@ void WarnProc(char* msg, GC_word arg)
 // collector keeps and scans by themselves.
 void ExcludeUnmanagedProgramData();
 
+namespace
+{
+// The collector's settings hold only when made before its first allocation, and the first may come
+// before Start: filling the internal-call table registers array types (uncollectable records). Once
+// per process, on the thread that gets there first.
+void ConfigureCollector()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       GC_set_all_interior_pointers(1); // interface references point inside objects
+                       GC_set_java_finalization(1);
+                       GC_set_finalize_on_demand(1);
+                       // As many marker threads as CPUs this process may use: the collector counts the machine's,
+                       // and a process held to 2 of 15 CPUs spent more time handing marking work between its 15
+                       // markers than marking (twice the time of a collect-on-every-allocation run). GC_MARKERS,
+                       // when set, still decides.
+                       GC_set_markers_count(unsigned(GetProcessorCount()));
+                       GC_register_has_static_roots_callback(KeepProgramAndCollectorRoots);
+                       GC_INIT();
+                       ExcludeUnmanagedProgramData();
+#if defined(__SANITIZE_ADDRESS__)
+                       ExcludeSanitizerGlobalRecords();
+#endif
+                       GC_allow_register_threads();
+                       GC_set_warn_proc(WarnProc);
+                       s_MarkInParallel = GC_get_stop_func();
+                       {
+                           GC_prof_stats_s stats;
+                           GC_get_prof_stats(&stats, sizeof(stats));
+                           s_Markers.store(int(stats.markers_m1) + 1, std::memory_order_relaxed);
+                           s_SetParallel.store(stats.markers_m1 > 0,
+                                               std::memory_order_relaxed); // one marker: nothing to choose
+                       }
+                       GC_set_on_collection_event(OnCollectionEvent);
+                       FollowMarkingWork(); // the heap starts empty: one marker
+                       GC_expand_hp(16u << 20);
+                   });
+}
+} // namespace
+
 bool Start()
 {
     if (s_Started.load(std::memory_order_acquire))
@@ -233,34 +275,7 @@ bool Start()
     std::lock_guard<std::mutex> lock(startLock);
     if (s_Started.load(std::memory_order_relaxed))
         return true;
-    GC_set_all_interior_pointers(1); // interface references point inside objects
-    GC_set_java_finalization(1);
-    GC_set_finalize_on_demand(1);
-    // As many marker threads as CPUs this process may run on: the collector counts the machine's,
-    // and a process held to 2 of 15 CPUs spent more time handing marking work between its 15
-    // markers than marking (twice the time of a collect-on-every-allocation run). GC_MARKERS, when
-    // set, still decides.
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof(cpus), &cpus) == 0 && CPU_COUNT(&cpus) > 0)
-        GC_set_markers_count(unsigned(CPU_COUNT(&cpus)));
-    GC_register_has_static_roots_callback(KeepProgramAndCollectorRoots);
-    GC_INIT();
-    ExcludeUnmanagedProgramData();
-#if defined(__SANITIZE_ADDRESS__)
-    ExcludeSanitizerGlobalRecords();
-#endif
-    GC_allow_register_threads();
-    GC_set_warn_proc(WarnProc);
-    s_MarkInParallel = GC_get_stop_func();
-    {
-        GC_prof_stats_s stats;
-        GC_get_prof_stats(&stats, sizeof(stats));
-        s_Markers.store(int(stats.markers_m1) + 1, std::memory_order_relaxed);
-        s_SetParallel.store(stats.markers_m1 > 0, std::memory_order_relaxed); // one marker: nothing to choose
-    }
-    GC_set_on_collection_event(OnCollectionEvent);
-    FollowMarkingWork(); // the heap starts empty: one marker
-    GC_expand_hp(16u << 20);
+    ConfigureCollector();
 #if defined(__SANITIZE_ADDRESS__)
     if (__asan_get_current_fake_stack() != nullptr)
         std::fprintf(stderr, "Managed runtime: ASAN_OPTIONS has detect_stack_use_after_return on; the collector cannot "
@@ -333,6 +348,8 @@ void* Alloc(size_t size, bool hasRefs, size_t keepFrom, size_t keepTo)
 
 void* AllocRoot(size_t size)
 {
+    if (!s_Started.load(std::memory_order_acquire)) [[unlikely]]
+        ConfigureCollector();
     FollowMarkingWork();
     void* p = GC_MALLOC_UNCOLLECTABLE(size);
     if (p == nullptr)
@@ -574,6 +591,8 @@ int32_t AllocSlot(HandleTable& t, bool atomic)
     {
         if (t.chunkCount == kMaxChunks)
             return -1;
+        if (!s_Started.load(std::memory_order_acquire)) [[unlikely]]
+            ConfigureCollector();
         size_t bytes = kChunkSlots * sizeof(void*);
         void** chunk =
             static_cast<void**>(atomic ? GC_MALLOC_ATOMIC_UNCOLLECTABLE(bytes) : GC_MALLOC_UNCOLLECTABLE(bytes));
