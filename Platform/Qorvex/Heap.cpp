@@ -228,42 +228,41 @@ void ExcludeUnmanagedProgramData();
 namespace
 {
 // The collector's settings hold only when made before its first allocation, and the first may come
-// before Start: filling the internal-call table registers array types (uncollectable records). Once
-// per process, on the thread that gets there first.
+// before Start: filling the internal-call table registers array types (uncollectable records).
+void ConfigureCollectorOnce()
+{
+    GC_set_all_interior_pointers(1); // interface references point inside objects
+    GC_set_java_finalization(1);
+    GC_set_finalize_on_demand(1);
+    // As many marker threads as CPUs this process may use: the collector counts the machine's, and a
+    // process held to 2 of 15 CPUs spent more time handing marking work between its 15 markers than
+    // marking (twice the time of a collect-on-every-allocation run). GC_MARKERS, when set, still decides.
+    GC_set_markers_count(unsigned(GetProcessorCount()));
+    GC_register_has_static_roots_callback(KeepProgramAndCollectorRoots);
+    GC_INIT();
+    ExcludeUnmanagedProgramData();
+#if defined(__SANITIZE_ADDRESS__)
+    ExcludeSanitizerGlobalRecords();
+#endif
+    GC_allow_register_threads();
+    GC_set_warn_proc(WarnProc);
+    s_MarkInParallel = GC_get_stop_func();
+    {
+        GC_prof_stats_s stats;
+        GC_get_prof_stats(&stats, sizeof(stats));
+        s_Markers.store(int(stats.markers_m1) + 1, std::memory_order_relaxed);
+        s_SetParallel.store(stats.markers_m1 > 0, std::memory_order_relaxed); // one marker: nothing to choose
+    }
+    GC_set_on_collection_event(OnCollectionEvent);
+    FollowMarkingWork(); // the heap starts empty: one marker
+    GC_expand_hp(16u << 20);
+}
+
+// Once per process, on the thread that gets there first.
 void ConfigureCollector()
 {
     static std::once_flag once;
-    std::call_once(once,
-                   []
-                   {
-                       GC_set_all_interior_pointers(1); // interface references point inside objects
-                       GC_set_java_finalization(1);
-                       GC_set_finalize_on_demand(1);
-                       // As many marker threads as CPUs this process may use: the collector counts the machine's,
-                       // and a process held to 2 of 15 CPUs spent more time handing marking work between its 15
-                       // markers than marking (twice the time of a collect-on-every-allocation run). GC_MARKERS,
-                       // when set, still decides.
-                       GC_set_markers_count(unsigned(GetProcessorCount()));
-                       GC_register_has_static_roots_callback(KeepProgramAndCollectorRoots);
-                       GC_INIT();
-                       ExcludeUnmanagedProgramData();
-#if defined(__SANITIZE_ADDRESS__)
-                       ExcludeSanitizerGlobalRecords();
-#endif
-                       GC_allow_register_threads();
-                       GC_set_warn_proc(WarnProc);
-                       s_MarkInParallel = GC_get_stop_func();
-                       {
-                           GC_prof_stats_s stats;
-                           GC_get_prof_stats(&stats, sizeof(stats));
-                           s_Markers.store(int(stats.markers_m1) + 1, std::memory_order_relaxed);
-                           s_SetParallel.store(stats.markers_m1 > 0,
-                                               std::memory_order_relaxed); // one marker: nothing to choose
-                       }
-                       GC_set_on_collection_event(OnCollectionEvent);
-                       FollowMarkingWork(); // the heap starts empty: one marker
-                       GC_expand_hp(16u << 20);
-                   });
+    std::call_once(once, &ConfigureCollectorOnce);
 }
 } // namespace
 
