@@ -263,14 +263,16 @@ endfunction()
 find_package(Threads REQUIRED)
 
 # tarvo_add_benchmark(NAME DEPS ...): one Google Benchmark executable from every .cpp below the
-# current folder, plus the shared heap policy. Each runs once, briefly, as a CTest entry labelled
-# "benchmark" (so that they keep working), scheduled beside the test suites rather than after them.
+# current folder, plus the shared heap policy and main. Each runs once, briefly, as a CTest entry
+# labelled "benchmark" (so that they keep working), scheduled beside the test suites rather than after
+# them; a benchmark that skips with an error fails its program.
 function(tarvo_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   tarvo_collect_sources(_src "*.cpp")
   # Every program runs under the player's heap policy (Runtime/Core/Memory/HeapPolicy.h).
-  add_executable(${name} ${_src} "${TARVO_ROOT}/Benchmarks/Common/BenchmarkHeapPolicy.cpp")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  add_executable(${name} ${_src} "${TARVO_ROOT}/Benchmarks/Common/BenchmarkHeapPolicy.cpp"
+                                 "${TARVO_ROOT}/Benchmarks/Common/BenchmarkMain.cpp")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
   target_include_directories(${name} PRIVATE "${TARVO_ROOT}")
   tarvo_target_options(${name})
   # The benchmark library's DoNotOptimize clobbers values when the caller is built with

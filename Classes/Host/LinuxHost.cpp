@@ -490,6 +490,8 @@ int RunLinuxHost(const HostOptions& options)
     loop.frameLimit = options.frames;
     loop.framesOut = options.framesOutFolder;
     loop.framesEvery = options.framesEvery;
+    // Only a run that writes images reads its frames back.
+    GetGLESFrameSink().SetReadBack(!options.screenshotFile.empty() || !options.framesOutFolder.empty());
     // With a replay or a control channel an alert waits for its "alert N" line; else button 0 answers.
     iCloudPlugin::SetAlertsAnsweredByControlLines(!options.touchesFile.empty() || !options.controlPath.empty());
     if (!options.touchesFile.empty())

@@ -2,9 +2,12 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/ProcessorCount.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace
@@ -20,6 +23,12 @@ EGLDisplay GetSurfacelessDisplay()
     std::call_once(g_DisplayOnce,
                    []
                    {
+                       // The software driver starts a raster thread for each CPU it counts; it
+                       // counts the affinity mask but not a cgroup quota. Sized as the engine's
+                       // own workers are (the variable, when set, still decides), before the driver loads.
+                       char threads[16];
+                       std::snprintf(threads, sizeof threads, "%d", GetProcessorCount());
+                       setenv("LP_NUM_THREADS", threads, 0);
                        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
                            eglGetProcAddress("eglGetPlatformDisplayEXT"));
                        EGLDisplay display = EGL_NO_DISPLAY;

@@ -12,6 +12,16 @@ bool GLESFrameSink::CaptureFramebuffer(uint32_t framebuffer, int width, int heig
 {
     if (width <= 0 || height <= 0 || eglGetCurrentContext() == EGL_NO_CONTEXT)
         return false;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        if (!m_ReadBack)
+        {
+            m_Pixels.clear();
+            m_Width = m_Height = 0;
+            ++m_Frames;
+            return true;
+        }
+    }
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
@@ -66,10 +76,16 @@ void FlipRows(const uint8_t* bottomUp, int width, int height, uint8_t* topDown)
 }
 } // namespace
 
+void GLESFrameSink::SetReadBack(bool readBack)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_ReadBack = readBack;
+}
+
 bool GLESFrameSink::GetLastFrame(dynamic_array<uint8_t>& rgba, int& width, int& height) const
 {
     Mutex::AutoLock lock(m_Mutex);
-    if (m_Frames == 0)
+    if (m_Frames == 0 || m_Pixels.empty())
         return false;
     rgba.resize_uninitialized(m_Pixels.size());
     FlipRows(m_Pixels.data(), m_Width, m_Height, rgba.data());

@@ -16,12 +16,15 @@ class GLESFrameSink
 
     // Reads the framebuffer (a name of the current context) back as the new last frame; the read
     // binding is put back. False without a current context or for an empty size; when GL refuses
-    // the read the sink holds no frame afterwards.
+    // the read the sink holds no frame afterwards. Without read-back the frame is only counted.
     bool CaptureFramebuffer(uint32_t framebuffer, int width, int height);
+    // Whether presenting reads the frame back (the default). A player that writes no image turns
+    // it off: the read-back waits for the driver to finish the frame and copies it, every frame.
+    void SetReadBack(bool readBack);
     // Stores RGBA8 rows given bottom row first (as GL reads them).
     void StoreBottomUp(const uint8_t* rgba, int width, int height);
 
-    // Copies the last frame out; false when none was presented.
+    // Copies the last frame out; false when none was presented or read back.
     bool GetLastFrame(dynamic_array<uint8_t>& rgba, int& width, int& height) const;
     uint64_t GetFrameCount() const;
     // Unfiltered rows: the cheapest PNG to write and to read back.
@@ -40,6 +43,7 @@ class GLESFrameSink
     int m_Width = 0;
     int m_Height = 0;
     uint64_t m_Frames = 0;
+    bool m_ReadBack = true;
 };
 
 GLESFrameSink& GetGLESFrameSink();

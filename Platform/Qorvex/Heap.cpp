@@ -5,6 +5,7 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/NativeStaticRanges.h"
+#include "Runtime/Core/Threads/ProcessorCount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +16,6 @@
 #include <exception>
 #include <gc/gc.h>
 #include <mutex>
-#include <sched.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -225,24 +225,19 @@ void WarnProc(char* msg, GC_word arg)
 // collector keeps and scans by themselves.
 void ExcludeUnmanagedProgramData();
 
-bool Start()
+namespace
 {
-    if (s_Started.load(std::memory_order_acquire))
-        return true;
-    static std::mutex startLock;
-    std::lock_guard<std::mutex> lock(startLock);
-    if (s_Started.load(std::memory_order_relaxed))
-        return true;
+// The collector's settings hold only when made before its first allocation, and the first may come
+// before Start: filling the internal-call table registers array types (uncollectable records).
+void ConfigureCollectorOnce()
+{
     GC_set_all_interior_pointers(1); // interface references point inside objects
     GC_set_java_finalization(1);
     GC_set_finalize_on_demand(1);
-    // As many marker threads as CPUs this process may run on: the collector counts the machine's,
-    // and a process held to 2 of 15 CPUs spent more time handing marking work between its 15
-    // markers than marking (twice the time of a collect-on-every-allocation run). GC_MARKERS, when
-    // set, still decides.
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof(cpus), &cpus) == 0 && CPU_COUNT(&cpus) > 0)
-        GC_set_markers_count(unsigned(CPU_COUNT(&cpus)));
+    // As many marker threads as CPUs this process may use: the collector counts the machine's, and a
+    // process held to 2 of 15 CPUs spent more time handing marking work between its 15 markers than
+    // marking (twice the time of a collect-on-every-allocation run). GC_MARKERS, when set, still decides.
+    GC_set_markers_count(unsigned(GetProcessorCount()));
     GC_register_has_static_roots_callback(KeepProgramAndCollectorRoots);
     GC_INIT();
     ExcludeUnmanagedProgramData();
@@ -261,6 +256,25 @@ bool Start()
     GC_set_on_collection_event(OnCollectionEvent);
     FollowMarkingWork(); // the heap starts empty: one marker
     GC_expand_hp(16u << 20);
+}
+
+// Once per process, on the thread that gets there first.
+void ConfigureCollector()
+{
+    static std::once_flag once;
+    std::call_once(once, &ConfigureCollectorOnce);
+}
+} // namespace
+
+bool Start()
+{
+    if (s_Started.load(std::memory_order_acquire))
+        return true;
+    static std::mutex startLock;
+    std::lock_guard<std::mutex> lock(startLock);
+    if (s_Started.load(std::memory_order_relaxed))
+        return true;
+    ConfigureCollector();
 #if defined(__SANITIZE_ADDRESS__)
     if (__asan_get_current_fake_stack() != nullptr)
         std::fprintf(stderr, "Managed runtime: ASAN_OPTIONS has detect_stack_use_after_return on; the collector cannot "
@@ -333,6 +347,8 @@ void* Alloc(size_t size, bool hasRefs, size_t keepFrom, size_t keepTo)
 
 void* AllocRoot(size_t size)
 {
+    if (!s_Started.load(std::memory_order_acquire)) [[unlikely]]
+        ConfigureCollector();
     FollowMarkingWork();
     void* p = GC_MALLOC_UNCOLLECTABLE(size);
     if (p == nullptr)
@@ -574,6 +590,8 @@ int32_t AllocSlot(HandleTable& t, bool atomic)
     {
         if (t.chunkCount == kMaxChunks)
             return -1;
+        if (!s_Started.load(std::memory_order_acquire)) [[unlikely]]
+            ConfigureCollector();
         size_t bytes = kChunkSlots * sizeof(void*);
         void** chunk =
             static_cast<void**>(atomic ? GC_MALLOC_ATOMIC_UNCOLLECTABLE(bytes) : GC_MALLOC_UNCOLLECTABLE(bytes));

@@ -1750,6 +1750,45 @@ def case_smoke_room(args):
                                                                                         100 * share))
 
 
+def case_smoke_room_threads(args):
+    # Held to 2 CPUs, the player's threads are sized by them: at most 2 job workers, the collector's
+    # marking helpers (its markers less the collecting thread) and the software driver's raster
+    # threads. The collector's first allocation comes before the runtime starts; its marker count
+    # must hold all the same.
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < 2:
+        return
+    pinned = set(allowed[:2])
+    env = player_env(args)
+    env.pop("GC_MARKERS", None)
+    env.pop("LP_NUM_THREADS", None)
+    process = subprocess.Popen([args.player, "--data", generate(args, "smoke-room"), "--screen-size", "320x240"],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True,
+                               env=env, preexec_fn=lambda: os.sched_setaffinity(0, pinned))
+    lines = []
+    try:
+        check(wait_for(process, lines, "FrameCounter: Start", time.time() + 60), "no start", "".join(lines))
+        time.sleep(0.5)
+        names = []
+        for task in os.listdir("/proc/%d/task" % process.pid):
+            try:
+                with open("/proc/%d/task/%s/comm" % (process.pid, task)) as f:
+                    names.append(f.read().strip())
+            except OSError:
+                pass  # a thread that ended meanwhile
+        process.send_signal(signal.SIGTERM)
+        code, output = finish(process, lines)
+    finally:
+        if process.poll() is None:
+            process.kill()
+    check(code == 0, "exit status %d" % code, output)
+    count = lambda prefix: sum(1 for n in names if n.startswith(prefix))
+    check(1 <= count("Worker Thread") <= 2, "%d job workers on 2 CPUs" % count("Worker Thread"), repr(names))
+    check(count("GC-marker") <= 1, "%d marking helpers on 2 CPUs" % count("GC-marker"), repr(names))
+    if has_egl(output):
+        check(count("llvmpipe") <= 2, "%d raster threads on 2 CPUs" % count("llvmpipe"), repr(names))
+
+
 PARTICLE_FRAME_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ParticleFrameReference.png")
 
 

@@ -372,6 +372,39 @@ TEST_F(GLESDeviceTest, PresentingHandsTheBackBufferToTheSinkTopRowFirst)
     EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
+// A player that writes no image presents without reading back: the frame is counted, no pixels are
+// kept (and none of an earlier frame handed out as this one's), and read-back turned on again reads
+// the next frame.
+TEST_F(GLESDeviceTest, PresentingWithoutReadBackOnlyCountsTheFrame)
+{
+    GLESFrameSink& sink = GetGLESFrameSink();
+    const float green[4] = {0, 1, 0, 1};
+    auto present = [&]
+    {
+        D().BeginFrame();
+        D().Clear(kGfxClearColor, green, 1.0f, 0);
+        D().EndFrame();
+        D().PresentFrame();
+    };
+    present();
+    dynamic_array<uint8_t> pixels(kMemTempAlloc);
+    int w = 0, h = 0;
+    ASSERT_TRUE(sink.GetLastFrame(pixels, w, h));
+    {
+        ScopedGlobal<bool> noReadBack([&](bool on) { sink.SetReadBack(on); }, false, true);
+        present();
+        EXPECT_EQ(sink.GetFrameCount(), 2u);
+        EXPECT_FALSE(sink.GetLastFrame(pixels, w, h));
+        dynamic_array<uint8_t> png(kMemTempAlloc);
+        EXPECT_FALSE(sink.EncodeLastFramePNG(png));
+    }
+    present();
+    EXPECT_EQ(sink.GetFrameCount(), 3u);
+    ASSERT_TRUE(sink.GetLastFrame(pixels, w, h));
+    ASSERT_EQ(w * h * 4, int(pixels.size()));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+}
+
 TEST(GLESFrameSink, StoresFramesTopRowFirstAndEncodesThemAsPng)
 {
     GLESFrameSink sink;
