@@ -608,6 +608,49 @@ bool MakeLoaderPrefab(FileToWrite& level, TouchRoom& room, int64_t loaderObjectI
     return true;
 }
 
+// For one file's write, its game objects list only the components that some file holds. Scripts wake
+// as the rooms add them, and a component one of them adds then (an event source, a sound source) is
+// no content: the game adds it again when the scene wakes. Listed, it would name an object no file
+// holds, which the player's load reports and drops as broken data.
+class UnwrittenComponentsLeftOut
+{
+  public:
+    UnwrittenComponentsLeftOut(PathNamePersistentManager& pm, const FileToWrite& file)
+    {
+        for (const auto& entry : file.objects)
+        {
+            auto* go = dynamic_cast<GameObject*>(entry.second);
+            if (go == nullptr)
+                continue;
+            const dynamic_array<ComponentPair>& list = go->GetComponentContainer();
+            std::vector<ComponentPair> written;
+            for (const ComponentPair& pair : list)
+            {
+                int32_t fileID = 0;
+                int64_t pathID = 0;
+                if (pair.component != nullptr &&
+                    pm.InstanceIDToFileAndPathID(pair.component->GetInstanceID(), &fileID, &pathID))
+                    written.push_back(pair);
+            }
+            if (written.size() == list.size())
+                continue;
+            m_Edited.push_back({go, std::vector<ComponentPair>(list.begin(), list.end())});
+            dynamic_array<ComponentPair>& edited = go->GetComponentContainerInternal();
+            edited.assign(written.begin(), written.end());
+        }
+    }
+    ~UnwrittenComponentsLeftOut()
+    {
+        for (auto& [go, full] : m_Edited)
+            go->GetComponentContainerInternal().assign(full.begin(), full.end());
+    }
+    UnwrittenComponentsLeftOut(const UnwrittenComponentsLeftOut&) = delete;
+    UnwrittenComponentsLeftOut& operator=(const UnwrittenComponentsLeftOut&) = delete;
+
+  private:
+    std::vector<std::pair<GameObject*, std::vector<ComponentPair>>> m_Edited;
+};
+
 bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version)
 {
     // Variants pick their path IDs by hand: two objects on one ID would write a file whose second
@@ -628,6 +671,7 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
         AddExternalStream(writer, pm, file.stream, external);
     pm.SetActiveStream(file.stream);
     bool ok = true;
+    const UnwrittenComponentsLeftOut leftOut(pm, file);
     for (auto& [pathID, object] : file.objects)
     {
         if (auto raw = file.raw.find(pathID); raw != file.raw.end())
