@@ -725,6 +725,7 @@ TEST_F(SceneLoading, ComponentsAddedWhileTheSceneWakesStayAndAComponentTheFileLa
         for (const char* name : {"early", "waker", "late", "broken"})
         {
             GameObject* go = MakeGameObject(name, false);
+            go->SetSelfActiveFromData(true); // stored active; nothing wakes before the load
             made.push_back(go);
             objects.push_back({go, pathID++});
             objects.push_back({go->QueryTransform(), pathID++});
