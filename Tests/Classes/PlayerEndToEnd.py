@@ -2076,8 +2076,9 @@ def case_particles(args):
     code, output = run_player(args, generate(args, "particles"), "--frames", "30", "--fixed-frame-time", "1/30")
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 30)
-    # The system's renderer, added with it while the room was built, is no content of the room.
+    # Each system keeps the renderer it got when the room was built.
     check("could not be loaded" not in output, "a component was not written", output)
+    check("ParticleCheck: renderers 2\n" in output, "a system lost its renderer", output)
     check("ParticleCheck: rate 200.0\n" in output, "the emission rate set by script did not read back", output)
     reports = {int(f): (int(c), int(k), int(p)) for f, c, k, p in
                re.findall(r"ParticleCheck: frame (\d+) count (\d+) child (\d+) playing (\d)", output)}

@@ -99,6 +99,7 @@
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -106,6 +107,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -611,7 +613,8 @@ bool MakeLoaderPrefab(FileToWrite& level, TouchRoom& room, int64_t loaderObjectI
 // For one file's write, its game objects list only the components that some file holds. Scripts wake
 // as the rooms add them, and a component one of them adds then (an event source, a sound source) is
 // no content: the game adds it again when the scene wakes. Listed, it would name an object no file
-// holds, which the player's load reports and drops as broken data.
+// holds, which the player's load reports and drops as broken data. One that a written component
+// requires is content the room forgot to write: the file is refused.
 class UnwrittenComponentsLeftOut
 {
   public:
@@ -624,6 +627,7 @@ class UnwrittenComponentsLeftOut
                 continue;
             const dynamic_array<ComponentPair>& list = go->GetComponentContainer();
             std::vector<ComponentPair> written;
+            std::vector<Component*> unwritten;
             for (const ComponentPair& pair : list)
             {
                 int32_t fileID = 0;
@@ -631,12 +635,20 @@ class UnwrittenComponentsLeftOut
                 if (pair.component != nullptr &&
                     pm.InstanceIDToFileAndPathID(pair.component->GetInstanceID(), &fileID, &pathID))
                     written.push_back(pair);
+                else if (pair.component != nullptr)
+                    unwritten.push_back(pair.component);
             }
             if (written.size() == list.size())
                 continue;
+            for (Component* c : unwritten)
+                if (const Component* owner = RequiringComponent(written, *c))
+                {
+                    std::fprintf(stderr, "tarvo-datagen: the %s of '%s' requires its %s, which no file holds\n",
+                                 owner->GetClassName(), go->GetName(), c->GetClassName());
+                    m_Refused = true;
+                }
             m_Edited.push_back({go, std::vector<ComponentPair>(list.begin(), list.end())});
-            dynamic_array<ComponentPair>& edited = go->GetComponentContainerInternal();
-            edited.assign(written.begin(), written.end());
+            go->GetComponentContainerInternal().assign(written.begin(), written.end());
         }
     }
     ~UnwrittenComponentsLeftOut()
@@ -646,9 +658,30 @@ class UnwrittenComponentsLeftOut
     }
     UnwrittenComponentsLeftOut(const UnwrittenComponentsLeftOut&) = delete;
     UnwrittenComponentsLeftOut& operator=(const UnwrittenComponentsLeftOut&) = delete;
+    bool Refused() const { return m_Refused; }
 
   private:
+    // The written component whose requirement only `c` meets; null when none.
+    static const Component* RequiringComponent(const std::vector<ComponentPair>& written, const Component& c)
+    {
+        for (const ComponentPair& owner : written)
+        {
+            const ComponentTypeSet required = GetRequiredComponents(owner.component->GetTypeRecord());
+            for (size_t k = 0; k < required.count; ++k)
+            {
+                const TypeRecord* type = required.types[k];
+                const bool met =
+                    std::any_of(written.begin(), written.end(),
+                                [&](const ComponentPair& other) { return other.component->IsDerivedFrom(type); });
+                if (!met && c.IsDerivedFrom(type))
+                    return owner.component;
+            }
+        }
+        return nullptr;
+    }
+
     std::vector<std::pair<GameObject*, std::vector<ComponentPair>>> m_Edited;
+    bool m_Refused = false;
 };
 
 bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version)
@@ -672,6 +705,7 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
     pm.SetActiveStream(file.stream);
     bool ok = true;
     const UnwrittenComponentsLeftOut leftOut(pm, file);
+    ok = !leftOut.Refused();
     for (auto& [pathID, object] : file.objects)
     {
         if (auto raw = file.raw.find(pathID); raw != file.raw.end())
@@ -3230,7 +3264,7 @@ int Generate(const Options& options)
     if (v == "input" && !addScriptObject("PlayerCheck.Input", &PlayerCheck::InputCheck::s_Type, 8, 200))
         return 1;
     // Particles: the check script's object carries a system, a child object another; both play on
-    // awake (no renderer: the particle renderer comes later).
+    // awake. Each keeps the renderer a system gets when it is added.
     if (v == "particles")
     {
         if (!addScriptObject("PlayerCheck.Particles", &PlayerCheck::ParticleCheck::s_Type, 49, 220))
@@ -3242,7 +3276,8 @@ int Generate(const Options& options)
         for (GameObject* go : {parent, &child})
         {
             auto* ps = static_cast<ParticleSystem*>(AddComponentUnchecked(*go, TypeOf<ParticleSystem>()));
-            if (ps == nullptr)
+            auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
+            if (ps == nullptr || renderer == nullptr)
             {
                 std::fprintf(stderr, "tarvo-datagen: the particle system cannot be made\n");
                 return 1;
@@ -3257,6 +3292,7 @@ int Generate(const Options& options)
                 level.objects.push_back({pathID++, go->QueryTransform()});
             }
             level.objects.push_back({pathID++, ps});
+            level.objects.push_back({pathID++, renderer});
         }
     }
     // OnGUI: the red full-screen camera pair and a script drawing the built-in skin's button.
