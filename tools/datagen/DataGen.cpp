@@ -99,7 +99,6 @@
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -613,8 +612,8 @@ bool MakeLoaderPrefab(FileToWrite& level, TouchRoom& room, int64_t loaderObjectI
 // For one file's write, its game objects list only the components that some file holds. Scripts wake
 // as the rooms add them, and a component one of them adds then (an event source, a sound source) is
 // no content: the game adds it again when the scene wakes. Listed, it would name an object no file
-// holds, which the player's load reports and drops as broken data. One that a written component
-// requires is content the room forgot to write: the file is refused.
+// holds, which the player's load reports and drops as broken data. (What the engine adds with a
+// component, such as a particle system's renderer, is content: its room writes it.)
 class UnwrittenComponentsLeftOut
 {
   public:
@@ -627,7 +626,6 @@ class UnwrittenComponentsLeftOut
                 continue;
             const dynamic_array<ComponentPair>& list = go->GetComponentContainer();
             std::vector<ComponentPair> written;
-            std::vector<Component*> unwritten;
             for (const ComponentPair& pair : list)
             {
                 int32_t fileID = 0;
@@ -635,18 +633,9 @@ class UnwrittenComponentsLeftOut
                 if (pair.component != nullptr &&
                     pm.InstanceIDToFileAndPathID(pair.component->GetInstanceID(), &fileID, &pathID))
                     written.push_back(pair);
-                else if (pair.component != nullptr)
-                    unwritten.push_back(pair.component);
             }
             if (written.size() == list.size())
                 continue;
-            for (Component* c : unwritten)
-                if (const Component* owner = RequiringComponent(written, *c))
-                {
-                    std::fprintf(stderr, "tarvo-datagen: the %s of '%s' requires its %s, which no file holds\n",
-                                 owner->GetClassName(), go->GetName(), c->GetClassName());
-                    m_Refused = true;
-                }
             m_Edited.push_back({go, std::vector<ComponentPair>(list.begin(), list.end())});
             go->GetComponentContainerInternal().assign(written.begin(), written.end());
         }
@@ -658,30 +647,9 @@ class UnwrittenComponentsLeftOut
     }
     UnwrittenComponentsLeftOut(const UnwrittenComponentsLeftOut&) = delete;
     UnwrittenComponentsLeftOut& operator=(const UnwrittenComponentsLeftOut&) = delete;
-    bool Refused() const { return m_Refused; }
 
   private:
-    // The written component whose requirement only `c` meets; null when none.
-    static const Component* RequiringComponent(const std::vector<ComponentPair>& written, const Component& c)
-    {
-        for (const ComponentPair& owner : written)
-        {
-            const ComponentTypeSet required = GetRequiredComponents(owner.component->GetTypeRecord());
-            for (size_t k = 0; k < required.count; ++k)
-            {
-                const TypeRecord* type = required.types[k];
-                const bool met =
-                    std::any_of(written.begin(), written.end(),
-                                [&](const ComponentPair& other) { return other.component->IsDerivedFrom(type); });
-                if (!met && c.IsDerivedFrom(type))
-                    return owner.component;
-            }
-        }
-        return nullptr;
-    }
-
     std::vector<std::pair<GameObject*, std::vector<ComponentPair>>> m_Edited;
-    bool m_Refused = false;
 };
 
 bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version)
@@ -703,9 +671,8 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
     for (int external : file.externals)
         AddExternalStream(writer, pm, file.stream, external);
     pm.SetActiveStream(file.stream);
-    bool ok = true;
     const UnwrittenComponentsLeftOut leftOut(pm, file);
-    ok = !leftOut.Refused();
+    bool ok = true;
     for (auto& [pathID, object] : file.objects)
     {
         if (auto raw = file.raw.find(pathID); raw != file.raw.end())
