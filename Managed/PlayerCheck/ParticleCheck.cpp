@@ -1,6 +1,7 @@
 #include "Managed/PlayerCheck/ParticleCheck.h"
 
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Core/Logging/Log.h"
 
@@ -25,6 +26,10 @@ void ParticleCheck::LateUpdate()
         PrintToConsole("ParticleCheck: frame %d without its systems\n", static_cast<int>(m_Frame));
         return;
     }
+    if (m_Frame == 1)
+        PrintToConsole("ParticleCheck: renderers %d\n",
+                       static_cast<int>(m_System->GetComponent<TarvoEngine::Renderer>().IsNull() ? 0 : 1) +
+                           static_cast<int>(m_Child->GetComponent<TarvoEngine::Renderer>().IsNull() ? 0 : 1));
     if (m_Frame == 6)
     {
         m_System->set_emissionRate(200.0f);

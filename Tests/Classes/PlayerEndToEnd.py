@@ -2115,6 +2115,9 @@ def case_particles(args):
     code, output = run_player(args, generate(args, "particles"), "--frames", "30", "--fixed-frame-time", "1/30")
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 30)
+    # Each system keeps the renderer it got when the room was built.
+    check("could not be loaded" not in output, "a component was not written", output)
+    check("ParticleCheck: renderers 2\n" in output, "a system lost its renderer", output)
     check("ParticleCheck: rate 200.0\n" in output, "the emission rate set by script did not read back", output)
     reports = {int(f): (int(c), int(k), int(p)) for f, c, k, p in
                re.findall(r"ParticleCheck: frame (\d+) count (\d+) child (\d+) playing (\d)", output)}
@@ -2651,6 +2654,8 @@ def case_game_room(args):
         code, output = run_player(args, folder, *extra)
         check(code == 0, "%s: exit status %d" % (name, code), output)
         check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+        # What the room's scripts added as they woke while the room was built is not in its data.
+        check("could not be loaded" not in output, "%s: a component was not written" % name, output)
         return shot, output
 
     still, output = run("still", "", 60)

@@ -184,6 +184,8 @@ void RecordingComponent::OnAfterLoad(uint32_t mode)
     TestEventLog().push_back(tag + ":awake:" + std::to_string(mode));
     if (mode == 8 && onAwake != nullptr)
         onAwake(this);
+    if (onAnyAfterLoad != nullptr)
+        onAnyAfterLoad(this, mode);
 }
 
 void RecordingComponent::Deactivate(int mode)

@@ -47,6 +47,9 @@ class RecordingComponent : public Component
     // Called from Deactivate / OnAfterLoad(8) when set.
     void (*onDeactivate)(RecordingComponent*) = nullptr;
     void (*onAwake)(RecordingComponent*) = nullptr;
+    // Called from every instance's OnAfterLoad, any mode, when set (a loaded component cannot be
+    // handed a hook of its own before it wakes).
+    static inline void (*onAnyAfterLoad)(RecordingComponent*, uint32_t mode) = nullptr;
 };
 
 // Registers no handler of its own: handles messages through inheritance.

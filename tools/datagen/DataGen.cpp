@@ -106,6 +106,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -608,6 +609,49 @@ bool MakeLoaderPrefab(FileToWrite& level, TouchRoom& room, int64_t loaderObjectI
     return true;
 }
 
+// For one file's write, its game objects list only the components that some file holds. Scripts wake
+// as the rooms add them, and a component one of them adds then (an event source, a sound source) is
+// no content: the game adds it again when the scene wakes. Listed, it would name an object no file
+// holds, which the player's load reports and drops as broken data. (What the engine adds with a
+// component, such as a particle system's renderer, is content: its room writes it.)
+class UnwrittenComponentsLeftOut
+{
+  public:
+    UnwrittenComponentsLeftOut(PathNamePersistentManager& pm, const FileToWrite& file)
+    {
+        for (const auto& entry : file.objects)
+        {
+            auto* go = dynamic_cast<GameObject*>(entry.second);
+            if (go == nullptr)
+                continue;
+            const dynamic_array<ComponentPair>& list = go->GetComponentContainer();
+            std::vector<ComponentPair> written;
+            for (const ComponentPair& pair : list)
+            {
+                int32_t fileID = 0;
+                int64_t pathID = 0;
+                if (pair.component != nullptr &&
+                    pm.InstanceIDToFileAndPathID(pair.component->GetInstanceID(), &fileID, &pathID))
+                    written.push_back(pair);
+            }
+            if (written.size() == list.size())
+                continue;
+            m_Edited.push_back({go, std::vector<ComponentPair>(list.begin(), list.end())});
+            go->GetComponentContainerInternal().assign(written.begin(), written.end());
+        }
+    }
+    ~UnwrittenComponentsLeftOut()
+    {
+        for (auto& [go, full] : m_Edited)
+            go->GetComponentContainerInternal().assign(full.begin(), full.end());
+    }
+    UnwrittenComponentsLeftOut(const UnwrittenComponentsLeftOut&) = delete;
+    UnwrittenComponentsLeftOut& operator=(const UnwrittenComponentsLeftOut&) = delete;
+
+  private:
+    std::vector<std::pair<GameObject*, std::vector<ComponentPair>>> m_Edited;
+};
+
 bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version)
 {
     // Variants pick their path IDs by hand: two objects on one ID would write a file whose second
@@ -627,6 +671,7 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
     for (int external : file.externals)
         AddExternalStream(writer, pm, file.stream, external);
     pm.SetActiveStream(file.stream);
+    const UnwrittenComponentsLeftOut leftOut(pm, file);
     bool ok = true;
     for (auto& [pathID, object] : file.objects)
     {
@@ -3186,7 +3231,7 @@ int Generate(const Options& options)
     if (v == "input" && !addScriptObject("PlayerCheck.Input", &PlayerCheck::InputCheck::s_Type, 8, 200))
         return 1;
     // Particles: the check script's object carries a system, a child object another; both play on
-    // awake (no renderer: the particle renderer comes later).
+    // awake. Each keeps the renderer a system gets when it is added.
     if (v == "particles")
     {
         if (!addScriptObject("PlayerCheck.Particles", &PlayerCheck::ParticleCheck::s_Type, 49, 220))
@@ -3198,7 +3243,8 @@ int Generate(const Options& options)
         for (GameObject* go : {parent, &child})
         {
             auto* ps = static_cast<ParticleSystem*>(AddComponentUnchecked(*go, TypeOf<ParticleSystem>()));
-            if (ps == nullptr)
+            auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
+            if (ps == nullptr || renderer == nullptr)
             {
                 std::fprintf(stderr, "tarvo-datagen: the particle system cannot be made\n");
                 return 1;
@@ -3213,6 +3259,7 @@ int Generate(const Options& options)
                 level.objects.push_back({pathID++, go->QueryTransform()});
             }
             level.objects.push_back({pathID++, ps});
+            level.objects.push_back({pathID++, renderer});
         }
     }
     // OnGUI: the red full-screen camera pair and a script drawing the built-in skin's button.

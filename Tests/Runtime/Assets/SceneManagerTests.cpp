@@ -699,3 +699,97 @@ TEST_F(SceneLoading, LevelManagersComeFromTheSceneOrAreMadeAndSingleLoadsInstall
         DestroySingleObject(o);
     TypeContainer<RenderSettings>::rtti = savedRenderSettings;
 }
+
+namespace
+{
+std::vector<std::string> Filtered(const std::vector<std::string>& log, const std::string& prefix)
+{
+    std::vector<std::string> kept;
+    for (const std::string& e : log)
+        if (e.rfind(prefix, 0) == 0)
+            kept.push_back(e);
+    return kept;
+}
+} // namespace
+
+// What a component woken by the scene's load adds to objects of that scene, before, at and after
+// its own, stays and wakes once; a listed component that the file does not hold is still cleaned
+// up with the loader's error.
+TEST_F(SceneLoading, ComponentsAddedWhileTheSceneWakesStayAndAComponentTheFileLacksGoes)
+{
+    static constexpr const char* kTargets[] = {"early", "waker", "late"};
+    {
+        std::vector<std::pair<Object*, int64_t>> objects;
+        std::vector<GameObject*> made;
+        int64_t pathID = 1;
+        for (const char* name : {"early", "waker", "late", "broken"})
+        {
+            GameObject* go = MakeGameObject(name, false);
+            go->SetSelfActiveFromData(true); // stored active; nothing wakes before the load
+            made.push_back(go);
+            objects.push_back({go, pathID++});
+            objects.push_back({go->QueryTransform(), pathID++});
+            // "broken" lists a component its file does not hold.
+            if (std::string(name) == "waker")
+                objects.push_back({AddComponent<RecordingComponent>(go), pathID++});
+            else if (std::string(name) == "broken")
+                AddComponent<RecordingComponent>(go);
+        }
+        WriteObjectsToFile(Path("level1").c_str(), objects);
+        for (GameObject* go : made)
+            DestroyGameObjectTree(go);
+    }
+    struct HookScope
+    {
+        HookScope()
+        {
+            RecordingComponent::onAnyAfterLoad = [](RecordingComponent* c, uint32_t mode)
+            {
+                const std::string where = c->GetGameObject().GetName();
+                if (c->IsDerivedFrom<OverridingComponent>())
+                {
+                    TestEventLog().push_back("added to " + where + " woke " + std::to_string(mode));
+                    return;
+                }
+                if (mode != 3 || where != "waker")
+                    return;
+                for (const char* name : kTargets)
+                {
+                    GameObject* target = FindSceneGameObject(name);
+                    ASSERT_NE(nullptr, target) << name;
+                    core::string error;
+                    EXPECT_NE(nullptr, AddComponent(*target, TypeOf<OverridingComponent>(), &error)) << error.c_str();
+                }
+            };
+        }
+        ~HookScope() { RecordingComponent::onAnyAfterLoad = nullptr; }
+    };
+    for (SceneLoadingMode mode : {kSceneLoadSingle, kSceneLoadAdditive})
+    {
+        SCOPED_TRACE(mode == kSceneLoadSingle ? "single" : "additive");
+        DestroyAllGameObjects();
+        TestEventLog().clear();
+        ConsoleCapture console;
+        {
+            const HookScope hook;
+            ASSERT_NE(nullptr, Load("Forest", -1, mode));
+        }
+        EXPECT_EQ(1u, console.Count("Component could not be loaded when loading game object. Cleaning up!"))
+            << console.Text();
+        for (const char* name : kTargets)
+        {
+            SCOPED_TRACE(name);
+            GameObject* go = FindSceneGameObject(name);
+            ASSERT_NE(nullptr, go);
+            size_t added = 0;
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                added += go->GetComponentAtIndex(i).IsDerivedFrom<OverridingComponent>() ? 1 : 0;
+            EXPECT_EQ(1u, added);
+            const std::string prefix = std::string("added to ") + name + " woke ";
+            EXPECT_EQ((std::vector<std::string>{prefix + "4"}), Filtered(TestEventLog(), prefix));
+        }
+        GameObject* broken = FindSceneGameObject("broken");
+        ASSERT_NE(nullptr, broken);
+        EXPECT_EQ(1u, broken->GetComponentCount());
+    }
+}

@@ -44,6 +44,32 @@ std::string CallsText()
     return s;
 }
 
+std::vector<std::string> g_WakeTargets;
+
+void WakeAdder::Awake()
+{
+    const std::string name = get_gameObject()->get_name()->ToUtf8();
+    Calls().push_back(name + ".Awake");
+    if (name != "adder" || g_WakeTargets.empty())
+        return;
+    std::vector<std::string> targets;
+    targets.swap(g_WakeTargets);
+    for (const std::string& target : targets)
+    {
+        qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Find(System::String::FromUtf8(target));
+        EXPECT_FALSE(go.IsNull()) << target;
+        if (!go.IsNull())
+        {
+            EXPECT_FALSE(go->AddComponent<WakeAdder>().IsNull()) << target;
+        }
+    }
+}
+
+void WakeAdder::OnEnable()
+{
+    Calls().push_back(get_gameObject()->get_name()->ToUtf8() + ".OnEnable");
+}
+
 void Mover::Ping(int32_t v)
 {
     Calls().push_back(std::string(GetClass()->name) + ":" + std::to_string(v));
@@ -215,6 +241,11 @@ QV_DEFINE_TYPE(QueryTest::LevelListener, "QueryTest", "LevelListener")
 {
     t.Method<&LevelListener::OnLevelWasLoaded>("OnLevelWasLoaded", qv::kMethodAttrPrivate);
 }
+QV_DEFINE_TYPE(QueryTest::WakeAdder, "QueryTest", "WakeAdder")
+{
+    t.Method<&WakeAdder::Awake>("Awake", qv::kMethodAttrPrivate);
+    t.Method<&WakeAdder::OnEnable>("OnEnable", qv::kMethodAttrPrivate);
+}
 QV_DEFINE_TYPE(QueryTest::Settings, "QueryTest", "Settings")
 {
     t.Method<&Settings::Awake>("Awake", qv::kMethodAttrPrivate);
@@ -245,7 +276,7 @@ qv::Assembly* RegisterQueryTestAssembly()
     for (qv::TypeInfo* t : {&IHittable::s_Type, &Mover::s_Type, &FastMover::s_Type, &Bumper::s_Type,
                             &AudioDoubler::s_Type, &ImageEffect::s_Type, &EarlyImageEffect::s_Type,
                             &OpaqueImageEffect::s_Type, &Target::s_Type, &LevelListener::s_Type, &MouseListener::s_Type,
-                            &GUIScript::s_Type, &Settings::s_Type, &AbstractSettings::s_Type})
+                            &GUIScript::s_Type, &Settings::s_Type, &AbstractSettings::s_Type, &WakeAdder::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

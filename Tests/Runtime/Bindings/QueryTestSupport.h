@@ -71,6 +71,18 @@ class LevelListener : public TarvoEngine::GameBehaviour
     void OnLevelWasLoaded(int32_t level) { Calls().push_back("level " + std::to_string(level)); }
 };
 
+// Notes its Awake and OnEnable ("<object>.Awake"). The first to wake on an object named "adder" while
+// g_WakeTargets is set adds one to each game object named there (the list is used up then).
+class WakeAdder : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(WakeAdder, TarvoEngine::GameBehaviour)
+  public:
+    WakeAdder() = default;
+    void Awake();
+    void OnEnable();
+};
+extern std::vector<std::string> g_WakeTargets;
+
 // Notes the collisions and controller hits the physics module reports to it.
 class Bumper : public TarvoEngine::GameBehaviour
 {

@@ -10,9 +10,11 @@
 #include "Runtime/Bindings/ResourceBindings.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Scripting/ScriptableObjectCreation.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingPlayerLoop.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectScopes.h"
@@ -21,6 +23,7 @@
 #include "Tests/Runtime/Assets/SceneTestSupport.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -423,4 +426,76 @@ TEST_F(ScriptSceneLoads, SingleLoadsTellEveryActiveGameObjectWhichLevelLoaded)
     SceneManager::LoadScene(1);
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     EXPECT_EQ("level 1", CallsText());
+}
+
+// A script woken by its scene's load adds script components to objects of that scene before, at
+// and after its own: each stays and wakes once, in both load modes.
+TEST_F(ScriptSceneLoads, ScriptsAddedWhileTheSceneWakesStayAndWakeOnce)
+{
+    // The player's preload thread joins the managed runtime (it makes the scene's script instances).
+    struct PlayerScriptingSteps
+    {
+        PlayerScriptingSteps() { InstallScriptingPlayerLoopSteps(); }
+        ~PlayerScriptingSteps()
+        {
+            ReleasePreloadManager();
+            GetPlayerLoopStepTable() = table;
+            SetPreloadManagerHooks(hooks);
+        }
+        const PlayerLoopStepTable table = GetPlayerLoopStepTable();
+        const PreloadManagerHooks hooks = GetPreloadManagerHooks();
+    };
+    const PlayerScriptingSteps steps;
+    GameScript* script = Keep(CreateGameScriptForClass(&WakeAdder::s_Type));
+    ASSERT_NE(nullptr, script);
+    SetBuildScripts({script});
+    {
+        std::vector<std::pair<Object*, int64_t>> objects = {{script, 1}};
+        std::vector<GameObject*> made;
+        int64_t pathID = 2;
+        int64_t behaviourID = 0;
+        for (const char* name : {"early", "adder", "late"})
+        {
+            GameObject* go = MakeGameObject(name, false);
+            go->SetSelfActiveFromData(true); // stored active; nothing wakes before the load
+            made.push_back(go);
+            objects.push_back({go, pathID++});
+            objects.push_back({go->QueryTransform(), pathID++});
+            if (std::string(name) == "adder")
+            {
+                behaviourID = pathID++;
+                objects.push_back({AddScript(go, WakeAdder::s_Type), behaviourID});
+            }
+        }
+        WriteObjectsToFile(m_Folder.Path("level1"), objects, {{behaviourID, 1}});
+        for (GameObject* go : made)
+            DestroyGameObjectTree(go);
+    }
+    for (LoadSceneMode mode : {LoadSceneMode::Single, LoadSceneMode::Additive})
+    {
+        SCOPED_TRACE(static_cast<int>(mode));
+        DestroyAllGameObjects();
+        Calls().clear();
+        g_WakeTargets = {"early", "adder", "late"};
+        ConsoleCapture console;
+        SceneManager::LoadScene(1, mode);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        g_WakeTargets.clear();
+        EXPECT_FALSE(console.Contains("could not be loaded")) << console.Text();
+        EXPECT_EQ("adder.Awake early.Awake early.OnEnable adder.Awake adder.OnEnable late.Awake late.OnEnable "
+                  "adder.OnEnable",
+                  CallsText());
+        for (const auto& [name, count] : {std::pair{"early", 1}, std::pair{"adder", 2}, std::pair{"late", 1}})
+        {
+            qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Find(System::String::FromUtf8(name));
+            ASSERT_FALSE(go.IsNull()) << name;
+            EXPECT_EQ(count, go->GetComponents<WakeAdder>()->get_Length()) << name;
+        }
+        // The script asset the scene brought goes with the test.
+        std::vector<Object*> scripts;
+        FindObjectsOfType(::TypeOf<GameScript>(), scripts, true);
+        for (Object* o : scripts)
+            if (o != script && std::find(loose.begin(), loose.end(), o->GetInstanceID()) == loose.end())
+                Keep(o);
+    }
 }

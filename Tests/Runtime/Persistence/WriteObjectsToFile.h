@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
-inline void WriteObjectsToFile(const std::string& path, const std::vector<std::pair<Object*, int64_t>>& objects)
+// scripts: (path ID of a script behaviour, path ID of its script in the same file).
+inline void WriteObjectsToFile(const std::string& path, const std::vector<std::pair<Object*, int64_t>>& objects,
+                               const std::vector<std::pair<int64_t, int64_t>>& scripts = {})
 {
     PathNamePersistentManager pm;
     const ScopedPersistentManager installed(pm);
@@ -23,7 +25,13 @@ inline void WriteObjectsToFile(const std::string& path, const std::vector<std::p
     AddExternalStream(writer, pm, stream, stream);
     pm.SetActiveStream(stream);
     for (const auto& o : objects)
-        ASSERT_TRUE(WriteObject(writer, o.second, *o.first));
+    {
+        int16_t scriptIndex = -1;
+        for (const auto& s : scripts)
+            if (s.first == o.second)
+                scriptIndex = static_cast<int16_t>(writer.AddScriptReference(0, s.second));
+        ASSERT_TRUE(WriteObject(writer, o.second, *o.first, kReadWriteFromSerializedFile, scriptIndex));
+    }
     pm.SetActiveStream(-1);
     ASSERT_TRUE(writer.WriteToFile(path.c_str()));
 }
