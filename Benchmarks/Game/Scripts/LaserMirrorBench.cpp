@@ -135,6 +135,32 @@ void BM_LaserMirrorUpdateBeam200(benchmark::State& state)
 }
 BENCHMARK(BM_LaserMirrorUpdateBeam200);
 
+// The mirror turned between every two calls (its normal point swapped between targets 4 and 3), so
+// the beam, the view and the cast are new each call: the cost of an update while the aim moves.
+void BM_LaserMirrorUpdateBeam200Turning(benchmark::State& state)
+{
+    Mirror& m = World();
+    qv::Ref<TarvoEngine::Transform> toTarget4 = m.mirror->normalPoint;
+    qv::Ref<TarvoEngine::Transform> toTarget3 =
+        TarvoEngine::GameObject::Create(QV_STR(u"Normal to target 3"))->get_transform();
+    // The normal halves the turn from the incoming +x to the target's direction.
+    const float a = 6.2831853f * 3.0f / float(kTargets);
+    toTarget3->set_position(Vector3::Normalize(Vector3{std::cos(a) - 1.0f, std::sin(a), 0.0f}));
+    const size_t before = GC_get_total_bytes();
+    int64_t calls = 0;
+    for (auto _ : state)
+    {
+        m.mirror->normalPoint = (calls & 1) != 0 ? toTarget4 : toTarget3;
+        m.mirror->UpdateBeam();
+        ++calls;
+    }
+    state.counters["managed_bytes_per_call"] = calls > 0 ? double(GC_get_total_bytes() - before) / double(calls) : 0.0;
+    m.mirror->normalPoint = toTarget4;
+    m.mirror->UpdateBeam();
+    state.SetLabel("vs BM_PlainBeamLoop200");
+}
+BENCHMARK(BM_LaserMirrorUpdateBeam200Turning);
+
 void BM_PlainBeamLoop200(benchmark::State& state)
 {
     std::vector<Vector3> lo(kTargets), hi(kTargets);
