@@ -236,8 +236,8 @@ bool PxQueryDistanceIsValid(PxReal distance)
     return !std::isnan(distance) && distance >= 0;
 }
 
-// A thread's last closest-hit raycast without filters and the tree version it saw: the same ray
-// against the same version has the same answer (a beam cast every frame is mostly at rest).
+// A thread's recent closest-hit raycasts without filters and the tree version each saw: the same
+// ray against the same version has the same answer (a beam cast every frame is mostly at rest).
 // Versions are never reused, so a freed tree's memo matches no tree made after it.
 struct PxRaycastMemo
 {
@@ -258,7 +258,33 @@ struct PxRaycastMemo
                filterData.flags == q.flags && same(filterData.data, q.data);
     }
 };
-thread_local PxRaycastMemo t_LastRaycast;
+// Several rays a frame (mirrors, lamps, receivers, touch picks) each keep their answer: a ray's bits
+// choose one of 32 pairs, and a pair keeps the two rays it met last.
+struct PxRaycastMemoPair
+{
+    PxRaycastMemo way[2];
+    unsigned older = 0; // the way a miss overwrites
+};
+constexpr size_t kRaycastMemoPairs = 32;
+thread_local PxRaycastMemoPair t_RecentRaycasts[kRaycastMemoPairs];
+
+PxRaycastMemoPair& PxRaycastMemoPairOf(const PxVec3& origin, const PxVec3& unitDir, PxReal distance,
+                                       const PxQueryFilterData& filterData)
+{
+    static_assert(sizeof(PxVec3) == 12 && sizeof(PxReal) == 4 && sizeof(PxFilterData) == 16);
+    uint32_t words[11];
+    std::memcpy(words, &origin, 12);
+    std::memcpy(words + 3, &unitDir, 12);
+    std::memcpy(words + 6, &distance, 4);
+    std::memcpy(words + 7, &filterData.data, 16);
+    uint64_t h = 0;
+    for (uint32_t w : words) // each word mixed through every bit (a 64-bit finaliser step)
+    {
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 31;
+    }
+    return t_RecentRaycasts[(h ^ (h >> 32)) % kRaycastMemoPairs];
+}
 } // namespace
 
 PxU64 SceneQueryTree::nextVersion()
@@ -447,16 +473,21 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
     // The tree's version is read before the walk: nothing may change the scene while queries run.
     const bool memoable = PxQueryClosestOnly(filterData, filterCall);
-    PxRaycastMemo& memo = t_LastRaycast;
     const PxU64 version = memoable ? m_QueryTree->version() : 0;
-    if (memoable && memo.tree == m_QueryTree && memo.version == version &&
-        memo.asks(origin, unitDir, distance, hitFlags, filterData))
+    PxRaycastMemoPair* pair = memoable ? &PxRaycastMemoPairOf(origin, unitDir, distance, filterData) : nullptr;
+    for (unsigned w = 0; pair && w < 2; ++w)
     {
-        const bool found = memo.hasBlock; // finalizeQuery may cast again
-        hitCall.hasBlock = found;
-        hitCall.block = memo.block;
-        hitCall.finalizeQuery();
-        return found;
+        const PxRaycastMemo& memo = pair->way[w];
+        if (memo.tree == m_QueryTree && memo.version == version &&
+            memo.asks(origin, unitDir, distance, hitFlags, filterData))
+        {
+            pair->older = 1 - w;
+            const bool found = memo.hasBlock; // finalizeQuery may cast again
+            hitCall.hasBlock = found;
+            hitCall.block = memo.block;
+            hitCall.finalizeQuery();
+            return found;
+        }
     }
     PxQueryCollector<PxRaycastHit> collector(hitCall, true);
     SceneQueryTree::Test ray;
@@ -473,9 +504,11 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
                 PxGeometryQuery::raycast(origin, unitDir, geometry.any(), pose, limit, flags, maxHits, hits, anyHit),
                 maxHits);
         });
-    if (memoable)
+    if (pair)
     {
-        // Before finish: the caller's finalizeQuery may rewrite the block.
+        // Before finish: the caller's finalizeQuery may rewrite the block (or cast again).
+        PxRaycastMemo& memo = pair->way[pair->older];
+        pair->older ^= 1;
         memo.tree = m_QueryTree;
         memo.version = version;
         memo.origin = origin;

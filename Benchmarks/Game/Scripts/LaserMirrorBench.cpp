@@ -3,7 +3,7 @@
 // view-camera turns and the line cast against the target layer, against a plain C++ loop reflecting
 // the beam and slab-testing the 16 boxes, with a counter of the managed bytes a call allocates.
 // A mirror at rest casts the same beam into an unchanged scene every frame: the physics kit answers
-// a ray asked again from the thread's last answer while its query trees keep their version, so the
+// a ray asked again from the thread's recent answers while its query trees keep their version, so the
 // at-rest call is the reflection, the beam and view checks and the engine's side of the cast (the
 // filter judges the kept hit afresh). The turning benchmark swaps the mirror's aim between every
 // two calls: the beam, the view and the cast are all done anew (no goal).

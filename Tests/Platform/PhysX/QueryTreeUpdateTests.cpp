@@ -280,7 +280,7 @@ namespace QueryTreeRepeatedRayTests
 {
 using namespace simtest;
 
-// The same ray cast again (a thread keeps the last answer of an unfiltered closest-hit ray) after
+// The same ray cast again (a thread keeps the answers of its recent unfiltered closest-hit rays) after
 // each kind of change answers what the scene now holds.
 TEST_F(QueryTreeUpdateTest, TheSameRayCastAgainAfterEachKindOfChangeSeesTheChange)
 {
@@ -351,7 +351,7 @@ TEST_F(QueryTreeUpdateTest, TheSameRayCastAgainAfterEachKindOfChangeSeesTheChang
     }
 }
 
-// Threads cast the same rays round after round (each thread's last answer kept), the host changing
+// Threads cast the same rays round after round (each thread's recent answers kept), the host changing
 // the scene between rounds: every answer is the current scene's.
 TEST_F(QueryTreeUpdateTest, RepeatedRaysOnSeveralThreadsSeeEveryChangeBetweenRounds)
 {
