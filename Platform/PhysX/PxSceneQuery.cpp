@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -123,6 +124,13 @@ template <typename HitType> class PxQueryCollector
 // Far enough for any ray the trees meet, finite for their slab tests.
 constexpr PxReal kQueryFar = 1e18f;
 
+// Without filters every hit blocks and only the closest counts: the tree is walked nearest box
+// first and no further than the closest hit so far.
+bool PxQueryClosestOnly(const PxQueryFilterData& filterData, const PxQueryFilterCallback* filterCall)
+{
+    return !filterCall && !(filterData.flags & (PxQueryFlag::eNO_BLOCK | PxQueryFlag::eANY_HIT));
+}
+
 // The walk shared by the three queries: `test(shape geometry, shape pose, hit flags, limit, hits)`
 // answers the exact hits (at most kQueryMeshHitsPerShape).
 template <typename HitType, typename Test>
@@ -133,10 +141,7 @@ void PxQueryWalk(const PxScene& scene, const SceneQueryTree::Test& treeTest, con
     const PxQueryFlags flags = filterData.flags;
     const bool preFilter = filterCall && (flags & PxQueryFlag::ePREFILTER);
     const bool postFilter = filterCall && (flags & PxQueryFlag::ePOSTFILTER);
-    // Without filters every hit blocks and only the closest counts: the tree is walked nearest box
-    // first and no further than the closest hit so far.
-    const bool closestOnly = std::is_base_of_v<PxLocationHit, HitType> && !filterCall &&
-                             !(flags & (PxQueryFlag::eNO_BLOCK | PxQueryFlag::eANY_HIT));
+    const bool closestOnly = std::is_base_of_v<PxLocationHit, HitType> && PxQueryClosestOnly(filterData, filterCall);
     // One hit a shape, unless a shape asks for several mesh hits: the full buffer is made then.
     HitType single[1];
     std::vector<HitType> several;
@@ -230,7 +235,63 @@ bool PxQueryDistanceIsValid(PxReal distance)
 {
     return !std::isnan(distance) && distance >= 0;
 }
+
+// A thread's recent closest-hit raycasts without filters and the tree version each saw: the same
+// ray against the same version has the same answer (a beam cast every frame is mostly at rest).
+// Versions are never reused, so a freed tree's memo matches no tree made after it.
+struct PxRaycastMemo
+{
+    const SceneQueryTree* tree = nullptr;
+    PxU64 version = 0;
+    PxVec3 origin, unitDir;
+    PxReal distance = 0;
+    PxHitFlags hitFlags;
+    PxQueryFilterData filterData;
+    bool hasBlock = false;
+    PxRaycastHit block;
+
+    // Bit for bit (0 and -0 are two rays; no tolerance).
+    bool asks(const PxVec3& o, const PxVec3& d, PxReal l, PxHitFlags f, const PxQueryFilterData& q) const
+    {
+        const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        return same(origin, o) && same(unitDir, d) && same(distance, l) && hitFlags == f &&
+               filterData.flags == q.flags && same(filterData.data, q.data);
+    }
+};
+// Several rays a frame (mirrors, lamps, receivers, touch picks) each keep their answer: a ray's bits
+// choose one of 32 pairs, and a pair keeps the two rays it met last.
+struct PxRaycastMemoPair
+{
+    PxRaycastMemo way[2];
+    unsigned older = 0; // the way a miss overwrites
+};
+constexpr size_t kRaycastMemoPairs = 32;
+thread_local PxRaycastMemoPair t_RecentRaycasts[kRaycastMemoPairs];
+
+PxRaycastMemoPair& PxRaycastMemoPairOf(const PxVec3& origin, const PxVec3& unitDir, PxReal distance,
+                                       const PxQueryFilterData& filterData)
+{
+    static_assert(sizeof(PxVec3) == 12 && sizeof(PxReal) == 4 && sizeof(PxFilterData) == 16);
+    uint32_t words[11];
+    std::memcpy(words, &origin, 12);
+    std::memcpy(words + 3, &unitDir, 12);
+    std::memcpy(words + 6, &distance, 4);
+    std::memcpy(words + 7, &filterData.data, 16);
+    uint64_t h = 0;
+    for (uint32_t w : words) // each word mixed through every bit (a 64-bit finaliser step)
+    {
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 31;
+    }
+    return t_RecentRaycasts[(h ^ (h >> 32)) % kRaycastMemoPairs];
+}
 } // namespace
+
+PxU64 SceneQueryTree::nextVersion()
+{
+    static std::atomic<PxU64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 SceneQueryTree::~SceneQueryTree()
 {
@@ -245,7 +306,7 @@ void SceneQueryTree::changed(const PxActor& actor)
         m_Dirty.insert(&actor);
         actor.m_QueryDirty = true;
     }
-    m_Version.fetch_add(1, std::memory_order_release);
+    m_Version.store(nextVersion(), std::memory_order_release);
 }
 
 void SceneQueryTree::removed(const PxActor& actor)
@@ -253,7 +314,7 @@ void SceneQueryTree::removed(const PxActor& actor)
     m_Dirty.erase(&actor);
     actor.m_QueryDirty = false;
     drop(actor);
-    m_Version.fetch_add(1, std::memory_order_release);
+    m_Version.store(nextVersion(), std::memory_order_release);
 }
 
 void SceneQueryTree::drop(const PxActor& actor)
@@ -410,6 +471,24 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
         return false;
     }
     const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
+    // The tree's version is read before the walk: nothing may change the scene while queries run.
+    const bool memoable = PxQueryClosestOnly(filterData, filterCall);
+    const PxU64 version = memoable ? m_QueryTree->version() : 0;
+    PxRaycastMemoPair* pair = memoable ? &PxRaycastMemoPairOf(origin, unitDir, distance, filterData) : nullptr;
+    for (unsigned w = 0; pair && w < 2; ++w)
+    {
+        const PxRaycastMemo& memo = pair->way[w];
+        if (memo.tree == m_QueryTree && memo.version == version &&
+            memo.asks(origin, unitDir, distance, hitFlags, filterData))
+        {
+            pair->older = 1 - w;
+            const bool found = memo.hasBlock; // finalizeQuery may cast again
+            hitCall.hasBlock = found;
+            hitCall.block = memo.block;
+            hitCall.finalizeQuery();
+            return found;
+        }
+    }
     PxQueryCollector<PxRaycastHit> collector(hitCall, true);
     SceneQueryTree::Test ray;
     ray.origin = origin;
@@ -425,6 +504,21 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
                 PxGeometryQuery::raycast(origin, unitDir, geometry.any(), pose, limit, flags, maxHits, hits, anyHit),
                 maxHits);
         });
+    if (pair)
+    {
+        // Before finish: the caller's finalizeQuery may rewrite the block (or cast again).
+        PxRaycastMemo& memo = pair->way[pair->older];
+        pair->older ^= 1;
+        memo.tree = m_QueryTree;
+        memo.version = version;
+        memo.origin = origin;
+        memo.unitDir = unitDir;
+        memo.distance = distance;
+        memo.hitFlags = hitFlags;
+        memo.filterData = filterData;
+        memo.hasBlock = hitCall.hasBlock;
+        memo.block = hitCall.block;
+    }
     return collector.finish();
 }
 

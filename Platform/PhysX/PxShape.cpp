@@ -147,6 +147,13 @@ void PxShape::setSimulationFilterData(const PxFilterData& data)
     ++m_Actor->m_Revision;
 }
 
+void PxShape::setQueryFilterData(const PxFilterData& data)
+{
+    m_QueryFilter = data;
+    // The words decide which shapes a query sees.
+    OnQueryShapesChanged(*m_Actor);
+}
+
 void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
 {
     if (!materials || count == 0 || std::find(materials, materials + count, nullptr) != materials + count)

@@ -49,7 +49,7 @@ class PxShape
     // Writing the simulation filter data (even unchanged) makes the scene filter the shape's pairs again.
     void setSimulationFilterData(const PxFilterData& data);
     PxFilterData getSimulationFilterData() const { return m_SimulationFilter; }
-    void setQueryFilterData(const PxFilterData& data) { m_QueryFilter = data; }
+    void setQueryFilterData(const PxFilterData& data);
     PxFilterData getQueryFilterData() const { return m_QueryFilter; }
 
     void setMaterials(PxMaterial* const* materials, PxU16 count);

@@ -313,6 +313,30 @@ void BM_KitClosestRay(benchmark::State& state)
 }
 BENCHMARK(BM_KitClosestRay)->Arg(1000)->Arg(10000);
 
+// Several casters at rest (a frame's mirrors, lamps and receivers): the same few rays in turn
+// against an unchanged scene, each answered from the thread's recent rays.
+void BM_KitClosestRaysAtRest(benchmark::State& state)
+{
+    const Scatter scatter(1000);
+    Kit kit;
+    for (const Scatter::Item& item : scatter.items)
+    {
+        PxRigidStatic* actor = kit.physics->createRigidStatic(PxTransform(item.position));
+        actor->createShape(PxBoxGeometry(PxVec3(item.size)), *kit.material);
+        kit.scene->addActor(*actor);
+    }
+    const size_t casters = static_cast<size_t>(state.range(0));
+    PxRaycastBuffer hit;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const auto& [origin, dir] = scatter.rays[i++ % casters];
+        benchmark::DoNotOptimize(kit.scene->raycast(origin, dir, scatter.length, hit));
+        benchmark::DoNotOptimize(hit.block.distance);
+    }
+}
+BENCHMARK(BM_KitClosestRaysAtRest)->Arg(1)->Arg(4)->Arg(8);
+
 void BM_BulletRayTest(benchmark::State& state)
 {
     const Scatter scatter(static_cast<int>(state.range(0)));

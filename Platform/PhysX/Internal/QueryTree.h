@@ -40,6 +40,9 @@ class SceneQueryTree
     // On the host thread, between queries.
     void changed(const PxActor& actor);
     void removed(const PxActor& actor);
+    // Names what queries see: any change of the scene's query shapes (kind, geometry, pose, flags,
+    // filter words, order) gives a new value, never used by any tree of the process before.
+    PxU64 version() const { return m_Version.load(std::memory_order_acquire); }
     // visit(entry) for the boxes of the actor kinds asked for that the test meets, nearest first and
     // none beyond limit() (which visits may shorten), until visit answers false.
     template <typename Limit, typename Visit>
@@ -194,7 +197,8 @@ class SceneQueryTree
     Set m_Sets[2];                                                  // static, dynamic
     std::unordered_map<const PxActor*, std::vector<PxU32>> m_Slots; // an actor's entries, in shape order
     std::unordered_set<const PxActor*> m_Dirty;
-    std::atomic<PxU64> m_Version{1};
+    static PxU64 nextVersion();
+    std::atomic<PxU64> m_Version{nextVersion()};
     std::atomic<PxU64> m_Built{0};
     std::mutex m_Mutex;
 };

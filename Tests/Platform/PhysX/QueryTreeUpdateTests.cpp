@@ -1,9 +1,14 @@
 // The scene's query trees updated in place: after moves (by hand and by steps), removals, new and
-// detached shapes and query flags switched, every ray finds what a walk over every shape finds.
+// detached shapes and query flags switched, every ray finds what a walk over every shape finds,
+// also a ray asked again (on one thread or several).
 #include "Tests/Platform/PhysX/SimulationTestSupport.h"
 
+#include <atomic>
+#include <barrier>
+#include <cmath>
 #include <functional>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -270,3 +275,134 @@ TEST_F(QueryTreeUpdateTest, ARayAlongBodiesAddedInARowMeetsEveryOneOfThem)
     }
 }
 } // namespace QueryTreeDepthTests
+
+namespace QueryTreeRepeatedRayTests
+{
+using namespace simtest;
+
+// The same ray cast again (a thread keeps the answers of its recent unfiltered closest-hit rays) after
+// each kind of change answers what the scene now holds.
+TEST_F(QueryTreeUpdateTest, TheSameRayCastAgainAfterEachKindOfChangeSeesTheChange)
+{
+    PxRigidStatic* box = addStaticBox(PxVec3(0, 0, 0), PxVec3(0.5f));
+    PxShape* shape = firstShape(box);
+    PxFilterData layer;
+    layer.word2 = 1;
+    shape->setQueryFilterData(layer);
+    PxRigidDynamic* body = addDynamic(PxVec3(4, 6, 0), PxBoxGeometry(PxVec3(0.4f)));
+    firstShape(body)->setQueryFilterData(layer);
+    PxShape* second = nullptr;
+    // Straight down at x = 0 from y = 10, through the layer's words.
+    auto distance = [this](PxQueryFlags kinds = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC)
+    {
+        PxFilterData words;
+        words.word2 = 1;
+        PxRaycastBuffer hit;
+        const bool found = scene->raycast(PxVec3(0, 10, 0), PxVec3(0, -1, 0), 50, hit, PxHitFlag::eDEFAULT,
+                                          PxQueryFilterData(words, kinds));
+        EXPECT_EQ(found, hit.hasBlock);
+        return found ? hit.block.distance : -1.0f;
+    };
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        PxReal distance; // -1: no hit
+    } steps[] = {
+        {"none", [] {}, 9.5f},
+        {"moved", [&] { box->setGlobalPose(PxTransform(PxVec3(0, 2, 0))); }, 7.5f},
+        {"geometry grown", [&] { shape->setGeometry(PxBoxGeometry(0.5f, 1.5f, 0.5f)); }, 6.5f},
+        {"shape moved in its actor", [&] { shape->setLocalPose(PxTransform(PxVec3(0, -1, 0))); }, 7.5f},
+        {"filter words of another layer", [&] { shape->setQueryFilterData(PxFilterData(0, 0, 2, 0)); }, -1},
+        {"filter words back", [&] { shape->setQueryFilterData(layer); }, 7.5f},
+        {"out of queries", [&] { shape->setFlag(PxShapeFlag::eSCENE_QUERY_SHAPE, false); }, -1},
+        {"in queries again", [&] { shape->setFlag(PxShapeFlag::eSCENE_QUERY_SHAPE, true); }, 7.5f},
+        {"removed", [&] { scene->removeActor(*box); }, -1},
+        {"added again", [&] { scene->addActor(*box); }, 7.5f},
+        {"a second shape above",
+         [&]
+         {
+             second = box->createShape(PxBoxGeometry(PxVec3(0.5f)), *material);
+             second->setLocalPose(PxTransform(PxVec3(0, 3, 0)));
+             second->setQueryFilterData(layer);
+         },
+         4.5f},
+        {"the second shape detached", [&] { box->detachShape(*second); }, 7.5f},
+        {"a body moved over it by hand", [&] { body->setGlobalPose(PxTransform(PxVec3(0, 6, 0))); }, 3.6f},
+    };
+    for (const auto& s : steps)
+    {
+        s.apply();
+        EXPECT_NEAR(distance(), s.distance, 1e-4f) << s.change;
+        EXPECT_NEAR(distance(), s.distance, 1e-4f) << s.change << ", asked again";
+    }
+    step(0.1f);
+    const PxReal fallen = 10 - 0.4f - body->getGlobalPose().p.y;
+    ASSERT_GT(fallen, 3.6f + 1e-3f) << "the step moved the body";
+    EXPECT_NEAR(distance(), fallen, 1e-4f) << "the body fell a step";
+    EXPECT_NEAR(distance(PxQueryFlag::eSTATIC), 7.5f, 1e-4f) << "other kinds asked: another question";
+    // Scenes made one after another, each after as many changes (the new one's trees perhaps where
+    // the old one's were): none answers with the one before's hit.
+    for (const PxReal height : {0.0f, 3.0f, -1.0f})
+    {
+        makeScene(&inlineDispatcher);
+        addStaticBox(PxVec3(0, height, 0), PxVec3(0.5f))->m_Shapes[0]->setQueryFilterData(layer);
+        EXPECT_NEAR(distance(), 9.5f - height, 1e-4f) << "a new scene's box at " << height;
+    }
+}
+
+// Threads cast the same rays round after round (each thread's recent answers kept), the host changing
+// the scene between rounds: every answer is the current scene's.
+TEST_F(QueryTreeUpdateTest, RepeatedRaysOnSeveralThreadsSeeEveryChangeBetweenRounds)
+{
+    constexpr int kThreads = 4, kRounds = 40, kRows = 6;
+    std::vector<PxRigidStatic*> boxes;
+    for (int i = 0; i < kRows; ++i)
+        boxes.push_back(addStaticBox(PxVec3(0, float(i) * 2, 0), PxVec3(0.5f)));
+    // Along +x at each row's height from x = -10: the box's face, or none when it is out of the way.
+    std::vector<PxReal> expected(kRows);
+    auto cast = [this](int row)
+    {
+        PxRaycastBuffer hit;
+        return scene->raycast(PxVec3(-10, float(row) * 2, 0), PxVec3(1, 0, 0), 100, hit) ? hit.block.distance : -1.0f;
+    };
+    std::atomic<int> mismatches{0};
+    std::barrier rounds(kThreads + 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    rounds.arrive_and_wait(); // the scene is ready
+                    // One row many times over (kept answers), then the others in turn.
+                    const int row = (t + round) % kRows;
+                    for (int i = 0; i < 50; ++i)
+                        mismatches += std::fabs(cast(row) - expected[size_t(row)]) > 1e-4f;
+                    for (int r = 0; r < kRows; ++r)
+                        mismatches += std::fabs(cast(r) - expected[size_t(r)]) > 1e-4f;
+                    rounds.arrive_and_wait(); // done casting
+                }
+            });
+    for (int round = 0; round < kRounds; ++round)
+    {
+        // One row's box moves along the ray, another leaves it or comes back.
+        const int moved = round % kRows, toggled = (round * 5 + 1) % kRows;
+        boxes[size_t(moved)]->setGlobalPose(PxTransform(PxVec3(float(round % 7), float(moved) * 2, 0)));
+        const bool out = boxes[size_t(toggled)]->getGlobalPose().p.z != 0;
+        boxes[size_t(toggled)]->setGlobalPose(
+            PxTransform(PxVec3(boxes[size_t(toggled)]->getGlobalPose().p.x, float(toggled) * 2, out ? 0.0f : 5.0f)));
+        for (int r = 0; r < kRows; ++r)
+        {
+            const PxVec3 at = boxes[size_t(r)]->getGlobalPose().p;
+            expected[size_t(r)] = at.z == 0 ? at.x - 0.5f + 10 : -1.0f;
+        }
+        rounds.arrive_and_wait();
+        rounds.arrive_and_wait();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+} // namespace QueryTreeRepeatedRayTests

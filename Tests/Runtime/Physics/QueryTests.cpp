@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -201,6 +202,64 @@ TEST_F(QueryTest, BodiesThatDetectNoCollisionsAreInvisibleToEveryQuery)
     body->SetDetectCollisions(true);
     EXPECT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity,
                                 query_tests::kAllLayers, kQueryTriggerCollide));
+}
+
+// The kit keeps a thread's last closest-hit answer while its scene is unchanged: the same masked ray
+// asked again after each kind of change between (a move, a new parent, a layer, a trigger, a body that
+// stops detecting, a disabled or destroyed collider) answers for the colliders as they now are.
+TEST_F(QueryTest, TheSameRayAskedAgainSeesEveryChangeOfItsCollidersBetween)
+{
+    GameObject* targetObject = MakeObject("Target", nullptr, Vector3f(0, 0, 5));
+    GameObject* behindObject = MakeObject("Behind", nullptr, Vector3f(0, 0, 10));
+    GameObject* holder = MakeObject("Holder", nullptr, Vector3f(3, 0, 0));
+    targetObject->SetLayer(9);
+    behindObject->SetLayer(9);
+    BoxCollider* target = Add<BoxCollider>(targetObject);
+    BoxCollider* behind = Add<BoxCollider>(behindObject);
+    Transform& moved = *targetObject->QueryTransform();
+    Rigidbody* body = nullptr;
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        Collider* expected;
+    } steps[] = {
+        {"none", [] {}, target},
+        {"moved aside", [&] { moved.SetPosition(Vector3f(3, 0, 5)); }, behind},
+        {"moved back", [&] { moved.SetPosition(Vector3f(0, 0, 5)); }, target},
+        {"under a holder aside", [&] { moved.SetParent(holder->QueryTransform(), Transform::kLocalPositionStays); },
+         behind},
+        {"the holder moved back", [&] { holder->QueryTransform()->SetPosition(Vector3f(0, 0, 0)); }, target},
+        {"another layer", [&] { targetObject->SetLayer(4); }, behind},
+        {"the layer back", [&] { targetObject->SetLayer(9); }, target},
+        {"a trigger", [&] { target->SetIsTrigger(true); }, behind},
+        {"no trigger", [&] { target->SetIsTrigger(false); }, target},
+        {"a body that detects nothing",
+         [&]
+         {
+             body = Add<Rigidbody>(targetObject);
+             body->SetUseGravity(false);
+             body->SetDetectCollisions(false);
+         },
+         behind},
+        {"the body detecting", [&] { body->SetDetectCollisions(true); }, target},
+        {"disabled", [&] { target->SetEnabled(false); }, behind},
+        {"enabled", [&] { target->SetEnabled(true); }, target},
+        {"destroyed", [&] { DestroyComponent(target); }, behind},
+    };
+    PhysXRaycast raycast;
+    for (const auto& step : steps)
+    {
+        step.apply();
+        for (const char* asked : {"", ", asked again"})
+        {
+            RaycastHit hit{};
+            ASSERT_TRUE(raycast.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), hit, query_tests::kInfinity, 1 << 9,
+                                        kQueryTriggerIgnore))
+                << step.change << asked;
+            EXPECT_EQ(step.expected, hit.collider) << step.change << asked;
+        }
+    }
 }
 
 TEST_F(QueryTest, OverlapBoxHandsEveryOverlappingColliderToTheCallback)

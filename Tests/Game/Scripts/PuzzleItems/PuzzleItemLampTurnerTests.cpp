@@ -428,8 +428,9 @@ TEST_F(LaserMirrorTest, MissingPartsAreReportedAtStartAndTheBeamStepIsSkipped)
     EXPECT_FALSE(mirror->get_OnTarget());
     EXPECT_EQ(asserts.size(), 2u);
 }
-// What the beam step remembers between updates (the hit collider's owner, the view's transform) must
-// follow a target or view moved, re-parented, disabled, destroyed or replaced in between.
+// What the beam step remembers between updates (the hit collider's owner, the view's transform, the
+// physics' last answer to the same beam) must follow a target or view moved, re-parented, disabled,
+// destroyed, replaced or put on another layer in between.
 TEST_F(LaserMirrorTest, TheBeamAndViewFollowTargetsAndViewsChangedBetweenUpdates)
 {
     qv::Ref<PuzzleItemLaserMirror> mirror = Mirror();
@@ -470,6 +471,8 @@ TEST_F(LaserMirrorTest, TheBeamAndViewFollowTargetsAndViewsChangedBetweenUpdates
          { TarvoEngine::Object::DestroyImmediate(target->get_gameObject()->GetComponent<TarvoEngine::BoxCollider>()); },
          false, 4.25f},
         {"a new collider", [&] { target->get_gameObject()->AddComponent<TarvoEngine::BoxCollider>(); }, true, 1.25f},
+        {"the target on another layer", [&] { target->get_gameObject()->set_layer(0); }, false, 4.25f},
+        {"the target's layer back", [&] { target->get_gameObject()->set_layer(kTargetLayer); }, true, 1.25f},
         {"the target switched to the box behind", [&] { mirror->SetTarget(1); }, false, 1.25f},
         {"the first box destroyed", [&] { TarvoEngine::Object::DestroyImmediate(target->get_gameObject()); }, true,
          4.25f},
