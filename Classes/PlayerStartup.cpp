@@ -27,6 +27,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenCapture.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/GUIEventQueue.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/MainThreadCallbacks.h"
@@ -121,6 +122,13 @@ void InputFrameEndStep()
 {
     if (InputManager* input = GetInputManagerPtr())
         input->InputEndFrame();
+}
+
+// The GUI pass dispatched the frame's GUI events and the scripts could pop them since: the frame's
+// end empties the queue, or every later frame would dispatch them all again.
+void GUIEventsEndFrameStep()
+{
+    GetInputEventQueue().Clear();
 }
 
 void RunDelayedCalls(int32_t mask)
@@ -534,6 +542,7 @@ void InstallPlayerLoopSteps()
     // canvas ever drew in the player). The before-render hooks run from each camera's render.
     steps[kStepCanvasWillRenderHooks] = &PlayerLoopWillRenderHookStep;
     steps[kStepInputFrameEnd] = &InputFrameEndStep;
+    steps[kStepGUIEventsEndFrame] = &GUIEventsEndFrameStep;
     // The game service keeps its store under the application's Library folder and takes the
     // application's focus while its views are up.
     GameKitSetup gameService = GameKitCurrentSetup();

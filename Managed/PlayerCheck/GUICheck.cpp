@@ -1,6 +1,7 @@
 #include "Managed/PlayerCheck/GUICheck.h"
 
 #include "Managed/TarvoEngine/Device.h"
+#include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/GUI.h"
 #include "Managed/TarvoEngine/GUILayout.h"
@@ -176,6 +177,12 @@ void GUICheck::DrawTextMesh(qv::Ref<System::String> text, float x, float y)
 void GUIControlsCheck::OnGUI()
 {
     using namespace TarvoEngine;
+    // Each mouse event as it arrives, before a control takes it: every one arrives once.
+    const EventType type = Event::get_current()->get_type();
+    if (type == EventType::MouseDown || type == EventType::MouseUp || type == EventType::MouseDrag)
+        PrintToConsole("GUIControlsCheck: event %s\n", type == EventType::MouseDown ? "down"
+                                                       : type == EventType::MouseUp ? "up"
+                                                                                    : "drag");
     qv::Ref<GUISkin> skin = GUI::get_skin();
     const float value = GUI::HorizontalSlider(Rect{16, 16, 200, 20}, m_Value, 0, 100, skin->get_horizontalSlider(),
                                               skin->get_horizontalSliderThumb());

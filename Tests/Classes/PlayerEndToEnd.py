@@ -1288,18 +1288,23 @@ def case_gui_controls(args):
     # (trough and thumb padding 4 a side: the thumb is 8 wide, 1.84 pixels a value) and a scroll
     # view at (16, 60, 150, 90) over 20 labels of 20 rows (the fifth cut in half). A touch presses
     # the trough at x 150 (the thumb jumps so that its left edge is there) and drags 24 left: the
-    # thumb ends at x 126.
+    # thumb ends at x 126. A later tap far from both controls is used by neither.
     replay = write_replay(args, "gui-controls-touches.txt",
-                          "2 touch 1 began 150 26\n4 touch 1 moved 126 26\n6 touch 1 ended 126 26\n")
+                          "2 touch 1 began 150 26\n4 touch 1 moved 126 26\n6 touch 1 ended 126 26\n"
+                          "8 touch 2 began 300 220\n9 touch 2 ended 300 220\n")
     folder = generate(args, "gui-controls")
     target = os.path.join(args.work, "gui-controls.png")
-    code, output = run_player(args, folder, "--frames", "8", "--fixed-frame-time", "1/60", "--touches", replay,
+    code, output = run_player(args, folder, "--frames", "12", "--fixed-frame-time", "1/60", "--touches", replay,
                               "--screenshot", target, settings={"TARVO_SCREEN_SIZE": "320x240"})
     check(code == 0, "exit status %d" % code, output)
     values = [float(v) for v in re.findall(r"GUIControlsCheck: value ([-0-9.]+)", output)]
     check(len(values) >= 2, "the press and the drag did not move the slider", output)
     final = values[-1]
     check(abs(20 + final * 1.84 - 126) <= 2, "the thumb is not at the pointer: value %.3f" % final, output)
+    # Each press, drag and release reaches the script once, the unused tap's too: the queue is
+    # emptied at every frame's end.
+    events = re.findall(r"GUIControlsCheck: event (\w+)", output)
+    check(events == ["down", "drag", "up", "down", "up"], "the script's mouse events were %r" % events, output)
     if not has_egl(output):
         return
     with open(target, "rb") as f:

@@ -1,14 +1,17 @@
 #include "Runtime/Core/Diagnostics/StackFrames.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -17,6 +20,74 @@ const char* BaseName(const char* path)
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
 }
+
+// A module's symbols by address, read once. libdw names an address by a walk over the module's
+// whole symbol table (the player's 130,000 symbols: milliseconds per address, and a hundred new
+// addresses at start-up); the index answers where that walk's choice cannot differ (every sized
+// symbol holding the address has one name) and leaves every other address to libdw, so the names
+// stay libdw's.
+class SymbolIndex
+{
+  public:
+    explicit SymbolIndex(Dwfl_Module* module)
+    {
+        const int count = dwfl_module_getsymtab(module);
+        for (int i = 1; i < count; ++i)
+        {
+            GElf_Sym symbol;
+            GElf_Addr start = 0;
+            GElf_Word section = 0;
+            Elf* elf = nullptr;
+            Dwarf_Addr bias = 0;
+            const char* name = dwfl_module_getsym_info(module, i, &symbol, &start, &section, &elf, &bias);
+            // The symbols libdw's search considers.
+            const int type = GELF_ST_TYPE(symbol.st_info);
+            if (name == nullptr || name[0] == '\0' || symbol.st_shndx == SHN_UNDEF || type == STT_SECTION ||
+                type == STT_FILE || type == STT_TLS)
+                continue;
+            if (symbol.st_size == 0)
+                m_Sizeless.push_back(start);
+            else
+                m_Sized.push_back({start, start + symbol.st_size, name});
+        }
+        std::sort(m_Sized.begin(), m_Sized.end(), [](const Entry& a, const Entry& b) { return a.start < b.start; });
+        std::sort(m_Sizeless.begin(), m_Sizeless.end());
+        m_EndsSoFar.reserve(m_Sized.size());
+        for (const Entry& e : m_Sized)
+            m_EndsSoFar.push_back(std::max(m_EndsSoFar.empty() ? 0 : m_EndsSoFar.back(), e.end));
+    }
+
+    // The name libdw gives the address, or null when only libdw can tell.
+    const char* NameOf(GElf_Addr address) const
+    {
+        // A label without size at the address itself may be libdw's choice.
+        if (std::binary_search(m_Sizeless.begin(), m_Sizeless.end(), address))
+            return nullptr;
+        const char* name = nullptr;
+        auto i = std::upper_bound(m_Sized.begin(), m_Sized.end(), address,
+                                  [](GElf_Addr a, const Entry& e) { return a < e.start; });
+        for (size_t k = static_cast<size_t>(i - m_Sized.begin()); k-- > 0 && m_EndsSoFar[k] > address;)
+        {
+            if (address >= m_Sized[k].end)
+                continue;
+            if (name != nullptr && std::strcmp(name, m_Sized[k].name) != 0)
+                return nullptr; // symbols of two names hold it: libdw's order of preference decides
+            name = m_Sized[k].name;
+        }
+        return name;
+    }
+
+  private:
+    struct Entry
+    {
+        GElf_Addr start;
+        GElf_Addr end;
+        const char* name; // libdw's, alive as long as the session
+    };
+    std::vector<Entry> m_Sized;
+    std::vector<GElf_Addr> m_EndsSoFar; // the largest end among the entries up to each one
+    std::vector<GElf_Addr> m_Sizeless;
+};
 
 // One session for the process, made on the first trace: reading the modules' line records is the
 // slow part and they do not change. libdw is not thread-safe per session, hence the lock.
@@ -63,8 +134,14 @@ class Symbolizer
         Dwfl_Module* module = session != nullptr ? dwfl_addrmodule(session, address) : nullptr;
         if (module == nullptr)
             return "(unknown)";
+        std::unique_ptr<SymbolIndex>& index = m_Indexes[module];
+        if (index == nullptr)
+            index = std::make_unique<SymbolIndex>(module);
+        const char* symbol = index->NameOf(address);
+        if (symbol == nullptr)
+            symbol = dwfl_module_addrname(module, address);
         std::string text;
-        if (const char* symbol = dwfl_module_addrname(module, address))
+        if (symbol != nullptr)
         {
             int status = 0;
             char* demangled = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
@@ -104,6 +181,7 @@ class Symbolizer
 
     std::mutex m_Mutex;
     std::unordered_map<uintptr_t, std::string> m_Names;
+    std::unordered_map<Dwfl_Module*, std::unique_ptr<SymbolIndex>> m_Indexes;
     Dwfl* m_Session = nullptr;
     bool m_Tried = false;
 };

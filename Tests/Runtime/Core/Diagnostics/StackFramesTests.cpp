@@ -1,10 +1,15 @@
 #include "Runtime/Core/Diagnostics/StackFrames.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <elfutils/libdwfl.h>
 #include <execinfo.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -16,6 +21,54 @@ __attribute__((noinline)) std::string TraceFromANamedTestFunction(int skip)
     std::string text = DescribeStackFrames(frames, count, skip);
     asm volatile("" ::: "memory"); // keeps the call above from becoming a tail call
     return text;
+}
+
+// A frame's line as libdw alone names it: the symbol libdw picks, demangled, and its source line.
+std::string LibdwLine(Dwfl* session, Dwarf_Addr address)
+{
+    Dwfl_Module* module = dwfl_addrmodule(session, address);
+    if (module == nullptr)
+        return "(unknown)\n";
+    const char* symbol = dwfl_module_addrname(module, address);
+    if (symbol == nullptr)
+    {
+        const char* path = dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        const char* slash = path != nullptr ? std::strrchr(path, '/') : nullptr;
+        return std::string("(in ") + (slash != nullptr ? slash + 1 : path != nullptr ? path : "?") + ")\n";
+    }
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+    std::string text = status == 0 && demangled != nullptr ? demangled : symbol;
+    std::free(demangled);
+    int line = 0;
+    Dwfl_Line* record = dwfl_module_getsrc(module, address);
+    const char* file = record != nullptr ? dwfl_lineinfo(record, nullptr, &line, nullptr, nullptr, nullptr) : nullptr;
+    if (file != nullptr && line > 0)
+        text += std::string(" (") + (std::strrchr(file, '/') != nullptr ? std::strrchr(file, '/') + 1 : file) + ":" +
+                std::to_string(line) + ")";
+    return text + "\n";
+}
+
+// Addresses around symbols of every module of the process: starts, middles, last bytes, the byte
+// after the end (a gap or the next symbol) and labels without size.
+int CollectAddresses(Dwfl_Module* module, void**, const char*, Dwarf_Addr, void* arg)
+{
+    auto& out = *static_cast<std::vector<Dwarf_Addr>*>(arg);
+    const int count = dwfl_module_getsymtab(module);
+    // About 40 symbols of each module, spread over its table (locals first, then globals).
+    const int step = std::max(1, count / 40);
+    for (int i = 1; i < count; i += step)
+    {
+        GElf_Sym symbol;
+        GElf_Addr start = 0;
+        if (dwfl_module_getsym_info(module, i, &symbol, &start, nullptr, nullptr, nullptr) == nullptr ||
+            symbol.st_shndx == SHN_UNDEF || start == 0)
+            continue;
+        for (GElf_Addr at :
+             {start, start + symbol.st_size / 2, start + symbol.st_size - 1, start + symbol.st_size, start + 1})
+            out.push_back(at);
+    }
+    return DWARF_CB_OK;
 }
 } // namespace
 
@@ -31,6 +84,35 @@ TEST(StackFrames, NameFunctionsWithTheirFileAndLineAndNoAddresses)
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n') - 1, std::count(skipped.begin(), skipped.end(), '\n'))
         << skipped;
     EXPECT_EQ(DescribeStackFrames(nullptr, 0, 0), "");
+}
+
+TEST(StackFrames, EveryAddressIsNamedAsLibdwNamesIt)
+{
+    static char* debugInfoPath = nullptr;
+    static const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
+                                             &debugInfoPath};
+    Dwfl* session = dwfl_begin(&callbacks);
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(dwfl_linux_proc_report(session, getpid()), 0);
+    ASSERT_EQ(dwfl_report_end(session, nullptr, nullptr), 0);
+    std::vector<Dwarf_Addr> addresses;
+    ASSERT_EQ(dwfl_getmodules(session, &CollectAddresses, &addresses, 0), 0);
+    ASSERT_GT(addresses.size(), 300u);
+    size_t named = 0;
+    for (const Dwarf_Addr address : addresses)
+    {
+        // A return address names the byte before it.
+        void* frame = reinterpret_cast<void*>(address + 1);
+        const std::string line = DescribeStackFrames(&frame, 1, 0);
+        // The traces' session was made by an earlier trace and may place fewer addresses in a
+        // module; the names are what is compared.
+        if (line == "(unknown)\n")
+            continue;
+        ++named;
+        EXPECT_EQ(line, LibdwLine(session, address)) << std::hex << address;
+    }
+    EXPECT_GT(named, 300u);
+    dwfl_end(session);
 }
 
 TEST(StackFrames, AStackNamedAgainReadsTheSame)
