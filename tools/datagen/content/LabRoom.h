@@ -124,6 +124,11 @@ struct Corner
     bool (*build)(Room& room, int fault);
     // The replay (Playthrough tables) into `folder`; false with the reason.
     bool (*writeReplay)(const Built& built, const std::string& folder, std::string& error);
+    // The replay's object map (short name -> object name) and its step table as the sub-room plays
+    // it, the Lab master's inputs as "message HOST CallInput NAME" lines: writeReplay plays them, and
+    // the whole Lab's replay takes the steps split at those lines (the master raises the inputs).
+    std::map<std::string, std::string> (*replayObjects)(const Built& built) = nullptr;
+    std::vector<Playthrough::Step> (*replaySteps)(const Built& built) = nullptr;
 };
 
 // Every corner, registered in LabRoom.cpp; each is defined by its part file.
