@@ -1,0 +1,190 @@
+#include "tools/datagen/content/LabWholeReplay.h"
+
+#include <algorithm>
+
+namespace LabWholeReplay
+{
+namespace
+{
+using Playthrough::Step;
+using Playthrough::StepKind;
+
+constexpr const char* kCallInput = " CallInput ";
+
+// The corner's steps split at its CallInput lines: segment 0 before the first, segment k after the
+// k-th, whose input is inputs[k - 1].
+struct Split
+{
+    std::vector<std::vector<Step>> segments{1};
+    std::vector<std::string> inputs;
+};
+
+Split SplitAtInputs(const LabRoom::Corner& corner, const std::vector<Step>& steps)
+{
+    const std::string call = std::string(corner.hostName) + kCallInput;
+    Split split;
+    for (const Step& s : steps)
+    {
+        if (s.kind == StepKind::Message && s.target.rfind(call, 0) == 0)
+        {
+            split.inputs.push_back(s.target.substr(call.size()));
+            split.segments.emplace_back();
+        }
+        else
+            split.segments.back().push_back(s);
+    }
+    return split;
+}
+
+bool IsSlot(const std::string& point)
+{
+    return point.size() == 5 && point.rfind("slot", 0) == 0 && point[4] >= '0' && point[4] <= '9';
+}
+
+// A corner's step in the Lab's names.
+Step InLab(Step s, const LabRoom::Corner& corner, const std::map<std::string, std::string>& objects,
+           const std::string& startFace, int slotOffset, std::string& error)
+{
+    auto object = [&](std::string& name)
+    {
+        if (auto it = objects.find(name); it != objects.end())
+            name = it->second;
+    };
+    switch (s.kind)
+    {
+    case StepKind::Moment:
+    case StepKind::Look:
+        s.target = std::string(corner.replayName) + ":" + s.target;
+        break;
+    case StepKind::HudTap:
+    case StepKind::HudDrag:
+        if (IsSlot(s.target))
+        {
+            const int slot = s.target[4] - '0' + slotOffset;
+            if (slot > 9)
+                error = std::string(corner.levelName) + "'s " + s.target + " lies past the Lab's strip";
+            s.target = "slot" + std::to_string(slot);
+        }
+        object(s.to);
+        break;
+    case StepKind::Tap:
+    case StepKind::Drag:
+    case StepKind::Spread:
+    case StepKind::Pinch:
+    case StepKind::DragBy:
+        object(s.target);
+        object(s.to);
+        break;
+    case StepKind::Wait:
+    case StepKind::Message:
+        break;
+    }
+    if (s.face == "start")
+        s.face = startFace;
+    return s;
+}
+} // namespace
+
+const std::vector<Piece>& Story()
+{
+    // The master starts FerroFluid, Bench, Power and Cabinet at the load; the rest wake by its
+    // connections: Bench's LaserSolved -> Table Beam1Active, Table's Beam_3_Active -> Kinet, Kinet's
+    // LaserPuzzleSolved -> Cabinet LaserAimedAtBeetle and LaserPuzzle2Solved -> Cabinet
+    // LaserBeamActive, Cabinet's Cab_Beam_Solved -> Table, Table's MovedToHub -> Hub Start.
+    // The strip at the load holds Power's four items, then the table's two keys; an item taken goes
+    // last, an item placed leaves its slot to the next. Power plays first, so its items are the
+    // first four as in its own room; the kinetic corner's cell is then the fifth.
+    static const std::vector<Piece> story = {
+        {"LabPower", nullptr, nullptr, 0},
+        {"LabKinet", nullptr, nullptr, 4},
+        {"LabTable", nullptr, nullptr, 0},
+        {"LabTable", "Beam1Active", "LabBench", 0},
+        {"LabKinet", "Beam_3_Active", "LabTable", 4},
+        {"LabTable", "Cab_Beam_Solved", "LabCabinet", 0},
+    };
+    return story;
+}
+
+bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps, std::vector<std::string>& owners,
+           std::string& error)
+{
+    auto held = [&](const char* level)
+    {
+        return std::any_of(lab.corners.begin(), lab.corners.end(),
+                           [&](const LabRoom::Corner* c) { return std::string(c->levelName) == level; });
+    };
+    steps.push_back(Playthrough::Wait(lab.openingFrames));
+    steps.push_back(Playthrough::Moment("lab:opening"));
+    for (const Piece& piece : Story())
+    {
+        if (!held(piece.corner) || (piece.from != nullptr && !held(piece.from)))
+            break;
+        const LabRoom::Corner* corner =
+            *std::find_if(lab.corners.begin(), lab.corners.end(),
+                          [&](const LabRoom::Corner* c) { return std::string(c->levelName) == piece.corner; });
+        if (corner->replaySteps == nullptr || corner->replayObjects == nullptr)
+            return error = std::string(piece.corner) + " gives no replay steps", false;
+        const Split split = SplitAtInputs(*corner, corner->replaySteps(built));
+        size_t segment = 0;
+        if (piece.input != nullptr)
+        {
+            auto at = std::find(split.inputs.begin(), split.inputs.end(), piece.input);
+            if (at == split.inputs.end())
+                return error = std::string(piece.corner) + "'s replay calls no input " + piece.input, false;
+            segment = size_t(at - split.inputs.begin()) + 1;
+        }
+        auto start = lab.starts.find(piece.corner);
+        auto enter = lab.enter.find(piece.corner);
+        if (start == lab.starts.end() || enter == lab.enter.end())
+            return error = std::string("the Lab tells no way to ") + piece.corner, false;
+        steps.insert(steps.end(), enter->second.begin(), enter->second.end());
+        owners.resize(steps.size());
+        const std::map<std::string, std::string> objects = corner->replayObjects(built);
+        for (const Step& s : split.segments[segment])
+        {
+            steps.push_back(InLab(s, *corner, objects, start->second, piece.slotOffset, error));
+            if (!error.empty())
+                return false;
+        }
+        owners.resize(steps.size(), piece.corner);
+        steps.insert(steps.end(), lab.leave.begin(), lab.leave.end());
+    }
+    owners.resize(steps.size());
+    return true;
+}
+
+bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::string>& resumeAt,
+           const std::string& folder, std::string& error)
+{
+    std::vector<Step> steps;
+    std::vector<std::string> owners;
+    if (!Steps(built, lab, steps, owners, error))
+        return false;
+    Playthrough::Scene scene = LabRoom::SceneOf(built, {});
+    // Each moment logs the input blocks held: none where the player may act.
+    scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
+    std::vector<Step> started = lab.campaign;
+    started.insert(started.end(), steps.begin(), steps.end());
+    Playthrough::Replay replay;
+    if (!Playthrough::Write(started, scene, 1, replay, error) || !Playthrough::Save(replay, folder, "lab", error))
+        return false;
+    for (const std::string& moment : resumeAt)
+    {
+        auto at = std::find_if(steps.begin(), steps.end(),
+                               [&](const Step& s) { return s.kind == StepKind::Moment && s.target == moment; });
+        if (at == steps.end())
+            return error = "the whole Lab's replay has no moment '" + moment + "'", false;
+        // The level loads again at the Lab's start face: the way back into the corner first.
+        std::vector<Step> continued = lab.resumed;
+        if (const std::string& corner = owners[size_t(at - steps.begin())]; !corner.empty())
+            continued.insert(continued.end(), lab.enter.at(corner).begin(), lab.enter.at(corner).end());
+        continued.insert(continued.end(), std::next(at), steps.end());
+        std::string name = "lab-continue-" + moment;
+        std::replace(name.begin(), name.end(), ':', '-');
+        Playthrough::Replay later;
+        if (!Playthrough::Write(continued, scene, 1, later, error) || !Playthrough::Save(later, folder, name, error))
+            return false;
+    }
+    return true;
+}
+} // namespace LabWholeReplay

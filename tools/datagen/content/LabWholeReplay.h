@@ -1,0 +1,54 @@
+#pragma once
+// The whole Lab's replay ("lab.touches", "lab.moments" and a continued replay per resume point):
+// every corner's step table (LabRoom::Corner::replaySteps) played in the story's order on slot 0's
+// campaign, each table split at its "message HOST CallInput NAME" lines, which the Lab's master
+// raises by its connections instead. A corner's steps are played in the Lab's names: its short
+// object names resolved by its object map, its "start" face its first face, its strip slots moved
+// along the Lab's one strip, its moments under "<replayName>:". The story stops before the first
+// piece whose input comes from a corner the Lab does not hold.
+#include "tools/datagen/content/LabRoom.h"
+#include "tools/datagen/content/Playthrough.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace LabWholeReplay
+{
+// What the whole Lab's frame tells the replay.
+struct Lab
+{
+    std::vector<const LabRoom::Corner*> corners;                 // the corners the Lab holds
+    std::map<std::string, std::string> starts;                   // a corner's level name -> its first face's name
+    std::map<std::string, std::vector<Playthrough::Step>> enter; // level name -> from the Lab's start face to it
+    std::vector<Playthrough::Step> leave;                        // from a corner's face back to the Lab's start face
+    std::vector<Playthrough::Step> campaign; // slot 0's campaign begun at the Lab, to its first frame
+    std::vector<Playthrough::Step> resumed;  // slot 0 continued, to the level's first frame
+    int openingFrames = 0;                   // the opening cutscene, from the first frame to its end
+};
+
+// One piece of the story: a corner's steps after its CallInput line `input` (null: from its first
+// step), up to its next CallInput line; `from` the corner whose event raises that input through the
+// master (null: none); its strip slot N is the Lab's slot N + slotOffset.
+struct Piece
+{
+    const char* corner; // the corner's level name
+    const char* input;
+    const char* from;
+    int slotOffset;
+};
+
+// The story's pieces, in order.
+const std::vector<Piece>& Story();
+
+// The steps of the whole story as far as the Lab's corners allow, each piece entered from the Lab's
+// start face and left back to it, with each step's corner (empty: the Lab's own); false with the
+// reason (a corner's table without the input a piece names, a corner the Lab tells no way to).
+bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Playthrough::Step>& steps,
+           std::vector<std::string>& owners, std::string& error);
+
+// Writes FOLDER/lab.touches and .moments, and FOLDER/lab-continue-<moment>.touches and .moments for
+// each of `resumeAt`; false with the reason.
+bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::string>& resumeAt,
+           const std::string& folder, std::string& error);
+} // namespace LabWholeReplay
