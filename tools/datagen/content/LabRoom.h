@@ -129,6 +129,8 @@ struct Corner
     // the whole Lab's replay takes the steps split at those lines (the master raises the inputs).
     std::map<std::string, std::string> (*replayObjects)(const Built& built) = nullptr;
     std::vector<Playthrough::Step> (*replaySteps)(const Built& built) = nullptr;
+    // A touched point the steps name that is no object's (null: none): its world place, or false.
+    bool (*replayPoint)(const Built& built, const std::string& name, Vector3f& at) = nullptr;
 };
 
 // Every corner, registered in LabRoom.cpp; each is defined by its part file.

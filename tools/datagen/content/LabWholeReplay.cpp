@@ -41,14 +41,24 @@ bool IsSlot(const std::string& point)
     return point.size() == 5 && point.rfind("slot", 0) == 0 && point[4] >= '0' && point[4] <= '9';
 }
 
+// A corner's own point (Corner::replayPoint) in the Lab's names: "<level name>:<point>".
+std::string PointName(const LabRoom::Corner& corner, const std::string& point)
+{
+    return std::string(corner.levelName) + ":" + point;
+}
+
 // A corner's step in the Lab's names.
-Step InLab(Step s, const LabRoom::Corner& corner, const std::map<std::string, std::string>& objects,
-           const std::string& startFace, int slotOffset, std::string& error)
+Step InLab(Step s, const LabRoom::Built& built, const LabRoom::Corner& corner,
+           const std::map<std::string, std::string>& objects, const std::string& startFace, int slotOffset,
+           std::string& error)
 {
     auto object = [&](std::string& name)
     {
+        Vector3f at;
         if (auto it = objects.find(name); it != objects.end())
             name = it->second;
+        else if (!name.empty() && corner.replayPoint != nullptr && corner.replayPoint(built, name, at))
+            name = PointName(corner, name);
     };
     switch (s.kind)
     {
@@ -142,7 +152,7 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps
         const std::map<std::string, std::string> objects = corner->replayObjects(built);
         for (const Step& s : split.segments[segment])
         {
-            steps.push_back(InLab(s, *corner, objects, start->second, piece.slotOffset, error));
+            steps.push_back(InLab(s, built, *corner, objects, start->second, piece.slotOffset, error));
             if (!error.empty())
                 return false;
         }
@@ -161,6 +171,13 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
     if (!Steps(built, lab, steps, owners, error))
         return false;
     Playthrough::Scene scene = LabRoom::SceneOf(built, {});
+    scene.colliderCentre = [&built, &lab, objectAt = scene.colliderCentre](const std::string& name, Vector3f& at)
+    {
+        for (const LabRoom::Corner* c : lab.corners)
+            if (const std::string prefix = PointName(*c, ""); c->replayPoint != nullptr && name.rfind(prefix, 0) == 0)
+                return c->replayPoint(built, name.substr(prefix.size()), at);
+        return objectAt(name, at);
+    };
     // Each moment logs the input blocks held: none where the player may act.
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
     std::vector<Step> started = lab.campaign;
