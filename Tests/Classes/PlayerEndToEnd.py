@@ -6877,6 +6877,200 @@ def case_lab_table_broken(args):
     check(not lab_table_events(output, "MovedToHub"), "MovedToHub was raised", output)
 
 
+# The whole Lab ("lab"): one campaign level holding every corner under its master graph, played by the
+# replay tarvo-datagen writes beside it (lab.touches, lab.moments; a continued replay per resume point,
+# lab-continue-<moment>.touches). The moments are "<corner's replay>:<moment>", the Lab's own "lab:...".
+# The master's connections, each the nested graph's event whose handler runs another graph's input:
+# C1-C6 with the corner whose moment shows it has fired (the corner's piece that raises it).
+LAB_CONNECTIONS = [
+    ("LAB_Cabinet", "Cab_Beam_Solved", "lab-cabinet:end"),         # C1 -> Table Cab_Beam_Solved
+    ("LAB_Bench", "LaserSolved", "lab-bench:end"),                 # C2 -> Table Beam1Active
+    ("LAB_Table", "MovedToHub", "lab-table:moved-to-hub"),         # C3 -> Hub Start
+    ("LAB_Table", "Beam_3_Active", "lab-table:third-beam"),        # C4 -> Kinet Beam_3_Active
+    ("LAB_Kinet", "LaserPuzzle2Solved", "lab-kinet:second-laser"), # C5 -> Cabinet LaserBeamActive
+    ("LAB_Kinet", "LaserPuzzleSolved", "lab-kinet:laser-solved"),  # C6 -> Cabinet LaserAimedAtBeetle
+]
+LAB_LEVEL_INDEX = 1  # the level list: "Tutorial", "Lab", then a later entry
+
+
+def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
+    # One run of a whole-Lab replay at 1/60 s frames on its own home (fresh) or the one a run before
+    # it saved in: exit 0, every script loaded, no error but the device-profile download's, ASan
+    # clean, no input block held at any moment it reached. The checkpoints reached and the output.
+    extra = ["--frames-out", frames_out, "--frames-every", "10"] if frames_out else []
+    for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
+        shutil.rmtree(path, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=1200)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "%s: %d errors were logged" % (name, errors), output)
+    named = [m for m, f in read_moments(os.path.join(folder, touches.replace(".touches", ".moments"))).items()
+             if f < frames]
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    check(sorted(blocks) == sorted(named) and not any(blocks.values()),
+          "%s: the input blocks at the moments are %r" % (name, blocks), output)
+    return re.findall(r"GameProgress: checkpoint (\S+)\n", output), output
+
+
+def lab_slot(home):
+    # Slot 0: its record's fields (play time aside) with the checkpoint hashes listed, and its level
+    # state's records by (object, type).
+    record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    ids = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else []
+    fields = dict((k, v) for k, v in re.findall(r"<(\w+)>([^<]*)</\1>", re.sub(r"<checkpoints>.*?</checkpoints>", "",
+                                                                            record, flags=re.S))
+                  if "ime" not in k)
+    records = {}
+    for m in re.finditer(r"<objectName>(.*?)</objectName>\s*<typeName>(.*?)</typeName>(.*?)</SavedState>", state,
+                         re.S):
+        records[(m.group(1), m.group(2))] = re.sub(r"\s+", "", m.group(3))
+    return ids, fields, records
+
+
+def lab_events(output):
+    # The master's connections that fired, as the driver reports its nested graphs' events, in order:
+    # (graph, event, frame).
+    return [(g, e, int(f)) for g, e, f in
+            re.findall(r"GraphInputCheck: Lab\.Graph/(\w+) raised (\w+) at frame (\d+)\n", output)]
+
+
+def lab_expect_connections(name, output, moments):
+    # Each connection whose raising piece was played fires once, by its moment; the others never;
+    # MovedToHub only after both of the table's inputs (Bench's LaserSolved, Cabinet's
+    # Cab_Beam_Solved).
+    events = lab_events(output)
+    fired = {}
+    for graph, event, frame in events:
+        fired.setdefault((graph, event), []).append(frame)
+    for graph, event, moment in LAB_CONNECTIONS:
+        frames = fired.get((graph, event), [])
+        if moment in moments:
+            check(len(frames) == 1 and frames[0] <= moments[moment],
+                  "%s: %s's %s fired at %r (by %s, frame %d)" % (name, graph, event, frames, moment, moments[moment]),
+                  output)
+        else:
+            check(not frames, "%s: %s's %s fired at %r before its piece" % (name, graph, event, frames), output)
+    if fired.get(("LAB_Table", "MovedToHub")):
+        for needed in (("LAB_Bench", "LaserSolved"), ("LAB_Cabinet", "Cab_Beam_Solved")):
+            check(fired.get(needed) and fired[needed][0] < fired[("LAB_Table", "MovedToHub")][0],
+                  "%s: MovedToHub came before %s's %s" % ((name,) + needed), output)
+    return events
+
+
+def case_lab_playthrough(args):
+    # The whole Lab's replay, twice side by side, the second with two CPU-bound processes beside it:
+    # the campaign on slot 0 at the Lab, every piece of the story the Lab's corners hold; the
+    # connections fire once each, in the story's order; no input block at any moment; the same
+    # checkpoints in order; every dumped frame the same SHA-1 and the save folders alike byte for
+    # byte. Slot 0 holds the passed checkpoints' hashes in order, or after the level's end the next
+    # level and none.
+    folder = generate(args, "lab")
+    moments = read_moments(os.path.join(folder, "lab.moments"))
+    last = max(moments.values())
+    frames = last + 10
+    homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
+    outs = [os.path.join(args.work, "frames-%d" % n) for n in range(2)]
+    busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+    results = [None, None]
+    try:
+        import threading
+
+        def play(n):
+            try:
+                results[n] = lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n])
+            except Failure as failure:
+                results[n] = failure
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for n in range(2):
+        if isinstance(results[n], Failure):
+            raise results[n]
+    reached, output = results[0]
+    check(reached, "the playthrough reached no checkpoint", output)
+    check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
+    events = lab_expect_connections("run 0", output, moments)
+    check(lab_events(results[1][1]) == events, "the second run's connections: %r" % lab_events(results[1][1]))
+    expect_runs_alike(outs, homes)
+    ids, fields, _ = lab_slot(homes[0])
+    # The hub's piece ends the level (EndLevel, once, last).
+    if any(m.startswith("lab-hub:") for m in moments):
+        check(not ids and fields.get("currentLevel") == str(LAB_LEVEL_INDEX + 1) and
+              fields.get("furthestLevel") == str(LAB_LEVEL_INDEX), "after the end slot 0 holds %r, %r" % (ids, fields))
+    else:
+        check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
+        check(fields.get("currentLevel") == str(LAB_LEVEL_INDEX), "slot 0's record: %r" % fields)
+
+
+def case_lab_playthrough_resume(args):
+    # One resume per resume point of the replay (the continued replays beside it): a run stopped
+    # just after the point's moment leaves slot 0 at that checkpoint; a fresh player on a copy of that
+    # home continues slot 0 (its first moment, right after the load, holds no input block: no opening
+    # cutscene plays) and plays on to the next point, where its slot 0 equals the uninterrupted run's
+    # stopped there, field by field (play time aside); the last goes on to the replay's end. Players
+    # run three at a time.
+    folder = generate(args, "lab")
+    moments = read_moments(os.path.join(folder, "lab.moments"))
+    points = sorted((moments[m], m) for m in moments
+                    if os.path.isfile(os.path.join(folder, "lab-continue-%s.touches" % m.replace(":", "-"))))
+    check(points, "the whole Lab's replay has no resume point")
+    stops = [frame + 2 for frame, _ in points] + [max(moments.values()) + 10]
+    import concurrent.futures
+
+    def stopped(k):
+        home = os.path.join(args.work, "stopped-%d" % k)
+        return lab_run(args, folder, "stopped %d" % k, "lab.touches", stops[k], home) + (lab_slot(home),)
+
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        uninterrupted = list(pool.map(stopped, range(len(stops))))
+    check(all(u[0] == uninterrupted[-1][0][:len(u[0])] for u in uninterrupted),
+          "the stopped runs reached other checkpoints: %r" % [u[0] for u in uninterrupted])
+
+    def resumed(k):
+        moment = points[k][1]
+        name = "lab-continue-%s" % moment.replace(":", "-")
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        home = os.path.join(args.work, "resumed-%d" % k)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(os.path.join(args.work, "stopped-%d" % k), home)
+        # To the next point's moment (its frame in this replay), or the replay's end.
+        end = later[points[k + 1][1]] + 2 if k + 1 < len(points) else max(later.values()) + 10
+        reached, output = lab_run(args, folder, "resumed at %s" % moment, name + ".touches", end, home, fresh=False)
+        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+        check(output.count("SaveManager: level state loaded from '%s'" % save) == 1,
+              "resumed at %s: the save was not read back" % moment, output)
+        return reached, output, lab_slot(home)
+
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        continued = list(pool.map(resumed, range(len(points))))
+    for k, (reached, output, slot) in enumerate(continued):
+        before = uninterrupted[k][0]
+        whole = uninterrupted[k + 1]
+        check(reached == [c for c in whole[0][len(before):]] or set(reached) <= set(whole[0]),
+              "resumed at %s: reached %r, the uninterrupted run %r" % (points[k][1], reached, whole[0][len(before):]),
+              output)
+        check(slot[0] == whole[2][0] and slot[1] == whole[2][1],
+              "resumed at %s: slot 0's record %r, not %r" % (points[k][1], slot[:2], whole[2][:2]))
+        differing = sorted(key for key in set(slot[2]) | set(whole[2][2])
+                           if not states_alike(slot[2].get(key, ""), whole[2][2].get(key, ""), 0.01))
+        check(not differing, "resumed at %s: the saved level state differs in %r" % (points[k][1], differing))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
