@@ -6966,6 +6966,17 @@ def lab_expect_connections(name, output, moments):
     return events
 
 
+def lab_expect_early_touches(name, output):
+    # An early piece (a corner's steps played before the connection that wakes them has fired) logs
+    # no checkpoint, no graph event and no failure between its first moment and its last.
+    at = [m.end() for m in re.finditer(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at \S+:early-\S+\n",
+                                       output)]
+    check(at, "%s: no early piece was played" % name, output)
+    between = output[at[0]:at[-1]]
+    check("GameProgress: checkpoint" not in between and "GraphInputCheck:" not in between and
+          "Warning" not in between, "%s: a touch before its connection changed something:\n%s" % (name, between))
+
+
 def case_lab_playthrough(args):
     # The whole Lab's replay, twice side by side, the second with two CPU-bound processes beside it:
     # the campaign on slot 0 at the Lab, every piece of the story the Lab's corners hold; the
@@ -7005,6 +7016,7 @@ def case_lab_playthrough(args):
     check(reached, "the playthrough reached no checkpoint", output)
     check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
     events = lab_expect_connections("run 0", output, moments)
+    lab_expect_early_touches("run 0", output)
     check(lab_events(results[1][1]) == events, "the second run's connections: %r" % lab_events(results[1][1]))
     expect_runs_alike(outs, homes)
     ids, fields, _ = lab_slot(homes[0])

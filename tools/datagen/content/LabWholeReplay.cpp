@@ -49,9 +49,10 @@ std::string PointName(const LabRoom::Corner& corner, const std::string& point)
 
 // A corner's step in the Lab's names.
 Step InLab(Step s, const LabRoom::Built& built, const LabRoom::Corner& corner,
-           const std::map<std::string, std::string>& objects, const std::string& startFace, int slotOffset,
+           const std::map<std::string, std::string>& objects, const std::string& startFace, const Piece& piece,
            std::string& error)
 {
+    const int slotOffset = piece.slotOffset;
     auto object = [&](std::string& name)
     {
         Vector3f at;
@@ -64,7 +65,7 @@ Step InLab(Step s, const LabRoom::Built& built, const LabRoom::Corner& corner,
     {
     case StepKind::Moment:
     case StepKind::Look:
-        s.target = std::string(corner.replayName) + ":" + s.target;
+        s.target = std::string(corner.replayName) + (piece.early ? ":early-" : ":") + s.target;
         break;
     case StepKind::HudTap:
     case StepKind::HudDrag:
@@ -108,6 +109,8 @@ const std::vector<Piece>& Story()
         {"LabPower", nullptr, nullptr, 0},
         {"LabKinet", nullptr, nullptr, 4},
         {"LabTable", nullptr, nullptr, 0},
+        // The laser's steps before the table's third beam has lit it: nothing happens.
+        {"LabKinet", "Beam_3_Active", "LabTable", 0, true},
         {"LabTable", "Beam1Active", "LabBench", 0},
         {"LabKinet", "Beam_3_Active", "LabTable", 4},
         {"LabTable", "Cab_Beam_Solved", "LabCabinet", 0},
@@ -152,7 +155,7 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps
         const std::map<std::string, std::string> objects = corner->replayObjects(built);
         for (const Step& s : split.segments[segment])
         {
-            steps.push_back(InLab(s, built, *corner, objects, start->second, piece.slotOffset, error));
+            steps.push_back(InLab(s, built, *corner, objects, start->second, piece, error));
             if (!error.empty())
                 return false;
         }

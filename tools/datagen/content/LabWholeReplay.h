@@ -29,13 +29,16 @@ struct Lab
 
 // One piece of the story: a corner's steps after its CallInput line `input` (null: from its first
 // step), up to its next CallInput line; `from` the corner whose event raises that input through the
-// master (null: none); its strip slot N is the Lab's slot N + slotOffset.
+// master (null: none); its strip slot N is the Lab's slot N + slotOffset. An early piece plays those
+// steps before the connection has fired (its moments "<replayName>:early-<moment>"): they must
+// change nothing.
 struct Piece
 {
     const char* corner; // the corner's level name
     const char* input;
     const char* from;
     int slotOffset;
+    bool early = false;
 };
 
 // The story's pieces, in order.
