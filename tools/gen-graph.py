@@ -21,7 +21,8 @@ A file holds one declaration a line (`#` starts a comment):
     literals "FILE"                     a name table several graphs and tarvo-datagen share (FILE beside
                                         the graph, rows `MACRO(ID, "TEXT", ROLE)` one a line, `//`
                                         comments): a row is the graph's literal once the graph names
-                                        its ID; the graph's table keeps the rows' order
+                                        its ID (also as `Literal_ID()` in a variable's value); the
+                                        graph's table keeps the rows' order
     [public] var TYPE NAME = VALUE      a graph variable; a public one is a serialized field of the
                                         component, copied into `logic` in Awake, and a property
     shown var TYPE NAME = VALUE         an exposed variable the component shows as a property over the
@@ -417,6 +418,9 @@ class Graph:
                 kind, value = classify(a)
                 if kind == "literal":
                     named.add(value)
+        # A variable's initial value may name a row through its literal's getter.
+        for _, _, _, value, _ in self.vars:
+            named.update(re.findall(rf"\bLiteral_({IDENT})\(\)", value))
         for lid, (text, role, _, n) in self.table.items():
             if lid in named and lid not in literal_ids:
                 literal_ids.add(lid)
@@ -635,8 +639,10 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     comp = f"{name}Component"
     version = g.version if g.version is not None else runtime_ver
     nodes = {nname: (cls, kind) for nname, cls, kind, _ in g.nodes}
+    # A sub-graph's field may take its graph's own name (the saver's paths then read "LAB_Hub/..."),
+    # so the master names the class qualified: inside the class the bare name is the field.
     for nname, other, _ in g.nested:
-        nodes[nname] = (other, None)
+        nodes[nname] = (f"::Game::{other}", None)
     macro = "GAME_GRAPH_" + re.sub(r"(?<!^)(?=[A-Z])", "_", name).upper()
     hdr_rel = f"{out_rel_dir}/{name}.graph.h"
     src_rel = f"{out_rel_dir}/{name}.graph.cpp"
@@ -693,7 +699,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     # saver's walk follow the field order.
     fields = []
     for nname, other, n in g.nested:
-        fields.append(("private_nonserialized", f"qv::Ref<{other}>", nname, f"qv::New<{other}>()", n))
+        fields.append(("private_nonserialized", f"qv::Ref<::Game::{other}>", nname, f"qv::New<::Game::{other}>()", n))
     for nname, cls, kind, n in g.nodes:
         alias = f"{name}_{nname}_Node"
         fields.append(("private_nonserialized", f"qv::Ref<{alias}>", nname, f"qv::New<{alias}>()", n))

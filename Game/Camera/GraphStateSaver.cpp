@@ -58,9 +58,19 @@ bool OnPath(const qv::Ref<WalkPath>& walk, const qv::Ref<System::Object>& object
     return false;
 }
 
-// Visits each non-public nested logic object declared by the object's class, with its field name.
+// A nested object's path is its field path from the walk's top object: the bare field name one
+// level down (so a one-level graph's records keep their paths), "outer/inner" below that, so nested
+// graphs' nodes of one name never share a path.
+qv::Ref<System::String> NestedPath(const qv::Ref<System::String>& holderPath, bool holderIsTop, const char* field)
+{
+    qv::Ref<System::String> name = System::String::FromUtf8(field);
+    return holderIsTop ? name : System::String::Concat(holderPath, QV_STR(u"/"), name);
+}
+
+// Visits each non-public nested logic object declared by the object's class, with its path.
 template <class Visit>
-void ForEachNested(const qv::Ref<System::Object>& object, const qv::Ref<WalkPath>& walk, Visit&& visit)
+void ForEachNested(const qv::Ref<System::Object>& object, const qv::Ref<System::String>& path, bool isTop,
+                   const qv::Ref<WalkPath>& walk, Visit&& visit)
 {
     const qv::TypeInfo* type = object->GetClass();
     qv::EnsureDescribed(type);
@@ -72,12 +82,12 @@ void ForEachNested(const qv::Ref<System::Object>& object, const qv::Ref<WalkPath
         qv::Ref<System::Object> nested = ReadReference(object, f);
         if (nested.IsNull() || OnPath(walk, nested))
             continue;
-        visit(nested, System::String::FromUtf8(f.name));
+        visit(nested, NestedPath(path, isTop, f.name));
     }
     walk->RemoveAt(walk->get_Count() - 1);
 }
 
-void CollectInto(const qv::Ref<System::Object>& object, const qv::Ref<System::String>& path,
+void CollectInto(const qv::Ref<System::Object>& object, const qv::Ref<System::String>& path, bool isTop,
                  const qv::Ref<GraphStateSaverState>& record, const qv::Ref<WalkPath>& walk)
 {
     const qv::TypeInfo* type = object->GetClass();
@@ -93,9 +103,9 @@ void CollectInto(const qv::Ref<System::Object>& object, const qv::Ref<System::St
         else if (f.type == qv::TypeOf<int32_t>())
             record->intFields->Add(qv::New<SavedGraphInt>(f, object, path));
     }
-    ForEachNested(object, walk,
-                  [&](const qv::Ref<System::Object>& nested, const qv::Ref<System::String>& name)
-                  { CollectInto(nested, name, record, walk); });
+    ForEachNested(object, path, isTop, walk,
+                  [&](const qv::Ref<System::Object>& nested, const qv::Ref<System::String>& nestedPath)
+                  { CollectInto(nested, nestedPath, false, record, walk); });
 }
 
 template <class List>
@@ -109,16 +119,16 @@ void ApplyEntries(const qv::Ref<List>& entries, const qv::Ref<System::Object>& o
             entry->Apply(object, path, context);
 }
 
-void ApplyFrom(const qv::Ref<System::Object>& object, const qv::Ref<System::String>& path,
+void ApplyFrom(const qv::Ref<System::Object>& object, const qv::Ref<System::String>& path, bool isTop,
                const qv::Ref<GraphStateSaverState>& record, const qv::Ref<TarvoEngine::Object>& context,
                const qv::Ref<WalkPath>& walk)
 {
     ApplyEntries(record->boolFields, object, path, context);
     ApplyEntries(record->stringFields, object, path, context);
     ApplyEntries(record->intFields, object, path, context);
-    ForEachNested(object, walk,
-                  [&](const qv::Ref<System::Object>& nested, const qv::Ref<System::String>& name)
-                  { ApplyFrom(nested, name, record, context, walk); });
+    ForEachNested(object, path, isTop, walk,
+                  [&](const qv::Ref<System::Object>& nested, const qv::Ref<System::String>& nestedPath)
+                  { ApplyFrom(nested, nestedPath, false, record, context, walk); });
 }
 
 qv::Ref<System::String> RootPath()
@@ -147,7 +157,7 @@ void GraphStateSaver::Collect(qv::Ref<System::Object> object, qv::Ref<System::St
 {
     if (object.IsNull() || record.IsNull())
         return;
-    CollectInto(object, path, record, qv::New<WalkPath>());
+    CollectInto(object, path, true, record, qv::New<WalkPath>());
 }
 
 void GraphStateSaver::Apply(qv::Ref<System::Object> object, qv::Ref<System::String> path,
@@ -155,7 +165,7 @@ void GraphStateSaver::Apply(qv::Ref<System::Object> object, qv::Ref<System::Stri
 {
     if (object.IsNull() || record.IsNull())
         return;
-    ApplyFrom(object, path, record, context, qv::New<WalkPath>());
+    ApplyFrom(object, path, true, record, context, qv::New<WalkPath>());
 }
 
 void GraphStateSaver::SaveState(qv::Ref<SavedState> state)

@@ -2,10 +2,11 @@
 // Saves a logic graph's state with the game: the graph component's logic object, walked by
 // reflection. Each object gives its own public bool, text and int fields (inherited fields and
 // other types are not saved), then its non-public fields holding nested logic objects are walked
-// under the field's name as their path. Only published variables are public in a generated graph,
-// so a restore never touches nodes' sockets, shadows or the bound flag. Saved records are outside
-// data: an entry is applied only to a field of its name and exact type, otherwise it asserts, warns
-// on the saver's object and leaves the field.
+// under their field path from the logic object: "delay1" one level down, "LAB_Hub/delay1" below a
+// nested graph, so same-named nodes of two nested graphs keep apart. Only published variables are
+// public in a generated graph, so a restore never touches nodes' sockets, shadows or the bound flag.
+// Saved records are outside data: an entry is applied only to a field of its name and exact type,
+// otherwise it asserts, warns on the saver's object and leaves the field.
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Platform/ClassLibrary/System/EventArgs.h"

@@ -249,6 +249,16 @@ def check_shared_table(tmp, path, out, failures):
         if rows != ['GRAPH_LITERAL(Sample, Door, "room.door", object)\n',
                     'GRAPH_LITERAL(Sample, Hello, "hello, // not a comment", text)\n']:
             failures.append(f"the graph's literals are not the rows it names in table order: {rows}")
+    # A variable's value that names a row through its getter takes that row too.
+    with open(path, "w") as f:
+        f.write('graph Sample\nliterals "Names.def"\nvar qv::Ref<System::String> lamp = Literal_Lamp()\n')
+    p = generate(tmp, out, [path])
+    if p.returncode != 0:
+        failures.append(f"a row named by a variable's value is refused: {p.stderr}")
+    else:
+        with open(os.path.join(out, "Tests", "Game", "Sample.literals.inc")) as f:
+            if 'GRAPH_LITERAL(Sample, Lamp, "room.lamp", object)\n' not in f.readlines():
+                failures.append("a row named only by a variable's value is not the graph's literal")
     for what, text, graph, where, words in (
             ("a malformed row", TABLE + "ROW(Bad, unquoted, text)\n", uses, "Tests/Game/Names.def:7: ", "expected"),
             ("a row twice", TABLE + 'ROW(Lamp, "again", object)\n', uses, "Tests/Game/Names.def:7: ",

@@ -140,7 +140,6 @@
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/LabBenchRoom.h"
 #include "tools/datagen/content/LabCabinetRoom.h"
-#include "tools/datagen/content/LabFerroFluidRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
@@ -413,12 +412,6 @@ const Variant kVariants[] = {
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
-    {"lab-ferrofluid",
-     "the Lab ferrofluid room (tools/datagen/content/LabFerroFluidRoom.h): the Lab_FerroFluid graph's "
-     "six objects on one face, the HUD's strip and prompt, the inventory and the save path's "
-     "services; its replay in lab-ferrofluid.touches, lab-ferrofluid.moments and "
-     "lab-ferrofluid-continue.touches"},
-    {"lab-ferrofluid-no-pool-script", "lab-ferrofluid with the pool a plain button, without its pool script"},
     {"lab-bench", "the Lab's workbench room (tools/datagen/content/LabBenchRoom.h): the workbench graph's 30 objects "
                   "(named from LAB_Bench.literals.inc) with the components its chains reach, its five clips, two "
                   "laser faces with views, three sound sources and the graph's host with its state saver; its "
@@ -2618,9 +2611,6 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
 const std::vector<ObjectRename::Literal> kLabBenchLiterals = {
 #include "Game/Graphs/Lab/LAB_Bench.literals.inc"
 };
-const std::vector<ObjectRename::Literal> kLabFerroFluidLiterals = {
-#include "Game/Graphs/Lab/Lab_FerroFluid.literals.inc"
-};
 const std::vector<ObjectRename::Literal> kLabCabinetLiterals = {
 #include "Game/Graphs/Lab/LAB_Cabinet.literals.inc"
 };
@@ -2632,9 +2622,7 @@ bool ResolveRenamedObject(const Options& options, std::string& text)
 {
     const std::string& v = options.variant;
     const LabRoom::Corner* corner = LabRoom::FindCorner(v);
-    const std::vector<ObjectRename::Literal>* table = v == "lab-bench" ? &kLabBenchLiterals
-                                                      : v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script"
-                                                          ? &kLabFerroFluidLiterals
+    const std::vector<ObjectRename::Literal>* table = v == "lab-bench"     ? &kLabBenchLiterals
                                                       : v == "lab-cabinet" ? &kLabCabinetLiterals
                                                       : corner != nullptr  ? &corner->literals
                                                                            : nullptr;
@@ -2830,9 +2818,6 @@ int Generate(const Options& options)
     if (v == "slides-and-paths" || v == "slides-and-paths-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
-        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    const bool labFerroFluid = v == "lab-ferrofluid" || v == "lab-ferrofluid-no-pool-script";
-    if (labFerroFluid)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "lab-bench")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -4799,30 +4784,6 @@ int Generate(const Options& options)
             return 1;
     }
 
-    // The Lab ferrofluid room (tools/datagen/content/LabFerroFluidRoom.h) and its bad scene data.
-    if (labFerroFluid)
-    {
-        using LabFerroFluidRoom::Fault;
-        using Build =
-            bool (*)(TouchRoomSink&, const SmokeRoom::Content&, bool, LabFerroFluidRoom::Built&, std::string&);
-        const Build build =
-            v == "lab-ferrofluid-no-pool-script"
-                ? Build([](TouchRoomSink& s, const SmokeRoom::Content& c, bool, LabFerroFluidRoom::Built& b,
-                           std::string& e) { return LabFerroFluidRoom::Build(s, c, Fault::NoPoolScript, b, e); })
-                : Build([](TouchRoomSink& s, const SmokeRoom::Content& c, bool, LabFerroFluidRoom::Built& b,
-                           std::string& e) { return LabFerroFluidRoom::Build(s, c, Fault::None, b, e); });
-        LabFerroFluidRoom::Built built;
-        if (!buildTouchRoom("lab ferrofluid room", false, LabFerroFluidRoom::BuildShapes,
-                            LabFerroFluidRoom::ScriptClasses(), build, LabFerroFluidRoom::WritePlaythrough, built,
-                            LabFerroFluidRoom::kLevelName))
-            return 1;
-        auto* tagManager = static_cast<TagManager*>(tags);
-        tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer, kRuntimeInventoryShownLayer);
-        tagManager->RegisterLayer(LabFerroFluidRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
-            return 1;
-    }
-
     // The Lab's workbench room (tools/datagen/content/LabBenchRoom.h).
     if (v == "lab-bench")
     {
@@ -4848,8 +4809,6 @@ int Generate(const Options& options)
         auto* tagManager = static_cast<TagManager*>(tags);
         tagManager->RegisterLayer(LabRoom::kIconLayer, kRuntimeInventoryShownLayer);
         tagManager->RegisterLayer(LabRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        for (const auto& [index, name] : LabRoom::Selected().layers)
-            tagManager->RegisterLayer(index, name);
         // The tone the corners' sound clips stream (LabRoom::kToneResource).
         if (WriteToneResource((dataFolder + "/" + LabRoom::kToneResource).c_str()) != LabRoom::kToneBytes)
             return 1;

@@ -49,7 +49,7 @@ QV_DEFINE_TYPE(Game::LevelLoadEvent, "", "LevelLoadEvent")
     DescribeNode(t, "Level Load", "Events/Game Events");
     t.Attr(&MetaDescription::s_Type, "Fires an event signal when a level is finished loading.");
     t.FieldAttr("OnLevelWasLoaded", &MetaFriendlyName::s_Type, "On Level Was Loaded");
-    t.Method<&LevelLoadEvent::Start>("Start", qv::kMethodAttrPrivate);
+    t.Method<&LevelLoadEvent::Awake>("Awake", qv::kMethodAttrPrivate);
     t.Method<&LevelLoadEvent::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
 }
 
@@ -137,7 +137,7 @@ void GameObjectLifecycleEvent::OnDestroy()
     RaiseEvent(OnDestroyEvent, this);
 }
 
-void LevelLoadEvent::Start()
+void LevelLoadEvent::Awake()
 {
     if (m_Hooked)
         return;

@@ -107,9 +107,12 @@ struct LevelLoadEventHandler final : qv::DelegateOf<void(qv::Ref<System::Object>
 #define GAME_LEVEL_LOAD_EVENT_FIELDS(F)                                                                                \
     F(private_nonserialized, qv::Ref<LevelLoadEventHandler>, OnLevelWasLoaded, )                                       \
     F(private_nonserialized, bool, m_Hooked, )
-// Start hooks the engine's scene-loaded notification, once; each load raises OnLevelWasLoaded with
-// the scene and its mode. A destroyed component unhooks: a handler of a graph that went with it
-// would otherwise fail and end the notification before later listeners heard it.
+// Awake hooks the engine's scene-loaded notification, once; each load raises OnLevelWasLoaded with
+// the scene and its mode. Hooked when it wakes, not at Start: the notification ends the integration
+// of the component's own scene, after its objects woke (and its graphs subscribed in OnEnable) and
+// before any Start, so the level's master hears its own load; one added at run time hooks at once.
+// A destroyed component unhooks: a handler of a graph that went with it would otherwise fail and end
+// the notification before later listeners heard it.
 class LevelLoadEvent final : public EventNode
 {
     QV_CLASS(LevelLoadEvent, EventNode)
@@ -117,7 +120,7 @@ class LevelLoadEvent final : public EventNode
   public:
     void add_OnLevelWasLoaded(qv::Ref<LevelLoadEventHandler> h);
     void remove_OnLevelWasLoaded(qv::Ref<LevelLoadEventHandler> h);
-    void Start();
+    void Awake();
     void OnDestroy();
     void HandleSceneLoaded(TarvoEngine::SceneManagement::Scene scene, TarvoEngine::SceneManagement::LoadSceneMode mode);
 };

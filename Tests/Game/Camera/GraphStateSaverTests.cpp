@@ -1,13 +1,15 @@
 // The graph state saver: what a save takes from a graph (published bool, text and int fields of each
-// logic object's own class, nested graphs under their field names), a record carried through the
-// save file's XML and applied to a fresh graph, entries that no longer fit their field, the shared
-// path of same-named nested graphs, StateLoaded for any record, and the tutorial's flags.
+// logic object's own class, nested graphs under their field paths), a record carried through the
+// save file's XML and applied to a fresh graph, entries that no longer fit their field, same-named
+// nested graphs kept apart by their paths, StateLoaded for any record, and the tutorial's flags, from
+// a slot file of its own too.
 #include "Game/Camera/GraphStateSaver.h"
 #include "Game/Graphs/Tutorial/tutorial.graph.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Camera/SaverProbeGraph.graph.h"
+#include "Tests/Game/Camera/SaverTwinMaster.graph.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
@@ -98,14 +100,14 @@ TEST_F(GraphStateSaverTest, ASaveTakesPublishedBoolTextAndIntFieldsOfEachObjectU
     p.middle->depth = true;
     p.deep->note = Text("deep");
     // Per list, in the class's field order: the root, then each nested field's object under its
-    // name, depth first. The float, the object, the private variable and the nodes' and graphs'
-    // own state are not there.
+    // field path (the bare name one level down), depth first. The float, the object, the private
+    // variable and the nodes' and graphs' own state are not there.
     EXPECT_EQ(EntriesOf(Save(p)), (std::vector<Entry>{{"(graph)", "flag", "true"},
                                                       {"inner", "armed", "true"},
                                                       {"middle", "depth", "true"},
-                                                      {"inner", "armed", "false"},
+                                                      {"middle/inner", "armed", "false"},
                                                       {"(graph)", "text", "seen"},
-                                                      {"inner", "note", "deep"},
+                                                      {"middle/inner", "note", "deep"},
                                                       {"(graph)", "number", "7"},
                                                       {"inner", "count", "3"}}));
 }
@@ -135,7 +137,7 @@ TEST_F(GraphStateSaverTest, ARecordReadBackFromASaveFileRestoresAFreshGraphAndLe
     second.logic->ratio = 2.0f;
     FailedAsserts asserts;
     second.saver->LoadState(record, 1);
-    EXPECT_EQ(asserts.size(), 2u) << "only the two entries of the shared path that the other graph lacks";
+    EXPECT_TRUE(asserts.empty()) << "every entry finds its field under its own path";
     EXPECT_TRUE(second.logic->flag);
     EXPECT_TRUE(second.logic->text.IsNull());
     EXPECT_EQ(second.logic->number, 42);
@@ -206,7 +208,10 @@ TEST_F(GraphStateSaverTest, AnEntryWhoseFieldIsGoneOrRetypedAssertsWarnsAndLeave
     }
 }
 
-TEST_F(GraphStateSaverTest, SameNamedNestedGraphsShareAPathAndTheLastEntryWins)
+// Nested objects held under one field name, at two depths (the probe's "inner" and "middle/inner")
+// and side by side (the twin master's "left/inner" and "right/inner", as two nested graphs' nodes of
+// one name): each takes back only its own entries, with no assertion.
+TEST_F(GraphStateSaverTest, SameNamedNestedGraphsKeepTheirOwnPathsAndValues)
 {
     Probe saved = MakeProbe("Saved Graph");
     saved.leaf->armed = false;
@@ -215,21 +220,53 @@ TEST_F(GraphStateSaverTest, SameNamedNestedGraphsShareAPathAndTheLastEntryWins)
     saved.deep->note = Text("deep");
     qv::Ref<Game::GraphStateSaverState> record = Save(saved);
     Probe loaded = MakeProbe("Loaded Graph");
+    loaded.leaf->armed = true;
     FailedAsserts asserts;
     loaded.saver->LoadState(record, 1);
-    // Both objects under "inner" take both "armed" entries (the deep one's, applied last, wins)
-    // and the fields of the other: the leaf has no "note", the deep one no "count".
-    EXPECT_TRUE(loaded.leaf->armed);
-    EXPECT_TRUE(loaded.deep->armed);
+    EXPECT_TRUE(asserts.empty()) << asserts[0];
+    EXPECT_FALSE(loaded.leaf->armed);
     EXPECT_EQ(loaded.leaf->count, 4);
+    EXPECT_TRUE(loaded.deep->armed);
     EXPECT_EQ(Utf8Of(loaded.deep->note), "deep");
-    ASSERT_EQ(asserts.size(), 2u);
-    std::set<std::string> named;
-    for (size_t i = 0; i < asserts.size(); ++i)
-        for (const char* field : {"note", "count"})
-            if (asserts[i].find(field) != std::string::npos)
-                named.insert(field);
-    EXPECT_EQ(named, (std::set<std::string>{"note", "count"}));
+
+    struct Twin
+    {
+        qv::Ref<Game::GraphStateSaver> saver;
+        Game::SaverDeepLeafGraph* left;
+        Game::SaverDeepLeafGraph* right;
+    };
+    auto makeTwin = [this](const char* name)
+    {
+        qv::Ref<TarvoEngine::GameObject> go = Make(name);
+        qv::Ref<Game::SaverTwinMasterComponent> component = Add<Game::SaverTwinMasterComponent>(go);
+        auto inner = [&](const char* side)
+        {
+            return FieldOf<qv::Ref<Game::SaverDeepLeafGraph>>(
+                       FieldOf<qv::Ref<Game::SaverMiddleGraph>>(component->logic.get(), side).get(), "inner")
+                .get();
+        };
+        return Twin{Add<Game::GraphStateSaver>(go), inner("left"), inner("right")};
+    };
+    Twin first = makeTwin("First Twin");
+    first.left->armed = true;
+    first.left->note = Text("left");
+    first.right->note = Text("right");
+    qv::Ref<Game::GraphStateSaverState> twinRecord = qv::Cast<Game::GraphStateSaverState>(first.saver->CaptureState());
+    EXPECT_EQ(EntriesOf(twinRecord), (std::vector<Entry>{{"(graph)", "ready", "false"},
+                                                         {"left", "depth", "false"},
+                                                         {"left/inner", "armed", "true"},
+                                                         {"right", "depth", "false"},
+                                                         {"right/inner", "armed", "false"},
+                                                         {"left/inner", "note", "left"},
+                                                         {"right/inner", "note", "right"}}));
+    Twin second = makeTwin("Second Twin");
+    second.right->armed = true;
+    second.saver->LoadState(twinRecord, 1);
+    EXPECT_TRUE(asserts.empty()) << asserts[0];
+    EXPECT_TRUE(second.left->armed);
+    EXPECT_FALSE(second.right->armed);
+    EXPECT_EQ(Utf8Of(second.left->note), "left");
+    EXPECT_EQ(Utf8Of(second.right->note), "right");
 }
 
 TEST_F(GraphStateSaverTest, StateLoadedIsRaisedAfterTheRestoreAndForARecordOfAnotherType)
@@ -307,5 +344,37 @@ TEST_F(GraphStateSaverTest, TheTutorialsFlagsSurviveASaveAndNothingElseOfItsRoot
     EXPECT_FALSE(logic->flag12);
     EXPECT_TRUE(logic->flag19);
     EXPECT_EQ(FieldOf<bool>(logic.get(), "registered"), !registered) << "the bound flag is not restored";
+}
+} // namespace GameTest::GraphStateSaverCases
+
+namespace GameTest::GraphStateSaverCases
+{
+// A tutorial slot file written at its tenth checkpoint by the player before nested objects took field
+// paths: its graph record still loads into the tutorial as saved, and a save now writes it alike.
+TEST_F(GraphStateSaverTest, ATutorialSlotFileOfAnEarlierBuildLoadsAsSavedAndSavesAlike)
+{
+    qv::Ref<Game::LevelStateDocument> doc = Game::SaveManager::LoadLevelStateFile(
+        std::string(TARVO_GAME_TEST_FIXTURES) + "/Camera/TutorialCheckpointSlot.save");
+    ASSERT_FALSE(doc.IsNull());
+    qv::Ref<Game::GraphStateSaverState> record;
+    for (int32_t i = 0; i < doc->states->get_Count(); ++i)
+        if (auto r = qv::As<Game::GraphStateSaverState>(doc->states->get_Item(i)); !r.IsNull())
+            record = r;
+    ASSERT_FALSE(record.IsNull());
+    const std::vector<Entry> saved = EntriesOf(record);
+    ASSERT_EQ(saved.size(), 25u);
+
+    qv::Ref<TarvoEngine::GameObject> go = Make("Tutorial Graph");
+    qv::Ref<Game::tutorialComponent> component = Add<Game::tutorialComponent>(go);
+    qv::Ref<Game::GraphStateSaver> saver = Add<Game::GraphStateSaver>(go);
+    for (const Entry& e : saved)
+        FieldOf<bool>(component->logic.get(), std::get<1>(e).c_str()) = std::get<2>(e) != "true";
+    FailedAsserts asserts;
+    saver->LoadState(record, doc->version);
+    EXPECT_TRUE(asserts.empty()) << asserts[0];
+    for (const Entry& e : saved)
+        EXPECT_EQ(FieldOf<bool>(component->logic.get(), std::get<1>(e).c_str()), std::get<2>(e) == "true")
+            << std::get<1>(e);
+    EXPECT_EQ(EntriesOf(qv::Cast<Game::GraphStateSaverState>(saver->CaptureState())), saved);
 }
 } // namespace GameTest::GraphStateSaverCases

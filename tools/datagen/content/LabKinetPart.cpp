@@ -136,8 +136,9 @@ enum Own : size_t
 
 bool KinetShapes(SmokeRoom::Content& out, int)
 {
+    // In the whole Lab the charged cell is the power corner's, which hands it on.
     for (const Shape& s : kShapes)
-        if (Box(out, s.name, s.at, kItemSize, kItemRgb, s.collider) == nullptr)
+        if ((!Whole() || s.name != kChargedCell) && Box(out, s.name, s.at, kItemSize, kItemRgb, s.collider) == nullptr)
             return false;
     const std::pair<const char*, const char*> clips[] = {
         {kKinetArm, kKinetArmSwing}, {kKinetHatch, kKinetHatchOpen}, {kKinetCoil, kKinetCoilHum}};
@@ -146,7 +147,7 @@ bool KinetShapes(SmokeRoom::Content& out, int)
             return false;
     // The held items' icons: the arm item and the charged cell.
     const float armRgb[3] = {0.1f, 0.9f, 0.1f}, cellRgb[3] = {0.9f, 0.9f, 0.1f};
-    if (!HeldModel(out, kKinetArmItem, 0, armRgb) || !HeldModel(out, kChargedCell, 1, cellRgb))
+    if (!HeldModel(out, kKinetArmItem, 0, armRgb) || (!Whole() && !HeldModel(out, kChargedCell, 1, cellRgb)))
         return false;
     // The laser: its pivot over the mirror, its mirror and normal points (the normal towards the
     // viewer), its source, two targets on the laser-target layer and its view.
@@ -223,14 +224,18 @@ Game::VisibilityController* Hidden(Room& room, const char* name)
 bool KinetBuild(Room& room, int)
 {
     // The held items: the arm item to take; the charged cell in the inventory with its state text,
-    // its scene object out of sight.
+    // its scene object out of sight (in the whole Lab the power corner's, handed on charged).
     Game::InventoryItem* armItem = room.Held(kKinetArmItem, 2, "ITEM_LAB_KINET_ARM");
-    Game::InventoryItem* cell = room.Held(kChargedCell, 1, "ITEM_LAB_CHARGED_CELL");
+    Game::InventoryItem* cell =
+        room.Whole() ? room.HeldItem(kChargedCell) : room.Held(kChargedCell, 1, "ITEM_LAB_CHARGED_CELL");
     if (!room.Ok())
         return false;
-    cell->State = System::String::FromUtf8(kChargedState);
-    room.Give(cell);
-    Hidden(room, kChargedCell);
+    if (!room.Whole())
+    {
+        cell->State = System::String::FromUtf8(kChargedState);
+        room.Give(cell);
+        Hidden(room, kChargedCell);
+    }
     // The receivers: the arm's active (it shows itself again on a match), the gauge's locked.
     auto* armReceiver = room.Item<Game::PuzzleItemReceiveInventory>(kKinetArmReceiver, kReceiver, 2);
     auto* cellReceiver = room.Item<Game::PuzzleItemReceiveInventory>(kKinetGaugeReceiver, kReceiver, 0);

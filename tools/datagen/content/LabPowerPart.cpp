@@ -193,6 +193,9 @@ bool BuildShapes(SmokeRoom::Content& shapes, int fault)
 {
     for (const Shape& b : kBoxes)
     {
+        // The kinetic corner's gauge receiver is its own in the whole Lab.
+        if (Whole() && b.name == kKinetGaugeReceiver)
+            continue;
         const std::string name = b.name == kPowerNotes ? NotesName(fault) : std::string(b.name);
         if (Box(shapes, name.c_str(), b.at, b.size, b.rgb, b.collider) == nullptr)
             return false;
@@ -237,7 +240,8 @@ bool Build(Room& room, int fault)
     {
         std::vector<std::string> items;
         for (const char* name : kTouched)
-            items.push_back(name == kPowerNotes ? NotesName(fault) : std::string(name));
+            if (!room.Whole() || name != kKinetGaugeReceiver)
+                items.push_back(name == kPowerNotes ? NotesName(fault) : std::string(name));
         if (room.Face(f.name, f.at, f.viewFrom, f.locked, items) == nullptr)
             return false;
     }
@@ -259,7 +263,8 @@ bool Build(Room& room, int fault)
     }
 
     // The receivers: the cell receiver active, the fuse's and the plug's locked; the kinetic
-    // corner's gauge receiver locked here (only its hint changes).
+    // corner's gauge receiver locked here (only its hint changes), the kinetic corner's own in the
+    // whole Lab.
     struct Receiver
     {
         const char* name;
@@ -275,6 +280,8 @@ bool Build(Room& room, int fault)
     std::map<std::string, Game::PuzzleItem*> items;
     for (const Receiver& r : receivers)
     {
+        if (room.Whole() && r.name == kKinetGaugeReceiver)
+            continue;
         auto* receiver = room.Item<Game::PuzzleItemReceiveInventory>(r.name, kReceiver, r.state);
         if (receiver == nullptr)
             return false;
@@ -371,8 +378,8 @@ bool Build(Room& room, int fault)
 
     // The cutscene both placements play: half a second on its own object, seen by its camera. A
     // cutscene that cannot start would hold the corner, so its controller must be the frame's.
-    if (room.Object(kPowerController) != &room.Controls())
-        return room.Fail(std::string("the cutscenes' controller ") + kPowerController +
+    if (room.Object(kGameController) != &room.Controls())
+        return room.Fail(std::string("the cutscenes' controller ") + kGameController +
                          " is not the controller's object");
     GameObject& cutsceneObject = room.Plain(kPowerCutscene, Vector3f(0.0f, 0.0f, 0.0f));
     auto* cutscene = room.Add<Game::Cutscene>(cutsceneObject, kCutscene);
@@ -389,12 +396,8 @@ bool Build(Room& room, int fault)
     cutscene->tracks->Data()[0] = track;
 
     // The music the first placement turns to the corner's mood.
-    auto* music = room.Add<Game::MusicManager>(room.Plain("Lab.Power.Music", Vector3f(0.0f, 0.0f, 0.0f)), kMusic);
-    if (music == nullptr)
+    if (!room.Moods(kMusic, {kPowerMood}))
         return false;
-    qv::Ref<Game::MusicTrack> mood = qv::New<Game::MusicTrack>();
-    mood->name = System::String::FromUtf8(kPowerMood);
-    music->tracks->Add(mood);
 
     // The particles' places.
     for (const Spot& s : kParticles)

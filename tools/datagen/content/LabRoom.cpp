@@ -16,6 +16,7 @@
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
@@ -31,12 +32,15 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Settings/TagManager.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/LiteralCheck.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace LabRoom
 {
@@ -46,21 +50,58 @@ constexpr const char* kGreyName = "Lab.Grey";
 // The held items' icon models stand apart, out of sight.
 constexpr Vector3f kModelsAt{100.0f, 0.0f, 0.0f};
 constexpr float kModelsApart = 10.0f;
+} // namespace
 
-// The corners, one line each (each Corner is its part file's).
+// The corners, one line each (each Corner is its part file's), in the whole Lab's build order: a
+// corner that hands an item on comes before the corners that take it (the power corner makes the
+// charged cell the kinetic corner takes).
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {
-        &KinetCorner(),
         &PowerCorner(),
+        &KinetCorner(),
         &TableCorner(),
+        &FerroFluidCorner(),
     };
     return corners;
 }
 
+namespace
+{
 const Corner* g_Selected = nullptr;
 int g_Fault = 0;
+// The whole Lab: each corner's script indices (kCornerScripts + i) in the room's script list, the
+// shapes each corner made (a range of the content's scene), and the held items' icon rigs, which
+// stay where they are made (one row for every corner's, apart from each other).
+bool g_Whole = false;
+std::vector<std::vector<size_t>> g_CornerScripts;
+std::vector<std::pair<size_t, size_t>> g_CornerShapes;
+std::set<::Object*> g_Unmoved;
+int g_HeldModels = 0;
+// The whole Lab's corners stand this far apart in a row along x, the start face's view far enough
+// before them to see every one; a corner's first face without a collider of its own gets one this
+// size, so a spread on it from the start face reaches it.
+constexpr float kCornerApart = 40.0f;
+constexpr Vector3f kEntrySize{16.0f, 10.0f, 0.2f};
+constexpr size_t kNoScript = ~size_t(0);
 
+Vector3f CornerPlace(size_t corner)
+{
+    const float middle = float(Corners().size() - 1) / 2.0f;
+    return Vector3f(kCornerApart * (float(corner) - middle), 0.0f, 0.0f);
+}
+
+} // namespace
+
+float WholeViewDistance()
+{
+    // The row's half width and a corner's, seen within the main camera's 60 degrees at the aspect.
+    const float half = kCornerApart * float(Corners().size() - 1) / 2.0f + kEntrySize.x;
+    return kCameraDistance + half / (0.57735f * float(kScreenWidth) / float(kScreenHeight));
+}
+
+namespace
+{
 template <class T> qv::Ref<T> Wrap(Object* o)
 {
     return qv::AsObject<T>(GetOrCreateScriptingWrapper(o));
@@ -85,7 +126,9 @@ const Variant* FindVariant(const Corner& corner, const std::string& name)
 
 const Corner* FindCorner(const std::string& variant, int* fault)
 {
-    for (const Corner* c : Corners())
+    std::vector<const Corner*> all = Corners();
+    all.push_back(&WholeCorner());
+    for (const Corner* c : all)
         if (const Variant* v = FindVariant(*c, variant))
         {
             if (fault != nullptr)
@@ -100,12 +143,14 @@ std::vector<Variant> AllVariants()
     std::vector<Variant> all;
     for (const Corner* c : Corners())
         all.insert(all.end(), c->variants.begin(), c->variants.end());
+    all.insert(all.end(), WholeCorner().variants.begin(), WholeCorner().variants.end());
     return all;
 }
 
 bool Select(const std::string& variant)
 {
     g_Selected = FindCorner(variant, &g_Fault);
+    g_Whole = g_Selected == &WholeCorner();
     return g_Selected != nullptr;
 }
 
@@ -150,6 +195,19 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
     // The host's graph last of the frame's, then the corner's own.
     classes.push_back(g_Selected->graph);
     classes.insert(classes.end(), g_Selected->scripts.begin(), g_Selected->scripts.end());
+    // The whole Lab: each corner's own scripts join once; its indices map to their places.
+    g_CornerScripts.clear();
+    for (const Corner* c : g_Whole ? Corners() : std::vector<const Corner*>{})
+    {
+        std::vector<size_t>& indices = g_CornerScripts.emplace_back();
+        for (const qv::TypeInfo* type : c->scripts)
+        {
+            auto at = std::find(classes.begin(), classes.end(), type);
+            indices.push_back(size_t(at - classes.begin()));
+            if (at == classes.end())
+                classes.push_back(type);
+        }
+    }
     return classes;
 }
 
@@ -159,7 +217,19 @@ bool BuildShapes(SmokeRoom::Content& shapes, bool)
     if (grey == nullptr)
         return false;
     shapes.assets.push_back(grey);
-    return g_Selected->buildShapes(shapes, g_Fault);
+    g_CornerShapes.clear();
+    g_Unmoved.clear();
+    g_HeldModels = 0;
+    if (!g_Selected->buildShapes(shapes, g_Fault))
+        return false;
+    for (const Corner* c : g_Whole ? Corners() : std::vector<const Corner*>{})
+    {
+        const size_t first = shapes.scene.size();
+        if (!c->buildShapes(shapes, 0))
+            return false;
+        g_CornerShapes.emplace_back(first, shapes.scene.size());
+    }
+    return true;
 }
 
 bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std::string& error)
@@ -167,7 +237,16 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     built.shapes = &shapes;
     built.fault = g_Fault;
     Room room(sink, shapes, built, error);
-    return room.Begin() && g_Selected->build(room, g_Fault) && room.Ok() && room.Finish();
+    if (!room.Begin() || !g_Selected->build(room, g_Fault) || !room.Ok())
+        return false;
+    // The whole Lab: every corner as its plain sub-room builds it, one after another.
+    for (size_t c = 0; g_Whole && c < Corners().size(); ++c)
+    {
+        room.BeginCorner(c);
+        if (!Corners()[c]->build(room, 0) || !room.Ok() || !room.EndCorner())
+            return false;
+    }
+    return room.Finish();
 }
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)
@@ -202,14 +281,45 @@ bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float
 
 bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const float (&rgb)[3])
 {
-    return HudStripPart::AddItemModel(shapes, std::string(name) + ".",
-                                      kModelsAt + Vector3f(kModelsApart * float(index), 0.0f, 0.0f), kHeldSize, rgb,
-                                      kModelLayer, kIconLayer);
+    // In the whole Lab every corner's rigs share one row, which the corners' roots do not move.
+    const size_t first = shapes.scene.size();
+    const int place = g_Whole ? g_HeldModels++ : index;
+    if (!HudStripPart::AddItemModel(shapes, std::string(name) + ".",
+                                    kModelsAt + Vector3f(kModelsApart * float(place), 0.0f, 0.0f), kHeldSize, rgb,
+                                    kModelLayer, kIconLayer))
+        return false;
+    if (g_Whole)
+        g_Unmoved.insert(shapes.scene.begin() + first, shapes.scene.end());
+    return true;
 }
 
 Room::Room(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error)
     : m_Sink(sink), m_Shapes(shapes), m_Built(built), m_Builder(sink, shapes, error)
 {
+}
+
+bool Whole()
+{
+    return g_Whole;
+}
+
+size_t Room::ScriptOf(size_t script) const
+{
+    if (m_Corner == nullptr || script < kCornerScripts)
+        return script;
+    const std::vector<size_t>& own = g_CornerScripts[m_CornerIndex];
+    return script - kCornerScripts < own.size() ? own[script - kCornerScripts] : kNoScript;
+}
+
+ScriptingObjectPtr Room::Add(GameObject& go, size_t script)
+{
+    const size_t index = ScriptOf(script);
+    if (index == kNoScript)
+    {
+        Fail(std::string("the script ") + std::to_string(script) + " for " + go.GetName() + " is not the corner's");
+        return nullptr;
+    }
+    return m_Builder.Add(go, index);
 }
 
 GameObject* Room::Object(const std::string& name)
@@ -310,7 +420,37 @@ Game::InventoryItem* Room::Held(const std::string& name, int state, const char* 
     renderer->IconCamera = Wrap<TarvoEngine::Camera>(icon->QueryComponent<Camera>());
     item->Renderer = renderer;
     item->DisplayNameKey = System::String::FromUtf8(displayKey);
+    m_Held[name] = item;
     return item;
+}
+
+bool Room::Moods(size_t script, const std::vector<const char*>& moods)
+{
+    if (m_Music == nullptr)
+    {
+        // It outlives the level, so it stays a root of the scene.
+        GameObject& go = Plain("Lab.Music", Vector3f(0.0f, 0.0f, 0.0f));
+        g_Unmoved.insert(&go);
+        m_Music = Add<Game::MusicManager>(go, script);
+    }
+    if (m_Music == nullptr)
+        return false;
+    for (const char* mood : moods)
+    {
+        qv::Ref<Game::MusicTrack> track = qv::New<Game::MusicTrack>();
+        track->name = System::String::FromUtf8(mood);
+        m_Music->tracks->Add(track);
+    }
+    return true;
+}
+
+Game::InventoryItem* Room::HeldItem(const std::string& name)
+{
+    auto it = m_Held.find(name);
+    if (it != m_Held.end())
+        return it->second;
+    Fail("no held item is named " + name);
+    return nullptr;
 }
 
 void Room::Give(Game::InventoryItem* item)
@@ -319,9 +459,21 @@ void Room::Give(Game::InventoryItem* item)
         m_Inventory->Items->Add(item);
 }
 
+Texture2D* Room::Texture(const std::string& name)
+{
+    Texture2D* found = FindAsset<Texture2D>(m_Shapes, name);
+    if (found == nullptr)
+        Fail("no texture " + name + " was made");
+    return found;
+}
+
 Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool locked,
                        const std::vector<std::string>& items, Vector3f size)
 {
+    // In the whole Lab a corner's first face is reached from the start face: it needs a collider.
+    const bool entry = m_Corner != nullptr && m_CornerFace == nullptr;
+    if (entry && size.x <= 0.0f)
+        size = kEntrySize;
     const bool touched = size.x > 0.0f;
     GameObject& faceObject =
         touched ? CreateGameObject(name, {"Transform", "BoxCollider"}) : CreateGameObject(name, {"Transform"});
@@ -351,14 +503,17 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
             face->Items->Add(ManagedTransform(*go));
     if (m_StartFace == nullptr)
         m_StartFace = face;
+    if (entry)
+        m_CornerFace = face;
     m_Built.views[name] = &view;
     return Ok() ? face : nullptr;
 }
 
 bool Room::Begin()
 {
-    GameObject& mainCamera = m_Builder.MainCamera("Lab.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f),
-                                                  Vector3f(0.0f, 0.0f, -kCameraDistance));
+    GameObject& mainCamera =
+        m_Builder.MainCamera("Lab.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f),
+                             Vector3f(0.0f, 0.0f, g_Whole ? -WholeViewDistance() : -kCameraDistance));
     mainCamera.QueryComponent<Camera>()->SetCullingMask(1u);
     m_Built.mainCamera = &mainCamera;
     m_Built.views["start"] = &mainCamera;
@@ -413,12 +568,80 @@ bool Room::Finish()
     // The graph's host, whose saver keeps the graph's exposed fields with the level; a replay's
     // message lines call the graph's inputs through the driver.
     GameObject& host = Plain(Selected().hostName, Vector3f(0.0f, 0.0f, 0.0f));
-    m_Graph = Add(host, kGraphScript);
+    if (Selected().graph != nullptr)
+        m_Graph = Add(host, kGraphScript);
     Add(host, kGraphSaver);
     Add(host, kInputDriver);
-    if (!Ok())
-        return false;
-    // Every object and clip the graph names is there, once (the checks the broken variants skip).
+    return Ok() && NameLayers() && CheckNames();
+}
+
+void Room::BeginCorner(size_t corner)
+{
+    m_Corner = Corners()[corner];
+    m_CornerIndex = corner;
+    m_OwnBegin = m_Own.size();
+    m_CornerFace = nullptr;
+}
+
+bool Room::EndCorner()
+{
+    const Corner& corner = *m_Corner;
+    m_Corner = nullptr;
+    if (m_CornerFace == nullptr)
+        return Fail(std::string("the corner ") + corner.levelName + " made no face");
+    // The corner's objects (its shapes but the held items' rigs, and what it made here) that stand
+    // on their own move under its root, keeping their places as its own coordinates.
+    std::vector<GameObject*> made;
+    for (size_t i = g_CornerShapes[m_CornerIndex].first; i < g_CornerShapes[m_CornerIndex].second; ++i)
+        if (auto* go = dynamic_cast<GameObject*>(m_Shapes.scene[i]); go != nullptr && g_Unmoved.count(go) == 0)
+            made.push_back(go);
+    for (size_t i = m_OwnBegin; i < m_Own.size(); ++i)
+        if (g_Unmoved.count(m_Own[i]) == 0)
+            made.push_back(m_Own[i]);
+    GameObject& root = Plain((std::string(corner.levelName) + ".Root").c_str(), CornerPlace(m_CornerIndex));
+    for (GameObject* go : made)
+        if (Transform* t = go->QueryTransform(); t->GetParent() == nullptr)
+            t->SetParent(root.QueryTransform(), Transform::kLocalPositionStays);
+    // Its first face and the start face reach each other.
+    if (m_CornerFace->FaceLink.IsNull())
+        m_CornerFace->FaceLink = m_StartFace;
+    m_StartFace->AdjacentFaces->Add(m_CornerFace->get_transform());
+    return Ok();
+}
+
+bool Room::NameLayers()
+{
+    // Every layer a corner names, in the tag manager; an index two corners (or a corner and the
+    // tag manager) name otherwise, or a name at two indices, fails with both.
+    TagManager& tags = GetTagManager();
+    std::vector<const Corner*> parts = {&Selected()};
+    if (g_Whole)
+        parts.insert(parts.end(), Corners().begin(), Corners().end());
+    std::map<int, std::pair<std::string, const char*>> named;
+    for (const Corner* c : parts)
+        for (const auto& [index, name] : c->layers)
+        {
+            const std::string had = tags.LayerToString(uint32_t(index)).c_str();
+            auto it = named.find(index);
+            if (it != named.end() && it->second.first != name)
+                return Fail("the layer " + std::to_string(index) + " is named both " + it->second.first + " (" +
+                            it->second.second + ") and " + name + " (" + c->levelName + ")");
+            if (it == named.end() && !had.empty() && had != name)
+                return Fail("the layer " + std::to_string(index) + " is named both " + had + " and " + name + " (" +
+                            c->levelName + ")");
+            if (const int32_t at = tags.NameToLayer(name); at >= 0 && at != index)
+                return Fail(std::string("the layer name ") + name + " is given to the layers " + std::to_string(at) +
+                            " and " + std::to_string(index) + " (" + c->levelName + ")");
+            tags.RegisterLayer(uint32_t(index), name);
+            named[index] = {name, c->levelName};
+        }
+    return true;
+}
+
+bool Room::CheckNames()
+{
+    // Every object and clip the graphs name is there, once (the checks the broken variants skip),
+    // and no two checkpoints share the hash the saves keep.
     const Variant* variant = nullptr;
     for (const Variant& v : Selected().variants)
         if (v.fault == m_Built.fault)
@@ -434,8 +657,20 @@ bool Room::Finish()
     for (::Object* o : m_Shapes.assets)
         if (auto* clip = dynamic_cast<AnimationClip*>(o))
             clips.emplace_back(clip->GetName());
+    std::vector<ObjectRename::Literal> literals = Selected().literals;
+    // The broken whole Lab adds a checkpoint whose hash is the first checkpoint's.
+    static std::string twin;
+    if (g_Whole && m_Built.fault == kWholeDuplicateCheckpoint)
+        for (const ObjectRename::Literal& l : Selected().literals)
+            if (std::strcmp(l.role, "checkpoint") == 0 && twin.empty())
+            {
+                twin = LiteralCheck::SameHashName(l.text);
+                literals.push_back({"DuplicateCheckpoint", twin.c_str(), "checkpoint"});
+            }
     std::string why;
-    return LiteralCheck::EachNamedOnce(Selected().literals, objects, clips, why) || Fail(why);
+    return (LiteralCheck::EachNamedOnce(literals, objects, clips, why) &&
+            LiteralCheck::DistinctCheckpoints(literals, why)) ||
+           Fail(why);
 }
 
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects)

@@ -1,11 +1,12 @@
 #pragma once
-// The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table"): a
+// The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table",
+// "lab-ferrofluid"): a
 // campaign level on the save path's services (the master object among them), the main camera with
 // its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
 // and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
 // GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
 // their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,
-// LabTablePart.cpp) gives a Corner: its variants, its graph, its own scripts, its shapes and its
+// LabTablePart.cpp, LabFerroFluidPart.cpp) gives a Corner: its variants, its graph, its own scripts, its shapes and its
 // objects, added through a Room, and its replay (which may also write files under Data/Raw). The
 // Room checks names: a name that matches no object or two, or a clip that was not made, fails the
 // generation with the name.
@@ -24,6 +25,7 @@
 class AnimationClip;
 class Component;
 class GameObject;
+class Texture2D;
 namespace qv
 {
 struct TypeInfo;
@@ -35,6 +37,7 @@ class GameController;
 class HUD;
 class InventoryItem;
 class InventoryManager;
+class MusicManager;
 class PuzzleItem;
 } // namespace Game
 
@@ -93,6 +96,13 @@ constexpr Vector3f kHeldSize{0.8f, 0.8f, 0.5f};
 class Room;
 struct Built;
 
+// The whole Lab's variants' faults.
+enum WholeFault
+{
+    kWholePlain,
+    kWholeDuplicateCheckpoint, // a checkpoint added whose hash is another's
+};
+
 // One of a corner's variants; `fault` is handed to the corner's steps (0: the plain room).
 struct Variant
 {
@@ -137,6 +147,17 @@ struct Corner
 const Corner& KinetCorner();
 const Corner& PowerCorner();
 const Corner& TableCorner();
+const Corner& FerroFluidCorner();
+// The whole Lab (variant "lab", LabWholePart.cpp): every corner in one scene under the master graph,
+// with the master's own objects as its build. Its own scripts are the master's; its literals are
+// the master's and every corner's.
+const Corner& WholeCorner();
+// The corners the whole Lab holds, in its build order.
+const std::vector<const Corner*>& Corners();
+// How far before the whole Lab's row of corners the view of its start face stands.
+float WholeViewDistance();
+// Whether the selected room is the whole Lab (for a corner's buildShapes; its build asks the Room).
+bool Whole();
 
 // The corner and its fault for a variant name, or null for a variant that is no Lab corner's.
 const Corner* FindCorner(const std::string& variant, int* fault = nullptr);
@@ -170,8 +191,11 @@ struct Built
 {
     GameObject* mainCamera = nullptr;
     std::map<std::string, GameObject*> views; // face name -> its view ("start": the main camera)
-    Vector3f slotCentre;                      // the HUD strip's first slot, in pixels from the bottom left
-    Vector3f promptCentre;                    // the item prompt
+    // The whole Lab: each corner's level name -> its first face (reached from the start face by a
+    // spread on it, left back to the start face by a pinch or the back button).
+    std::map<std::string, std::string> cornerStarts;
+    Vector3f slotCentre;   // the HUD strip's first slot, in pixels from the bottom left
+    Vector3f promptCentre; // the item prompt
     const SmokeRoom::Content* shapes = nullptr;
     int fault = 0;
 };
@@ -182,11 +206,13 @@ class Room
     Room(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error);
 
     TouchRoomBuilder& Scripts() { return m_Builder; }
+    // Whether the room is the whole Lab (every corner in one scene) rather than a corner's sub-room.
+    bool Whole() const { return LabRoom::Whole(); }
     const TouchRoomSink& Sink() const { return m_Sink; }
     int FaultOf() const { return m_Built.fault; }
     const SmokeRoom::Content& Shapes() const { return m_Shapes; }
     // The script of that index (the frame's, or kCornerScripts + i for the corner's own i-th), or null.
-    ScriptingObjectPtr Add(GameObject& go, size_t script) { return m_Builder.Add(go, script); }
+    ScriptingObjectPtr Add(GameObject& go, size_t script);
     template <class T> T* Add(GameObject& go, size_t script) { return static_cast<T*>(Add(go, script)); }
     bool Fail(const std::string& reason) { return m_Builder.Fail(reason); }
     bool Ok() const { return m_Builder.Ok(); }
@@ -212,6 +238,14 @@ class Room
     Game::InventoryItem* Held(const std::string& name, int state, const char* displayKey);
     // The item in the inventory from the start.
     void Give(Game::InventoryItem* item);
+    // The texture of that name among the shapes' assets; null (and the generation fails) when none.
+    Texture2D* Texture(const std::string& name);
+    // The held item Held made of that name (in the whole Lab, maybe another corner's); null (and the
+    // generation fails) when none was made.
+    Game::InventoryItem* HeldItem(const std::string& name);
+    // The room's one music manager (its object "Lab.Music", made with the script of that index on the
+    // first call) gains the moods; false on a failure.
+    bool Moods(size_t script, const std::vector<const char*>& moods);
 
     // A face at `at` (a box collider of `size` when set), its view `viewFrom` away (a disabled
     // camera with fixed limits), unlocked unless `locked`, holding the named items; the view is
@@ -231,8 +265,16 @@ class Room
     // The frame (with the HUD) before the corner's objects, and the host and checks after them.
     bool Begin();
     bool Finish();
+    // The whole Lab: around each corner's build, its scripts mapped to the room's, then its objects
+    // moved under a root at its place and its first face joined to the start face.
+    void BeginCorner(size_t corner);
+    bool EndCorner();
 
   private:
+    size_t ScriptOf(size_t script) const;
+    bool NameLayers();
+    bool CheckNames();
+
     TouchRoomSink& m_Sink;
     const SmokeRoom::Content& m_Shapes;
     Built& m_Built;
@@ -245,6 +287,13 @@ class Room
     Game::Face* m_StartFace = nullptr;
     Game::HUD* m_Hud = nullptr;
     ScriptingObjectPtr m_Graph = nullptr;
+    std::map<std::string, Game::InventoryItem*> m_Held;
+    Game::MusicManager* m_Music = nullptr;
+    // The whole Lab: the corner being built (none: the whole Lab's own objects), where its own objects
+    // begin among m_Own, and its first face.
+    const Corner* m_Corner = nullptr;
+    size_t m_CornerIndex = 0, m_OwnBegin = 0;
+    Game::Face* m_CornerFace = nullptr;
 };
 
 // --- The replay: for a corner's writeReplay ------------------------------------------------------------

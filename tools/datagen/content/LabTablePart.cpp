@@ -478,14 +478,7 @@ bool BuildTable(Room& room, int fault)
     if (!broken)
         room.Add(ambience, kClipPlayer);
     // The music, with the table's two moods.
-    GameObject& musicObject = room.Plain("Lab.Table.Music", Vector3f(0.0f, 0.0f, 0.0f));
-    if (auto* music = room.Add<Game::MusicManager>(musicObject, kMusic))
-        for (const char* mood : {kTableMoodBeamOne, kTableMoodBeamThree})
-        {
-            qv::Ref<Game::MusicTrack> track = qv::New<Game::MusicTrack>();
-            track->name = System::String::FromUtf8(mood);
-            music->tracks->Add(track);
-        }
+    room.Moods(kMusic, {kTableMoodBeamOne, kTableMoodBeamThree});
 
     // The table's camera: over the main camera (its child), drawing the table layers only, the
     // reveal and the near layer on from the start.
@@ -590,7 +583,7 @@ bool BuildTable(Room& room, int fault)
         const char* what;
     };
     const Needs needs[] = {
-        {kTableController, [](GameObject& go) { return ScriptOn<Game::GameController>(go) != nullptr; },
+        {kGameController, [](GameObject& go) { return ScriptOn<Game::GameController>(go) != nullptr; },
          "a GameController"},
         {kTableBeamCutscene, [](GameObject& go) { return ScriptOn<Game::Cutscene>(go) != nullptr; }, "a Cutscene"},
         {kTableClosingCutscene, [](GameObject& go) { return ScriptOn<Game::Cutscene>(go) != nullptr; }, "a Cutscene"},
@@ -619,7 +612,7 @@ std::vector<Playthrough::Step> TableSteps(const Built&)
     using namespace Playthrough;
     const std::string host = std::string(TableCorner().hostName) + " CallInput ";
     const std::string signal = std::string(kTableClosingCutscene) + " Raise ";
-    const std::string eyepiece = std::string(kTableHud) + " OnGogglesButton";
+    const std::string eyepiece = std::string(kLabHud) + " OnGogglesButton";
     auto tap = [](const char* object) { return Tap(object, "start"); };
     // The keys start in slots 0 (TL06) and 1 (TL13); once TL06 is placed TL13 is in slot 0.
     std::vector<std::vector<Step>> parts = {

@@ -1,7 +1,10 @@
 #include "tools/datagen/content/LiteralCheck.h"
 
+#include "Game/Scripts/GameProgress.h"
+
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace LiteralCheck
 {
@@ -22,5 +25,34 @@ bool EachNamedOnce(const std::vector<ObjectRename::Literal>& table, const std::v
         return false;
     }
     return true;
+}
+
+bool DistinctCheckpoints(const std::vector<ObjectRename::Literal>& table, std::string& error)
+{
+    std::map<int32_t, std::string> seen;
+    for (const ObjectRename::Literal& l : table)
+    {
+        if (std::strcmp(l.role, "checkpoint") != 0)
+            continue;
+        const int32_t id = Game::GameProgress::CheckpointId(System::String::FromUtf8(l.text));
+        auto [at, added] = seen.emplace(id, l.text);
+        if (added || at->second == l.text)
+            continue;
+        error = "the checkpoints " + at->second + " and " + l.text + " have one hash (" + std::to_string(id) + ")";
+        return false;
+    }
+    return true;
+}
+
+std::string SameHashName(const std::string& name)
+{
+    // h * 31 + u over the units: one more in the last but one and 31 fewer in the last keep h.
+    std::string twin = name;
+    if (twin.size() >= 2 && static_cast<unsigned char>(twin.back()) >= 31 + 32)
+    {
+        twin[twin.size() - 2] = static_cast<char>(twin[twin.size() - 2] + 1);
+        twin.back() = static_cast<char>(twin.back() - 31);
+    }
+    return twin;
 }
 } // namespace LiteralCheck

@@ -168,7 +168,7 @@ class LabHubGraphTest : public SaveSceneFixture
         camera = Add<Game::CameraController>(rig);
         camera->moveRate = 8.0f;
         camera->startRate = 8.0f;
-        controller = Wake(Add<Game::GameController>(Make(kControllerObject)));
+        controller = Wake(Add<Game::GameController>(Make(kGameController)));
         RestoreStartupSwitches();
         controller->mainCamera = rig->get_transform();
         controller->set_CurrentLevelName(Text("Lab"));
@@ -180,7 +180,7 @@ class LabHubGraphTest : public SaveSceneFixture
             qv::Ref<TarvoEngine::GameObject> go = Make("Music");
             go->SetActive(false);
             music = Add<Game::MusicManager>(go);
-            for (const char* name : {"Default", kAmbientMood})
+            for (const char* name : {"Default", kHubMood})
             {
                 qv::Ref<Game::MusicManager::Track> track = qv::New<Game::MusicManager::Track>();
                 track->name = Text(name);
@@ -189,9 +189,9 @@ class LabHubGraphTest : public SaveSceneFixture
             }
             go->SetActive(true);
         }
-        columnDial = Dial(kColumnDialObject);
-        rowDial = Dial(kRowDialObject);
-        qv::Ref<TarvoEngine::GameObject> gridObject = Make(kGridSelectorObject);
+        columnDial = Dial(kHubColumnDial);
+        rowDial = Dial(kHubRowDial);
+        qv::Ref<TarvoEngine::GameObject> gridObject = Make(kHubColourGrid);
         if (withGrid)
         {
             grid = Add<Game::LabColourGrid>(gridObject);
@@ -204,7 +204,7 @@ class LabHubGraphTest : public SaveSceneFixture
                 grid->cells->Add(cells.back());
             }
         }
-        for (const char* name : {kFirstPuzzleObject, kFinalPuzzleObject})
+        for (const char* name : {kHubFirstPuzzle, kHubFinalPuzzle})
         {
             qv::Ref<ProbeItem> item = Add<ProbeItem>(Make(name));
             item->Author(0);
@@ -212,43 +212,42 @@ class LabHubGraphTest : public SaveSceneFixture
         }
         FaceWithView("Lab Start Face", 0.0f);
         controller->startFace = On<Game::Face>("Lab Start Face");
-        FaceWithView(kHubFaceObject, 2.0f);
-        FaceWithView(kLockedFaceObject, -2.0f);
-        FaceWithView(kEndingFaceObject, 4.0f);
-        for (const char* name : {kHubHiddenObject1, kHubHiddenObject2, kEndingHiddenObject})
+        FaceWithView(kHubFace, 2.0f);
+        FaceWithView(kHubLockedFace, -2.0f);
+        FaceWithView(kHubEndingFace, 4.0f);
+        for (const char* name : {kHubHidden1, kHubHidden2, kHubEndingHidden})
             Shown(name, true);
-        for (const char* name : {kHubRevealedObject1, kHubRevealedObject2, kEndingShownObject})
+        for (const char* name : {kHubRevealed1, kHubRevealed2, kHubEndingShown})
             Shown(name, false);
         // The eyepiece on the controller's object, as the Lab has it.
-        goggles = Wake(Add<Game::Goggles>(Named(kGogglesObject)));
-        hud = Add<Game::HUD>(Make(kHudObject));
+        goggles = Wake(Add<Game::Goggles>(Named(kGameController)));
+        hud = Add<Game::HUD>(Make(kLabHud));
         hud->GogglesButton = Make("Goggles Button");
         hud->GogglesButton->SetActive(false);
-        Make(kSaveEventObject);
-        player = Add<Game::VideoPlayer>(Make(kMoviePlayerObject));
-        Add<TarvoEngine::Camera>(Make(kCutsceneCameraObject))->set_enabled(false);
-        for (const char* name : {kHubCutsceneObject, kEndingCutsceneObject})
+        Make(kHubSaveEvents);
+        player = Add<Game::VideoPlayer>(Make(kHubMoviePlayer));
+        Add<TarvoEngine::Camera>(Make(kCutsceneCamera))->set_enabled(false);
+        for (const char* name : {kHubMiddleCutscene, kHubEndingCutscene})
         {
             cutscenes.push_back(Add<Game::Cutscene>(Make(name)));
             cutscenes.back()->tracks = Game::CutsceneTrackArray::New(0);
         }
-        switched = Add<TarvoEngine::AudioSource>(Make(kComponentSwitchObject));
-        auto* particlesObject = static_cast<::GameObject*>(GetCachedNativePointer(Make(kHubParticlesObject).get()));
+        switched = Add<TarvoEngine::AudioSource>(Make(kHubComponentSwitch));
+        auto* particlesObject = static_cast<::GameObject*>(GetCachedNativePointer(Make(kHubParticles).get()));
         particles = ::AddComponent<::ParticleSystem>(particlesObject);
         particles->GetSettings().playOnAwake = false;
         particles->Stop(false);
-        cullingCamera = Add<TarvoEngine::Camera>(Make(kCullingCameraObject));
+        cullingCamera = Add<TarvoEngine::Camera>(Make(kHubCullingCamera));
         cullingCamera->set_enabled(false);
-        for (const char* name :
-             {kDestroyedObject1, kDestroyedObject2, kDestroyedObject3, kDestroyedObject4, kDestroyedObject5})
+        for (const char* name : {kHubDestroyed1, kHubDestroyed2, kHubDestroyed3, kHubDestroyed4, kHubDestroyed5})
             Make(name);
     }
     void NameLayers(bool a, bool b)
     {
         if (a)
-            tags->RegisterLayer(kLayerIndexA, kLayerA);
+            tags->RegisterLayer(kLayerIndexA, kHubLayerA);
         if (b)
-            tags->RegisterLayer(kLayerIndexB, kLayerB);
+            tags->RegisterLayer(kLayerIndexB, kHubLayerB);
     }
     void Place()
     {
@@ -257,9 +256,9 @@ class LabHubGraphTest : public SaveSceneFixture
         stateSaver = Add<Game::GraphStateSaver>(host);
         graph->Start();
         // The event components the graph added start as the engine would start them.
-        for (const char* name : {kFirstPuzzleObject, kFinalPuzzleObject})
+        for (const char* name : {kHubFirstPuzzle, kHubFinalPuzzle})
             On<Game::PuzzleItemSolvedEvent>(name)->Start();
-        On<Game::GameLoadedEvent>(kSaveEventObject)->Start();
+        On<Game::GameLoadedEvent>(kHubSaveEvents)->Start();
         // The first frame's end starts the room's own scripts; the eyepiece is worn.
         GetDelayedCallManager().Update(0x7fffffff);
         goggles->TurnOn();
@@ -328,9 +327,9 @@ class LabHubGraphTest : public SaveSceneFixture
     // The final item solved, up to the frame that destroys the five objects (the ending cutscene's end).
     void PlayToEndingCutsceneEnd()
     {
-        Item(kFinalPuzzleObject)->SetState(2);
-        Item(kFinalPuzzleObject)->Solve();
-        FramesUntil([&] { return Gone(kDestroyedObject1); });
+        Item(kHubFinalPuzzle)->SetState(2);
+        Item(kHubFinalPuzzle)->Solve();
+        FramesUntil([&] { return Gone(kHubDestroyed1); });
     }
 
     static inline float s_LevelTime = 0.0f;
@@ -381,14 +380,14 @@ TEST_F(LabHubGraphTest, TheArrivalRunsFromItsThreeStepsToTheFocusAndCheckpointOn
     EXPECT_EQ(music->get_Current(), 1) << "the hub's mood";
     EXPECT_EQ(controller->InputBlockCount(), 1);
     EXPECT_TRUE(particles->IsPlaying());
-    EXPECT_EQ(Item(kFirstPuzzleObject)->get_State(), 0);
+    EXPECT_EQ(Item(kHubFirstPuzzle)->get_State(), 0);
     EXPECT_FALSE(fader->IsFading());
     // Sixty frames on: the first item active and the fade to black in the same frame.
-    while (Item(kFirstPuzzleObject)->get_State() != 2 && frame < 200)
+    while (Item(kHubFirstPuzzle)->get_State() != 2 && frame < 200)
     {
         Frame();
         ++frame;
-        if (Item(kFirstPuzzleObject)->get_State() != 2)
+        if (Item(kHubFirstPuzzle)->get_State() != 2)
         {
             EXPECT_FALSE(fader->IsFadingToColour()) << frame;
         }
@@ -410,9 +409,9 @@ TEST_F(LabHubGraphTest, TheArrivalRunsFromItsThreeStepsToTheFocusAndCheckpointOn
     EXPECT_FALSE(graph->get_introFocused());
     // Faded in: the hub's face; at the face the flag and checkpoint 1.
     FramesUntil([&] { return graph->get_introFocused(); });
-    EXPECT_TRUE(CameraOn(kHubFaceObject));
+    EXPECT_TRUE(CameraOn(kHubFace));
     EXPECT_TRUE(Saved());
-    EXPECT_EQ(Checkpoints(), Ids({kCheckpoint1}));
+    EXPECT_EQ(Checkpoints(), Ids({kHubCheckpoint1}));
     EXPECT_EQ(controller->InputBlockCount(), 0);
     EXPECT_EQ(Exceptions(), "");
     EXPECT_TRUE(asserts.empty()) << Listed(asserts);
@@ -429,7 +428,7 @@ TEST_F(LabHubGraphTest, WithoutAMusicManagerTheArrivalEndsAtItsFirstStep)
     EXPECT_FALSE(particles->IsPlaying()) << "nor the particles";
     for (int i = 0; i < 90; ++i)
         Frame();
-    EXPECT_EQ(Item(kFirstPuzzleObject)->get_State(), 0);
+    EXPECT_EQ(Item(kHubFirstPuzzle)->get_State(), 0);
 }
 
 class LabHubDialTest : public LabHubGraphTest, public ::testing::WithParamInterface<bool>
@@ -479,25 +478,25 @@ TEST_F(LabHubGraphTest, TheFirstSolveBlendsIntoTheMiddleCutsceneAndItsEndReveals
     Place();
     FailedAsserts asserts;
     Arrive();
-    Item(kFirstPuzzleObject)->Solve();
+    Item(kHubFirstPuzzle)->Solve();
     EXPECT_EQ(controller->InputBlockCount(), 1) << "the half-second delay";
     const int held = FramesUntil([&] { return camera->IsInCutscene(); });
     EXPECT_NEAR(held, 30, 1);
-    EXPECT_EQ(Playing().get(), On<Game::Cutscene>(kHubCutsceneObject).get());
+    EXPECT_EQ(Playing().get(), On<Game::Cutscene>(kHubMiddleCutscene).get());
     EXPECT_FALSE(CutTo()) << "the middle cutscene blends in";
-    EXPECT_FALSE(Visible(kRowDialObject));
+    EXPECT_FALSE(Visible(kHubRowDial));
     // Its end: the face locked, two hidden, the dials shown, the final item active, two revealed
     // and checkpoint 2, all in the frame the cutscene ends.
-    FramesUntil([&] { return On<Game::Face>(kLockedFaceObject)->get_Locked(); });
-    EXPECT_FALSE(Visible(kHubHiddenObject1));
-    EXPECT_FALSE(Visible(kHubHiddenObject2));
-    EXPECT_TRUE(Visible(kRowDialObject));
-    EXPECT_TRUE(Visible(kColumnDialObject));
-    EXPECT_EQ(Item(kFinalPuzzleObject)->get_State(), 2);
-    EXPECT_TRUE(Visible(kHubRevealedObject1));
-    EXPECT_TRUE(Visible(kHubRevealedObject2));
+    FramesUntil([&] { return On<Game::Face>(kHubLockedFace)->get_Locked(); });
+    EXPECT_FALSE(Visible(kHubHidden1));
+    EXPECT_FALSE(Visible(kHubHidden2));
+    EXPECT_TRUE(Visible(kHubRowDial));
+    EXPECT_TRUE(Visible(kHubColumnDial));
+    EXPECT_EQ(Item(kHubFinalPuzzle)->get_State(), 2);
+    EXPECT_TRUE(Visible(kHubRevealed1));
+    EXPECT_TRUE(Visible(kHubRevealed2));
     EXPECT_TRUE(Saved());
-    EXPECT_EQ(Checkpoints(), Ids({kCheckpoint1, kCheckpoint2}));
+    EXPECT_EQ(Checkpoints(), Ids({kHubCheckpoint1, kHubCheckpoint2}));
     FramesUntil([&] { return !camera->IsInCutscene(); });
     EXPECT_EQ(controller->InputBlockCount(), 0);
     EXPECT_EQ(Exceptions(), "");
@@ -515,22 +514,21 @@ TEST_F(LabHubGraphTest, TheFinalSolvePlaysTheEndingThenTheMovieAndOnlyItsFinishe
     EXPECT_EQ(controller->get_LevelEndedCount(), 0);
     EXPECT_TRUE(switched->get_enabled());
 
-    Item(kFinalPuzzleObject)->SetState(2);
-    Item(kFinalPuzzleObject)->Solve();
+    Item(kHubFinalPuzzle)->SetState(2);
+    Item(kHubFinalPuzzle)->Solve();
     const int held = FramesUntil([&] { return fader->IsFadingToColour(); });
     EXPECT_NEAR(held, 30, 1);
     // At black, in one call: the swap, the goggles off, the fade back in and the ending cutscene, cut to.
-    FramesUntil([&] { return !Visible(kEndingHiddenObject); });
-    EXPECT_TRUE(Visible(kEndingShownObject));
+    FramesUntil([&] { return !Visible(kHubEndingHidden); });
+    EXPECT_TRUE(Visible(kHubEndingShown));
     EXPECT_FALSE(goggles->IsOn());
     EXPECT_TRUE(fader->IsFadingClear());
     EXPECT_TRUE(camera->IsInCutscene());
-    EXPECT_EQ(Playing().get(), On<Game::Cutscene>(kEndingCutsceneObject).get());
+    EXPECT_EQ(Playing().get(), On<Game::Cutscene>(kHubEndingCutscene).get());
     EXPECT_TRUE(CutTo());
     // The cutscene's end: the five destroyed; nothing unloaded and no movie yet.
-    FramesUntil([&] { return Gone(kDestroyedObject1); });
-    for (const char* name :
-         {kDestroyedObject1, kDestroyedObject2, kDestroyedObject3, kDestroyedObject4, kDestroyedObject5})
+    FramesUntil([&] { return Gone(kHubDestroyed1); });
+    for (const char* name : {kHubDestroyed1, kHubDestroyed2, kHubDestroyed3, kHubDestroyed4, kHubDestroyed5})
         EXPECT_TRUE(Gone(name)) << name;
     EXPECT_EQ(Asked().unloads, 0);
     EXPECT_EQ(player->State, Game::VideoPlayer::kIdle);
@@ -543,7 +541,7 @@ TEST_F(LabHubGraphTest, TheFinalSolvePlaysTheEndingThenTheMovieAndOnlyItsFinishe
     FramesUntil([&] { return player->State == Game::VideoPlayer::kPlayed; });
     ASSERT_EQ(Asked().movies.size(), 1u);
     EXPECT_EQ(Asked().movies[0],
-              Game::GraphRuntimeLiterals::MovieFolderWide()->ToUtf8() + "/" + kEndingMovie + " 3 3 white");
+              Game::GraphRuntimeLiterals::MovieFolderWide()->ToUtf8() + "/" + kHubEndingMovie + " 3 3 white");
     EXPECT_EQ(controller->get_LevelEndedCount(), 0) << "the level waits for the movie";
     // Its Finished: the component off, then the level's end, once.
     FramesUntil([&] { return player->State == Game::VideoPlayer::kFadingBack; });
@@ -571,7 +569,7 @@ TEST_F(LabHubGraphTest, AMovieNothingCanPlayIsNamedOnceAndItsFinishedStillEndsTh
     EXPECT_NEAR(frames, 90, 2);
     size_t naming = 0;
     for (const std::string& line : LogLines())
-        naming += line.find(kEndingMovie) != std::string::npos ? 1 : 0;
+        naming += line.find(kHubEndingMovie) != std::string::npos ? 1 : 0;
     EXPECT_EQ(naming, 1u);
     for (int i = 0; i < 60; ++i)
         Frame();
@@ -605,13 +603,13 @@ TEST_P(LabHubLoadTest, ALoadedGameRestoresTheFlagAndPutsACompletedArrivalBackAtO
     // A fresh scene's state: the flag at its construction value, elsewhere the camera, the
     // particles stopped, layer A shown and B not.
     graph->set_introFocused(false);
-    camera->FocusInstant(On<Game::Face>(kEndingFaceObject)->GetCameraTarget());
+    camera->FocusInstant(On<Game::Face>(kHubEndingFace)->GetCameraTarget());
     particles->Stop(false);
     const int32_t mask = 0x3 | (1 << kLayerIndexA);
     cullingCamera->set_cullingMask(mask);
     ASSERT_TRUE(saver->LoadCurrentLevelState());
     EXPECT_EQ(graph->get_introFocused(), arrived) << "restored before Loaded";
-    EXPECT_EQ(CameraOn(kHubFaceObject), arrived) << "at once";
+    EXPECT_EQ(CameraOn(kHubFace), arrived) << "at once";
     EXPECT_EQ(particles->IsPlaying(), arrived);
     EXPECT_EQ(cullingCamera->get_cullingMask(), arrived ? 0x3 | (1 << kLayerIndexB) : mask);
     EXPECT_EQ(controller->InputBlockCount(), 0);
@@ -648,17 +646,17 @@ TEST_P(LabHubLayerTest, ALayerTheTagManagerLacksIsWarnedAboutByNameAndItsBitStay
     Place();
     graph->set_introFocused(true);
     cullingCamera->set_cullingMask(0x3 | (1 << kLayerIndexA));
-    Raise(On<Game::GameLoadedEvent>(kSaveEventObject).get(), "Loaded", qv::New<System::EventArgs>());
-    EXPECT_TRUE(CameraOn(kHubFaceObject));
+    Raise(On<Game::GameLoadedEvent>(kHubSaveEvents).get(), "Loaded", qv::New<System::EventArgs>());
+    EXPECT_TRUE(CameraOn(kHubFace));
     EXPECT_EQ(cullingCamera->get_cullingMask(), c.after);
     EXPECT_EQ(WarningLines(), warnings);
     EXPECT_EQ(Exceptions(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, LabHubLayerTest,
-                         ::testing::Values(LayerCase{"LayerBUnnamed", true, 0x3, {kLayerB}},
-                                           // B is set before A is cleared: the warnings come in that order.
-                                           LayerCase{
-                                               "NeitherNamed", false, 0x3 | (1 << kLayerIndexA), {kLayerB, kLayerA}}),
-                         [](const ::testing::TestParamInfo<LayerCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Layers, LabHubLayerTest,
+    ::testing::Values(LayerCase{"LayerBUnnamed", true, 0x3, {kHubLayerB}},
+                      // B is set before A is cleared: the warnings come in that order.
+                      LayerCase{"NeitherNamed", false, 0x3 | (1 << kLayerIndexA), {kHubLayerB, kHubLayerA}}),
+    [](const ::testing::TestParamInfo<LayerCase>& p) { return p.param.name; });
 } // namespace GameTest::LabHubGraph

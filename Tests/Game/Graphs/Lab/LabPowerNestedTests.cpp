@@ -73,7 +73,7 @@ class LabPowerNestedTest : public SaveSceneFixture
     {
         Add<Game::GraphMasterComponent>(Make(Game::GraphRuntimeLiterals::MasterObjectName()->ToUtf8().c_str()));
         qv::Ref<TarvoEngine::GameObject> managers = Make("Managers");
-        Wake(Add<Game::GameController>(Make(kPowerController)));
+        Wake(Add<Game::GameController>(Make(kGameController)));
         RestoreStartupSwitches();
         AddSavePath(managers);
         inventory = Add<Game::InventoryManager>(managers);

@@ -12,7 +12,7 @@ void LabPowerRoomTest::BuildRoom(Spoil spoil)
     camera = Add<Game::CameraController>(rig);
     camera->moveRate = 8.0f;
     camera->startRate = 8.0f;
-    controller = Wake(Add<Game::GameController>(Make(kPowerController)));
+    controller = Wake(Add<Game::GameController>(Make(kGameController)));
     controller->mainCamera = rig->get_transform();
     camera->SetActive(true);
     AddSavePath(Make("Managers"));

@@ -184,7 +184,7 @@ class LabTableGraphTest : public SaveSceneFixture
         camera = Add<Game::CameraController>(rig);
         camera->moveRate = 8.0f;
         camera->startRate = 8.0f;
-        controller = Wake(Add<Game::GameController>(Make(kTableController)));
+        controller = Wake(Add<Game::GameController>(Make(kGameController)));
         controller->mainCamera = rig->get_transform();
         camera->SetActive(true);
         AddSavePath(Make("Managers"));
@@ -269,9 +269,9 @@ class LabTableGraphTest : public SaveSceneFixture
         view->set_enabled(false);
         view->set_cullingMask(Bit(3) | Bit(4));
         // The room's one controller object may carry the eyepiece too (one name for both).
-        qv::Ref<GameObject> eyepieceObject = Named(kTableEyepiece);
+        qv::Ref<GameObject> eyepieceObject = Named(kGameController);
         if (eyepieceObject.IsNull())
-            eyepieceObject = Make(kTableEyepiece);
+            eyepieceObject = Make(kGameController);
         eyepiece = Add<Game::Goggles>(eyepieceObject);
         eyepiece->frameTextures = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(3);
         qv::Ref<GameObject> closing = Named(kTableClosingCutscene);
@@ -285,7 +285,7 @@ class LabTableGraphTest : public SaveSceneFixture
         flash->pattern = qv::Array<float>::New(1);
         flash->pattern->Data()[0] = 0.5f;
         Add<TarvoEngine::AudioSource>(flashObject)->set_clip(Sounded(kTableFlash));
-        hud = Add<Game::HUD>(Make(kTableHud));
+        hud = Add<Game::HUD>(Make(kLabHud));
         hud->GogglesButton = Make("Goggles Button");
         hud->Viewer = Add<Game::InventoryViewer>(Make("Inventory Viewer"));
         hud->TextBoxTitle = Add<Game::LabelWidget>(Make("Text Box Title"));

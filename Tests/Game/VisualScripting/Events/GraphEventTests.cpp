@@ -96,9 +96,8 @@ TEST_F(GraphEventTest, TheStartFlagsAdvanceWithoutSubscribersAndTheLateStartWait
 
 TEST_F(GraphEventTest, ASceneLoadIsRelayedWithItsSceneAndModeUntilTheComponentIsDestroyed)
 {
-    qv::Ref<Game::LevelLoadEvent> level = Add<Game::LevelLoadEvent>(master);
-    level->Start();
-    level->Start(); // hooked once
+    qv::Ref<Game::LevelLoadEvent> level = Add<Game::LevelLoadEvent>(master); // hooked as it wakes
+    level->Awake();                                                          // hooked once
     level->add_OnLevelWasLoaded(qv::MakeDelegateFromLambda<Game::LevelLoadEventHandler>(
         [](qv::Ref<System::Object> from, qv::Ref<Game::LevelLoadEventArgs> args)
         {
@@ -113,6 +112,30 @@ TEST_F(GraphEventTest, ASceneLoadIsRelayedWithItsSceneAndModeUntilTheComponentIs
     TarvoEngine::Object::DestroyImmediate(master);
     NotifySceneLoaded(8, static_cast<int32_t>(LoadSceneMode::Single));
     EXPECT_EQ(Calls(), (Strings{"loaded 7 mode 1"}));
+}
+
+// Two levels in turn, as a single load integrates each: the scene's objects wake (the master's
+// relay with them) and its graph subscribes in OnEnable; the notification follows, before any Start
+// (none runs here).
+// Each level's master hears its own load once; the first, destroyed with its scene before the
+// second's notification, hears nothing more.
+TEST_F(GraphEventTest, EachLevelsMasterHearsItsOwnLoadOnceBeforeAnyStart)
+{
+    auto integrate = [this](const char* level, int32_t handle)
+    {
+        qv::Ref<TarvoEngine::GameObject> levelMaster = Make(level);
+        qv::Ref<Game::LevelLoadEvent> load = Add<Game::LevelLoadEvent>(levelMaster);
+        load->add_OnLevelWasLoaded(qv::MakeDelegateFromLambda<Game::LevelLoadEventHandler>(
+            [level](qv::Ref<System::Object>, qv::Ref<Game::LevelLoadEventArgs> args)
+            { Calls().push_back(std::string(level) + " heard " + std::to_string(args->get_Scene().get_handle())); }));
+        NotifySceneLoaded(handle, static_cast<int32_t>(LoadSceneMode::Single));
+        return levelMaster;
+    };
+    qv::Ref<TarvoEngine::GameObject> tutorial = integrate("Tutorial Master", 11);
+    EXPECT_EQ(Calls(), (Strings{"Tutorial Master heard 11"}));
+    TarvoEngine::Object::DestroyImmediate(tutorial);
+    integrate("Lab Master", 12);
+    EXPECT_EQ(Calls(), (Strings{"Tutorial Master heard 11", "Lab Master heard 12"}));
 }
 
 TEST_F(GraphEventTest, TheObjectLifecycleIsRelayedAsOftenAsItComesAndTheGraphLifecycleWithTheEmptyArgs)
