@@ -269,7 +269,10 @@ const LabRoom::Corner& LabRoom::FerroFluidCorner()
         {},
         &FerroFluidShapes,
         &FerroFluidBuild,
-        &FerroFluidReplay};
+        &FerroFluidReplay,
+        [](const Built&) { return ReplayObjects(); },
+        [](const Built&) { return ReplaySteps(); },
+        &DialPoint};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 4);
     return corner;
 }

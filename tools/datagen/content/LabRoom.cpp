@@ -504,7 +504,10 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
     if (m_StartFace == nullptr)
         m_StartFace = face;
     if (entry)
+    {
         m_CornerFace = face;
+        m_Built.cornerStarts[m_Corner->levelName] = name;
+    }
     m_Built.views[name] = &view;
     return Ok() ? face : nullptr;
 }

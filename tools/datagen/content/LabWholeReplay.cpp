@@ -10,6 +10,13 @@ using Playthrough::Step;
 using Playthrough::StepKind;
 
 constexpr const char* kCallInput = " CallInput ";
+// From a campaign's or continue's message to the level's first frame again (Playthrough's), then
+// the frames a corner's table waits before its first step.
+constexpr int kNewGameFrames = 6, kContinueFrames = 4, kStartFrames = 39;
+// The opening cutscene (blended in over two seconds, its track a second), with its input block.
+constexpr int kOpeningFrames = 240;
+// A camera's move between two faces.
+constexpr int kMoveFrames = 90;
 
 // The corner's steps split at its CallInput lines: segment 0 before the first, segment k after the
 // k-th, whose input is inputs[k - 1].
@@ -206,5 +213,21 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
             return false;
     }
     return true;
+}
+bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::string& error)
+{
+    using namespace Playthrough;
+    Lab lab;
+    lab.corners = LabRoom::Corners();
+    lab.starts = built.cornerStarts;
+    for (const auto& [level, face] : built.cornerStarts)
+        lab.enter[level] = {Spread(face, "start"), Wait(kMoveFrames)};
+    lab.leave = {HudTap("back", 2), Wait(kMoveFrames)};
+    lab.campaign = CampaignSteps(kNewGameFrames);
+    lab.campaign.push_back(Wait(kStartFrames));
+    lab.resumed = ContinueSteps(kContinueFrames);
+    lab.resumed.push_back(Wait(kStartFrames));
+    lab.openingFrames = kOpeningFrames;
+    return Write(built, lab, {}, folder, error);
 }
 } // namespace LabWholeReplay

@@ -54,4 +54,7 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Playthrough:
 // each of `resumeAt`; false with the reason.
 bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::string>& resumeAt,
            const std::string& folder, std::string& error);
+// The whole Lab's writeReplay: its corners, their first faces and the ways to them from the frame's
+// Built, slot 0's campaign, and a resume point at each corner's piece's end.
+bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::string& error);
 } // namespace LabWholeReplay
