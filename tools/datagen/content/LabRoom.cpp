@@ -508,6 +508,10 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
         m_CornerFace = face;
         m_Built.cornerStarts[m_Corner->levelName] = name;
     }
+    else if (m_Corner != nullptr)
+        // In the whole Lab the back button leads from any face of a corner that names no way back to
+        // the Lab's start face (a corner linking the face elsewhere overrides it).
+        face->FaceLink = m_StartFace;
     m_Built.views[name] = &view;
     return Ok() ? face : nullptr;
 }

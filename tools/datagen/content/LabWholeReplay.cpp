@@ -111,10 +111,11 @@ const std::vector<Piece>& Story()
     // LaserBeamActive, Cabinet's Cab_Beam_Solved -> Table, Table's MovedToHub -> Hub Start.
     // The strip at the load holds Power's four items, then the table's two keys; an item taken goes
     // last, an item placed leaves its slot to the next. Power plays first, so its items are the
-    // first four as in its own room; the kinetic corner's cell is then the fifth.
+    // first four as in its own room; it leaves the keys, its first cell and the charged cell, the
+    // kinetic corner's cell, fourth.
     static const std::vector<Piece> story = {
         {"LabPower", nullptr, nullptr, 0},
-        {"LabKinet", nullptr, nullptr, 4},
+        {"LabKinet", nullptr, nullptr, 3},
         {"LabTable", nullptr, nullptr, 0},
         // The laser's steps before the table's third beam has lit it: nothing happens.
         {"LabKinet", "Beam_3_Active", "LabTable", 0, true},
@@ -155,7 +156,8 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps
         }
         auto start = lab.starts.find(piece.corner);
         auto enter = lab.enter.find(piece.corner);
-        if (start == lab.starts.end() || enter == lab.enter.end())
+        auto leave = lab.leave.find(piece.corner);
+        if (start == lab.starts.end() || enter == lab.enter.end() || leave == lab.leave.end())
             return error = std::string("the Lab tells no way to ") + piece.corner, false;
         steps.insert(steps.end(), enter->second.begin(), enter->second.end());
         owners.resize(steps.size());
@@ -167,7 +169,7 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps
                 return false;
         }
         owners.resize(steps.size(), piece.corner);
-        steps.insert(steps.end(), lab.leave.begin(), lab.leave.end());
+        steps.insert(steps.end(), leave->second.begin(), leave->second.end());
     }
     owners.resize(steps.size());
     return true;
@@ -220,9 +222,13 @@ bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::strin
     Lab lab;
     lab.corners = LabRoom::Corners();
     lab.starts = built.cornerStarts;
+    // A spread on a corner's first face from the start face focuses it; a pinch anywhere zooms out
+    // to the face's link, the Lab's start face for every face of a corner that names no other.
     for (const auto& [level, face] : built.cornerStarts)
+    {
         lab.enter[level] = {Spread(face, "start"), Wait(kMoveFrames)};
-    lab.leave = {HudTap("back", 2), Wait(kMoveFrames)};
+        lab.leave[level] = {Pinch(face, face), Wait(kMoveFrames)};
+    }
     lab.campaign = CampaignSteps(kNewGameFrames);
     lab.campaign.push_back(Wait(kStartFrames));
     lab.resumed = ContinueSteps(kContinueFrames);

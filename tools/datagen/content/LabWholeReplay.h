@@ -21,7 +21,7 @@ struct Lab
     std::vector<const LabRoom::Corner*> corners;                 // the corners the Lab holds
     std::map<std::string, std::string> starts;                   // a corner's level name -> its first face's name
     std::map<std::string, std::vector<Playthrough::Step>> enter; // level name -> from the Lab's start face to it
-    std::vector<Playthrough::Step> leave;                        // from a corner's face back to the Lab's start face
+    std::map<std::string, std::vector<Playthrough::Step>> leave; // level name -> from its faces back
     std::vector<Playthrough::Step> campaign; // slot 0's campaign begun at the Lab, to its first frame
     std::vector<Playthrough::Step> resumed;  // slot 0 continued, to the level's first frame
     int openingFrames = 0;                   // the opening cutscene, from the first frame to its end
