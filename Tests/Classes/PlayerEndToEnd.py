@@ -6983,7 +6983,7 @@ def case_lab_playthrough(args):
     # connections fire once each, in the story's order; no input block at any moment; the same
     # checkpoints in order; every dumped frame the same SHA-1 and the save folders alike byte for
     # byte. Slot 0 holds the passed checkpoints' hashes in order, or after the level's end the next
-    # level and none.
+    # level and none. Then the resumes from the first run's slot versions (lab_resume).
     folder = generate(args, "lab")
     moments = read_moments(os.path.join(folder, "lab.moments"))
     last = max(moments.values())
@@ -7000,11 +7000,17 @@ def case_lab_playthrough(args):
                 results[n] = lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n])
             except Failure as failure:
                 results[n] = failure
+        shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
+        versions, stop = [], threading.Event()
+        watcher = threading.Thread(target=lab_watch_slot, args=(homes[0], stop, versions))
         threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        watcher.start()
         for t in threads:
             t.start()
         for t in threads:
             t.join()
+        stop.set()
+        watcher.join()
     finally:
         for p in busy:
             p.kill()
@@ -7027,31 +7033,55 @@ def case_lab_playthrough(args):
     else:
         check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
         check(fields.get("currentLevel") == str(LAB_LEVEL_INDEX), "slot 0's record: %r" % fields)
+    # Resumed from each resume point, the game reaches the next as the continuous run did.
+    lab_resume(args, folder, moments, output, versions)
 
 
-def case_lab_playthrough_resume(args):
-    # One resume per resume point of the replay (the continued replays beside it): a run stopped
-    # just after the point's moment leaves slot 0 at that checkpoint; a fresh player on a copy of that
-    # home continues slot 0 (its first moment, right after the load, holds no input block: no opening
-    # cutscene plays) and plays on to the next point, where its slot 0 equals the uninterrupted run's
-    # stopped there, field by field (play time aside); the last goes on to the replay's end. Players
-    # run three at a time.
-    folder = generate(args, "lab")
-    moments = read_moments(os.path.join(folder, "lab.moments"))
+def lab_watch_slot(home, stop, versions):
+    # Every version of slot 0's file a run writes, in order, as copies of its save folder taken when
+    # slot0.save changes (the saver replaces the file whole; a copy that cannot be read is taken again).
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    seen = None
+    while not stop.is_set():
+        try:
+            with open(os.path.join(documents, "slot0.save"), "rb") as f:
+                content = f.read()
+            if content != seen:
+                lzf_decompress(content)
+                copy = os.path.join(home + "-versions", "%03d" % len(versions), "tarvo3d", "Documents")
+                shutil.rmtree(copy, ignore_errors=True)
+                shutil.copytree(documents, copy)
+                seen = content
+                versions.append(os.path.dirname(os.path.dirname(copy)))
+        except Exception:
+            pass
+        time.sleep(0.01)
+
+
+def lab_resume(args, folder, moments, output, versions):
+    # One resume per resume point (a continued replay beside the data, from a moment after a
+    # checkpoint): a fresh player on a home holding the continuous run's slot file of that moment
+    # (the last version whose checkpoints are those passed before it) continues slot 0 and plays to
+    # the next point's moment, where slot 0 equals the continuous run's version there field by field
+    # (play time aside); the last point's run goes on to the replay's end. Its first moment, right
+    # after the load, holds no input block: no opening plays. Three players at a time.
     points = sorted((moments[m], m) for m in moments
                     if os.path.isfile(os.path.join(folder, "lab-continue-%s.touches" % m.replace(":", "-"))))
     check(points, "the whole Lab's replay has no resume point")
-    stops = [frame + 2 for frame, _ in points] + [max(moments.values()) + 10]
-    import concurrent.futures
+    versions_by_ids = {}
+    for home in versions:
+        versions_by_ids.setdefault(tuple(lab_slot(home)[0]), []).append(home)
 
-    def stopped(k):
-        home = os.path.join(args.work, "stopped-%d" % k)
-        return lab_run(args, folder, "stopped %d" % k, "lab.touches", stops[k], home) + (lab_slot(home),)
+    def passed(moment):
+        # The checkpoints' hashes the continuous run passed before the moment.
+        at = output.find(" at %s\n" % moment)
+        check(at >= 0, "the continuous run logged no moment %s" % moment, output)
+        return tuple(checkpoint_id(c) for c in re.findall(r"GameProgress: checkpoint (\S+)\n", output[:at]))
 
-    with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        uninterrupted = list(pool.map(stopped, range(len(stops))))
-    check(all(u[0] == uninterrupted[-1][0][:len(u[0])] for u in uninterrupted),
-          "the stopped runs reached other checkpoints: %r" % [u[0] for u in uninterrupted])
+    def slot_at(moment):
+        found = versions_by_ids.get(passed(moment))
+        check(found, "no slot version holds the checkpoints passed before %s" % moment)
+        return found[-1]
 
     def resumed(k):
         moment = points[k][1]
@@ -7059,28 +7089,26 @@ def case_lab_playthrough_resume(args):
         later = read_moments(os.path.join(folder, name + ".moments"))
         home = os.path.join(args.work, "resumed-%d" % k)
         shutil.rmtree(home, ignore_errors=True)
-        shutil.copytree(os.path.join(args.work, "stopped-%d" % k), home)
-        # To the next point's moment (its frame in this replay), or the replay's end.
-        end = later[points[k + 1][1]] + 2 if k + 1 < len(points) else max(later.values()) + 10
-        reached, output = lab_run(args, folder, "resumed at %s" % moment, name + ".touches", end, home, fresh=False)
+        shutil.copytree(slot_at(moment), home)
+        last = k + 1 == len(points)
+        end = max(later.values()) + 10 if last else later[points[k + 1][1]] + 2
+        reached, run = lab_run(args, folder, "resumed at %s" % moment, name + ".touches", end, home, fresh=False)
         save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
-        check(output.count("SaveManager: level state loaded from '%s'" % save) == 1,
-              "resumed at %s: the save was not read back" % moment, output)
-        return reached, output, lab_slot(home)
+        check(run.count("SaveManager: level state loaded from '%s'" % save) == 1,
+              "resumed at %s: the save was not read back" % moment, run)
+        return moment, None if last else points[k + 1][1], reached, lab_slot(home)
 
+    import concurrent.futures
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        continued = list(pool.map(resumed, range(len(points))))
-    for k, (reached, output, slot) in enumerate(continued):
-        before = uninterrupted[k][0]
-        whole = uninterrupted[k + 1]
-        check(reached == [c for c in whole[0][len(before):]] or set(reached) <= set(whole[0]),
-              "resumed at %s: reached %r, the uninterrupted run %r" % (points[k][1], reached, whole[0][len(before):]),
-              output)
-        check(slot[0] == whole[2][0] and slot[1] == whole[2][1],
-              "resumed at %s: slot 0's record %r, not %r" % (points[k][1], slot[:2], whole[2][:2]))
-        differing = sorted(key for key in set(slot[2]) | set(whole[2][2])
-                           if not states_alike(slot[2].get(key, ""), whole[2][2].get(key, ""), 0.01))
-        check(not differing, "resumed at %s: the saved level state differs in %r" % (points[k][1], differing))
+        results = list(pool.map(resumed, range(len(points))))
+    for moment, until, reached, slot in results:
+        expected = lab_slot(slot_at(until)) if until else lab_slot(versions[-1])
+        check(slot[0] == expected[0] and slot[1] == expected[1],
+              "resumed at %s: slot 0's record %r, not %r" % (moment, slot[:2], expected[:2]))
+        differing = sorted(key for key in set(slot[2]) | set(expected[2])
+                           if not states_alike(slot[2].get(key, ""), expected[2].get(key, ""), 0.01))
+        check(not differing, "resumed at %s: the saved level state differs in %r" % (moment, differing))
+    return [p[1] for p in points]
 
 
 def main():

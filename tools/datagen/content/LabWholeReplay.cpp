@@ -197,7 +197,21 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
     Playthrough::Replay replay;
     if (!Playthrough::Write(started, scene, 1, replay, error) || !Playthrough::Save(replay, folder, "lab", error))
         return false;
-    for (const std::string& moment : resumeAt)
+    std::vector<std::string> points = resumeAt;
+    if (points.empty())
+        // Each piece's last moment (an early piece's aside).
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            if (steps[i].kind != StepKind::Moment || owners[i].empty() ||
+                steps[i].target.find(":early-") != std::string::npos)
+                continue;
+            size_t next = i + 1;
+            while (next < steps.size() && owners[next] == owners[i] && steps[next].kind != StepKind::Moment)
+                ++next;
+            if (next == steps.size() || owners[next] != owners[i])
+                points.push_back(steps[i].target);
+        }
+    for (const std::string& moment : points)
     {
         auto at = std::find_if(steps.begin(), steps.end(),
                                [&](const Step& s) { return s.kind == StepKind::Moment && s.target == moment; });
@@ -205,6 +219,7 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
             return error = "the whole Lab's replay has no moment '" + moment + "'", false;
         // The level loads again at the Lab's start face: the way back into the corner first.
         std::vector<Step> continued = lab.resumed;
+        continued.push_back(Playthrough::Moment("lab:resumed"));
         if (const std::string& corner = owners[size_t(at - steps.begin())]; !corner.empty())
             continued.insert(continued.end(), lab.enter.at(corner).begin(), lab.enter.at(corner).end());
         continued.insert(continued.end(), std::next(at), steps.end());
@@ -216,6 +231,7 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
     }
     return true;
 }
+
 bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::string& error)
 {
     using namespace Playthrough;
