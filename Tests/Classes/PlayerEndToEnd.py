@@ -6896,7 +6896,8 @@ LAB_LEVEL_INDEX = 1  # the level list: "Tutorial", "Lab", then a later entry
 def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
     # One run of a whole-Lab replay at 1/60 s frames on its own home (fresh) or the one a run before
     # it saved in: exit 0, every script loaded, no error but the device-profile download's, ASan
-    # clean, no input block held at any moment it reached. The checkpoints reached and the output.
+    # clean, no input block held at any moment it reached. The checkpoints in the order first
+    # reached, and the output.
     extra = ["--frames-out", frames_out, "--frames-every", "10"] if frames_out else []
     for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
         shutil.rmtree(path, ignore_errors=True)
@@ -6917,7 +6918,7 @@ def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=Tr
                                                      output))
     check(sorted(blocks) == sorted(named) and not any(blocks.values()),
           "%s: the input blocks at the moments are %r" % (name, blocks), output)
-    return re.findall(r"GameProgress: checkpoint (\S+)\n", output), output
+    return lab_power_reached(output), output
 
 
 def lab_slot(home):
@@ -7076,7 +7077,7 @@ def lab_resume(args, folder, moments, output, versions):
         # The checkpoints' hashes the continuous run passed before the moment.
         at = output.find(" at %s\n" % moment)
         check(at >= 0, "the continuous run logged no moment %s" % moment, output)
-        return tuple(checkpoint_id(c) for c in re.findall(r"GameProgress: checkpoint (\S+)\n", output[:at]))
+        return tuple(checkpoint_id(c) for c in lab_power_reached(output[:at]))
 
     def slot_at(moment):
         found = versions_by_ids.get(passed(moment))
