@@ -119,9 +119,18 @@ const std::vector<Piece>& Story()
         {"LabTable", nullptr, nullptr, 0},
         // The laser's steps before the table's third beam has lit it: nothing happens.
         {"LabKinet", "Beam_3_Active", "LabTable", 0, true},
+        {"LabFerroFluid", nullptr, nullptr, 3},
+        {"LabBench", nullptr, nullptr, 3},
+        {"LabCabinet", "Start", nullptr, 3},
         {"LabTable", "Beam1Active", "LabBench", 0},
-        {"LabKinet", "Beam_3_Active", "LabTable", 4},
+        {"LabKinet", "Beam_3_Active", "LabTable", 0},
+        {"LabCabinet", "LaserAimedAtBeetle", "LabKinet", 3},
+        // The kinetic mirror's one solve raises LaserPuzzleSolved (its first target) or
+        // LaserPuzzle2Solved, never both; the cabinet's second emitter, which the cabinet re-aims, is
+        // its own object, not the kinetic mirror: the replay stands in for that connection.
+        {"LabCabinet", "LaserBeamActive", "LabKinet", 3, false, "LAB_Cabinet/LaserBeamActive"},
         {"LabTable", "Cab_Beam_Solved", "LabCabinet", 0},
+        {"LabHub", "Start", "LabTable", 0},
     };
     return story;
 }
@@ -159,6 +168,9 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps
         auto leave = lab.leave.find(piece.corner);
         if (start == lab.starts.end() || enter == lab.enter.end() || leave == lab.leave.end())
             return error = std::string("the Lab tells no way to ") + piece.corner, false;
+        if (piece.standIn != nullptr)
+            steps.push_back(
+                Playthrough::Message(std::string(LabRoom::WholeCorner().hostName) + kCallInput + piece.standIn));
         steps.insert(steps.end(), enter->second.begin(), enter->second.end());
         owners.resize(steps.size());
         const std::map<std::string, std::string> objects = corner->replayObjects(built);

@@ -39,6 +39,9 @@ struct Piece
     const char* from;
     int slotOffset;
     bool early = false;
+    // Where the connection cannot fire in the whole Lab: the master's nested input ("FIELD/INPUT")
+    // the replay calls through the host's driver instead, before the piece.
+    const char* standIn = nullptr;
 };
 
 // The story's pieces, in order.

@@ -113,6 +113,23 @@ TEST_F(GraphInputCheckTest, ANestedGraphsEventIsReportedUnderItsFieldPathBesideT
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Calls(), Strings{"second In"});
     EXPECT_EQ(printed, "GraphInputCheck: Master Host/first raised Done at frame 42\n");
+    // A nested graph's input by its field path; a path naming no nested graph, or an input that
+    // graph lacks, is the one error.
+    Calls().clear();
+    testing::internal::CaptureStdout();
+    masterHost->SendMessage(Text("CallInput"), Text("first/Finish"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "GraphInputCheck: Master Host/first raised Done at frame 42\n");
+    EXPECT_EQ(Calls(), Strings{"second In"});
+    for (const char* input : {"second/Finish", "probe/Finish", "missing/Finish", "Finish", "first/"})
+    {
+        Calls().clear();
+        LogLines().clear();
+        masterHost->SendMessage(Text("CallInput"), Text(input));
+        EXPECT_EQ(Calls(), Strings{}) << input;
+        EXPECT_EQ(LogLines(),
+                  Strings{std::string("0 GraphInputCheck: no graph on Master Host has the input '") + input + "'"})
+            << input;
+    }
 }
 } // namespace
 } // namespace GameTest
