@@ -1039,6 +1039,16 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.add(f"    {nname}->Start();")
     c.add("}\n")
     c.add(f"void {name}::OnEnable()\n{{")
+    # A master binds the master object's events from its enable when the object holds every event
+    # component it hears: a scene's load ends after its objects woke and before any Start, and the
+    # master must hear it. A missing one is left to the frame step, which adds it (a component added
+    # to an object of a scene that is still waking fails that object's load check).
+    if master_subs:
+        present = " && ".join(f"EventSourcePresent<{cls}>(master)"
+                              for source, cls in dict.fromkeys(sub_classes) if source == "master")
+        c.add("    if (!registered)\n    {")
+        c.add("        qv::Ref<TarvoEngine::GameObject> master = GraphRuntime::GetMasterGameObject();")
+        c.add(f"        if (master != nullptr && {present})\n            BindMasterEvents();\n    }}")
     c.add("    RebindSceneObjects();\n    registered = true;")
     for nname, _, _ in g.nested:
         c.add(f"    {nname}->OnEnable();")

@@ -215,13 +215,15 @@ void GameController::Update()
     if (m_FirstFramePending)
     {
         m_FirstFramePending = false;
+        const qv::Ref<Face> beforeLoad = m_CurrentFace;
         if (qv::Ref<LevelLoader> loader = LevelLoader::get_Instance(); !loader.IsNull())
         {
             if (m_CreatedLevelLoader)
                 loader->FindCurrentLevel();
             loader->ApplyPendingLoad();
         }
-        if (m_FocusStartAfterLoad && qv::IsLive(startFace.get()))
+        // A face the restored state's reactions focused (a graph putting its camera back) stands.
+        if (m_FocusStartAfterLoad && m_CurrentFace.get() == beforeLoad.get() && qv::IsLive(startFace.get()))
             FocusOnFaceInstant(startFace->get_gameObject());
         m_FocusStartAfterLoad = false;
         RaiseEvent(GameLoaded, this);

@@ -37,6 +37,7 @@ QV_DEFINE_TYPE(Game::LevelLoader, "", "LevelLoader")
     t.Method<&LevelLoader::SkipLevel>("SkipLevel");
     t.Method<&LevelLoader::AdvanceAfterLevelEnd>("AdvanceAfterLevelEnd");
     t.Method<&LevelLoader::LogInputBlocks>("LogInputBlocks");
+    t.Method<&LevelLoader::StartCampaignAt>("StartCampaignAt");
 }
 
 namespace Game
@@ -511,6 +512,8 @@ void LevelLoader::StartCampaignAt(int32_t index)
         gp->SaveCurrentSlot(false);
     }
     ContinueGame();
+    // The slot holds no state of the level: it starts afresh, as a new game's first level.
+    newGame = true;
 }
 
 void LevelLoader::RestartFromProgress()

@@ -105,7 +105,7 @@ class LevelLoader final : public TarvoEngine::GameBehaviour
     void ApplyPendingLoad();
     // The game controller had to make the loader: the level is played alone.
     void FindCurrentLevel();
-    // Starts the campaign at the level (the developer menu's item).
+    // Starts the campaign at the level, afresh (the developer menu's item, a replay's message).
     void StartCampaignAt(int32_t index);
     // Restarts from the slot's progress (the game controller's developer item).
     void RestartFromProgress();

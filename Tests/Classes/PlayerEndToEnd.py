@@ -6506,6 +6506,140 @@ def case_lab_kinet_continue(args):
           "the continued run did not solve the laser", repr(records))
 
 
+# The Lab's hub corner (variant lab-hub, objects named from the hub graph's literal table) at 1/60 s
+# a frame: "Start" by the graph-input driver's message line, the arrival (the first item and black,
+# the hub's face, checkpoint 1), the first item solved (the middle cutscene, the dials and the final
+# item shown, checkpoint 2), the dials turned to column 3 and row 1 of the colour grid, the final item
+# solved (black, the ending cutscene, the movie) and the level's end.
+LAB_HUB_CHECKPOINTS = ["Hub.Checkpoint1", "Hub.Checkpoint2"]
+LAB_HUB_MOVIE = "Movies/Wide/LabHubEnding.mp4"
+LAB_HUB_CELL_LIT = (242, 140, 25)
+
+
+def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_out=None, errors=0):
+    # One run on a home of its own (fresh) or the one a run before it saved in: exit 0, every script
+    # loaded, no chain failed, no error logged but the device-profile download's and `errors` more; no
+    # input block held at a named moment reached (the looks inside the chains aside). The output.
+    extra = ["--frames-out", frames_out] if frames_out else []
+    for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
+        shutil.rmtree(path, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    logged = output.count("TarvoEngine.Debug:LogError")
+    check(logged == output.count("Device profiles: the download brought nothing") + errors,
+          "%s: %d errors were logged" % (name, logged), output)
+    moments_path = os.path.join(folder, touches.replace(".touches", ".moments"))
+    looks = read_looks(moments_path)
+    named = [m for m, frame in read_moments(moments_path).items() if frame < frames and m not in looks]
+    blocks = dict((m, held) for m, (held, _) in input_blocks_at(output).items() if m not in looks)
+    check(sorted(blocks) == sorted(named) and not any(blocks.values()),
+          "%s: the input blocks at the moments are %r" % (name, blocks), output)
+    return output
+
+
+def lab_hub_slot(home):
+    # Slot 0's record and level state.
+    return read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+
+
+def lab_hub_ended(name, output, home, checkpoints):
+    # The checkpoints passed in order, the movie played once, the level ended once after it, and slot
+    # 0 past its only level: none current, the Lab's furthest, no checkpoints.
+    reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(reached == checkpoints, "%s: reached %r" % (name, reached), output)
+    check(output.count("VideoPlayer: playing %s\n" % LAB_HUB_MOVIE) == 1 and output.count("VideoPlayer: playing") == 1,
+          "%s: the ending movie did not play once" % name, output)
+    check(output.count("GameController: the level ends\n") == 1 and
+          output.index("VideoPlayer: playing") < output.index("GameController: the level ends"),
+          "%s: the level did not end once after the movie" % name, output)
+    record, _ = lab_hub_slot(home)
+    check("<furthestLevel>0</furthestLevel>" in record and "<currentLevel>-1</currentLevel>" in record and
+          re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None,
+          "%s: after the level's end slot 0 holds %s" % (name, record))
+
+
+def case_lab_hub(args):
+    # The whole replay once, its frames written: the checkpoints in order, no input block at any
+    # moment; the movie in both aspect folders, played
+    # once, the level ended after it with slot 0 past the level. The colour grid lights column 3 of
+    # row 0 once the column dial is turned, then column 3 of row 1 (seen from the hub's face).
+    folder = generate(args, "lab-hub")
+    for aspect in ("Wide", "Standard"):
+        check(os.path.isfile(os.path.join(folder, "Data", "Raw", "Movies", aspect, "LabHubEnding.mp4")),
+              "no ending movie in %s" % aspect)
+    moments = read_moments(os.path.join(folder, "lab-hub.moments"))
+    home, out = os.path.join(args.work, "home"), os.path.join(args.work, "frames")
+    output = lab_hub_run(args, folder, "played", "lab-hub.touches", moments["ended"] + 5, home, frames_out=out)
+    lab_hub_ended("played", output, home, LAB_HUB_CHECKPOINTS)
+    if has_egl(output):
+        read = frame_reader(out)
+
+        def cell(moment, column, row):
+            # The cell's middle through the hub face's camera (8 units before the cells' fronts).
+            pixel = read(moments[moment])[2]
+            return pixel(*project((4.0 + 0.5 * column, 2.6 - 0.5 * row, -0.1), 640, 360, -8.0))
+
+        for moment, lit, dark in (("column-set", (3, 0), (0, 0)), ("row-set", (3, 1), (3, 0))):
+            check(near(cell(moment, *lit), LAB_HUB_CELL_LIT, 12), "%s: cell %r shows %r" % (moment, lit, cell(moment, *lit)))
+            check(not near(cell(moment, *dark), LAB_HUB_CELL_LIT, 60), "%s: cell %r is lit" % (moment, dark))
+
+
+def case_lab_hub_continue(args):
+    # A run stopped after the second checkpoint (introFocused saved true), then a run continuing slot
+    # 0 with the rest of the replay: the saved state is read once and puts the camera on the hub's
+    # face at once (the dials' drags and the final item's tap through that face's camera land), no
+    # checkpoint is passed again, and the level ends with the slot record of the whole replay's end.
+    folder = generate(args, "lab-hub")
+    moments = read_moments(os.path.join(folder, "lab-hub.moments"))
+    later = read_moments(os.path.join(folder, "lab-hub-continue.moments"))
+    home = os.path.join(args.work, "home")
+    output = lab_hub_run(args, folder, "to checkpoint 2", "lab-hub.touches", moments["revealed"] + 2, home)
+    record, state = lab_hub_slot(home)
+    ids = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", record)]
+    check(ids == [checkpoint_id(c) for c in LAB_HUB_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids, record)
+    saver = re.search(r"<objectName>Lab\.Hub\.Graph</objectName>\s*<typeName>GraphStateSaver</typeName>(.*?)"
+                      r"</SavedState>", state, re.S)
+    check(saver is not None and re.findall(r"<path>([^<]*)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>",
+                                           saver.group(1)) == [("(graph)", "introFocused", "true")],
+          "the graph's saver keeps %r" % (saver.group(1) if saver else None), state)
+    output = lab_hub_run(args, folder, "continued", "lab-hub-continue.touches", later["ended"] + 5, home, fresh=False)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
+    check("no layer is named" not in output, "a hub layer is unnamed", output)
+    lab_hub_ended("continued", output, home, [])
+
+
+def case_lab_hub_broken(args):
+    # Bad scene data. The particles named otherwise (--rename-object) and the ending movie removed:
+    # the two particle steps are skipped, the missing movie is logged once and ends at once, and the
+    # whole replay still ends the level. Layer B left out of the tag manager (lab-hub-no-layer-b): a
+    # game continued after the arrival warns once, naming it.
+    folder = generate_renamed(args, "lab-hub", "HubParticles")
+    for aspect in ("Wide", "Standard"):
+        os.remove(os.path.join(folder, "Data", "Raw", "Movies", aspect, "LabHubEnding.mp4"))
+    moments = read_moments(os.path.join(folder, "lab-hub.moments"))
+    home = os.path.join(args.work, "home-renamed")
+    output = lab_hub_run(args, folder, "renamed particles, no movie", "lab-hub.touches", moments["ended"] + 5, home)
+    missing = "Error: cannot open '%s': No such file or directory\n" % os.path.join(folder, "Data", "Raw", LAB_HUB_MOVIE)
+    check(output.count(missing) == 1 and output.count("Error: cannot open") == 1, "the missing movie's errors", output)
+    lab_hub_ended("renamed particles, no movie", output, home, LAB_HUB_CHECKPOINTS)
+
+    folder = generate(args, "lab-hub-no-layer-b")
+    moments = read_moments(os.path.join(folder, "lab-hub.moments"))
+    home = os.path.join(args.work, "home-no-layer-b")
+    lab_hub_run(args, folder, "to the arrival", "lab-hub.touches", moments["arrived"] + 2, home)
+    output = lab_hub_run(args, folder, "continued", "lab-hub-continue.touches", 90, home, fresh=False)
+    check(output.count("no layer is named") == 1 and
+          output.count("Set camera culling mask: no layer is named HubLayerB\n") == 1,
+          "the unnamed layer's warnings", output)
+
+
 # The cabinet room (objects named from LAB_Cabinet's literal table) played by the replays tarvo-datagen
 # writes beside it, on slot 0's campaign: the "Start" input, a wrong item dropped on the first receiver
 # (its icon stays in the strip), then every chain in a playable order, the Lab master's inputs called
@@ -6877,6 +7011,112 @@ def case_lab_table_broken(args):
     check(not lab_table_events(output, "MovedToHub"), "MovedToHub was raised", output)
 
 
+# The whole Lab (variant lab): one campaign level holding every corner, each under its own root, and
+# the master graph on "Lab.Graph" with the level's one GraphStateSaver. The campaign's level list:
+# the tutorial, the Lab, a later level. A run logs the input blocks every LAB_OPEN_EVERY frames from
+# the level's load: the opening cutscene holds one while it plays, FerroFluid's "Start" (one of the
+# four the master's scene-loaded reaction runs) one for its first 5 s.
+LAB_LEVEL = 1
+LAB_OPEN_EVERY = 30
+LAB_OPEN_FRAMES = 360
+
+
+def lab_open_run(args, folder, name, home, continued, skipped=False):
+    # The Lab on slot 0 at 1/60 s frames: a campaign started at the Lab (its levels before passed) or
+    # slot 0 continued; a save 260 frames in; when `skipped`, the level skipped (the developer menu's
+    # level end) 340 frames in. Exit 0, no error but the device-profile download's (and the later
+    # level's, which this build lacks, once skipped), no exception, ASan clean; the level loaded
+    # once. The output and the input blocks by frame since the load.
+    loader = "LevelLoader(Clone)"
+    # Ticks of 1/60 s, two a frame (the game's 30 frames a second).
+    start = ([(2, "SetCurrentSlot 0"), (4, "ContinueGame")] if continued else
+             [(2, "CreateSlot Player"), (4, "SetCurrentSlot 0"), (6, "StartCampaignAt %d" % LAB_LEVEL)])
+    lines = ["%d message %s %s" % (tick, loader, line) for tick, line in start]
+    # The level is in a few frames after the campaign's last message; from then on, the moments.
+    loaded = start[-1][0] // 2 + 4
+    for frame in range(LAB_OPEN_EVERY, LAB_OPEN_FRAMES, LAB_OPEN_EVERY):
+        lines.append("%d message %s LogInputBlocks f%d" % (2 * (loaded + frame), loader, frame))
+    lines.append("%d message %s RequestSave" % (2 * (loaded + 260), loader))
+    if skipped:
+        lines.append("%d message %s SkipLevel" % (2 * (loaded + 340), loader))
+    touches = write_replay(args, name + ".touches", "\n".join(sorted(lines, key=lambda l: int(l.split()[0]))) + "\n")
+    if not continued:
+        shutil.rmtree(home, ignore_errors=True)
+    frames = loaded + LAB_OPEN_FRAMES + (30 if skipped else 0)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches", touches,
+                              settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    later = 'Level "Seance" cannot be loaded: the build has no scene "Seance"\n'
+    check(errors == output.count("Device profiles: the download brought nothing") + output.count(later) and
+          output.count(later) == int(skipped), "%s: %d errors were logged" % (name, errors), output)
+    check(output.count('LevelLoader: "Lab" is in at frame') == 1, "%s: the Lab did not load once" % name, output)
+    check(output.count("GameController: the level ends\n") == int(skipped), "%s: the level's ends" % name, output)
+    blocks = dict((int(f), int(b)) for b, f in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n",
+                                                          output))
+    return output, blocks
+
+
+def lab_open_slot(home):
+    # Slot 0's record fields (the checkpoints counted) and the master's saver's fields ((path, name) ->
+    # value).
+    record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    fields = dict(re.findall(r"<(furthestLevel|currentLevel)>(-?\d+)</\1>", record))
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    fields["checkpoints"] = len(re.findall(r"<int>", listed.group(1))) if listed else 0
+    saver = re.search(r"<objectName>Lab\.Graph</objectName>\s*<typeName>GraphStateSaver</typeName>(.*?)</SavedState>",
+                      state, re.S)
+    flags = dict(((p, n), v) for p, n, v in
+                 re.findall(r"<path>([^<]*)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>", saver.group(1))
+                 ) if saver else {}
+    return fields, flags
+
+
+def case_lab(args):
+    # The whole Lab on slot 0. Generation refuses a checkpoint whose hash is another's, naming both.
+    # A campaign started at the Lab: the level's loaders list the tutorial, the Lab and a later level;
+    # the opening cutscene plays once (its input block held through the first frames, then given
+    # back once), the master's scene-loaded reaction runs FerroFluid's "Start" (its 5 s block) among
+    # the four; slot 0 saves the Lab as its current level with the master's cutscenePlayed true and
+    # every graph's flags under its field path. Slot 0 continued: the saver's flag is back before the
+    # late start, so no opening plays; the reaction runs again on this load; the level's end moves
+    # slot 0 on to the level after the Lab.
+    result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant",
+                             "lab-duplicate-checkpoint"], capture_output=True, text=True, timeout=120)
+    twins = re.findall(r"the checkpoints (\S+) and (\S+) have one hash \((-?\d+)\)", result.stderr)
+    check(result.returncode == 1 and len(twins) == 1 and twins[0][0] != twins[0][1] and
+          checkpoint_id(twins[0][0]) == checkpoint_id(twins[0][1]) == int(twins[0][2]),
+          "a duplicate checkpoint hash: status %d\n%s" % (result.returncode, result.stderr))
+    folder = generate(args, "lab")
+    home = os.path.join(args.work, "home")
+    output, blocks = lab_open_run(args, folder, "started", home, False)
+    opening = [f for f, b in sorted(blocks.items()) if b >= 2]
+    check(opening and opening[0] == LAB_OPEN_EVERY and all(blocks[f] == 2 for f in opening) and
+          all(blocks[f] == 1 for f in blocks if opening[-1] < f < 300) and
+          all(blocks[f] == 0 for f in blocks if f > 300),
+          "started: the input blocks since the load %r" % blocks, output)
+    fields, flags = lab_open_slot(home)
+    check(fields == {"furthestLevel": str(LAB_LEVEL - 1), "currentLevel": str(LAB_LEVEL), "checkpoints": 0},
+          "started: slot 0 holds %r" % fields)
+    check(flags.get(("(graph)", "cutscenePlayed")) == "true" and flags.get(("LAB_Power", "FirstStage")) == "true",
+          "started: the master's saver holds %r" % flags)
+    output, blocks = lab_open_run(args, folder, "continued", home, True, skipped=True)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "continued: the save was not read",
+          output)
+    check(all(blocks[f] == 1 for f in blocks if f < 300) and all(blocks[f] == 0 for f in blocks if f > 300),
+          "continued: the input blocks since the load %r" % blocks, output)
+    # The level's end (here skipped) moved slot 0 on to the campaign's next level, "Seance" (not in
+    # this build, so the player goes back to the front end), with no checkpoints.
+    fields, flags = lab_open_slot(home)
+    check(fields == {"furthestLevel": str(LAB_LEVEL), "currentLevel": str(LAB_LEVEL + 1), "checkpoints": 0},
+          "after the level's end slot 0 holds %r" % fields)
+
+
 # The whole Lab ("lab"): one campaign level holding every corner under its master graph, played by the
 # replay tarvo-datagen writes beside it (lab.touches, lab.moments; a continued replay per resume point,
 # lab-continue-<moment>.touches). The moments are "<corner's replay>:<moment>", the Lab's own "lab:...".
@@ -6890,7 +7130,6 @@ LAB_CONNECTIONS = [
     ("LAB_Kinet", "LaserPuzzle2Solved", "lab-kinet:second-laser"), # C5 -> Cabinet LaserBeamActive
     ("LAB_Kinet", "LaserPuzzleSolved", "lab-kinet:laser-solved"),  # C6 -> Cabinet LaserAimedAtBeetle
 ]
-LAB_LEVEL_INDEX = 1  # the level list: "Tutorial", "Lab", then a later entry
 
 
 def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
@@ -7028,12 +7267,14 @@ def case_lab_playthrough(args):
     expect_runs_alike(outs, homes)
     ids, fields, _ = lab_slot(homes[0])
     # The hub's piece ends the level (EndLevel, once, last).
-    if any(m.startswith("lab-hub:") for m in moments):
-        check(not ids and fields.get("currentLevel") == str(LAB_LEVEL_INDEX + 1) and
-              fields.get("furthestLevel") == str(LAB_LEVEL_INDEX), "after the end slot 0 holds %r, %r" % (ids, fields))
+    ends = [output.count("GameController: the level ends\n") for _, output in results]
+    check(ends == [int(any(m.startswith("lab-hub:") for m in moments))] * 2, "the runs ended the level %r times" % ends)
+    if ends[0]:
+        check(not ids and fields.get("currentLevel") == str(LAB_LEVEL + 1) and
+              fields.get("furthestLevel") == str(LAB_LEVEL), "after the end slot 0 holds %r, %r" % (ids, fields))
     else:
         check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
-        check(fields.get("currentLevel") == str(LAB_LEVEL_INDEX), "slot 0's record: %r" % fields)
+        check(fields.get("currentLevel") == str(LAB_LEVEL), "slot 0's record: %r" % fields)
     # Resumed from each resume point, the game reaches the next as the continuous run did.
     lab_resume(args, folder, moments, output, versions)
 

@@ -138,8 +138,6 @@
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/GridTracksRoom.h"
-#include "tools/datagen/content/LabBenchRoom.h"
-#include "tools/datagen/content/LabCabinetRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
@@ -412,15 +410,6 @@ const Variant kVariants[] = {
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
-    {"lab-bench", "the Lab's workbench room (tools/datagen/content/LabBenchRoom.h): the workbench graph's 30 objects "
-                  "(named from LAB_Bench.literals.inc) with the components its chains reach, its five clips, two "
-                  "laser faces with views, three sound sources and the graph's host with its state saver; its "
-                  "replay in lab-bench.touches"},
-    {"lab-cabinet", "the Lab's cabinet room (tools/datagen/content/LabCabinetRoom.h): the cabinet graph's 71 objects "
-                    "(named from LAB_Cabinet.literals.inc) with the components its chains reach, its clips, faces, "
-                    "sounds and the graph's host with its state saver and the graph-input driver; its replay in "
-                    "lab-cabinet.touches, continued in lab-cabinet-continue.touches and lab-cabinet-pieces.touches"},
-    {"lab-cabinet-no-dial-script", "lab-cabinet with the angle dial a plain button, which generation refuses"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -572,6 +561,16 @@ struct TouchRoom
     }
 };
 
+// The campaign a touch room's level belongs to: the whole Lab's, between the tutorial and a later
+// level; any other level alone.
+void ListCampaign(Game::LevelLoader& loader, const char* levelName)
+{
+    if (LabRoom::Whole())
+        ListLevels(loader, LabRoom::CampaignLevels());
+    else
+        ListOneLevel(loader, levelName);
+}
+
 // A touch room as a campaign level: its loader (the object `loaderObjectID`, its script two IDs on)
 // made the prefab its game controller copies at the level's start, under an inactive holder where
 // it never wakes, named as the game names the loader and listing the one level `levelName`, which
@@ -604,7 +603,7 @@ bool MakeLoaderPrefab(FileToWrite& level, TouchRoom& room, int64_t loaderObjectI
     room.Place(holder, Vector3f(0.0f, 0.0f, 0.0f));
     loaderObject->SetName(kRuntimeLevelLoaderObject);
     loaderObject->QueryTransform()->SetParent(holder.QueryTransform(), Transform::kLocalPositionStays);
-    ListOneLevel(*loader, levelName);
+    ListCampaign(*loader, levelName);
     controller->levelLoaderPrefab = loader;
     return true;
 }
@@ -2476,7 +2475,7 @@ bool AddCampaignLevels(const FileToWrite& assets, int64_t loaderScriptID, const 
         return false;
     }
     auto* instance = static_cast<Game::LevelLoader*>(static_cast<GameBehaviour*>(loader)->GetInstance());
-    ListOneLevel(*instance, levelName);
+    ListCampaign(*instance, levelName);
     frontEnd.objects.push_back({1, &loaderObject});
     frontEnd.objects.push_back({2, loaderObject.QueryTransform()});
     frontEnd.objects.push_back({3, loader});
@@ -2607,25 +2606,13 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     return true;
 }
 
-#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
-const std::vector<ObjectRename::Literal> kLabBenchLiterals = {
-#include "Game/Graphs/Lab/LAB_Bench.literals.inc"
-};
-const std::vector<ObjectRename::Literal> kLabCabinetLiterals = {
-#include "Game/Graphs/Lab/LAB_Cabinet.literals.inc"
-};
-#undef GRAPH_LITERAL
-
 // The object text --rename-object names in the literal table of the variant's room graph; false
 // with the reason logged.
 bool ResolveRenamedObject(const Options& options, std::string& text)
 {
     const std::string& v = options.variant;
     const LabRoom::Corner* corner = LabRoom::FindCorner(v);
-    const std::vector<ObjectRename::Literal>* table = v == "lab-bench"     ? &kLabBenchLiterals
-                                                      : v == "lab-cabinet" ? &kLabCabinetLiterals
-                                                      : corner != nullptr  ? &corner->literals
-                                                                           : nullptr;
+    const std::vector<ObjectRename::Literal>* table = corner != nullptr ? &corner->literals : nullptr;
     std::string why = "the variant '" + v + "' has no room graph to rename an object of";
     if (table != nullptr && ObjectRename::Resolve(*table, options.renameObject, text, why))
         return true;
@@ -2819,12 +2806,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "lab-bench")
-        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool labCorner = LabRoom::Select(v);
     if (labCorner)
-        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "lab-cabinet" || v == "lab-cabinet-no-dial-script")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -4784,21 +4767,6 @@ int Generate(const Options& options)
             return 1;
     }
 
-    // The Lab's workbench room (tools/datagen/content/LabBenchRoom.h).
-    if (v == "lab-bench")
-    {
-        LabBenchRoom::Built built;
-        if (!buildTouchRoom("lab-bench room", false, LabBenchRoom::BuildShapes, LabBenchRoom::ScriptClasses(),
-                            LabBenchRoom::Build, LabBenchRoom::WritePlaythrough, built, LabBenchRoom::kLevelName))
-            return 1;
-        auto* tagManager = static_cast<TagManager*>(tags);
-        tagManager->RegisterLayer(LabBenchRoom::kIconLayer, kRuntimeInventoryShownLayer);
-        tagManager->RegisterLayer(LabBenchRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        tagManager->RegisterLayer(LabBenchRoom::kLaserTargetLayer, "LaserTarget");
-        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
-            return 1;
-    }
-
     // A Lab corner's sub-room (tools/datagen/content/LabRoom.h): the frame and the selected corner.
     if (labCorner)
     {
@@ -4812,25 +4780,6 @@ int Generate(const Options& options)
         // The tone the corners' sound clips stream (LabRoom::kToneResource).
         if (WriteToneResource((dataFolder + "/" + LabRoom::kToneResource).c_str()) != LabRoom::kToneBytes)
             return 1;
-        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
-            return 1;
-    }
-
-    // The Lab's cabinet room (tools/datagen/content/LabCabinetRoom.h): the hatch's two layers by the
-    // graph's names.
-    if (v == "lab-cabinet" || v == "lab-cabinet-no-dial-script")
-    {
-        LabCabinetRoom::Built built;
-        if (!buildTouchRoom("lab-cabinet room", v == "lab-cabinet-no-dial-script", LabCabinetRoom::BuildShapes,
-                            LabCabinetRoom::ScriptClasses(), LabCabinetRoom::Build, LabCabinetRoom::WritePlaythrough,
-                            built, LabCabinetRoom::kLevelName))
-            return 1;
-        auto* tagManager = static_cast<TagManager*>(tags);
-        tagManager->RegisterLayer(LabCabinetRoom::kIconLayer, kRuntimeInventoryShownLayer);
-        tagManager->RegisterLayer(LabCabinetRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        tagManager->RegisterLayer(LabCabinetRoom::kLaserTargetLayer, "LaserTarget");
-        tagManager->RegisterLayer(LabCabinetRoom::kSwingingLayer, LabCabinetRoom::SwingingLayerName());
-        tagManager->RegisterLayer(LabCabinetRoom::kRestingLayer, LabCabinetRoom::RestingLayerName());
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
     }

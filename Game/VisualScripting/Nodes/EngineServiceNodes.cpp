@@ -286,7 +286,10 @@ void StopwatchNode::Update()
 
 void UnloadAssetsNode::In()
 {
-    TarvoEngine::Resources::UnloadUnusedAssets();
+    // The handle's reference is given back at once (the loading queue keeps its own), not left to
+    // the collector, which may not come before the player's end.
+    if (qv::Ref<TarvoEngine::AsyncOperation> operation = TarvoEngine::Resources::UnloadUnusedAssets())
+        operation->Finalize();
 }
 
 qv::Ref<System::String> SpawnResourceName(qv::Ref<System::String> prefabName, qv::Ref<System::String> resourcePath)

@@ -135,6 +135,16 @@ template <class C> qv::Ref<C> BindEventSource(const qv::Ref<TarvoEngine::GameObj
     }
 }
 
+// Whether binding `object`'s events of class C adds nothing: an event component is there already
+// (BindEventSource adds none), or C is a game script (never added).
+template <class C> bool EventSourcePresent(const qv::Ref<TarvoEngine::GameObject>& object)
+{
+    if constexpr (std::is_base_of_v<EventNode, C>)
+        return object->GetComponent<C>() != nullptr;
+    else
+        return true;
+}
+
 // A graph's OnDestroy hands it on to each node that has one (nodes that hold an input block give it
 // back there).
 template <class N> void ForwardOnDestroy(const qv::Ref<N>& node)

@@ -15,6 +15,7 @@
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/LevelEndPanel.h"
 #include "Game/Objects/ScreenFader.h"
+#include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/TouchReceiver.h"
@@ -30,8 +31,11 @@
 #include "Runtime/Physics/PhysicsSDK.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/FileSystemScopes.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/ScopedPlatform.h"
+#include "Tests/Game/ScopedRealTime.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
 #include <optional>
@@ -476,6 +480,42 @@ TEST_F(GameControllerTest, ALevelWhoseSaveTheFirstFrameRestoresFocusesItsStartFa
     EXPECT_EQ(cameraController->get_TargetCamera(), faceA->GetCameraTarget());
     controller->Update();
     EXPECT_EQ(order.size(), 2u) << "once";
+}
+
+TEST_F(GameControllerTest, AFaceTheRestoredStatesReactionFocusesStandsOverTheStartFace)
+{
+    // The restore raises the save manager's loaded event; a reaction there that focuses another face
+    // (a graph putting its camera back) keeps that face: the start face is not focused over it.
+    GameTest::FrameClock clock;
+    TemporaryFolder temp;
+    ScopedPlatformApplicationHome home(temp.Path().c_str());
+    GameTest::ScopedRealTime realTime(0.0f);
+    qv::Ref<GameObject> managers = Make("Managers");
+    qv::Ref<Game::GameProgress> progress = Add<Game::GameProgress>(managers);
+    qv::Ref<Game::SaveManager> saver = Add<Game::SaveManager>(managers);
+    if (Game::GameProgress::get_Instance().get() != progress.get())
+        progress->Awake();
+    if (Game::SaveManager::get_Instance().get() != saver.get())
+        saver->Awake();
+    progress->SetSlot(0, qv::New<Game::SlotRecord>(System::String::FromUtf8("Slot")));
+    progress->SetCurrentSlot(0);
+    saver->RequestSave(0);
+    saver->Tick();
+    saver->WaitForWriter();
+    qv::Ref<Game::LevelLoader> loader = Add<Game::LevelLoader>(Make("Level Loader"));
+    ASSERT_TRUE(loader->WillRestoreLevelState());
+    int32_t reactions = 0;
+    saver->add_levelStateLoaded(qv::MakeDelegateFromLambda<Game::SaveManager::Handler>(
+        [&]
+        {
+            ++reactions;
+            controller->FocusOnFaceInstant(faceB->get_gameObject());
+        }));
+    controller->Start();
+    controller->Update();
+    ASSERT_EQ(reactions, 1) << "the first frame restored the slot's state";
+    EXPECT_EQ(controller->get_CurrentFace(), faceB);
+    EXPECT_EQ(cameraController->get_TargetCamera(), faceB->GetCameraTarget());
 }
 
 TEST_F(GameControllerTest, AReturnFaceWithoutTargetFinishesTheCutsceneAtOnceAndBlocksNothing)

@@ -167,6 +167,25 @@ TEST_F(LevelLoaderTest, ANewGameBegunInALevelPlayedAloneAsksForItsSave)
     EXPECT_EQ(saver->get_PendingSlot(), 0);
 }
 
+// A campaign begun at a later level (a replay's message, the developer menu's item) passes the
+// levels before it and starts that level afresh: the slot holds no state of it to restore.
+TEST_F(LevelLoaderTest, ACampaignBegunAtALevelStartsItAfresh)
+{
+    loader->SetSingleLevelMode(true);
+    loader->StartCampaignAt(1);
+    EXPECT_FALSE(loader->IsSingleLevelMode());
+    EXPECT_EQ(loader->get_CurrentLevelIndex(), 1);
+    EXPECT_TRUE(loader->get_IsLoading());
+    EXPECT_TRUE(loader->get_IsNewGame());
+    EXPECT_FALSE(loader->WillRestoreLevelState());
+    EXPECT_EQ(Slot()->currentLevel, 1);
+    EXPECT_EQ(Slot()->furthestLevel, 0);
+    qv::Ref<SlotRecord> saved = ReadRecord(SaveManager::GetLocalSlotPath(0));
+    ASSERT_FALSE(saved.IsNull());
+    EXPECT_EQ(saved->currentLevel, 1);
+    EXPECT_EQ(saved->furthestLevel, 0);
+}
+
 TEST_F(LevelLoaderTest, ALevelOutsideTheListIsAnErrorAndTheLoadEnds)
 {
     loader->PlayLevel(7);

@@ -1,6 +1,9 @@
 #pragma once
 // Raising a scene component's event as its owner would, for the room-graph suites: the graphs keep
-// their handlers in the component's private event field, which is found by name.
+// their handlers in the component's private event field, which is found by name. And the engine's
+// scene-loaded notification, as the scene manager sends it.
+#include "Managed/TarvoEngine/SceneManagement.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 
 namespace GameTest
@@ -14,5 +17,20 @@ template <class A> void Raise(System::Object* source, const char* event, qv::Ref
     for (int32_t i = 0; i < entries->Length(); ++i)
         static_cast<qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<A>)>*>(entries->Data()[i].get())
             ->Invoke(source, args);
+}
+
+// The engine's scene-loaded notification, called by name as the scene manager calls it at the end of
+// a scene's integration.
+inline void NotifySceneLoaded(int32_t handle, int32_t mode)
+{
+    ScriptingInvocation invocation("TarvoEngine.dll", "TarvoEngine.SceneManagement", "SceneManager",
+                                   "Internal_SceneLoaded");
+    ASSERT_NE(invocation.method, nullptr);
+    TarvoEngine::SceneManagement::Scene scene{handle};
+    invocation.arguments.AddStruct(&scene);
+    invocation.arguments.AddEnum(mode);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr);
 }
 } // namespace GameTest

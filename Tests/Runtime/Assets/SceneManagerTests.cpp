@@ -323,6 +323,27 @@ TEST_F(SceneLoading, SingleLoadKeepsOnlyDontDestroyOnLoadObjectsAndQueuesOneUnlo
     EXPECT_EQ(cave, m_Manager->GetActiveScene());
 }
 
+// The scene-loaded notification ends a load's integration: every object of the scene, single or
+// additive, has woken before it (a script hooking the notification as it wakes hears its own
+// scene's load), and it comes once per load.
+TEST_F(SceneLoading, TheSceneLoadedNotificationFollowsTheSceneObjectsAwakening)
+{
+    WriteSceneFile(Path("level1").c_str(), "forest", 2, 1);
+    SceneManagerHooks hooks = GetSceneManagerHooks();
+    hooks.sceneLoaded = [](int32_t, int32_t mode) { TestEventLog().push_back("loaded " + std::to_string(mode)); };
+    SetSceneManagerHooks(hooks);
+    for (SceneLoadingMode mode : {kSceneLoadSingle, kSceneLoadAdditive})
+    {
+        TestEventLog().clear();
+        ASSERT_NE(nullptr, Load("Forest", -1, mode));
+        std::vector<std::string> order;
+        for (const std::string& e : TestEventLog())
+            if (e.find(":awake:") != std::string::npos || e.rfind("loaded ", 0) == 0)
+                order.push_back(e.rfind("loaded ", 0) == 0 ? e : "awake");
+        EXPECT_EQ((std::vector<std::string>{"awake", "awake", "loaded " + std::to_string(mode)}), order);
+    }
+}
+
 TEST_F(SceneLoading, AdditiveLoadKeepsEverythingAndQueuesNoUnload)
 {
     TarvoScene* forest = Load("Forest", -1, kSceneLoadSingle);

@@ -21,23 +21,11 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
-#include "Game/VisualScripting/Runtime/GraphRuntime.h"
-#include "Runtime/Bindings/BindingSupport.h"
-#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/ParticleSystem/ParticleSystem.h"
-#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
-#include "Runtime/ShaderData/FastPropertyName.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
 #include "tools/datagen/content/LabRoom.h"
 
 #include <cstdint>
-#include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace LabKinetPart
@@ -57,9 +45,6 @@ constexpr const char* kLaserFaceName = "Lab.Kinet.LaserFace";
 constexpr const char* kStartFaceName = "Lab.Kinet.Face";
 // The laser's parts: the mirror turns about the vertical through its pivot; the laser comes from
 // the left front and leaves, at home, to the right front, where the first target stands.
-constexpr const char* kPivotName = "Lab.Kinet.LaserEmitter.Pivot";
-constexpr const char* kSourceName = "Lab.Kinet.LaserEmitter.Source";
-constexpr const char* kViewName = "Lab.Kinet.LaserEmitter.View";
 constexpr const char* kBeamName = "Lab.Kinet.LaserEmitter.Beam";
 constexpr const char* kTargetNames[2] = {"Lab.Kinet.LaserTarget0", "Lab.Kinet.LaserTarget1"};
 constexpr Vector3f kSourceFrom{-2.0f, 0.0f, -2.0f};
@@ -108,19 +93,6 @@ const Shape* ShapeNamed(const char* name)
     return nullptr;
 }
 
-template <class T> qv::Ref<T> Wrap(Object* o)
-{
-    return qv::AsObject<T>(GetOrCreateScriptingWrapper(o));
-}
-
-template <class T> T* FindAsset(const SmokeRoom::Content& shapes, const char* name)
-{
-    for (Object* o : shapes.assets)
-        if (auto* t = dynamic_cast<T*>(o); t != nullptr && std::string(t->GetName()) == name)
-            return t;
-    return nullptr;
-}
-
 // The corner's scripts, after the frame's and its graph, in the order of the corner's list.
 enum Own : size_t
 {
@@ -149,33 +121,10 @@ bool KinetShapes(SmokeRoom::Content& out, int)
     const float armRgb[3] = {0.1f, 0.9f, 0.1f}, cellRgb[3] = {0.9f, 0.9f, 0.1f};
     if (!HeldModel(out, kKinetArmItem, 0, armRgb) || (!Whole() && !HeldModel(out, kChargedCell, 1, cellRgb)))
         return false;
-    // The laser: its pivot over the mirror, its mirror and normal points (the normal towards the
-    // viewer), its source, two targets on the laser-target layer and its view.
-    GameObject* emitter = FindShape(out, kKinetLaserEmitter);
+    // The laser: its mirror's rig, its beam and two targets on the laser-target layer.
     const Vector3f at = ShapeNamed(kKinetLaserEmitter)->at;
-    auto point = [&](const char* name, Transform* parent, Vector3f place, bool camera) -> GameObject&
-    {
-        GameObject& go =
-            camera ? CreateGameObject(name, {"Transform", "Camera"}) : CreateGameObject(name, {"Transform"});
-        if (parent != nullptr)
-            go.QueryTransform()->SetParent(parent, Transform::kLocalPositionStays);
-        go.QueryTransform()->SetPosition(place);
-        out.scene.insert(out.scene.end(), {&go, go.QueryTransform()});
-        if (camera)
-        {
-            go.QueryComponent<Camera>()->SetEnabled(false);
-            out.scene.push_back(go.QueryComponent<Camera>());
-        }
-        return go;
-    };
-    GameObject& pivot = point(kPivotName, nullptr, at, false);
-    emitter->QueryTransform()->SetParent(pivot.QueryTransform(), Transform::kLocalPositionStays);
-    emitter->QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
-    point((std::string(kKinetLaserEmitter) + ".MirrorPoint").c_str(), emitter->QueryTransform(), at, false);
-    point((std::string(kKinetLaserEmitter) + ".NormalPoint").c_str(), emitter->QueryTransform(),
-          at + Vector3f(0.0f, 0.0f, -1.0f), false);
-    point(kSourceName, nullptr, at + kSourceFrom, false);
-    point(kViewName, nullptr, at, true);
+    if (!MirrorRig(out, kKinetLaserEmitter, kSourceFrom))
+        return false;
     const float beamRgb[3] = {1.0f, 0.1f, 0.1f};
     if (Box(out, kBeamName, at, Vector3f(0.05f, 0.05f, 1.0f), beamRgb, false) == nullptr)
         return false;
@@ -189,15 +138,7 @@ bool KinetShapes(SmokeRoom::Content& out, int)
         target->SetLayer(kLaserTargetLayer);
     }
     // The sparks' material.
-    auto* spark = static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (spark == nullptr)
-        return false;
-    spark->ResetDefaults();
-    spark->SetName(kSparkName);
-    spark->SetShader(static_cast<Shader*>(out.shaders[0]));
-    spark->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0.4f, 0.8f, 1.0f, 1.0f);
-    out.assets.push_back(spark);
-    return true;
+    return ColourMaterial(out, kSparkName, ColorRGBAf(0.4f, 0.8f, 1.0f, 1.0f)) != nullptr;
 }
 
 // A puzzle item that only offers a hint.
@@ -280,48 +221,18 @@ bool KinetBuild(Room& room, int)
     if (!room.Ok())
         return false;
     // The sparks, still until the graph plays them.
-    auto* sparkMaterial = FindAsset<Material>(room.Shapes(), kSparkName);
-    GameObject* sparksObject = room.Object(kKinetSparks);
-    if (sparkMaterial == nullptr || sparksObject == nullptr)
-        return room.Fail("the sparks' material was not made");
-    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(*sparksObject, TypeOf<ParticleSystem>()));
-    auto* particles = sparksObject->QueryComponent<ParticleSystemRenderer>();
-    if (system != nullptr && particles == nullptr)
-        particles = static_cast<ParticleSystemRenderer*>(
-            AddComponentUnchecked(*sparksObject, TypeOf<ParticleSystemRenderer>()));
-    if (system == nullptr || particles == nullptr)
-        return room.Fail("the sparks' particle system cannot be made");
-    system->GetSettings().autoRandomSeed = false;
-    system->GetSettings().randomSeed = 23;
-    system->GetSettings().playOnAwake = false;
-    particles->SetMaterialCount(1);
-    particles->SetMaterial(0, sparkMaterial->GetInstanceID());
-    room.Sink().addComponent(system);
-    room.Sink().addComponent(particles);
+    if (!room.Particles(kKinetSparks, kSparkName, 23))
+        return false;
     // The projector.
     room.Add(room.Plain(kKinetProjector, Vector3f(0.0f, 0.0f, 0.0f)), kProjector);
+    room.Movies({kKinetEyepieceMovie, kKinetPlainMovie}, kMovieMilliseconds);
 
     // The laser mirror, at home on its first target, taking no touches until its face is seen.
-    auto* mirror = room.Item<Game::PuzzleItemLaserMirror>(kKinetLaserEmitter, kMirror, 2);
-    GameObject* pivot = room.Object(kPivotName);
-    GameObject* mirrorPoint = room.Object(std::string(kKinetLaserEmitter) + ".MirrorPoint");
-    GameObject* normalPoint = room.Object(std::string(kKinetLaserEmitter) + ".NormalPoint");
-    GameObject* source = room.Object(kSourceName);
-    GameObject* view = room.Object(kViewName);
+    auto* mirror = room.Mirror(kKinetLaserEmitter, kMirror, 2, {kTargetNames[0], kTargetNames[1]});
     GameObject* beam = room.Object(kBeamName);
-    GameObject* targets[2] = {room.Object(kTargetNames[0]), room.Object(kTargetNames[1])};
-    if (!room.Ok())
+    if (mirror == nullptr || beam == nullptr)
         return false;
-    mirror->pivot = ManagedTransform(*pivot);
-    mirror->pivotAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
-    mirror->mirrorPoint = ManagedTransform(*mirrorPoint);
-    mirror->normalPoint = ManagedTransform(*normalPoint);
-    mirror->laserSource = ManagedTransform(*source);
     mirror->beam = ManagedTransform(*beam);
-    mirror->targets = Game::LampTargets::New(2);
-    for (int i = 0; i < 2; ++i)
-        mirror->targets->Data()[i] = ManagedTransform(*targets[i]);
-    mirror->viewCamera = Wrap<TarvoEngine::Behaviour>(view->QueryComponent<Camera>());
     mirror->hints->Add(System::String::FromUtf8("HINT_LAB_KINET_LASER"));
     mirror->hintAvailable = false;
 
@@ -347,62 +258,6 @@ bool KinetBuild(Room& room, int)
     faces[0]->Hints->Add(System::String::FromUtf8("HINT_LAB_KINET_MOVIE_FACE"));
     faces[0]->HintAvailable = false;
     return room.Ok();
-}
-
-// A movie of kMovieMilliseconds: a file header and a movie header with its time scale and length.
-std::vector<uint8_t> MovieBytes()
-{
-    auto put32 = [](std::vector<uint8_t>& out, uint32_t v)
-    {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<uint8_t>(v >> shift));
-    };
-    auto box = [&](const char* type, const std::vector<uint8_t>& payload)
-    {
-        std::vector<uint8_t> out;
-        put32(out, static_cast<uint32_t>(payload.size() + 8));
-        out.insert(out.end(), type, type + 4);
-        out.insert(out.end(), payload.begin(), payload.end());
-        return out;
-    };
-    std::vector<uint8_t> header(12, 0); // version, flags, creation, modification
-    put32(header, 1000);
-    put32(header, kMovieMilliseconds);
-    header.resize(100, 0);
-    std::vector<uint8_t> bytes = box("ftyp", {'i', 's', 'o', 'm', 0, 0, 0, 0});
-    for (const std::vector<uint8_t>& part : {box("moov", box("mvhd", header)), box("mdat", {1, 2, 3, 4})})
-        bytes.insert(bytes.end(), part.begin(), part.end());
-    return bytes;
-}
-
-// The two movies in both aspect folders under FOLDER/Data/Raw.
-bool WriteMovies(const std::string& folder, std::string& error)
-{
-    const std::vector<uint8_t> bytes = MovieBytes();
-    for (qv::Ref<System::String> sub :
-         {Game::GraphRuntimeLiterals::MovieFolderWide(), Game::GraphRuntimeLiterals::MovieFolderStandard()})
-    {
-        std::string path = folder + "/Data/Raw";
-        const std::string rest = sub->ToUtf8();
-        mkdir(path.c_str(), 0755);
-        for (size_t start = 0; start <= rest.size();)
-        {
-            const size_t end = rest.find('/', start);
-            path += "/" + rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            mkdir(path.c_str(), 0755);
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-        for (const char* movie : {kKinetEyepieceMovie, kKinetPlainMovie})
-        {
-            std::ofstream file(path + "/" + movie, std::ios::binary);
-            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            if (!file)
-                return error = "cannot write " + path + "/" + movie, false;
-        }
-    }
-    return true;
 }
 
 std::map<std::string, std::string> KinetObjects(const LabRoom::Built&)
@@ -451,8 +306,6 @@ std::vector<Playthrough::Step> KinetSteps(const LabRoom::Built&)
 
 bool KinetReplay(const LabRoom::Built& built, const std::string& folder, std::string& error)
 {
-    if (!WriteMovies(folder, error))
-        return false;
     Playthrough::Scene scene = SceneOf(built, KinetObjects(built));
     // Each moment logs the input blocks held: none where the player may act.
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";

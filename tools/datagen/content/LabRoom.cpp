@@ -16,12 +16,14 @@
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Animation/Animation.h"
@@ -31,8 +33,13 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Settings/TagManager.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/LiteralCheck.h"
@@ -40,7 +47,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sys/stat.h>
 
 namespace LabRoom
 {
@@ -58,10 +67,8 @@ constexpr float kModelsApart = 10.0f;
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {
-        &PowerCorner(),
-        &KinetCorner(),
-        &TableCorner(),
-        &FerroFluidCorner(),
+        &PowerCorner(), &KinetCorner(),   &TableCorner(), &FerroFluidCorner(),
+        &BenchCorner(), &CabinetCorner(), &HubCorner(),
     };
     return corners;
 }
@@ -91,6 +98,17 @@ Vector3f CornerPlace(size_t corner)
     return Vector3f(kCornerApart * (float(corner) - middle), 0.0f, 0.0f);
 }
 
+// Whether the object or one below it is on the HUD's layer: the HUD's places are the screen's, so
+// such an object stays where the corner put it.
+bool OnHud(Transform& t)
+{
+    if (t.GetGameObject().GetLayer() == kHudLayer)
+        return true;
+    for (size_t i = 0; i < t.GetChildrenCount(); ++i)
+        if (OnHud(t.GetChild(i)))
+            return true;
+    return false;
+}
 } // namespace
 
 float WholeViewDistance()
@@ -251,6 +269,9 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
 
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)
 {
+    for (const auto& [movies, milliseconds] : built.movies)
+        if (!WriteMovies(folder, movies, milliseconds, error))
+            return false;
     return g_Selected->writeReplay == nullptr || g_Selected->writeReplay(built, folder, error);
 }
 
@@ -291,6 +312,53 @@ bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const fl
     if (g_Whole)
         g_Unmoved.insert(shapes.scene.begin() + first, shapes.scene.end());
     return true;
+}
+
+GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform* parent, Vector3f at, bool camera)
+{
+    GameObject& go = camera ? CreateGameObject(name.c_str(), {"Transform", "Camera"})
+                            : CreateGameObject(name.c_str(), {"Transform"});
+    if (parent != nullptr)
+        go.QueryTransform()->SetParent(parent, Transform::kLocalPositionStays);
+    go.QueryTransform()->SetPosition(at);
+    shapes.scene.insert(shapes.scene.end(), {&go, go.QueryTransform()});
+    if (camera)
+    {
+        go.QueryComponent<Camera>()->SetEnabled(false);
+        shapes.scene.push_back(go.QueryComponent<Camera>());
+    }
+    return go;
+}
+
+bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFrom)
+{
+    GameObject* box = FindShape(shapes, mirror);
+    if (box == nullptr)
+        return false;
+    const std::string name = mirror;
+    const Vector3f at = box->QueryTransform()->GetPosition();
+    GameObject& pivot = Point(shapes, name + ".Pivot", nullptr, at, false);
+    box->QueryTransform()->SetParent(pivot.QueryTransform(), Transform::kLocalPositionStays);
+    box->QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    Point(shapes, name + ".MirrorPoint", box->QueryTransform(), at, false);
+    Point(shapes, name + ".NormalPoint", box->QueryTransform(), at + Vector3f(0.0f, 0.0f, -1.0f), false);
+    Point(shapes, name + ".Source", nullptr, at + sourceFrom, false);
+    Point(shapes, name + ".View", nullptr, at, true);
+    return true;
+}
+
+Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour)
+{
+    auto* material =
+        static_cast<Material*>(::Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (material == nullptr || shapes.shaders.empty())
+        return nullptr;
+    material->ResetDefaults();
+    material->SetName(name);
+    material->SetShader(static_cast<Shader*>(shapes.shaders[0]));
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = colour;
+    shapes.assets.push_back(material);
+    return material;
 }
 
 Room::Room(TouchRoomSink& sink, const SmokeRoom::Content& shapes, Built& built, std::string& error)
@@ -403,9 +471,21 @@ Game::InventoryItem* Room::Held(const std::string& name, int state, const char* 
         return nullptr;
     Add(*go, kTouchReceiver);
     auto* pickup = Add<Game::InventoryItemPickup>(*go, kPickup);
-    auto* item = Add<Game::InventoryItem>(*go, kItem);
+    Game::InventoryItem* item = Carried(name, displayKey);
     Add(*go, kVisibility);
-    GameObject* model = Object(name + ".Model");
+    if (item == nullptr || !Ok())
+        return nullptr;
+    pickup->SetState(state);
+    return item;
+}
+
+Game::InventoryItem* Room::Carried(const std::string& name, const char* displayKey, const std::string& model)
+{
+    GameObject* go = Object(name);
+    if (go == nullptr)
+        return nullptr;
+    auto* item = Add<Game::InventoryItem>(*go, kItem);
+    GameObject* drawn = Object(model.empty() ? name + ".Model" : model);
     GameObject* icon = Object(name + ".IconCamera");
     GameObject* examine = Object(name + ".ExamineCamera");
     if (!Ok())
@@ -413,10 +493,9 @@ Game::InventoryItem* Room::Held(const std::string& name, int state, const char* 
     Add(*examine, kTouchReceiver);
     Add(*examine, kCameraController);
     Add(*examine, kLimits);
-    auto* renderer = Add<Game::InventoryItemRenderer>(*model, kItemRenderer);
+    auto* renderer = Add<Game::InventoryItemRenderer>(*drawn, kItemRenderer);
     if (!Ok())
         return nullptr;
-    pickup->SetState(state);
     renderer->IconCamera = Wrap<TarvoEngine::Camera>(icon->QueryComponent<Camera>());
     item->Renderer = renderer;
     item->DisplayNameKey = System::String::FromUtf8(displayKey);
@@ -471,7 +550,7 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
                        const std::vector<std::string>& items, Vector3f size)
 {
     // In the whole Lab a corner's first face is reached from the start face: it needs a collider.
-    const bool entry = m_Corner != nullptr && m_CornerFace == nullptr;
+    const bool entry = m_Corner != nullptr && m_CornerFace == nullptr && !m_NoEntry;
     if (entry && size.x <= 0.0f)
         size = kEntrySize;
     const bool touched = size.x > 0.0f;
@@ -484,13 +563,27 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
         faceObject.QueryComponent<BoxCollider>()->SetSize(size);
         m_Sink.addComponent(faceObject.QueryComponent<BoxCollider>());
     }
-    GameObject& view = CreateGameObject((std::string(name) + ".View").c_str(), {"Transform", "Camera"});
+    return FaceOf(faceObject, viewFrom, locked, items);
+}
+
+Game::Face* Room::FaceOn(const std::string& object, Vector3f viewFrom, bool locked,
+                         const std::vector<std::string>& items)
+{
+    GameObject* go = Object(object);
+    return go != nullptr ? FaceOf(*go, viewFrom, locked, items) : nullptr;
+}
+
+Game::Face* Room::FaceOf(GameObject& faceObject, Vector3f viewFrom, bool locked, const std::vector<std::string>& items)
+{
+    const std::string name = faceObject.GetName();
+    const bool entry = m_Corner != nullptr && m_CornerFace == nullptr;
+    GameObject& view = CreateGameObject((name + ".View").c_str(), {"Transform", "Camera"});
     view.QueryTransform()->SetParent(faceObject.QueryTransform(), Transform::kLocalPositionStays);
-    m_Sink.place(view, at + viewFrom);
+    m_Sink.place(view, faceObject.QueryTransform()->GetPosition() + viewFrom);
     m_Own.push_back(&view);
     Camera* camera = view.QueryComponent<Camera>();
     camera->SetEnabled(false);
-    camera->SetCullingMask(1u);
+    camera->SetCullingMask(m_Drawn);
     m_Sink.addComponent(camera);
     Add(view, kFaceView);
     Add(view, kLimits);
@@ -509,11 +602,68 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
         m_Built.cornerStarts[m_Corner->levelName] = name;
     }
     else if (m_Corner != nullptr)
-        // In the whole Lab the back button leads from any face of a corner that names no way back to
-        // the Lab's start face (a corner linking the face elsewhere overrides it).
+        // In the whole Lab a zoom-out (a pinch) leads from any face of a corner that names no way
+        // back to the Lab's start face (a corner linking the face elsewhere overrides it).
         face->FaceLink = m_StartFace;
     m_Built.views[name] = &view;
     return Ok() ? face : nullptr;
+}
+
+void Room::DrawLayers(uint32_t mask)
+{
+    m_Drawn |= mask;
+    for (const auto& [name, view] : m_Built.views)
+        view->QueryComponent<Camera>()->SetCullingMask(m_Drawn);
+}
+
+Game::PuzzleItemLaserMirror* Room::Mirror(const std::string& name, size_t script, int state,
+                                          const std::vector<std::string>& targets)
+{
+    auto* mirror = Item<Game::PuzzleItemLaserMirror>(name, script, state);
+    GameObject* pivot = Object(name + ".Pivot");
+    GameObject* mirrorPoint = Object(name + ".MirrorPoint");
+    GameObject* normalPoint = Object(name + ".NormalPoint");
+    GameObject* source = Object(name + ".Source");
+    GameObject* view = Object(name + ".View");
+    std::vector<GameObject*> aimed;
+    for (const std::string& target : targets)
+        aimed.push_back(Object(target));
+    if (!Ok())
+        return nullptr;
+    mirror->pivot = ManagedTransform(*pivot);
+    mirror->pivotAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
+    mirror->mirrorPoint = ManagedTransform(*mirrorPoint);
+    mirror->normalPoint = ManagedTransform(*normalPoint);
+    mirror->laserSource = ManagedTransform(*source);
+    mirror->targets = Game::LampTargets::New(int(aimed.size()));
+    for (size_t i = 0; i < aimed.size(); ++i)
+        mirror->targets->Data()[i] = ManagedTransform(*aimed[i]);
+    mirror->viewCamera = Wrap<TarvoEngine::Behaviour>(view->QueryComponent<Camera>());
+    return mirror;
+}
+
+bool Room::Particles(const std::string& object, const char* material, uint32_t seed)
+{
+    GameObject* go = Object(object);
+    auto* drawn = FindAsset<Material>(m_Shapes, material);
+    if (go == nullptr)
+        return false;
+    if (drawn == nullptr)
+        return Fail(std::string("no material ") + material + " for " + object);
+    auto* system = static_cast<ParticleSystem*>(AddComponentUnchecked(*go, TypeOf<ParticleSystem>()));
+    auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
+    if (system != nullptr && renderer == nullptr)
+        renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(*go, TypeOf<ParticleSystemRenderer>()));
+    if (system == nullptr || renderer == nullptr)
+        return Fail("the particle system of " + object + " cannot be made");
+    system->GetSettings().autoRandomSeed = false;
+    system->GetSettings().randomSeed = seed;
+    system->GetSettings().playOnAwake = false;
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, drawn->GetInstanceID());
+    m_Sink.addComponent(system);
+    m_Sink.addComponent(renderer);
+    return true;
 }
 
 bool Room::Begin()
@@ -521,7 +671,7 @@ bool Room::Begin()
     GameObject& mainCamera =
         m_Builder.MainCamera("Lab.Camera", ColorRGBAf(0.08f, 0.1f, 0.16f, 1.0f),
                              Vector3f(0.0f, 0.0f, g_Whole ? -WholeViewDistance() : -kCameraDistance));
-    mainCamera.QueryComponent<Camera>()->SetCullingMask(1u);
+    mainCamera.QueryComponent<Camera>()->SetCullingMask(m_Drawn);
     m_Built.mainCamera = &mainCamera;
     m_Built.views["start"] = &mainCamera;
     m_Own.push_back(&mainCamera);
@@ -588,6 +738,12 @@ void Room::BeginCorner(size_t corner)
     m_CornerIndex = corner;
     m_OwnBegin = m_Own.size();
     m_CornerFace = nullptr;
+    m_NoEntry = false;
+}
+
+void Room::NoEntry()
+{
+    m_NoEntry = true;
 }
 
 bool Room::EndCorner()
@@ -607,9 +763,11 @@ bool Room::EndCorner()
             made.push_back(m_Own[i]);
     GameObject& root = Plain((std::string(corner.levelName) + ".Root").c_str(), CornerPlace(m_CornerIndex));
     for (GameObject* go : made)
-        if (Transform* t = go->QueryTransform(); t->GetParent() == nullptr)
+        if (Transform* t = go->QueryTransform(); t->GetParent() == nullptr && !OnHud(*t))
             t->SetParent(root.QueryTransform(), Transform::kLocalPositionStays);
-    // Its first face and the start face reach each other.
+    // Its first face and the start face reach each other, unless its graph brings the camera there.
+    if (m_NoEntry)
+        return Ok();
     if (m_CornerFace->FaceLink.IsNull())
         m_CornerFace->FaceLink = m_StartFace;
     m_StartFace->AdjacentFaces->Add(m_CornerFace->get_transform());
@@ -624,10 +782,17 @@ bool Room::NameLayers()
     std::vector<const Corner*> parts = {&Selected()};
     if (g_Whole)
         parts.insert(parts.end(), Corners().begin(), Corners().end());
+    // A broken variant may leave one of its layers unnamed.
+    const char* unnamed = nullptr;
+    for (const Variant& v : Selected().variants)
+        if (v.fault == m_Built.fault)
+            unnamed = v.unnamedLayer;
     std::map<int, std::pair<std::string, const char*>> named;
     for (const Corner* c : parts)
         for (const auto& [index, name] : c->layers)
         {
+            if (c == &Selected() && unnamed != nullptr && std::strcmp(unnamed, name) == 0)
+                continue;
             const std::string had = tags.LayerToString(uint32_t(index)).c_str();
             auto it = named.find(index);
             if (it != named.end() && it->second.first != name)
@@ -639,7 +804,8 @@ bool Room::NameLayers()
             if (const int32_t at = tags.NameToLayer(name); at >= 0 && at != index)
                 return Fail(std::string("the layer name ") + name + " is given to the layers " + std::to_string(at) +
                             " and " + std::to_string(index) + " (" + c->levelName + ")");
-            tags.RegisterLayer(uint32_t(index), name);
+            if (had != name)
+                tags.RegisterLayer(uint32_t(index), name);
             named[index] = {name, c->levelName};
         }
     return true;
@@ -719,5 +885,64 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
         return true;
     };
     return scene;
+}
+
+namespace
+{
+// A movie of `milliseconds`: a file header and a movie header with its time scale and length.
+std::vector<uint8_t> MovieBytes(uint32_t milliseconds)
+{
+    auto put32 = [](std::vector<uint8_t>& out, uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    auto box = [&](const char* type, const std::vector<uint8_t>& payload)
+    {
+        std::vector<uint8_t> out;
+        put32(out, static_cast<uint32_t>(payload.size() + 8));
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+    std::vector<uint8_t> header(12, 0); // version, flags, creation, modification
+    put32(header, 1000);
+    put32(header, milliseconds);
+    header.resize(100, 0);
+    std::vector<uint8_t> bytes = box("ftyp", {'i', 's', 'o', 'm', 0, 0, 0, 0});
+    for (const std::vector<uint8_t>& part : {box("moov", box("mvhd", header)), box("mdat", {1, 2, 3, 4})})
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+} // namespace
+
+bool WriteMovies(const std::string& folder, const std::vector<const char*>& movies, uint32_t milliseconds,
+                 std::string& error)
+{
+    const std::vector<uint8_t> bytes = MovieBytes(milliseconds);
+    for (qv::Ref<System::String> sub :
+         {Game::GraphRuntimeLiterals::MovieFolderWide(), Game::GraphRuntimeLiterals::MovieFolderStandard()})
+    {
+        std::string path = folder + "/Data/Raw";
+        const std::string rest = sub->ToUtf8();
+        mkdir(path.c_str(), 0755);
+        for (size_t start = 0; start <= rest.size();)
+        {
+            const size_t end = rest.find('/', start);
+            path += "/" + rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            mkdir(path.c_str(), 0755);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        for (const char* movie : movies)
+        {
+            std::ofstream file(path + "/" + movie, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!file)
+                return error = "cannot write " + path + "/" + movie, false;
+        }
+    }
+    return true;
 }
 } // namespace LabRoom

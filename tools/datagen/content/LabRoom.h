@@ -1,15 +1,22 @@
 #pragma once
-// The frame every Lab corner's sub-room shares (variants "lab-kinet", "lab-power", "lab-table",
-// "lab-ferrofluid"): a
-// campaign level on the save path's services (the master object among them), the main camera with
+// The frame every Lab corner shares, for its sub-room and for the whole Lab. A sub-room (variants
+// "lab-kinet", "lab-power", "lab-table", "lab-ferrofluid", "lab-bench", "lab-cabinet", "lab-hub") is
+// a campaign level on the save path's services (the master object among them), the main camera with
 // its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
 // and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
 // GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
-// their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,
-// LabTablePart.cpp, LabFerroFluidPart.cpp) gives a Corner: its variants, its graph, its own scripts, its shapes and its
-// objects, added through a Room, and its replay (which may also write files under Data/Raw). The
-// Room checks names: a name that matches no object or two, or a clip that was not made, fails the
-// generation with the name.
+// their views and fixed limits. A corner's part file (Lab<Name>Part.cpp: Kinet, Power, Table,
+// FerroFluid, Bench, Cabinet, Hub) gives a Corner: its variants, its graph, its own scripts, its
+// shapes and its objects, added through a Room, and its replay (which may also write files under
+// Data/Raw). The whole Lab (variant "lab", LabWholePart.cpp) builds every corner in one scene under
+// the master graph: each corner as its sub-room builds it, moved under a root at its place, its
+// scripts mapped to the room's, its first face reached from the Lab's start face. What several
+// corners make is made by the frame's helpers: a laser mirror's rig (MirrorRig, Room::Mirror),
+// one-colour particles (ColourMaterial, Room::Particles), movies (Room::Movies), the one music
+// manager (Room::Moods), a held item another corner made (Room::HeldItem). The Room checks names: a
+// name that matches no object or two, or a clip that was not made, fails the generation with the
+// name.
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -25,7 +32,9 @@
 class AnimationClip;
 class Component;
 class GameObject;
+class Material;
 class Texture2D;
+class Transform;
 namespace qv
 {
 struct TypeInfo;
@@ -39,6 +48,7 @@ class InventoryItem;
 class InventoryManager;
 class MusicManager;
 class PuzzleItem;
+class PuzzleItemLaserMirror;
 } // namespace Game
 
 namespace LabRoom
@@ -112,6 +122,8 @@ struct Variant
     // Whether the room checks that every object and clip literal of the graph is there once (bad
     // scene data on purpose turns it off).
     bool checked = true;
+    // A layer of the corner's list left out of the tag manager (bad scene data), or null.
+    const char* unnamedLayer = nullptr;
 };
 
 struct Corner
@@ -148,6 +160,9 @@ const Corner& KinetCorner();
 const Corner& PowerCorner();
 const Corner& TableCorner();
 const Corner& FerroFluidCorner();
+const Corner& BenchCorner();
+const Corner& CabinetCorner();
+const Corner& HubCorner();
 // The whole Lab (variant "lab", LabWholePart.cpp): every corner in one scene under the master graph,
 // with the master's own objects as its build. Its own scripts are the master's; its literals are
 // the master's and every corner's.
@@ -158,6 +173,9 @@ const std::vector<const Corner*>& Corners();
 float WholeViewDistance();
 // Whether the selected room is the whole Lab (for a corner's buildShapes; its build asks the Room).
 bool Whole();
+// The whole Lab's campaign, its loaders' level list: the tutorial, the Lab (kLabLevel), a later level.
+std::vector<std::string> CampaignLevels();
+constexpr int kLabLevel = 1;
 
 // The corner and its fault for a variant name, or null for a variant that is no Lab corner's.
 const Corner* FindCorner(const std::string& variant, int* fault = nullptr);
@@ -184,6 +202,26 @@ bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float
 // A held item's icon rig (HudStripPart::AddItemModel as "<name>.Model", ".IconCamera",
 // ".ExamineCamera"), the `index`-th held item's place out of sight.
 bool HeldModel(SmokeRoom::Content& shapes, const char* name, int index, const float (&rgb)[3]);
+// A bare object at `at` (a disabled camera when `camera`), under `parent` when set.
+GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform* parent, Vector3f at, bool camera);
+// A laser mirror's rig about the box `mirror` (made first): "<mirror>.Pivot" at its place with the
+// box under it, ".MirrorPoint" and ".NormalPoint" (a unit towards the viewer) on the box, the
+// laser's ".Source" `sourceFrom` away and its ".View" (a disabled camera) at the box; false without
+// the box.
+bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFrom);
+// A material of one colour on the room's first shader (a particle system's), or null.
+Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour);
+// A held item and its icon model's colour, a row of a corner's table of held items.
+struct HeldLook
+{
+    const char* name;
+    float rgb[3];
+};
+// Where a rig's target stands from its mirror so that a turn of 17.5 degrees from home sends the beam
+// there, and the swipe that turns it so: 15 pixels a degree (the mirror's drag gain of 4 at 60 frames
+// a second).
+constexpr Vector3f kMirrorTargetFrom{2.95f, 0.0f, -0.52f};
+constexpr float kMirrorSwipe = 270.0f;
 
 // --- The room: for a corner's build ------------------------------------------------------------------
 
@@ -194,6 +232,8 @@ struct Built
     // The whole Lab: each corner's level name -> its first face (reached from the start face by a
     // spread on it, left back to the start face by a pinch or the back button).
     std::map<std::string, std::string> cornerStarts;
+    // The movies the room's objects play (Room::Movies), written under Data/Raw with the replay.
+    std::vector<std::pair<std::vector<const char*>, uint32_t>> movies;
     Vector3f slotCentre;   // the HUD strip's first slot, in pixels from the bottom left
     Vector3f promptCentre; // the item prompt
     const SmokeRoom::Content* shapes = nullptr;
@@ -243,15 +283,37 @@ class Room
     // The held item Held made of that name (in the whole Lab, maybe another corner's); null (and the
     // generation fails) when none was made.
     Game::InventoryItem* HeldItem(const std::string& name);
+    // Movies of that length on the media clock that the corner's objects play, written in both
+    // aspect folders under Data/Raw (WriteMovies) beside the sub-room's or the whole Lab's data.
+    void Movies(const std::vector<const char*>& movies, uint32_t milliseconds)
+    {
+        m_Built.movies.emplace_back(movies, milliseconds);
+    }
     // The room's one music manager (its object "Lab.Music", made with the script of that index on the
     // first call) gains the moods; false on a failure.
     bool Moods(size_t script, const std::vector<const char*>& moods);
+    // An inventory item drawn by its icon (its HeldModel made, the model renamed `model` when set) that
+    // is no pickup, such as one that pickups are gathered into; null on a failure.
+    Game::InventoryItem* Carried(const std::string& name, const char* displayKey, const std::string& model = {});
 
     // A face at `at` (a box collider of `size` when set), its view `viewFrom` away (a disabled
     // camera with fixed limits), unlocked unless `locked`, holding the named items; the view is
     // Built::views[name]. The first face made is the start face.
     Game::Face* Face(const char* name, Vector3f at, Vector3f viewFrom, bool locked,
                      const std::vector<std::string>& items, Vector3f size = Vector3f(0.0f, 0.0f, 0.0f));
+    // A face on an object already made (a shape), as Face; it adds no collider.
+    Game::Face* FaceOn(const std::string& object, Vector3f viewFrom, bool locked,
+                       const std::vector<std::string>& items);
+    // The main camera and every face's view (those made and those to come) draw the layers of `mask`
+    // beside the default one.
+    void DrawLayers(uint32_t mask);
+    // The object's laser mirror (script `script`, in `state`) on its MirrorRig, turning about the
+    // vertical, aimed at the named targets; null on a failure.
+    Game::PuzzleItemLaserMirror* Mirror(const std::string& name, size_t script, int state,
+                                        const std::vector<std::string>& targets);
+    // A particle system on the object drawn with the ColourMaterial `material`, still until played,
+    // its seed fixed so every generation writes the same data; false on a failure.
+    bool Particles(const std::string& object, const char* material, uint32_t seed);
 
     Game::GameController* Controller() const { return m_Controller; }
     Game::InventoryManager* Inventory() const { return m_Inventory; }
@@ -269,11 +331,15 @@ class Room
     // moved under a root at its place and its first face joined to the start face.
     void BeginCorner(size_t corner);
     bool EndCorner();
+    // In the whole Lab, the corner's first face is reached by its graph's camera moves only, not from
+    // the start face (call it before the corner's first face).
+    void NoEntry();
 
   private:
     size_t ScriptOf(size_t script) const;
     bool NameLayers();
     bool CheckNames();
+    Game::Face* FaceOf(GameObject& faceObject, Vector3f viewFrom, bool locked, const std::vector<std::string>& items);
 
     TouchRoomSink& m_Sink;
     const SmokeRoom::Content& m_Shapes;
@@ -294,6 +360,8 @@ class Room
     const Corner* m_Corner = nullptr;
     size_t m_CornerIndex = 0, m_OwnBegin = 0;
     Game::Face* m_CornerFace = nullptr;
+    bool m_NoEntry = false;
+    uint32_t m_Drawn = 1u; // the layers the cameras draw
 };
 
 // --- The replay: for a corner's writeReplay ------------------------------------------------------------
@@ -304,4 +372,8 @@ class Room
 // the main camera's), and the HUD's points are "prompt", "back" (the back button, 40 pixels in
 // from the top right) and "slot0".."slot9".
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects);
+// The movies, each `milliseconds` long on the media clock, in both aspect folders under
+// FOLDER/Data/Raw; false with the reason.
+bool WriteMovies(const std::string& folder, const std::vector<const char*>& movies, uint32_t milliseconds,
+                 std::string& error);
 } // namespace LabRoom

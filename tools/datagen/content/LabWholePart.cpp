@@ -103,6 +103,13 @@ std::vector<ObjectRename::Literal> AllLiterals()
 } // namespace
 } // namespace LabWholePart
 
+std::vector<std::string> LabRoom::CampaignLevels()
+{
+    std::vector<std::string> levels = {"Tutorial", "Seance"};
+    levels.insert(levels.begin() + kLabLevel, WholeCorner().levelName);
+    return levels;
+}
+
 const LabRoom::Corner& LabRoom::WholeCorner()
 {
     using namespace LabWholePart;

@@ -13,8 +13,9 @@ constexpr const char* kCallInput = " CallInput ";
 // From a campaign's or continue's message to the level's first frame again (Playthrough's), then
 // the frames a corner's table waits before its first step.
 constexpr int kNewGameFrames = 6, kContinueFrames = 4, kStartFrames = 39;
-// The opening cutscene (blended in over two seconds, its track a second), with its input block.
-constexpr int kOpeningFrames = 240;
+// The opening cutscene (blended in over two seconds, its track a second) and FerroFluid's start,
+// with their input blocks (given back by the level's 300th frame).
+constexpr int kOpeningFrames = 330;
 // A camera's move between two faces.
 constexpr int kMoveFrames = 90;
 
@@ -257,7 +258,7 @@ bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::strin
         lab.enter[level] = {Spread(face, "start"), Wait(kMoveFrames)};
         lab.leave[level] = {Pinch(face, face), Wait(kMoveFrames)};
     }
-    lab.campaign = CampaignSteps(kNewGameFrames);
+    lab.campaign = CampaignSteps(kNewGameFrames, LabRoom::kLabLevel);
     lab.campaign.push_back(Wait(kStartFrames));
     lab.resumed = ContinueSteps(kContinueFrames);
     lab.resumed.push_back(Wait(kStartFrames));

@@ -234,9 +234,16 @@ std::string LoaderCopy()
     return {};
 }
 
-std::vector<Step> CampaignSteps(int loadFrames)
+std::vector<Step> CampaignSteps(int loadFrames, int level)
 {
     const std::string loader = LoaderCopy();
+    if (level > 0)
+        return {Message(loader + " CreateSlot Player"),
+                Wait(1),
+                Message(loader + " SetCurrentSlot 0"),
+                Wait(1),
+                Message(loader + " StartCampaignAt " + std::to_string(level)),
+                Wait(loadFrames - 2)};
     return {Message(loader + " CreateSlot Player"), Wait(1),
             Message(loader + " SetCurrentSlot 0"),  Wait(1),
             Message(loader + " NewGame"),           Wait(loadFrames - 2)};
@@ -280,7 +287,7 @@ bool WriteCampaign(const std::vector<Step>& steps, const Scene& scene, int start
         error = "the table has no moment '" + resume + "'";
         return false;
     }
-    std::vector<Step> started = CampaignSteps(kNewGameFrames);
+    std::vector<Step> started = CampaignSteps(kNewGameFrames, scene.campaignLevel);
     started.push_back(Wait(startFrames));
     started.insert(started.end(), steps.begin(), steps.end());
     Replay replay;

@@ -123,6 +123,8 @@ struct Scene
     std::function<bool(const std::string& point, Point& at)> hudPoint;
     // When set ("OBJECT METHOD"): each moment also sends it, with the moment's name, in its frame.
     std::string momentMessage;
+    // The campaign level a replay's new game starts at (its index in the loader's list; 0: the first).
+    int campaignLevel = 0;
 };
 
 struct Replay
@@ -144,9 +146,10 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
 // The copy a campaign level's controller makes of its level-loader prefab, which the two below
 // send their lines to.
 std::string LoaderCopy();
-// A campaign level's start: slot 0 made and chosen, a new game begun, the level loaded again; the
-// steps end `loadFrames` frames after the first, at the reloaded level's first frame.
-std::vector<Step> CampaignSteps(int loadFrames);
+// A campaign level's start: slot 0 made and chosen, a new game begun (at `level` of the campaign: the
+// slot's levels before it passed), the level loaded again; the steps end `loadFrames` frames after
+// the first, at the reloaded level's first frame.
+std::vector<Step> CampaignSteps(int loadFrames, int level = 0);
 // Slot 0 continued: chosen, its game continued, the level loaded again with the slot's saved
 // state; the steps end `loadFrames` frames after the continue.
 std::vector<Step> ContinueSteps(int loadFrames);

@@ -24,11 +24,19 @@ qv::Ref<TarvoEngine::Transform> ManagedTransform(GameObject& go)
 
 void ListOneLevel(Game::LevelLoader& loader, const char* name)
 {
-    loader.levels = Game::LevelEntryArray::New(1);
-    qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();
-    entry->sceneName = System::String::FromUtf8(name);
-    entry->label = System::String::FromUtf8(name);
-    loader.levels->Data()[0] = entry;
+    ListLevels(loader, {name});
+}
+
+void ListLevels(Game::LevelLoader& loader, const std::vector<std::string>& names)
+{
+    loader.levels = Game::LevelEntryArray::New(int32_t(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        qv::Ref<Game::LevelEntry> entry = qv::New<Game::LevelEntry>();
+        entry->sceneName = System::String::FromUtf8(names[i].c_str());
+        entry->label = System::String::FromUtf8(names[i].c_str());
+        loader.levels->Data()[i] = entry;
+    }
 }
 
 ScriptingObjectPtr TouchRoomBuilder::Add(GameObject& go, size_t script)

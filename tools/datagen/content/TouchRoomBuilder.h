@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Game
 {
@@ -26,6 +27,8 @@ qv::Ref<TarvoEngine::Transform> ManagedTransform(GameObject& go);
 // The loader's level list: the one level, the scene `name` (its label too), as a one-level
 // campaign's loaders have it.
 void ListOneLevel(Game::LevelLoader& loader, const char* name);
+// The loader's level list: the scenes `names`, in campaign order (each its own label).
+void ListLevels(Game::LevelLoader& loader, const std::vector<std::string>& names);
 
 class TouchRoomBuilder
 {

@@ -273,7 +273,8 @@ TEST_F(FormMasterTest, EveryMasterStepReachesItsSubGraphsInTheFanOutOrder)
 {
     // Constructor: the sub-graphs in field order, then the master's own nodes. Awake: each
     // sub-graph's Awake, then the master's own node events. SetParent: the sub-graphs, then its own
-    // nodes, in field order. The first OnEnable finds nothing bound yet.
+    // nodes, in field order. The first OnEnable binds nothing yet: the master object lacks the event
+    // component, which the frame step adds.
     qv::Ref<Game::FormMasterComponent> graph = Add<Game::FormMasterComponent>(Make("Room"));
     EXPECT_EQ(Take(), (Strings{"first construct", "second construct", "master construct", "first subscribe",
                                "master subscribe", "first SetParent", "second SetParent", "master SetParent"}));
@@ -288,13 +289,13 @@ TEST_F(FormMasterTest, EveryMasterStepReachesItsSubGraphsInTheFanOutOrder)
     graph->set_enabled(false);
     EXPECT_EQ(Take(), (Strings{"FormFirst unbind Step Source", "FormSecond unbind Step Source",
                                "FormMaster unbind Graph Master", "FormMaster unbind Step Source"}));
-    // OnEnable: its own rebinding, then each sub-graph's; the master object comes back in the frame
-    // step of the next Update.
+    // OnEnable: its own rebinding, the master object first (its event component is there now), then
+    // each sub-graph's; the next Update's frame step finds everything bound.
     graph->set_enabled(true);
-    EXPECT_EQ(Take(),
-              (Strings{"FormMaster bind Step Source", "FormFirst bind Step Source", "FormSecond bind Step Source"}));
+    EXPECT_EQ(Take(), (Strings{"FormMaster bind Graph Master", "FormMaster bind Step Source",
+                               "FormFirst bind Step Source", "FormSecond bind Step Source"}));
     graph->Update();
-    EXPECT_EQ(Take(), (Strings{"FormMaster bind Graph Master", "first Update", "second Update", "master Update"}));
+    EXPECT_EQ(Take(), (Strings{"first Update", "second Update", "master Update"}));
     // The sub-graphs talk through the master: the first's event runs the second's input.
     qv::Ref<Game::FormFirst> first = FieldOf<qv::Ref<Game::FormFirst>>(graph->logic.get(), "first");
     first->Finish();

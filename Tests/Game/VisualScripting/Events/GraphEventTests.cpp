@@ -1,8 +1,8 @@
 // The graphs' start and late-start signals, the scene-load relay and the lifecycle relays, heard
 // through handlers as a generated graph subscribes them.
 #include "Game/VisualScripting/Events/GraphEvents.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
 namespace GameTest
@@ -21,20 +21,6 @@ qv::Ref<Game::GraphEventHandler> Note(const char* text)
 {
     return qv::MakeDelegateFromLambda<Game::GraphEventHandler>(
         [label = text](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { Calls().push_back(label); });
-}
-
-// The engine's scene-loaded notification, called by name as the scene manager calls it.
-void NotifySceneLoaded(int32_t handle, int32_t mode)
-{
-    ScriptingInvocation invocation("TarvoEngine.dll", "TarvoEngine.SceneManagement", "SceneManager",
-                                   "Internal_SceneLoaded");
-    ASSERT_NE(invocation.method, nullptr);
-    Scene scene{handle};
-    invocation.arguments.AddStruct(&scene);
-    invocation.arguments.AddEnum(mode);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    EXPECT_EQ(exception, nullptr);
 }
 
 class GraphEventTest : public GameFixture
