@@ -121,22 +121,25 @@ const std::vector<Piece>& Story()
         // The laser's steps before the table's third beam has lit it: nothing happens.
         {"LabKinet", "Beam_3_Active", "LabTable", 0, true},
         {"LabFerroFluid", nullptr, nullptr, 3},
-        {"LabBench", nullptr, nullptr, 3},
-        {"LabCabinet", "Start", nullptr, 3},
+        // The bench's laser starts the table's first cutscene, which ends on the table's face.
+        {"LabBench", nullptr, nullptr, 3, false, nullptr, false, 60, 180},
+        // The bench leaves its wrong item and one more in the strip.
+        {"LabCabinet", "Start", nullptr, 5},
         {"LabTable", "Beam1Active", "LabBench", 0},
         {"LabKinet", "Beam_3_Active", "LabTable", 0},
-        {"LabCabinet", "LaserAimedAtBeetle", "LabKinet", 3},
+        {"LabCabinet", "LaserAimedAtBeetle", "LabKinet", 5},
         // The kinetic mirror's one solve raises LaserPuzzleSolved (its first target) or
         // LaserPuzzle2Solved, never both; the cabinet's second emitter, which the cabinet re-aims, is
         // its own object, not the kinetic mirror: the replay stands in for that connection.
-        {"LabCabinet", "LaserBeamActive", "LabKinet", 3, false, "LAB_Cabinet/LaserBeamActive"},
+        {"LabCabinet", "LaserBeamActive", "LabKinet", 5, false, "LAB_Cabinet/LaserBeamActive"},
         {"LabTable", "Cab_Beam_Solved", "LabCabinet", 0},
-        {"LabHub", "Start", "LabTable", 0},
+        // The table's closing moves the camera to the hub.
+        {"LabHub", "Start", "LabTable", 0, false, nullptr, true},
     };
     return story;
 }
 
-bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps, std::vector<std::string>& owners,
+bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps, std::vector<const Piece*>& owners,
            std::string& error)
 {
     auto held = [&](const char* level)
@@ -144,6 +147,7 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps
         return std::any_of(lab.corners.begin(), lab.corners.end(),
                            [&](const LabRoom::Corner* c) { return std::string(c->levelName) == level; });
     };
+    std::vector<Step> leaving; // the way out of the piece before
     steps.push_back(Playthrough::Wait(lab.openingFrames));
     steps.push_back(Playthrough::Moment("lab:opening"));
     for (const Piece& piece : Story())
@@ -172,17 +176,28 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps
         if (piece.standIn != nullptr)
             steps.push_back(
                 Playthrough::Message(std::string(LabRoom::WholeCorner().hostName) + kCallInput + piece.standIn));
-        steps.insert(steps.end(), enter->second.begin(), enter->second.end());
+        if (!piece.broughtThere)
+        {
+            steps.insert(steps.end(), leaving.begin(), leaving.end());
+            steps.insert(steps.end(), enter->second.begin(), enter->second.end());
+        }
         owners.resize(steps.size());
         const std::map<std::string, std::string> objects = corner->replayObjects(built);
-        for (const Step& s : split.segments[segment])
+        const std::vector<Step>& segment_ = split.segments[segment];
+        const auto last =
+            std::find_if(segment_.rbegin(), segment_.rend(), [](const Step& s) { return s.kind == StepKind::Moment; });
+        for (const Step& s : segment_)
         {
+            if (s.kind == StepKind::Moment && piece.slack > 0)
+                steps.push_back(Playthrough::Wait(piece.slack));
+            if (last != segment_.rend() && &s == &*last && piece.settle > 0)
+                steps.push_back(Playthrough::Wait(piece.settle));
             steps.push_back(InLab(s, built, *corner, objects, start->second, piece, error));
             if (!error.empty())
                 return false;
         }
-        owners.resize(steps.size(), piece.corner);
-        steps.insert(steps.end(), leave->second.begin(), leave->second.end());
+        owners.resize(steps.size(), &piece);
+        leaving = leave->second;
     }
     owners.resize(steps.size());
     return true;
@@ -192,7 +207,7 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
            const std::string& folder, std::string& error)
 {
     std::vector<Step> steps;
-    std::vector<std::string> owners;
+    std::vector<const Piece*> owners;
     if (!Steps(built, lab, steps, owners, error))
         return false;
     Playthrough::Scene scene = LabRoom::SceneOf(built, {});
@@ -215,13 +230,13 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
         // Each piece's last moment (an early piece's aside).
         for (size_t i = 0; i < steps.size(); ++i)
         {
-            if (steps[i].kind != StepKind::Moment || owners[i].empty() ||
-                steps[i].target.find(":early-") != std::string::npos)
+            if (steps[i].kind != StepKind::Moment || owners[i] == nullptr || owners[i]->early)
                 continue;
             size_t next = i + 1;
             while (next < steps.size() && owners[next] == owners[i] && steps[next].kind != StepKind::Moment)
                 ++next;
-            if (next == steps.size() || owners[next] != owners[i])
+            // The story's last piece ends the level: nothing follows it.
+            if (next < steps.size() && owners[next] != owners[i])
                 points.push_back(steps[i].target);
         }
     for (const std::string& moment : points)
@@ -233,8 +248,8 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
         // The level loads again at the Lab's start face: the way back into the corner first.
         std::vector<Step> continued = lab.resumed;
         continued.push_back(Playthrough::Moment("lab:resumed"));
-        if (const std::string& corner = owners[size_t(at - steps.begin())]; !corner.empty())
-            continued.insert(continued.end(), lab.enter.at(corner).begin(), lab.enter.at(corner).end());
+        if (const Piece* piece = owners[size_t(at - steps.begin())]; piece != nullptr && !piece->broughtThere)
+            continued.insert(continued.end(), lab.enter.at(piece->corner).begin(), lab.enter.at(piece->corner).end());
         continued.insert(continued.end(), std::next(at), steps.end());
         std::string name = "lab-continue-" + moment;
         std::replace(name.begin(), name.end(), ':', '-');
@@ -256,7 +271,8 @@ bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::strin
     for (const auto& [level, face] : built.cornerStarts)
     {
         lab.enter[level] = {Spread(face, "start"), Wait(kMoveFrames)};
-        lab.leave[level] = {Pinch(face, face), Wait(kMoveFrames)};
+        // A face inside a corner may lead to the corner's first face first.
+        lab.leave[level] = {Pinch(face, face), Wait(kMoveFrames), Pinch(face, face), Wait(kMoveFrames)};
     }
     lab.campaign = CampaignSteps(kNewGameFrames, LabRoom::kLabLevel);
     lab.campaign.push_back(Wait(kStartFrames));

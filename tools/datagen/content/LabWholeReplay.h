@@ -42,16 +42,23 @@ struct Piece
     // Where the connection cannot fire in the whole Lab: the master's nested input ("FIELD/INPUT")
     // the replay calls through the host's driver instead, before the piece.
     const char* standIn = nullptr;
+    // The camera is on the corner already, brought by the chain the connection runs: the piece before
+    // is not left and this one not entered.
+    bool broughtThere = false;
+    // Frames more before each of the piece's moments (its chains run longer in the whole Lab), and
+    // before its last (the chain its connection starts elsewhere, which holds input).
+    int slack = 0;
+    int settle = 0;
 };
 
 // The story's pieces, in order.
 const std::vector<Piece>& Story();
 
 // The steps of the whole story as far as the Lab's corners allow, each piece entered from the Lab's
-// start face and left back to it, with each step's corner (empty: the Lab's own); false with the
+// start face and left back to it, with each step's piece (null: the Lab's own); false with the
 // reason (a corner's table without the input a piece names, a corner the Lab tells no way to).
 bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Playthrough::Step>& steps,
-           std::vector<std::string>& owners, std::string& error);
+           std::vector<const Piece*>& owners, std::string& error);
 
 // Writes FOLDER/lab.touches and .moments, and FOLDER/lab-continue-<moment>.touches and .moments for
 // each of `resumeAt` (none: each piece's last moment, an early piece's aside), whose first moment
