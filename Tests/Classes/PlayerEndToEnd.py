@@ -7151,11 +7151,13 @@ def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=Tr
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
           "%s: %d errors were logged" % (name, errors), output)
-    named = [m for m, f in read_moments(os.path.join(folder, touches.replace(".touches", ".moments"))).items()
-             if f < frames]
+    # Looks (frames inside a chain that holds input) aside.
+    with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
+        named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames and
+                 not line.rstrip().endswith(" look")]
     blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
                                                      output))
-    check(sorted(blocks) == sorted(named) and not any(blocks.values()),
+    check(all(m in blocks for m in named) and not any(blocks[m] for m in named),
           "%s: the input blocks at the moments are %r" % (name, blocks), output)
     return lab_power_reached(output), output
 

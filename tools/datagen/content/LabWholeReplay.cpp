@@ -126,14 +126,16 @@ const std::vector<Piece>& Story()
         // The bench leaves its wrong item and one more in the strip.
         {"LabCabinet", "Start", nullptr, 5},
         {"LabTable", "Beam1Active", "LabBench", 0},
-        {"LabKinet", "Beam_3_Active", "LabTable", 0},
+        // The laser's solve starts the cabinet's laser sequence, which holds input for 5 s.
+        {"LabKinet", "Beam_3_Active", "LabTable", 0, false, nullptr, false, 260},
         {"LabCabinet", "LaserAimedAtBeetle", "LabKinet", 5},
         // The kinetic mirror's one solve raises LaserPuzzleSolved (its first target) or
         // LaserPuzzle2Solved, never both; the cabinet's second emitter, which the cabinet re-aims, is
         // its own object, not the kinetic mirror: the replay stands in for that connection.
-        {"LabCabinet", "LaserBeamActive", "LabKinet", 5, false, "LAB_Cabinet/LaserBeamActive"},
+        {"LabCabinet", "LaserBeamActive", "LabKinet", 5, false, "LAB_Cabinet/LaserBeamActive", false, 0, 140},
         {"LabTable", "Cab_Beam_Solved", "LabCabinet", 0},
-        // The table's closing moves the camera to the hub.
+        // The emitter's solve opens the table's lid and door (2 s); the table's closing moves the camera
+        // to the hub.
         {"LabHub", "Start", "LabTable", 0, false, nullptr, true},
     };
     return story;
