@@ -133,10 +133,11 @@ const std::vector<Piece>& Story()
         // LaserPuzzle2Solved, never both; the cabinet's second emitter, which the cabinet re-aims, is
         // its own object, not the kinetic mirror: the replay stands in for that connection.
         {"LabCabinet", "LaserBeamActive", "LabKinet", 5, false, "LAB_Cabinet/LaserBeamActive", false, 0, 140},
-        {"LabTable", "Cab_Beam_Solved", "LabCabinet", 0},
+        {"LabTable", "Cab_Beam_Solved", "LabCabinet", 0, false, nullptr, false, 0, 420},
         // The emitter's solve opens the table's lid and door (2 s); the table's closing moves the camera
-        // to the hub.
-        {"LabHub", "Start", "LabTable", 0, false, nullptr, true},
+        // to the hub, whose arrival holds input 7 s; the hub's cutscenes run longer from the Lab's
+        // cameras.
+        {"LabHub", "Start", "LabTable", 0, false, nullptr, true, 90},
     };
     return story;
 }
