@@ -7307,8 +7307,8 @@ def lab_resume(args, folder, moments, output, versions):
     # checkpoint): a fresh player on a home holding the continuous run's slot file of that moment
     # (the last version whose checkpoints are those passed before it) continues slot 0 and plays to
     # the next point's moment, where slot 0 equals the continuous run's version there field by field
-    # (play time aside); the last point's run goes on to the replay's end. Its first moment, right
-    # after the load, holds no input block: no opening plays. Three players at a time.
+    # (play time aside); the last point's run goes on to the replay's end. Right after the load
+    # only FerroFluid's start holds input: no opening plays. Three players at a time.
     points = sorted((moments[m], m) for m in moments
                     if os.path.isfile(os.path.join(folder, "lab-continue-%s.touches" % m.replace(":", "-"))))
     check(points, "the whole Lab's replay has no resume point")
@@ -7340,6 +7340,9 @@ def lab_resume(args, folder, moments, output, versions):
         save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
         check(run.count("SaveManager: level state loaded from '%s'" % save) == 1,
               "resumed at %s: the save was not read back" % moment, run)
+        # Right after the load FerroFluid's start holds its one block; an opening would hold another.
+        check("LevelLoader: input blocks 1, fades replaced 0 at lab:resumed\n" in run,
+              "resumed at %s: the load's input blocks are not FerroFluid's alone" % moment, run)
         return moment, None if last else points[k + 1][1], reached, lab_slot(home)
 
     import concurrent.futures

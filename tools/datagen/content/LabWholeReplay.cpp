@@ -250,7 +250,10 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
             return error = "the whole Lab's replay has no moment '" + moment + "'", false;
         // The level loads again at the Lab's start face: the way back into the corner first.
         std::vector<Step> continued = lab.resumed;
-        continued.push_back(Playthrough::Moment("lab:resumed"));
+        // Right after the load only FerroFluid's start holds input (the opening would hold one more).
+        continued.push_back(Playthrough::Look("lab:resumed"));
+        continued.push_back(Playthrough::Wait(kOpeningFrames));
+        continued.push_back(Playthrough::Moment("lab:resumed-settled"));
         if (const Piece* piece = owners[size_t(at - steps.begin())]; piece != nullptr && !piece->broughtThere)
             continued.insert(continued.end(), lab.enter.at(piece->corner).begin(), lab.enter.at(piece->corner).end());
         continued.insert(continued.end(), std::next(at), steps.end());

@@ -61,8 +61,9 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Playthrough:
            std::vector<const Piece*>& owners, std::string& error);
 
 // Writes FOLDER/lab.touches and .moments, and FOLDER/lab-continue-<moment>.touches and .moments for
-// each of `resumeAt` (none: each piece's last moment, an early piece's aside), whose first moment
-// "lab:resumed" follows the load; false with the reason.
+// each of `resumeAt` (none: each piece's last moment, an early piece's aside), whose look
+// "lab:resumed" follows the load and moment "lab:resumed-settled" the start's input block; false with
+// the reason.
 bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::string>& resumeAt,
            const std::string& folder, std::string& error);
 // The whole Lab's writeReplay: its corners, their first faces and the ways to them from the frame's
