@@ -13,6 +13,24 @@
 #include <string>
 #include <unistd.h>
 
+void StartPlayerRuntime(int argc, const char* const* argv, const std::string& dataFolder, void (*afterRuntimeInit)())
+{
+    TarvoInitRuntime(argc, argv);
+    if (afterRuntimeInit != nullptr)
+        afterRuntimeInit();
+    InstallLinuxShellServices();
+    if (!dataFolder.empty())
+    {
+        // The Data folder becomes the engine's current folder: a relative bundle path would then
+        // be resolved against itself.
+        std::string bundle = dataFolder;
+        char cwd[4096];
+        if (bundle[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr)
+            bundle = std::string(cwd) + "/" + bundle;
+        SetPlatformBundlePath(bundle.c_str());
+    }
+}
+
 int RunPlayerMain(int argc, char** argv, const char* programName, void (*afterRuntimeInit)())
 {
     // First, so that a quit signal at any moment after launch quits cleanly; before any thread
@@ -40,20 +58,8 @@ int RunPlayerMain(int argc, char** argv, const char* programName, void (*afterRu
         std::printf("%s %s\n", programName, kEngineVersionString);
         return 0;
     }
-    TarvoInitRuntime(static_cast<int>(options.engineArguments.size()), options.engineArguments.data());
-    if (afterRuntimeInit != nullptr)
-        afterRuntimeInit();
-    InstallLinuxShellServices();
-    if (!options.dataFolder.empty())
-    {
-        // The Data folder becomes the engine's current folder: a relative bundle path would then
-        // be resolved against itself.
-        std::string bundle = options.dataFolder;
-        char cwd[4096];
-        if (bundle[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr)
-            bundle = std::string(cwd) + "/" + bundle;
-        SetPlatformBundlePath(bundle.c_str());
-    }
+    StartPlayerRuntime(static_cast<int>(options.engineArguments.size()), options.engineArguments.data(),
+                       options.dataFolder, afterRuntimeInit);
     std::signal(SIGPIPE, SIG_IGN);
     return RunLinuxHost(options);
 }

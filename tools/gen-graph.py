@@ -41,7 +41,8 @@ A file holds one declaration a line (`#` starts a comment):
                                         there, after the handlers are taken off the object bound before
     node NAME CLASS [update|update bool]  a node object; `update`: a driven update every frame;
                                         `update bool`: driven while its active flag is set
-    nested NAME GRAPH                   a nested graph logic object (another .graph's NAME)
+    nested NAME GRAPH                   a nested graph logic object (another .graph's NAME); NAME may
+                                        be GRAPH itself (the master names the class ::Game::GRAPH)
     property NAME TYPE OBJECT CLASS.FIELD [cached]  a variable bound to the field of OBJECT's CLASS
                                         component: read when passed (the default without object or
                                         component: an empty text, else zero), written back when

@@ -1,12 +1,9 @@
 #include "Classes/Host/LinuxHost.h"
 
-#include "Classes/App/AppController.h"
-#include "Classes/Display/DisplayHooksGLES.h"
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/ControlLines.h"
-#include "Classes/Host/FixedFrameClock.h"
 #include "Classes/Host/HostOptions.h"
-#include "Classes/Host/MainThreadTaskQueue.h"
+#include "Classes/Host/PlayerSession.h"
 #include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/Plugins/CloudPlugin.h"
 #include "Classes/ShellServices.h"
@@ -16,7 +13,6 @@
 #include "Runtime/Audio/AudioOutputPacing.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Random.h"
-#include "Runtime/Core/Threads/FrameLockedWork.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
@@ -61,14 +57,10 @@ struct HostLoop
     FrameFileWriter frameFiles;
     bool outputFailed = false;
     bool readControlAtStart = false;
-    // The application's state as the platform reports it: events that change nothing are dropped.
-    bool active = false;
-    bool fixedClock = false;
     bool stop = false;
-    TarvoAppController* controller = nullptr;
-    MainThreadTaskQueue* tasks = nullptr;
+    // The controller's run; it keeps the application's state as the platform reports it.
+    PlayerSession* session = nullptr;
 };
-MainThreadTaskQueue* g_HostTasks = nullptr;
 
 // A SIGTERM or SIGINT that reached the handler instead of the signalfd: the collector's
 // stop-the-world unblocks both in the threads it suspends, so the mask alone cannot keep them for
@@ -91,18 +83,12 @@ void OnQuitSignal(int)
 
 void Activate(HostLoop& loop)
 {
-    if (loop.active)
-        return;
-    loop.active = true;
-    loop.controller->DidBecomeActive();
+    loop.session->Activate();
 }
 
 void Resign(HostLoop& loop)
 {
-    if (!loop.active)
-        return;
-    loop.active = false;
-    loop.controller->WillResignActive();
+    loop.session->Resign();
 }
 
 // The lifecycle's own commands, which take no arguments.
@@ -135,7 +121,7 @@ void RunControlLine(HostLoop& loop, const ControlLine& line)
     else if (c == "activate")
         Activate(loop);
     else if (c == "lowmem")
-        loop.controller->DidReceiveMemoryWarning();
+        loop.session->Controller().DidReceiveMemoryWarning();
     else if (c == "quit")
         loop.stop = true;
     else if (c == "touch" && TarvoIsFullScreenMoviePlaying())
@@ -171,16 +157,11 @@ void WritePresentedFrame(HostLoop& loop)
     ++loop.framesWritten;
 }
 
-// The controller's frames: the fixed clock steps before each, the outputs and the frame limit after.
-void BeforeFrame(void*)
-{
-    AdvanceFixedFrameClock();
-}
-
+// After each of the session's frames: the outputs and the frame limit.
 void AfterFrame(void* user)
 {
     HostLoop& loop = *static_cast<HostLoop*>(user);
-    ++loop.framesRun;
+    loop.framesRun = loop.session->FramesRun();
     WritePresentedFrame(loop);
     if (loop.stop || TarvoIsCleanedUp())
         loop.stop = true;
@@ -191,26 +172,6 @@ void AfterFrame(void* user)
 void QuitFromPlayerLoop(void* user)
 {
     static_cast<HostLoop*>(user)->stop = true;
-}
-
-void ScheduleOnMainQueue(void* user, void (*task)(void*), void* argument)
-{
-    static_cast<HostLoop*>(user)->tasks->Post(task, argument);
-}
-
-void GraphicsReady(void* user)
-{
-    HostLoop& loop = *static_cast<HostLoop*>(user);
-    if (GfxDeviceGLES::GetCurrent() != nullptr)
-        ActivateMainDisplayGLES();
-    // A fixed frame clock makes a run a function of its inputs: frames back to back, ticks that
-    // count passes of the loop, no wall-clock timings in the log.
-    InstallFixedFrameClock(GetPlatformSettings().fixedFrameTime);
-    if (loop.fixedClock)
-    {
-        SetLogTimings(false);
-        SetFrameLockedWork(true);
-    }
 }
 
 void OnControl(HostLoop& loop);
@@ -233,8 +194,7 @@ void AdvanceTicks(HostLoop& loop, uint64_t ticks)
         RunControlLine(loop, loop.replay[loop.nextReplay++].line);
     if (loop.stop)
         return;
-    if (CADisplayLink* link = loop.controller->DisplayLink())
-        link->Tick(ticks);
+    loop.session->Tick(ticks);
 }
 
 void OnTimer(HostLoop& loop)
@@ -373,11 +333,6 @@ void CloseLoop(HostLoop& loop)
             close(fd);
 }
 } // namespace
-
-MainThreadTaskQueue* GetHostTaskQueue()
-{
-    return g_HostTasks;
-}
 
 void PrepareHostSignals()
 {
@@ -566,7 +521,14 @@ int RunLinuxHost(const HostOptions& options)
     loop.epoll = epoll_create1(EPOLL_CLOEXEC);
     loop.timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     loop.signals = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    MainThreadTaskQueue tasks;
+    PlayerSessionHooks hooks;
+    hooks.user = &loop;
+    hooks.afterFrame = &AfterFrame;
+    hooks.processInput = &ProcessInput;
+    hooks.quit = &QuitFromPlayerLoop;
+    PlayerSession session(hooks);
+    loop.session = &session;
+    MainThreadTaskQueue& tasks = session.Tasks();
     if (loop.epoll < 0 || loop.timer < 0 || loop.signals < 0 || !AddToEpoll(loop.epoll, loop.timer, kKeyTimer) ||
         !AddToEpoll(loop.epoll, loop.signals, kKeySignals) ||
         (g_QuitWake >= 0 && !AddToEpoll(loop.epoll, g_QuitWake, kKeyQuit)) ||
@@ -582,31 +544,10 @@ int RunLinuxHost(const HostOptions& options)
         return 2;
     }
 
-    g_HostTasks = &tasks;
-    loop.tasks = &tasks;
-    loop.fixedClock = settings.fixedFrameTime > 0.0;
-    const bool fixedClock = loop.fixedClock;
-    AppControllerHost host;
-    host.user = &loop;
-    host.schedule = &ScheduleOnMainQueue;
-    host.graphicsReady = &GraphicsReady;
-    host.beforeFrame = &BeforeFrame;
-    host.afterFrame = &AfterFrame;
-    host.processInput = &ProcessInput;
-    host.quit = &QuitFromPlayerLoop;
-    TarvoAppController controller(DefaultAppControllerCalls(), host);
-    loop.controller = &controller;
-
-    // The displays of the settings are the device's shell; the main one's surface becomes the back
-    // buffer once the device exists.
-    InstallDisplayShellHooksGLES();
+    const bool fixedClock = settings.fixedFrameTime > 0.0;
     const core::string bundle = GetPlatformBundlePath();
-    controller.DidFinishLaunching(bundle.c_str());
-    // The first activation schedules the start on the next turn of the run loop: that turn is now.
-    Activate(loop);
-    tasks.RunPending();
     bool failed = false;
-    if (!TarvoFirstSceneLoaded())
+    if (!session.Start(bundle.c_str()))
     {
         PrintErrorToConsole("tarvo-player: the first scene did not load\n");
         failed = true;
@@ -634,7 +575,7 @@ int RunLinuxHost(const HostOptions& options)
         }
         // Signals, control lines and tasks first, without waiting; then one tick. Paused with no
         // replay line left to wake it, the loop waits for a signal or a control line instead.
-        const bool idle = !loop.active && loop.nextReplay >= loop.replay.size();
+        const bool idle = !session.IsActive() && loop.nextReplay >= loop.replay.size();
         WaitForEvents(loop, tasks, idle ? -1 : 0);
         if (!loop.stop && !idle)
             AdvanceTicks(loop, 1);
@@ -675,13 +616,10 @@ int RunLinuxHost(const HostOptions& options)
             PrintToConsole("tarvo-player: wrote %lld frames into %s\n", static_cast<long long>(loop.framesWritten),
                            options.framesOutFolder.c_str());
     }
-    tasks.RunPending();
-    g_HostTasks = nullptr;
     CloseLoop(loop);
     // The clean-up ends with the memory manager: nothing made before may be freed after it, so the
     // process ends here (as the platform's application does after its clean-up).
-    controller.DestroyDisplayLink();
-    controller.WillTerminate();
+    session.Finish();
     // The WAV file is complete only once the clean-up closed the audio kit; the log is gone by then.
     const std::string audioFailure = GetAudioOutputFailure();
     if (!audioFailure.empty())

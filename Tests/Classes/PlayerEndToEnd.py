@@ -6514,13 +6514,16 @@ def case_lab_kinet_continue(args):
 LAB_HUB_CHECKPOINTS = ["Hub.Checkpoint1", "Hub.Checkpoint2"]
 LAB_HUB_MOVIE = "Movies/Wide/LabHubEnding.mp4"
 LAB_HUB_CELL_LIT = (242, 140, 25)
+# The marks on layers A and B (drawn by the culling camera only) and their colours.
+LAB_HUB_LAYER_MARKS = {"A": ((-6.0, 3.5, -0.1), (51, 230, 77)), "B": ((-4.5, 3.5, -0.1), (51, 102, 242))}
 
 
-def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_out=None, errors=0):
-    # One run on a home of its own (fresh) or the one a run before it saved in: exit 0, every script
-    # loaded, no chain failed, no error logged but the device-profile download's and `errors` more; no
-    # input block held at a named moment reached (the looks inside the chains aside). The output.
-    extra = ["--frames-out", frames_out] if frames_out else []
+def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_out=None, errors=0, every=1):
+    # One run on a home of its own (fresh) or the one a run before it saved in (its frames, one in
+    # `every` from the first, to `frames_out`): exit 0, every script loaded, no chain failed, no error
+    # logged but the device-profile download's and `errors` more; no input block held at a named
+    # moment reached (the looks inside the chains aside). The output.
+    extra = ["--frames-out", frames_out, "--frames-every", str(every)] if frames_out else []
     for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
         shutil.rmtree(path, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
@@ -6541,6 +6544,12 @@ def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_ou
     check(sorted(blocks) == sorted(named) and not any(blocks.values()),
           "%s: the input blocks at the moments are %r" % (name, blocks), output)
     return output
+
+
+def lab_hub_layers_seen(pixel):
+    # The layers whose marks the hub face's camera shows (8 units before the marks' fronts).
+    return sorted(layer for layer, (at, colour) in LAB_HUB_LAYER_MARKS.items()
+                  if near(pixel(*project(at, 640, 360, -8.0)), colour, 12))
 
 
 def lab_hub_slot(home):
@@ -6565,11 +6574,20 @@ def lab_hub_ended(name, output, home, checkpoints):
 
 
 def case_lab_hub(args):
-    # The whole replay once, its frames written: the checkpoints in order, no input block at any
-    # moment; the movie in both aspect folders, played
+    # Generated twice to the same bytes; the whole replay once, its frames written: the checkpoints in
+    # order, no input block at any moment; the movie in both aspect folders, played
     # once, the level ended after it with slot 0 past the level. The colour grid lights column 3 of
-    # row 0 once the column dial is turned, then column 3 of row 1 (seen from the hub's face).
+    # row 0 once the column dial is turned, then column 3 of row 1, and the culling camera draws
+    # layer A, not layer B (seen from the hub's face).
     folder = generate(args, "lab-hub")
+    again = os.path.join(args.work, "again")
+    run_datagen(args, "lab-hub", again)
+    pending = [filecmp.dircmp(folder, again)]
+    while pending:
+        d = pending.pop()
+        check(not d.diff_files and not d.left_only and not d.right_only,
+              "two generations differ in %s: %r" % (d.left, d.diff_files + d.left_only + d.right_only))
+        pending.extend(d.subdirs.values())
     for aspect in ("Wide", "Standard"):
         check(os.path.isfile(os.path.join(folder, "Data", "Raw", "Movies", aspect, "LabHubEnding.mp4")),
               "no ending movie in %s" % aspect)
@@ -6588,13 +6606,16 @@ def case_lab_hub(args):
         for moment, lit, dark in (("column-set", (3, 0), (0, 0)), ("row-set", (3, 1), (3, 0))):
             check(near(cell(moment, *lit), LAB_HUB_CELL_LIT, 12), "%s: cell %r shows %r" % (moment, lit, cell(moment, *lit)))
             check(not near(cell(moment, *dark), LAB_HUB_CELL_LIT, 60), "%s: cell %r is lit" % (moment, dark))
+        seen = lab_hub_layers_seen(read(moments["revealed"])[2])
+        check(seen == ["A"], "the culling camera draws the layers %r" % seen)
 
 
 def case_lab_hub_continue(args):
     # A run stopped after the second checkpoint (introFocused saved true), then a run continuing slot
     # 0 with the rest of the replay: the saved state is read once and puts the camera on the hub's
-    # face at once (the dials' drags and the final item's tap through that face's camera land), no
-    # checkpoint is passed again, and the level ends with the slot record of the whole replay's end.
+    # face at once (the dials' drags and the final item's tap through that face's camera land) with
+    # layer B drawn instead of A, no checkpoint is passed again, and the level ends with the slot
+    # record of the whole replay's end.
     folder = generate(args, "lab-hub")
     moments = read_moments(os.path.join(folder, "lab-hub.moments"))
     later = read_moments(os.path.join(folder, "lab-hub-continue.moments"))
@@ -6608,7 +6629,12 @@ def case_lab_hub_continue(args):
     check(saver is not None and re.findall(r"<path>([^<]*)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>",
                                            saver.group(1)) == [("(graph)", "introFocused", "true")],
           "the graph's saver keeps %r" % (saver.group(1) if saver else None), state)
-    output = lab_hub_run(args, folder, "continued", "lab-hub-continue.touches", later["ended"] + 5, home, fresh=False)
+    out = os.path.join(args.work, "frames")
+    output = lab_hub_run(args, folder, "continued", "lab-hub-continue.touches", later["ended"] + 5, home, fresh=False,
+                         frames_out=out, every=later["column-set"] - 1)
+    if has_egl(output):
+        seen = lab_hub_layers_seen(frame_reader(out)(later["column-set"])[2])
+        check(seen == ["B"], "after the load the culling camera draws the layers %r" % seen)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
     check("no layer is named" not in output, "a hub layer is unnamed", output)
@@ -7021,12 +7047,51 @@ LAB_OPEN_EVERY = 30
 LAB_OPEN_FRAMES = 360
 
 
-def lab_open_run(args, folder, name, home, continued, skipped=False):
+# The row of corners before the Lab's start face (tools/datagen/content/LabRoom.cpp): seven, 40
+# apart along x about x = 0, the outermost ones' middles in the inner 60% of the main camera's 60
+# degrees at 16:9; the power corner, the first, on the left. A spread on the screen point of its
+# first face reaches it; a pinch leaves it.
+LAB_CORNERS, LAB_CORNER_APART, LAB_SCREEN = 7, 40.0, (640, 360)
+
+
+def lab_corner_point(corner, z=0.5):
+    # The screen point (pixels from the top left) of a corner's middle, z before its root, from the
+    # start face's view.
+    half_width = math.tan(math.radians(30.0)) * LAB_SCREEN[0] / LAB_SCREEN[1]
+    x = LAB_CORNER_APART * (corner - (LAB_CORNERS - 1) / 2.0)
+    distance = 10.0 + LAB_CORNER_APART * (LAB_CORNERS - 1) / 2.0 / (0.6 * half_width)
+    return (round(LAB_SCREEN[0] / 2.0 * (1.0 + x / (distance + z) / half_width)), LAB_SCREEN[1] // 2)
+
+
+def lab_gesture(frame, at, spread):
+    # A spread (or a pinch) of two fingers about `at` over 12 frames, from 20 to 100 pixels apart.
+    lines = []
+    for k in range(13):
+        apart = 20 + 80 * (k if spread else 12 - k) / 12.0
+        phase = "began" if k == 0 else "ended" if k == 12 else "moved"
+        for finger, side in ((1, -1), (2, 1)):
+            lines.append("%d touch %d %s %.0f %.0f" % (2 * (frame + k), finger, phase, at[0] + side * apart, at[1]))
+    return lines
+
+
+def lab_busy(path):
+    # The share of a frame's pixels above the HUD's strip that are not the background's colour (the
+    # top left pixel's).
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    background = rows[0][:4]
+    busy = sum(1 for y in range(0, height * 3 // 4) for x in range(width) if rows[y][4 * x:4 * x + 4] != background)
+    return busy / float(width * (height * 3 // 4))
+
+
+def lab_open_run(args, folder, name, home, continued, skipped=False, entered=False):
     # The Lab on slot 0 at 1/60 s frames: a campaign started at the Lab (its levels before passed) or
-    # slot 0 continued; a save 260 frames in; when `skipped`, the level skipped (the developer menu's
-    # level end) 340 frames in. Exit 0, no error but the device-profile download's (and the later
-    # level's, which this build lacks, once skipped), no exception, ASan clean; the level loaded
-    # once. The output and the input blocks by frame since the load.
+    # slot 0 continued; a save 260 frames in; when `entered`, a spread on the power corner's first
+    # face 324 frames in and a pinch 80 frames later, the frames written every 50; when `skipped`,
+    # the level skipped (the developer menu's level end) 340 frames in (560 when entered). Exit 0, no
+    # error but the device-profile download's (and the later level's, which this build lacks, once
+    # skipped), no exception, ASan clean; the level loaded once. The output, the input blocks by
+    # frame since the load, and the written frames' folder and the load's frame.
     loader = "LevelLoader(Clone)"
     # Ticks of 1/60 s, two a frame (the game's 30 frames a second).
     start = ([(2, "SetCurrentSlot 0"), (4, "ContinueGame")] if continued else
@@ -7037,14 +7102,21 @@ def lab_open_run(args, folder, name, home, continued, skipped=False):
     for frame in range(LAB_OPEN_EVERY, LAB_OPEN_FRAMES, LAB_OPEN_EVERY):
         lines.append("%d message %s LogInputBlocks f%d" % (2 * (loaded + frame), loader, frame))
     lines.append("%d message %s RequestSave" % (2 * (loaded + 260), loader))
+    if entered:
+        lines += lab_gesture(loaded + 324, lab_corner_point(0), True)
+        lines += lab_gesture(loaded + 404, (LAB_SCREEN[0] // 2, LAB_SCREEN[1] // 2), False)
+    skip = 560 if entered else 340
     if skipped:
-        lines.append("%d message %s SkipLevel" % (2 * (loaded + 340), loader))
+        lines.append("%d message %s SkipLevel" % (2 * (loaded + skip), loader))
     touches = write_replay(args, name + ".touches", "\n".join(sorted(lines, key=lambda l: int(l.split()[0]))) + "\n")
     if not continued:
         shutil.rmtree(home, ignore_errors=True)
-    frames = loaded + LAB_OPEN_FRAMES + (30 if skipped else 0)
+    shots = os.path.join(args.work, name + "-frames")
+    shutil.rmtree(shots, ignore_errors=True)
+    extra = ["--frames-out", shots, "--frames-every", "50"] if entered else []
+    frames = loaded + (skip + 30 if skipped else LAB_OPEN_FRAMES)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches", touches,
-                              settings={"XDG_DATA_HOME": home}, timeout=600)
+                              *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
     check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
     check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
@@ -7058,7 +7130,7 @@ def lab_open_run(args, folder, name, home, continued, skipped=False):
     check(output.count("GameController: the level ends\n") == int(skipped), "%s: the level's ends" % name, output)
     blocks = dict((int(f), int(b)) for b, f in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n",
                                                           output))
-    return output, blocks
+    return output, blocks, shots, loaded
 
 
 def lab_open_slot(home):
@@ -7083,7 +7155,8 @@ def case_lab(args):
     # back once), the master's scene-loaded reaction runs FerroFluid's "Start" (its 5 s block) among
     # the four; slot 0 saves the Lab as its current level with the master's cutscenePlayed true and
     # every graph's flags under its field path. Slot 0 continued: the saver's flag is back before the
-    # late start, so no opening plays; the reaction runs again on this load; the level's end moves
+    # late start, so no opening plays; the reaction runs again on this load; a spread on a corner's
+    # first face reaches it from the Lab's start face and a pinch comes back; the level's end moves
     # slot 0 on to the level after the Lab.
     result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant",
                              "lab-duplicate-checkpoint"], capture_output=True, text=True, timeout=120)
@@ -7093,7 +7166,7 @@ def case_lab(args):
           "a duplicate checkpoint hash: status %d\n%s" % (result.returncode, result.stderr))
     folder = generate(args, "lab")
     home = os.path.join(args.work, "home")
-    output, blocks = lab_open_run(args, folder, "started", home, False)
+    output, blocks, _, _ = lab_open_run(args, folder, "started", home, False)
     opening = [f for f, b in sorted(blocks.items()) if b >= 2]
     check(opening and opening[0] == LAB_OPEN_EVERY and all(blocks[f] == 2 for f in opening) and
           all(blocks[f] == 1 for f in blocks if opening[-1] < f < 300) and
@@ -7104,12 +7177,22 @@ def case_lab(args):
           "started: slot 0 holds %r" % fields)
     check(flags.get(("(graph)", "cutscenePlayed")) == "true" and flags.get(("LAB_Power", "FirstStage")) == "true",
           "started: the master's saver holds %r" % flags)
-    output, blocks = lab_open_run(args, folder, "continued", home, True, skipped=True)
+    output, blocks, shots, loaded = lab_open_run(args, folder, "continued", home, True, skipped=True, entered=True)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "continued: the save was not read",
           output)
     check(all(blocks[f] == 1 for f in blocks if f < 300) and all(blocks[f] == 0 for f in blocks if f > 300),
           "continued: the input blocks since the load %r" % blocks, output)
+    # From the start face the spread reached the power corner's first face (its board fills the
+    # view), and the pinch brought the camera back to the start face (the row again).
+    def busy(after):
+        # The written frame nearest to `after` frames since the load.
+        frame = min(range(1, loaded + 600, 50), key=lambda f: abs(f - loaded - after))
+        return lab_busy(os.path.join(shots, "frame-%06d.png" % frame))
+    start, entered, back = busy(300), busy(395), busy(495)
+    check(start < 0.03 and entered > 0.08 and back < 0.03,
+          "the share of the view the corners fill: at the start face %.3f, the power corner's face %.3f, back %.3f" %
+          (start, entered, back))
     # The level's end (here skipped) moved slot 0 on to the campaign's next level, "Seance" (not in
     # this build, so the player goes back to the front end), with no checkpoints.
     fields, flags = lab_open_slot(home)

@@ -50,6 +50,8 @@ class AudioFixture : public GameFixture
         GameFixture::TearDown();
         for (::AudioClip* clip : clips)
             DestroySingleObject(clip);
+        // A fixture set up again in one test makes clips of its own.
+        clips.clear();
         slot.reset();
         DestroySingleObject(manager);
         installed.reset();

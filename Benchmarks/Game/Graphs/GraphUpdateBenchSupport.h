@@ -4,6 +4,7 @@
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,17 @@
 
 namespace GraphUpdateBench
 {
+// A game object of each name, with `spare` empty places after them for the caller (kept where the
+// collector scans: the caller stores the array in static storage).
+inline qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>> NamedObjects(const std::vector<const char*>& names,
+                                                                         int32_t spare = 0)
+{
+    auto objects = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(int32_t(names.size()) + spare);
+    for (size_t i = 0; i < names.size(); ++i)
+        objects->Data()[i] = TarvoEngine::GameObject::Create(System::String::FromUtf8(names[i]));
+    return objects;
+}
+
 // Starts the graph's delays delay1, delay2, ... by their relays (in that order), each for `seconds`
 // and holding no input (the bench world has no game controller to count blocks): their socket fields
 // set first. False, with the benchmark skipped, when a socket is missing.

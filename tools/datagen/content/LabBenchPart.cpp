@@ -49,26 +49,16 @@ constexpr const char* kFaceName = "LabBench.Face";
 // An item no receiver of the bench wants.
 constexpr const char* kWrongItemObject = "LabBench.WrongItem";
 constexpr const char* kSparkName = "LabBench.Spark";
-constexpr int kLaserTargetLayer = 12;
 // The held items, each with its icon model's colour.
-struct HeldItem
-{
-    const char* name;
-    float rgb[3];
-};
-const HeldItem kHeld[] = {{kWrongItemObject, {0.9f, 0.1f, 0.1f}},
+const HeldLook kHeld[] = {{kWrongItemObject, {0.9f, 0.1f, 0.1f}},
                           {kKeyItem1Object, {0.1f, 0.9f, 0.1f}},
                           {kPickupObject, {0.1f, 0.3f, 0.9f}},
                           {kKeyItem2Object, {0.9f, 0.9f, 0.1f}}};
 // The emitter is a mirror turning about the vertical through its pivot: the laser comes from the
-// left front, and its target stands to the right, 80 degrees from the view axis, where a mirror
-// turned 17.5 degrees from home sends the beam (home sends it at 45).
+// left front, and its target stands to the right, 80 degrees from the view axis, where the frame's
+// swipe turns it (home sends the beam at 45).
 constexpr const char* kEmitterTargetName = "LabBench.LaserEmitter.Target";
 constexpr Vector3f kEmitterSourceFrom{-2.0f, 0.0f, -2.0f};
-constexpr Vector3f kEmitterTargetFrom{2.95f, 0.0f, -0.52f};
-// The swipe that turns it there: 15 pixels a degree (the mirror's drag gain of 4 at 60 frames a
-// second).
-constexpr float kEmitterSwipe = 270.0f;
 
 // The bench's objects in rows across the view: name, place, whether it is touched.
 struct Shape
@@ -142,7 +132,7 @@ bool BenchShapes(SmokeRoom::Content& out, int)
             return false;
     // The emitter's target on the target layer, and its rig.
     const float targetRgb[3] = {1.0f, 0.2f, 0.2f};
-    GameObject* target = Box(out, kEmitterTargetName, placeOf(kLaserEmitterObject) + kEmitterTargetFrom,
+    GameObject* target = Box(out, kEmitterTargetName, placeOf(kLaserEmitterObject) + kMirrorTargetFrom,
                              Vector3f(0.4f, 1.5f, 1.5f), targetRgb, true);
     if (target == nullptr || !MirrorRig(out, kLaserEmitterObject, kEmitterSourceFrom))
         return false;
@@ -175,7 +165,7 @@ bool BenchBuild(Room& room, int)
     room.Add(*room.Object(kReceiver1PartnerObject), kVisibility);
     // The held items: the wrong item and the first key are there to take, the pickup and the
     // second key wait for the graph. The second key's state is the expected one.
-    for (const HeldItem& h : kHeld)
+    for (const HeldLook& h : kHeld)
     {
         const std::string name = h.name;
         const bool takeable = name == kWrongItemObject || name == kKeyItem1Object;
@@ -288,7 +278,7 @@ std::vector<Playthrough::Step> BenchSteps(const Built&)
         {Moment("second-key"), HudDrag("slot2", "receiver2", "start", 22), Wait(60), Moment("spring-armed")},
         {DragBy("lever", "start", 0.0f, -leverTravel, 40), Wait(120), Moment("first-face")},
         {DragBy("lens", kLaserFace1Object, 0.0f, -lensTravel, 60), Wait(120), Moment("second-face")},
-        {Wait(30), DragBy("emitter", kLaserFace2Object, kEmitterSwipe, 0.0f, 30), Wait(10), Moment("emitter-aimed"),
+        {Wait(30), DragBy("emitter", kLaserFace2Object, kMirrorSwipe, 0.0f, 30), Wait(10), Moment("emitter-aimed"),
          HudTap("back", 2), Wait(80), Moment("end")},
     };
     std::vector<Step> steps;

@@ -8,7 +8,8 @@
 // whose model (the piece display) shows the gathered pieces on its slots. The shown piece objects and
 // the first receiver's shown item start hidden; the hatch's two layers are the corner's and drawn by
 // every camera; every clip sits on its target with an animation saver; the gears, the display, the
-// glow switches and the emitters carry their scripts; the graph's faces all look from the main
+// glow switches and the emitters carry their scripts (the second emitter is the kinetic corner's laser
+// mirror: the corner makes a stand-in of it only in its sub-room); the graph's faces all look from the main
 // camera's place and own every object, and the first emitter's face is reached by spreading two
 // fingers over it. Generation fails when the slider, the dial or a piece lacks its script (the
 // no-dial-script variant). The replays (lab-cabinet.touches, continued in lab-cabinet-continue and
@@ -61,7 +62,6 @@ enum Fault
 
 // The hatch's two layers (the graph's names for them), drawn by the main camera and every face's view.
 constexpr int kSwingingLayer = 13, kRestingLayer = 14;
-constexpr int kLaserTargetLayer = 12;
 constexpr float kClipSeconds = 0.5f;
 constexpr Vector3f kSmallSize{0.5f, 0.5f, 0.3f};
 constexpr float kItemRgb[3] = {0.6f, 0.6f, 0.65f};
@@ -92,19 +92,19 @@ struct Place
     Vector3f at;
 };
 const Place kTouched[] = {
-    {kReceiver1Object, {-7.0f, 4.2f, 0.0f}},      {kReceiver1ItemObject, {-5.5f, 4.2f, 0.0f}},
-    {kWrongItemObject, {-2.5f, 4.2f, 0.0f}},      {kAngleDialObject, {-0.5f, 4.2f, 0.0f}},
-    {kReturnSliderObject, {1.5f, 4.2f, 0.0f}},    {kCabObj03Object, {5.0f, 4.2f, 0.0f}},
-    {kCabObj12Object, {-7.0f, 2.6f, 0.0f}},       {kCabObj13Object, {-5.5f, 2.6f, 0.0f}},
-    {kCabObj17Object, {-4.0f, 2.6f, 0.0f}},       {kCabObj18Object, {-2.5f, 2.6f, 0.0f}},
-    {kReceiver3ItemObject, {-1.0f, 2.6f, 0.0f}},  {kReceiver3Object, {0.5f, 2.6f, 0.0f}},
-    {kCabObj26Object, {2.0f, 2.6f, 0.0f}},        {kCabObj27Object, {3.5f, 2.6f, 0.0f}},
-    {kCabObj29Object, {5.0f, 2.6f, 0.0f}},        {kReceiver2ItemObject, {-7.0f, 1.0f, 0.0f}},
-    {kReceiver2Object, {-5.5f, 1.0f, 0.0f}},      {kPiece1Object, {-4.0f, 1.0f, 0.0f}},
-    {kPiece2Object, {-2.5f, 1.0f, 0.0f}},         {kPiece3Object, {-1.0f, 1.0f, 0.0f}},
-    {kReceiver4Object, {0.5f, 1.0f, 0.0f}},       {kCabObj51Object, {2.0f, 1.0f, 0.0f}},
-    {kCabObj37Object, {5.0f, 1.0f, 0.0f}},        {kLaserEmitter1Object, {3.5f, -2.4f, 0.0f}},
-    {kLaserEmitter2Object, {-6.0f, -2.4f, 0.0f}},
+    {kReceiver1Object, {-7.0f, 4.2f, 0.0f}},     {kReceiver1ItemObject, {-5.5f, 4.2f, 0.0f}},
+    {kWrongItemObject, {-2.5f, 4.2f, 0.0f}},     {kAngleDialObject, {-0.5f, 4.2f, 0.0f}},
+    {kReturnSliderObject, {1.5f, 4.2f, 0.0f}},   {kCabObj03Object, {5.0f, 4.2f, 0.0f}},
+    {kCabObj12Object, {-7.0f, 2.6f, 0.0f}},      {kCabObj13Object, {-5.5f, 2.6f, 0.0f}},
+    {kCabObj17Object, {-4.0f, 2.6f, 0.0f}},      {kCabObj18Object, {-2.5f, 2.6f, 0.0f}},
+    {kReceiver3ItemObject, {-1.0f, 2.6f, 0.0f}}, {kReceiver3Object, {0.5f, 2.6f, 0.0f}},
+    {kCabObj26Object, {2.0f, 2.6f, 0.0f}},       {kCabObj27Object, {3.5f, 2.6f, 0.0f}},
+    {kCabObj29Object, {5.0f, 2.6f, 0.0f}},       {kReceiver2ItemObject, {-7.0f, 1.0f, 0.0f}},
+    {kReceiver2Object, {-5.5f, 1.0f, 0.0f}},     {kPiece1Object, {-4.0f, 1.0f, 0.0f}},
+    {kPiece2Object, {-2.5f, 1.0f, 0.0f}},        {kPiece3Object, {-1.0f, 1.0f, 0.0f}},
+    {kReceiver4Object, {0.5f, 1.0f, 0.0f}},      {kCabObj51Object, {2.0f, 1.0f, 0.0f}},
+    {kCabObj37Object, {5.0f, 1.0f, 0.0f}},       {kLaserEmitter1Object, {3.5f, -2.4f, 0.0f}},
+    {kKinetLaserEmitter, {-6.0f, -2.4f, 0.0f}},
 };
 constexpr const char* kFaceName = "Lab.Cabinet.Face";
 // The faces the graph moves the camera to or locks and unlocks; each looks from the main camera's
@@ -147,18 +147,25 @@ enum Own : size_t
     kOwnCount
 };
 
+// Whether the corner makes the object: in the whole Lab the second emitter is the kinetic corner's.
+bool Made(const std::string& name)
+{
+    return !Whole() || name != kKinetLaserEmitter;
+}
+
 // Where every object of the table stands: the touched ones in their rows, the rest in rows of small
 // boxes behind them; the piece display is the carrier's icon model, out of sight.
 std::map<std::string, Vector3f> Layout()
 {
     std::map<std::string, Vector3f> at;
     for (const Place& p : kTouched)
-        at[p.name] = p.at;
+        if (Made(p.name))
+            at[p.name] = p.at;
     int slot = 0;
     for (const ObjectRename::Literal& l : CabinetCorner().literals)
     {
         if (std::strcmp(l.role, "object") != 0 || at.count(l.text) != 0 ||
-            std::strcmp(l.text, kPieceDisplayObject) == 0)
+            std::strcmp(l.text, kPieceDisplayObject) == 0 || !Made(l.text))
             continue;
         at[l.text] = Vector3f(-9.0f + float(slot % 19), -0.4f - 1.3f * float(slot / 19), 1.0f);
         ++slot;
@@ -219,11 +226,14 @@ bool CabinetShapes(SmokeRoom::Content& out, int)
             return false;
     }
     // Each emitter on its mirror's rig with its targets (the first on the target layer, where the
-    // rig's swipe aims it; two for the second, which the graph aims at its second) and the beam, laid along its
-    // transform's x by the mirror and drawn while the laser is on.
+    // rig's swipe aims it; two for the second, which the graph aims at its second) and the beam, laid
+    // along its transform's x by the mirror and drawn while the laser is on. The whole Lab's second
+    // emitter is the kinetic corner's.
     const float targetRgb[3] = {1.0f, 0.2f, 0.2f}, beamRgb[3] = {1.0f, 0.1f, 0.1f};
-    for (const char* emitter : {kLaserEmitter1Object, kLaserEmitter2Object})
+    for (const char* emitter : {kLaserEmitter1Object, kKinetLaserEmitter})
     {
+        if (!Made(emitter))
+            continue;
         const Vector3f at = layout.at(emitter);
         if (!MirrorRig(out, emitter, kEmitterSourceFrom) ||
             Box(out, EmitterPart(emitter, "Beam").c_str(), at, Vector3f(1.0f, 0.05f, 0.05f), beamRgb, false) == nullptr)
@@ -233,7 +243,7 @@ bool CabinetShapes(SmokeRoom::Content& out, int)
         if (target == nullptr)
             return false;
         target->SetLayer(kLaserTargetLayer);
-        if (std::strcmp(emitter, kLaserEmitter2Object) == 0)
+        if (std::strcmp(emitter, kKinetLaserEmitter) == 0)
             Point(out, EmitterPart(emitter, "Target1"), nullptr, at + Vector3f(-kMirrorTargetFrom.x, 0.0f, -0.52f),
                   false);
     }
@@ -470,10 +480,13 @@ bool CabinetBuild(Room& room, int fault)
     if (!room.Ok())
         return false;
 
-    // The emitters: mirrors locked until the third receiver; the second holds one hint set.
-    for (const char* name : {kLaserEmitter1Object, kLaserEmitter2Object})
+    // The emitters: mirrors locked until the third receiver; the second (the sub-room's stand-in for
+    // the kinetic corner's mirror) holds one hint set.
+    for (const char* name : {kLaserEmitter1Object, kKinetLaserEmitter})
     {
-        const bool second = std::strcmp(name, kLaserEmitter2Object) == 0;
+        if (!Made(name))
+            continue;
+        const bool second = std::strcmp(name, kKinetLaserEmitter) == 0;
         std::vector<std::string> targets = {EmitterPart(name, "Target0")};
         if (second)
             targets.push_back(EmitterPart(name, "Target1"));

@@ -186,39 +186,49 @@ bool FerroFluidBuild(Room& room, int fault)
                       kRevealedObject},
                      Vector3f(12.0f, 7.0f, 0.4f)) != nullptr;
 }
-} // namespace
 
 // The replay's short names for the corner's objects.
-std::map<std::string, std::string> ReplayObjects()
+std::map<std::string, std::string> FerroFluidObjects(const Built&)
 {
     return {{"piece", kDialPieceItem}, {"receiver", kDialReceiverObject}, {"revealed", kRevealedObject}};
 }
 
 // The replay's points on the dials: a dial's grip (right of its pivot, at the pointer's start) and
-// the grip turned by a segment's share of a turn per segment, on the dial's face, where the dial
-// stands now. False for a name that is none of them.
-bool DialPoint(const Built& built, const std::string& name, Vector3f& at)
+// the grip turned by a segment's share of a turn per segment, on the dial's face, where the dial stands.
+std::map<std::string, Vector3f> FerroFluidPoints(const Built& built)
 {
-    const std::map<std::string, std::pair<const char*, int>> grips = {
+    const std::pair<const char*, std::pair<const char*, int>> grips[] = {
         {"fixed-grip", {kFixedDialObject, 0}},
         {"fixed-turned", {kFixedDialObject, -kFixedDialSegment}},
         {"fixed-turned-again", {kFixedDialObject, -kFixedDialSegment - 1}},
         {"placed-grip", {kPlacedDialObject, 0}},
         {"placed-turned", {kPlacedDialObject, -kPlacedDialSegment}},
     };
-    auto it = grips.find(name);
-    GameObject* dial = it != grips.end() ? FindShape(*built.shapes, it->second.first) : nullptr;
-    if (dial == nullptr)
+    std::map<std::string, Vector3f> points;
+    for (const auto& [name, grip] : grips)
+        if (GameObject* dial = FindShape(*built.shapes, grip.first))
+        {
+            const float a = 2.0f * 3.14159265f * float(grip.second) / float(kSegments);
+            Transform& t = *dial->QueryTransform();
+            points[name] = t.GetPosition() + RotateVectorByQuat(t.GetRotation(), Vector3f(kGrip * std::sin(a),
+                                                                                          kGrip * std::cos(a), -0.2f));
+        }
+    return points;
+}
+
+// One of those points by name; false for a name that is none of them.
+bool FerroFluidPoint(const Built& built, const std::string& name, Vector3f& at)
+{
+    const std::map<std::string, Vector3f> points = FerroFluidPoints(built);
+    auto it = points.find(name);
+    if (it == points.end())
         return false;
-    const float a = 2.0f * 3.14159265f * float(it->second.second) / float(kSegments);
-    Transform& t = *dial->QueryTransform();
-    at = t.GetPosition() +
-         RotateVectorByQuat(t.GetRotation(), Vector3f(kGrip * std::sin(a), kGrip * std::cos(a), -0.2f));
+    at = it->second;
     return true;
 }
 
-// The replay's steps, on the start face ("start"), with its moments; none calls the graph's input.
-std::vector<Playthrough::Step> ReplaySteps()
+// The replay's steps on the start face ("start"); none calls the graph's input.
+std::vector<Playthrough::Step> FerroFluidSteps(const Built&)
 {
     using namespace Playthrough;
     return {Drag("fixed-grip", "fixed-turned", "start", 24), Wait(60), Tap("piece", "start", 2), Wait(78),
@@ -229,15 +239,12 @@ std::vector<Playthrough::Step> ReplaySteps()
             Drag("fixed-turned", "fixed-turned-again", "start", 24), Wait(40), Moment("dial-freed")};
 }
 
-namespace
-{
 bool FerroFluidReplay(const Built& built, const std::string& folder, std::string& error)
 {
-    Playthrough::Scene scene = SceneOf(built, ReplayObjects());
-    scene.colliderCentre = [&built, objects = scene.colliderCentre](const std::string& name, Vector3f& centre)
-    { return DialPoint(built, name, centre) || objects(name, centre); };
     // On slot 0's campaign; the continued run goes on from the placement's checkpoint.
-    return Playthrough::WriteCampaign(ReplaySteps(), scene, 39, "dial-placed", folder, "lab-ferrofluid", error);
+    return Playthrough::WriteCampaign(FerroFluidSteps(built),
+                                      SceneOf(built, FerroFluidObjects(built), FerroFluidPoints(built)), 39,
+                                      "dial-placed", folder, "lab-ferrofluid", error);
 }
 } // namespace
 } // namespace LabFerroFluidPart
@@ -270,9 +277,9 @@ const LabRoom::Corner& LabRoom::FerroFluidCorner()
         &FerroFluidShapes,
         &FerroFluidBuild,
         &FerroFluidReplay,
-        [](const Built&) { return ReplayObjects(); },
-        [](const Built&) { return ReplaySteps(); },
-        &DialPoint};
+        &FerroFluidObjects,
+        &FerroFluidSteps,
+        &FerroFluidPoint};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 4);
     return corner;
 }

@@ -7,7 +7,6 @@
 // locked face and the ending face stand below it. The ending movie is written in both aspect
 // folders under Data/Raw. The replay (lab-hub.touches, .moments, and the -continue run from the
 // second checkpoint) plays the hub from its "Start" to the level's end.
-#include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
@@ -58,7 +57,6 @@ enum HubScript : size_t
     kCutscene,
     kPlayer,
     kMusic,
-    kLoadedEvent,
     kLevelEnd,
     kOwnCount
 };
@@ -68,6 +66,9 @@ constexpr int kLayerIndexA = 20, kLayerIndexB = 21;
 constexpr const char* kEntranceName = "Lab.Hub.Entrance";
 constexpr const char* kParticleMaterial = "Lab.Hub.Sparkle";
 constexpr const char* kLevelEndName = "Lab.Hub.LevelEnd";
+// A mark on each layer, drawn by the culling camera only.
+constexpr const char* kLayerMarks[2] = {"Lab.Hub.LayerAMark", "Lab.Hub.LayerBMark"};
+constexpr Vector3f kLayerMarkAt[2] = {{-6.0f, 3.5f, 0.0f}, {-4.5f, 3.5f, 0.0f}};
 constexpr Vector3f kSize{0.8f, 0.8f, 0.5f};
 // A dial is deep, so that a drag over its front turns it far: its segments are kDialStep apart.
 constexpr Vector3f kDialSize{0.8f, 0.8f, 1.6f};
@@ -145,6 +146,14 @@ bool HubShapes(SmokeRoom::Content& out, int)
         if (Box(out, CellName(i).c_str(), at, kCellSize, kOrange, false) == nullptr)
             return false;
     }
+    const int layers[2] = {kLayerIndexA, kLayerIndexB};
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject* mark = Box(out, kLayerMarks[i], kLayerMarkAt[i], kCellSize, i == 0 ? kGreen : kBlue, false);
+        if (mark == nullptr)
+            return false;
+        mark->SetLayer(layers[i]);
+    }
     return ColourMaterial(out, kParticleMaterial, ColorRGBAf(kWhite[0], kWhite[1], kWhite[2], 1.0f)) != nullptr;
 }
 
@@ -217,9 +226,9 @@ bool HubBuild(Room& room, int)
     // The cutscenes, a second each, and the objects only the graph's steps find.
     for (const char* name : {kHubMiddleCutscene, kHubEndingCutscene})
         OneSecondCutscene(room, room.Plain(name, Vector3f(0.0f, 0.0f, 0.0f)));
-    // The loaded game's event, made with the scene: it hooks the save manager as it wakes, before the
-    // level state is read (the graph's own would come at its start, too late).
-    room.Add(room.Plain(kHubSaveEvents, Vector3f(0.0f, 0.0f, 0.0f)), kLoadedEvent);
+    // The graph adds its loaded game's event here (it hooks the save manager before the first frame
+    // reads the level state).
+    room.Plain(kHubSaveEvents, Vector3f(0.0f, 0.0f, 0.0f));
     room.Add(room.Plain(kHubMoviePlayer, Vector3f(0.0f, 0.0f, 0.0f)), kPlayer);
     room.Movies({kHubEndingMovie}, kMovieMilliseconds);
     if (auto* source = static_cast<AudioSource*>(
@@ -228,12 +237,16 @@ bool HubBuild(Room& room, int)
     room.Plain(kHubParticles, Vector3f(-6.5f, -3.5f, 2.0f));
     if (!room.Particles(kHubParticles, kParticleMaterial, 41))
         return false;
-    // The culling camera draws layer A and not layer B until a loaded game swaps them.
+    // The culling camera, over the main one (its child), draws layer A's mark and not layer B's until
+    // a loaded game swaps them.
     GameObject& culling = room.Plain(kHubCullingCamera, Vector3f(0.0f, 0.0f, -kCameraDistance));
+    culling.QueryTransform()->SetParent(room.MainCamera().QueryTransform(), Transform::kLocalPositionStays);
+    culling.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
     if (auto* camera = static_cast<Camera*>(room.AddComponent(culling, "Camera")))
     {
-        camera->SetEnabled(false);
-        camera->SetCullingMask(1u | (1u << kLayerIndexA));
+        camera->SetClearFlags(kCameraClearDepthOnly);
+        camera->SetDepth(0.5f);
+        camera->SetCullingMask(1u << kLayerIndexA);
     }
     // The music, with the hub's mood.
     room.Moods(kMusic, {kHubMood});
@@ -333,8 +346,7 @@ const Corner& HubCorner()
         &Game::LAB_HubComponent::s_Type,
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type,
          &Game::LabColourGrid::s_Type, &Game::PuzzleItemSolvedEvent::s_Type, &Game::Cutscene::s_Type,
-         &Game::VideoPlayer::s_Type, &Game::MusicManager::s_Type, &Game::GameLoadedEvent::s_Type,
-         &Game::LevelEndPanel::s_Type},
+         &Game::VideoPlayer::s_Type, &Game::MusicManager::s_Type, &Game::LevelEndPanel::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
 #include "Game/Graphs/Lab/LAB_Hub.literals.inc"
@@ -347,7 +359,7 @@ const Corner& HubCorner()
         &HubReplay,
         &HubObjects,
         &HubSteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 9);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 8);
     return corner;
 }
 } // namespace LabRoom

@@ -5,7 +5,8 @@
 // clips); the lens marks and the prism (hidden), three hint items and the two lamps; the beam
 // (hidden), the second target and the sparks. Below them three faces reached from the start face:
 // the movie face (locked until the cell charges the gauge), the screen face and the laser's face,
-// where the laser mirror stands aimed at its first target. The charged cell (state text "Charged")
+// where the laser mirror stands aimed at its first target (its second, a swipe away, is where the
+// cabinet re-aims it in the whole Lab). The charged cell (state text "Charged")
 // is in the inventory from the start. The projector plays two short movies, written in both
 // aspect folders under Data/Raw. The replay (lab-kinet.touches, .moments, and the -continue run from
 // the movie's checkpoint) plays the corner through, the beam given by the graph's input.
@@ -44,12 +45,12 @@ constexpr const char* kSparkName = "Lab.Kinet.Spark";
 constexpr const char* kLaserFaceName = "Lab.Kinet.LaserFace";
 constexpr const char* kStartFaceName = "Lab.Kinet.Face";
 // The laser's parts: the mirror turns about the vertical through its pivot; the laser comes from
-// the left front and leaves, at home, to the right front, where the first target stands.
+// the left front and leaves, at home, to the right front, where the first target stands. The second
+// target, where the cabinet re-aims the mirror in the whole Lab, is a swipe of kMirrorSwipe away.
 constexpr const char* kBeamName = "Lab.Kinet.LaserEmitter.Beam";
 constexpr const char* kTargetNames[2] = {"Lab.Kinet.LaserTarget0", "Lab.Kinet.LaserTarget1"};
 constexpr Vector3f kSourceFrom{-2.0f, 0.0f, -2.0f};
-constexpr Vector3f kTargetFrom[2] = {{2.0f, 0.0f, -2.0f}, {0.0f, 1.6f, -1.0f}};
-constexpr int kLaserTargetLayer = 12;
+constexpr Vector3f kTargetFrom[2] = {{2.0f, 0.0f, -2.0f}, kMirrorTargetFrom};
 // The movies' length, in media-clock units of 1/1000 s.
 constexpr uint32_t kMovieMilliseconds = 250;
 
@@ -235,6 +236,10 @@ bool KinetBuild(Room& room, int)
     mirror->beam = ManagedTransform(*beam);
     mirror->hints->Add(System::String::FromUtf8("HINT_LAB_KINET_LASER"));
     mirror->hintAvailable = false;
+    // The cabinet's re-aim selects the mirror's first hint set.
+    qv::Ref<Game::PuzzleItemHintSet> second = qv::New<Game::PuzzleItemHintSet>();
+    second->hints->Add(System::String::FromUtf8("HINT_LAB_KINET_LASER_SECOND"));
+    mirror->hintSets->Add(second);
 
     // The start face holds the rows' touched items; the three faces below are reached from it.
     std::vector<std::string> items;

@@ -15,6 +15,7 @@
 #include "Game/Objects/InventoryPickups.h"
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
+#include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/Scene/MusicManager.h"
@@ -50,6 +51,7 @@
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
+#include <utility>
 
 namespace LabRoom
 {
@@ -113,9 +115,12 @@ bool OnHud(Transform& t)
 
 float WholeViewDistance()
 {
-    // The row's half width and a corner's, seen within the main camera's 60 degrees at the aspect.
-    const float half = kCornerApart * float(Corners().size() - 1) / 2.0f + kEntrySize.x;
-    return kCameraDistance + half / (0.57735f * float(kScreenWidth) / float(kScreenHeight));
+    // The outermost corners' middles within the inner 60% of the main camera's 60 degrees at the
+    // aspect: a spread on one keeps both fingers (Playthrough::kSpreadStart + kSpreadTravel either
+    // side) on the screen.
+    const float half = kCornerApart * float(Corners().size() - 1) / 2.0f;
+    static_assert(0.4f * float(kScreenWidth) / 2.0f > Playthrough::kSpreadStart + Playthrough::kSpreadTravel);
+    return kCameraDistance + half / (0.6f * 0.57735f * float(kScreenWidth) / float(kScreenHeight));
 }
 
 namespace
@@ -776,9 +781,14 @@ bool Room::EndCorner()
 
 bool Room::NameLayers()
 {
-    // Every layer a corner names, in the tag manager; an index two corners (or a corner and the
-    // tag manager) name otherwise, or a name at two indices, fails with both.
+    // Every layer a corner names joins those the tag manager has; an index given two names, or a
+    // name given two indices, fails with both.
     TagManager& tags = GetTagManager();
+    std::vector<LiteralCheck::NamedLayer> layers;
+    for (int i = 0; i < TagManager::kLayerCount; ++i)
+        if (const std::string had = tags.LayerToString(uint32_t(i)).c_str(); !had.empty())
+            layers.push_back({i, had, "the tag manager"});
+    const size_t known = layers.size();
     std::vector<const Corner*> parts = {&Selected()};
     if (g_Whole)
         parts.insert(parts.end(), Corners().begin(), Corners().end());
@@ -787,27 +797,16 @@ bool Room::NameLayers()
     for (const Variant& v : Selected().variants)
         if (v.fault == m_Built.fault)
             unnamed = v.unnamedLayer;
-    std::map<int, std::pair<std::string, const char*>> named;
     for (const Corner* c : parts)
         for (const auto& [index, name] : c->layers)
-        {
-            if (c == &Selected() && unnamed != nullptr && std::strcmp(unnamed, name) == 0)
-                continue;
-            const std::string had = tags.LayerToString(uint32_t(index)).c_str();
-            auto it = named.find(index);
-            if (it != named.end() && it->second.first != name)
-                return Fail("the layer " + std::to_string(index) + " is named both " + it->second.first + " (" +
-                            it->second.second + ") and " + name + " (" + c->levelName + ")");
-            if (it == named.end() && !had.empty() && had != name)
-                return Fail("the layer " + std::to_string(index) + " is named both " + had + " and " + name + " (" +
-                            c->levelName + ")");
-            if (const int32_t at = tags.NameToLayer(name); at >= 0 && at != index)
-                return Fail(std::string("the layer name ") + name + " is given to the layers " + std::to_string(at) +
-                            " and " + std::to_string(index) + " (" + c->levelName + ")");
-            if (had != name)
-                tags.RegisterLayer(uint32_t(index), name);
-            named[index] = {name, c->levelName};
-        }
+            if (c != &Selected() || unnamed == nullptr || std::strcmp(unnamed, name) != 0)
+                layers.push_back({index, name, c->levelName});
+    std::vector<LiteralCheck::NamedLayer> merged;
+    std::string why;
+    if (!LiteralCheck::MergeLayers(layers, merged, why))
+        return Fail(why);
+    for (size_t i = known; i < merged.size(); ++i)
+        tags.RegisterLayer(uint32_t(merged[i].index), merged[i].name.c_str());
     return true;
 }
 
@@ -842,7 +841,11 @@ bool Room::CheckNames()
             }
     std::string why;
     return (LiteralCheck::EachNamedOnce(literals, objects, clips, why) &&
-            LiteralCheck::DistinctCheckpoints(literals, why)) ||
+            LiteralCheck::DistinctCheckpoints(
+                literals,
+                [](const std::string& name)
+                { return Game::GameProgress::CheckpointId(System::String::FromUtf8(name.c_str())); },
+                why)) ||
            Fail(why);
 }
 
@@ -944,5 +947,20 @@ bool WriteMovies(const std::string& folder, const std::vector<const char*>& movi
         }
     }
     return true;
+}
+
+Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects,
+                           const std::map<std::string, Vector3f>& points)
+{
+    Playthrough::Scene scene = SceneOf(built, objects);
+    scene.colliderCentre = [points, objects = std::move(scene.colliderCentre)](const std::string& name, Vector3f& at)
+    {
+        auto it = points.find(name);
+        if (it == points.end())
+            return objects(name, at);
+        at = it->second;
+        return true;
+    };
+    return scene;
 }
 } // namespace LabRoom

@@ -5,10 +5,10 @@
 // its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
 // and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
 // GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
-// their views and fixed limits. A corner's part file (Lab<Name>Part.cpp: Kinet, Power, Table,
-// FerroFluid, Bench, Cabinet, Hub) gives a Corner: its variants, its graph, its own scripts, its
-// shapes and its objects, added through a Room, and its replay (which may also write files under
-// Data/Raw). The whole Lab (variant "lab", LabWholePart.cpp) builds every corner in one scene under
+// their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,
+// LabTablePart.cpp, LabFerroFluidPart.cpp, LabBenchPart.cpp, LabCabinetPart.cpp, LabHubPart.cpp)
+// gives a Corner: its variants, its graph, its own scripts, its shapes and its objects, added through
+// a Room, and its replay. The whole Lab (variant "lab", LabWholePart.cpp) builds every corner in one scene under
 // the master graph: each corner as its sub-room builds it, moved under a root at its place, its
 // scripts mapped to the room's, its first face reached from the Lab's start face. What several
 // corners make is made by the frame's helpers: a laser mirror's rig (MirrorRig, Room::Mirror),
@@ -92,6 +92,8 @@ constexpr int kScreenWidth = 640, kScreenHeight = 360;
 // The HUD's layer; the held items' models' layer and their icon cameras' (the inventory's shown and
 // hidden layers are the icon layer and the next).
 constexpr int kHudLayer = 5, kModelLayer = 9, kIconLayer = 10;
+// The laser mirrors' targets' layer, named "LaserTarget" by every corner that has one.
+constexpr int kLaserTargetLayer = 12;
 // The main camera stands this far before the start face, at (0, 0, -kCameraDistance) facing +z.
 constexpr float kCameraDistance = 10.0f;
 // The HUD's object; a replay toggles the eyepiece with "message Lab.HUD OnGogglesButton".
@@ -372,6 +374,9 @@ class Room
 // the main camera's), and the HUD's points are "prompt", "back" (the back button, 40 pixels in
 // from the top right) and "slot0".."slot9".
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects);
+// The same, with points that are no object's centre, found before the objects.
+Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects,
+                           const std::map<std::string, Vector3f>& points);
 // The movies, each `milliseconds` long on the media clock, in both aspect folders under
 // FOLDER/Data/Raw; false with the reason.
 bool WriteMovies(const std::string& folder, const std::vector<const char*>& movies, uint32_t milliseconds,

@@ -1,7 +1,5 @@
 #include "tools/datagen/content/LiteralCheck.h"
 
-#include "Game/Scripts/GameProgress.h"
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -27,19 +25,47 @@ bool EachNamedOnce(const std::vector<ObjectRename::Literal>& table, const std::v
     return true;
 }
 
-bool DistinctCheckpoints(const std::vector<ObjectRename::Literal>& table, std::string& error)
+bool DistinctCheckpoints(const std::vector<ObjectRename::Literal>& table, int32_t (*hash)(const std::string& name),
+                         std::string& error)
 {
     std::map<int32_t, std::string> seen;
     for (const ObjectRename::Literal& l : table)
     {
         if (std::strcmp(l.role, "checkpoint") != 0)
             continue;
-        const int32_t id = Game::GameProgress::CheckpointId(System::String::FromUtf8(l.text));
+        const int32_t id = hash(l.text);
         auto [at, added] = seen.emplace(id, l.text);
         if (added || at->second == l.text)
             continue;
         error = "the checkpoints " + at->second + " and " + l.text + " have one hash (" + std::to_string(id) + ")";
         return false;
+    }
+    return true;
+}
+
+bool MergeLayers(const std::vector<NamedLayer>& layers, std::vector<NamedLayer>& merged, std::string& error)
+{
+    merged.clear();
+    for (const NamedLayer& l : layers)
+    {
+        bool known = false;
+        for (const NamedLayer& m : merged)
+        {
+            if (m.index == l.index && m.name != l.name)
+                error = "the layer " + std::to_string(l.index) + " is named both " + m.name + " (" + m.owner +
+                        ") and " + l.name + " (" + l.owner + ")";
+            else if (m.index != l.index && m.name == l.name)
+                error = "the layer name " + l.name + " is given to the layers " + std::to_string(m.index) + " (" +
+                        m.owner + ") and " + std::to_string(l.index) + " (" + l.owner + ")";
+            else
+            {
+                known = known || m.index == l.index;
+                continue;
+            }
+            return false;
+        }
+        if (!known)
+            merged.push_back(l);
     }
     return true;
 }

@@ -308,12 +308,12 @@ bool Save(const Replay& replay, const std::string& folder, const std::string& na
     {
         const std::string path = folder + "/" + name + suffix;
         FILE* f = std::fopen(path.c_str(), "wb");
-        const bool ok = f != nullptr && std::fwrite(text->data(), 1, text->size(), f) == text->size();
-        if (f != nullptr && std::fclose(f) != 0)
-            error = "cannot close " + path;
-        if (!ok || !error.empty())
+        const bool written = f != nullptr && std::fwrite(text->data(), 1, text->size(), f) == text->size();
+        // Only this file's own faults count: the caller's error text may hold an earlier reason.
+        const bool closed = f == nullptr || std::fclose(f) == 0;
+        if (!written || !closed)
         {
-            error = "cannot write " + path;
+            error = (written ? "cannot close " : "cannot write ") + path;
             return false;
         }
     }

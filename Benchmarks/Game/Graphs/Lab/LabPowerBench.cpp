@@ -42,9 +42,7 @@ void EnsureRoom()
         names.push_back(text);
 #include "Game/Graphs/Lab/LAB_Power.literals.inc"
 #undef GRAPH_LITERAL
-        g_Objects = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(int32_t(names.size()));
-        for (size_t i = 0; i < names.size(); ++i)
-            g_Objects->Data()[i] = TarvoEngine::GameObject::Create(System::String::FromUtf8(names[i]));
+        g_Objects = GraphUpdateBench::NamedObjects(names);
         return true;
     }();
     (void)built;

@@ -188,7 +188,7 @@ class LabCabinetGraphTest : public SaveSceneFixture
         Hold(Add<Game::InventoryItem>(Object(kWrongItem)));
         for (const char* name : {kPiece1Object, kPiece2Object, kPiece3Object})
             Add<Game::InventoryCollectionPickup>(Object(name))->SetState(name == kPiece3Object ? 2 : 0);
-        for (const char* name : {kLaserEmitter1Object, kLaserEmitter2Object})
+        for (const char* name : {kLaserEmitter1Object, kKinetLaserEmitter})
         {
             if (!options.emitterObject && name == kLaserEmitter1Object)
                 continue;
@@ -240,7 +240,7 @@ class LabCabinetGraphTest : public SaveSceneFixture
             Add<TarvoEngine::AudioSource>(Object(kCabObj26Object))->set_clip(Clip("laser.wav", 5.0f));
         // Each hinted item has a hint; those the graph offers start unavailable, so its steps show.
         for (const char* name : {kReceiver1Object, kReceiver2Object, kReceiver3Object, kCabObj53Object, kCabObj61Object,
-                                 kCabObj62Object, kLaserEmitter2Object, kAngleDialObject, kReturnSliderObject})
+                                 kCabObj62Object, kKinetLaserEmitter, kAngleDialObject, kReturnSliderObject})
         {
             Item(name)->hints->Add(Text("a hint"));
             if (name != kAngleDialObject && name != kReturnSliderObject)
@@ -657,15 +657,15 @@ TEST_F(LabCabinetGraphTest, TheSecondAndThirdReceiversTakeTheirItems)
     EXPECT_EQ(State(kReceiver2Object), 0);
     EXPECT_EQ(Last(), Id(kCheckpoint12));
     // The third: everything in the frame of the drop while its clip plays.
-    qv::Ref<Game::PuzzleItemLaserMirror> emitter2 = On<Game::PuzzleItemLaserMirror>(kLaserEmitter2Object);
+    qv::Ref<Game::PuzzleItemLaserMirror> emitter2 = On<Game::PuzzleItemLaserMirror>(kKinetLaserEmitter);
     emitter2->Solve();
     Drop(kReceiver3Object, kReceiver3ItemObject);
     EXPECT_TRUE(Playing(kCabObj35Object, kClip10));
     EXPECT_EQ(State(kReceiver3Object), 0);
     EXPECT_EQ(emitter2->get_HintSetIndex(), 0);
-    EXPECT_TRUE(Hint(kLaserEmitter2Object));
+    EXPECT_TRUE(Hint(kKinetLaserEmitter));
     EXPECT_EQ(State(kLaserEmitter1Object), 2);
-    EXPECT_EQ(State(kLaserEmitter2Object), 2);
+    EXPECT_EQ(State(kKinetLaserEmitter), 2);
     EXPECT_FALSE(Locked(kCabObj37Object));
     EXPECT_EQ(emitter2->GetTargetIndex(), 1);
     EXPECT_FALSE(emitter2->get_IsSolved());

@@ -1,8 +1,10 @@
-// A room's check of its graph's literal table, on the kinetic corner's real table: every object and
-// clip literal must name exactly one object or clip of the room; other roles are not looked up.
+// A room's checks of its graphs' literal table, on the kinetic corner's real table: every object and
+// clip literal must name exactly one object or clip of the room (other roles are not looked up), and
+// no two checkpoints may share the saves' hash.
 #include "tools/datagen/content/LiteralCheck.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -56,6 +58,74 @@ TEST(LiteralCheckTest, EachObjectAndClipMustBeNamedOnceAndTheFirstFaultIsTheReas
         std::string error;
         EXPECT_EQ(LiteralCheck::EachNamedOnce(kKinet, c.objects, c.clips, error), c.error == nullptr) << c.what;
         EXPECT_EQ(error, c.error != nullptr ? c.error : "") << c.what;
+    }
+}
+// The saves' checkpoint hash: h = h * 31 + unit over the name's UTF-16 units (ASCII here), 32 bits.
+int32_t SavedHash(const std::string& name)
+{
+    uint32_t h = 0;
+    for (unsigned char c : name)
+        h = h * 31u + c;
+    return int32_t(h);
+}
+
+TEST(LiteralCheckTest, TwoCheckpointsOfOneHashAreRefusedNamingBoth)
+{
+    std::vector<ObjectRename::Literal> table = kKinet;
+    std::string error;
+    // The corner's five, and one name listed by two graphs: distinct.
+    table.push_back({"SharedAgain", "Lab.Kinet.BeamOn", "checkpoint"});
+    EXPECT_TRUE(LiteralCheck::DistinctCheckpoints(table, &SavedHash, error)) << error;
+    EXPECT_EQ(error, "");
+    // A twin of the first: another name, one hash; the refusal names both and the hash.
+    const std::string twin = LiteralCheck::SameHashName("Lab.Kinet.BeamOn");
+    EXPECT_EQ(twin, "Lab.Kinet.BeamPO");
+    EXPECT_EQ(SavedHash(twin), SavedHash("Lab.Kinet.BeamOn"));
+    table.push_back({"Twin", twin.c_str(), "checkpoint"});
+    // A twin text that is no checkpoint is not hashed.
+    std::vector<ObjectRename::Literal> objects = kKinet;
+    objects.push_back({"Twin", twin.c_str(), "object"});
+    EXPECT_TRUE(LiteralCheck::DistinctCheckpoints(objects, &SavedHash, error));
+    EXPECT_FALSE(LiteralCheck::DistinctCheckpoints(table, &SavedHash, error));
+    EXPECT_EQ(error, "the checkpoints Lab.Kinet.BeamOn and Lab.Kinet.BeamPO have one hash (" +
+                         std::to_string(SavedHash(twin)) + ")");
+}
+TEST(LiteralCheckTest, LayersOfSeveralCornersMergeOnceAndAClashNamesBoth)
+{
+    using LiteralCheck::NamedLayer;
+    const NamedLayer builtIn{5, "UI", "the tag manager"}, kinet{12, "LaserTarget", "LabKinet"},
+        bench{12, "LaserTarget", "LabBench"}, hatch{13, "CabHatchSwinging", "LabCabinet"};
+    const struct
+    {
+        const char* what;
+        std::vector<NamedLayer> layers;
+        size_t merged;     // the layers once each, when they merge
+        const char* error; // null: they merge
+    } cases[] = {
+        {"one name at one index from two corners", {builtIn, kinet, bench, hatch}, 3, nullptr},
+        {"one index, two names",
+         {kinet, {12, "Other", "LabCabinet"}},
+         0,
+         "the layer 12 is named both LaserTarget (LabKinet) and Other (LabCabinet)"},
+        {"a corner against the tag manager",
+         {builtIn, {5, "Goggles", "LabTable"}},
+         0,
+         "the layer 5 is named both UI (the tag manager) and Goggles (LabTable)"},
+        {"one name, two indices",
+         {kinet, hatch, {14, "LaserTarget", "LabHub"}},
+         0,
+         "the layer name LaserTarget is given to the layers 12 (LabKinet) and 14 (LabHub)"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<NamedLayer> merged;
+        std::string error;
+        EXPECT_EQ(LiteralCheck::MergeLayers(c.layers, merged, error), c.error == nullptr) << c.what;
+        EXPECT_EQ(error, c.error != nullptr ? c.error : "") << c.what;
+        if (c.error == nullptr)
+        {
+            EXPECT_EQ(merged.size(), c.merged) << c.what;
+        }
     }
 }
 } // namespace LiteralCheckTests

@@ -221,5 +221,13 @@ TEST(PlaythroughTest, ACampaignTableGivesTheStartedAndTheContinuedReplay)
     EXPECT_EQ(read("campaign-continue.moments"), "end 19\n");
     EXPECT_FALSE(WriteCampaign(steps, SmallRoom(), 10, "never", folder, "campaign", error));
     EXPECT_EQ(error, "the table has no moment 'never'");
+    // A campaign begun at a later level: the same frames, the loader's start at that level.
+    Scene later = SmallRoom();
+    later.campaignLevel = 1;
+    ASSERT_TRUE(WriteCampaign(steps, later, 10, "saved", folder, "later", error)) << error;
+    EXPECT_EQ(read("later.touches"), "1 message " + loader + " CreateSlot Player\n2 message " + loader +
+                                         " SetCurrentSlot 0\n3 message " + loader +
+                                         " StartCampaignAt 1\n17 message Lid Solve\n19 message Knob Solve\n");
+    EXPECT_EQ(read("later.moments"), "saved 19\nend 22\n");
 }
 } // namespace PlaythroughTests
