@@ -19,6 +19,15 @@ template <class A> void Raise(System::Object* source, const char* event, qv::Ref
             ->Invoke(source, args);
 }
 
+// The frames `frame` runs until `done` holds, at most `limit`.
+template <class Frame, class Done> int FramesUntil(Frame frame, Done done, int limit)
+{
+    int n = 0;
+    for (; !done() && n < limit; ++n)
+        frame();
+    return n;
+}
+
 // The engine's scene-loaded notification, called by name as the scene manager calls it at the end of
 // a scene's integration.
 inline void NotifySceneLoaded(int32_t handle, int32_t mode)

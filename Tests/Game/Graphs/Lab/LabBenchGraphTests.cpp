@@ -186,13 +186,7 @@ class LabBenchGraphTest : public SaveSceneFixture
     }
     template <class F> int FramesUntil(F done, int limit = 600)
     {
-        int n = 0;
-        while (!done() && n < limit)
-        {
-            Frame();
-            ++n;
-        }
-        return n;
+        return GameTest::FramesUntil([this] { Frame(); }, done, limit);
     }
     void Hold(const qv::Ref<Game::InventoryItem>& item) { inventory->Items->Add(item); }
     bool Holds(const char* name) { return inventory->Items->Contains(On<Game::InventoryItem>(name)); }

@@ -35,6 +35,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Graphs/CheckpointSupport.h"
+#include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
@@ -281,13 +282,7 @@ class LabCabinetGraphTest : public SaveSceneFixture
     }
     template <class F> int FramesUntil(F done, int limit = 600)
     {
-        int n = 0;
-        while (!done() && n < limit)
-        {
-            Frame();
-            ++n;
-        }
-        return n;
+        return GameTest::FramesUntil([this] { Frame(); }, done, limit);
     }
     void Frames(int n)
     {

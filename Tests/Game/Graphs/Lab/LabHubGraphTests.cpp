@@ -289,13 +289,7 @@ class LabHubGraphTest : public SaveSceneFixture
     }
     template <class F> int FramesUntil(F done, int limit = 1200)
     {
-        int n = 0;
-        while (!done() && n < limit)
-        {
-            Frame();
-            ++n;
-        }
-        return n;
+        return GameTest::FramesUntil([this] { Frame(); }, done, limit);
     }
     bool Gone(const char* name) { return !qv::IsLive(Named(name).get()); }
     qv::Ref<Game::PuzzleItem> Item(const char* name) { return On<Game::PuzzleItem>(name); }

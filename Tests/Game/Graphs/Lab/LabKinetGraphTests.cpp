@@ -38,6 +38,7 @@
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Graphs/CheckpointSupport.h"
+#include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
@@ -53,16 +54,6 @@ namespace GameTest::LabKinetGraph
 #undef GRAPH_LITERAL
 
 const bool s_KinetParticleClasses = AddSuiteClassList(&RegisterParticleSystemClass);
-
-template <class A> void Raise(System::Object* source, const char* event, qv::Ref<A> args)
-{
-    qv::Ref<System::Delegate> list = FieldOf<qv::Ref<System::Delegate>>(source, event);
-    ASSERT_FALSE(list.IsNull()) << event;
-    qv::Ref<qv::Array<qv::Ref<System::Delegate>>> entries = list->GetInvocationList();
-    for (int32_t i = 0; i < entries->Length(); ++i)
-        static_cast<qv::DelegateOf<void(qv::Ref<System::Object>, qv::Ref<A>)>*>(entries->Data()[i].get())
-            ->Invoke(source, args);
-}
 
 // How many handlers an event list holds.
 int32_t Handlers(System::Object* source, const char* event)
@@ -257,13 +248,7 @@ class LabKinetGraphTest : public SaveSceneFixture
     }
     template <class F> int FramesUntil(F done, int limit = 600)
     {
-        int n = 0;
-        while (!done() && n < limit)
-        {
-            Frame();
-            ++n;
-        }
-        return n;
+        return GameTest::FramesUntil([this] { Frame(); }, done, limit);
     }
     void Hold(const qv::Ref<Game::InventoryItem>& item) { inventory->Items->Add(item); }
     bool Holds(const char* name) { return inventory->Items->Contains(On<Game::InventoryItem>(name)); }

@@ -31,6 +31,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
+#include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 
 #include <cstdio>
@@ -240,13 +241,7 @@ class LabMasterGraphTest : public SaveSceneFixture
     }
     template <class F> int FramesUntil(F done, int limit = 1200)
     {
-        int n = 0;
-        while (!done() && n < limit)
-        {
-            Frame();
-            ++n;
-        }
-        return n;
+        return GameTest::FramesUntil([this] { Frame(); }, done, limit);
     }
     Game::Lab& Logic() { return *graph->logic; }
     template <class T> qv::Ref<T> Part(const char* field) { return FieldOf<qv::Ref<T>>(graph->logic.get(), field); }

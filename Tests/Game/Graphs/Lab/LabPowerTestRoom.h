@@ -37,6 +37,7 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
+#include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
@@ -227,13 +228,7 @@ class LabPowerRoomTest : public SaveSceneFixture
     }
     template <class F> int FramesUntil(F done, int limit = 900)
     {
-        int n = 0;
-        while (!done() && n < limit)
-        {
-            Frame();
-            ++n;
-        }
-        return n;
+        return GameTest::FramesUntil([this] { Frame(); }, done, limit);
     }
     void Hold(const qv::Ref<Game::InventoryItem>& item) { inventory->Items->Add(item); }
     bool Holds(const char* name) { return inventory->Items->Contains(On<Game::InventoryItem>(name)); }

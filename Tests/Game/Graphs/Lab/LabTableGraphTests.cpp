@@ -42,6 +42,7 @@
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Graphs/CheckpointSupport.h"
+#include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 
@@ -344,13 +345,7 @@ class LabTableGraphTest : public SaveSceneFixture
     }
     template <class F> int FramesUntil(F done, int limit = 2000)
     {
-        int n = 0;
-        while (!done() && n < limit)
-        {
-            Frame();
-            ++n;
-        }
-        return n;
+        return GameTest::FramesUntil([this] { Frame(); }, done, limit);
     }
     qv::Ref<Game::PuzzleItem> PuzzleItemOf(const char* name) { return On<Game::PuzzleItem>(name); }
     int32_t State(const char* name) { return PuzzleItemOf(name)->get_State(); }

@@ -47,6 +47,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
+#include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
@@ -513,13 +514,7 @@ class TutorialChainTest : public TutorialGraphTest
     // Frames until `done` holds (at most `limit`); the frames run.
     template <class F> int FramesUntil(F done, int limit = 2000)
     {
-        int n = 0;
-        while (!done() && n < limit)
-        {
-            Frame();
-            ++n;
-        }
-        return n;
+        return GameTest::FramesUntil([this] { Frame(); }, done, limit);
     }
     bool Showing(const char* id) const
     {
