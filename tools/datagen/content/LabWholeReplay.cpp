@@ -142,11 +142,12 @@ const std::vector<Piece>& Story()
         // The bench leaves its wrong item and one more in the strip. The cabinet's third receiver
         // re-aims the kinetic mirror, which meets its first target before that.
         {.corner = "LabCabinet", .input = "Start", .from = nullptr, .slotOffset = 5, .until = "trays"},
+        // The table places its two keys, the strip's first two items.
         {"LabTable", "Beam1Active", "LabBench", 0},
         // The laser's solve starts the cabinet's laser sequence, which holds input for 5 s.
         {"LabKinet", "Beam_3_Active", "LabTable", 0, false, false, 260},
-        {.corner = "LabCabinet", .input = "Start", .from = nullptr, .slotOffset = 5, .after = "trays"},
-        {"LabCabinet", "LaserAimedAtBeetle", "LabKinet", 5},
+        {.corner = "LabCabinet", .input = "Start", .from = nullptr, .slotOffset = 3, .after = "trays"},
+        {"LabCabinet", "LaserAimedAtBeetle", "LabKinet", 3},
         {.corner = "LabKinet", .input = nullptr, .from = "LabCabinet", .slotOffset = 0, .steps = &KinetSecondTarget},
         {"LabCabinet", "LaserBeamActive", "LabKinet", 5, false, false, 0, 140},
         {"LabTable", "Cab_Beam_Solved", "LabCabinet", 0, false, false, 0, 420},
