@@ -145,15 +145,20 @@ const std::vector<Piece>& Story()
         // The table places its two keys, the strip's first two items.
         {"LabTable", "Beam1Active", "LabBench", 0},
         // The laser's solve starts the cabinet's laser sequence, which holds input for 5 s.
-        {"LabKinet", "Beam_3_Active", "LabTable", 0, false, false, 260},
+        {.corner = "LabKinet",
+         .input = "Beam_3_Active",
+         .from = "LabTable",
+         .slotOffset = 0,
+         .settle = 260,
+         .settleBefore = "laser-solved"},
         {.corner = "LabCabinet", .input = "Start", .from = nullptr, .slotOffset = 3, .after = "trays"},
         {"LabCabinet", "LaserAimedAtBeetle", "LabKinet", 3},
         {.corner = "LabKinet", .input = nullptr, .from = "LabCabinet", .slotOffset = 0, .steps = &KinetSecondTarget},
-        {"LabCabinet", "LaserBeamActive", "LabKinet", 5, false, false, 0, 140},
+        {"LabCabinet", "LaserBeamActive", "LabKinet", 3, false, false, 0, 140},
         {"LabTable", "Cab_Beam_Solved", "LabCabinet", 0, false, false, 0, 420},
         // The emitter's solve opens the table's lid and door (2 s); the table's closing moves the camera
-        // to the hub, whose arrival holds input 7 s; the hub's cutscenes run longer from the Lab's
-        // cameras.
+        // to the hub, whose arrival holds input 7 s; the hub's cutscenes and its movie run longer from
+        // the Lab's cameras.
         {"LabHub", "Start", "LabTable", 0, false, true, 90},
     };
     return story;
@@ -220,13 +225,18 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps
         }
         owners.resize(steps.size());
         const std::map<std::string, std::string> objects = corner->replayObjects(built);
-        const auto last =
-            std::find_if(played.rbegin(), played.rend(), [](const Step& s) { return s.kind == StepKind::Moment; });
+        auto settled = std::find_if(played.rbegin(), played.rend(),
+                                    [&](const Step& s) {
+                                        return s.kind == StepKind::Moment &&
+                                               (piece.settleBefore == nullptr || s.target == piece.settleBefore);
+                                    });
+        if (piece.settle > 0 && settled == played.rend())
+            return error = std::string(piece.corner) + "'s piece has no moment to settle before", false;
         for (const Step& s : played)
         {
             if (s.kind == StepKind::Moment && piece.slack > 0)
                 steps.push_back(Playthrough::Wait(piece.slack));
-            if (last != played.rend() && &s == &*last && piece.settle > 0)
+            if (piece.settle > 0 && &s == &*settled)
                 steps.push_back(Playthrough::Wait(piece.settle));
             steps.push_back(InLab(s, built, *corner, objects, start->second, piece, error));
             if (!error.empty())

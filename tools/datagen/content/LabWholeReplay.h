@@ -43,9 +43,10 @@ struct Piece
     // is not left and this one not entered.
     bool broughtThere = false;
     // Frames more before each of the piece's moments (its chains run longer in the whole Lab), and
-    // before its last (the chain its connection starts elsewhere, which holds input).
+    // before its moment `settleBefore` (null: its last), when the chain a connection starts holds input.
     int slack = 0;
     int settle = 0;
+    const char* settleBefore = nullptr;
     // Only the steps after the moment `after` (null: from the first), up to the moment `until`
     // (null: to the last): a table whose steps another corner's connection must come between.
     const char* after = nullptr;
