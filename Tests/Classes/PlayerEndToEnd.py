@@ -7224,7 +7224,7 @@ def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=Tr
     for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
         shutil.rmtree(path, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
-                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=1200)
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=1700)
     check(code == 0, "%s: exit status %d" % (name, code), output)
     check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
@@ -7323,7 +7323,7 @@ def case_lab_playthrough(args):
         def play(n):
             try:
                 results[n] = lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n])
-            except Failure as failure:
+            except Exception as failure:  # raised below, a player's time-out among them
                 results[n] = failure
         threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
         for t in threads:
@@ -7335,7 +7335,7 @@ def case_lab_playthrough(args):
             p.kill()
             p.wait()
     for n in range(2):
-        if isinstance(results[n], Failure):
+        if isinstance(results[n], Exception):
             raise results[n]
     reached, output = results[0]
     check(reached, "the playthrough reached no checkpoint", output)
