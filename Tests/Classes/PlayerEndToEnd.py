@@ -7398,56 +7398,109 @@ def lab_watch_slot(home, stop, versions):
         time.sleep(0.01)
 
 
-def lab_resume(args, folder, moments, output, versions):
-    # One resume per resume point (a continued replay beside the data, from a moment after a
-    # checkpoint): a fresh player on a home holding the continuous run's slot file of that moment
-    # (the last version whose checkpoints are those passed before it) continues slot 0 and plays to
-    # the next point's moment as a clean run; the last point's run goes on to the replay's end.
-    # Right after the load only FerroFluid's start holds input: no opening plays. Three players at
-    # a time.
-    points = sorted((moments[m], m) for m in moments
-                    if os.path.isfile(os.path.join(folder, "lab-continue-%s.touches" % m.replace(":", "-"))))
-    check(points, "the whole Lab's replay has no resume point")
-    versions_by_ids = {}
-    for home in versions:
-        versions_by_ids.setdefault(tuple(lab_slot(home)[0]), []).append(home)
+def lab_resume_points(folder, moments, output):
+    # The resume points: for each checkpoint in the order first reached, the first moment the
+    # continuous run logged after it, where a continued replay begins (the steps from the checkpoint
+    # on), when the data holds one there (a continued replay enters a corner by its first face: none
+    # begins where the next touch is on another). All of them with LAB_RESUME_EVERY_CHECKPOINT=1;
+    # otherwise, within CI time, the last of each piece (a run of moments of one corner's replay), so
+    # each piece is resumed after its last checkpoint and the hub after its second.
+    logged = [(m.start(), m.group(1)) for m in re.finditer(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at (\S+)\n",
+                                                            output) if m.group(1) in moments]
+    points, seen = [], set()
+    for c in re.finditer(r"GameProgress: checkpoint (\S+)\n", output):
+        if c.group(1) in seen:
+            continue
+        seen.add(c.group(1))
+        after = [m for at, m in logged if at > c.start()]
+        check(after, "no moment follows the checkpoint %s" % c.group(1), output)
+        if after[0] not in points and os.path.isfile(
+                os.path.join(folder, "lab-continue-%s.touches" % after[0].replace(":", "-"))):
+            points.append(after[0])
+    if os.environ.get("LAB_RESUME_EVERY_CHECKPOINT") == "1":
+        return points
+    order = sorted(moments, key=moments.get)
+    piece = {}
+    for n, m in enumerate(order):
+        same = n > 0 and order[n - 1].split(":")[0] == m.split(":")[0]
+        piece[m] = piece[order[n - 1]] if same else n
+    return [m for n, m in enumerate(points) if n + 1 == len(points) or piece[points[n + 1]] != piece[m]]
 
-    def passed(moment):
-        # The checkpoints' hashes the continuous run passed before the moment.
-        at = output.find(" at %s\n" % moment)
-        check(at >= 0, "the continuous run logged no moment %s" % moment, output)
-        return tuple(checkpoint_id(c) for c in lab_power_reached(output[:at]))
+
+def lab_state_meaning(fields, records):
+    # A slot's record fields and level state as the resume compares them. A rotating item's pose is
+    # saved as an angle in [0, 360] and whole turns: 360 and -1 turns is the pose 0 and 0 turns is,
+    # so the two are compared by the total angle. Play-time counters aside: the hint manager's reveal
+    # runs on a timer the level state does not hold (a load starts the current entry's delay over), so
+    # the last revealed hint and the record's first-hint flag follow the time played since the load;
+    # a rotor's speed is its spin-up since it started, at the same clock.
+    def total(m):
+        return "<angle>%.4f</angle>" % (float(m.group(1)) + 360 * int(m.group(2)))
+    state = {}
+    for (name, kind), text in records.items():
+        text = re.sub(r"<angle>(-?[\d.]+(?:[eE][-+]?\d+)?)</angle><turns>(-?\d+)</turns>", total, text)
+        if kind == "HintManager":
+            text = re.sub(r"<HintIndex>-?\d+</HintIndex>", "", text)
+        if kind == "LabRotor":
+            text = re.sub(r"<speed>[^<]*</speed>", "", text)
+        state[(name, kind)] = text
+    return dict((k, v) for k, v in fields.items() if k != "oneShotShown"), state
+
+
+def lab_resume(args, folder, moments, output, versions):
+    # One resume per resume point (lab_resume_points): a fresh player on a home holding the slot file
+    # the continuous run had at that moment continues slot 0 and plays to the next point's moment as a
+    # clean run; right after the load only FerroFluid's start holds input: no opening plays. There
+    # slot 0 equals the continuous run's version at that moment field by field, numbers within 0.01
+    # (play time aside); the last point's run goes on to the level's end, where slot 0's record
+    # equals the continuous run's last. Three players at a time.
+    points = lab_resume_points(folder, moments, output)
+    check(points, "the whole Lab's replay has no resume point")
 
     def slot_at(moment):
-        found = versions_by_ids.get(passed(moment))
-        check(found, "no slot version holds the checkpoints passed before %s" % moment)
-        return found[-1]
+        at = output.find(" at %s\n" % moment)
+        check(at >= 0, "the continuous run logged no moment %s" % moment, output)
+        # The version after as many saves as were logged before the moment; a save that wrote the
+        # file unchanged made no version, so the nearest earlier one holding the checkpoints passed
+        # is that save's.
+        at = min(output[:at].count("SaveManager: saving slot 0 at "), len(versions) - 1)
+        passed = [checkpoint_id(c) for c in lab_power_reached(output[:output.find(" at %s\n" % moment)])]
+        while at > 0 and lab_slot(versions[at])[0] != passed:
+            at -= 1
+        check(lab_slot(versions[at])[0] == passed, "no slot version holds the checkpoints passed before %s" % moment)
+        return versions[at]
 
     def resumed(k):
-        moment = points[k][1]
+        moment = points[k]
         name = "lab-continue-%s" % moment.replace(":", "-")
         later = read_moments(os.path.join(folder, name + ".moments"))
         home = os.path.join(args.work, "resumed-%d" % k)
         shutil.rmtree(home, ignore_errors=True)
         shutil.copytree(slot_at(moment), home)
         last = k + 1 == len(points)
-        end = max(later.values()) + 10 if last else later[points[k + 1][1]] + 2
-        reached, run = lab_run(args, folder, "resumed at %s" % moment, name + ".touches", end, home, fresh=False)
+        end = max(later.values()) + 10 if last else later[points[k + 1]] + 2
+        _, run = lab_run(args, folder, "resumed at %s" % moment, name + ".touches", end, home, fresh=False)
         save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
         check(run.count("SaveManager: level state loaded from '%s'" % save) == 1,
               "resumed at %s: the save was not read back" % moment, run)
         # Right after the load FerroFluid's start holds its one block; an opening would hold another.
         check("LevelLoader: input blocks 1, fades replaced 0 at lab:resumed\n" in run,
               "resumed at %s: the load's input blocks are not FerroFluid's alone" % moment, run)
-        return moment, None if last else points[k + 1][1], reached, lab_slot(home)
+        ids, fields, records = lab_slot(home)
+        want = lab_slot(versions[-1] if last else slot_at(points[k + 1]))
+        fields, records = lab_state_meaning(fields, records)
+        wanted, expected = lab_state_meaning(want[1], want[2])
+        check((ids, fields) == (want[0], wanted),
+              "resumed at %s: slot 0's record %r, not %r" % (moment, (ids, fields), (want[0], wanted)))
+        differing = [(key, records.get(key), expected.get(key)) for key in sorted(set(records) | set(expected))
+                     if not states_alike(records.get(key, ""), expected.get(key, ""), 0.01)]
+        check(not differing, "resumed at %s: the saved level state differs (resumed, continuous): %r" %
+              (moment, differing))
 
     import concurrent.futures
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         list(pool.map(resumed, range(len(points))))
-    # Slot 0 at the next point is not yet compared with the continuous run's: a resumed Lab still
-    # saves other states (the eyepiece on, the power lever's angle unnormalised, the ferrofluid dials,
-    # the cabinet's return slider, a table rotor, the hint manager, oneShotShown).
-    return [p[1] for p in points]
+    return points
 
 
 def main():

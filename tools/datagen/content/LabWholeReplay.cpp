@@ -273,16 +273,25 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
         return false;
     std::vector<std::string> points = resumeAt;
     if (points.empty())
-        // Each piece's last moment (an early piece's aside).
+        // Each moment of a piece (an early piece's aside) from which a continued replay can go on: the
+        // level loads again at the Lab's start face and the replay enters the piece's corner by its
+        // first face, so the piece's next touch is on that face or the piece has none left (the story's
+        // last piece ends the level: nothing follows it), or it is the piece's last moment.
         for (size_t i = 0; i < steps.size(); ++i)
         {
-            if (steps[i].kind != StepKind::Moment || owners[i] == nullptr || owners[i]->early)
+            const Piece* piece = owners[i];
+            if (steps[i].kind != StepKind::Moment || piece == nullptr || piece->early)
                 continue;
-            size_t next = i + 1;
-            while (next < steps.size() && owners[next] == owners[i] && steps[next].kind != StepKind::Moment)
+            auto touch = [](const Step& s) { return !s.face.empty(); };
+            size_t next = i + 1, moment = i + 1;
+            while (next < steps.size() && owners[next] == piece && !touch(steps[next]))
                 ++next;
-            // The story's last piece ends the level: nothing follows it.
-            if (next < steps.size() && owners[next] != owners[i])
+            while (moment < steps.size() && owners[moment] == piece && steps[moment].kind != StepKind::Moment)
+                ++moment;
+            const bool last = moment < steps.size() && owners[moment] != piece;
+            // A piece its chain brings the camera to is brought back by its graph after a load.
+            if (last || (next < steps.size() && (owners[next] != piece || piece->broughtThere ||
+                                                 steps[next].face == lab.starts.at(piece->corner))))
                 points.push_back(steps[i].target);
         }
     for (const std::string& moment : points)

@@ -65,12 +65,13 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Playthrough:
            std::vector<const Piece*>& owners, std::string& error);
 
 // Writes FOLDER/lab.touches and .moments, and FOLDER/lab-continue-<moment>.touches and .moments for
-// each of `resumeAt` (none: each piece's last moment, an early piece's aside), whose look
+// each of `resumeAt` (none: each moment of a piece, an early piece's aside, after which the piece
+// goes on from its corner's first face or ends), whose look
 // "lab:resumed" follows the load and moment "lab:resumed-settled" the start's input block; false with
 // the reason.
 bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::string>& resumeAt,
            const std::string& folder, std::string& error);
 // The whole Lab's writeReplay: its corners, their first faces and the ways to them from the frame's
-// Built, slot 0's campaign, and a resume point at each corner's piece's end.
+// Built, slot 0's campaign, and the resume points Write chooses.
 bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::string& error);
 } // namespace LabWholeReplay
