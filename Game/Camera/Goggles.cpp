@@ -238,6 +238,9 @@ void Goggles::ApplyLens()
 
 void Goggles::SetSymbol(int32_t index)
 {
+    // An index naming no symbol selects none, as the lens draws it: a load would restore it so.
+    if (index < -1 || symbols.IsNull() || index >= symbols->get_Count())
+        index = -1;
     if (index == m_SymbolIndex)
         return;
     if (m_On)

@@ -29,6 +29,10 @@ namespace
 constexpr const char* kLogicField = "logic";
 // The generator marks each exposed input, and only those, with its friendly name.
 constexpr const char* kFriendlyNameAttribute = "MetaFriendlyName";
+constexpr const char* kNodePathAttribute = "MetaNodePath";
+constexpr const char* kGraphNodePath = "Graphs";
+// A master nests graphs; deeper nesting than this is no graph's.
+constexpr int kNestingLimit = 4;
 
 qv::Ref<System::Object> ReadReference(const qv::Ref<System::Object>& object, const qv::FieldInfo& f)
 {
@@ -108,6 +112,44 @@ const qv::MethodInfo* FindInput(const qv::TypeInfo* type, const std::string& nam
     }
     return byMethod;
 }
+
+// A graph's logic class carries the node path "Graphs" (its nodes carry others).
+bool IsGraphLogic(const qv::TypeInfo* type)
+{
+    qv::EnsureDescribed(type);
+    for (const qv::AttributeUse& a : type->attributes)
+        if (a.type != nullptr && std::strcmp(a.type->name, kNodePathAttribute) == 0 && a.text != nullptr &&
+            std::strcmp(a.text, kGraphNodePath) == 0)
+            return true;
+    return false;
+}
+
+// The logic's exposed events reported under `path`, then those of the graphs it nests (a master's
+// sub-graphs, under "PATH/FIELD"), so that the master's connections show in the log.
+void SubscribeGraph(const qv::Ref<System::Object>& logic, const std::string& path, int depth)
+{
+    const qv::Ref<System::String> name = System::String::FromUtf8(path.c_str());
+    for (const qv::TypeInfo* t = logic->GetClass(); t != nullptr; t = t->parent)
+    {
+        qv::EnsureDescribed(t);
+        for (const qv::FieldInfo& f : t->fields)
+        {
+            if (f.IsStatic() || f.type == nullptr || f.type->IsValueType())
+                continue;
+            if (f.type->HasParent(&System::MulticastDelegate::s_Type))
+            {
+                if (FriendlyNameOf(f.attributes, f.attributeCount) != nullptr)
+                    Subscribe(logic, f, name);
+            }
+            else if (depth < kNestingLimit && f.type->HasParent(&System::Object::s_Type))
+            {
+                qv::Ref<System::Object> nested = ReadReference(logic, f);
+                if (!nested.IsNull() && nested.get() != logic.get() && IsGraphLogic(nested->GetClass()))
+                    SubscribeGraph(nested, path + "/" + f.name, depth + 1);
+            }
+        }
+    }
+}
 } // namespace
 
 void GraphEventReport::Raised(qv::Ref<System::Object>, qv::Ref<System::EventArgs>)
@@ -119,20 +161,9 @@ void GraphEventReport::Raised(qv::Ref<System::Object>, qv::Ref<System::EventArgs
 void GraphInputCheck::Start()
 {
     qv::Ref<TarvoEngine::GameObject> host = get_gameObject();
-    qv::Ref<System::String> hostName = host->get_name();
-    ForEachLogic(host,
-                 [&](const qv::Ref<TarvoEngine::Component>&, const qv::Ref<System::Object>& logic)
-                 {
-                     for (const qv::TypeInfo* t = logic->GetClass(); t != nullptr; t = t->parent)
-                     {
-                         qv::EnsureDescribed(t);
-                         for (const qv::FieldInfo& f : t->fields)
-                             if (!f.IsStatic() && f.type != nullptr &&
-                                 f.type->HasParent(&System::MulticastDelegate::s_Type) &&
-                                 FriendlyNameOf(f.attributes, f.attributeCount) != nullptr)
-                                 Subscribe(logic, f, hostName);
-                     }
-                 });
+    const std::string hostName = host->get_name()->ToUtf8();
+    ForEachLogic(host, [&](const qv::Ref<TarvoEngine::Component>&, const qv::Ref<System::Object>& logic)
+                 { SubscribeGraph(logic, hostName, 0); });
 }
 
 void GraphInputCheck::CallInput(qv::Ref<System::String> input)
@@ -140,10 +171,25 @@ void GraphInputCheck::CallInput(qv::Ref<System::String> input)
     const std::string name = input.IsNull() ? std::string() : input->ToUtf8();
     int32_t ran = 0;
     qv::Ref<TarvoEngine::GameObject> host = get_gameObject();
+    // "FIELD/.../NAME": the input of the graph the host's graph nests under that field path.
+    const size_t slash = name.rfind('/');
+    const std::string inputName = slash == std::string::npos ? name : name.substr(slash + 1);
     ForEachLogic(host,
-                 [&](const qv::Ref<TarvoEngine::Component>& component, const qv::Ref<System::Object>& logic)
+                 [&](const qv::Ref<TarvoEngine::Component>& component, qv::Ref<System::Object> logic)
                  {
-                     const qv::MethodInfo* method = FindInput(logic->GetClass(), name);
+                     for (size_t at = 0; slash != std::string::npos && at <= slash && !logic.IsNull();)
+                     {
+                         const size_t end = name.find('/', at);
+                         const qv::FieldInfo* f = logic->GetClass()->FindField(name.substr(at, end - at).c_str());
+                         logic = f != nullptr && !f->IsStatic() && !f->type->IsValueType() ? ReadReference(logic, *f)
+                                                                                           : nullptr;
+                         if (!logic.IsNull() && !IsGraphLogic(logic->GetClass()))
+                             logic = nullptr;
+                         at = end + 1;
+                     }
+                     if (logic.IsNull())
+                         return;
+                     const qv::MethodInfo* method = FindInput(logic->GetClass(), inputName);
                      if (method == nullptr)
                          return;
                      ++ran;

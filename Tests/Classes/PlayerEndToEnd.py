@@ -7249,6 +7249,309 @@ def case_lab(args):
           "after the level's end slot 0 holds %r" % fields)
 
 
+# The whole Lab ("lab"): one campaign level holding every corner under its master graph, played by the
+# replay tarvo-datagen writes beside it (lab.touches, lab.moments; a continued replay per resume point,
+# lab-continue-<moment>.touches). The moments are "<corner's replay>:<moment>", the Lab's own "lab:...".
+# The master's connections, each the nested graph's event whose handler runs another graph's input:
+# C1-C6 with the corner whose moment shows it has fired (the corner's piece that raises it).
+LAB_CONNECTIONS = [
+    ("LAB_Cabinet", "Cab_Beam_Solved", "lab-cabinet:end"),         # C1 -> Table Cab_Beam_Solved
+    ("LAB_Bench", "LaserSolved", "lab-bench:end"),                 # C2 -> Table Beam1Active
+    ("LAB_Table", "MovedToHub", "lab-table:moved-to-hub"),         # C3 -> Hub Start
+    ("LAB_Table", "Beam_3_Active", "lab-table:third-beam"),        # C4 -> Kinet Beam_3_Active
+    ("LAB_Kinet", "LaserPuzzle2Solved", "lab-kinet:second-laser"), # C5 -> Cabinet LaserBeamActive
+    ("LAB_Kinet", "LaserPuzzleSolved", "lab-kinet:laser-solved"),  # C6 -> Cabinet LaserAimedAtBeetle
+]
+
+
+def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
+    # One run of a whole-Lab replay at 1/60 s frames on its own home (fresh) or the one a run before
+    # it saved in: exit 0, every script loaded, no error but the device-profile download's, ASan
+    # clean, no input block held at any moment it reached. The checkpoints in the order first
+    # reached, and the output.
+    extra = ["--frames-out", frames_out, "--frames-every", "10"] if frames_out else []
+    for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
+        shutil.rmtree(path, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=1700)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "%s: %d errors were logged" % (name, errors), output)
+    # Looks (frames inside a chain that holds input) aside.
+    with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
+        named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames and
+                 not line.rstrip().endswith(" look")]
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    check(all(m in blocks for m in named) and not any(blocks[m] for m in named),
+          "%s: the input blocks at the moments are %r" % (name, blocks), output)
+    return lab_power_reached(output), output
+
+
+def lab_slot(home):
+    # Slot 0: its record's fields (play time aside) with the checkpoint hashes listed, and its level
+    # state's records by (object, type).
+    record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    ids = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else []
+    fields = dict((k, v) for k, v in re.findall(r"<(\w+)>([^<]*)</\1>", re.sub(r"<checkpoints>.*?</checkpoints>", "",
+                                                                            record, flags=re.S))
+                  if "ime" not in k)
+    records = {}
+    for m in re.finditer(r"<objectName>(.*?)</objectName>\s*<typeName>(.*?)</typeName>(.*?)</SavedState>", state,
+                         re.S):
+        records[(m.group(1), m.group(2))] = re.sub(r"\s+", "", m.group(3))
+    return ids, fields, records
+
+
+def lab_events(output):
+    # The master's connections that fired, as the driver reports its nested graphs' events, in order:
+    # (graph, event, frame).
+    return [(g, e, int(f)) for g, e, f in
+            re.findall(r"GraphInputCheck: Lab\.Graph/(\w+) raised (\w+) at frame (\d+)\n", output)]
+
+
+def lab_expect_connections(name, output, moments):
+    # Each connection whose raising piece was played fires once, by its moment; the others never;
+    # MovedToHub only after both of the table's inputs (Bench's LaserSolved, Cabinet's
+    # Cab_Beam_Solved).
+    events = lab_events(output)
+    fired = {}
+    for graph, event, frame in events:
+        fired.setdefault((graph, event), []).append(frame)
+    for graph, event, moment in LAB_CONNECTIONS:
+        frames = fired.get((graph, event), [])
+        if moment in moments:
+            check(len(frames) == 1 and frames[0] <= moments[moment],
+                  "%s: %s's %s fired at %r (by %s, frame %d)" % (name, graph, event, frames, moment, moments[moment]),
+                  output)
+        else:
+            check(not frames, "%s: %s's %s fired at %r before its piece" % (name, graph, event, frames), output)
+    if fired.get(("LAB_Table", "MovedToHub")):
+        for needed in (("LAB_Bench", "LaserSolved"), ("LAB_Cabinet", "Cab_Beam_Solved")):
+            check(fired.get(needed) and fired[needed][0] < fired[("LAB_Table", "MovedToHub")][0],
+                  "%s: MovedToHub came before %s's %s" % ((name,) + needed), output)
+    return events
+
+
+def lab_expect_early_touches(name, output):
+    # An early piece (a corner's steps played before the connection that wakes them has fired) logs
+    # no checkpoint, no graph event and no failure between its first moment and its last.
+    at = [m.end() for m in re.finditer(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at \S+:early-\S+\n",
+                                       output)]
+    check(at, "%s: no early piece was played" % name, output)
+    between = output[at[0]:at[-1]]
+    check("GameProgress: checkpoint" not in between and "GraphInputCheck:" not in between and
+          "Warning" not in between, "%s: a touch before its connection changed something:\n%s" % (name, between))
+
+
+def case_lab_playthrough(args):
+    # The whole Lab's replay, twice side by side, the second with two CPU-bound processes beside it:
+    # the campaign on slot 0 at the Lab, every piece of the story the Lab's corners hold; the
+    # connections fire once each, in the story's order; no input block at any moment; the same
+    # checkpoints in order; every dumped frame the same SHA-1 and the save folders alike byte for
+    # byte. Slot 0 holds the passed checkpoints' hashes in order, or after the level's end the next
+    # level and none. The resumes are a case of their own (lab_playthrough_resume), run beside it.
+    folder = generate(args, "lab")
+    moments = read_moments(os.path.join(folder, "lab.moments"))
+    last = max(moments.values())
+    frames = last + 10
+    homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
+    outs = [os.path.join(args.work, "frames-%d" % n) for n in range(2)]
+    busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+    results = [None, None]
+    try:
+        import threading
+
+        def play(n):
+            try:
+                results[n] = lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n])
+            except Exception as failure:  # raised below, a player's time-out among them
+                results[n] = failure
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for n in range(2):
+        if isinstance(results[n], Exception):
+            raise results[n]
+    reached, output = results[0]
+    check(reached, "the playthrough reached no checkpoint", output)
+    check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
+    events = lab_expect_connections("run 0", output, moments)
+    lab_expect_early_touches("run 0", output)
+    check(lab_events(results[1][1]) == events, "the second run's connections: %r" % lab_events(results[1][1]))
+    expect_runs_alike(outs, homes)
+    ids, fields, _ = lab_slot(homes[0])
+    # The hub's piece ends the level (EndLevel, once, last).
+    ends = [output.count("GameController: the level ends\n") for _, output in results]
+    check(ends == [int(any(m.startswith("lab-hub:") for m in moments))] * 2, "the runs ended the level %r times" % ends)
+    if ends[0]:
+        check(not ids and fields.get("currentLevel") == str(LAB_LEVEL + 1) and
+              fields.get("furthestLevel") == str(LAB_LEVEL), "after the end slot 0 holds %r, %r" % (ids, fields))
+    else:
+        check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
+        check(fields.get("currentLevel") == str(LAB_LEVEL), "slot 0's record: %r" % fields)
+
+
+def case_lab_playthrough_resume(args):
+    # The whole Lab's replay once more on a home of its own (no frames written), every version of
+    # slot 0's file copied as it is written; then resumed from each resume point, the game reaches
+    # the next as this continuous run did (lab_resume).
+    import threading
+    folder = generate(args, "lab")
+    moments = read_moments(os.path.join(folder, "lab.moments"))
+    home = os.path.join(args.work, "home-0")
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.rmtree(home + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(home, stop, versions))
+    watcher.start()
+    try:
+        _, output = lab_run(args, folder, "run 0", "lab.touches", max(moments.values()) + 10, home)
+    finally:
+        stop.set()
+        watcher.join()
+    lab_resume(args, folder, moments, output, versions)
+
+
+def lab_watch_slot(home, stop, versions):
+    # Every version of slot 0's file a run writes, in order, as copies of its save folder taken when
+    # slot0.save changes (the saver replaces the file whole; a copy that cannot be read is taken again).
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    seen = None
+    while not stop.is_set():
+        try:
+            with open(os.path.join(documents, "slot0.save"), "rb") as f:
+                content = f.read()
+            if content != seen:
+                lzf_decompress(content)
+                copy = os.path.join(home + "-versions", "%03d" % len(versions), "tarvo3d", "Documents")
+                shutil.rmtree(copy, ignore_errors=True)
+                shutil.copytree(documents, copy)
+                seen = content
+                versions.append(os.path.dirname(os.path.dirname(copy)))
+        except Exception:
+            pass
+        time.sleep(0.01)
+
+
+def lab_resume_points(folder, moments, output):
+    # The resume points: for each checkpoint in the order first reached, the first moment the
+    # continuous run logged after it, where a continued replay begins (the steps from the checkpoint
+    # on), when the data holds one there (a continued replay enters a corner by its first face: none
+    # begins where the next touch is on another). All of them with LAB_RESUME_EVERY_CHECKPOINT=1;
+    # otherwise, within CI time, the last of each piece (a run of moments of one corner's replay), so
+    # each piece is resumed after its last checkpoint and the hub after its second.
+    logged = [(m.start(), m.group(1)) for m in re.finditer(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at (\S+)\n",
+                                                            output) if m.group(1) in moments]
+    points, seen = [], set()
+    for c in re.finditer(r"GameProgress: checkpoint (\S+)\n", output):
+        if c.group(1) in seen:
+            continue
+        seen.add(c.group(1))
+        after = [m for at, m in logged if at > c.start()]
+        check(after, "no moment follows the checkpoint %s" % c.group(1), output)
+        if after[0] not in points and os.path.isfile(
+                os.path.join(folder, "lab-continue-%s.touches" % after[0].replace(":", "-"))):
+            points.append(after[0])
+    if os.environ.get("LAB_RESUME_EVERY_CHECKPOINT") == "1":
+        return points
+    order = sorted(moments, key=moments.get)
+    piece = {}
+    for n, m in enumerate(order):
+        same = n > 0 and order[n - 1].split(":")[0] == m.split(":")[0]
+        piece[m] = piece[order[n - 1]] if same else n
+    return [m for n, m in enumerate(points) if n + 1 == len(points) or piece[points[n + 1]] != piece[m]]
+
+
+def lab_state_meaning(fields, records):
+    # A slot's record fields and level state as the resume compares them. A rotating item's pose is
+    # saved as an angle in [0, 360] and whole turns: 360 and -1 turns is the pose 0 and 0 turns is,
+    # so the two are compared by the total angle. Play-time counters aside: the hint manager's reveal
+    # runs on a timer the level state does not hold (a load starts the current entry's delay over), so
+    # the last revealed hint and the record's first-hint flag follow the time played since the load;
+    # a rotor's speed is its spin-up since it started, at the same clock.
+    def total(m):
+        return "<angle>%.4f</angle>" % (float(m.group(1)) + 360 * int(m.group(2)))
+    state = {}
+    for (name, kind), text in records.items():
+        text = re.sub(r"<angle>(-?[\d.]+(?:[eE][-+]?\d+)?)</angle><turns>(-?\d+)</turns>", total, text)
+        if kind == "HintManager":
+            text = re.sub(r"<HintIndex>-?\d+</HintIndex>", "", text)
+        if kind == "LabRotor":
+            text = re.sub(r"<speed>[^<]*</speed>", "", text)
+        state[(name, kind)] = text
+    return dict((k, v) for k, v in fields.items() if k != "oneShotShown"), state
+
+
+def lab_resume(args, folder, moments, output, versions):
+    # One resume per resume point (lab_resume_points): a fresh player on a home holding the slot file
+    # the continuous run had at that moment continues slot 0 and plays to the next point's moment as a
+    # clean run; right after the load only FerroFluid's start holds input: no opening plays. There
+    # slot 0 equals the continuous run's version at that moment field by field, numbers within 0.01
+    # (play time aside); the last point's run goes on to the level's end, where slot 0's record
+    # equals the continuous run's last. Three players at a time.
+    points = lab_resume_points(folder, moments, output)
+    check(points, "the whole Lab's replay has no resume point")
+
+    def slot_at(moment):
+        at = output.find(" at %s\n" % moment)
+        check(at >= 0, "the continuous run logged no moment %s" % moment, output)
+        # The version after as many saves as were logged before the moment; a save that wrote the
+        # file unchanged made no version, so the nearest earlier one holding the checkpoints passed
+        # is that save's.
+        at = min(output[:at].count("SaveManager: saving slot 0 at "), len(versions) - 1)
+        passed = [checkpoint_id(c) for c in lab_power_reached(output[:output.find(" at %s\n" % moment)])]
+        while at > 0 and lab_slot(versions[at])[0] != passed:
+            at -= 1
+        check(lab_slot(versions[at])[0] == passed, "no slot version holds the checkpoints passed before %s" % moment)
+        return versions[at]
+
+    def resumed(k):
+        moment = points[k]
+        name = "lab-continue-%s" % moment.replace(":", "-")
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        home = os.path.join(args.work, "resumed-%d" % k)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(slot_at(moment), home)
+        last = k + 1 == len(points)
+        end = max(later.values()) + 10 if last else later[points[k + 1]] + 2
+        _, run = lab_run(args, folder, "resumed at %s" % moment, name + ".touches", end, home, fresh=False)
+        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+        check(run.count("SaveManager: level state loaded from '%s'" % save) == 1,
+              "resumed at %s: the save was not read back" % moment, run)
+        # Right after the load FerroFluid's start holds its one block; an opening would hold another.
+        check("LevelLoader: input blocks 1, fades replaced 0 at lab:resumed\n" in run,
+              "resumed at %s: the load's input blocks are not FerroFluid's alone" % moment, run)
+        ids, fields, records = lab_slot(home)
+        want = lab_slot(versions[-1] if last else slot_at(points[k + 1]))
+        fields, records = lab_state_meaning(fields, records)
+        wanted, expected = lab_state_meaning(want[1], want[2])
+        check((ids, fields) == (want[0], wanted),
+              "resumed at %s: slot 0's record %r, not %r" % (moment, (ids, fields), (want[0], wanted)))
+        differing = [(key, records.get(key), expected.get(key)) for key in sorted(set(records) | set(expected))
+                     if not states_alike(records.get(key, ""), expected.get(key, ""), 0.01)]
+        check(not differing, "resumed at %s: the saved level state differs (resumed, continuous): %r" %
+              (moment, differing))
+
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        list(pool.map(resumed, range(len(points))))
+    return points
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

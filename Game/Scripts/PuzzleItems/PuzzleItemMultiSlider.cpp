@@ -136,11 +136,15 @@ void PuzzleItemMultiSlider::Update()
         return;
     const float dt = TarvoEngine::Time::get_deltaTime();
     qv::Ref<TarvoEngine::Transform> t = get_transform();
+    const bool held = IsTouchHeld();
+    const bool springs = returning || (!hold && TarvoEngine::Application::get_platform() == kSpringBackPlatform);
+    // Let go with nothing to bring it home, it stays where it was left: the finger's last speed
+    // would carry it on (to the far end, or home while held out).
+    if (!held && !springs)
+        velocity = Vector3::get_zero();
     t->set_localPosition(t->get_localPosition() + velocity * dt);
     const float d = Travel();
-    const bool held = IsTouchHeld();
 
-    const bool springs = returning || (!hold && TarvoEngine::Application::get_platform() == kSpringBackPlatform);
     if (!held && springs)
     {
         if (d >= kHomeZone)

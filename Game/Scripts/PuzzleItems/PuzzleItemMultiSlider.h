@@ -1,12 +1,13 @@
 #pragma once
 // A pull rod or drawer dragged along one straight axis. Let go on the player's platform (code 8),
 // it springs back to rest unless `hold` keeps it out: it is solved while it stands at its solved
-// position, and held there once every linked item is solved. `ForceReturn` brings it home on every
-// platform and refuses touches until it is back. Disabled at rest; a touch, the active state or a
-// forced return enables it. A length of 0 or less (or not finite) is reported at Start and the
-// item never moves; a `returnTime` of 0 or less springs back at `returnSpeed` at once; a drag in a
-// frame of time 0 keeps the velocity; a saved position that is not finite keeps the current one and
-// a saved `solvedPosition` is clamped into [0, 1].
+// position, and held there once every linked item is solved; let go with no spring-back, it stays
+// where it was left. `ForceReturn` brings it home on every platform and refuses touches until it is
+// back. Disabled at rest; a touch, the active state or a forced return enables it. A length of 0
+// or less (or not finite) is reported at Start and the item never moves; a `returnTime` of 0 or
+// less springs back at `returnSpeed` at once; a drag in a frame of time 0 keeps the velocity; a
+// saved position that is not finite keeps the current one and a saved `solvedPosition` is clamped
+// into [0, 1].
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/TouchReceiver.h"
 

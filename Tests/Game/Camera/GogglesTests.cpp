@@ -230,6 +230,29 @@ TEST_F(GogglesTest, TheLensMapsNormalisedTouchesAroundTheCentre)
     EXPECT_NEAR(goggles->MapNormalisedPoint(corner).x, corner.x, 1e-6f) << "strength 0: identity";
 }
 
+// An index naming no symbol (a graph's on an eyepiece without that many) selects none, as the lens
+// draws it: what is saved is what a load restores, and no event names a symbol that is not there.
+TEST_F(GogglesTest, AnIndexNamingNoSymbolSelectsNoneAndSavesAndLoadsSo)
+{
+    goggles->Start();
+    goggles->TurnOn();
+    for (int32_t index : {3, 7, -2})
+    {
+        goggles->SetSymbol(1);
+        events.clear();
+        goggles->SetSymbol(index);
+        EXPECT_EQ(goggles->SymbolIndex(), -1) << index;
+        EXPECT_EQ(events, (std::vector<std::string>{"hidden Green"})) << index;
+        qv::Ref<Game::GogglesState> saved = qv::As<Game::GogglesState>(goggles->CreateState());
+        goggles->SaveState(saved);
+        goggles->SetSymbol(2);
+        const size_t warnings = GameTest::WarningLines().size();
+        goggles->LoadState(saved, 0);
+        EXPECT_EQ(goggles->SymbolIndex(), -1) << "restored as it was saved, index " << index;
+        EXPECT_EQ(GameTest::WarningLines().size(), warnings) << "a sound record, index " << index;
+    }
+}
+
 TEST_F(GogglesTest, LoadingAStateRaisesNothingAndRestoresTheUnlockedSymbols)
 {
     goggles->Start();

@@ -265,16 +265,18 @@ bool KinetBuild(Room& room, int)
     return room.Ok();
 }
 
-bool KinetReplay(const LabRoom::Built& built, const std::string& folder, std::string& error)
+std::map<std::string, std::string> KinetObjects(const LabRoom::Built&)
 {
-    using namespace Playthrough;
-    const std::map<std::string, std::string> objects = {
+    return {
         {"arm-receiver", kKinetArmReceiver}, {"arm-item", kKinetArmItem},    {"cell-receiver", kKinetGaugeReceiver},
         {"movie-face", kKinetMovieFace},     {"laser-face", kLaserFaceName}, {"screen-face", kKinetScreenFace},
+        {"mirror", kKinetLaserEmitter},
     };
-    Scene scene = SceneOf(built, objects);
-    // Each moment logs the input blocks held: none where the player may act.
-    scene.momentMessage = LoaderCopy() + " LogInputBlocks";
+}
+
+std::vector<Playthrough::Step> KinetSteps(const LabRoom::Built&)
+{
+    using namespace Playthrough;
     const std::string host = std::string(KinetCorner().hostName);
     // A pickup touched, its presentation over and tapped away: the item goes to the strip.
     auto take = [](const char* object) -> std::vector<Step> {
@@ -305,7 +307,15 @@ bool KinetReplay(const LabRoom::Built& built, const std::string& folder, std::st
     std::vector<Step> steps;
     for (const std::vector<Step>& part : parts)
         steps.insert(steps.end(), part.begin(), part.end());
-    return WriteCampaign(steps, scene, 39, "movie-seen", folder, "lab-kinet", error);
+    return steps;
+}
+
+bool KinetReplay(const LabRoom::Built& built, const std::string& folder, std::string& error)
+{
+    Playthrough::Scene scene = SceneOf(built, KinetObjects(built));
+    // Each moment logs the input blocks held: none where the player may act.
+    scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
+    return Playthrough::WriteCampaign(KinetSteps(built), scene, 39, "movie-seen", folder, "lab-kinet", error);
 }
 } // namespace
 } // namespace LabKinetPart
@@ -336,7 +346,9 @@ const LabRoom::Corner& LabRoom::KinetCorner()
         {{kLaserTargetLayer, "LaserTarget"}},
         &KinetShapes,
         &KinetBuild,
-        &KinetReplay};
+        &KinetReplay,
+        &KinetObjects,
+        &KinetSteps};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 7);
     return corner;
 }

@@ -405,13 +405,9 @@ bool Build(Room& room, int fault)
     return room.Ok();
 }
 
-// The playthrough's scenario table: each row a step of the player's and the frames its chain
-// needs to settle, ending on the moment it names (the last of a row); the faces are where the
-// camera stands when the row begins.
-bool WriteReplay(const Built& built, const std::string& folder, std::string& error)
+std::map<std::string, std::string> ReplayObjects(const Built&)
 {
-    using namespace Playthrough;
-    const std::map<std::string, std::string> objects = {
+    return {
         {"cell-receiver", kPowerCellReceiver},
         {"cell-slot", kPowerCellSlot},
         {"crank", kPowerCrank},
@@ -421,8 +417,14 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
         {"key", kPowerKey},
         {"socket", kPowerSocket},
     };
-    Scene scene = SceneOf(built, objects);
-    scene.momentMessage = LoaderCopy() + " LogInputBlocks";
+}
+
+// The playthrough's scenario table: each row a step of the player's and the frames its chain
+// needs to settle, ending on the moment it names (the last of a row); the faces are where the
+// camera stands when the row begins.
+std::vector<Playthrough::Step> ReplaySteps(const Built&)
+{
+    using namespace Playthrough;
     const std::string board = kPowerCutsceneFace, crankFace = kPowerCrankFace, generator = kPowerGeneratorFace,
                       hatch = kPowerHatchFace;
     // The strip holds the fuse, the first cell, the charged cell and the plug; a placed item leaves
@@ -460,8 +462,15 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
     std::vector<Step> steps;
     for (const std::vector<Step>& row : rows)
         steps.insert(steps.end(), row.begin(), row.end());
+    return steps;
+}
+
+bool WriteReplay(const Built& built, const std::string& folder, std::string& error)
+{
+    Playthrough::Scene scene = SceneOf(built, ReplayObjects(built));
+    scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
     // A continued run goes on from the second cell's placement.
-    return WriteCampaign(steps, scene, 39, "second-placed", folder, "lab-power", error);
+    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "second-placed", folder, "lab-power", error);
 }
 } // namespace LabPowerPart
 
@@ -492,7 +501,9 @@ const Corner& PowerCorner()
         {},
         &LabPowerPart::BuildShapes,
         &LabPowerPart::Build,
-        &LabPowerPart::WriteReplay};
+        &LabPowerPart::WriteReplay,
+        &LabPowerPart::ReplayObjects,
+        &LabPowerPart::ReplaySteps};
     return corner;
 }
 } // namespace LabRoom

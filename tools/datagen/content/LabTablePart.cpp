@@ -602,12 +602,14 @@ bool BuildTable(Room& room, int fault)
     return room.Ok();
 }
 
-bool WriteTableReplay(const Built& built, const std::string& folder, std::string& error)
+std::map<std::string, std::string> TableObjects(const Built&)
+{
+    return {};
+}
+
+std::vector<Playthrough::Step> TableSteps(const Built&)
 {
     using namespace Playthrough;
-    Scene scene = SceneOf(built, {});
-    // Each moment logs the input blocks held then (none, at a moment where the player may act).
-    scene.momentMessage = LoaderCopy() + " LogInputBlocks";
     const std::string host = std::string(TableCorner().hostName) + " CallInput ";
     const std::string signal = std::string(kTableClosingCutscene) + " Raise ";
     const std::string eyepiece = std::string(kLabHud) + " OnGogglesButton";
@@ -649,8 +651,16 @@ bool WriteTableReplay(const Built& built, const std::string& folder, std::string
     std::vector<Step> steps;
     for (const std::vector<Step>& part : parts)
         steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+}
+
+bool WriteTableReplay(const Built& built, const std::string& folder, std::string& error)
+{
+    Playthrough::Scene scene = SceneOf(built, TableObjects(built));
+    // Each moment logs the input blocks held then (none, at a moment where the player may act).
+    scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
     // On slot 0's campaign; the continued run goes on from checkpoint 6.
-    return WriteCampaign(steps, scene, 39, "pickup", folder, TableCorner().replayName, error);
+    return Playthrough::WriteCampaign(TableSteps(built), scene, 39, "pickup", folder, TableCorner().replayName, error);
 }
 } // namespace
 } // namespace LabTablePart
@@ -690,7 +700,9 @@ const Corner& TableCorner()
         {},
         &BuildTableShapes,
         &BuildTable,
-        &WriteTableReplay};
+        &WriteTableReplay,
+        &TableObjects,
+        &TableSteps};
     return corner;
 }
 } // namespace LabRoom

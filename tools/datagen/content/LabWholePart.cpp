@@ -13,6 +13,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
 #include "tools/datagen/content/LabRoom.h"
+#include "tools/datagen/content/LabWholeReplay.h"
 
 #include <string>
 #include <vector>
@@ -130,7 +131,7 @@ const LabRoom::Corner& LabRoom::WholeCorner()
         {},
         &WholeShapes,
         &WholeBuild,
-        nullptr};
+        &LabWholeReplay::WriteLab};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 3);
     return corner;
 }

@@ -1,10 +1,14 @@
 // The player's graph-input driver: a replay's "message HOST CallInput NAME" runs the input on every
 // graph of the host that has it, by friendly or method name, never a graph's own step; an input no
-// graph there has is one error naming it; each raise of a graph's event is reported with its frame.
+// graph there has is one error naming it; each raise of a graph's event is reported with its frame,
+// a nested graph's under its field path from the host.
 #include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/TarvoEngine/Device.h"
+#include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/Graphs/Form/FormFirst.graph.h"
 #include "Tests/Game/Graphs/Form/FormGraph.graph.h"
+#include "Tests/Game/Graphs/Form/FormMaster.graph.h"
 #include "Tests/Game/Graphs/Form/FormProbes.h"
 #include "Tests/Game/Graphs/Form/FormSecond.graph.h"
 #include "Tests/Game/ScopedInternalCall.h"
@@ -92,6 +96,40 @@ TEST_F(GraphInputCheckTest, EachRaiseOfAGraphsEventIsReportedOnceForEachGraph)
         ++count;
     EXPECT_EQ(count, 4u) << printed;
     EXPECT_EQ(printed.find("raised Closed"), std::string::npos) << printed;
+}
+
+TEST_F(GraphInputCheckTest, ANestedGraphsEventIsReportedUnderItsFieldPathBesideTheMastersConnection)
+{
+    Add<GameTest::StepSource>(Make("Step Source"));
+    qv::Ref<TarvoEngine::GameObject> masterHost = Make("Master Host");
+    qv::Ref<Game::FormMasterComponent> master = Add<Game::FormMasterComponent>(masterHost);
+    master->Start();
+    Add<PlayerCheck::GraphInputCheck>(masterHost)->Start();
+    Calls().clear();
+    testing::internal::CaptureStdout();
+    // The first sub-graph's Done: the master still runs the second's input, and the report (joined
+    // after the master's handler) names the sub-graph by its field.
+    FieldOf<qv::Ref<Game::FormFirst>>(master->logic.get(), "first")->Finish();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Calls(), Strings{"second In"});
+    EXPECT_EQ(printed, "GraphInputCheck: Master Host/first raised Done at frame 42\n");
+    // A nested graph's input by its field path; a path naming no nested graph, or an input that
+    // graph lacks, is the one error.
+    Calls().clear();
+    testing::internal::CaptureStdout();
+    masterHost->SendMessage(Text("CallInput"), Text("first/Finish"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "GraphInputCheck: Master Host/first raised Done at frame 42\n");
+    EXPECT_EQ(Calls(), Strings{"second In"});
+    for (const char* input : {"second/Finish", "probe/Finish", "missing/Finish", "Finish", "first/"})
+    {
+        Calls().clear();
+        LogLines().clear();
+        masterHost->SendMessage(Text("CallInput"), Text(input));
+        EXPECT_EQ(Calls(), Strings{}) << input;
+        EXPECT_EQ(LogLines(),
+                  Strings{std::string("0 GraphInputCheck: no graph on Master Host has the input '") + input + "'"})
+            << input;
+    }
 }
 } // namespace
 } // namespace GameTest

@@ -1,8 +1,8 @@
 // The pull rod on the user's path: touches through its receiver, frames of a set time, a linked
 // item solved or not, and the platform code through GameTest::ScopedPlatform. Held at the solved
-// position and let go on each platform, the spring-back's speed (and a return time of 0 or less),
-// a forced return, the far end, the state changes, the saved record (and hostile ones), bad tracks
-// and a drag in a frame of time 0.
+// position and let go on each platform, let go while moving, the spring-back's speed (and a return
+// time of 0 or less), a forced return, the far end, the state changes, the saved record (and hostile
+// ones), bad tracks and a drag in a frame of time 0.
 #include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/GameTestWorld.h"
@@ -112,6 +112,38 @@ TEST_F(PullRodTest, LetGoAtTheSolvedPositionItSpringsBackOnlyOnThePlayersPlatfor
         EXPECT_EQ(rod->get_IsSolved(), row.solved) << "platform " << row.platform;
         EXPECT_EQ(rod->get_Hold(), row.hold);
         EXPECT_EQ(rod->get_enabled(), row.rests != 0.0f) << "home and untouched it switches itself off";
+    }
+}
+
+TEST_F(PullRodTest, LetGoWhileMovingWithNoSpringBackItStaysWhereItWasLeft)
+{
+    // The finger's last speed does not carry the rod on: off the player's platform it would glide
+    // to the far end and solve itself, and held out it would creep home, unsolved but still held.
+    ScopedPlatform platform(3);
+    const struct
+    {
+        int32_t platform;
+        bool linkedSolved;
+        float out, last; // pulled out by `out`, then moved by `last` in the last frame held
+    } rows[] = {{3, false, 0.2f, 0.2f}, {8, true, 1.0f, -0.05f}, {3, true, 1.0f, -0.05f}};
+    for (const auto& row : rows)
+    {
+        platform.Set(row.platform);
+        Rod();
+        if (row.linkedSolved)
+            linked->Solve();
+        qv::Ref<Game::TouchInfo> touch = Grab();
+        Drag(touch, row.out * 0.5f);
+        Drag(touch, row.out * 0.5f);
+        Drag(touch, row.last);
+        const float left = row.out + row.last;
+        ASSERT_NEAR(X(), left, 1e-5f);
+        ASSERT_NE(rod->get_Velocity().x, 0.0f) << "moving when let go";
+        EXPECT_EQ(rod->get_Hold(), row.linkedSolved) << "platform " << row.platform;
+        receiver->RemoveTouch(touch);
+        Frames(40);
+        EXPECT_NEAR(X(), left, 1e-5f) << "platform " << row.platform << " linked " << row.linkedSolved;
+        EXPECT_FALSE(rod->get_IsSolved()) << "platform " << row.platform;
     }
 }
 
