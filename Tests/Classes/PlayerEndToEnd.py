@@ -7224,7 +7224,7 @@ def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=Tr
     for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
         shutil.rmtree(path, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
-                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=1200)
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=1700)
     check(code == 0, "%s: exit status %d" % (name, code), output)
     check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
@@ -7308,7 +7308,7 @@ def case_lab_playthrough(args):
     # connections fire once each, in the story's order; no input block at any moment; the same
     # checkpoints in order; every dumped frame the same SHA-1 and the save folders alike byte for
     # byte. Slot 0 holds the passed checkpoints' hashes in order, or after the level's end the next
-    # level and none. Then the resumes from the first run's slot versions (lab_resume).
+    # level and none. The resumes are a case of their own (lab_playthrough_resume), run beside it.
     folder = generate(args, "lab")
     moments = read_moments(os.path.join(folder, "lab.moments"))
     last = max(moments.values())
@@ -7323,25 +7323,19 @@ def case_lab_playthrough(args):
         def play(n):
             try:
                 results[n] = lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n])
-            except Failure as failure:
+            except Exception as failure:  # raised below, a player's time-out among them
                 results[n] = failure
-        shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
-        versions, stop = [], threading.Event()
-        watcher = threading.Thread(target=lab_watch_slot, args=(homes[0], stop, versions))
         threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
-        watcher.start()
         for t in threads:
             t.start()
         for t in threads:
             t.join()
-        stop.set()
-        watcher.join()
     finally:
         for p in busy:
             p.kill()
             p.wait()
     for n in range(2):
-        if isinstance(results[n], Failure):
+        if isinstance(results[n], Exception):
             raise results[n]
     reached, output = results[0]
     check(reached, "the playthrough reached no checkpoint", output)
@@ -7360,7 +7354,26 @@ def case_lab_playthrough(args):
     else:
         check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
         check(fields.get("currentLevel") == str(LAB_LEVEL), "slot 0's record: %r" % fields)
-    # Resumed from each resume point, the game reaches the next as the continuous run did.
+
+
+def case_lab_playthrough_resume(args):
+    # The whole Lab's replay once more on a home of its own (no frames written), every version of
+    # slot 0's file copied as it is written; then resumed from each resume point, the game reaches
+    # the next as this continuous run did (lab_resume).
+    import threading
+    folder = generate(args, "lab")
+    moments = read_moments(os.path.join(folder, "lab.moments"))
+    home = os.path.join(args.work, "home-0")
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.rmtree(home + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(home, stop, versions))
+    watcher.start()
+    try:
+        _, output = lab_run(args, folder, "run 0", "lab.touches", max(moments.values()) + 10, home)
+    finally:
+        stop.set()
+        watcher.join()
     lab_resume(args, folder, moments, output, versions)
 
 

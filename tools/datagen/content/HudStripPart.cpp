@@ -59,8 +59,12 @@ bool Build(const Sink& sink, const Scripts& scripts, const std::string& prefix, 
         go.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
         go.QueryTransform()->SetLocalScale(Vector3f(w, h, 1.0f));
         sink.place(go, Vector3f(x, y, 0.0f));
+        // A collider makes it a control: a touch that begins on it is the HUD's.
         if (collider)
+        {
             sink.addComponent(&go.GetComponentAtIndex(1));
+            built.controls.push_back(Rectf{x - w / 2.0f, y - h / 2.0f, w, h});
+        }
         return go;
     };
     auto texture = [&](GameObject& go, Texture2D* t, int depth) -> Game::TextureWidget*

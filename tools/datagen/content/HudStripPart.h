@@ -3,6 +3,7 @@
 // screen's pixels) with its panel, a strip of slots along the bottom with the drag icon, the back
 // button and the item prompt, all on the HUD layer and named "<prefix>.<part>". The room hands in
 // its own script indices and its grey texture (the back button's and the prompt's backdrop).
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 class GameObject;
 class Object;
@@ -42,6 +44,9 @@ struct Built
 {
     Vector3f slotCentre;   // the strip's first slot, in screen pixels from the bottom left
     Vector3f promptCentre; // the item prompt
+    // Where a touch begins on a HUD control (each slot of the strip, the back button), in screen
+    // pixels from the bottom left.
+    std::vector<Rectf> controls;
 };
 
 // False when a script cannot be added.

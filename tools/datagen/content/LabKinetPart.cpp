@@ -270,6 +270,7 @@ std::map<std::string, std::string> KinetObjects(const LabRoom::Built&)
     return {
         {"arm-receiver", kKinetArmReceiver}, {"arm-item", kKinetArmItem},    {"cell-receiver", kKinetGaugeReceiver},
         {"movie-face", kKinetMovieFace},     {"laser-face", kLaserFaceName}, {"screen-face", kKinetScreenFace},
+        {"mirror", kKinetLaserEmitter},
     };
 }
 

@@ -719,6 +719,7 @@ bool Room::Begin()
         return Fail("the HUD cannot be made");
     m_Built.slotCentre = hud.slotCentre;
     m_Built.promptCentre = hud.promptCentre;
+    m_Built.hudControls = hud.controls;
     return Ok();
 }
 
@@ -855,7 +856,7 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
     scene.width = float(kScreenWidth);
     scene.height = float(kScreenHeight);
     scene.ticksPerFrame = Playthrough::kDefaultTicksPerFrame;
-    scene.colliderCentre = [&built, objects](const std::string& name, Vector3f& centre)
+    auto find = [&built, objects](const std::string& name) -> GameObject*
     {
         auto it = objects.find(name);
         const std::string& named = it != objects.end() ? it->second : name;
@@ -864,10 +865,26 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
         if (auto view = built.views.find(named); go == nullptr && view != built.views.end() && named != "start")
             if (Transform* parent = view->second->QueryTransform()->GetParent(); parent != nullptr)
                 go = &parent->GetGameObject();
+        return go;
+    };
+    scene.colliderCentre = [find](const std::string& name, Vector3f& centre)
+    {
+        GameObject* go = find(name);
         if (go != nullptr)
             centre = go->QueryTransform()->GetPosition();
         return go != nullptr;
     };
+    scene.colliderSize = [find](const std::string& name, Vector3f& size)
+    {
+        GameObject* go = find(name);
+        BoxCollider* box = go != nullptr ? go->QueryComponent<BoxCollider>() : nullptr;
+        if (box != nullptr)
+            size = Scale(box->GetSize(), go->QueryTransform()->GetWorldScaleLossy());
+        return box != nullptr;
+    };
+    for (const Rectf& r : built.hudControls)
+        scene.hudControls.push_back(
+            {r.x, float(kScreenHeight) - r.y - r.height, r.x + r.width, float(kScreenHeight) - r.y});
     scene.faceCamera = [&built](const std::string& face, Playthrough::FixedCamera& camera)
     {
         auto it = built.views.find(face);

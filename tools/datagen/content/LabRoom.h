@@ -17,6 +17,7 @@
 // name that matches no object or two, or a clip that was not made, fails the generation with the
 // name.
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -236,8 +237,9 @@ struct Built
     std::map<std::string, std::string> cornerStarts;
     // The movies the room's objects play (Room::Movies), written under Data/Raw with the replay.
     std::vector<std::pair<std::vector<const char*>, uint32_t>> movies;
-    Vector3f slotCentre;   // the HUD strip's first slot, in pixels from the bottom left
-    Vector3f promptCentre; // the item prompt
+    Vector3f slotCentre;            // the HUD strip's first slot, in pixels from the bottom left
+    Vector3f promptCentre;          // the item prompt
+    std::vector<Rectf> hudControls; // where a touch begins on a HUD control, as promptCentre counts
     const SmokeRoom::Content* shapes = nullptr;
     int fault = 0;
 };
@@ -372,7 +374,8 @@ class Room
 // short name to the object's, or the object's own name; a face made by Room::Face by its name),
 // a face's camera is its view's ("start"
 // the main camera's), and the HUD's points are "prompt", "back" (the back button, 40 pixels in
-// from the top right) and "slot0".."slot9".
+// from the top right) and "slot0".."slot9"; a spread or pinch keeps its fingers off the HUD's
+// controls within the object's box collider.
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects);
 // The same, with points that are no object's centre, found before the objects.
 Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::string>& objects,

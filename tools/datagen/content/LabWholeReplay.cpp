@@ -100,7 +100,23 @@ Step InLab(Step s, const LabRoom::Built& built, const LabRoom::Corner& corner,
     }
     if (s.face == "start")
         s.face = startFace;
+    else if (auto it = objects.find(s.face); it != objects.end())
+        s.face = it->second;
     return s;
+}
+
+// The kinetic mirror, re-aimed by the cabinet's third receiver, swiped onto its second target from
+// its face's view and the view left: LaserPuzzle2Solved.
+std::vector<Step> KinetSecondTarget()
+{
+    using namespace Playthrough;
+    return {Spread("laser-face", "start"),
+            Wait(140),
+            DragBy("mirror", "laser-face", LabRoom::kMirrorSwipe, 0.0f, 30),
+            Wait(10),
+            HudTap("back", 2),
+            Wait(90),
+            Moment("second-laser")};
 }
 } // namespace
 
@@ -122,22 +138,28 @@ const std::vector<Piece>& Story()
         {"LabKinet", "Beam_3_Active", "LabTable", 0, true},
         {"LabFerroFluid", nullptr, nullptr, 3},
         // The bench's laser starts the table's first cutscene, which ends on the table's face.
-        {"LabBench", nullptr, nullptr, 3, false, nullptr, false, 60, 180},
-        // The bench leaves its wrong item and one more in the strip.
-        {"LabCabinet", "Start", nullptr, 5},
+        {"LabBench", nullptr, nullptr, 3, false, false, 60, 180},
+        // The bench leaves its wrong item and one more in the strip. The cabinet's third receiver
+        // re-aims the kinetic mirror, which meets its first target before that.
+        {.corner = "LabCabinet", .input = "Start", .from = nullptr, .slotOffset = 5, .until = "trays"},
+        // The table places its two keys, the strip's first two items.
         {"LabTable", "Beam1Active", "LabBench", 0},
         // The laser's solve starts the cabinet's laser sequence, which holds input for 5 s.
-        {"LabKinet", "Beam_3_Active", "LabTable", 0, false, nullptr, false, 260},
-        {"LabCabinet", "LaserAimedAtBeetle", "LabKinet", 5},
-        // The kinetic mirror's one solve raises LaserPuzzleSolved (its first target) or
-        // LaserPuzzle2Solved, never both; the cabinet's second emitter, which the cabinet re-aims, is
-        // its own object, not the kinetic mirror: the replay stands in for that connection.
-        {"LabCabinet", "LaserBeamActive", "LabKinet", 5, false, "LAB_Cabinet/LaserBeamActive", false, 0, 140},
-        {"LabTable", "Cab_Beam_Solved", "LabCabinet", 0, false, nullptr, false, 0, 420},
+        {.corner = "LabKinet",
+         .input = "Beam_3_Active",
+         .from = "LabTable",
+         .slotOffset = 0,
+         .settle = 260,
+         .settleBefore = "laser-solved"},
+        {.corner = "LabCabinet", .input = "Start", .from = nullptr, .slotOffset = 3, .after = "trays"},
+        {"LabCabinet", "LaserAimedAtBeetle", "LabKinet", 3},
+        {.corner = "LabKinet", .input = nullptr, .from = "LabCabinet", .slotOffset = 0, .steps = &KinetSecondTarget},
+        {"LabCabinet", "LaserBeamActive", "LabKinet", 3, false, false, 0, 140},
+        {"LabTable", "Cab_Beam_Solved", "LabCabinet", 0, false, false, 0, 420},
         // The emitter's solve opens the table's lid and door (2 s); the table's closing moves the camera
-        // to the hub, whose arrival holds input 7 s; the hub's cutscenes run longer from the Lab's
-        // cameras.
-        {"LabHub", "Start", "LabTable", 0, false, nullptr, true, 90},
+        // to the hub, whose arrival holds input 7 s; the hub's cutscenes and its movie run longer from
+        // the Lab's cameras.
+        {"LabHub", "Start", "LabTable", 0, false, true, 90},
     };
     return story;
 }
@@ -171,14 +193,31 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps
                 return error = std::string(piece.corner) + "'s replay calls no input " + piece.input, false;
             segment = size_t(at - split.inputs.begin()) + 1;
         }
+        std::vector<Step> played = piece.steps != nullptr ? piece.steps() : split.segments[segment];
+        auto moment = [&](const char* name)
+        {
+            return std::find_if(played.begin(), played.end(),
+                                [&](const Step& s) { return s.kind == StepKind::Moment && s.target == name; });
+        };
+        if (piece.until != nullptr)
+        {
+            auto at = moment(piece.until);
+            if (at == played.end())
+                return error = std::string(piece.corner) + "'s piece has no moment " + piece.until, false;
+            played.erase(std::next(at), played.end());
+        }
+        if (piece.after != nullptr)
+        {
+            auto at = moment(piece.after);
+            if (at == played.end())
+                return error = std::string(piece.corner) + "'s piece has no moment " + piece.after, false;
+            played.erase(played.begin(), std::next(at));
+        }
         auto start = lab.starts.find(piece.corner);
         auto enter = lab.enter.find(piece.corner);
         auto leave = lab.leave.find(piece.corner);
         if (start == lab.starts.end() || enter == lab.enter.end() || leave == lab.leave.end())
             return error = std::string("the Lab tells no way to ") + piece.corner, false;
-        if (piece.standIn != nullptr)
-            steps.push_back(
-                Playthrough::Message(std::string(LabRoom::WholeCorner().hostName) + kCallInput + piece.standIn));
         if (!piece.broughtThere)
         {
             steps.insert(steps.end(), leaving.begin(), leaving.end());
@@ -186,14 +225,18 @@ bool Steps(const LabRoom::Built& built, const Lab& lab, std::vector<Step>& steps
         }
         owners.resize(steps.size());
         const std::map<std::string, std::string> objects = corner->replayObjects(built);
-        const std::vector<Step>& segment_ = split.segments[segment];
-        const auto last =
-            std::find_if(segment_.rbegin(), segment_.rend(), [](const Step& s) { return s.kind == StepKind::Moment; });
-        for (const Step& s : segment_)
+        auto settled = std::find_if(played.rbegin(), played.rend(),
+                                    [&](const Step& s) {
+                                        return s.kind == StepKind::Moment &&
+                                               (piece.settleBefore == nullptr || s.target == piece.settleBefore);
+                                    });
+        if (piece.settle > 0 && settled == played.rend())
+            return error = std::string(piece.corner) + "'s piece has no moment to settle before", false;
+        for (const Step& s : played)
         {
             if (s.kind == StepKind::Moment && piece.slack > 0)
                 steps.push_back(Playthrough::Wait(piece.slack));
-            if (last != segment_.rend() && &s == &*last && piece.settle > 0)
+            if (piece.settle > 0 && &s == &*settled)
                 steps.push_back(Playthrough::Wait(piece.settle));
             steps.push_back(InLab(s, built, *corner, objects, start->second, piece, error));
             if (!error.empty())

@@ -28,10 +28,10 @@ struct Lab
 };
 
 // One piece of the story: a corner's steps after its CallInput line `input` (null: from its first
-// step), up to its next CallInput line; `from` the corner whose event raises that input through the
-// master (null: none); its strip slot N is the Lab's slot N + slotOffset. An early piece plays those
-// steps before the connection has fired (its moments "<replayName>:early-<moment>"): they must
-// change nothing.
+// step), up to its next CallInput line, or the piece's own steps in the corner's names; `from` the
+// corner whose event raises that input through the master (null: none); its strip slot N is the
+// Lab's slot N + slotOffset. An early piece plays those steps before the connection has fired (its
+// moments "<replayName>:early-<moment>"): they must change nothing.
 struct Piece
 {
     const char* corner; // the corner's level name
@@ -39,16 +39,20 @@ struct Piece
     const char* from;
     int slotOffset;
     bool early = false;
-    // Where the connection cannot fire in the whole Lab: the master's nested input ("FIELD/INPUT")
-    // the replay calls through the host's driver instead, before the piece.
-    const char* standIn = nullptr;
     // The camera is on the corner already, brought by the chain the connection runs: the piece before
     // is not left and this one not entered.
     bool broughtThere = false;
     // Frames more before each of the piece's moments (its chains run longer in the whole Lab), and
-    // before its last (the chain its connection starts elsewhere, which holds input).
+    // before its moment `settleBefore` (null: its last), when the chain a connection starts holds input.
     int slack = 0;
     int settle = 0;
+    const char* settleBefore = nullptr;
+    // Only the steps after the moment `after` (null: from the first), up to the moment `until`
+    // (null: to the last): a table whose steps another corner's connection must come between.
+    const char* after = nullptr;
+    const char* until = nullptr;
+    // The piece's own steps where the corner's table has none (what only the whole Lab plays).
+    std::vector<Playthrough::Step> (*steps)() = nullptr;
 };
 
 // The story's pieces, in order.

@@ -59,6 +59,85 @@ bool Locate(const Scene& scene, const std::string& object, const std::string& fa
     }
     return true;
 }
+
+// A finger keeps this many pixels off a HUD control.
+constexpr float kHudMargin = 8.0f;
+
+bool OnHudControl(const Scene& scene, const Point& p)
+{
+    return std::any_of(scene.hudControls.begin(), scene.hudControls.end(),
+                       [&](const Area& a)
+                       { return p.x >= a.left && p.x <= a.right && p.y >= a.top && p.y <= a.bottom; });
+}
+
+// Locate for a touch that begins on the object: the HUD would take it over a HUD control.
+bool LocateTouch(const Scene& scene, const std::string& object, const std::string& face, Point& at, std::string& error)
+{
+    if (!Locate(scene, object, face, at, error))
+        return false;
+    if (OnHudControl(scene, at))
+        return error = "'" + object + "' lies under a HUD control on the face '" + face + "'", false;
+    return true;
+}
+
+// Whether two fingers spread or pinched about `at` stay on the screen and off every HUD control.
+bool FingersFree(const Scene& scene, const Point& at)
+{
+    for (float side : {-1.0f, 1.0f})
+    {
+        const float inner = at.x + side * kSpreadStart, outer = at.x + side * (kSpreadStart + kSpreadTravel);
+        const float left = std::min(inner, outer), right = std::max(inner, outer);
+        if (!OnScreen(scene, Point{left, at.y}) || !OnScreen(scene, Point{right, at.y}))
+            return false;
+        for (const Area& a : scene.hudControls)
+            if (right >= a.left - kHudMargin && left <= a.right + kHudMargin && at.y >= a.top - kHudMargin &&
+                at.y <= a.bottom + kHudMargin)
+                return false;
+    }
+    return true;
+}
+
+// Where two fingers spread or pinch over the object on the face: about its centre, or where a
+// finger would reach a HUD control or leave the screen there, about the nearest point inside its
+// collider (its edges kept clear) on the plane through the centre facing the camera, where none does.
+bool LocateFingers(const Scene& scene, const std::string& object, const std::string& face, Point& at,
+                   std::string& error)
+{
+    if (!Locate(scene, object, face, at, error))
+        return false;
+    if (FingersFree(scene, at))
+        return true;
+    Vector3f centre, size;
+    FixedCamera camera;
+    bool found = false;
+    if (scene.colliderSize && scene.colliderSize(object, size) && scene.colliderCentre(object, centre) &&
+        scene.faceCamera(face, camera))
+    {
+        const Vector3f right = RotateVectorByQuat(camera.rotation, Vector3f(1.0f, 0.0f, 0.0f));
+        const Vector3f up = RotateVectorByQuat(camera.rotation, Vector3f(0.0f, 1.0f, 0.0f));
+        const Vector3f inner = size * 0.4f;
+        const float reach = Magnitude(size) / 2.0f;
+        constexpr int kSteps = 40;
+        const Point home = at;
+        float best = 0.0f;
+        for (int i = -kSteps; i <= kSteps; ++i)
+            for (int j = -kSteps; j <= kSteps; ++j)
+            {
+                const Vector3f off = right * (reach * float(i) / kSteps) + up * (reach * float(j) / kSteps);
+                Point q;
+                if (std::fabs(off.x) > inner.x || std::fabs(off.y) > inner.y || std::fabs(off.z) > inner.z ||
+                    !Project(camera, centre + off, scene.width, scene.height, q) || !FingersFree(scene, q))
+                    continue;
+                const float d = (q.x - home.x) * (q.x - home.x) + (q.y - home.y) * (q.y - home.y);
+                if (!found || d < best)
+                    best = d, at = q, found = true;
+            }
+    }
+    if (!found)
+        error = "two fingers over '" + object + "' on the face '" + face +
+                "' reach a HUD control or leave the screen wherever they touch it";
+    return found;
+}
 } // namespace
 
 bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error)
@@ -115,7 +194,7 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
         case StepKind::HudTap:
         {
             Point at;
-            if (s.kind == StepKind::Tap && !Locate(scene, s.target, s.face, at, error))
+            if (s.kind == StepKind::Tap && !LocateTouch(scene, s.target, s.face, at, error))
             {
                 error = where + error;
                 return false;
@@ -143,7 +222,7 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
                 error = where + "no HUD point '" + s.target + "' on the screen";
                 return false;
             }
-            if ((s.kind == StepKind::Drag && !Locate(scene, s.target, s.face, from, error)) ||
+            if ((s.kind == StepKind::Drag && !LocateTouch(scene, s.target, s.face, from, error)) ||
                 !Locate(scene, s.to, s.face, to, error))
             {
                 error = where + error;
@@ -165,7 +244,7 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
         case StepKind::Pinch:
         {
             Point at;
-            if (!Locate(scene, s.target, s.face, at, error))
+            if (!LocateFingers(scene, s.target, s.face, at, error))
             {
                 error = where + error;
                 return false;
@@ -187,7 +266,7 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
         case StepKind::DragBy:
         {
             Point from;
-            if (!Locate(scene, s.target, s.face, from, error))
+            if (!LocateTouch(scene, s.target, s.face, from, error))
             {
                 error = where + error;
                 return false;

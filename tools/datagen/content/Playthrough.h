@@ -111,6 +111,15 @@ struct Point
     float y = 0.0f;
 };
 
+// A rectangle on the screen in pixels from the top left.
+struct Area
+{
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+
 // Where the room's things are; each answer is false when it does not know the name.
 struct Scene
 {
@@ -121,6 +130,12 @@ struct Scene
     std::function<bool(const std::string& object, Vector3f& centre)> colliderCentre;
     std::function<bool(const std::string& face, FixedCamera& camera)> faceCamera;
     std::function<bool(const std::string& point, Point& at)> hudPoint;
+    // The world size of an object's box collider (unset or false: its centre alone is known).
+    std::function<bool(const std::string& object, Vector3f& size)> colliderSize;
+    // Where a touch begins on a HUD control. A spread's or pinch's fingers keep off them and on the
+    // screen: where they would not over the object's centre, they move to the nearest point of its
+    // collider, as the face's camera sees it, where they do.
+    std::vector<Area> hudControls;
     // When set ("OBJECT METHOD"): each moment also sends it, with the moment's name, in its frame.
     std::string momentMessage;
     // The campaign level a replay's new game starts at (its index in the loader's list; 0: the first).
@@ -140,7 +155,8 @@ bool Project(const FixedCamera& camera, const Vector3f& world, float width, floa
 // The replay of the steps, the first at frame `first` (a touch of frame F at tick F x ticksPerFrame,
 // run just before that frame); false with the reason (an unknown name, a point off the screen, a
 // step of no frames, a moment or look named twice, a look with no moment after it, a message without
-// its object and method, a drag by pixels that leaves the screen).
+// its object and method, a drag by pixels that leaves the screen, a spread or pinch whose fingers
+// find no place on its object off the HUD's controls).
 bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay& out, std::string& error);
 
 // The copy a campaign level's controller makes of its level-loader prefab, which the two below

@@ -3,6 +3,7 @@
 #include "tools/datagen/content/Playthrough.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -189,6 +190,85 @@ TEST(PlaythroughTest, ATableNamingWhatTheRoomCannotPlaceIsRefusedWithItsStep)
         std::string error;
         EXPECT_FALSE(Write(c.steps, SmallRoom(), 1, replay, error));
         EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+    }
+}
+
+// Two fingers over an object keep off the HUD's controls (and on the screen): over its centre where
+// they can, else over the nearest point of its collider as the face's camera shows it, else the step
+// is refused; a touch that would begin on a control is refused. The lid is 2 units square at 5 units
+// from the camera: about 62 pixels a unit, its centre at (320, 180).
+TEST(PlaythroughTest, TwoFingersKeepOffTheHudsControlsWithinTheirObject)
+{
+    using namespace Playthrough;
+    const struct
+    {
+        const char* what;
+        std::vector<Area> controls;
+        Step step;
+        float y;            // the fingers' row (the first touch's start)
+        const char* reason; // or the refusal
+    } cases[] = {
+        {"no control", {}, Spread("Lid", "Front"), 180.0f, nullptr},
+        {"a control beside the fingers' reach",
+         {{430.0f, 170.0f, 470.0f, 190.0f}},
+         Spread("Lid", "Front"),
+         180.0f,
+         nullptr},
+        // The row moves down past the control's edge and the margin (8 pixels), less far than up.
+        {"a slot under the right finger", {{400.0f, 165.0f, 440.0f, 190.0f}}, Spread("Lid", "Front"), 200.0f, nullptr},
+        {"a slot under the left finger's pinch",
+         {{200.0f, 170.0f, 240.0f, 195.0f}},
+         Pinch("Lid", "Front"),
+         160.0f,
+         nullptr},
+        {"a strip over every row of the lid",
+         {{0.0f, 100.0f, 640.0f, 260.0f}},
+         Spread("Lid", "Front"),
+         0.0f,
+         "step 1: two fingers over 'Lid' on the face 'Front' reach a HUD control"},
+        {"an object whose collider is unknown",
+         {{400.0f, 100.0f, 440.0f, 260.0f}},
+         Spread("Knob", "Front"),
+         0.0f,
+         "step 1: two fingers over 'Knob'"},
+        {"a tap under a control",
+         {{300.0f, 160.0f, 340.0f, 200.0f}},
+         Tap("Lid", "Front"),
+         0.0f,
+         "step 1: 'Lid' lies under a HUD control on the face 'Front'"},
+        {"a drag from under a control",
+         {{300.0f, 160.0f, 340.0f, 200.0f}},
+         Drag("Lid", "Knob", "Front"),
+         0.0f,
+         "step 1: 'Lid' lies under a HUD control"},
+        {"a drag by pixels from under a control",
+         {{300.0f, 160.0f, 340.0f, 200.0f}},
+         DragBy("Lid", "Front", 5, 0),
+         0.0f,
+         "step 1: 'Lid' lies under a HUD control"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Scene scene = SmallRoom();
+        scene.colliderSize = [](const std::string& name, Vector3f& size)
+        { return name == "Lid" && (size = Vector3f(2.0f, 2.0f, 0.2f), true); };
+        scene.hudControls = c.controls;
+        Replay replay;
+        std::string error;
+        const bool written = Write({c.step}, scene, 0, replay, error);
+        if (c.reason != nullptr)
+        {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+            continue;
+        }
+        ASSERT_TRUE(written) << error;
+        float x = 0.0f, y = 0.0f;
+        ASSERT_EQ(std::sscanf(replay.touches.c_str(), "0 touch 1 began %f %f", &x, &y), 2) << replay.touches;
+        EXPECT_NEAR(y, c.y, 2.0f) << replay.touches;
+        // Straight up or down from the centre: the nearest free row.
+        EXPECT_EQ(x, c.step.kind == StepKind::Spread ? 300.0f : 220.0f) << replay.touches;
     }
 }
 
