@@ -238,9 +238,6 @@ void Goggles::ApplyLens()
 
 void Goggles::SetSymbol(int32_t index)
 {
-    // An index naming no symbol selects none, as the lens draws it: a load would restore it so.
-    if (index < -1 || symbols.IsNull() || index >= symbols->get_Count())
-        index = -1;
     if (index == m_SymbolIndex)
         return;
     if (m_On)
@@ -441,8 +438,9 @@ void Goggles::LoadState(qv::Ref<SavedState> state, int32_t)
         return;
     const int32_t count = symbols.IsNull() ? 0 : symbols->get_Count();
     m_Available = record->Available;
-    // A saved index outside the symbols would name nothing: none is selected then.
-    m_SymbolIndex = record->SymbolIndex >= -1 && record->SymbolIndex < count ? record->SymbolIndex : -1;
+    // An index past the symbols comes back as saved: SetSymbol holds one (a graph's on an eyepiece
+    // without that many) and the lens draws it as none. One below none is no index: none then.
+    m_SymbolIndex = record->SymbolIndex >= -1 ? record->SymbolIndex : -1;
     if (m_SymbolIndex != record->SymbolIndex)
         GameDebug::Warn(QV_STR(u"Goggles: the saved symbol index is outside the symbols"), this);
     for (int32_t i = 0; i < count; ++i)

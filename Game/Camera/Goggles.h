@@ -129,7 +129,6 @@ class Goggles final : public SaveableBehaviour
     void TurnOn();
     void TurnOff();
     void Toggle() { m_On ? TurnOff() : TurnOn(); }
-    // An index naming no symbol selects none.
     void SetSymbol(int32_t index);
     void ToggleFirstSymbol() { SetSymbol(m_SymbolIndex == 0 ? -1 : 0); }
     bool IsOn() const { return m_On; }

@@ -230,26 +230,26 @@ TEST_F(GogglesTest, TheLensMapsNormalisedTouchesAroundTheCentre)
     EXPECT_NEAR(goggles->MapNormalisedPoint(corner).x, corner.x, 1e-6f) << "strength 0: identity";
 }
 
-// An index naming no symbol (a graph's on an eyepiece without that many) selects none, as the lens
-// draws it: what is saved is what a load restores, and no event names a symbol that is not there.
-TEST_F(GogglesTest, AnIndexNamingNoSymbolSelectsNoneAndSavesAndLoadsSo)
+// An index past the symbols (a graph's on an eyepiece without that many) is held and drawn as none:
+// a load gives it back as saved; one below none is no index and loads as none, with a warning.
+TEST_F(GogglesTest, ASavedIndexPastTheSymbolsComesBackAsSavedAndOneBelowNoneAsNone)
 {
     goggles->Start();
-    goggles->TurnOn();
-    for (int32_t index : {3, 7, -2})
+    const struct
     {
-        goggles->SetSymbol(1);
-        events.clear();
-        goggles->SetSymbol(index);
-        EXPECT_EQ(goggles->SymbolIndex(), -1) << index;
-        EXPECT_EQ(events, (std::vector<std::string>{"hidden Green"})) << index;
+        int32_t saved, loaded, warnings;
+    } rows[] = {{3, 3, 0}, {7, 7, 0}, {-1, -1, 0}, {-2, -1, 1}};
+    for (const auto& row : rows)
+    {
         qv::Ref<Game::GogglesState> saved = qv::As<Game::GogglesState>(goggles->CreateState());
+        goggles->SetSymbol(row.saved);
         goggles->SaveState(saved);
-        goggles->SetSymbol(2);
+        EXPECT_EQ(saved->SymbolIndex, row.saved);
+        goggles->SetSymbol(1);
         const size_t warnings = GameTest::WarningLines().size();
         goggles->LoadState(saved, 0);
-        EXPECT_EQ(goggles->SymbolIndex(), -1) << "restored as it was saved, index " << index;
-        EXPECT_EQ(GameTest::WarningLines().size(), warnings) << "a sound record, index " << index;
+        EXPECT_EQ(goggles->SymbolIndex(), row.loaded) << "saved " << row.saved;
+        EXPECT_EQ(GameTest::WarningLines().size() - warnings, size_t(row.warnings)) << "saved " << row.saved;
     }
 }
 
