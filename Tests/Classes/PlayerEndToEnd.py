@@ -7364,7 +7364,10 @@ def case_lab_playthrough(args):
     frames = last + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     outs = [os.path.join(args.work, "frames-%d" % n) for n in range(2)]
-    busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+    # Each ends with the case, also when the case itself is killed (a CTest time-out): it spins only
+    # while its parent lives.
+    spin = "import os\nparent = os.getppid()\nwhile os.getppid() == parent:\n    pass"
+    busy = [subprocess.Popen([sys.executable, "-c", spin]) for _ in range(2)]
     results = [None, None]
     try:
         import threading
