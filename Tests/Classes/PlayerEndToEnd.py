@@ -6419,15 +6419,15 @@ LAB_KINET_CHECKPOINTS = ["Lab.Kinet.ArmTaken", "Lab.Kinet.ArmPlaced", "Lab.Kinet
 LAB_KINET_EYEPIECE_MOVIE = "Movies/Wide/kinet-eyepiece.mp4"
 
 
-def lab_kinet_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
-    # One run of the corner at 1/64 s frames on a home of its own (fresh) or the one a run before it
-    # saved in: exit 0, every script loaded, no error but the device-profile download's; the
-    # checkpoints reached and the output.
-    extra = ["--frames-out", frames_out] if frames_out else []
+def lab_clean_run(args, folder, name, touches, frames, home, frame_time, frames_out, every, fresh, timeout):
+    # A Lab replay on its own home (fresh) or the one a run before it saved in, its frames written
+    # where asked: exit 0, every frame run, every script loaded, no failed script or message, ASan
+    # clean, no error but the device-profile download's. The output.
+    extra = ["--frames-out", frames_out] + every if frames_out else []
     for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
         shutil.rmtree(path, ignore_errors=True)
-    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/64", "--touches",
-                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", frame_time, "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=timeout)
     check(code == 0, "%s: exit status %d" % (name, code), output)
     check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
@@ -6437,6 +6437,14 @@ def lab_kinet_run(args, folder, name, touches, frames, home, frames_out=None, fr
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
           "%s: %d errors were logged" % (name, errors), output)
+    return output
+
+
+def lab_kinet_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
+    # One run of the corner at 1/64 s frames on a home of its own (fresh) or the one a run before it
+    # saved in: exit 0, every script loaded, no error but the device-profile download's; the
+    # checkpoints reached and the output.
+    output = lab_clean_run(args, folder, name, touches, frames, home, "1/64", frames_out, [], fresh, 600)
     # No input block is held at a named moment, where the player may act.
     with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
         named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames]
@@ -7269,20 +7277,8 @@ def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=Tr
     # it saved in: exit 0, every script loaded, no error but the device-profile download's, ASan
     # clean, no input block held at any moment it reached. The checkpoints in the order first
     # reached, and the output.
-    extra = ["--frames-out", frames_out, "--frames-every", "10"] if frames_out else []
-    for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
-        shutil.rmtree(path, ignore_errors=True)
-    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
-                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=1700)
-    check(code == 0, "%s: exit status %d" % (name, code), output)
-    check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
-    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
-    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
-          "%s: a script or a message failed" % name, output)
-    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
-    errors = output.count("TarvoEngine.Debug:LogError")
-    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
-          "%s: %d errors were logged" % (name, errors), output)
+    output = lab_clean_run(args, folder, name, touches, frames, home, "1/60", frames_out, ["--frames-every", "10"],
+                           fresh, 1700)
     # Looks (frames inside a chain that holds input) aside.
     with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
         named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames and
