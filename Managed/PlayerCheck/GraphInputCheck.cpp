@@ -171,25 +171,10 @@ void GraphInputCheck::CallInput(qv::Ref<System::String> input)
     const std::string name = input.IsNull() ? std::string() : input->ToUtf8();
     int32_t ran = 0;
     qv::Ref<TarvoEngine::GameObject> host = get_gameObject();
-    // "FIELD/.../NAME": the input of the graph the host's graph nests under that field path.
-    const size_t slash = name.rfind('/');
-    const std::string inputName = slash == std::string::npos ? name : name.substr(slash + 1);
     ForEachLogic(host,
-                 [&](const qv::Ref<TarvoEngine::Component>& component, qv::Ref<System::Object> logic)
+                 [&](const qv::Ref<TarvoEngine::Component>& component, const qv::Ref<System::Object>& logic)
                  {
-                     for (size_t at = 0; slash != std::string::npos && at <= slash && !logic.IsNull();)
-                     {
-                         const size_t end = name.find('/', at);
-                         const qv::FieldInfo* f = logic->GetClass()->FindField(name.substr(at, end - at).c_str());
-                         logic = f != nullptr && !f->IsStatic() && !f->type->IsValueType() ? ReadReference(logic, *f)
-                                                                                           : nullptr;
-                         if (!logic.IsNull() && !IsGraphLogic(logic->GetClass()))
-                             logic = nullptr;
-                         at = end + 1;
-                     }
-                     if (logic.IsNull())
-                         return;
-                     const qv::MethodInfo* method = FindInput(logic->GetClass(), inputName);
+                     const qv::MethodInfo* method = FindInput(logic->GetClass(), name);
                      if (method == nullptr)
                          return;
                      ++ran;

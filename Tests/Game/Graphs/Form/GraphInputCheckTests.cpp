@@ -113,14 +113,9 @@ TEST_F(GraphInputCheckTest, ANestedGraphsEventIsReportedUnderItsFieldPathBesideT
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Calls(), Strings{"second In"});
     EXPECT_EQ(printed, "GraphInputCheck: Master Host/first raised Done at frame 42\n");
-    // A nested graph's input by its field path; a path naming no nested graph, or an input that
-    // graph lacks, is the one error.
-    Calls().clear();
-    testing::internal::CaptureStdout();
-    masterHost->SendMessage(Text("CallInput"), Text("first/Finish"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "GraphInputCheck: Master Host/first raised Done at frame 42\n");
-    EXPECT_EQ(Calls(), Strings{"second In"});
-    for (const char* input : {"second/Finish", "probe/Finish", "missing/Finish", "Finish", "first/"})
+    // Inputs run on the host's own graphs only: a field path into a nested graph is no input there,
+    // the one error.
+    for (const char* input : {"first/Finish", "second/Finish", "probe/Finish", "missing/Finish", "Finish", "first/"})
     {
         Calls().clear();
         LogLines().clear();
