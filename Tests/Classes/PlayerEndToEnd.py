@@ -6614,9 +6614,10 @@ def lab_hub_slot(home):
     return read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
 
 
-def lab_hub_ended(name, output, home, checkpoints):
+def lab_hub_ended(name, output, home, checkpoints, furthest=0, current=-1):
     # The checkpoints passed in order, the movie played once, the level ended once after it, and slot
-    # 0 past its only level: none current, the Lab's furthest, no checkpoints.
+    # 0 past the level: the next current (the sub-room's only level: none), the level furthest, no
+    # checkpoints.
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(reached == checkpoints, "%s: reached %r" % (name, reached), output)
     check(output.count("VideoPlayer: playing %s\n" % LAB_HUB_MOVIE) == 1 and output.count("VideoPlayer: playing") == 1,
@@ -6625,7 +6626,8 @@ def lab_hub_ended(name, output, home, checkpoints):
           output.index("VideoPlayer: playing") < output.index("GameController: the level ends"),
           "%s: the level did not end once after the movie" % name, output)
     record, _ = lab_hub_slot(home)
-    check("<furthestLevel>0</furthestLevel>" in record and "<currentLevel>-1</currentLevel>" in record and
+    check("<furthestLevel>%d</furthestLevel>" % furthest in record and
+          "<currentLevel>%d</currentLevel>" % current in record and
           re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None,
           "%s: after the level's end slot 0 holds %s" % (name, record))
 
@@ -7100,6 +7102,8 @@ def case_lab_table_broken(args):
 # the level's load: the opening cutscene holds one while it plays, FerroFluid's "Start" (one of the
 # four the master's scene-loaded reaction runs) one for its first 5 s.
 LAB_LEVEL = 1
+# The master's graph and the seven it nests.
+LAB_GRAPHS = {"Lab", "LAB_Cabinet", "LAB_Bench", "LAB_Power", "LAB_Table", "Lab_FerroFluid", "LAB_Kinet", "LAB_Hub"}
 LAB_OPEN_EVERY = 30
 LAB_OPEN_FRAMES = 360
 
@@ -7206,7 +7210,8 @@ def lab_open_slot(home):
 
 
 def case_lab(args):
-    # The whole Lab on slot 0. Generation refuses a checkpoint whose hash is another's, naming both.
+    # The whole Lab on slot 0. Generation refuses a checkpoint whose hash is another's, naming both
+    # and their two graphs.
     # A campaign started at the Lab: the level's loaders list the tutorial, the Lab and a later level;
     # the opening cutscene plays once (its input block held through the first frames, then given
     # back once), the master's scene-loaded reaction runs FerroFluid's "Start" (its 5 s block) among
@@ -7217,9 +7222,11 @@ def case_lab(args):
     # slot 0 on to the level after the Lab.
     result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant",
                              "lab-duplicate-checkpoint"], capture_output=True, text=True, timeout=120)
-    twins = re.findall(r"the checkpoints (\S+) and (\S+) have one hash \((-?\d+)\)", result.stderr)
-    check(result.returncode == 1 and len(twins) == 1 and twins[0][0] != twins[0][1] and
-          checkpoint_id(twins[0][0]) == checkpoint_id(twins[0][1]) == int(twins[0][2]),
+    twins = re.findall(r"the checkpoints (\S+) \((\w+)\) and (\S+) \((\w+)\) have one hash \((-?\d+)\)",
+                       result.stderr)
+    check(result.returncode == 1 and len(twins) == 1 and twins[0][0] != twins[0][2] and
+          checkpoint_id(twins[0][0]) == checkpoint_id(twins[0][2]) == int(twins[0][4]) and
+          twins[0][1] != twins[0][3] and {twins[0][1], twins[0][3]} <= LAB_GRAPHS,
           "a duplicate checkpoint hash: status %d\n%s" % (result.returncode, result.stderr))
     folder = generate(args, "lab")
     home = os.path.join(args.work, "home")
@@ -7547,8 +7554,56 @@ def lab_resume(args, folder, moments, output, versions):
 
     import concurrent.futures
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        bad = [pool.submit(run) for run in lab_bad_data_runs(args, output, slot_at)]
         list(pool.map(resumed, range(len(points))))
+        for run in bad:
+            run.result()
     return points
+
+
+def lab_bad_data_runs(args, output, slot_at):
+    # The whole Lab on bad data, resumed from slot 0 as the continuous run (its `output`) saved it at
+    # the hub's first checkpoint (`slot_at(moment)`: a home holding that version) and played by the
+    # continued replay there to the level's end, so no whole run of its own. One data folder holds
+    # every fault, each shown by its own check: layer B left out of the tag manager (lab-no-layer-b),
+    # the particles named otherwise (--rename-object) and the ending movie moved out of its aspect
+    # folders, one up, where a name climbing out of them would find it. The load's chain skips the
+    # particles and goes on to layer B, which warns once naming it; the movie is missing from its
+    # folder (one error naming the file) and ends at once; the level ends once after it with slot 0
+    # past the Lab as on good data, input blocks 0 at every moment, a clean run (lab_run). The runs,
+    # each a function to call.
+    at = re.search(r"GameProgress: checkpoint %s\n" % re.escape(LAB_HUB_CHECKPOINTS[0]), output)
+    check(at is not None, "the continuous run passed no %s" % LAB_HUB_CHECKPOINTS[0], output)
+    moment = re.search(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at (\S+)\n", output[at.end():])
+    check(moment is not None, "no moment follows %s" % LAB_HUB_CHECKPOINTS[0], output)
+    replay = "lab-continue-%s" % moment.group(1).replace(":", "-")
+    slot = slot_at(moment.group(1))
+
+    def bad_data():
+        name = "bad data from %s" % moment.group(1)
+        folder = generate_renamed(args, "lab-no-layer-b", "HubParticles")
+        movies = os.path.join(folder, "Data", "Raw", os.path.dirname(os.path.dirname(LAB_HUB_MOVIE)))
+        movie = os.path.basename(LAB_HUB_MOVIE)
+        os.rename(os.path.join(movies, "Wide", movie), os.path.join(movies, movie))
+        os.remove(os.path.join(movies, "Standard", movie))
+        home = os.path.join(args.work, "bad-data")
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(slot, home)
+        later = read_moments(os.path.join(folder, replay + ".moments"))
+        _, played = lab_run(args, folder, name, replay + ".touches", max(later.values()) + 10, home, fresh=False)
+        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+        check(played.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read" % name,
+              played)
+        check(played.count("no layer is named") == 1 and
+              played.count("Set camera culling mask: no layer is named HubLayerB\n") == 1,
+              "%s: the unnamed layer's warnings" % name, played)
+        missing = "Error: cannot open '%s': No such file or directory\n" % os.path.join(folder, "Data", "Raw",
+                                                                                       LAB_HUB_MOVIE)
+        check(played.count(missing) == 1 and played.count("Error: cannot open") == 1,
+              "%s: the missing movie's errors" % name, played)
+        lab_hub_ended(name, played, home, LAB_HUB_CHECKPOINTS[1:], LAB_LEVEL, LAB_LEVEL + 1)
+
+    return [bad_data]
 
 
 def main():

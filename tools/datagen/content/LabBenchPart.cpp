@@ -315,7 +315,7 @@ const LabRoom::Corner& LabRoom::BenchCorner()
          &Game::PuzzleItemLabLaserLens::s_Type, &Game::PuzzleItemLaserMirror::s_Type,
          &Game::LabCorruptionEffect::s_Type, &Game::InventoryDroppedOnReceiverEvent::s_Type},
         {
-#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Lab/LAB_Bench.literals.inc"
 #undef GRAPH_LITERAL
         },

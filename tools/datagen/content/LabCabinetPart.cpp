@@ -648,7 +648,7 @@ const LabRoom::Corner& LabRoom::CabinetCorner()
          &Game::LabMaterialFloatSwitch::s_Type, &Game::LayerSaver::s_Type,
          &Game::InventoryDroppedOnReceiverEvent::s_Type},
         {
-#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Lab/LAB_Cabinet.literals.inc"
 #undef GRAPH_LITERAL
         },

@@ -268,7 +268,7 @@ const LabRoom::Corner& LabRoom::FerroFluidCorner()
         {&Game::PuzzleItemFerroFluid::s_Type, &Game::PuzzleItemRotateSegments::s_Type,
          &Game::PuzzleItemReceiveInventory::s_Type, &Game::PuzzleItemButton::s_Type},
         {
-#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Lab/Lab_FerroFluid.literals.inc"
 #undef GRAPH_LITERAL
         },

@@ -348,7 +348,7 @@ const Corner& HubCorner()
          &Game::LabColourGrid::s_Type, &Game::PuzzleItemSolvedEvent::s_Type, &Game::Cutscene::s_Type,
          &Game::VideoPlayer::s_Type, &Game::MusicManager::s_Type, &Game::LevelEndPanel::s_Type},
         {
-#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Lab/LAB_Hub.literals.inc"
 #undef GRAPH_LITERAL
         },

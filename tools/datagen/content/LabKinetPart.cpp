@@ -338,7 +338,7 @@ const LabRoom::Corner& LabRoom::KinetCorner()
          &Game::LabMaterialFloatSwitch::s_Type, &Game::PuzzleItemLaserMirror::s_Type, &Game::VideoPlayer::s_Type,
          &Game::MaterialSlotPropertyDriver::s_Type},
         {
-#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Lab/LAB_Kinet.literals.inc"
 #undef GRAPH_LITERAL
         },

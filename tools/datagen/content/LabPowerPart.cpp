@@ -493,7 +493,7 @@ const Corner& PowerCorner()
          &Game::PuzzleItemSwitch::s_Type, &Game::TremblingGauge::s_Type, &Game::LabMaterialFloatSwitch::s_Type,
          &Game::Cutscene::s_Type, &Game::MusicManager::s_Type, &Game::MaterialScroller::s_Type},
         {
-#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Lab/LAB_Power.literals.inc"
 #undef GRAPH_LITERAL
         },

@@ -793,14 +793,14 @@ bool Room::NameLayers()
     std::vector<const Corner*> parts = {&Selected()};
     if (g_Whole)
         parts.insert(parts.end(), Corners().begin(), Corners().end());
-    // A broken variant may leave one of its layers unnamed.
+    // A broken variant may leave one of its layers (in the whole Lab, one of a corner's) unnamed.
     const char* unnamed = nullptr;
     for (const Variant& v : Selected().variants)
         if (v.fault == m_Built.fault)
             unnamed = v.unnamedLayer;
     for (const Corner* c : parts)
         for (const auto& [index, name] : c->layers)
-            if (c != &Selected() || unnamed == nullptr || std::strcmp(unnamed, name) != 0)
+            if (unnamed == nullptr || std::strcmp(unnamed, name) != 0)
                 layers.push_back({index, name, c->levelName});
     std::vector<LiteralCheck::NamedLayer> merged;
     std::string why;
@@ -831,14 +831,20 @@ bool Room::CheckNames()
         if (auto* clip = dynamic_cast<AnimationClip*>(o))
             clips.emplace_back(clip->GetName());
     std::vector<ObjectRename::Literal> literals = Selected().literals;
-    // The broken whole Lab adds a checkpoint whose hash is the first checkpoint's.
+    // The broken whole Lab adds to another graph a checkpoint whose hash is the first checkpoint's.
     static std::string twin;
     if (g_Whole && m_Built.fault == kWholeDuplicateCheckpoint)
         for (const ObjectRename::Literal& l : Selected().literals)
             if (std::strcmp(l.role, "checkpoint") == 0 && twin.empty())
             {
                 twin = LiteralCheck::SameHashName(l.text);
-                literals.push_back({"DuplicateCheckpoint", twin.c_str(), "checkpoint"});
+                auto other = std::find_if(literals.begin(), literals.end(),
+                                          [&l](const ObjectRename::Literal& o) {
+                                              return o.graph != nullptr &&
+                                                     (l.graph == nullptr || std::strcmp(o.graph, l.graph) != 0);
+                                          });
+                const char* graph = other != literals.end() ? other->graph : nullptr;
+                literals.push_back({"DuplicateCheckpoint", twin.c_str(), "checkpoint", graph});
             }
     std::string why;
     return (LiteralCheck::EachNamedOnce(literals, objects, clips, why) &&

@@ -114,6 +114,7 @@ enum WholeFault
 {
     kWholePlain,
     kWholeDuplicateCheckpoint, // a checkpoint added whose hash is another's
+    kWholeNoLayerB,            // the hub's layer B left out of the tag manager
 };
 
 // One of a corner's variants; `fault` is handed to the corner's steps (0: the plain room).

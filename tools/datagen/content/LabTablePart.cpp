@@ -692,7 +692,7 @@ const Corner& TableCorner()
          &Game::InventoryDroppedOnReceiverEvent::s_Type, &Game::PuzzleItemSolvedEvent::s_Type,
          &Game::MusicManager::s_Type, &Game::MessageBox::s_Type, &PlayerCheck::SoundCheck::s_Type},
         {
-#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Lab/LAB_Table.literals.inc"
 #undef GRAPH_LITERAL
         },

@@ -1,4 +1,4 @@
-// The whole Lab (variants "lab", "lab-duplicate-checkpoint") on the Lab frame (LabRoom.h): one
+// The whole Lab (variants "lab", "lab-duplicate-checkpoint", "lab-no-layer-b") on the Lab frame (LabRoom.h): one
 // campaign level with every corner in one scene, each built as its plain sub-room builds it and moved
 // under a root at its place in a row, its first face reached from the Lab's start face (a spread on
 // it) and left back to it. This part gives what is the whole Lab's own: the master object's start
@@ -92,7 +92,7 @@ bool WholeBuild(Room& room, int)
 std::vector<ObjectRename::Literal> AllLiterals()
 {
     std::vector<ObjectRename::Literal> all = {
-#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Lab/Lab.literals.inc"
 #undef GRAPH_LITERAL
     };
@@ -123,7 +123,9 @@ const LabRoom::Corner& LabRoom::WholeCorner()
           kWholePlain},
          {"lab-duplicate-checkpoint",
           "lab with a checkpoint added whose hash is another's, which generation refuses naming both",
-          kWholeDuplicateCheckpoint}},
+          kWholeDuplicateCheckpoint},
+         {"lab-no-layer-b", "lab with the hub's layer B (\"HubLayerB\") left out of the tag manager", kWholeNoLayerB,
+          true, kHubLayerB}},
         &Game::LabComponent::s_Type,
         {&Game::GraphStartEvent::s_Type, &Game::LevelLoadEvent::s_Type, &Game::Cutscene::s_Type},
         AllLiterals(),

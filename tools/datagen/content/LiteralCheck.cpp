@@ -28,16 +28,20 @@ bool EachNamedOnce(const std::vector<ObjectRename::Literal>& table, const std::v
 bool DistinctCheckpoints(const std::vector<ObjectRename::Literal>& table, int32_t (*hash)(const std::string& name),
                          std::string& error)
 {
-    std::map<int32_t, std::string> seen;
+    // A checkpoint as the message names it: its text and, where known, its graph.
+    auto named = [](const ObjectRename::Literal& l)
+    { return std::string(l.text) + (l.graph != nullptr ? std::string(" (") + l.graph + ")" : std::string()); };
+    std::map<int32_t, const ObjectRename::Literal*> seen;
     for (const ObjectRename::Literal& l : table)
     {
         if (std::strcmp(l.role, "checkpoint") != 0)
             continue;
         const int32_t id = hash(l.text);
-        auto [at, added] = seen.emplace(id, l.text);
-        if (added || at->second == l.text)
+        auto [at, added] = seen.emplace(id, &l);
+        if (added || std::strcmp(at->second->text, l.text) == 0)
             continue;
-        error = "the checkpoints " + at->second + " and " + l.text + " have one hash (" + std::to_string(id) + ")";
+        error = "the checkpoints " + named(*at->second) + " and " + named(l) + " have one hash (" + std::to_string(id) +
+                ")";
         return false;
     }
     return true;

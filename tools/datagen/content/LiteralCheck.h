@@ -15,8 +15,8 @@ namespace LiteralCheck
 // False with the reason (the first literal that names no object or clip, or two objects).
 bool EachNamedOnce(const std::vector<ObjectRename::Literal>& table, const std::vector<std::string>& objects,
                    const std::vector<std::string>& clips, std::string& error);
-// False with the reason naming both, when two different checkpoint literals have one hash (the
-// saves' hash of a checkpoint's name: h = h * 31 + unit over its UTF-16 units).
+// False with the reason naming both and their graphs, when two different checkpoint literals have
+// one hash (the saves' hash of a checkpoint's name: h = h * 31 + unit over its UTF-16 units).
 bool DistinctCheckpoints(const std::vector<ObjectRename::Literal>& table, int32_t (*hash)(const std::string& name),
                          std::string& error);
 // A layer a room names: its index, its name and who names it (a corner's level, or "the tag manager").

@@ -14,6 +14,7 @@ struct Literal
     const char* id;
     const char* text;
     const char* role;
+    const char* graph = nullptr; // the graph whose table lists it (for the generator's messages)
 };
 
 // The object text NAME resolves to; false with the reason (no object literal matches, or more than one).

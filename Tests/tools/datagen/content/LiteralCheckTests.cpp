@@ -10,7 +10,7 @@
 
 namespace LiteralCheckTests
 {
-#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 const std::vector<ObjectRename::Literal> kKinet = {
 #include "Game/Graphs/Lab/LAB_Kinet.literals.inc"
 };
@@ -81,14 +81,20 @@ TEST(LiteralCheckTest, TwoCheckpointsOfOneHashAreRefusedNamingBoth)
     const std::string twin = LiteralCheck::SameHashName("Lab.Kinet.BeamOn");
     EXPECT_EQ(twin, "Lab.Kinet.BeamPO");
     EXPECT_EQ(SavedHash(twin), SavedHash("Lab.Kinet.BeamOn"));
-    table.push_back({"Twin", twin.c_str(), "checkpoint"});
     // A twin text that is no checkpoint is not hashed.
     std::vector<ObjectRename::Literal> objects = kKinet;
     objects.push_back({"Twin", twin.c_str(), "object"});
     EXPECT_TRUE(LiteralCheck::DistinctCheckpoints(objects, &SavedHash, error));
-    EXPECT_FALSE(LiteralCheck::DistinctCheckpoints(table, &SavedHash, error));
-    EXPECT_EQ(error, "the checkpoints Lab.Kinet.BeamOn and Lab.Kinet.BeamPO have one hash (" +
-                         std::to_string(SavedHash(twin)) + ")");
+    // The refusal names both, each with its graph where the table knows it, and the hash.
+    const std::string hash = " have one hash (" + std::to_string(SavedHash(twin)) + ")";
+    for (const auto& [graph, named] :
+         {std::pair<const char*, std::string>{"LAB_Hub", "Lab.Kinet.BeamPO (LAB_Hub)"}, {nullptr, "Lab.Kinet.BeamPO"}})
+    {
+        std::vector<ObjectRename::Literal> twins = table;
+        twins.push_back({"Twin", twin.c_str(), "checkpoint", graph});
+        EXPECT_FALSE(LiteralCheck::DistinctCheckpoints(twins, &SavedHash, error));
+        EXPECT_EQ(error, "the checkpoints Lab.Kinet.BeamOn (LAB_Kinet) and " + named + hash);
+    }
 }
 TEST(LiteralCheckTest, LayersOfSeveralCornersMergeOnceAndAClashNamesBoth)
 {
