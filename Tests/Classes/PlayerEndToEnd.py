@@ -3002,6 +3002,8 @@ def tutorial_playthrough(args, moments):
     # byte: the run is reproducible); another case that needs it reads that case's run when it was
     # made by this player from this replay (CTest runs the replay case first), and otherwise runs it
     # itself. A reader waits for a run being written.
+    touches = os.path.join(os.path.dirname(os.path.abspath(args.player)), "tutorial.touches")
+    frames = max(moments.values()) + 10
     owner = os.path.join(args.shared_work, TUTORIAL_PLAYTHROUGH_CASE)
     os.makedirs(owner, exist_ok=True)
     stamp_file = os.path.join(owner, "playthrough.stamp")
@@ -3014,14 +3016,13 @@ def tutorial_playthrough(args, moments):
                 with open(stamp_file) as f, open(log_file, encoding="utf-8") as g:
                     if f.read() == tutorial_playthrough_stamp(args):
                         output = g.read()
-                        frames = os.path.join(owner, "tutorial-frames")
-                        return (frame_pixels(frames, output) if has_egl(output) else None), output, home
+                        written = os.path.join(owner, "tutorial-frames")
+                        return (frame_pixels(written, output) if has_egl(output) else None), output, home
             fcntl.flock(lock, fcntl.LOCK_UN)
             home = os.path.join(args.work, "playthrough-home")
             shutil.rmtree(home, ignore_errors=True)
-            pixels, output = replay_frames(args, None, os.path.join(os.path.dirname(os.path.abspath(args.player)),
-                                                                    "tutorial.touches"), max(moments.values()) + 10,
-                                           "tutorial-frames", settings={"XDG_DATA_HOME": home})
+            pixels, output = replay_frames(args, None, touches, frames, "tutorial-frames",
+                                           settings={"XDG_DATA_HOME": home})
             return pixels, output, home
         fcntl.flock(lock, fcntl.LOCK_EX)
         for path in (stamp_file, log_file):
@@ -3030,9 +3031,7 @@ def tutorial_playthrough(args, moments):
         # The campaign starts from no save: a slot left by an earlier run of the case would keep its
         # checkpoints first.
         shutil.rmtree(os.path.join(home, "tarvo3d"), ignore_errors=True)
-        pixels, output = replay_frames(args, None, os.path.join(os.path.dirname(os.path.abspath(args.player)),
-                                                                "tutorial.touches"), max(moments.values()) + 10,
-                                       "tutorial-frames", settings={"XDG_DATA_HOME": home})
+        pixels, output = replay_frames(args, None, touches, frames, "tutorial-frames", settings={"XDG_DATA_HOME": home})
         with open(log_file, "w", encoding="utf-8") as f:
             f.write(output)
         with open(stamp_file, "w") as f:
