@@ -2953,20 +2953,26 @@ def read_looks(path):
         return set(line.split()[0] for line in f if line.split()[2:] == ["look"])
 
 
-def replay_frames(args, folder, replay, frames, name, settings=None):
+def replay_frames(args, folder, replay, frames, name, settings=None, every=1):
     # The player on a data folder (None: the default data) replaying `replay` at 1/60 s a frame for
     # `frames` frames (`settings`: more environment); (pixels(n) -> (x, y) -> RGB with y from the top,
-    # output), or (None, output) without EGL. The frames are written to the case's folder NAME.
+    # output), or (None, output) without EGL. The frames are written to the case's folder NAME (every
+    # `every`th from the first).
     out = os.path.join(args.work, name)
     shutil.rmtree(out, ignore_errors=True)
     # A long replay (the tutorial's playthrough) takes minutes on a loaded machine, not the default one.
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out, settings=settings, timeout=720)
+                              str(frames), "--frames-out", out, "--frames-every", str(every), settings=settings,
+                              timeout=720)
     if not has_egl(output):
         return None, output
     check(code == 0, "exit status %d" % code, output)
     check("Exception" not in output, "a chain failed", output)
+    return frame_pixels(out, output), output
 
+
+def frame_pixels(out, output):
+    # pixels(n) -> (x, y) -> RGB, y from the top, of the 640 x 360 frames written to `out`.
     # The moments' frames are read again and again; decoding one takes a quarter of a second.
     @functools.lru_cache(maxsize=48)
     def pixels(n):
@@ -2974,7 +2980,63 @@ def replay_frames(args, folder, replay, frames, name, settings=None):
             width, height, rows = decode_png_rgba(f.read())
         check((width, height) == (640, 360), "frame %d is %dx%d" % (n, width, height), output)
         return lambda x, y: tuple(rows[y][4 * x:4 * x + 3])
-    return pixels, output
+    return pixels
+
+
+def tutorial_playthrough_stamp(args):
+    # What the uninterrupted playthrough's run depends on: the player and the replay beside it.
+    bundle = os.path.dirname(os.path.abspath(args.player))
+    parts = []
+    for path in (args.player, os.path.join(bundle, "tutorial.touches"), os.path.join(bundle, "tutorial.moments")):
+        info = os.stat(path)
+        parts.append("%s %d %d" % (os.path.realpath(path), info.st_size, info.st_mtime_ns))
+    return "\n".join(parts) + "\n"
+
+
+TUTORIAL_PLAYTHROUGH_CASE = "tutorial_replay"  # the case whose first run others read
+
+
+def tutorial_playthrough(args, moments):
+    # The uninterrupted playthrough on a home of its own, its frames written: (pixels, output, the
+    # home's data folder). The replay case runs it (and then a second time, the two compared byte for
+    # byte: the run is reproducible); another case that needs it reads that case's run when it was
+    # made by this player from this replay (CTest runs the replay case first), and otherwise runs it
+    # itself. A reader waits for a run being written.
+    touches = os.path.join(os.path.dirname(os.path.abspath(args.player)), "tutorial.touches")
+    frames = max(moments.values()) + 10
+    owner = os.path.join(args.shared_work, TUTORIAL_PLAYTHROUGH_CASE)
+    os.makedirs(owner, exist_ok=True)
+    stamp_file = os.path.join(owner, "playthrough.stamp")
+    log_file = os.path.join(owner, "playthrough.log")
+    home = os.path.join(owner, "home", "data")
+    with open(os.path.join(owner, "playthrough.lock"), "w") as lock:
+        if args.work != owner:
+            fcntl.flock(lock, fcntl.LOCK_SH)
+            if os.path.exists(stamp_file) and os.path.exists(log_file):
+                with open(stamp_file) as f, open(log_file, encoding="utf-8") as g:
+                    if f.read() == tutorial_playthrough_stamp(args):
+                        output = g.read()
+                        written = os.path.join(owner, "tutorial-frames")
+                        return (frame_pixels(written, output) if has_egl(output) else None), output, home
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            home = os.path.join(args.work, "playthrough-home")
+            shutil.rmtree(home, ignore_errors=True)
+            pixels, output = replay_frames(args, None, touches, frames, "tutorial-frames",
+                                           settings={"XDG_DATA_HOME": home})
+            return pixels, output, home
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        for path in (stamp_file, log_file):
+            if os.path.exists(path):
+                os.remove(path)
+        # The campaign starts from no save: a slot left by an earlier run of the case would keep its
+        # checkpoints first.
+        shutil.rmtree(os.path.join(home, "tarvo3d"), ignore_errors=True)
+        pixels, output = replay_frames(args, None, touches, frames, "tutorial-frames", settings={"XDG_DATA_HOME": home})
+        with open(log_file, "w", encoding="utf-8") as f:
+            f.write(output)
+        with open(stamp_file, "w") as f:
+            f.write(tutorial_playthrough_stamp(args))
+    return pixels, output, home
 
 
 TUTORIAL_CLEAR = (51, 77, 102)
@@ -3011,11 +3073,7 @@ def case_tutorial_replay(args):
                               "use-examined"] + SPINNER_MOMENTS),
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
-    # The campaign starts from no save: a slot left by an earlier run of the case would keep its
-    # checkpoints first.
-    shutil.rmtree(os.path.join(args.work, "home", "data", "tarvo3d"), ignore_errors=True)
-    pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"),
-                                   max(moments.values()) + 10, "tutorial-frames")
+    pixels, output, home = tutorial_playthrough(args, moments)
     # The input blocks at each named frame: none at every moment (a point where the player may act,
     # so each chain has given its block back by the moment after it), the chain's own at each look
     # inside one; the fader never replaces a running fade after the campaign's load (which replaced
@@ -3111,7 +3169,7 @@ def case_tutorial_replay(args):
     check(box_spots(pixels(moments["first-box"] + 14)) == 0, "the box stays after its tap", output)
     check(output.count("GameProgress: checkpoint tutorial_checkpoint_06") == 1, "the box's checkpoint was not saved",
           output)
-    check(os.path.isfile(os.path.join(args.work, "home", "data", "tarvo3d", "Documents", "slot0.save")),
+    check(os.path.isfile(os.path.join(home, "tarvo3d", "Documents", "slot0.save")),
           "the campaign wrote no slot file", output)
     # The bar face's item: its tap plays the mechanism whose end makes the pickup beside it active and
     # saves the next checkpoint, once. The pickup's tap shows its prompt (the item's name in white
@@ -3320,7 +3378,7 @@ def case_tutorial_replay(args):
     emptied = [(x, y) for y in range(292, 350, 2) for x in range(84, 140, 2)
                if not near(turned(x, y), pixels(moments["release-face"])(x, y), 8)]
     check(len(emptied) > 80, "the strip's second slot is unchanged after the drop (%d spots)" % len(emptied), output)
-    tutorial_spinner_to_end(args, pixels, output, moments)
+    tutorial_spinner_to_end(home, pixels, output, moments)
     # Nothing logged an error but the device-profile download, whose address never resolves here;
     # the level-end panel found its widget panel and rate button.
     errors = output.count("TarvoEngine.Debug:LogError")
@@ -3328,7 +3386,6 @@ def case_tutorial_replay(args):
           "%d errors were logged" % errors, output)
     check("LevelEndPanel: no" not in output, "the level-end panel misses its data", output)
     # A second run on a home of its own: every frame the same bytes (SHA-1), the save folders alike.
-    home = os.path.join(args.work, "home", "data")
     again = os.path.join(args.work, "second-home")
     shutil.rmtree(again, ignore_errors=True)
     _, second = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"), max(moments.values()) + 10,
@@ -3388,10 +3445,7 @@ def case_tutorial_resume_mid_level(args):
     shift = continued["continue-settled"] - moments[resume]
     check(all(continued[name] == moments[name] + shift for name in tail),
           "the continued run's steps are not the table's, shifted by %d frames" % shift)
-    reference_home = os.path.join(args.work, "reference-home")
-    shutil.rmtree(reference_home, ignore_errors=True)
-    pixels, reference = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"), max(moments.values()) + 10,
-                                      "mid-reference-frames", settings={"XDG_DATA_HOME": reference_home})
+    pixels, reference, reference_home = tutorial_playthrough(args, moments)
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
     # The playthrough to just after the resume moment on the case's own home.
     home = os.path.join(args.work, "mid-home")
@@ -3464,7 +3518,7 @@ SPINNER_MOMENTS = ["bar-again", "spinner-face", "first-solve", "first-cutscene",
                    "finale-cutscene", "finale-black"]
 
 
-def tutorial_spinner_to_end(args, pixels, output, moments):
+def tutorial_spinner_to_end(home, pixels, output, moments):
     # From the release's last face two pinches zoom out, onto the bar face and from there onto the
     # spinner's face (the first face, its red marker centred). Each of the three drags that turn the
     # spinner onto its target solves it: the first two each play a cutscene (its camera's view, not
@@ -3513,7 +3567,7 @@ def tutorial_spinner_to_end(args, pixels, output, moments):
     check(output.count("GameController: the level ends") == 1, "the level did not end once", output)
     ended = re.search(r"checkpoint tutorial_checkpoint_12\n(?:.*\n)*?GameController: the level ends", output)
     check(ended is not None, "the level ended before checkpoint 12", output)
-    record, _ = read_slot_file(os.path.join(args.work, "home", "data", "tarvo3d", "Documents", "slot0.save"))
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
     check("<currentLevel>-1</currentLevel>" in record and
           re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None,
           "after the level's end slot 0 is not without level and checkpoints", record)
@@ -3652,15 +3706,16 @@ def case_tutorial_renamed_object(args):
     moments = read_moments(os.path.join(folder, "tutorial.moments"))
     check(moments == read_moments(os.path.join(bundle, "tutorial.moments")),
           "the variant's playthrough is not the default one: %r" % moments)
+    # Only the last moment's frame is looked at: the first and that one are written.
+    last = max(moments, key=lambda name: moments[name])
     pixels, output = replay_frames(args, folder, os.path.join(folder, "tutorial.touches"),
-                                   max(moments.values()) + 10, "renamed-frames")
+                                   max(moments.values()) + 10, "renamed-frames", every=max(moments[last] - 1, 1))
     if pixels is None:
         return
     check("NullReferenceException" not in output, "a pointer step failed", output)
     errors = output.count("TarvoEngine.Debug:LogError")
     downloads = output.count("Device profiles: the download brought nothing")
     check(errors == downloads <= 1, "%d errors were logged" % errors, output)
-    last = max(moments, key=lambda name: moments[name])
     at = pixels(moments[last])
     if "black" in last:
         worst = max(max(at(x, y)) for y in range(0, 360, 2) for x in range(0, 640, 2))
