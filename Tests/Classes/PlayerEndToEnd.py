@@ -6967,15 +6967,15 @@ def lab_table_sounds(output, name):
     return [int(n) for n in re.findall(r"SoundCheck: Lab\.Table\.%s plays at frame (\d+)\n" % name, output)]
 
 
-def lab_expect_untouched(name, output, first, last):
+def lab_expect_untouched(name, output, first, last, replay_saves=False):
     # Between the moments `first` and `last` (as logged) touches changed nothing: no checkpoint, no
-    # save, no graph event, no warning.
+    # graph event, no warning, and no save unless the replay asks for one there.
     def logged(moment):
         return re.search(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at %s\n" % re.escape(moment), output)
     a, b = logged(first), logged(last)
     check(a and b and a.end() <= b.start(), "%s: the moments %s and %s were not logged" % (name, first, last), output)
     between = output[a.end():b.start()]
-    check("GameProgress: checkpoint" not in between and "SaveManager: saving" not in between and
+    check("GameProgress: checkpoint" not in between and (replay_saves or "SaveManager: saving" not in between) and
           "GraphInputCheck:" not in between and "Warning" not in between,
           "%s: a touch between %s and %s changed something:\n%s" % (name, first, last, between))
 
@@ -7357,10 +7357,11 @@ def lab_expect_connections(name, output, moments):
 
 def lab_expect_early_touches(name, output):
     # An early piece (a corner's steps played before the connection that wakes them has fired) logs
-    # no checkpoint, no save, no graph event and no failure between its first moment and its last.
+    # no checkpoint, no graph event and no failure between its first moment and its last (the kinetic
+    # corner's steps ask for a save).
     early = re.findall(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at (\S+:early-\S+)\n", output)
     check(early, "%s: no early piece was played" % name, output)
-    lab_expect_untouched(name, output, early[0], early[-1])
+    lab_expect_untouched(name, output, early[0], early[-1], replay_saves=True)
 
 
 def case_lab_playthrough(args):
@@ -7407,6 +7408,11 @@ def case_lab_playthrough(args):
     events = lab_expect_connections("run 0", output, moments)
     lab_expect_early_touches("run 0", output)
     lab_expect_untouched("run 0", output, "lab-table:drawer", "lab-table:pickup-waiting")
+    # Nor on the screen: the frame dumped last before each moment (every tenth from the first) is the
+    # same, no prompt, no new icon in the strip, the piece still there.
+    shown = [os.path.join(outs[0], "frame-%06d.png" % ((moments[m] - 1) // 10 * 10 + 1))
+             for m in ("lab-table:drawer", "lab-table:pickup-waiting")]
+    check(filecmp.cmp(shown[0], shown[1], shallow=False), "the waiting key piece's touches changed the screen")
     check(lab_events(results[1][1]) == events, "the second run's connections: %r" % lab_events(results[1][1]))
     expect_runs_alike(outs, homes)
     ids, fields, _ = lab_slot(homes[0])
