@@ -7024,11 +7024,26 @@ def lab_table_sounds(output, name):
     return [int(n) for n in re.findall(r"SoundCheck: Lab\.Table\.%s plays at frame (\d+)\n" % name, output)]
 
 
+def lab_expect_untouched(name, output, first, last, replay_saves=False):
+    # Between the moments `first` and `last` (as logged) touches changed nothing: no checkpoint, no
+    # graph event, no warning, and no save unless the replay asks for one there.
+    def logged(moment):
+        return re.search(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at %s\n" % re.escape(moment), output)
+    a, b = logged(first), logged(last)
+    check(a and b and a.end() <= b.start(), "%s: the moments %s and %s were not logged" % (name, first, last), output)
+    between = output[a.end():b.start()]
+    check("GameProgress: checkpoint" not in between and (replay_saves or "SaveManager: saving" not in between) and
+          "GraphInputCheck:" not in between and "Warning" not in between,
+          "%s: a touch between %s and %s changed something:\n%s" % (name, first, last, between))
+
+
 def case_lab_table(args):
     # Two generations give the same bytes; two runs give every frame the same SHA-1 and the same save
     # folder. Each run reaches the seven checkpoints in order, raises Beam_3_Active once and MovedToHub
     # once before the moment "moved-to-hub", plays TL13's sound, the eyepiece's cue (at the first
-    # turn-on only) and the flash's once each, holds no input block at any moment, logs no warning.
+    # turn-on only) and the flash's once each, holds no input block at any moment, logs no warning;
+    # the key piece tapped and dragged before the cabinet's beam wakes it changes nothing (no
+    # checkpoint, save or event, no icon in the strip).
     # Slot 0 read back holds the seven hashes and both flags (the tracked item solved, the eyepiece's
     # cue spent). The frames: text 1's box over the table while both keys stay in the strip, gone once
     # touched; view 1 and view 2 through the table's camera; the closing's black frame black; the
@@ -7069,6 +7084,7 @@ def case_lab_table(args):
         check(sorted(blocks) == sorted(moments), "run %d: the moments logged %r" % (n, sorted(blocks)), output)
         held = [m for m in moments if m not in looks and blocks[m][0] != 0]
         check(not held, "run %d: input blocked at %r" % (n, held), output)
+        lab_expect_untouched("run %d" % n, output, "drawer", "pickup-waiting")
         runs.append((home, out))
     expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], frames)
     ids, flags = lab_table_saved(runs[0][0])
@@ -7086,6 +7102,9 @@ def case_lab_table(args):
     for moment in ("text-shown", "text-dismissed"):
         for x, y, colour in LAB_TABLE_KEYS:
             check(near(at(moment, (x, y)), colour, 12), "%s: the key at %r left the strip" % (moment, (x, y)))
+    # The key piece touched before the cabinet's beam woke it: no icon came into the strip.
+    for x, y, _ in LAB_TABLE_KEYS:
+        check(at("pickup-waiting", (x, y)) == at("drawer", (x, y)), "the waiting key piece reached the strip")
     for moment, a, b in (("view-a", True, False), ("view-b", False, True)):
         check(near(at(moment, LAB_TABLE_VIEW_A), LAB_TABLE_MARK, 12) == a and
               near(at(moment, LAB_TABLE_VIEW_B), LAB_TABLE_MARK, 12) == b, "%s: the views' layers are wrong" % moment)
@@ -7400,13 +7419,11 @@ def lab_expect_connections(name, output, moments):
 
 def lab_expect_early_touches(name, output):
     # An early piece (a corner's steps played before the connection that wakes them has fired) logs
-    # no checkpoint, no graph event and no failure between its first moment and its last.
-    at = [m.end() for m in re.finditer(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at \S+:early-\S+\n",
-                                       output)]
-    check(at, "%s: no early piece was played" % name, output)
-    between = output[at[0]:at[-1]]
-    check("GameProgress: checkpoint" not in between and "GraphInputCheck:" not in between and
-          "Warning" not in between, "%s: a touch before its connection changed something:\n%s" % (name, between))
+    # no checkpoint, no graph event and no failure between its first moment and its last (the kinetic
+    # corner's steps ask for a save).
+    early = re.findall(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at (\S+:early-\S+)\n", output)
+    check(early, "%s: no early piece was played" % name, output)
+    lab_expect_untouched(name, output, early[0], early[-1], replay_saves=True)
 
 
 def case_lab_playthrough(args):
@@ -7452,6 +7469,12 @@ def case_lab_playthrough(args):
     check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
     events = lab_expect_connections("run 0", output, moments)
     lab_expect_early_touches("run 0", output)
+    lab_expect_untouched("run 0", output, "lab-table:drawer", "lab-table:pickup-waiting")
+    # Nor on the screen: the frame dumped last before each moment (every tenth from the first) is the
+    # same, no prompt, no new icon in the strip, the piece still there.
+    shown = [os.path.join(outs[0], "frame-%06d.png" % ((moments[m] - 1) // 10 * 10 + 1))
+             for m in ("lab-table:drawer", "lab-table:pickup-waiting")]
+    check(filecmp.cmp(shown[0], shown[1], shallow=False), "the waiting key piece's touches changed the screen")
     check(lab_events(results[1][1]) == events, "the second run's connections: %r" % lab_events(results[1][1]))
     expect_runs_alike(outs, homes)
     ids, fields, _ = lab_slot(homes[0])

@@ -7,6 +7,7 @@
 #include "Game/Objects/ItemPrompt.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Objects/InventoryTestSupport.h"
+#include "Tests/Game/ScopedInternalCall.h"
 
 namespace GameTest::InventoryPickupSuite
 {
@@ -95,6 +96,80 @@ TEST_F(InventoryPickupTest, AnItemAlreadyHeldIsHiddenLockedAndSolvedWithoutPromp
     EXPECT_EQ(manager->Items->get_Count(), 1);
     Dismiss();
     EXPECT_TRUE(Heard().empty());
+}
+
+// The game's road of a touch: the touch interface (the ray mask the controller set) hands every new
+// touch to the controller, which gives it to the pickup under it only when the pickup is active.
+// A tap or a drag on a pickup still waiting for its turn (state 1), whose own receiver lies under
+// the finger, raises its locked touch and takes nothing: the item stays out of the strip, the
+// pickup shown and unsolved, and its receiver never holds the touch.
+TEST_F(InventoryPickupTest, ATouchOnAPickupNotYetInPlayRaisesItsLockedTouchAndTakesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t state;
+        int32_t moves; // frames the finger moves before it lifts
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a tap on a waiting pickup", 1, 0, false},
+        {"a drag on a waiting pickup", 1, 4, false},
+        {"a tap on an active pickup", 2, 0, true},
+        {"a drag on an active pickup", 2, 4, true},
+    };
+    // The touch interface's move clock: frame 1, a tenth of a second a frame.
+    int32_t (*frameOne)() = []() -> int32_t { return 1; };
+    float (*tenth)() = []() -> float { return 0.1f; };
+    ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_frameCount)> frame{TarvoEngine::icall::Time_get_frameCount,
+                                                                                frameOne};
+    ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_unscaledDeltaTime)> unscaled{
+        TarvoEngine::icall::Time_get_unscaledDeltaTime, tenth};
+    float x = 2.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Each case its own item and pickup, side by side.
+        qv::Ref<Game::InventoryItem> item = MakeItem(c.name);
+        qv::Ref<InventoryItemPickup> pickup = PickupOn<InventoryItemPickup>(item);
+        qv::Ref<TarvoEngine::GameObject> go = pickup->get_gameObject();
+        go->get_transform()->set_position(TarvoEngine::Vector3{x, 0, 0});
+        go->AddComponent<TarvoEngine::BoxCollider>();
+        qv::Ref<Game::TouchReceiver> own = Add<Game::TouchReceiver>(go);
+        face->Items->Add(go->get_transform());
+        pickup->SetState(c.state);
+        int32_t locked = 0, reached = 0;
+        pickup->add_LockedTouch(qv::MakeDelegateFromLambda<Game::PuzzleItem::Handler>(
+            [&locked](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++locked; }));
+        const TarvoEngine::Vector3 p =
+            TarvoEngine::Camera::get_main()->WorldToScreenPoint(TarvoEngine::Vector3{x, 0, 0});
+        x += 1.5f;
+
+        s_DeltaTime = 0.1f;
+        touches->TouchBegan(0, p.x, p.y);
+        for (int32_t i = 0; i < c.moves; ++i)
+        {
+            touches->TouchMoved(0, p.x + 4.0f * float(i + 1), p.y);
+            touches->Update();
+            reached += own->get_TouchCount();
+        }
+        touches->TouchEnded(0, p.x + 4.0f * float(c.moves), p.y);
+        EXPECT_EQ(Holds(item), c.taken);
+        EXPECT_EQ(manager->Items->get_Count(), c.taken ? 1 : 0) << "the strip";
+        EXPECT_EQ(Shown(pickup), !c.taken);
+        EXPECT_EQ(pickup->get_IsSolved(), c.taken);
+        EXPECT_EQ(PromptShown(), c.taken);
+        if (c.taken)
+        {
+            EXPECT_EQ(locked, 0);
+            Dismiss();
+            InventoryManager::RemoveItem(item);
+            continue;
+        }
+        EXPECT_EQ(pickup->get_State(), 1);
+        EXPECT_GE(locked, 1);
+        EXPECT_EQ(reached, 0) << "the pickup's receiver held the touch";
+    }
 }
 
 class InventoryPickupClipTest : public InventoryPickupTest

@@ -263,8 +263,8 @@ std::vector<Playthrough::Step> BenchSteps(const Built&)
     // by its receiver and given back by the bench; the pickup follows it and leaves it for the
     // second key (slot 2). Each wait covers its chain: the bench's two clips; one clip; one clip;
     // one clip, the half second and the camera's move; the half second and the camera's move.
-    // The emitter, seen through its view, is swiped onto its target and solved as the back button
-    // leaves its face.
+    // The emitter, seen through its view, is swiped onto its target once the view has faded in (the
+    // fades hold input), and solved as the back button leaves its face.
     const std::vector<std::vector<Step>> parts = {
         {Moment("start")},
         take("wrong"),
@@ -278,7 +278,7 @@ std::vector<Playthrough::Step> BenchSteps(const Built&)
         {Moment("second-key"), HudDrag("slot2", "receiver2", "start", 22), Wait(60), Moment("spring-armed")},
         {DragBy("lever", "start", 0.0f, -leverTravel, 40), Wait(120), Moment("first-face")},
         {DragBy("lens", kLaserFace1Object, 0.0f, -lensTravel, 60), Wait(120), Moment("second-face")},
-        {Wait(30), DragBy("emitter", kLaserFace2Object, kMirrorSwipe, 0.0f, 30), Wait(10), Moment("emitter-aimed"),
+        {Wait(90), DragBy("emitter", kLaserFace2Object, kMirrorSwipe, 0.0f, 30), Wait(10), Moment("emitter-aimed"),
          HudTap("back", 2), Wait(80), Moment("end")},
     };
     std::vector<Step> steps;

@@ -598,7 +598,8 @@ std::vector<Playthrough::Step> ReplaySteps()
         take("piece3"),
         drop("slot1", "receiver4", 130),
         {Moment("finale"), Tap("obj51", "start"), Wait(10), Moment("last-checkpoint")},
-        {Message(input + "LaserBeamActive"), Wait(4), Spread("emitterFace", "start"), Wait(100),
+        // The swipe once the camera has arrived and the mirror's view has faded in (input held).
+        {Message(input + "LaserBeamActive"), Wait(4), Spread("emitterFace", "start"), Wait(160),
          DragBy("emitter", kCabObj37Object, kMirrorSwipe, 0.0f, 30), Wait(10), Moment("emitter-aimed"),
          HudTap("back", 2), Wait(100), Moment("end")},
     };

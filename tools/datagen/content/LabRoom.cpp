@@ -683,8 +683,8 @@ bool Room::Begin()
     Add(mainCamera, kTouchReceiver);
     // Moves that settle within a second.
     auto* rig = Add<Game::CameraController>(mainCamera, kCameraController);
-    m_Controls =
-        &m_Builder.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, m_Controller);
+    m_Controls = &m_Builder.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera,
+                                        m_Controller, TouchRoomBuilder::TouchRoute::kThroughController);
     m_Own.push_back(m_Controls);
     m_Inventory = Add<Game::InventoryManager>(*m_Controls, kInventory);
     Add(*m_Controls, kGoggles);

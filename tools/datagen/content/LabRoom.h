@@ -2,7 +2,8 @@
 // The frame every Lab corner shares, for its sub-room and for the whole Lab. A sub-room (variants
 // "lab-kinet", "lab-power", "lab-table", "lab-ferrofluid", "lab-bench", "lab-cabinet", "lab-hub") is
 // a campaign level on the save path's services (the master object among them), the main camera with
-// its rig, the controller's object (touches, controller, inventory, the eyepiece), the HUD's strip
+// its rig, the controller's object (touches, routed as the game routes them: every new touch to the
+// controller, which hands it to an active item only; controller, inventory, the eyepiece), the HUD's strip
 // and prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its
 // GraphStateSaver and the replay's input driver ("message HOST CallInput NAME"), and faces with
 // their views and fixed limits. A corner's part file (LabKinetPart.cpp, LabPowerPart.cpp,

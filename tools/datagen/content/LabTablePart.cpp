@@ -632,6 +632,9 @@ std::vector<Playthrough::Step> TableSteps(const Built&)
          Moment("receiver-two")},
         // The second receiver's item solved: the cover and the drawer, checkpoint 4.
         {tap(kTableReceiver2Item), Wait(90), Moment("drawer")},
+        // The key piece, not yet in play (the cabinet's beam wakes it), tapped and dragged: nothing.
+        {tap(kTablePickup), Wait(20), DragBy(kTablePickup, "start", 60.0f, 0.0f, 20), Wait(20),
+         Moment("pickup-waiting")},
         // The cabinet's beam: the lid and the door, checkpoint 5.
         {Message(host + "Cab_Beam_Solved"), Wait(130), Moment("cabinet-beam")},
         // The key piece taken: the staged pick-up behind two fades, checkpoint 6.
@@ -644,8 +647,9 @@ std::vector<Playthrough::Step> TableSteps(const Built&)
          Wait(20), Moment("view-b"), Message(signal + "Table.Unknown"), Wait(5), Moment("signals")},
         // The drawer's puzzle: the beam items active, checkpoint 7.
         {tap(kTableDrawerPuzzle), Wait(90), Moment("beam-items")},
-        // The three beams: the sequence completes, the closing behind the black, the move to the hub.
-        {tap(kTableBeamItem1), Wait(10), tap(kTableBeamItem2), Wait(10), tap(kTableBeamItem3), Wait(280),
+        // The three beams, each once the one before has given input back (its two clips hold it a
+        // second): the sequence completes, the closing behind the black, the move to the hub.
+        {tap(kTableBeamItem1), Wait(70), tap(kTableBeamItem2), Wait(70), tap(kTableBeamItem3), Wait(280),
          Look("closing-black"), Wait(200), Moment("moved-to-hub")},
     };
     std::vector<Step> steps;

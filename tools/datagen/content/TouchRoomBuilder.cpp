@@ -77,7 +77,7 @@ GameObject& TouchRoomBuilder::MainCamera(const char* name, const ColorRGBAf& bac
 }
 
 GameObject& TouchRoomBuilder::AddControls(const ControlScripts& scripts, GameObject& mainCamera,
-                                          Game::GameController*& controller)
+                                          Game::GameController*& controller, TouchRoute route)
 {
     GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
     m_Sink.place(controls, Vector3f(0.0f, 0.0f, 0.0f));
@@ -91,6 +91,6 @@ GameObject& TouchRoomBuilder::AddControls(const ControlScripts& scripts, GameObj
         return controls;
     }
     controller->mainCamera = ManagedTransform(mainCamera);
-    pick->raycastMask = 1;
+    pick->raycastMask = route == TouchRoute::kDirect ? 1 : 0;
     return controls;
 }

@@ -55,10 +55,21 @@ class TouchRoomBuilder
     {
         size_t touchReceiver, controlManager, controller, touchPick;
     };
+    // How a new touch finds its receiver. kDirect: the check sets the touch interface's ray mask to 1,
+    // so a touch goes straight to the receiver under it and the check logs those that reach no item
+    // (rooms of items without faces). kThroughController: the game's road, the mask the controller
+    // set (0): every new touch goes to the controller, which hands it to an active item of the
+    // current face or raises the item's locked touch.
+    enum class TouchRoute
+    {
+        kDirect,
+        kThroughController
+    };
     // "Game Controller" at the origin: the touch-screen controls, the controller looking through the
-    // main camera, and the check of touches that reach no item (ray mask 1), in that order; the
-    // room adds its own check after them. `controller` is null on a failure.
-    GameObject& AddControls(const ControlScripts& scripts, GameObject& mainCamera, Game::GameController*& controller);
+    // main camera, and the touch check, in that order; the room adds its own check after them.
+    // `controller` is null on a failure.
+    GameObject& AddControls(const ControlScripts& scripts, GameObject& mainCamera, Game::GameController*& controller,
+                            TouchRoute route = TouchRoute::kDirect);
 
   private:
     const TouchRoomSink& m_Sink;
