@@ -465,7 +465,11 @@ namespace
     "                             vec3(dot(tarvo_SHBr, nn), dot(tarvo_SHBg, nn), dot(tarvo_SHBb, nn)) +\n"             \
     "                             tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), 0.0);\n"                                    \
     "#endif\n"                                                                                                         \
+    "#ifdef DIRECTIONAL\n"                                                                                             \
+    "    highp vec3 toLight = _WorldSpaceLightPos0.xyz;\n"                                                             \
+    "#else\n"                                                                                                          \
     "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"                         \
+    "#endif\n"                                                                                                         \
     "    highp float ndl = 0.0;\n"                                                                                     \
     "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"                               \
     "    highp float atten = 1.0;\n"                                                                                   \
