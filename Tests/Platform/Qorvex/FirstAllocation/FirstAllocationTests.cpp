@@ -53,7 +53,9 @@ TEST(QorvexFirstAllocation, ThreadsMakingTheFirstAllocationAtOnceSetTheCollector
     // The settings of that one set-up hold: as many markers as CPUs this process may use (the
     // collector's own default counts the machine's).
     if (std::getenv("GC_MARKERS") == nullptr)
+    {
         EXPECT_EQ(std::min(GetProcessorCount(), 16), qv::Heap::MarkerThreads());
+    }
     // And the runtime starts on them.
     ASSERT_TRUE(qv::Start());
     EXPECT_TRUE(qv::IsStarted());
