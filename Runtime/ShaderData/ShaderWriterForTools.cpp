@@ -122,12 +122,14 @@ SerializedProperty TextureProperty2D(const char* name, const char* description, 
 }
 
 // The simple shader with `passCount` copies of its pass; `adjustState` (may be null) changes the
-// render state of each.
+// render state of each. With `laterPassDefine` the passes after the first have programs of their own:
+// the every-pass variants with that name defined too.
 bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
                                int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
                                std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
                                const char* requireOptions = nullptr, const std::vector<const char*>& keywords = {},
-                               const std::vector<const char*>& floats = {})
+                               const std::vector<const char*>& floats = {}, bool lightTypeVariants = false,
+                               const char* laterPassDefine = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -158,9 +160,9 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         entries.push_back(MakeGlslProgramEntry(5, es2Text, {}, channels));
         entryTypes.push_back(5);
     }
-    // Variants: the same texts with their keywords defined in the fragment stage.
+    // Variants: the same texts with their keywords (and a pass's own name) defined in the fragment stage.
     const size_t plainEntries = entries.size();
-    auto addVariant = [&](const std::vector<const char*>& defined)
+    auto addVariant = [&](const std::vector<const char*>& defined, const char* passDefine = nullptr)
     {
         for (size_t e = 0; e < plainEntries; ++e)
         {
@@ -172,6 +174,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
             std::string defines;
             for (const char* keyword : defined)
                 defines += std::string("#define ") + keyword + " 1\n";
+            if (passDefine != nullptr)
+                defines += std::string("#define ") + passDefine + " 1\n";
             text.insert(at + fragment.size(), defines);
             entries.push_back(MakeGlslProgramEntry(entryTypes[e], text.c_str(), defined, channels));
             entryTypes.push_back(entryTypes[e]);
@@ -181,30 +185,50 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     // Every non-empty set of the keywords, for every pass.
     if (keywords.size() > 8)
         return false;
+    std::vector<std::vector<const char*>> everyPassSets = {{}};
     for (uint32_t set = 1; set < (1u << keywords.size()); ++set)
     {
         std::vector<const char*> defined;
         for (size_t k = 0; k < keywords.size(); ++k)
             if ((set & (1u << k)) != 0)
                 defined.push_back(keywords[k]);
-        if (!addVariant(defined))
-            return false;
+        everyPassSets.push_back(defined);
     }
-    // The base pass's variants with vertex lights.
+    const char* const lightTypes[] = {"DIRECTIONAL", "POINT", "SPOT"};
+    if (lightTypeVariants)
+        for (const char* type : lightTypes)
+            everyPassSets.push_back({type});
+    for (size_t v = 1; v < everyPassSets.size(); ++v)
+        if (!addVariant(everyPassSets[v]))
+            return false;
+    // The first pass's variants with vertex lights.
     const size_t everyPassEntries = entries.size();
     if (vertexLightVariants && !addVariant({"VERTEXLIGHT_ON"}))
         return false;
-    for (int stage = 1; stage <= 2; ++stage)
-        for (uint32_t e = 0; e < entries.size(); ++e)
-        {
-            SerializedSubProgram sp;
-            sp.m_BlobIndex = e;
-            sp.m_GpuProgramType = entryTypes[e];
-            for (const auto& c : channels)
-                sp.AddChannelBinding(c.first, c.second);
-            sp.m_Channels.m_SourceMap = 15;
-            pass.m_Programs[stage].m_SubPrograms.push_back(sp);
-        }
+    if (vertexLightVariants && lightTypeVariants)
+        for (const char* type : lightTypes)
+            if (!addVariant({type, "VERTEXLIGHT_ON"}))
+                return false;
+    // The later passes' own copies of the every-pass variants.
+    const size_t firstPassEntries = entries.size();
+    if (laterPassDefine != nullptr)
+        for (const std::vector<const char*>& set : everyPassSets)
+            if (!addVariant(set, laterPassDefine))
+                return false;
+    auto programsOf = [&](SerializedPass& to, size_t from, size_t end)
+    {
+        for (int stage = 1; stage <= 2; ++stage)
+            for (size_t e = from; e < end; ++e)
+            {
+                SerializedSubProgram sp;
+                sp.m_BlobIndex = static_cast<uint32_t>(e);
+                sp.m_GpuProgramType = entryTypes[e];
+                for (const auto& c : channels)
+                    sp.AddChannelBinding(c.first, c.second);
+                sp.m_Channels.m_SourceMap = 15;
+                to.m_Programs[stage].m_SubPrograms.push_back(sp);
+            }
+    };
     SerializedSubShader sub;
     if (queue != nullptr)
         sub.m_Tags.tags[ShaderTagRegistry::GetID("QUEUE")] = ShaderTagRegistry::GetID(queue);
@@ -213,13 +237,13 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         sub.m_Passes.push_back(pass);
         if (adjustState != nullptr)
             adjustState(sub.m_Passes.back().m_State, p);
-        // Vertex lights belong to the base pass alone.
-        if (p != 0)
-            for (int stage = 1; stage <= 2; ++stage)
-            {
-                std::vector<SerializedSubProgram>& programs = sub.m_Passes.back().m_Programs[stage].m_SubPrograms;
-                programs.erase(programs.begin() + static_cast<std::ptrdiff_t>(everyPassEntries), programs.end());
-            }
+        // Vertex lights belong to the first pass alone.
+        if (p == 0)
+            programsOf(sub.m_Passes.back(), 0, firstPassEntries);
+        else if (laterPassDefine != nullptr)
+            programsOf(sub.m_Passes.back(), firstPassEntries, entries.size());
+        else
+            programsOf(sub.m_Passes.back(), 0, everyPassEntries);
     }
     parsed.m_SubShaders.push_back(sub);
     return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}}, out);
@@ -278,10 +302,11 @@ bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8
     if (shader.additivePass)
         return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
                                          &SetAdditivePassState, out, shader.queue, true, shader.requireOptions,
-                                         shader.keywords, shader.floats);
+                                         shader.keywords, shader.floats, shader.lightTypeVariants,
+                                         "TARVO_ADDITIVE_PASS");
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
                                      shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
-                                     shader.requireOptions, shader.keywords, shader.floats);
+                                     shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
@@ -433,23 +458,38 @@ namespace
     "    highp vec3 n = normalize(worldNormal);\n"                                                                     \
     "    highp vec4 n1 = vec4(n, 1.0);\n"                                                                              \
     "    highp vec4 nn = n.xyzz * n.yzzx;\n"                                                                           \
+    "#ifdef TARVO_ADDITIVE_PASS\n"                                                                                     \
+    "    highp vec3 ambient = vec3(0.0);\n"                                                                            \
+    "#else\n"                                                                                                          \
     "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)) +\n"             \
     "                             vec3(dot(tarvo_SHBr, nn), dot(tarvo_SHBg, nn), dot(tarvo_SHBb, nn)) +\n"             \
     "                             tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), 0.0);\n"                                    \
+    "#endif\n"                                                                                                         \
+    "#ifdef DIRECTIONAL\n"                                                                                             \
+    "    highp vec3 toLight = _WorldSpaceLightPos0.xyz;\n"                                                             \
+    "#else\n"                                                                                                          \
     "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"                         \
+    "#endif\n"                                                                                                         \
     "    highp float ndl = 0.0;\n"                                                                                     \
     "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"                               \
     "    highp float atten = 1.0;\n"                                                                                   \
+    "#if defined(POINT)\n"                                                                                             \
+    "    highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                                  \
+    "    atten = tarvo_PointAttenuation(dot(lc.xyz, lc.xyz));\n"                                                       \
+    "#elif defined(SPOT)\n"                                                                                            \
+    "    highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                                  \
+    "    atten = TARVO_LIT_SPOT_ATTENUATION(lc);\n"                                                                    \
+    "#elif !defined(DIRECTIONAL)\n"                                                                                    \
     "    if (_WorldSpaceLightPos0.w > 0.5) {\n"                                                                        \
     "        highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                              \
     "        highp vec4 projective = vec4(tarvo_WorldToLight[0][3], tarvo_WorldToLight[1][3],\n"                       \
     "                                     tarvo_WorldToLight[2][3], 0.0);\n"                                           \
     "        if (dot(projective, projective) > 0.0)\n"                                                                 \
-    "            atten = lc.w > 0.0 ? TARVO_LIT_COOKIE(lc.xy / lc.w + 0.5) / (1.0 + 25.0 * dot(lc.xyz, lc.xyz)) : "    \
-    "0.0;\n"                                                                                                           \
+    "            atten = TARVO_LIT_SPOT_ATTENUATION(lc);\n"                                                            \
     "        else\n"                                                                                                   \
     "            atten = tarvo_PointAttenuation(dot(lc.xyz, lc.xyz));\n"                                               \
     "    }\n"                                                                                                          \
+    "#endif\n"                                                                                                         \
     "    highp vec3 vertexLight = vec3(0.0);\n"                                                                        \
     "#ifdef VERTEXLIGHT_ON\n"                                                                                          \
     "    highp vec4 dx = tarvo_4LightPosX0 - worldPos.x;\n"                                                            \
@@ -485,6 +525,8 @@ namespace
     "uniform highp vec4 tarvo_LightColor2;\n"                                                                          \
     "uniform highp vec4 tarvo_LightColor3;\n"                                                                          \
     "#endif\n"                                                                                                         \
+    "#define TARVO_LIT_SPOT_ATTENUATION(lc) ((lc).w > 0.0 ? TARVO_LIT_COOKIE((lc).xy / (lc).w + 0.5) / "               \
+    "(1.0 + 25.0 * dot((lc).xyz, (lc).xyz)) : 0.0)\n"                                                                  \
     "highp float tarvo_PointAttenuation(highp float x) {\n"                                                            \
     "    highp float a = 1.0 / (1.0 + 25.0 * x);\n"                                                                    \
     "    return x >= 1.0 ? 0.0 : x >= 0.64 ? a * (1.0 - (x - 0.64) / 0.36) : a;\n"                                     \
@@ -544,6 +586,18 @@ const char* const kForwardLitEs2 =
 const char* GetForwardLitShaderGlslForTools(bool es3)
 {
     return es3 ? kForwardLitEs3 : kForwardLitEs2;
+}
+
+GlslShaderForTools ForwardLitShaderForTools(const char* name)
+{
+    GlslShaderForTools shader;
+    shader.name = name;
+    shader.es3Text = kForwardLitEs3;
+    shader.es2Text = kForwardLitEs2;
+    shader.lightMode = "ForwardBase";
+    shader.additivePass = true;
+    shader.lightTypeVariants = true;
+    return shader;
 }
 
 const char* GetErrorShaderGlslForTools(bool es3)

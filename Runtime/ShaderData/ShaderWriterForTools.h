@@ -38,7 +38,8 @@ bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, 
 
 // The simple shader with a sub-shader "QUEUE" tag (null: none) and, for translucent surfaces,
 // blending by source alpha (one minus source alpha) without depth writes. With `additivePass` a
-// second pass with the same programs follows, "ForwardAdd", added (one, one) without depth writes.
+// second pass follows, "ForwardAdd", added (one, one) without depth writes; its programs are the same
+// texts with "TARVO_ADDITIVE_PASS" defined in the fragment stage.
 struct GlslShaderForTools
 {
     const char* name = nullptr;
@@ -52,6 +53,10 @@ struct GlslShaderForTools
     // Keywords every pass also has programs for: one variant per set of them, the texts with each
     // keyword of the set defined as 1 in the fragment stage (these variants have no vertex lights).
     std::vector<const char*> keywords = {};
+    // One variant more per light type the forward loop names ("DIRECTIONAL", "POINT", "SPOT") for
+    // every pass, in the base pass also with "VERTEXLIGHT_ON": texts that branch on the light's type
+    // at run time compile only that type's branch (the lit text below). Not combined with `keywords`.
+    bool lightTypeVariants = false;
     // Float properties the shader declares besides "_Color" and "_MainTex" (0 by default), so that a
     // material built for use holds them.
     std::vector<const char*> floats = {};
@@ -128,7 +133,12 @@ const char* GetErrorShaderGlslForTools(bool es3);
 // for w 0, else 1 / (1 + 25 |(tarvo_WorldToLight x p).xyz|^2) (the light's range scaled to 1). A
 // projective tarvo_WorldToLight (a spot light's) also multiplies a by the alpha of _LightTexture0 (the
 // cookie) at (q.xy / q.w + 0.5), q = tarvo_WorldToLight x p, and is 0 behind the light (q.w <= 0).
+// With "DIRECTIONAL", "POINT" or "SPOT" defined it computes that light type's a alone, and in the
+// additive pass no ambient (the forward loop gives that pass zero SH): the same result.
 const char* GetForwardLitShaderGlslForTools(bool es3);
+// That surface as a shader named `name`: light mode "ForwardBase", the additive pass and the light
+// type variants.
+GlslShaderForTools ForwardLitShaderForTools(const char* name);
 
 // A six-sided sky (OpenGL ES 3 only): six passes, pass f drawing face f (+Z, -Z, +X, -X, +Y, -Y) with
 // its texture (kSixSidedSkyFaceTextures[f], default "grey") at the first texture coordinates times

@@ -4,7 +4,8 @@
 // formula evaluated on the exact sphere; and the same with the point light's culling mask leaving
 // out the sphere's layer, where only the directional light and the ambient remain. A quad with
 // lightmap index 0 of a flat 4 x 4 lightmap shows the lightmap's colour, decoded by its shader. A
-// spot light with a cookie lights a quad through the cookie's pattern.
+// spot light with a cookie lights a quad through the cookie's pattern. The lit cases run with the
+// data generator's shader (a variant per light type) and with its texts alone (run-time branches).
 #include "Runtime/Cameras/Lights/LightCulling.h"
 #include "Runtime/Cameras/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
@@ -97,25 +98,27 @@ class LitForwardLoopLiveTest : public ImmediateDrawingLiveTest
         ImmediateDrawingLiveTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        GlslShaderForTools desc;
-        desc.name = "Test/ForwardLit";
-        desc.es3Text = GetForwardLitShaderGlslForTools(true);
-        desc.es2Text = GetForwardLitShaderGlslForTools(false);
-        desc.lightMode = "ForwardBase";
-        desc.additivePass = true;
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(WriteGlslShaderForTools(desc, bytes));
-        m_Shaders.push_back(LoadShaderFromBytes(bytes));
-        ASSERT_TRUE(m_Shaders.back()->IsSupported());
-        m_Material = NewMaterial(m_Shaders.back());
-        m_Material->SetColor(FastPropertyName("_Color").index, kAlbedo);
+        // The data folder's shader, and its texts alone (what a light type without a variant runs).
+        GlslShaderForTools variants = ForwardLitShaderForTools("Test/ForwardLit");
+        GlslShaderForTools branches = variants;
+        branches.name = "Test/ForwardLitBranches";
+        branches.lightTypeVariants = false;
+        for (const GlslShaderForTools& desc : {variants, branches})
+        {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(WriteGlslShaderForTools(desc, bytes));
+            m_Shaders.push_back(LoadShaderFromBytes(bytes));
+            ASSERT_TRUE(m_Shaders.back()->IsSupported());
+            m_Materials.push_back(NewMaterial(m_Shaders.back()));
+            m_Materials.back()->SetColor(FastPropertyName("_Color").index, kAlbedo);
+        }
         m_Mesh = MakeSphere();
         m_Object = MakeGameObject("Sphere", false);
         m_Object->QueryTransform()->SetPosition(kSphereCenter);
-        MeshRenderer* renderer = AddComponent<MeshRenderer>(m_Object);
+        MeshRenderer* renderer = m_Renderer = AddComponent<MeshRenderer>(m_Object);
         renderer->SetSharedMesh(m_Mesh->GetInstanceID());
         renderer->SetMaterialCount(1);
-        renderer->SetMaterial(0, m_Material->GetInstanceID());
+        renderer->SetMaterial(0, m_Materials[0]->GetInstanceID());
         // No update manager runs here: the renderer's transform data is set as it would make it.
         TransformInfo& info = renderer->GetTransformInfo();
         info.worldMatrix.SetTranslate(kSphereCenter);
@@ -218,9 +221,10 @@ class LitForwardLoopLiveTest : public ImmediateDrawingLiveTest
         }
     }
 
-    Material* m_Material = nullptr;
+    std::vector<Material*> m_Materials;
     Mesh* m_Mesh = nullptr;
     GameObject* m_Object = nullptr;
+    MeshRenderer* m_Renderer = nullptr;
     SceneEntry m_Entry{};
     Matrix4x4f m_Projection, m_View;
     SharedLightData* m_Sun = nullptr;
@@ -232,19 +236,25 @@ class LitForwardLoopLiveTest : public ImmediateDrawingLiveTest
 // the mesh path (a cache outside this change).
 TEST_F(LitForwardLoopLiveTest, ASphereUnderADirectionalAndAPointLightMatchesTheShaderFormula)
 {
-    Draw();
-    ExpectFivePixels(true);
-    // The point light adds somewhere: the pixel nearest to it differs from the sun-only value.
-    const LivePixel both = Reference(40, 40, true), sun = Reference(40, 40, false);
-    EXPECT_GT(std::abs(both.r - sun.r), 10);
-    ExpectNear(Pixel(40, 40), both, "nearest the point light");
-    ExpectNear(Pixel(2, 2), LivePixel{0, 0, 0}, "beside the sphere");
+    for (Material* material : m_Materials)
+    {
+        SCOPED_TRACE(material->GetShader()->GetName());
+        m_Renderer->SetMaterial(0, material->GetInstanceID());
+        m_Point->m_CullingMask = ~0u;
+        Draw();
+        ExpectFivePixels(true);
+        // The point light adds somewhere: the pixel nearest to it differs from the sun-only value.
+        const LivePixel both = Reference(40, 40, true), sun = Reference(40, 40, false);
+        EXPECT_GT(std::abs(both.r - sun.r), 10);
+        ExpectNear(Pixel(40, 40), both, "nearest the point light");
+        ExpectNear(Pixel(2, 2), LivePixel{0, 0, 0}, "beside the sphere");
 
-    // The point light's culling mask leaves out the sphere's layer (0): only the sun and the ambient.
-    m_Point->m_CullingMask = ~1u;
-    Draw();
-    ExpectFivePixels(false);
-    ExpectNear(Pixel(40, 40), sun, "nearest the point light, masked out");
+        // The point light's culling mask leaves out the sphere's layer (0): only the sun and the ambient.
+        m_Point->m_CullingMask = ~1u;
+        Draw();
+        ExpectFivePixels(false);
+        ExpectNear(Pixel(40, 40), sun, "nearest the point light, masked out");
+    }
 }
 
 namespace
@@ -392,7 +402,6 @@ TEST_F(LitForwardLoopLiveTest, ASpotLightsCookieShapesTheLightOnAQuad)
     MeshRenderer* renderer = AddComponent<MeshRenderer>(go);
     renderer->SetSharedMesh(mesh->GetInstanceID());
     renderer->SetMaterialCount(1);
-    renderer->SetMaterial(0, m_Material->GetInstanceID());
     TransformInfo& info = renderer->GetTransformInfo();
     info.worldMatrix.SetIdentity();
     info.transformType = 1;
@@ -405,61 +414,66 @@ TEST_F(LitForwardLoopLiveTest, ASpotLightsCookieShapesTheLightOnAQuad)
     FillCookieTextureInfo(spot->cookieInfo, cookie);
     spot->Precalc(false, 1);
 
-    ClearAll(0, 0, 0);
-    D().SetProjectionMatrix(m_Projection);
+    for (Material* material : m_Materials)
     {
-        CullResults results;
-        SceneEntry entry{renderer, 0, -1, 0, 0};
-        AABB bounds = AABB::Zero();
-        results.parameters.rendererLists[kCullListScene] = {&bounds, &entry, 1};
-        results.parameters.worldToCamera = m_View;
-        results.AllocateVisibleLists();
-        results.visible[kCullListScene].indices[0] = 0;
-        results.visible[kCullListScene].count = 1;
-        LightCullingSetup setup;
-        setup.worldToClip = m_Projection;
-        setup.worldToClip *= m_View;
-        ExtractFrustumPlanes(setup.worldToClip, setup.planes);
-        setup.planeCount = 6;
-        SharedLightData* lights[1] = {spot};
-        CullLightRecords(setup, lights, 1, results.activeLights);
-        SharedRendererScene* scene = SharedRendererScene::Build(results);
-        ASSERT_EQ(1, scene->renderNodeQueue.GetSize());
-        scene->lightingSnapshot.ambientSH[0] = scene->lightingSnapshot.ambientSH[9] =
-            scene->lightingSnapshot.ambientSH[18] = kAmbient;
-        RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
-        scene->Retain();
-        context->sharedScene = scene;
-        context->nodeQueue = &scene->renderNodeQueue;
-        context->viewMatrix = m_View;
-        context->cameraRect = Rectf{0.0f, 0.0f, 64.0f, 64.0f}; // the additive passes' scissor
-        BuildRenderObjectRecords(*context);
-        ASSERT_EQ(1u, context->opaqueObjects.size());
-        RenderForwardShaderLoop(*context, context->opaqueObjects, results, true, false, false, 0);
-        context->Release();
-    }
-
-    // Pixel (x, y) sees the wall at ((x + 0.5) / 32 - 1) t z (and likewise y), which the spot's cone
-    // maps to the cookie coordinate (x + 0.5) / 64.
-    const float t = std::tan(kFov * 0.5f * static_cast<float>(M_PI) / 180.0f);
-    const int pixels[][2] = {{12, 12}, {20, 16}, {44, 12}, {52, 20}, {12, 44}, {20, 52}, {44, 44}, {52, 52}};
-    for (const auto& px : pixels)
-    {
-        const Vector3f p(((px[0] + 0.5f) / 32.0f - 1.0f) * t * kQuadZ, ((px[1] + 0.5f) / 32.0f - 1.0f) * t * kQuadZ,
-                         kQuadZ);
-        const float alpha = CookieQuadrantAlpha(px[0] / 16, px[1] / 16) / 255.0f;
-        const Vector3f toLight = spot->GetPosition() - p;
-        const float ndl = std::max(Dot(Vector3f(0, 0, -1), Normalize(toLight)), 0.0f);
-        const float atten = 1.0f / (1.0f + 25.0f * Dot(toLight, toLight) / (spot->m_Range * spot->m_Range));
-        const float albedo[3] = {kAlbedo.r, kAlbedo.g, kAlbedo.b};
-        int want[3];
-        for (int c = 0; c < 3; ++c)
+        SCOPED_TRACE(material->GetShader()->GetName());
+        renderer->SetMaterial(0, material->GetInstanceID());
+        ClearAll(0, 0, 0);
+        D().SetProjectionMatrix(m_Projection);
         {
-            const float lit = kAmbient + spot->shaderRecord.color[c] * ndl * atten * alpha;
-            want[c] = static_cast<int>(std::clamp(albedo[c] * lit, 0.0f, 1.0f) * 255.0f + 0.5f);
+            CullResults results;
+            SceneEntry entry{renderer, 0, -1, 0, 0};
+            AABB bounds = AABB::Zero();
+            results.parameters.rendererLists[kCullListScene] = {&bounds, &entry, 1};
+            results.parameters.worldToCamera = m_View;
+            results.AllocateVisibleLists();
+            results.visible[kCullListScene].indices[0] = 0;
+            results.visible[kCullListScene].count = 1;
+            LightCullingSetup setup;
+            setup.worldToClip = m_Projection;
+            setup.worldToClip *= m_View;
+            ExtractFrustumPlanes(setup.worldToClip, setup.planes);
+            setup.planeCount = 6;
+            SharedLightData* lights[1] = {spot};
+            CullLightRecords(setup, lights, 1, results.activeLights);
+            SharedRendererScene* scene = SharedRendererScene::Build(results);
+            ASSERT_EQ(1, scene->renderNodeQueue.GetSize());
+            scene->lightingSnapshot.ambientSH[0] = scene->lightingSnapshot.ambientSH[9] =
+                scene->lightingSnapshot.ambientSH[18] = kAmbient;
+            RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+            scene->Retain();
+            context->sharedScene = scene;
+            context->nodeQueue = &scene->renderNodeQueue;
+            context->viewMatrix = m_View;
+            context->cameraRect = Rectf{0.0f, 0.0f, 64.0f, 64.0f}; // the additive passes' scissor
+            BuildRenderObjectRecords(*context);
+            ASSERT_EQ(1u, context->opaqueObjects.size());
+            RenderForwardShaderLoop(*context, context->opaqueObjects, results, true, false, false, 0);
+            context->Release();
         }
-        SCOPED_TRACE(testing::Message() << "pixel " << px[0] << "," << px[1] << ", cookie alpha " << alpha);
-        ExpectNear(Pixel(px[0], px[1]), LivePixel{want[0], want[1], want[2]}, "through the cookie");
+
+        // Pixel (x, y) sees the wall at ((x + 0.5) / 32 - 1) t z (and likewise y), which the spot's cone
+        // maps to the cookie coordinate (x + 0.5) / 64.
+        const float t = std::tan(kFov * 0.5f * static_cast<float>(M_PI) / 180.0f);
+        const int pixels[][2] = {{12, 12}, {20, 16}, {44, 12}, {52, 20}, {12, 44}, {20, 52}, {44, 44}, {52, 52}};
+        for (const auto& px : pixels)
+        {
+            const Vector3f p(((px[0] + 0.5f) / 32.0f - 1.0f) * t * kQuadZ, ((px[1] + 0.5f) / 32.0f - 1.0f) * t * kQuadZ,
+                             kQuadZ);
+            const float alpha = CookieQuadrantAlpha(px[0] / 16, px[1] / 16) / 255.0f;
+            const Vector3f toLight = spot->GetPosition() - p;
+            const float ndl = std::max(Dot(Vector3f(0, 0, -1), Normalize(toLight)), 0.0f);
+            const float atten = 1.0f / (1.0f + 25.0f * Dot(toLight, toLight) / (spot->m_Range * spot->m_Range));
+            const float albedo[3] = {kAlbedo.r, kAlbedo.g, kAlbedo.b};
+            int want[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                const float lit = kAmbient + spot->shaderRecord.color[c] * ndl * atten * alpha;
+                want[c] = static_cast<int>(std::clamp(albedo[c] * lit, 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
+            SCOPED_TRACE(testing::Message() << "pixel " << px[0] << "," << px[1] << ", cookie alpha " << alpha);
+            ExpectNear(Pixel(px[0], px[1]), LivePixel{want[0], want[1], want[2]}, "through the cookie");
+        }
     }
     spot->Release();
     DestroyGameObjectTree(go);

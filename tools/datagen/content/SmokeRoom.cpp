@@ -236,8 +236,7 @@ bool Build(Content& out)
     const GlslShaderForTools shaderDescs[] = {
         {"SmokeRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false},
         {"SmokeRoom/Textured", kTexturedEs3, kTexturedEs2, "", nullptr, false},
-        {"SmokeRoom/Lit", GetForwardLitShaderGlslForTools(true), GetForwardLitShaderGlslForTools(false), "ForwardBase",
-         nullptr, false, true},
+        ForwardLitShaderForTools("SmokeRoom/Lit"),
         {"SmokeRoom/Translucent", kUnlitEs3, kUnlitEs2, "", "Transparent", true},
     };
     Shader* shaders[4] = {};
@@ -427,8 +426,7 @@ void AddMeshObject(Content& out, const char* name, Mesh* mesh, Material* materia
 std::vector<GlslShaderForTools> ShadersFoundByName()
 {
     return {
-        {"Standard", GetForwardLitShaderGlslForTools(true), GetForwardLitShaderGlslForTools(false), "ForwardBase",
-         nullptr, false, true},
+        ForwardLitShaderForTools("Standard"),
         {"Unlit/Color", kUnlitEs3, kUnlitEs2, "", nullptr, false},
         {"Unlit/Texture", kTexturedEs3, kTexturedEs2, "", nullptr, false},
         {"Unlit/Transparent", kTexturedEs3, kTexturedEs2, "", "Transparent", true},
@@ -438,8 +436,7 @@ std::vector<GlslShaderForTools> ShadersFoundByName()
 bool BuildBuiltinChecks(Content& out)
 {
     const GlslShaderForTools shaderDescs[] = {
-        {"BuiltinChecks/Lit", GetForwardLitShaderGlslForTools(true), GetForwardLitShaderGlslForTools(false),
-         "ForwardBase", nullptr, false, true},
+        ForwardLitShaderForTools("BuiltinChecks/Lit"),
         {"BuiltinChecks/Unsupported", kUnsupportedEs3, kUnsupportedEs2, "", nullptr, false},
     };
     Shader* shaders[2] = {};
