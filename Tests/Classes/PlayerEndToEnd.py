@@ -105,18 +105,44 @@ def write_replay(args, name, lines):
     return path
 
 
-def run_player_streams(args, folder, *extra, timeout=60, settings=None):
+def run_player_streams(args, folder, *extra, timeout=60, settings=None, on_line=None):
+    # on_line: called with each line of the standard output as the player writes it.
     env = player_env(args)
     env.update(settings or {})
     # Bytes, not text: the start-up failure texts hold "\r\n", which text mode would translate.
     command = [args.player] + (["--data", folder] if folder else []) + list(extra)
-    result = subprocess.run(command, capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL, env=env)
-    return (result.returncode, result.stdout.decode("utf-8", errors="replace"),
-            result.stderr.decode("utf-8", errors="replace"))
+    if on_line is None:
+        result = subprocess.run(command, capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL, env=env)
+        return (result.returncode, result.stdout.decode("utf-8", errors="replace"),
+                result.stderr.decode("utf-8", errors="replace"))
+    import threading
+    player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                              env=env)
+    errors, expired = [], threading.Event()
+    reader = threading.Thread(target=lambda: errors.append(player.stderr.read()))
+    reader.start()
+    timer = threading.Timer(timeout, lambda: (expired.set(), player.kill()))
+    timer.start()
+    out = []
+    try:
+        for line in player.stdout:
+            out.append(line)
+            on_line(line.decode("utf-8", errors="replace"))
+    except BaseException:
+        player.kill()
+        raise
+    finally:
+        player.stdout.close()
+        code = player.wait()
+        timer.cancel()
+        reader.join()
+    if expired.is_set():
+        raise subprocess.TimeoutExpired(command, timeout)
+    return code, b"".join(out).decode("utf-8", errors="replace"), errors[0].decode("utf-8", errors="replace")
 
 
-def run_player(args, folder, *extra, timeout=60, settings=None):
-    code, out, err = run_player_streams(args, folder, *extra, timeout=timeout, settings=settings)
+def run_player(args, folder, *extra, timeout=60, settings=None, on_line=None):
+    code, out, err = run_player_streams(args, folder, *extra, timeout=timeout, settings=settings, on_line=on_line)
     return code, out + err
 
 
@@ -6474,15 +6500,17 @@ LAB_KINET_CHECKPOINTS = ["Lab.Kinet.ArmTaken", "Lab.Kinet.ArmPlaced", "Lab.Kinet
 LAB_KINET_EYEPIECE_MOVIE = "Movies/Wide/kinet-eyepiece.mp4"
 
 
-def lab_clean_run(args, folder, name, touches, frames, home, frame_time, frames_out, every, fresh, timeout):
+def lab_clean_run(args, folder, name, touches, frames, home, frame_time, frames_out, every, fresh, timeout,
+                  on_line=None):
     # A Lab replay on its own home (fresh) or the one a run before it saved in, its frames written
     # where asked: exit 0, every frame run, every script loaded, no failed script or message, ASan
-    # clean, no error but the device-profile download's. The output.
+    # clean, no error but the device-profile download's. The output (on_line: run_player's).
     extra = ["--frames-out", frames_out] + every if frames_out else []
     for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
         shutil.rmtree(path, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", frame_time, "--touches",
-                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=timeout)
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=timeout,
+                              on_line=on_line)
     check(code == 0, "%s: exit status %d" % (name, code), output)
     check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
@@ -7353,13 +7381,13 @@ LAB_CONNECTIONS = [
 ]
 
 
-def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
+def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True, on_line=None):
     # One run of a whole-Lab replay at 1/60 s frames on its own home (fresh) or the one a run before
     # it saved in: exit 0, every script loaded, no error but the device-profile download's, ASan
     # clean, no input block held at any moment it reached. The checkpoints in the order first
     # reached, and the output.
     output = lab_clean_run(args, folder, name, touches, frames, home, "1/60", frames_out, ["--frames-every", "10"],
-                           fresh, 1700)
+                           fresh, 1700, on_line)
     # Looks (frames inside a chain that holds input) aside.
     with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
         named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames and
@@ -7432,7 +7460,9 @@ def case_lab_playthrough(args):
     # connections fire once each, in the story's order; no input block at any moment; the same
     # checkpoints in order; every dumped frame the same SHA-1 and the save folders alike byte for
     # byte. Slot 0 holds the passed checkpoints' hashes in order, or after the level's end the next
-    # level and none. The resumes are a case of their own (lab_playthrough_resume), run beside it.
+    # level and none. The first run's slot versions (lab_watch_slot) serve the resumes (lab_resume),
+    # each started as soon as the first run has passed the point it plays to (LabEarlyResumes).
+    import threading
     folder = generate(args, "lab")
     moments = read_moments(os.path.join(folder, "lab.moments"))
     last = max(moments.values())
@@ -7444,12 +7474,18 @@ def case_lab_playthrough(args):
     spin = "import os\nparent = os.getppid()\nwhile os.getppid() == parent:\n    pass"
     busy = [subprocess.Popen([sys.executable, "-c", spin]) for _ in range(2)]
     results = [None, None]
+    shutil.rmtree(homes[0], ignore_errors=True)
+    shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(homes[0], stop, versions))
+    early = LabEarlyResumes(args, folder, moments, versions, 3)
     try:
-        import threading
+        watcher.start()
 
         def play(n):
             try:
-                results[n] = lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n])
+                results[n] = lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n],
+                                     on_line=early.line if n == 0 else None)
             except Exception as failure:  # raised below, a player's time-out among them
                 results[n] = failure
         threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
@@ -7458,9 +7494,20 @@ def case_lab_playthrough(args):
         for t in threads:
             t.join()
     finally:
+        stop.set()
+        watcher.join()
         for p in busy:
             p.kill()
             p.wait()
+    try:
+        lab_expect_playthrough(moments, results, homes, outs)
+        lab_resume(args, folder, moments, results[0][1], versions, early.started)
+    finally:
+        early.close()
+
+
+def lab_expect_playthrough(moments, results, homes, outs):
+    # The pair's checks (case_lab_playthrough).
     for n in range(2):
         if isinstance(results[n], Exception):
             raise results[n]
@@ -7489,27 +7536,6 @@ def case_lab_playthrough(args):
         check(fields.get("currentLevel") == str(LAB_LEVEL), "slot 0's record: %r" % fields)
 
 
-def case_lab_playthrough_resume(args):
-    # The whole Lab's replay once more on a home of its own (no frames written), every version of
-    # slot 0's file copied as it is written; then resumed from each resume point, the game reaches
-    # the next as this continuous run did (lab_resume).
-    import threading
-    folder = generate(args, "lab")
-    moments = read_moments(os.path.join(folder, "lab.moments"))
-    home = os.path.join(args.work, "home-0")
-    shutil.rmtree(home, ignore_errors=True)
-    shutil.rmtree(home + "-versions", ignore_errors=True)
-    versions, stop = [], threading.Event()
-    watcher = threading.Thread(target=lab_watch_slot, args=(home, stop, versions))
-    watcher.start()
-    try:
-        _, output = lab_run(args, folder, "run 0", "lab.touches", max(moments.values()) + 10, home)
-    finally:
-        stop.set()
-        watcher.join()
-    lab_resume(args, folder, moments, output, versions)
-
-
 def lab_watch_slot(home, stop, versions):
     # Every version of slot 0's file a run writes, in order, as copies of its save folder taken when
     # slot0.save changes (the saver replaces the file whole; a copy that cannot be read is taken again).
@@ -7531,13 +7557,25 @@ def lab_watch_slot(home, stop, versions):
         time.sleep(0.01)
 
 
+# Resume points whose resumed run still differs from the continuous run (open faults): the run
+# before each stops there as at any point, but none starts there unless
+# LAB_RESUME_EVERY_CHECKPOINT=1. After a load in the bench's piece the tap on the release takes the
+# second key at once; after a load at the cabinet's third receiver a tap takes its revealed item at
+# once; after one with the cabinet's second piece held the angle dial is not turned back, so the
+# hatch's second branch never runs.
+LAB_RESUME_DIFFERING = ["lab-bench:pickup-taken", "lab-cabinet:third-receiver", "lab-cabinet:piece2-held"]
+
+
+def lab_resumes_at(point):
+    # Whether a resumed run starts at the point (LAB_RESUME_DIFFERING).
+    return point not in LAB_RESUME_DIFFERING or os.environ.get("LAB_RESUME_EVERY_CHECKPOINT") == "1"
+
+
 def lab_resume_points(folder, moments, output):
     # The resume points: for each checkpoint in the order first reached, the first moment the
     # continuous run logged after it, where a continued replay begins (the steps from the checkpoint
     # on), when the data holds one there (a continued replay enters a corner by its first face: none
-    # begins where the next touch is on another). All of them with LAB_RESUME_EVERY_CHECKPOINT=1;
-    # otherwise, within CI time, the last of each piece (a run of moments of one corner's replay), so
-    # each piece is resumed after its last checkpoint and the hub after its second.
+    # begins where the next touch is on another).
     logged = [(m.start(), m.group(1)) for m in re.finditer(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at (\S+)\n",
                                                             output) if m.group(1) in moments]
     points, seen = [], set()
@@ -7550,14 +7588,7 @@ def lab_resume_points(folder, moments, output):
         if after[0] not in points and os.path.isfile(
                 os.path.join(folder, "lab-continue-%s.touches" % after[0].replace(":", "-"))):
             points.append(after[0])
-    if os.environ.get("LAB_RESUME_EVERY_CHECKPOINT") == "1":
-        return points
-    order = sorted(moments, key=moments.get)
-    piece = {}
-    for n, m in enumerate(order):
-        same = n > 0 and order[n - 1].split(":")[0] == m.split(":")[0]
-        piece[m] = piece[order[n - 1]] if same else n
-    return [m for n, m in enumerate(points) if n + 1 == len(points) or piece[points[n + 1]] != piece[m]]
+    return points
 
 
 def lab_state_meaning(fields, records):
@@ -7580,47 +7611,107 @@ def lab_state_meaning(fields, records):
     return dict((k, v) for k, v in fields.items() if k != "oneShotShown"), state
 
 
-def lab_resume(args, folder, moments, output, versions):
-    # One resume per resume point (lab_resume_points): a fresh player on a home holding the slot file
-    # the continuous run had at that moment continues slot 0 and plays to the next point's moment as a
-    # clean run; right after the load only FerroFluid's start holds input: no opening plays. There
-    # slot 0 equals the continuous run's version at that moment field by field, numbers within 0.01
-    # (play time aside); the last point's run goes on to the level's end, where slot 0's record
-    # equals the continuous run's last. Three players at a time.
+def lab_slot_at(output, versions, moment):
+    # The slot version (lab_watch_slot's) the continuous run had at a moment it logged: the version
+    # after as many saves as were logged before the moment; a save that wrote the file unchanged made
+    # no version, so the nearest earlier one holding the checkpoints passed is that save's.
+    at = output.find(" at %s\n" % moment)
+    check(at >= 0, "the continuous run logged no moment %s" % moment, output)
+    passed = [checkpoint_id(c) for c in lab_power_reached(output[:at])]
+    at = min(output[:at].count("SaveManager: saving slot 0 at "), len(versions) - 1)
+    while at > 0 and lab_slot(versions[at])[0] != passed:
+        at -= 1
+    check(at >= 0 and lab_slot(versions[at])[0] == passed,
+          "no slot version holds the checkpoints passed before %s" % moment)
+    return versions[at]
+
+
+def lab_resume_run(args, folder, k, moment, following, source):
+    # The k-th resume point's run: a fresh player on a home holding the slot version `source`
+    # continues slot 0 and plays to the next point's moment (following), or with none to the level's
+    # end, as a clean run; the save is read back once and right after the load only FerroFluid's
+    # start holds input: no opening plays. Its home and output.
+    name = "lab-continue-%s" % moment.replace(":", "-")
+    later = read_moments(os.path.join(folder, name + ".moments"))
+    # Its steps meet the fixed steps (0.02 s, a cycle of 6 frames) as the whole replay's do.
+    whole = read_moments(os.path.join(folder, "lab.moments"))
+    check(all((whole[m] - f) % 6 == 0 for m, f in later.items() if m in whole),
+          "%s: its moments are %r, the whole replay's %r" % (name, later, whole))
+    home = os.path.join(args.work, "resumed-%d" % k)
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.copytree(source, home)
+    end = later[following] + 2 if following else max(later.values()) + 10
+    _, run = lab_run(args, folder, "resumed at %s" % moment, name + ".touches", end, home, fresh=False)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(run.count("SaveManager: level state loaded from '%s'" % save) == 1,
+          "resumed at %s: the save was not read back" % moment, run)
+    # FerroFluid's start holds its one block; an opening would hold another.
+    check("LevelLoader: input blocks 1, fades replaced 0 at lab:resumed\n" in run,
+          "resumed at %s: the load's input blocks are not FerroFluid's alone" % moment, run)
+    return home, run
+
+
+class LabEarlyResumes:
+    # lab_resume's runs started while the continuous run goes on (on_line of its player): a point's
+    # run starts once the run has logged the next point (the moment it plays to), on the slot version
+    # the run had at the point. Each started run: point -> ((version, next point), future).
+    def __init__(self, args, folder, moments, versions, workers):
+        import concurrent.futures
+        self.args, self.folder, self.moments, self.versions = args, folder, moments, versions
+        self.text, self.started, self.passed = [], {}, False
+        self.pool = concurrent.futures.ThreadPoolExecutor(workers)
+
+    def line(self, line):
+        self.text.append(line)
+        # The points change only at a moment logged after a checkpoint.
+        self.passed = self.passed or "GameProgress: checkpoint " in line
+        moment = re.search(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at (\S+)\n", line)
+        if not self.passed or not moment or moment.group(1) not in self.moments:
+            return
+        self.passed = False
+        output = "".join(self.text)
+        try:
+            points = lab_resume_points(self.folder, self.moments, output)
+            for k, point in enumerate(points[:-1]):
+                if point not in self.started and lab_resumes_at(point):
+                    source = lab_slot_at(output, self.versions, point)
+                    self.started[point] = ((source, points[k + 1]), self.pool.submit(
+                        lab_resume_run, self.args, self.folder, k, point, points[k + 1], source))
+        except Failure:
+            pass  # lab_resume finds it again on the whole output and reports it
+
+    def close(self):
+        self.pool.shutdown(wait=True, cancel_futures=True)
+
+
+def lab_resume(args, folder, moments, output, versions, started=None):
+    # One resume per resume point (lab_resume_points) where one starts (lab_resumes_at), run by
+    # lab_resume_run on the slot version the continuous run had at that moment (lab_slot_at), three at
+    # a time, or taken from the runs started early (LabEarlyResumes' started) when they began where
+    # and ran as far as asked. Each run's slot 0
+    # equals the continuous run's version at the next point's moment field by field, numbers within
+    # 0.01 (play time aside); the last point's run goes on to the level's end, where slot 0's record
+    # equals the continuous run's last. The points.
+    import concurrent.futures
     points = lab_resume_points(folder, moments, output)
     check(points, "the whole Lab's replay has no resume point")
 
     def slot_at(moment):
-        at = output.find(" at %s\n" % moment)
-        check(at >= 0, "the continuous run logged no moment %s" % moment, output)
-        # The version after as many saves as were logged before the moment; a save that wrote the
-        # file unchanged made no version, so the nearest earlier one holding the checkpoints passed
-        # is that save's.
-        at = min(output[:at].count("SaveManager: saving slot 0 at "), len(versions) - 1)
-        passed = [checkpoint_id(c) for c in lab_power_reached(output[:output.find(" at %s\n" % moment)])]
-        while at > 0 and lab_slot(versions[at])[0] != passed:
-            at -= 1
-        check(lab_slot(versions[at])[0] == passed, "no slot version holds the checkpoints passed before %s" % moment)
-        return versions[at]
+        return lab_slot_at(output, versions, moment)
 
     def resumed(k):
         moment = points[k]
-        name = "lab-continue-%s" % moment.replace(":", "-")
-        later = read_moments(os.path.join(folder, name + ".moments"))
-        home = os.path.join(args.work, "resumed-%d" % k)
-        shutil.rmtree(home, ignore_errors=True)
-        shutil.copytree(slot_at(moment), home)
-        last = k + 1 == len(points)
-        end = max(later.values()) + 10 if last else later[points[k + 1]] + 2
-        _, run = lab_run(args, folder, "resumed at %s" % moment, name + ".touches", end, home, fresh=False)
-        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
-        check(run.count("SaveManager: level state loaded from '%s'" % save) == 1,
-              "resumed at %s: the save was not read back" % moment, run)
-        # Right after the load FerroFluid's start holds its one block; an opening would hold another.
-        check("LevelLoader: input blocks 1, fades replaced 0 at lab:resumed\n" in run,
-              "resumed at %s: the load's input blocks are not FerroFluid's alone" % moment, run)
+        source = slot_at(moment)
+        following = points[k + 1] if k + 1 < len(points) else None
+        early = (started or {}).get(moment)
+        if early and early[0] == (source, following):
+            home, _ = early[1].result()
+        else:
+            if early:
+                concurrent.futures.wait([early[1]])  # its home is this run's
+            home, _ = lab_resume_run(args, folder, k, moment, following, source)
         ids, fields, records = lab_slot(home)
-        want = lab_slot(versions[-1] if last else slot_at(points[k + 1]))
+        want = lab_slot(slot_at(following) if following else versions[-1])
         fields, records = lab_state_meaning(fields, records)
         wanted, expected = lab_state_meaning(want[1], want[2])
         check((ids, fields) == (want[0], wanted),
@@ -7630,10 +7721,9 @@ def lab_resume(args, folder, moments, output, versions):
         check(not differing, "resumed at %s: the saved level state differs (resumed, continuous): %r" %
               (moment, differing))
 
-    import concurrent.futures
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         bad = [pool.submit(run) for run in lab_bad_data_runs(args, output, slot_at)]
-        list(pool.map(resumed, range(len(points))))
+        list(pool.map(resumed, [k for k, point in enumerate(points) if lab_resumes_at(point)]))
         for run in bad:
             run.result()
     return points

@@ -18,6 +18,10 @@ constexpr int kNewGameFrames = 6, kContinueFrames = 4, kStartFrames = 39;
 constexpr int kOpeningFrames = 330;
 // A camera's move between two faces.
 constexpr int kMoveFrames = 90;
+// The fixed step (0.02 s) and the replay's frame (1/60 s) begin together every 6 frames: a continued
+// replay plays each step as many frames after a multiple of it as the whole replay does, so a drag
+// meets the same fixed steps (a crank turned in another phase ends 0.8 degrees apart).
+constexpr int kFixedStepCycle = 6;
 
 // The corner's steps split at its CallInput lines: segment 0 before the first, segment k after the
 // k-th, whose input is inputs[k - 1].
@@ -308,11 +312,29 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
         continued.push_back(Playthrough::Moment("lab:resumed-settled"));
         if (const Piece* piece = owners[size_t(at - steps.begin())]; piece != nullptr && !piece->broughtThere)
             continued.insert(continued.end(), lab.enter.at(piece->corner).begin(), lab.enter.at(piece->corner).end());
+        const size_t from = continued.size();
         continued.insert(continued.end(), std::next(at), steps.end());
         std::string name = "lab-continue-" + moment;
         std::replace(name.begin(), name.end(), ':', '-');
         Playthrough::Replay later;
-        if (!Playthrough::Write(continued, scene, 1, later, error) || !Playthrough::Save(later, folder, name, error))
+        if (!Playthrough::Write(continued, scene, 1, later, error))
+            return false;
+        // The first moment after the point, in both replays: the frames between them as a whole cycle.
+        auto next = std::find_if(std::next(at), steps.end(), [](const Step& s) { return s.kind == StepKind::Moment; });
+        auto frameOf = [&](const Playthrough::Replay& r)
+        {
+            auto m = std::find_if(r.moments.begin(), r.moments.end(),
+                                  [&](const auto& f) { return f.first == next->target; });
+            return m == r.moments.end() ? 0 : m->second;
+        };
+        if (const int lag = next == steps.end() ? 0 : (frameOf(replay) - frameOf(later)) % kFixedStepCycle; lag != 0)
+        {
+            continued.insert(continued.begin() + std::ptrdiff_t(from),
+                             Playthrough::Wait((lag + kFixedStepCycle) % kFixedStepCycle));
+            if (!Playthrough::Write(continued, scene, 1, later, error))
+                return false;
+        }
+        if (!Playthrough::Save(later, folder, name, error))
             return false;
     }
     return true;
