@@ -36,6 +36,9 @@
 #include <unistd.h>
 #include <utility>
 
+// Written by the build (tarvo_build_paths).
+extern const char kTarvoDatagenPath[];
+
 namespace
 {
 // --- what the session process answers ----------------------------------------------------------
@@ -286,7 +289,7 @@ SessionProcess* Session(const Variant& variant, std::string& error)
     }
     const std::string out = data.root + "/" + variant.name;
     const std::string command =
-        std::string(TARVO_DATAGEN_PATH) + " --out " + out + " --variant " + variant.name + " > " + out + ".log 2>&1";
+        std::string(kTarvoDatagenPath) + " --out " + out + " --variant " + variant.name + " > " + out + ".log 2>&1";
     if (std::system(command.c_str()) != 0)
     {
         error = "the generator failed on " + std::string(variant.name) + " (" + out + ".log)";

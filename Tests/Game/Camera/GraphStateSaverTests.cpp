@@ -16,6 +16,9 @@
 #include <set>
 #include <tuple>
 
+// Written by the build (tarvo_build_paths): this folder, where the slot files below are kept.
+extern const char kTarvoGameTestFixtures[];
+
 namespace GameTest::GraphStateSaverCases
 {
 #define GAME_TEST_SAVER_BASE_LOGIC_FIELDS(F)                                                                           \
@@ -354,7 +357,7 @@ namespace GameTest::GraphStateSaverCases
 TEST_F(GraphStateSaverTest, ATutorialSlotFileOfAnEarlierBuildLoadsAsSavedAndSavesAlike)
 {
     qv::Ref<Game::LevelStateDocument> doc = Game::SaveManager::LoadLevelStateFile(
-        std::string(TARVO_GAME_TEST_FIXTURES) + "/Camera/TutorialCheckpointSlot.save");
+        std::string(kTarvoGameTestFixtures) + "/Camera/TutorialCheckpointSlot.save");
     ASSERT_FALSE(doc.IsNull());
     qv::Ref<Game::GraphStateSaverState> record;
     for (int32_t i = 0; i < doc->states->get_Count(); ++i)
