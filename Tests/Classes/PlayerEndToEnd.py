@@ -3020,6 +3020,7 @@ def tutorial_playthrough_stamp(args):
 
 
 TUTORIAL_PLAYTHROUGH_CASE = "tutorial_replay"  # the case whose first run others read
+TUTORIAL_PLAYTHROUGH_READERS = []  # the open lock files of the runs this process reads
 
 
 def tutorial_playthrough(args, moments):
@@ -3027,7 +3028,7 @@ def tutorial_playthrough(args, moments):
     # home's data folder). The replay case runs it (and then a second time, the two compared byte for
     # byte: the run is reproducible); another case that needs it reads that case's run when it was
     # made by this player from this replay (CTest runs the replay case first), and otherwise runs it
-    # itself. A reader waits for a run being written.
+    # itself. A reader waits for a run being written, and a new run for its readers.
     touches = os.path.join(os.path.dirname(os.path.abspath(args.player)), "tutorial.touches")
     frames = max(moments.values()) + 10
     owner = os.path.join(args.shared_work, TUTORIAL_PLAYTHROUGH_CASE)
@@ -3035,21 +3036,23 @@ def tutorial_playthrough(args, moments):
     stamp_file = os.path.join(owner, "playthrough.stamp")
     log_file = os.path.join(owner, "playthrough.log")
     home = os.path.join(owner, "home", "data")
+    if args.work != owner:
+        # The shared lock is held for as long as this process reads the run (its file stays open).
+        lock = open(os.path.join(owner, "playthrough.lock"), "w")
+        fcntl.flock(lock, fcntl.LOCK_SH)
+        if os.path.exists(stamp_file) and os.path.exists(log_file):
+            with open(stamp_file) as f, open(log_file, encoding="utf-8") as g:
+                if f.read() == tutorial_playthrough_stamp(args):
+                    TUTORIAL_PLAYTHROUGH_READERS.append(lock)
+                    output = g.read()
+                    written = os.path.join(owner, "tutorial-frames")
+                    return (frame_pixels(written, output) if has_egl(output) else None), output, home
+        lock.close()
+        home = os.path.join(args.work, "playthrough-home")
+        shutil.rmtree(home, ignore_errors=True)
+        pixels, output = replay_frames(args, None, touches, frames, "tutorial-frames", settings={"XDG_DATA_HOME": home})
+        return pixels, output, home
     with open(os.path.join(owner, "playthrough.lock"), "w") as lock:
-        if args.work != owner:
-            fcntl.flock(lock, fcntl.LOCK_SH)
-            if os.path.exists(stamp_file) and os.path.exists(log_file):
-                with open(stamp_file) as f, open(log_file, encoding="utf-8") as g:
-                    if f.read() == tutorial_playthrough_stamp(args):
-                        output = g.read()
-                        written = os.path.join(owner, "tutorial-frames")
-                        return (frame_pixels(written, output) if has_egl(output) else None), output, home
-            fcntl.flock(lock, fcntl.LOCK_UN)
-            home = os.path.join(args.work, "playthrough-home")
-            shutil.rmtree(home, ignore_errors=True)
-            pixels, output = replay_frames(args, None, touches, frames, "tutorial-frames",
-                                           settings={"XDG_DATA_HOME": home})
-            return pixels, output, home
         fcntl.flock(lock, fcntl.LOCK_EX)
         for path in (stamp_file, log_file):
             if os.path.exists(path):
