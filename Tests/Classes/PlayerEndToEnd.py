@@ -2812,30 +2812,6 @@ def case_hud(args):
           "the icon away from the receiver was not drawn at 0.35", output)
 
 
-def lzf_decompress(data):
-    # A plain LZF stream, as the save files hold it.
-    out = bytearray()
-    i = 0
-    while i < len(data):
-        ctrl = data[i]
-        i += 1
-        if ctrl < 32:
-            out += data[i:i + ctrl + 1]
-            i += ctrl + 1
-            continue
-        length = ctrl >> 5
-        if length == 7:
-            length += data[i]
-            i += 1
-        ref = len(out) - ((ctrl & 0x1f) << 8) - data[i] - 1
-        i += 1
-        check(ref >= 0, "the LZF stream refers before its start")
-        for _ in range(length + 2):
-            out.append(out[ref])
-            ref += 1
-    return bytes(out)
-
-
 def case_levels_hostile(args):
     # The front-end stand-in holds the level loader; playing the unbuilt scene (entry 1) and then the
     # level file cut short (entry 2) each log the error once and bring the front end back.
@@ -2994,10 +2970,10 @@ def replay_frames(args, folder, replay, frames, name, settings=None, every=1):
         return None, output
     check(code == 0, "exit status %d" % code, output)
     check("Exception" not in output, "a chain failed", output)
-    return frame_pixels(out, output), output
+    return written_frame_pixels(out, output), output
 
 
-def frame_pixels(out, output):
+def written_frame_pixels(out, output):
     # pixels(n) -> (x, y) -> RGB, y from the top, of the 640 x 360 frames written to `out`.
     # The moments' frames are read again and again; decoding one takes a quarter of a second.
     @functools.lru_cache(maxsize=48)
@@ -3046,7 +3022,7 @@ def tutorial_playthrough(args, moments):
                     TUTORIAL_PLAYTHROUGH_READERS.append(lock)
                     output = g.read()
                     written = os.path.join(owner, "tutorial-frames")
-                    return (frame_pixels(written, output) if has_egl(output) else None), output, home
+                    return (written_frame_pixels(written, output) if has_egl(output) else None), output, home
         lock.close()
         home = os.path.join(args.work, "playthrough-home")
         shutil.rmtree(home, ignore_errors=True)
