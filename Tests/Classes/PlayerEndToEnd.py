@@ -7539,11 +7539,9 @@ def lab_watch_slot(home, stop, versions):
 
 # Resume points whose resumed run still differs from the continuous run (open faults): the run
 # before each stops there as at any point, but none starts there unless
-# LAB_RESUME_EVERY_CHECKPOINT=1. After a load in the bench's piece the tap on the release takes the
-# second key at once; after a load at the cabinet's third receiver a tap takes its revealed item at
-# once; after one with the cabinet's second piece held the angle dial is not turned back, so the
-# hatch's second branch never runs.
-LAB_RESUME_DIFFERING = ["lab-bench:pickup-taken", "lab-cabinet:third-receiver", "lab-cabinet:piece2-held"]
+# LAB_RESUME_EVERY_CHECKPOINT=1. After a load with the cabinet's second piece held the angle dial is
+# not turned back, so the hatch's second branch never runs.
+LAB_RESUME_DIFFERING = ["lab-cabinet:piece2-held"]
 
 
 def lab_resumes_at(point):
@@ -7620,7 +7618,10 @@ def lab_resume_run(args, folder, k, moment, following, source):
     home = os.path.join(args.work, "resumed-%d" % k)
     shutil.rmtree(home, ignore_errors=True)
     shutil.copytree(source, home)
-    end = later[following] + 2 if following else max(later.values()) + 10
+    # A moment at frame f is logged in frame f + 1, the last one run: the next step's touch begins at
+    # f, and a frame more would let a tap it makes (a pickup solved and saved as it is touched) into
+    # a slot compared with the continuous run's at the moment.
+    end = later[following] + 1 if following else max(later.values()) + 10
     _, run = lab_run(args, folder, "resumed at %s" % moment, name + ".touches", end, home, fresh=False)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(run.count("SaveManager: level state loaded from '%s'" % save) == 1,
