@@ -459,7 +459,9 @@ TEST(JobQueueIdle, WakesLeftToThePollerStillWakeEverySleeper)
 {
     FourWorkers workers;
     int whilePolling = 0;
-    for (int round = 0; round < 20; ++round)
+    // A worker polls only briefly after a burst; on a loaded machine it may be switched out for all
+    // of it, so rounds go on (up to 400) until one was scheduled while a worker polled.
+    for (int round = 0; round < 20 || (whilePolling == 0 && round < 400); ++round)
     {
         // Right after a burst one idle worker polls while the others fall asleep.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
