@@ -325,9 +325,15 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
         {
             auto m = std::find_if(r.moments.begin(), r.moments.end(),
                                   [&](const auto& f) { return f.first == next->target; });
-            return m == r.moments.end() ? 0 : m->second;
+            return m == r.moments.end() ? -1 : m->second;
         };
-        if (const int lag = next == steps.end() ? 0 : (frameOf(replay) - frameOf(later)) % kFixedStepCycle; lag != 0)
+        const int whole = next == steps.end() ? 0 : frameOf(replay), part = next == steps.end() ? 0 : frameOf(later);
+        if (whole < 0 || part < 0)
+        {
+            error = name + ": no frame for the moment " + next->target;
+            return false;
+        }
+        if (const int lag = (whole - part) % kFixedStepCycle; lag != 0)
         {
             continued.insert(continued.begin() + std::ptrdiff_t(from),
                              Playthrough::Wait((lag + kFixedStepCycle) % kFixedStepCycle));
