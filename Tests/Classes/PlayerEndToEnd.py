@@ -7537,18 +7537,6 @@ def lab_watch_slot(home, stop, versions):
         time.sleep(0.01)
 
 
-# Resume points whose resumed run still differs from the continuous run (open faults): the run
-# before each stops there as at any point, but none starts there unless
-# LAB_RESUME_EVERY_CHECKPOINT=1. After a load with the cabinet's second piece held the angle dial is
-# not turned back, so the hatch's second branch never runs.
-LAB_RESUME_DIFFERING = ["lab-cabinet:piece2-held"]
-
-
-def lab_resumes_at(point):
-    # Whether a resumed run starts at the point (LAB_RESUME_DIFFERING).
-    return point not in LAB_RESUME_DIFFERING or os.environ.get("LAB_RESUME_EVERY_CHECKPOINT") == "1"
-
-
 def lab_resume_points(folder, moments, output):
     # The resume points: for each checkpoint in the order first reached, the first moment the
     # continuous run logged after it, where a continued replay begins (the steps from the checkpoint
@@ -7654,7 +7642,7 @@ class LabEarlyResumes:
         try:
             points = lab_resume_points(self.folder, self.moments, output)
             for k, point in enumerate(points[:-1]):
-                if point not in self.started and lab_resumes_at(point):
+                if point not in self.started:
                     source = lab_slot_at(output, self.versions, point)
                     self.started[point] = ((source, points[k + 1]), self.pool.submit(
                         lab_resume_run, self.args, self.folder, k, point, points[k + 1], source))
@@ -7666,10 +7654,9 @@ class LabEarlyResumes:
 
 
 def lab_resume(args, folder, moments, output, versions, started=None):
-    # One resume per resume point (lab_resume_points) where one starts (lab_resumes_at), run by
-    # lab_resume_run on the slot version the continuous run had at that moment (lab_slot_at), three at
-    # a time, or taken from the runs started early (LabEarlyResumes' started) when they began where
-    # and ran as far as asked. Each run's slot 0
+    # One resume per resume point (lab_resume_points), run by lab_resume_run on the slot version the
+    # continuous run had at that moment (lab_slot_at), three at a time, or taken from the runs started
+    # early (LabEarlyResumes' started) when they began where and ran as far as asked. Each run's slot 0
     # equals the continuous run's version at the next point's moment field by field, numbers within
     # 0.01 (play time aside); the last point's run goes on to the level's end, where slot 0's record
     # equals the continuous run's last. The points.
@@ -7704,7 +7691,7 @@ def lab_resume(args, folder, moments, output, versions, started=None):
 
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         bad = [pool.submit(run) for run in lab_bad_data_runs(args, output, slot_at)]
-        list(pool.map(resumed, [k for k, point in enumerate(points) if lab_resumes_at(point)]))
+        list(pool.map(resumed, range(len(points))))
         for run in bad:
             run.result()
     return points

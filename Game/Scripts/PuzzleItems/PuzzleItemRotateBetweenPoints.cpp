@@ -58,6 +58,15 @@ QV_DEFINE_TYPE(Game::PuzzleItemRotateBetweenPointsWithSegments, "",
 
 namespace Game
 {
+namespace
+{
+// Whether a total angle stands on a stop, as the steps test it.
+bool OnStop(float stop, float total, float tolerance)
+{
+    return std::fabs(stop - total) < tolerance;
+}
+} // namespace
+
 qv::Ref<RotateSegmentChangedArgs> RotateSegmentChangedArgs::Make(int32_t oldSegment, int32_t newSegment)
 {
     qv::Ref<RotateSegmentChangedArgs> args = qv::New<RotateSegmentChangedArgs>();
@@ -98,14 +107,23 @@ void PuzzleItemRotateBetweenPoints::CheckSolution()
         ReleaseTouches();
 }
 
+void PuzzleItemRotateBetweenPoints::LoadState(qv::Ref<SavedState> record, int32_t version)
+{
+    PuzzleItemRotate::LoadState(record, version);
+    // The flags belong to the pose: left as they were, a dial restored on its upper stop would
+    // arrive there again when a finger wakes it, and let that finger go before it could turn back.
+    atUpperLimit = OnStop(upperAngle, GetTotalAngle(), tolerance);
+    atLowerLimit = OnStop(lowerAngle, GetTotalAngle(), tolerance);
+}
+
 void PuzzleItemRotateBetweenPoints::FixedUpdate()
 {
     PuzzleItemRotate::FixedUpdate();
     if (checkSolution)
         CheckSolution();
     const float total = GetTotalAngle();
-    const bool upper = std::fabs(upperAngle - total) < tolerance;
-    const bool lower = std::fabs(lowerAngle - total) < tolerance;
+    const bool upper = OnStop(upperAngle, total, tolerance);
+    const bool lower = OnStop(lowerAngle, total, tolerance);
     if (upper != atUpperLimit)
     {
         if (upper && !HitUpperLimit.IsNull())
@@ -162,6 +180,13 @@ float PuzzleItemRotateBetweenPointsWithSegments::GetConstraintVelocity()
 {
     const float c = GetLowerStopVelocity(lowerAngle);
     return c == 0.0f ? GetUpperStopVelocity(upperAngle) : c;
+}
+
+void PuzzleItemRotateBetweenPointsWithSegments::LoadState(qv::Ref<SavedState> record, int32_t version)
+{
+    PuzzleItemRotate::LoadState(record, version);
+    atUpperLimit = OnStop(upperAngle, GetTotalAngle(), tolerance) && solveAtUpper;
+    atLowerLimit = OnStop(lowerAngle, GetTotalAngle(), tolerance);
 }
 
 int32_t PuzzleItemRotateBetweenPointsWithSegments::GetSegment()
@@ -239,7 +264,7 @@ void PuzzleItemRotateBetweenPointsWithSegments::FixedUpdate()
     }
     PuzzleItemRotate::FixedUpdate();
     const float total = GetTotalAngle();
-    const bool upper = std::fabs(upperAngle - total) < tolerance && solveAtUpper;
+    const bool upper = OnStop(upperAngle, total, tolerance) && solveAtUpper;
     if (upper)
     {
         Solve();
@@ -251,7 +276,7 @@ void PuzzleItemRotateBetweenPointsWithSegments::FixedUpdate()
         RaiseEvent(upper ? HitUpperLimit : LeftUpperLimit, this);
         atUpperLimit = upper;
     }
-    const bool lower = std::fabs(lowerAngle - total) < tolerance;
+    const bool lower = OnStop(lowerAngle, total, tolerance);
     if (lower != atLowerLimit)
     {
         RaiseEvent(lower ? HitLowerLimit : LeftLowerLimit, this);

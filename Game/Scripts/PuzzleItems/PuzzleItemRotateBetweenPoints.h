@@ -6,6 +6,8 @@
 // nearest segment point when let go, clicks and raises SegmentChanged on each change, and moves to
 // a point on SetSegment with a spring, reporting the end through the object's MessageRelay.
 // Its currentSegment is a marked field, so a restored item raises no change for where it stands.
+// Both take their stop flags from a restored pose: woken there, they raise no arrival for the stop
+// they stand on, nor let a finger go for it (a dial restored at its stop can be turned back).
 // A segmentCount of 0 or less, or equal stops, is warned about at Start and switches it off.
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 
@@ -41,6 +43,7 @@ class PuzzleItemRotateBetweenPoints : public PuzzleItemRotate
     void UpdateUntouched() override;
     // After the hooks of the rotating base; never unsolves.
     virtual void CheckSolution();
+    void LoadState(qv::Ref<SavedState> state, int32_t version) override;
     bool get_AtUpperLimit() const { return atUpperLimit; }
     bool get_AtLowerLimit() const { return atLowerLimit; }
 };
@@ -107,6 +110,7 @@ class PuzzleItemRotateBetweenPointsWithSegments : public PuzzleItemRotate
     void FixedUpdate() override;
     float GetConstraintVelocity() override;
     void UpdateUntouched() override;
+    void LoadState(qv::Ref<SavedState> state, int32_t version) override;
     int32_t GetSegment();
     int32_t get_CurrentSegment() const { return currentSegment; }
     // Inside [0, segmentCount): a spring move there (the item switched on without OnWake);

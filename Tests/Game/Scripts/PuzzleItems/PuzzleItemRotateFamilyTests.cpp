@@ -1,8 +1,8 @@
 // The rotating items built on the base, on the user's path (fixed steps of 0.02 s, touches through
 // the receiver): free rotators (coasting, stops with rebound, solving at rest), two-stop items and
 // their stop events, the segmented two-stop item (snap, SetSegment through the message relay), the
-// segment dial (segment rule, snapping, solving, clicks) and the turn key; the marked fields, and
-// bad scene data warned about once per item.
+// segment dial (segment rule, snapping, solving, clicks) and the turn key; the marked fields, a
+// restored pose's stops, and bad scene data warned about once per item.
 #include "Game/Objects/DoorsAndRelays.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFreeRotate.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateSegments.h"
@@ -508,6 +508,64 @@ TEST_F(RotateFamilyTest, MarkedFieldsBringBackTheSnapTargetAndTheSegmentWithoutA
     Grab(again, Vector3{0.3f, 0, 0});
     Step(again);
     EXPECT_TRUE(events.empty());
+}
+
+// A record restored into a started item, which a finger then wakes: where it stands raises nothing
+// and keeps the finger (the dial that lets go at either stop, restored on one, must turn back off it);
+// turned away, it leaves that stop and reaches the other once each.
+TEST_F(RotateFamilyTest, ATwoStopItemRestoredOnAStopRaisesNoArrivalWhenWokenAndTurnsBackOffIt)
+{
+    const struct
+    {
+        const char* name;
+        bool segmented;
+        float restoredAt, velocity;
+        std::vector<std::string> turned;
+        float endsAt;
+    } cases[] = {
+        {"two-stop on its upper stop", false, 90.0f, -100.0f, {"LeftUpper", "HitLower"}, 0.0f},
+        {"two-stop on its lower stop", false, 0.0f, 100.0f, {"LeftLower", "HitUpper"}, 90.0f},
+        {"two-stop between its stops", false, 45.0f, -100.0f, {"HitLower"}, 0.0f},
+        {"segmented on its upper stop", true, 90.0f, -100.0f, {"LeftUpper", "HitLower"}, 0.0f},
+        {"segmented on its lower stop", true, 0.0f, 100.0f, {"LeftLower", "HitUpper"}, 90.0f},
+    };
+    for (const auto& c : cases)
+    {
+        events.clear();
+        qv::Ref<Game::PuzzleItemRotate> item;
+        if (c.segmented)
+        {
+            qv::Ref<Game::PuzzleItemRotateBetweenPointsWithSegments> lever =
+                Item<Game::PuzzleItemRotateBetweenPointsWithSegments>("Lever");
+            lever->releaseOnSolve = false;
+            Begin(lever);
+            Count(lever);
+            Place(lever, c.restoredAt);
+            item = lever;
+        }
+        else
+        {
+            // The cabinet's angle dial: it lets go at either stop, not on solving.
+            qv::Ref<Game::PuzzleItemRotateBetweenPoints> dial = Item<Game::PuzzleItemRotateBetweenPoints>("Dial");
+            dial->releaseOnLimit = true;
+            dial->releaseOnSolve = false;
+            Begin(dial);
+            Count(dial);
+            Place(dial, c.restoredAt);
+            item = dial;
+        }
+        // Asleep as a restored item is, until the finger lands.
+        item->set_enabled(false);
+        Grab(item, Vector3{0.3f, 0, 0});
+        ASSERT_TRUE(item->get_enabled()) << c.name;
+        Step(item);
+        EXPECT_TRUE(events.empty()) << c.name << ": woken where it was restored, it raised " << events.size();
+        EXPECT_EQ(Receiver(item)->get_TouchCount(), 1) << c.name << ": the finger stays";
+        item->set_Velocity(c.velocity);
+        Step(item, 50);
+        EXPECT_EQ(events, c.turned) << c.name;
+        EXPECT_NEAR(item->GetTotalAngle(), c.endsAt, 1e-3f) << c.name;
+    }
 }
 
 TEST_F(RotateFamilyTest, BadSegmentDataAndAMissingWeightOrRelayAreWarnedAboutOncePerItem)
