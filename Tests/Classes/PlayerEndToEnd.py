@@ -1043,6 +1043,25 @@ def case_quality_switch(args):
     check(near(pixel(5, 5), (0, 0, 0)), "a corner after the last switch: %r" % (pixel(5, 5),), output)
 
 
+def case_room_samples(args):
+    # The rooms on the game library draw without multisampling (the default data, the tutorial, as
+    # the player finds it next to itself; a Lab corner), while the game-library room whose case
+    # measures edges by their coverage keeps the level's 2 samples (the driver may give more; the
+    # engine's probes keep them too, as the quality switch shows). -verbose prints each build of the
+    # main surface.
+    rooms = [("the default data", None, False), ("lab-cabinet", "lab-cabinet", False),
+             ("ui-forms", "ui-forms", True)]
+    for name, variant, multisampled in rooms:
+        folder = generate(args, variant) if variant else None
+        code, output = run_player(args, folder, "--frames", "1", "-verbose")
+        if not has_egl(output):
+            return
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        builds = counts(r"Main display surface: \d+x\d+, (\d+) samples", output)
+        check(builds, "%s: no surface build reported" % name, output)
+        drawn = all(n >= 2 for n in builds) if multisampled else all(n == 0 for n in builds)
+        check(drawn, "%s: sample counts %r" % (name, builds), output)
+
 def case_canvas(args):
     # A script's overlay canvas: an 80x80 quad at the screen's centre (x 120..200, y 80..160 from
     # the bottom) made through CreateUIVertexStream, textured with a 4x4 point-filtered script

@@ -181,7 +181,10 @@ struct Variant
 {
     const char* name = nullptr;
     const char* meaning;
+    // A room on the game library whose case measures edges by their multisampled coverage.
+    bool measuresEdges = false;
 };
+constexpr bool kMeasuresEdges = true;
 const Variant kVariants[] = {
     {"good", "the default data"},
     {"no-type-trees", "every file without type trees (still loads)"},
@@ -336,11 +339,13 @@ const Variant kVariants[] = {
                     "out and back, each reporting its UI messages (--preset broken adds a button with nothing to "
                     "colour, a volume tween without a source and a position tween ending at NaN)"},
     {"tutorial-resume", "the tutorial with flag12 preset false: the level start takes the resume branch"},
-    {"ui-forms", "a UI root of fixed height 240 with an orthographic UI camera and the widget event camera over a "
-                 "saved name field (key \"playerName\", the person's-name validator), a three-item popup and a "
-                 "clipped 20-row grid list with a vertical bar, the field and popup reporting their UI messages "
-                 "(--preset broken adds a draggable panel without a panel, paging without a grid, a lone "
-                 "validator, a relay aimed at its own object and a grid step that is not a number)"},
+    {"ui-forms",
+     "a UI root of fixed height 240 with an orthographic UI camera and the widget event camera over a "
+     "saved name field (key \"playerName\", the person's-name validator), a three-item popup and a "
+     "clipped 20-row grid list with a vertical bar, the field and popup reporting their UI messages "
+     "(--preset broken adds a draggable panel without a panel, paging without a grid, a lone "
+     "validator, a relay aimed at its own object and a grid step that is not a number)",
+     kMeasuresEdges},
     {"rotating-items", "a main camera before a segment dial, a two-stop lever, a turn key and a free wheel on one "
                        "face (tools/datagen/content/RotatingItemsRoom.h), the touch-screen controls, the save path's "
                        "services and the rotating check, which saves at the key's solve; its replay in turn.touches "
@@ -454,12 +459,17 @@ void PrintUsage(FILE* to)
         std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
 }
 
-bool IsVariant(const std::string& name)
+const Variant* FindVariant(const std::string& name)
 {
     for (const Variant& v : kVariants)
         if (name == v.name)
-            return true;
-    return LabRoom::FindCorner(name) != nullptr;
+            return &v;
+    return nullptr;
+}
+
+bool IsVariant(const std::string& name)
+{
+    return FindVariant(name) != nullptr || LabRoom::FindCorner(name) != nullptr;
 }
 
 template <typename T> T* Make()
@@ -2862,6 +2872,17 @@ int Generate(const Options& options)
             std::fprintf(stderr, "tarvo-datagen: a manager class cannot be made\n");
             return 1;
         }
+    // The rooms on the game library draw without multisampling at every level: the software rasteriser
+    // gives 4 samples for the level's 2 and most of a game run's CPU goes to it, while their cases check
+    // pixels inside shapes. The engine's probes keep the level's samples (their cases check sample counts
+    // and edge blends), as does a game-library room whose case measures edges by their coverage.
+    bool gameLibrary = false;
+    for (const core::string& assembly : scripts->GetAssemblyNames())
+        gameLibrary = gameLibrary || assembly == "TarvoGame.dll";
+    const Variant* row = FindVariant(v);
+    if (gameLibrary && (row == nullptr || !row->measuresEdges))
+        for (QualitySetting& level : quality->GetLevelsForEdit())
+            level.antiAliasing = 0;
     // Adding the script component schedules its start with these, as in a running player.
     SetManagerByIndex(kPlayerSettings, player);
     SetManagerByIndex(kBuildSettings, build);
