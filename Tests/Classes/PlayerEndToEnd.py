@@ -3069,9 +3069,8 @@ def tutorial_playthrough(args, moments):
         return replay_frames(args, None, touches, frames, "tutorial-frames", settings={"XDG_DATA_HOME": home})[1]
 
     output, folder = shared_run(args, "tutorial_replay", "playthrough", stamp, play)
-    written = os.path.join(folder, "tutorial-frames")
-    return (written_frame_pixels(written, output) if has_egl(output) else None), output, os.path.join(folder, "home",
-                                                                                                        "data")
+    written, home = os.path.join(folder, "tutorial-frames"), os.path.join(folder, "home", "data")
+    return (written_frame_pixels(written, output) if has_egl(output) else None), output, home
 
 
 TUTORIAL_CLEAR = (51, 77, 102)
@@ -5944,7 +5943,7 @@ def lab_shared_run(args, owner, folder, play, *run):
 
 
 # A corner's frames written: one in LAB_COMPARED_EVERY from the first (those its two runs compare)
-# and the moments whose pixels the case reads; decoding and writing every frame cost a tenth of a run.
+# and the moments whose pixels the case reads (encoding and writing every frame cost a tenth of a run).
 LAB_COMPARED_EVERY = 10
 
 
@@ -6565,8 +6564,7 @@ def case_lab_power_broken(args):
 
 
 # The Lab's kinetic corner (variant lab-kinet): its checkpoints in the order of its replay, and its
-# objects' names (from the Lab's table). Its two runs compare one frame in LAB_COMPARED_EVERY (nothing
-# reads their pixels).
+# objects' names (from the Lab's table).
 LAB_KINET_CHECKPOINTS = ["Lab.Kinet.ArmTaken", "Lab.Kinet.ArmPlaced", "Lab.Kinet.CellCharged", "Lab.Kinet.MovieSeen",
                          "Lab.Kinet.BeamOn"]
 LAB_KINET_EYEPIECE_MOVIE = "Movies/Wide/kinet-eyepiece.mp4"
@@ -6634,10 +6632,10 @@ def case_lab_kinet(args):
     # refused by the arm's receiver, the arm item taken and placed, the cell charging the gauge, the
     # movie face seen with the eyepiece on (its movie plays once), the screen face left, the movie
     # face seen again (no movie), the table's beam by the graph's input and the laser's face seen and
-    # left with the mirror on its first target. Checkpoints in order; the same SHA-1 every frame and
-    # the same save folders; slot 0 holds the checkpoints, both flags, the mirror solved on target 0
-    # with its hint taken and the second target's never offered (the "LaserPuzzleSolved" branch),
-    # the cell placed.
+    # left with the mirror on its first target. Checkpoints in order; the same SHA-1 every frame
+    # written (one in LAB_COMPARED_EVERY) and the same save folders; slot 0 holds the checkpoints, both
+    # flags, the mirror solved on target 0 with its hint taken and the second target's never offered
+    # (the "LaserPuzzleSolved" branch), the cell placed.
     folder = generations_alike(args, "lab-kinet")
     for aspect in ("Wide", "Standard"):
         for movie in ("kinet-eyepiece.mp4", "kinet-plain.mp4"):
