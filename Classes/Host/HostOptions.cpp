@@ -30,6 +30,25 @@ bool ParseCount(const char* text, int64_t& out)
     return true;
 }
 
+// "N,N,...": whole numbers above 0, each above the one before.
+bool ParseFrameList(const char* text, std::vector<int64_t>& out)
+{
+    out.clear();
+    std::string rest = text;
+    for (size_t start = 0;;)
+    {
+        const size_t comma = rest.find(',', start);
+        const std::string item = rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int64_t frame = 0;
+        if (!ParseCount(item.c_str(), frame) || frame == 0 || (!out.empty() && frame <= out.back()))
+            return false;
+        out.push_back(frame);
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
 // Exact, as the engine compares values.
 bool IsOneOf(const char* value, const char* choices)
 {
@@ -94,6 +113,7 @@ const char* GetHostUsageText()
            "  --frame-stats FILE the counters of that frame (\"drawCalls N\" and the like, one a line)\n"
            "  --frames-out DIR   write presented frames as DIR/frame-NNNNNN.png (DIR made when missing)\n"
            "  --frames-every N   with --frames-out: every Nth frame only (default 1)\n"
+           "  --frames-at N,...  with --frames-out: only these frames (ascending, the first is 1)\n"
            "  --touches FILE     replay control lines: \"<tick> <command> [arguments]\" per line\n"
            "  --control PATH     read control lines from a FIFO (\"-\": standard input)\n"
            "  --screen-size WxH  main screen in points (TARVO_SCREEN_SIZE; default 640x360)\n"
@@ -127,6 +147,7 @@ const char* GetHostUsageText()
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::string& error)
 {
     out = HostOptions();
+    bool everyGiven = false;
     if (argc > 0)
         out.engineArguments.push_back(argv[0]);
     for (int i = 1; i < argc; ++i)
@@ -155,6 +176,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         }
         std::string* text = nullptr;
         int64_t* count = nullptr;
+        bool frameList = false;
         if (std::strcmp(arg, "--data") == 0)
             text = &out.dataFolder;
         else if (std::strcmp(arg, "--screenshot") == 0)
@@ -184,7 +206,12 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         else if (std::strcmp(arg, "--frames") == 0)
             count = &out.frames;
         else if (std::strcmp(arg, "--frames-every") == 0)
+        {
             count = &out.framesEvery;
+            everyGiven = true;
+        }
+        else if (std::strcmp(arg, "--frames-at") == 0)
+            frameList = true;
         else
         {
             error = std::string("unknown option '") + arg + "'";
@@ -206,7 +233,16 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             error = std::string("option '") + arg + "' cannot use '" + value + "'";
             return false;
         }
-        if (text != nullptr)
+        if (frameList)
+        {
+            if (!ParseFrameList(value, out.framesAt))
+            {
+                error = std::string(arg) + " needs ascending whole numbers above 0 separated by commas, not '" + value +
+                        "'";
+                return false;
+            }
+        }
+        else if (text != nullptr)
             *text = value;
         else if (!ParseCount(value, *count) || (count == &out.framesEvery && *count == 0))
         {
@@ -214,6 +250,12 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
                     ", not '" + value + "'";
             return false;
         }
+    }
+    // One rule picks the frames written.
+    if (!out.framesAt.empty() && everyGiven)
+    {
+        error = "--frames-at and --frames-every exclude each other";
+        return false;
     }
     return true;
 }

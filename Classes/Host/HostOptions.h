@@ -18,6 +18,9 @@ struct HostOptions
     int64_t framesEvery = 1;     // --frames-every N: every Nth presented frame goes there
     bool help = false;           // --help, -h
     bool version = false;        // --version
+    // --frames-at N,...: only these presented frames go there (ascending, the first is 1); empty: the
+    // --frames-every rule.
+    std::vector<int64_t> framesAt;
     // Platform settings given as options (checked when parsed); each wins over its environment
     // setting. Empty: not given.
     std::string screenSize;     // --screen-size WxH

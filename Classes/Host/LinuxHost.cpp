@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -52,6 +53,7 @@ struct HostLoop
     // --frames-out: where presented frames go, and the sink's count when the last one was looked at.
     std::string framesOut;
     int64_t framesEvery = 1;
+    std::vector<int64_t> framesAt; // ascending; empty: every Nth
     uint64_t framesPresented = 0;
     int64_t framesWritten = 0;
     FrameFileWriter frameFiles;
@@ -135,7 +137,7 @@ void RunControlLine(HostLoop& loop, const ControlLine& line)
         PrintErrorToConsole("tarvo-player: unknown control command '%s'\n", c.c_str());
 }
 
-// --frames-out: the frame this frame presented, when it is one of every Nth.
+// --frames-out: the frame this frame presented, when it is one of every Nth (or listed).
 void WritePresentedFrame(HostLoop& loop)
 {
     if (loop.framesOut.empty())
@@ -144,7 +146,8 @@ void WritePresentedFrame(HostLoop& loop)
     if (presented == loop.framesPresented)
         return;
     loop.framesPresented = presented;
-    if ((loop.framesRun - 1) % loop.framesEvery != 0)
+    if (loop.framesAt.empty() ? (loop.framesRun - 1) % loop.framesEvery != 0
+                              : !std::binary_search(loop.framesAt.begin(), loop.framesAt.end(), loop.framesRun))
         return;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(loop.framesRun));
@@ -490,6 +493,7 @@ int RunLinuxHost(const HostOptions& options)
     loop.frameLimit = options.frames;
     loop.framesOut = options.framesOutFolder;
     loop.framesEvery = options.framesEvery;
+    loop.framesAt = options.framesAt;
     // Only a run that writes images reads its frames back.
     GetGLESFrameSink().SetReadBack(!options.screenshotFile.empty() || !options.framesOutFolder.empty());
     // With a replay or a control channel an alert waits for its "alert N" line; else button 0 answers.

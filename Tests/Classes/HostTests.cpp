@@ -43,6 +43,14 @@ TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
         {{"p", "--frames", "12x"}, false, "", -1, {}, "--frames needs a whole number, not '12x'"},
         {{"p", "--frames", "99999999999999999999"}, false, "", -1, {}, "--frames needs a whole number"},
         {{"p", "--frames-every", "0"}, false, "", -1, {}, "--frames-every needs a whole number above 0, not '0'"},
+        // A frame list: whole numbers above 0, each above the one before; never beside --frames-every.
+        {{"p", "--frames-at", "0,4"}, false, "", -1, {}, "--frames-at needs ascending whole numbers above 0"},
+        {{"p", "--frames-at", "4,4"}, false, "", -1, {}, "--frames-at needs ascending whole numbers above 0"},
+        {{"p", "--frames-at", "5,3"}, false, "", -1, {}, "--frames-at needs ascending whole numbers above 0"},
+        {{"p", "--frames-at", "1,,3"}, false, "", -1, {}, "--frames-at needs ascending whole numbers above 0"},
+        {{"p", "--frames-at", "1,3,"}, false, "", -1, {}, "--frames-at needs ascending whole numbers above 0"},
+        {{"p", "--frames-at", "2,-3"}, false, "", -1, {}, "--frames-at needs ascending whole numbers above 0"},
+        {{"p", "--frames-at", "2", "--frames-every", "1"}, false, "", -1, {}, "--frames-at and --frames-every"},
         {{"p", "--data"}, false, "", -1, {}, "option '--data' needs a value"},
         {{"p", "--data", ""}, false, "", -1, {}, "option '--data' needs a value"},
         {{"p", "--bundle", "x"}, false, "", -1, {}, "unknown option '--bundle'"},
@@ -95,6 +103,12 @@ TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
     EXPECT_EQ(options.framesOutFolder, "frames");
     EXPECT_EQ(options.framesEvery, 10);
     EXPECT_EQ(options.frameStatsFile, "stats.txt");
+    EXPECT_TRUE(options.framesAt.empty());
+
+    const char* listed[] = {"p", "--frames-out", "frames", "--frames-at", "1,7,1200"};
+    ASSERT_TRUE(ParseHostOptions(5, listed, options, error)) << error;
+    EXPECT_EQ(options.framesAt, (std::vector<int64_t>{1, 7, 1200}));
+    EXPECT_EQ(options.framesEvery, 1);
 }
 
 TEST(HostOptions, EveryEngineSwitchTheUsageNamesIsKnown)

@@ -2253,7 +2253,9 @@ def case_usage(args):
     for words, message in ((["-bogus"], "unknown engine switch '-bogus'"),
                            (["bogus"], "unexpected argument 'bogus'"),
                            (["-stackTraceLogType", "Sometimes"], "engine switch '-stackTraceLogType' cannot use"),
-                           (["--frames-every", "0"], "--frames-every needs a whole number above 0")):
+                           (["--frames-every", "0"], "--frames-every needs a whole number above 0"),
+                           (["--frames-at", "5,3"], "--frames-at needs ascending whole numbers above 0"),
+                           (["--frames-at", "3", "--frames-every", "2"], "--frames-at and --frames-every exclude")):
         code, out, err = run_player_streams(args, None, *words, timeout=30)
         check(code == 2, "%s must be a usage error (status %d)" % (words, code), out + err)
         check(message in err and out == "", "%s: the error is not on stderr" % words, out + err)
@@ -2270,6 +2272,13 @@ def case_failed_outputs(args):
     shutil.rmtree(os.path.join(args.work, "made"), ignore_errors=True)
     code, out, err = run_player_streams(args, folder, "--frames", "2", "--frames-out", made)
     check(code == 0 and os.path.isfile(os.path.join(made, "frame-000001.png")), "--frames-out into a missing folder",
+          out + err)
+    # --frames-at: those frames and no other (a number past the run's end writes nothing).
+    listed = os.path.join(args.work, "listed")
+    shutil.rmtree(listed, ignore_errors=True)
+    code, out, err = run_player_streams(args, folder, "--frames", "6", "--frames-out", listed, "--frames-at", "2,5,9")
+    check(code == 0 and sorted(os.listdir(listed)) == ["frame-000002.png", "frame-000005.png"],
+          "--frames-at 2,5,9 of 6 frames wrote %r" % (sorted(os.listdir(listed)) if os.path.isdir(listed) else None),
           out + err)
     blocker = os.path.join(args.work, "a-file")
     with open(blocker, "w") as f:
@@ -3004,63 +3013,83 @@ def written_frame_pixels(out, output):
     return pixels
 
 
-def tutorial_playthrough_stamp(args):
-    # What the uninterrupted playthrough's run depends on: the player and the replay beside it.
-    bundle = os.path.dirname(os.path.abspath(args.player))
-    parts = []
-    for path in (args.player, os.path.join(bundle, "tutorial.touches"), os.path.join(bundle, "tutorial.moments")):
-        info = os.stat(path)
-        parts.append("%s %d %d" % (os.path.realpath(path), info.st_size, info.st_mtime_ns))
-    return "\n".join(parts) + "\n"
+def file_identity(path):
+    info = os.stat(path)
+    return "%s %d %d" % (os.path.realpath(path), info.st_size, info.st_mtime_ns)
 
 
-TUTORIAL_PLAYTHROUGH_CASE = "tutorial_replay"  # the case whose first run others read
-TUTORIAL_PLAYTHROUGH_READERS = []  # the open lock files of the runs this process reads
+def folder_digest(folder):
+    # The SHA-1 of a folder's files, names and bytes: two generations of one variant give the same.
+    digest = hashlib.sha1()
+    for root, dirs, files in os.walk(folder):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            digest.update(os.path.relpath(path, folder).encode("utf-8") + b"\0")
+            with open(path, "rb") as f:
+                digest.update(f.read())
+    return digest.hexdigest()
+
+
+SHARED_RUN_READERS = []  # the open lock files of the shared runs this process reads
+
+
+def shared_run(args, owner, name, stamp, play):
+    # A run several cases need, played once. The case `owner` plays it (`play()`: its output, the run
+    # having written what the others read into the case's folder) and keeps the output with `stamp`,
+    # what the run depends on (the player, the data, the replay); another case reads that run when its
+    # stamp is the same (CTest runs the owner first) and otherwise plays it itself, in its own folder.
+    # A reader waits for a run being written, and a new run for its readers. (output, the folder the
+    # run wrote in.)
+    folder = os.path.join(args.shared_work, owner)
+    os.makedirs(folder, exist_ok=True)
+    stamp_file, log_file, lock_file = (os.path.join(folder, name + ext) for ext in (".stamp", ".log", ".lock"))
+    if args.work != folder:
+        # The shared lock is held for as long as this process reads the run (its file stays open).
+        lock = open(lock_file, "w")
+        fcntl.flock(lock, fcntl.LOCK_SH)
+        if os.path.exists(stamp_file) and os.path.exists(log_file):
+            with open(stamp_file) as f, open(log_file, encoding="utf-8") as g:
+                if f.read() == stamp:
+                    SHARED_RUN_READERS.append(lock)
+                    return g.read(), folder
+        lock.close()
+        return play(), args.work
+    with open(lock_file, "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        for path in (stamp_file, log_file):
+            if os.path.exists(path):
+                os.remove(path)
+        # Kept only once it passed the owner's checks on it (a failed check raises here).
+        output = play()
+        with open(log_file, "w", encoding="utf-8") as f:
+            f.write(output)
+        with open(stamp_file, "w") as f:
+            f.write(stamp)
+    return output, folder
 
 
 def tutorial_playthrough(args, moments):
     # The uninterrupted playthrough on a home of its own, its frames written: (pixels, output, the
     # home's data folder). The replay case runs it (and then a second time, the two compared byte for
-    # byte: the run is reproducible); another case that needs it reads that case's run when it was
-    # made by this player from this replay (CTest runs the replay case first), and otherwise runs it
-    # itself. A reader waits for a run being written, and a new run for its readers.
-    touches = os.path.join(os.path.dirname(os.path.abspath(args.player)), "tutorial.touches")
+    # byte: the run is reproducible); the mid-level resume reads that run when it was made by this
+    # player from this replay.
+    bundle = os.path.dirname(os.path.abspath(args.player))
+    touches = os.path.join(bundle, "tutorial.touches")
     frames = max(moments.values()) + 10
-    owner = os.path.join(args.shared_work, TUTORIAL_PLAYTHROUGH_CASE)
-    os.makedirs(owner, exist_ok=True)
-    stamp_file = os.path.join(owner, "playthrough.stamp")
-    log_file = os.path.join(owner, "playthrough.log")
-    home = os.path.join(owner, "home", "data")
-    if args.work != owner:
-        # The shared lock is held for as long as this process reads the run (its file stays open).
-        lock = open(os.path.join(owner, "playthrough.lock"), "w")
-        fcntl.flock(lock, fcntl.LOCK_SH)
-        if os.path.exists(stamp_file) and os.path.exists(log_file):
-            with open(stamp_file) as f, open(log_file, encoding="utf-8") as g:
-                if f.read() == tutorial_playthrough_stamp(args):
-                    TUTORIAL_PLAYTHROUGH_READERS.append(lock)
-                    output = g.read()
-                    written = os.path.join(owner, "tutorial-frames")
-                    return (written_frame_pixels(written, output) if has_egl(output) else None), output, home
-        lock.close()
-        home = os.path.join(args.work, "playthrough-home")
-        shutil.rmtree(home, ignore_errors=True)
-        pixels, output = replay_frames(args, None, touches, frames, "tutorial-frames", settings={"XDG_DATA_HOME": home})
-        return pixels, output, home
-    with open(os.path.join(owner, "playthrough.lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        for path in (stamp_file, log_file):
-            if os.path.exists(path):
-                os.remove(path)
+    stamp = "".join(file_identity(path) + "\n" for path in (args.player, touches,
+                                                             os.path.join(bundle, "tutorial.moments")))
+
+    def play():
         # The campaign starts from no save: a slot left by an earlier run of the case would keep its
         # checkpoints first.
+        home = os.path.join(args.work, "home", "data")
         shutil.rmtree(os.path.join(home, "tarvo3d"), ignore_errors=True)
-        pixels, output = replay_frames(args, None, touches, frames, "tutorial-frames", settings={"XDG_DATA_HOME": home})
-        with open(log_file, "w", encoding="utf-8") as f:
-            f.write(output)
-        with open(stamp_file, "w") as f:
-            f.write(tutorial_playthrough_stamp(args))
-    return pixels, output, home
+        return replay_frames(args, None, touches, frames, "tutorial-frames", settings={"XDG_DATA_HOME": home})[1]
+
+    output, folder = shared_run(args, "tutorial_replay", "playthrough", stamp, play)
+    written, home = os.path.join(folder, "tutorial-frames"), os.path.join(folder, "home", "data")
+    return (written_frame_pixels(written, output) if has_egl(output) else None), output, home
 
 
 TUTORIAL_CLEAR = (51, 77, 102)
@@ -5907,6 +5936,45 @@ def expect_runs_alike(frame_dirs, homes, frames=None, require_frames=True):
               "the save file %s differs between two runs" % name)
 
 
+def generations_alike(args, variant):
+    # The shared generation of a variant (generated) and a fresh one give the same bytes: the case's
+    # copy of the first.
+    folder = generate(args, variant)
+    again = os.path.join(args.work, variant + "-again")
+    run_datagen(args, variant, again)
+
+    def listing(root):
+        return sorted(os.path.relpath(os.path.join(d, n), root) for d, _, names in os.walk(root) for n in names)
+    names = listing(folder)
+    check(names and names == listing(again), "two generations of %s hold other files" % variant)
+    for name in names:
+        check(filecmp.cmp(os.path.join(folder, name), os.path.join(again, name), shallow=False),
+              "%s differs between two generations" % name)
+    shutil.rmtree(again)
+    return folder
+
+
+def lab_shared_run(args, owner, folder, play, *run):
+    # The corner's uninterrupted run that its main case plays and its continue case compares with
+    # (shared_run), read when made by this player on data of the same bytes, run the same way.
+    stamp = "%s\n%s\n%s\n" % (file_identity(args.player), folder_digest(folder), " ".join(str(a) for a in run))
+    return shared_run(args, owner, "uninterrupted", stamp, play)
+
+
+# A corner's frames written: one in LAB_COMPARED_EVERY from the first (those its two runs compare)
+# and the moments whose pixels the case reads (encoding and writing every frame cost a tenth of a run).
+LAB_COMPARED_EVERY = 10
+
+
+def lab_frames_at(frames, moments, read, compared=True):
+    # The player's options writing those frames of a run of `frames` frames (`read`: moment names).
+    listed = set(moments[name] for name in read)
+    if compared:
+        listed |= set(range(1, frames + 1, LAB_COMPARED_EVERY))
+    check(all(0 < n <= frames for n in listed), "a moment read is past the run's %d frames" % frames)
+    return ["--frames-at", ",".join(str(n) for n in sorted(listed))]
+
+
 def lab_ferrofluid_graph_literals():
     # The graph's own literal table: its object names and checkpoint names.
     graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Lab",
@@ -5917,9 +5985,10 @@ def lab_ferrofluid_graph_literals():
             re.findall(r'^literal \w+ "([^"]*)" checkpoint', text, re.M))
 
 
-def lab_ferrofluid_run(args, folder, name, touches, frames, home, frames_out=None):
-    # One run of the room with a replay on its own home; the output.
-    extra = ["--frames-out", frames_out] if frames_out else []
+def lab_ferrofluid_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the room with a replay on its own home (`at`: which frames go to `frames_out`); the
+    # output.
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
     if frames_out:
         shutil.rmtree(frames_out, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
@@ -5962,30 +6031,23 @@ def case_lab_ferrofluid(args):
     # the same bytes and played by the replay tarvo-datagen writes beside it: the fixed dial turned
     # a segment, the dial piece taken and dropped from the strip on its receiver (checkpoint 2), the
     # placed dial turned until the pool holds its solution (checkpoint 1), the revealed item tapped,
-    # after which the fixed dial turns again. Two runs give every frame the same SHA-1 and the same
-    # save folder; the save holds both checkpoints in that order, the pool solved at stage 1 with the
-    # dials' values, the piece out of the inventory and the receiver locked.
+    # after which the fixed dial turns again. Two runs give every frame written (lab_frames_at) the
+    # same SHA-1 and the same save folder; the save holds both checkpoints in that order, the pool
+    # solved at stage 1 with the dials' values, the piece out of the inventory and the receiver locked.
     objects, checkpoints = lab_ferrofluid_graph_literals()
     check(len(objects) == 6 and tuple(checkpoints) == LAB_FERROFLUID_CHECKPOINTS[::-1],
           "the graph names %r and %r" % (objects, checkpoints))
-    first = os.path.join(args.work, "first")
-    second = os.path.join(args.work, "second")
-    run_datagen(args, "lab-ferrofluid", first)
-    run_datagen(args, "lab-ferrofluid", second)
-    for root, _, files in os.walk(first):
-        for name in files:
-            a = os.path.join(root, name)
-            b = os.path.join(second, os.path.relpath(a, first))
-            check(os.path.exists(b) and filecmp.cmp(a, b, shallow=False), "%s differs between two runs" % name)
+    first = generations_alike(args, "lab-ferrofluid")
     moments = lab_ferrofluid_moments(first, "lab-ferrofluid")
     check(list(moments) == ["dial-placed", "pool-solved", "revealed-solved", "dial-freed"], "moments %r" % moments)
     frames = moments["dial-freed"] + 10
-    runs = []
-    for n in range(2):
+    at = lab_frames_at(frames, moments, ("revealed-solved", "dial-freed"))
+
+    def run(n):
         home = os.path.join(args.work, "home-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         out = os.path.join(args.work, "frames-%d" % n)
-        output = lab_ferrofluid_run(args, first, "run %d" % n, "lab-ferrofluid.touches", frames, home, out)
+        output = lab_ferrofluid_run(args, first, "run %d" % n, "lab-ferrofluid.touches", frames, home, out, at)
         check("Exception" not in output, "a chain failed", output)
         lines = output.split("\n")
         warned = [lines[i - 1] for i in range(1, len(lines)) if lines[i].startswith("TarvoEngine.Debug:LogWarning")]
@@ -5996,8 +6058,13 @@ def case_lab_ferrofluid(args):
         check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
         reached = re.findall(r"GameProgress: checkpoint (\w+)\n", output)
         check(tuple(reached) == LAB_FERROFLUID_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
-        runs.append((home, out))
-    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], frames)
+        return output
+
+    # The first run is the one the continue case compares with.
+    lab_shared_run(args, "lab_ferrofluid", first, lambda: run(0), "lab-ferrofluid.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], len(at[1].split(",")))
 
     ids, records = lab_ferrofluid_save(runs[0][0])
     check(ids == [checkpoint_id(c) for c in LAB_FERROFLUID_CHECKPOINTS], "slot checkpoints %r" % ids)
@@ -6033,9 +6100,15 @@ def case_lab_ferrofluid_continue(args):
     # holding checkpoints 2 then 1.
     folder = generate(args, "lab-ferrofluid")
     moments = lab_ferrofluid_moments(folder, "lab-ferrofluid")
-    whole = os.path.join(args.work, "home-whole")
-    shutil.rmtree(whole, ignore_errors=True)
-    lab_ferrofluid_run(args, folder, "uninterrupted", "lab-ferrofluid.touches", moments["dial-freed"] + 10, whole)
+    frames = moments["dial-freed"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return lab_ferrofluid_run(args, folder, "uninterrupted", "lab-ferrofluid.touches", frames, whole)
+    # The main case's first run, which is this one (played when it cannot be read).
+    _, where = lab_shared_run(args, "lab_ferrofluid", folder, uninterrupted, "lab-ferrofluid.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
     home = os.path.join(args.work, "home-continued")
     shutil.rmtree(home, ignore_errors=True)
     output = lab_ferrofluid_run(args, folder, "to checkpoint 2", "lab-ferrofluid.touches", moments["dial-placed"] + 10,
@@ -6117,7 +6190,8 @@ def case_lab_ferrofluid_bad_pool(args):
 # turned by fingers, the emitter swiped onto its target in its view and left by the back button. The
 # replay holds no message line. Every chain reaches its checkpoint, in order, the camera moving to each laser face. The gauges, the flicker and the particles
 # are drawn: the replay at a fixed frame time seeds the global random generator. The generator writes
-# the same bytes twice; two runs give every frame the same SHA-1 and the same save folder.
+# the same bytes twice; two runs give every frame written (lab_frames_at) the same SHA-1 and the same
+# save folder.
 LAB_BENCH_CHECKPOINTS = ["LabBench.KeyPlaced", "LabBench.PickupActive", "LabBench.PickupTaken",
                          "LabBench.SecondKeyActive", "LabBench.SecondKeySolved", "LabBench.SpringArmed",
                          "LabBench.FirstLaserFace", "LabBench.SecondLaserFace"]
@@ -6128,21 +6202,23 @@ LAB_BENCH_SPARK, LAB_BENCH_TARGET = (255, 204, 76), (255, 51, 51)
 
 
 def lab_bench_runs(args, variant, preset, *datagen_args):
-    # preset names the case's folders; datagen_args go to both generations.
-    folders = []
-    for n in range(2):
+    # preset names the case's folders; datagen_args go to both generations (none: the variant's shared
+    # one is the first, and the first run is the one the continue case compares with).
+    folders = [generations_alike(args, variant)] if not datagen_args else []
+    for n in range(0 if folders else 2):
         folder = os.path.join(args.work, "%s-%s-%d" % (variant, preset, n))
         shutil.rmtree(folder, ignore_errors=True)
         result = subprocess.run([args.datagen, "--out", folder, "--variant", variant] + list(datagen_args),
                                 capture_output=True, text=True, timeout=60)
         check(result.returncode == 0, "tarvo-datagen failed:\n%s%s" % (result.stdout, result.stderr))
         folders.append(folder)
-    compared = filecmp.dircmp(folders[0], folders[1])
-    check(not compared.diff_files and not compared.left_only and not compared.right_only,
-          "two generations differ: %r" % (compared.diff_files + compared.left_only + compared.right_only))
-    for sub in compared.subdirs.values():
-        check(not sub.diff_files and not sub.left_only and not sub.right_only,
-              "two generations differ in %s: %r" % (sub.left, sub.diff_files + sub.left_only + sub.right_only))
+    if len(folders) == 2:
+        compared = filecmp.dircmp(folders[0], folders[1])
+        check(not compared.diff_files and not compared.left_only and not compared.right_only,
+              "two generations differ: %r" % (compared.diff_files + compared.left_only + compared.right_only))
+        for sub in compared.subdirs.values():
+            check(not sub.diff_files and not sub.left_only and not sub.right_only,
+                  "two generations differ in %s: %r" % (sub.left, sub.diff_files + sub.left_only + sub.right_only))
     replay = os.path.join(folders[0], "lab-bench.touches")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
     with open(replay, encoding="utf-8") as f:
@@ -6152,14 +6228,16 @@ def lab_bench_runs(args, variant, preset, *datagen_args):
     with open(os.path.join(folders[0], "lab-bench.moments"), encoding="utf-8") as f:
         moments = dict((name, int(frame)) for name, frame in (line.split() for line in f if line.strip()))
     frames_run = moments["end"] + 20
-    runs = []
-    for n in range(2):
+    at = lab_frames_at(frames_run, moments, ("wrong-dropped", "key-placed", "bench", "spring-armed", "first-face",
+                                              "end", "emitter-aimed"))
+
+    def run(n):
         home = os.path.join(args.work, "%s-home-%d" % (preset, n))
         frames = os.path.join(args.work, "%s-frames-%d" % (preset, n))
         shutil.rmtree(home, ignore_errors=True)
         shutil.rmtree(frames, ignore_errors=True)
         code, output = run_player(args, folders[0], "--frames", str(frames_run), "--fixed-frame-time", "1/60",
-                                  "--touches", replay, "--frames-out", frames, settings={"XDG_DATA_HOME": home},
+                                  "--touches", replay, "--frames-out", frames, *at, settings={"XDG_DATA_HOME": home},
                                   timeout=300)
         check(code == 0, "exit status %d" % code, output)
         check("tarvo-player: ran %d frames\n" % frames_run in output, "the player did not run its frames", output)
@@ -6175,7 +6253,12 @@ def lab_bench_runs(args, variant, preset, *datagen_args):
         errors = output.count("TarvoEngine.Debug:LogError")
         check(errors == output.count("Device profiles: the download brought nothing") +
               output.count("SaveManager: no level state in"), "%d errors were logged" % errors, output)
-        runs.append((output, frames, home))
+        return output
+
+    runs = [(lab_shared_run(args, "lab_bench", folders[0], lambda: run(0), "lab-bench.touches", frames_run, "1/60")[0]
+             if not datagen_args else run(0)), run(1)]
+    runs = [(output, os.path.join(args.work, "%s-frames-%d" % (preset, n)),
+             os.path.join(args.work, "%s-home-%d" % (preset, n))) for n, output in enumerate(runs)]
     expect_runs_alike([run[1] for run in runs], [run[2] for run in runs], require_frames=False)
     if has_egl(runs[0][0]):
         read = frame_reader(runs[0][1])
@@ -6221,28 +6304,39 @@ def case_lab_bench_continue(args):
     # A run stopped after checkpoint 4 ("release"), then a run on its home continuing slot 0 with the
     # rest of the table (lab-bench-continue.touches): the level state is read back, the rest reaches
     # the uninterrupted run's later checkpoints, and slot 0 ends as the uninterrupted run's does
-    # (checkpoints, items, inventory). Two such pairs give every frame the same SHA-1 and the same
-    # save folder.
+    # (checkpoints, items, inventory). Two such pairs give every written frame (one in
+    # LAB_COMPARED_EVERY: nothing reads their pixels) the same SHA-1 and the same save folder.
     folder = generate(args, "lab-bench")
     moments = read_moments(os.path.join(folder, "lab-bench.moments"))
     later = read_moments(os.path.join(folder, "lab-bench-continue.moments"))
 
-    def run(name, touches, frames, home, frames_out=None):
-        extra = ["--frames-out", frames_out] if frames_out else []
+    def played(name, touches, frames, home, frames_out=None):
+        extra = ["--frames-out", frames_out, "--frames-every", str(LAB_COMPARED_EVERY)] if frames_out else []
         code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                                   os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                                   timeout=300)
         check(code == 0, "%s: exit status %d" % (name, code), output)
+        return output
+
+    def clean(name, output):
         check("Exception" not in output and "SendMessage:" not in output, "%s: a script failed" % name, output)
         errors = output.count("TarvoEngine.Debug:LogError")
         check(errors == output.count("Device profiles: the download brought nothing") <= 1,
               "%s: %d errors were logged" % (name, errors), output)
         return re.findall(r"GameProgress: checkpoint (\S+)\n", output), output
 
-    whole = os.path.join(args.work, "home-whole")
-    shutil.rmtree(whole, ignore_errors=True)
-    passed, _ = run("uninterrupted", "lab-bench.touches", moments["end"] + 20, whole)
-    ended = lab_bench_slot(whole)
+    def run(*played_args):
+        return clean(played_args[0], played(*played_args))
+
+    def uninterrupted():
+        home = os.path.join(args.work, "good-home-0")
+        shutil.rmtree(home, ignore_errors=True)
+        return played("uninterrupted", "lab-bench.touches", moments["end"] + 20, home)
+    # The main case's first run, which is this one (played when it cannot be read).
+    output, where = lab_shared_run(args, "lab_bench", folder, uninterrupted, "lab-bench.touches", moments["end"] + 20,
+                                   "1/60")
+    passed, _ = clean("uninterrupted", output)
+    ended = lab_bench_slot(os.path.join(where, "good-home-0"))
     runs = []
     for n in range(2):
         home = os.path.join(args.work, "home-%d" % n)
@@ -6310,9 +6404,10 @@ def lab_power_checkpoints():
     return [names["PowerCheckpoint%d" % n] for n in LAB_POWER_ORDER]
 
 
-def lab_power_run(args, folder, name, touches, frames, home, frames_out=None):
-    # One run of the corner on its own home at the replay's frame time; the output.
-    extra = ["--frames-out", frames_out] if frames_out else []
+def lab_power_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the corner on its own home at the replay's frame time (`at`: which frames go to
+    # `frames_out`); the output.
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
     if frames_out:
         shutil.rmtree(frames_out, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/64", "--touches",
@@ -6373,14 +6468,9 @@ def lab_power_blocks(output, moments):
 def case_lab_power(args):
     # Two generations alike; two runs of the whole replay: the checkpoints first reached in the
     # playthrough's order, no input block held at any named moment, slot 0 holding their hashes with
-    # FirstStage false and FourthReceiverDone true, every frame and the save folders alike.
-    folders = [os.path.join(args.work, "data-%d" % n) for n in range(2)]
-    for folder in folders:
-        run_datagen(args, "lab-power", folder)
-    compared = filecmp.dircmp(*folders)
-    for d in [compared] + list(compared.subdirs.values()):
-        check(not d.diff_files and not d.left_only and not d.right_only,
-              "two generations differ in %s: %r" % (d.left, d.diff_files + d.left_only + d.right_only))
+    # FirstStage false and FourthReceiverDone true, every frame written (lab_frames_at) and the save
+    # folders alike.
+    folders = [generations_alike(args, "lab-power")]
     moments = read_moments(os.path.join(folders[0], "lab-power.moments"))
     frames = moments["end"] + 10
     expected = lab_power_checkpoints()
@@ -6388,7 +6478,8 @@ def case_lab_power(args):
     for n in range(2):
         home, out = os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
-        output = lab_power_run(args, folders[0], "run %d" % n, "lab-power.touches", frames, home, out)
+        output = lab_power_run(args, folders[0], "run %d" % n, "lab-power.touches", frames, home, out,
+                               lab_frames_at(frames, moments, ("first-run", "second-placed")))
         lab_power_clean("run %d" % n, output)
         check(lab_power_reached(output) == expected, "run %d reached %r" % (n, lab_power_reached(output)), output)
         lab_power_blocks(output, moments)
@@ -6521,11 +6612,12 @@ def lab_clean_run(args, folder, name, touches, frames, home, frame_time, frames_
     return output
 
 
-def lab_kinet_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
+def lab_kinet_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True, every=1):
     # One run of the corner at 1/64 s frames on a home of its own (fresh) or the one a run before it
-    # saved in: exit 0, every script loaded, no error but the device-profile download's; the
-    # checkpoints reached and the output.
-    output = lab_clean_run(args, folder, name, touches, frames, home, "1/64", frames_out, [], fresh, 600)
+    # saved in (its frames, one in `every` from the first, to `frames_out`): exit 0, every script
+    # loaded, no error but the device-profile download's; the checkpoints reached and the output.
+    output = lab_clean_run(args, folder, name, touches, frames, home, "1/64", frames_out,
+                           ["--frames-every", str(every)], fresh, 600)
     # No input block is held at a named moment, where the player may act.
     with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
         named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames]
@@ -6559,21 +6651,11 @@ def case_lab_kinet(args):
     # refused by the arm's receiver, the arm item taken and placed, the cell charging the gauge, the
     # movie face seen with the eyepiece on (its movie plays once), the screen face left, the movie
     # face seen again (no movie), the table's beam by the graph's input and the laser's face seen and
-    # left with the mirror on its first target. Checkpoints in order; the same SHA-1 every frame and
-    # the same save folders; slot 0 holds the checkpoints, both flags, the mirror solved on target 0
-    # with its hint taken and the second target's never offered (the "LaserPuzzleSolved" branch),
-    # the cell placed.
-    folders = [os.path.join(args.work, "first"), os.path.join(args.work, "second")]
-    for folder in folders:
-        run_datagen(args, "lab-kinet", folder)
-    compared = filecmp.dircmp(*folders)
-    pending = [compared]
-    while pending:
-        d = pending.pop()
-        check(not d.diff_files and not d.left_only and not d.right_only,
-              "two generations differ in %s: %r" % (d.left, d.diff_files + d.left_only + d.right_only))
-        pending.extend(d.subdirs.values())
-    folder = folders[0]
+    # left with the mirror on its first target. Checkpoints in order; the same SHA-1 every frame
+    # written (one in LAB_COMPARED_EVERY) and the same save folders; slot 0 holds the checkpoints, both
+    # flags, the mirror solved on target 0 with its hint taken and the second target's never offered
+    # (the "LaserPuzzleSolved" branch), the cell placed.
+    folder = generations_alike(args, "lab-kinet")
     for aspect in ("Wide", "Standard"):
         for movie in ("kinet-eyepiece.mp4", "kinet-plain.mp4"):
             check(os.path.isfile(os.path.join(folder, "Data", "Raw", "Movies", aspect, movie)), "no movie %s" % movie)
@@ -6583,7 +6665,8 @@ def case_lab_kinet(args):
     for n in range(2):
         home = os.path.join(args.work, "home-%d" % n)
         out = os.path.join(args.work, "frames-%d" % n)
-        reached, output = lab_kinet_run(args, folder, "run %d" % n, "lab-kinet.touches", frames, home, out)
+        reached, output = lab_kinet_run(args, folder, "run %d" % n, "lab-kinet.touches", frames, home, out,
+                                        every=LAB_COMPARED_EVERY)
         check(reached == LAB_KINET_CHECKPOINTS, "run %d: the checkpoints reached: %r" % (n, reached), output)
         check(output.count("VideoPlayer: playing ") == 1 and ("VideoPlayer: playing %s" % LAB_KINET_EYEPIECE_MOVIE)
               in output, "run %d: the eyepiece's movie did not play once" % n, output)
@@ -6591,7 +6674,7 @@ def case_lab_kinet(args):
         solved = re.findall(r"GraphInputCheck: Lab\.Kinet\.Graph raised (\w+) at frame \d+\n", output)
         check(solved == ["LaserPuzzleSolved"], "run %d: the graph raised %r" % (n, solved), output)
         runs.append((home, out))
-    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], frames)
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], (frames - 1) // LAB_COMPARED_EVERY + 1)
     ids, records = lab_kinet_slot(runs[0][0])
     check(ids == [checkpoint_id(c) for c in LAB_KINET_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
     check(lab_kinet_flags(records) == {"MovieSequenceDone": "true", "MoviePlaying": "false"},
@@ -6656,12 +6739,12 @@ LAB_HUB_CELL_LIT = (242, 140, 25)
 LAB_HUB_LAYER_MARKS = {"A": ((-6.0, 3.5, -0.1), (51, 230, 77)), "B": ((-4.5, 3.5, -0.1), (51, 102, 242))}
 
 
-def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_out=None, errors=0, every=1):
+def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_out=None, errors=0, every=1, at=()):
     # One run on a home of its own (fresh) or the one a run before it saved in (its frames, one in
-    # `every` from the first, to `frames_out`): exit 0, every script loaded, no chain failed, no error
-    # logged but the device-profile download's and `errors` more; no input block held at a named
-    # moment reached (the looks inside the chains aside). The output.
-    extra = ["--frames-out", frames_out, "--frames-every", str(every)] if frames_out else []
+    # `every` from the first or those `at` names, to `frames_out`): exit 0, every script loaded, no
+    # chain failed, no error logged but the device-profile download's and `errors` more; no input
+    # block held at a named moment reached (the looks inside the chains aside). The output.
+    extra = ["--frames-out", frames_out] + (list(at) or ["--frames-every", str(every)]) if frames_out else []
     for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
         shutil.rmtree(path, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
@@ -6719,21 +6802,15 @@ def case_lab_hub(args):
     # once, the level ended after it with slot 0 past the level. The colour grid lights column 3 of
     # row 0 once the column dial is turned, then column 3 of row 1, and the culling camera draws
     # layer A, not layer B (seen from the hub's face).
-    folder = generate(args, "lab-hub")
-    again = os.path.join(args.work, "again")
-    run_datagen(args, "lab-hub", again)
-    pending = [filecmp.dircmp(folder, again)]
-    while pending:
-        d = pending.pop()
-        check(not d.diff_files and not d.left_only and not d.right_only,
-              "two generations differ in %s: %r" % (d.left, d.diff_files + d.left_only + d.right_only))
-        pending.extend(d.subdirs.values())
+    folder = generations_alike(args, "lab-hub")
     for aspect in ("Wide", "Standard"):
         check(os.path.isfile(os.path.join(folder, "Data", "Raw", "Movies", aspect, "LabHubEnding.mp4")),
               "no ending movie in %s" % aspect)
     moments = read_moments(os.path.join(folder, "lab-hub.moments"))
     home, out = os.path.join(args.work, "home"), os.path.join(args.work, "frames")
-    output = lab_hub_run(args, folder, "played", "lab-hub.touches", moments["ended"] + 5, home, frames_out=out)
+    output = lab_hub_run(args, folder, "played", "lab-hub.touches", moments["ended"] + 5, home, frames_out=out,
+                         at=lab_frames_at(moments["ended"] + 5, moments, ("column-set", "row-set", "revealed"),
+                                          compared=False))
     lab_hub_ended("played", output, home, LAB_HUB_CHECKPOINTS)
     if has_egl(output):
         read = frame_reader(out)
@@ -6837,9 +6914,10 @@ def lab_cabinet_saver(state):
                            r"<value>([^<]*)</value>", state))
 
 
-def lab_cabinet_run(args, folder, name, touches, frames, home, frames_out=None):
-    # One run of the player on a replay beside the data; the checkpoints it reached and its output.
-    extra = ["--frames-out", frames_out] if frames_out else []
+def lab_cabinet_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the player on a replay beside the data (`at`: which frames go to `frames_out`); the
+    # checkpoints it reached and its output.
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
     check(code == 0, "%s: exit status %d" % (name, code), output)
@@ -6864,20 +6942,8 @@ def case_lab_cabinet(args):
     # Two generations give the same bytes; the replay calls the graph only through its inputs; two runs
     # reach every checkpoint (checkpoint 4 a second time, reported once and saved again), slot 0 holds
     # the twenty in the order first reached and the saver's record the hatch's state and the ten flags;
-    # both runs give every frame the same SHA-1 and the same save folder.
-    folders = []
-    for n in range(2):
-        folder = os.path.join(args.work, "lab-cabinet-%d" % n)
-        shutil.rmtree(folder, ignore_errors=True)
-        result = subprocess.run([args.datagen, "--out", folder, "--variant", "lab-cabinet"], capture_output=True,
-                                text=True, timeout=60)
-        check(result.returncode == 0, "tarvo-datagen failed:\n%s%s" % (result.stdout, result.stderr))
-        folders.append(folder)
-    compared = filecmp.dircmp(folders[0], folders[1])
-    for d in [compared] + list(compared.subdirs.values()):
-        check(not d.diff_files and not d.left_only and not d.right_only,
-              "two generations differ in %s: %r" % (d.left, d.diff_files + d.left_only + d.right_only))
-    folder = folders[0]
+    # both runs give every frame written (lab_frames_at) the same SHA-1 and the same save folder.
+    folder = generations_alike(args, "lab-cabinet")
     with open(os.path.join(folder, "lab-cabinet.touches"), encoding="utf-8") as f:
         messages = [line.split(" message ", 1)[1].strip() for line in f if " message " in line]
     inputs = [m.split()[2] for m in messages if m.startswith("Lab.Cabinet.Graph CallInput ")]
@@ -6892,7 +6958,8 @@ def case_lab_cabinet(args):
         for path in (home, frames):
             shutil.rmtree(path, ignore_errors=True)
         reached, output = lab_cabinet_run(args, folder, "run %d" % n, "lab-cabinet.touches", moments["end"] + 10,
-                                          home, frames)
+                                          home, frames, lab_frames_at(moments["end"] + 10, moments,
+                                                                      ("wrong-dropped", "dial-free", "end")))
         lab_cabinet_clean("run %d" % n, output)
         check(reached == LAB_CABINET_REACHED, "the checkpoints reached: %r" % reached, output)
         check(output.count(LAB_CABINET_TWICE) == 1 and output.count("checkpoint already reached") == 1,
@@ -7013,9 +7080,10 @@ def lab_table_rows(role):
         return re.findall(r'^LAB_DATA\(Table\w+, "([^"]*)", %s\)' % role, f.read(), re.M)
 
 
-def lab_table_run(args, folder, name, touches, frames, home, frames_out=None):
-    # One run of a replay on its own home; the output, checked for a clean run.
-    extra = ["--frames-out", frames_out] if frames_out else []
+def lab_table_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of a replay on its own home (`at`: which frames go to `frames_out`); the output, checked
+    # for a clean run.
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
     if frames_out:
         shutil.rmtree(frames_out, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/64", "--touches",
@@ -7064,34 +7132,29 @@ def lab_expect_untouched(name, output, first, last, replay_saves=False):
 
 
 def case_lab_table(args):
-    # Two generations give the same bytes; two runs give every frame the same SHA-1 and the same save
-    # folder. Each run reaches the seven checkpoints in order, raises Beam_3_Active once and MovedToHub
-    # once before the moment "moved-to-hub", plays TL13's sound, the eyepiece's cue (at the first
-    # turn-on only) and the flash's once each, holds no input block at any moment, logs no warning;
-    # the key piece tapped and dragged before the cabinet's beam wakes it changes nothing (no
-    # checkpoint, save or event, no icon in the strip).
+    # Two generations give the same bytes; two runs give every frame written (lab_frames_at) the same
+    # SHA-1 and the same save folder. Each run reaches the seven checkpoints in order, raises
+    # Beam_3_Active once and MovedToHub once before the moment "moved-to-hub", plays TL13's sound,
+    # the eyepiece's cue (at the first turn-on only) and the flash's once each, holds no input block
+    # at any moment, logs no warning; the key piece tapped and dragged before the cabinet's beam wakes
+    # it changes nothing (no checkpoint, save or event, no icon in the strip).
     # Slot 0 read back holds the seven hashes and both flags (the tracked item solved, the eyepiece's
     # cue spent). The frames: text 1's box over the table while both keys stay in the strip, gone once
     # touched; view 1 and view 2 through the table's camera; the closing's black frame black; the
     # reveal layer off at the end and the frame at "moved-to-hub" the table's, not the clear colour.
     checkpoints = lab_table_rows("checkpoint")
     check(len(checkpoints) == 7, "the table's checkpoints: %r" % checkpoints)
-    folders = [os.path.join(args.work, "gen-%d" % n) for n in range(2)]
-    for folder in folders:
-        run_datagen(args, "lab-table", folder)
-    for root, _, files in os.walk(folders[0]):
-        for name in files:
-            a = os.path.join(root, name)
-            b = os.path.join(folders[1], os.path.relpath(a, folders[0]))
-            check(os.path.exists(b) and filecmp.cmp(a, b, shallow=False), "%s differs between two generations" % name)
+    folders = [generations_alike(args, "lab-table")]
     moments = read_moments(os.path.join(folders[0], "lab-table.moments"))
     looks = read_looks(os.path.join(folders[0], "lab-table.moments"))
     frames = moments["moved-to-hub"] + 5
+    at = lab_frames_at(frames, moments, ("text-shown", "text-dismissed", "pickup-waiting", "drawer", "view-a",
+                                          "view-b", "beam-items", "moved-to-hub", "closing-black"))
     runs = []
     for n in range(2):
         home, out = os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
-        output = lab_table_run(args, folders[0], "run %d" % n, "lab-table.touches", frames, home, out)
+        output = lab_table_run(args, folders[0], "run %d" % n, "lab-table.touches", frames, home, out, at)
         check("TarvoEngine.Debug:LogWarning" not in output, "run %d: a warning was logged" % n, output)
         reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
         check(reached == checkpoints, "run %d: the checkpoints reached: %r" % (n, reached), output)
@@ -7112,7 +7175,7 @@ def case_lab_table(args):
         check(not held, "run %d: input blocked at %r" % (n, held), output)
         lab_expect_untouched("run %d" % n, output, "drawer", "pickup-waiting")
         runs.append((home, out))
-    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], frames)
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], len(at[1].split(",")))
     ids, flags = lab_table_saved(runs[0][0])
     check(ids == [checkpoint_id(c) for c in checkpoints], "slot 0 holds %r" % ids)
     check(flags == {"TrackedItemSolved": "true", "GogglesCuePending": "false"}, "the saved flags: %r" % flags)
