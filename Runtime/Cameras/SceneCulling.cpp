@@ -225,11 +225,13 @@ JobFence CullScene(CullResults& results, const JobFence& dependsOn)
     SceneCullJob& job = *results.job;
     job.results = &results;
     job.batchCount = 0;
+    int64_t total = 0;
     for (int list = 0; list < kCullListCount; ++list)
     {
         const int count = static_cast<int>(results.parameters.rendererLists[list].count);
         if (count == 0)
             continue;
+        total += count;
         BlockRange ranges[kMaxJobsForBlocks];
         const int rangeCount = ConfigureBlockRanges(ranges, count, kMinimumEntriesPerBatch);
         for (int r = 0; r < rangeCount; ++r)
@@ -239,6 +241,6 @@ JobFence CullScene(CullResults& results, const JobFence& dependsOn)
     if (job.batchCount == 0)
         return results.sceneCullFence;
     ScheduleJobForEachDepends(results.sceneCullFence, &CullBatchJob, &job, static_cast<unsigned>(job.batchCount),
-                              dependsOn, &CombineCullBatches);
+                              dependsOn, &CombineCullBatches, JobScheduleFlagsForWork(total, kMinimumEntriesPerBatch));
     return results.sceneCullFence;
 }

@@ -24,6 +24,10 @@ enum JobScheduleFlags
     kJobScheduleStartAtOnce = 1,
     // Accepted for callers that spell it out; having no dependency is the default anyway.
     kJobScheduleNoDefaultDependency = 2,
+    // The group runs on the calling thread before the call returns (its dependency waited for
+    // first) and the fence is left done: for work too small to pay for waking a worker (see
+    // IsJobWorkSmall).
+    kJobScheduleRunHere = 4,
 };
 
 struct JobAndData

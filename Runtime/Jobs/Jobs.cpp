@@ -14,6 +14,18 @@ inline int ScheduleFlagsFor(int flags)
     return flags & ~kJobScheduleNoDefaultDependency;
 }
 
+// Without a queue everything runs here; with one, a group asked to run here waits for its
+// dependency (running or starting it, as any waiter does) first.
+bool RunsHere(int flags, const JobFence& dependsOn)
+{
+    if (g_JobQueue == nullptr)
+        return true;
+    if ((flags & kJobScheduleRunHere) == 0)
+        return false;
+    SyncJobFence(dependsOn);
+    return true;
+}
+
 void RunForEachAtOnce(JobForEachFunc function, void* data, unsigned count, JobFunc combine)
 {
     for (unsigned i = 0; i < count; ++i)
@@ -69,7 +81,7 @@ void ScheduleJob(JobFence& fence, JobFunc function, void* data, int flags)
 void ScheduleJobDepends(JobFence& fence, JobFunc function, void* data, const JobFence& dependsOn, int flags)
 {
     WaitForJobFence(fence);
-    if (g_JobQueue == nullptr)
+    if (RunsHere(flags, dependsOn))
     {
         function(data);
         return;
@@ -88,7 +100,7 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* d
                                const JobFence& dependsOn, JobFunc combine, int flags)
 {
     WaitForJobFence(fence);
-    if (g_JobQueue == nullptr)
+    if (RunsHere(flags, dependsOn))
     {
         RunForEachAtOnce(function, data, count, combine);
         return;
@@ -108,7 +120,7 @@ void ScheduleDifferentJobsDepends(JobFence& fence, const JobAndData* jobs, unsig
     if (count == 0)
         return;
     WaitForJobFence(fence);
-    if (g_JobQueue == nullptr)
+    if (RunsHere(flags, dependsOn))
     {
         for (unsigned i = 0; i < count; ++i)
             jobs[i].function(jobs[i].data);
@@ -145,6 +157,11 @@ bool IsJobFenceDone(const JobFence& fence)
 bool ProcessOneJob()
 {
     return g_JobQueue != nullptr && g_JobQueue->ProcessOneJob();
+}
+
+bool IsJobWorkSmall(int64_t itemCount, int64_t minimumPerJob)
+{
+    return GetJobWorkerCount() == 0 || itemCount < 2 * minimumPerJob;
 }
 
 int CalculateJobCountForBlocks(int itemCount, int minimumPerJob)

@@ -44,6 +44,16 @@ inline void ClearJobFence(JobFence& fence)
 // Runs one ready job or starts one deferred group; for busy-waiting loops.
 bool ProcessOneJob();
 
+// True when work of itemCount items, jobs of at least minimumPerJob each, is better done on the
+// calling thread: no workers, or too few items for two jobs. Waking a worker for one job costs the
+// scheduling thread more than such a job, and the frame's callers wait for it soon after.
+bool IsJobWorkSmall(int64_t itemCount, int64_t minimumPerJob);
+// kJobScheduleRunHere when the work is small, else kJobScheduleStartAtOnce.
+inline int JobScheduleFlagsForWork(int64_t itemCount, int64_t minimumPerJob)
+{
+    return IsJobWorkSmall(itemCount, minimumPerJob) ? kJobScheduleRunHere : kJobScheduleStartAtOnce;
+}
+
 // Splitting n items into blocks, one job each: at most 2 x workers + 2 and 16 jobs, and none with
 // fewer than the minimum items.
 struct BlockRange

@@ -288,7 +288,8 @@ void CullLightRecords(const LightCullingSetup& setup, SharedLightData* const* li
         job.rectMasks = masks.data();
         job.rangeCount = ConfigureBlockRanges(job.ranges, localCount, kMinimumLightsPerJob);
         JobFence fence;
-        ScheduleJobForEach(fence, &CullLightRange, &job, static_cast<unsigned>(job.rangeCount), nullptr);
+        ScheduleJobForEach(fence, &CullLightRange, &job, static_cast<unsigned>(job.rangeCount), nullptr,
+                           JobScheduleFlagsForWork(localCount, kMinimumLightsPerJob));
         WaitForJobFence(fence);
     }
 

@@ -196,5 +196,6 @@ void AssignObjectLights(int renderingPath, const RenderNode* nodes, int nodeCoun
         job->ranges[r].start = static_cast<int>(blocks[r].start);
         job->ranges[r].count = static_cast<int>(blocks[r].count);
     }
-    ScheduleJobForEach(fence, &AssignRange, job, static_cast<unsigned>(job->rangeCount), &CombineRanges);
+    ScheduleJobForEach(fence, &AssignRange, job, static_cast<unsigned>(job->rangeCount), &CombineRanges,
+                       JobScheduleFlagsForWork(pairs, kPairsPerJob));
 }

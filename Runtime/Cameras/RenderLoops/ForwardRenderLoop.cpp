@@ -360,7 +360,7 @@ void Prepare(ForwardShaderRenderLoop& loop, int renderingPath)
     loop.passEntries.clear();
     const bool vertexLit = renderingPath == 0;
     bool grabs = false;
-    if (GetJobWorkerCount() == 0 || count < 2 * static_cast<size_t>(kMinimumObjectsPerPrepareJob))
+    if (IsJobWorkSmall(static_cast<int64_t>(count), kMinimumObjectsPerPrepareJob))
     {
         for (size_t i = 0; i < count; ++i)
         {
@@ -693,7 +693,8 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     Prepare(*loop, results.renderingPath);
     JobFence sortFence;
     SortJobData sortData{loop};
-    ScheduleJob(sortFence, &SortJob, &sortData);
+    ScheduleJob(sortFence, &SortJob, &sortData,
+                JobScheduleFlagsForWork(static_cast<int64_t>(loop->passEntries.size()), kMinimumObjectsPerPrepareJob));
 
     const bool haveDevice = IsGfxDeviceCreated();
     if (haveDevice)

@@ -268,7 +268,7 @@ void BuildRenderObjectRecords(RenderLoopContext& context)
     context.transparentObjects.clear();
     const RecordSource source = MakeRecordSource(context);
     const int nodeCount = context.nodeQueue->GetSize();
-    if (GetJobWorkerCount() == 0 || nodeCount < 2 * kMinimumNodesPerRecordJob)
+    if (IsJobWorkSmall(nodeCount, kMinimumNodesPerRecordJob))
     {
         for (int i = 0; i < nodeCount; ++i)
             AppendNodeRecords(source, i, context.opaqueObjects, context.transparentObjects);

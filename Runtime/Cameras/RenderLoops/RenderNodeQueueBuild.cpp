@@ -422,7 +422,8 @@ RenderNodeBuildHeader* ScheduleRenderNodeQueueBuild(RenderNodeQueue& queue, cons
         h->slots[j].allocator.Init(&queue.GetPages());
     }
     h->firstNode = first;
-    ScheduleJobForEachDepends(h->fence, &FillJob, h, static_cast<unsigned>(h->jobCount), dependsOn, &CombineJob);
+    ScheduleJobForEachDepends(h->fence, &FillJob, h, static_cast<unsigned>(h->jobCount), dependsOn, &CombineJob,
+                              JobScheduleFlagsForWork(total, kMinimumPerJob));
     return h;
 }
 

@@ -27,7 +27,9 @@ class PageAllocator
   private:
     MemLabel m_Label = kMemDefault;
     const char* m_Name = "";
-    void* m_Pages[kMaxPages] = {};
+    // Only the first m_PageCount slots are ever read, each written by AllocatePage first: left
+    // unset, so a per-frame allocator costs no 64 KB clear at construction.
+    void* m_Pages[kMaxPages];
     int m_PageCount = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -315,6 +316,124 @@ TEST_F(JobSystem, DependentJobsRunAfterTheirDependency)
         ScheduleJobDepends(second, &CheckPreviousDone, &slow, first, flags);
         WaitForJobFence(second);
         EXPECT_TRUE(IsJobFenceDone(first));
+    }
+}
+
+namespace
+{
+// Where a job ran and whether the slow dependency had finished by then.
+struct RunHereRecord
+{
+    SlowJob* dependency = nullptr;
+    std::atomic<int> runs{0};
+    std::atomic<int> afterDependency{0};
+    std::atomic<int> onWorker{0};
+    std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> offCaller{0};
+};
+void RecordRunHere(void* data)
+{
+    RunHereRecord& record = *static_cast<RunHereRecord*>(data);
+    record.runs.fetch_add(1);
+    if (record.dependency->done.load() == 1)
+        record.afterDependency.fetch_add(1);
+    if (GetJobWorkerNumber() != 0)
+        record.onWorker.fetch_add(1);
+    if (std::this_thread::get_id() != record.caller)
+        record.offCaller.fetch_add(1);
+}
+void RecordRunHereIndex(void* data, unsigned)
+{
+    RecordRunHere(data);
+}
+} // namespace
+
+// Asked to run here, every scheduling form runs its jobs (and the combine) on the calling thread
+// before it returns, after a dependency that a worker or nobody has started yet, and leaves the
+// fence done; the jobs depending on it then start at once.
+TEST_F(JobSystem, RunHereRunsOnTheCallingThreadAfterItsDependencyAndLeavesTheFenceDone)
+{
+    enum Form
+    {
+        kSingle,
+        kForEach,
+        kDifferent
+    };
+    for (Form form : {kSingle, kForEach, kDifferent})
+        for (int dependencyFlags : {static_cast<int>(kJobScheduleStartAtOnce), 0})
+        {
+            SCOPED_TRACE(testing::Message() << "form " << form << ", dependency flags " << dependencyFlags);
+            SlowJob slow;
+            JobFence dependency;
+            ScheduleJob(dependency, &SleepThenFinish, &slow, dependencyFlags);
+            RunHereRecord record;
+            record.dependency = &slow;
+            ForEachRecord combined(3);
+            JobFence fence;
+            const JobAndData different[2] = {{&RecordRunHere, &record}, {&RecordRunHere, &record}};
+            int expectedRuns = 1;
+            switch (form)
+            {
+            case kSingle:
+                ScheduleJobDepends(fence, &RecordRunHere, &record, dependency, kJobScheduleRunHere);
+                break;
+            case kForEach:
+                ScheduleJobForEachDepends(fence, &RecordRunHereIndex, &record, 3, dependency, &IncrementCounter,
+                                          kJobScheduleRunHere);
+                expectedRuns = 3;
+                break;
+            case kDifferent:
+                ScheduleDifferentJobsDepends(fence, different, 2, dependency, kJobScheduleRunHere);
+                expectedRuns = 2;
+                break;
+            }
+            EXPECT_EQ(record.runs.load(), expectedRuns);
+            EXPECT_EQ(record.afterDependency.load(), expectedRuns);
+            EXPECT_EQ(record.onWorker.load(), 0);
+            EXPECT_EQ(record.offCaller.load(), 0);
+            EXPECT_TRUE(IsJobFenceDone(fence));
+            EXPECT_TRUE(IsJobFenceDone(dependency));
+            JobFence next;
+            ScheduleJobForEachDepends(next, &RecordIndex, &combined, 3, fence, &RecordCombine);
+            WaitForJobFence(next);
+            EXPECT_EQ(combined.callsSeenByCombine, 3);
+            WaitForJobFence(dependency);
+        }
+}
+
+TEST_F(JobSystem, RunHereCombinesAfterEveryIndexOnce)
+{
+    ForEachRecord record(5);
+    JobFence fence;
+    ScheduleJobForEach(fence, &RecordIndex, &record, 5, &RecordCombine, kJobScheduleRunHere);
+    EXPECT_EQ(record.combines.load(), 1);
+    EXPECT_EQ(record.callsSeenByCombine, 5);
+    for (unsigned i = 0; i < 5; ++i)
+        EXPECT_EQ(record.perIndex[i].load(), 1) << i;
+    EXPECT_TRUE(IsJobFenceDone(fence));
+}
+
+TEST(JobWorkSize, SmallBelowTwoJobsOfItemsOrWithoutWorkers)
+{
+    struct Case
+    {
+        unsigned workers;
+        int64_t items;
+        int64_t minimum;
+        bool small;
+    };
+    const Case cases[] = {{0, 100000, 16, true}, {1, 0, 16, true},      {1, 31, 16, true},
+                          {1, 32, 16, false},    {3, 511, 256, true},   {3, 512, 256, false},
+                          {3, 999, 500, true},   {3, 1000, 500, false}, {3, int64_t(1) << 40, 500, false}};
+    for (const Case& c : cases)
+    {
+        if (c.workers > 0)
+            CreateJobSystemWithWorkers(c.workers);
+        EXPECT_EQ(IsJobWorkSmall(c.items, c.minimum), c.small)
+            << c.workers << " workers, " << c.items << " items, minimum " << c.minimum;
+        EXPECT_EQ(JobScheduleFlagsForWork(c.items, c.minimum),
+                  c.small ? static_cast<int>(kJobScheduleRunHere) : static_cast<int>(kJobScheduleStartAtOnce));
+        DestroyJobSystem();
     }
 }
 
@@ -629,6 +748,96 @@ TEST_F(JobSystem, StressGroupsWithDependenciesFromSeveralThreads)
     }
     for (std::thread& thread : threads)
         thread.join();
+    EXPECT_EQ(total.load(), expected.load());
+    EXPECT_EQ(GetJobQueue()->GetPendingJobCount(), 0);
+}
+
+namespace
+{
+// Another thread's latest group as seen through a copy of its fence.
+struct LatestGroup
+{
+    JobFence fence;
+    StressGroup* group = nullptr;
+    int iteration = -1;
+};
+struct FinishedCheck
+{
+    LatestGroup seen;
+    int late = 0;
+};
+void CheckSeenGroupFinished(void* data)
+{
+    FinishedCheck& check = *static_cast<FinishedCheck*>(data);
+    if (check.seen.group->finished.load() < check.seen.iteration + 1)
+        ++check.late;
+}
+} // namespace
+
+// As above, with every third group run on its scheduling thread: it waits for its dependency (its
+// own previous group, running, deferred or also run here), and the group after it depends on its
+// done fence. Now and then a thread runs a job here behind another thread's latest group.
+TEST_F(JobSystem, StressRunHereGroupsAmongScheduledOnesFromSeveralThreads)
+{
+    const int kThreads = 4;
+    const int kGroupsPerThread = 20000;
+    const int kWindow = 32;
+    std::atomic<int> total{0};
+    std::atomic<int> expected{0};
+    std::atomic<int> late{0};
+    std::mutex latestMutex;
+    std::vector<LatestGroup> latest(kThreads);
+    // Outside the threads: another thread may still check a group after its owner has finished.
+    std::vector<std::vector<StressGroup>> allGroups(kThreads);
+    for (std::vector<StressGroup>& groups : allGroups)
+        groups = std::vector<StressGroup>(kWindow);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]()
+            {
+                std::vector<StressGroup>& groups = allGroups[t];
+                std::vector<JobFence> fences(kWindow);
+                for (int i = 0; i < kGroupsPerThread; ++i)
+                {
+                    const int slot = i % kWindow;
+                    WaitForJobFence(fences[slot]);
+                    StressGroup& group = groups[slot];
+                    group.iteration = i;
+                    group.total = &total;
+                    const int previousSlot = (slot + kWindow - 1) % kWindow;
+                    group.previous = i > 0 ? &groups[previousSlot] : nullptr;
+                    const unsigned count = 1 + static_cast<unsigned>((i * 5 + t) % 4);
+                    expected.fetch_add(static_cast<int>(count), std::memory_order_relaxed);
+                    const int mode = (i + t) % 3;
+                    const int flags = mode == 0 ? kJobScheduleRunHere : mode == 1 ? kJobScheduleStartAtOnce : 0;
+                    ScheduleJobForEachDepends(fences[slot], &StressJob, &group, count,
+                                              i > 0 ? fences[previousSlot] : JobFence(), &StressCombine, flags);
+                    if (flags == kJobScheduleRunHere && group.finished.load() != i + 1)
+                        ADD_FAILURE() << "a group run here returned before its combine ran";
+                    LatestGroup other;
+                    {
+                        std::lock_guard<std::mutex> lock(latestMutex);
+                        latest[t] = LatestGroup{fences[slot], &group, i};
+                        if (i % 17 == 0)
+                            other = latest[(t + 1) % kThreads];
+                    }
+                    if (other.group != nullptr)
+                    {
+                        FinishedCheck check{other, 0};
+                        JobFence none;
+                        ScheduleJobDepends(none, &CheckSeenGroupFinished, &check, other.fence, kJobScheduleRunHere);
+                        late.fetch_add(check.late);
+                    }
+                }
+                for (JobFence& fence : fences)
+                    WaitForJobFence(fence);
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(late.load(), 0) << "a job run here began before the other thread's group it depended on finished";
     EXPECT_EQ(total.load(), expected.load());
     EXPECT_EQ(GetJobQueue()->GetPendingJobCount(), 0);
 }
