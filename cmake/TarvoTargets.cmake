@@ -229,6 +229,13 @@ endfunction()
 # current folder. CTest runs the executable whole (process start-up under the sanitizers costs more
 # than most tests; a failure's output names its test); death tests, which fork, get an entry of
 # their own.
+# No precompiled header: in the ci preset the framework's headers (gtest, gmock and the standard
+# headers they pull in) cost a unity batch 2.7 s to parse and 0.7 s to load precompiled. The 80 test
+# batches, compiled side by side with and without it, saved 1.75 s each: 3.3 % of a cold build's
+# compile CPU (code generation under the sanitizers is three quarters of a compile, the whole front
+# end a fifth). The compiler's precompiled file (100 MB) also differs byte for byte between two
+# builds, so every test batch's cache hit in a fresh clone would hang on that one file being
+# restored from the cache.
 function(tarvo_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
   tarvo_collect_sources(_src "*.cpp")
