@@ -18,6 +18,7 @@
 #include <gc/gc_mark.h>
 #include <link.h>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
