@@ -15,7 +15,10 @@
 #include <dlfcn.h>
 #include <exception>
 #include <gc/gc.h>
+#include <gc/gc_mark.h>
+#include <link.h>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -36,7 +39,7 @@ extern "C" void* __asan_get_current_fake_stack();
 // type records, each padded by AddressSanitizer), are most of a test program's writable data (60 of
 // 70 MB) and hold no managed reference; the collector scanned them on every collection, four
 // fifths of a collect-on-every-allocation run. The arrays are noted on their way to the sanitizer
-// and left out of the roots at start (ExcludeSanitizerGlobalRecords).
+// and left out of the roots at start (AddSanitizerRecords).
 namespace
 {
 struct AsanGlobal // the sanitizer's descriptor of one global
@@ -117,61 +120,104 @@ void Finalize(void* obj, void*)
 // own library keeps its tables there), yet the collector scanned every library's writable data as
 // roots on every collection: the sanitizer runtimes' (about 12 MB) were most of a
 // collect-on-every-allocation run, and the system libraries' 2.3 MB were most of a player
-// collection, twice the program's own data. Only the program and the collector are roots.
-int KeepProgramAndCollectorRoots(const char* name, void*, size_t)
+// collection, twice the program's own data. Only the collector's data stays its own root; the
+// program's is pushed from our root hook (PushProgramData).
+int KeepCollectorRoots(const char* name, void*, size_t)
 {
     if (name == nullptr || name[0] == '\0')
-        return 1; // the program itself
+        return 0; // the program itself: ProgramDataRoots
     const char* base = std::strrchr(name, '/');
     base = base != nullptr ? base + 1 : name;
     return std::strncmp(base, "libgc.", 6) == 0 ? 1 : 0;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer poisons the memory around its descriptor arrays: reading them is not checked.
-__attribute__((no_sanitize_address)) void ExcludeSanitizerGlobalRecords()
+struct Range
 {
-    struct Range
+    const char* start;
+    const char* end;
+};
+
+// The program's writable data less what never holds a managed reference, made once at start. The
+// collector's own exclusion table holds about 500 ranges (it aborts past them), so the program's
+// data went to it whole less its 400 largest holes; from our hook every hole is left out, however
+// many: each instrumented global's redzone among them.
+std::vector<Range>* s_ProgramRoots = nullptr;
+GC_push_other_roots_proc s_PushOtherRoots = nullptr; // the collector's own: the thread stacks
+
+void GC_CALLBACK PushProgramData()
+{
+    for (const Range& range : *s_ProgramRoots)
+        GC_push_all_eager(const_cast<char*>(range.start), const_cast<char*>(range.end));
+    if (s_PushOtherRoots != nullptr)
+        s_PushOtherRoots();
+}
+
+int AddProgramSegments(dl_phdr_info* info, size_t, void* data)
+{
+    auto* out = static_cast<std::pair<std::vector<Range>, std::vector<Range>>*>(data);
+    for (int i = 0; i < int(info->dlpi_phnum); ++i)
     {
-        const char* start;
-        const char* end;
-    };
-    std::vector<Range> ranges;
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        const char* start = reinterpret_cast<const char*>(info->dlpi_addr + header.p_vaddr);
+        if (header.p_type == PT_LOAD && (header.p_flags & PF_W) != 0)
+            out->first.push_back({start, start + header.p_memsz});
+        else if (header.p_type == PT_GNU_RELRO) // read-only once the loader has relocated it
+            out->second.push_back({start, start + header.p_memsz});
+    }
+    return 1; // the first object is the program
+}
+
+// Segments less holes, each hole shrunk to whole words (a word partly outside one is scanned).
+std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Range> holes)
+{
+    constexpr uintptr_t kWord = sizeof(void*);
+    for (Range& hole : holes)
+    {
+        hole.start = reinterpret_cast<const char*>((uintptr_t(hole.start) + kWord - 1) & ~(kWord - 1));
+        hole.end = reinterpret_cast<const char*>(uintptr_t(hole.end) & ~(kWord - 1));
+    }
+    std::erase_if(holes, [](const Range& hole) { return hole.start >= hole.end; });
+    std::sort(holes.begin(), holes.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    std::vector<Range> kept;
+    for (const Range& segment : segments)
+    {
+        const char* at = segment.start;
+        for (const Range& hole : holes)
+        {
+            if (hole.end <= at || hole.start >= segment.end)
+                continue;
+            if (hole.start > at)
+                kept.push_back({at, hole.start});
+            at = std::max(at, hole.end);
+        }
+        if (at < segment.end)
+            kept.push_back({at, segment.end});
+    }
+    return kept;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's records and the redzones around each instrumented global: the descriptor arrays
+// (poisoned: reading them is not checked), UndefinedBehaviorSanitizer's check records, and the
+// padding after every global, which nothing may touch.
+__attribute__((no_sanitize_address)) void AddSanitizerRecords(std::vector<Range>& holes)
+{
     constexpr char kCheckRecord[] = "*.Lubsan_";
+    const char* table = reinterpret_cast<const char*>(s_DescriptorArrays);
+    holes.push_back({table, table + sizeof(s_DescriptorArrays)});
     for (size_t i = 0; i < s_DescriptorArrayCount; ++i)
     {
         const DescriptorArray& array = s_DescriptorArrays[i];
         const char* start = reinterpret_cast<const char*>(array.first);
-        ranges.push_back({start, start + array.count * sizeof(AsanGlobal)});
+        holes.push_back({start, start + array.count * sizeof(AsanGlobal)});
         for (size_t g = 0; g < array.count; ++g)
         {
             const AsanGlobal& global = array.first[g];
-            if (global.name == nullptr || std::strncmp(global.name, kCheckRecord, sizeof(kCheckRecord) - 1) != 0)
-                continue;
-            const Range record{global.begin, global.begin + global.sizeWithRedzone};
-            if (ranges.back().end == record.start)
-                ranges.back().end = record.end; // a unit lays its records out one after another
-            else
-                ranges.push_back(record);
+            const bool record =
+                global.name != nullptr && std::strncmp(global.name, kCheckRecord, sizeof(kCheckRecord) - 1) == 0;
+            holes.push_back({global.begin + (record ? 0 : global.size), global.begin + global.sizeWithRedzone});
         }
     }
-    // Records laid end to end become one range; ranges with anything between them stay apart.
-    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
-    std::vector<Range> merged;
-    for (const Range& range : ranges)
-    {
-        if (!merged.empty() && range.start <= merged.back().end)
-            merged.back().end = std::max(merged.back().end, range.end);
-        else
-            merged.push_back(range);
-    }
-    // The collector keeps a short table of exclusions (it aborts past about 500): the largest go in.
-    constexpr size_t kMaxExclusions = 400;
-    const size_t kept = std::min(merged.size(), kMaxExclusions);
-    std::partial_sort(merged.begin(), merged.begin() + ptrdiff_t(kept), merged.end(),
-                      [](const Range& a, const Range& b) { return a.end - a.start > b.end - b.start; });
-    for (size_t i = 0; i < kept; ++i)
-        GC_exclude_static_roots(const_cast<char*>(merged[i].start), const_cast<char*>(merged[i].end));
 }
 #endif
 
@@ -223,7 +269,24 @@ void WarnProc(char* msg, GC_word arg)
 // The program's own data that holds no managed reference, about 0.7 of its 1.7 MB: the native
 // allocators' tables and the handle tables, whose slots live in uncollectable chunks the
 // collector keeps and scans by themselves.
-void ExcludeUnmanagedProgramData();
+void AddUnmanagedProgramData(std::vector<Range>& holes);
+
+namespace
+{
+void SetProgramDataRoots()
+{
+    std::pair<std::vector<Range>, std::vector<Range>> found; // writable segments, read-only parts
+    dl_iterate_phdr(&AddProgramSegments, &found);
+    std::vector<Range>& holes = found.second;
+    AddUnmanagedProgramData(holes);
+#if defined(__SANITIZE_ADDRESS__)
+    AddSanitizerRecords(holes);
+#endif
+    s_ProgramRoots = new std::vector<Range>(Subtract(found.first, std::move(holes)));
+    s_PushOtherRoots = GC_get_push_other_roots();
+    GC_set_push_other_roots(&PushProgramData);
+}
+} // namespace
 
 namespace
 {
@@ -238,12 +301,9 @@ void ConfigureCollectorOnce()
     // process held to 2 of 15 CPUs spent more time handing marking work between its 15 markers than
     // marking (twice the time of a collect-on-every-allocation run). GC_MARKERS, when set, still decides.
     GC_set_markers_count(unsigned(GetProcessorCount()));
-    GC_register_has_static_roots_callback(KeepProgramAndCollectorRoots);
+    GC_register_has_static_roots_callback(KeepCollectorRoots);
     GC_INIT();
-    ExcludeUnmanagedProgramData();
-#if defined(__SANITIZE_ADDRESS__)
-    ExcludeSanitizerGlobalRecords();
-#endif
+    SetProgramDataRoots();
     GC_allow_register_threads();
     GC_set_warn_proc(WarnProc);
     s_MarkInParallel = GC_get_stop_func();
@@ -572,14 +632,14 @@ HandleTable s_Weak;
 
 } // namespace
 
-void ExcludeUnmanagedProgramData()
+void AddUnmanagedProgramData(std::vector<Range>& holes)
 {
     NativeStaticRange ranges[4];
     const size_t count = std::min(GetNativeStaticRanges(ranges, 4), size_t(4));
     for (size_t i = 0; i < count; ++i)
-        GC_exclude_static_roots(const_cast<void*>(ranges[i].begin), const_cast<void*>(ranges[i].end));
+        holes.push_back({static_cast<const char*>(ranges[i].begin), static_cast<const char*>(ranges[i].end)});
     for (HandleTable* table : {&s_Strong, &s_Weak})
-        GC_exclude_static_roots(table, table + 1);
+        holes.push_back({reinterpret_cast<const char*>(table), reinterpret_cast<const char*>(table + 1)});
 }
 
 namespace

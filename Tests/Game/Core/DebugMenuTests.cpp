@@ -10,6 +10,7 @@
 #include "Platform/Qorvex/Box.h"
 #include "Platform/Qorvex/Runtime.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/RaiseWhileSubscribing.h"
 #include "Tests/Game/ScopedPlatform.h"
 
 #include <atomic>
@@ -298,46 +299,32 @@ TEST_F(DebugMenuStressTest, ConcurrentPageSubscriptionsLoseNone)
     constexpr int kThreads = 4, kAdds = 100, kRemoves = 30;
     qv::Ref<DebugMenuPage> page = qv::New<DebugMenuPage>(QV_STR(u"Stress"), nullptr);
     DebugMenuPage* shared = page.get();
-    std::atomic<int> calls{0}, running{kThreads};
+    constexpr int kRaises = 100;
+    std::atomic<int> calls{0};
     std::atomic<int>* counter = &calls;
-    std::vector<std::thread> workers;
-    for (int t = 0; t < kThreads; ++t)
-        workers.emplace_back(
-            [shared, counter, &running]
+    GameTest::RaiseWhileSubscribing(
+        kThreads, kRaises,
+        [shared, counter]
+        {
+            qv::Ref<Game::DebugMenuPageHandler> handler = qv::MakeDelegateFromLambda<Game::DebugMenuPageHandler>(
+                [counter](qv::Ref<DebugMenuPage>) { counter->fetch_add(1); });
+            for (int i = 0; i < kAdds; ++i)
             {
-                qv::AttachCurrentThread();
-                {
-                    qv::Ref<Game::DebugMenuPageHandler> handler =
-                        qv::MakeDelegateFromLambda<Game::DebugMenuPageHandler>([counter](qv::Ref<DebugMenuPage>)
-                                                                               { counter->fetch_add(1); });
-                    for (int i = 0; i < kAdds; ++i)
-                    {
-                        shared->add_Opened(handler);
-                        shared->add_Closed(handler);
-                    }
-                    for (int i = 0; i < kRemoves; ++i)
-                    {
-                        shared->remove_Opened(handler);
-                        shared->remove_Closed(handler);
-                    }
-                }
-                running.fetch_sub(1);
-                qv::DetachCurrentThread();
-            });
-    int raises = 0;
-    while (running.load() != 0)
-    {
-        page->RaiseOpened();
-        ++raises;
-    }
-    for (std::thread& w : workers)
-        w.join();
+                shared->add_Opened(handler);
+                shared->add_Closed(handler);
+            }
+            for (int i = 0; i < kRemoves; ++i)
+            {
+                shared->remove_Opened(handler);
+                shared->remove_Closed(handler);
+            }
+        },
+        [&page] { page->RaiseOpened(); });
     calls = 0;
     page->RaiseOpened();
     EXPECT_EQ(calls.load(), kThreads * (kAdds - kRemoves));
     calls = 0;
     page->RaiseClosed();
     EXPECT_EQ(calls.load(), kThreads * (kAdds - kRemoves));
-    EXPECT_GT(raises, 0);
 }
 } // namespace DebugMenuTests

@@ -3,6 +3,7 @@
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Runtime.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/RaiseWhileSubscribing.h"
 #include "Tests/Game/VisualScripting/Graphs/KitGraph.graph.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
 
@@ -21,44 +22,29 @@ TEST_F(EventStressTest, ConcurrentAddsAndRemovesLoseNoSubscription)
     constexpr int kThreads = 4;
     constexpr int kAdds = 120;
     constexpr int kRemoves = 40;
+    constexpr int kRaises = 100;
     qv::Ref<SignalEvent> source = Add<SignalEvent>(Make("Source"));
     // The source outlives the threads through this test's stack; the workers get its address.
     SignalEvent* shared = source.get();
-    std::atomic<int> running{kThreads};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < kThreads; ++t)
-        workers.emplace_back(
-            [shared, &running]
-            {
-                qv::AttachCurrentThread();
-                {
-                    qv::Ref<Listener> listener = qv::New<Listener>();
-                    qv::Ref<SignalEvent::Handler> handler =
-                        qv::MakeDelegate<SignalEvent::Handler, &Listener::Count>(listener.get());
-                    for (int i = 0; i < kAdds; ++i)
-                        shared->add_OnSignal(handler);
-                    for (int i = 0; i < kRemoves; ++i)
-                        shared->remove_OnSignal(
-                            qv::MakeDelegate<SignalEvent::Handler, &Listener::Count>(listener.get()));
-                }
-                running.fetch_sub(1);
-                qv::DetachCurrentThread();
-            });
     // Raises meanwhile: each one runs some whole list.
     Listener::s_Counted = 0;
-    int raises = 0;
-    while (running.load() != 0)
-    {
-        source->Signal();
-        ++raises;
-    }
-    for (std::thread& w : workers)
-        w.join();
+    RaiseWhileSubscribing(
+        kThreads, kRaises,
+        [shared]
+        {
+            qv::Ref<Listener> listener = qv::New<Listener>();
+            qv::Ref<SignalEvent::Handler> handler =
+                qv::MakeDelegate<SignalEvent::Handler, &Listener::Count>(listener.get());
+            for (int i = 0; i < kAdds; ++i)
+                shared->add_OnSignal(handler);
+            for (int i = 0; i < kRemoves; ++i)
+                shared->remove_OnSignal(qv::MakeDelegate<SignalEvent::Handler, &Listener::Count>(listener.get()));
+        },
+        [&source] { source->Signal(); });
     EXPECT_EQ(source->SignalHandlerCount(), kThreads * (kAdds - kRemoves));
     Listener::s_Counted = 0;
     source->Signal();
     EXPECT_EQ(Listener::s_Counted.load(), kThreads * (kAdds - kRemoves));
-    EXPECT_GT(raises, 0);
 }
 TEST_F(EventStressTest, AGraphsExposedEventLosesNoSubscriptionUnderThreads)
 {
@@ -68,33 +54,25 @@ TEST_F(EventStressTest, AGraphsExposedEventLosesNoSubscriptionUnderThreads)
     using Handler = Game::KitGraph::GraphEventHandler;
     qv::Ref<Game::KitGraph> graph = qv::New<Game::KitGraph>();
     Game::KitGraph* shared = graph.get();
+    constexpr int kRaises = 100;
     static std::atomic<int64_t> s_Raised;
-    std::atomic<int> running{kThreads};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < kThreads; ++t)
-        workers.emplace_back(
-            [shared, &running]
-            {
-                qv::AttachCurrentThread();
-                {
-                    qv::Ref<Handler> handler = qv::MakeDelegateFromLambda<Handler>(
-                        [](qv::Ref<System::Object>, qv::Ref<Game::KitGraph::GraphEventArgs>) { ++s_Raised; });
-                    for (int i = 0; i < kAdds; ++i)
-                        shared->add_Opened(handler);
-                    for (int i = 0; i < kRemoves; ++i)
-                        shared->remove_Opened(handler);
-                }
-                running.fetch_sub(1);
-                qv::DetachCurrentThread();
-            });
     // The exposed input raises the event meanwhile, on this thread.
-    while (running.load() != 0)
-    {
-        graph->Open();
-        Calls().clear();
-    }
-    for (std::thread& w : workers)
-        w.join();
+    RaiseWhileSubscribing(
+        kThreads, kRaises,
+        [shared]
+        {
+            qv::Ref<Handler> handler = qv::MakeDelegateFromLambda<Handler>(
+                [](qv::Ref<System::Object>, qv::Ref<Game::KitGraph::GraphEventArgs>) { ++s_Raised; });
+            for (int i = 0; i < kAdds; ++i)
+                shared->add_Opened(handler);
+            for (int i = 0; i < kRemoves; ++i)
+                shared->remove_Opened(handler);
+        },
+        [&graph]
+        {
+            graph->Open();
+            Calls().clear();
+        });
     s_Raised = 0;
     graph->Open();
     EXPECT_EQ(s_Raised.load(), kThreads * (kAdds - kRemoves));

@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
+#include "Tests/Game/RaiseWhileSubscribing.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
 #include <atomic>
@@ -60,32 +61,22 @@ TEST_F(ValueEventRelayTest, TheValueReachesEverySubscriberUnchangedAndNothingIsM
 
 TEST_F(ValueEventRelayTest, SubscriptionsFromSeveralThreadsAreNeverLostWhileItRaises)
 {
-    constexpr int kThreads = 4, kAdds = 100, kRemoves = 30;
+    constexpr int kThreads = 4, kAdds = 100, kRemoves = 30, kRaises = 100;
     qv::Ref<ValueEventRelay> relay = Add<ValueEventRelay>(Make("Relay"));
     ValueEventRelay* shared = relay.get();
     static std::atomic<int> s_Heard;
-    std::atomic<int> running{kThreads};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < kThreads; ++t)
-        workers.emplace_back(
-            [shared, &running]
-            {
-                qv::AttachCurrentThread();
-                {
-                    qv::Ref<ValueEventRelay::Handler> handler = qv::MakeDelegateFromLambda<ValueEventRelay::Handler>(
-                        [](qv::Ref<System::Object>, qv::Ref<ValueEventArgs>) { s_Heard.fetch_add(1); });
-                    for (int i = 0; i < kAdds; ++i)
-                        shared->add_Raised(handler);
-                    for (int i = 0; i < kRemoves; ++i)
-                        shared->remove_Raised(handler);
-                }
-                running.fetch_sub(1);
-                qv::DetachCurrentThread();
-            });
-    while (running.load() != 0)
-        relay->Raise(nullptr);
-    for (std::thread& w : workers)
-        w.join();
+    RaiseWhileSubscribing(
+        kThreads, kRaises,
+        [shared]
+        {
+            qv::Ref<ValueEventRelay::Handler> handler = qv::MakeDelegateFromLambda<ValueEventRelay::Handler>(
+                [](qv::Ref<System::Object>, qv::Ref<ValueEventArgs>) { s_Heard.fetch_add(1); });
+            for (int i = 0; i < kAdds; ++i)
+                shared->add_Raised(handler);
+            for (int i = 0; i < kRemoves; ++i)
+                shared->remove_Raised(handler);
+        },
+        [&relay] { relay->Raise(nullptr); });
     s_Heard = 0;
     relay->Raise(nullptr);
     EXPECT_EQ(s_Heard.load(), kThreads * (kAdds - kRemoves));
