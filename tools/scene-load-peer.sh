@@ -2,7 +2,7 @@
 # The player-path scene load against its peer, round by round: one root holding 10,000 nodes with
 # one child each. Engine side: BM_PlayerPathSceneLoad of tarvo_assets_bench (LoadScene completed by
 # the next frame's preload step, the player's heap policy), a fresh process per round: its first
-# load (fresh) and the median of the later ones (warm), with the page faults of a later load. Peer
+# load (fresh) and the mean of the later ones (warm), with the page faults of a later load. Peer
 # side: the Debian package godot3-server, run headless on the same shape saved in its binary scene
 # form, timing a load without cache plus instancing into the tree, first and warm, also a fresh
 # process per round. When the package is not installed the script says so and shows the engine
