@@ -618,6 +618,13 @@ int RunLinuxHost(const HostOptions& options)
             PrintErrorToConsole("tarvo-player: --frames-out: no frame was presented\n");
             failed = true;
         }
+        else if (loop.framesWritten < static_cast<int64_t>(loop.framesAt.size()))
+        {
+            // Each listed frame is an output asked for: one never presented fails the run.
+            PrintErrorToConsole("tarvo-player: --frames-at: frame %lld was not presented\n",
+                                static_cast<long long>(loop.framesAt[static_cast<size_t>(loop.framesWritten)]));
+            failed = true;
+        }
         else
             PrintToConsole("tarvo-player: wrote %lld frames into %s\n", static_cast<long long>(loop.framesWritten),
                            options.framesOutFolder.c_str());

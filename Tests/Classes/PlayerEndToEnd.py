@@ -2273,13 +2273,16 @@ def case_failed_outputs(args):
     code, out, err = run_player_streams(args, folder, "--frames", "2", "--frames-out", made)
     check(code == 0 and os.path.isfile(os.path.join(made, "frame-000001.png")), "--frames-out into a missing folder",
           out + err)
-    # --frames-at: those frames and no other (a number past the run's end writes nothing).
+    # --frames-at: those frames and no other; a listed frame past the run's end is an output not
+    # written, so that run fails naming it.
     listed = os.path.join(args.work, "listed")
-    shutil.rmtree(listed, ignore_errors=True)
-    code, out, err = run_player_streams(args, folder, "--frames", "6", "--frames-out", listed, "--frames-at", "2,5,9")
-    check(code == 0 and sorted(os.listdir(listed)) == ["frame-000002.png", "frame-000005.png"],
-          "--frames-at 2,5,9 of 6 frames wrote %r" % (sorted(os.listdir(listed)) if os.path.isdir(listed) else None),
-          out + err)
+    for frames, code_wanted in (("2,5", 0), ("2,5,9", 1)):
+        shutil.rmtree(listed, ignore_errors=True)
+        code, out, err = run_player_streams(args, folder, "--frames", "6", "--frames-out", listed, "--frames-at", frames)
+        check(code == code_wanted and sorted(os.listdir(listed)) == ["frame-000002.png", "frame-000005.png"],
+              "--frames-at %s of 6 frames: exit %d, wrote %r" %
+              (frames, code, sorted(os.listdir(listed)) if os.path.isdir(listed) else None), out + err)
+    check("--frames-at: frame 9 was not presented" in err, "--frames-at: the missing frame not named", out + err)
     blocker = os.path.join(args.work, "a-file")
     with open(blocker, "w") as f:
         f.write("x")
