@@ -2,6 +2,7 @@
 // the threshold, all of them above it, whatever thread allocates or collects.
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Runtime.h"
+#include "Tests/Common/DeadStack.h"
 #include "Tests/Platform/Qorvex/HeapChainSupport.h"
 
 #include <atomic>
@@ -22,13 +23,6 @@ __attribute__((noinline)) int64_t HoldScannedBytes(size_t bytes)
     return qv::NewHandle(array, qv::HandleKind::Strong);
 }
 
-// Overwrites the stack below the caller, so that no dead frame still points at a dropped array.
-__attribute__((noinline)) void ClearDeadFrames()
-{
-    volatile char pad[32768];
-    std::memset(const_cast<char*>(pad), 0, sizeof(pad));
-}
-
 TEST(QorvexMarkers, TheMarkerCountFollowsTheHeapTheLastCollectionLeftInUse)
 {
     const int all = qv::Heap::MarkerThreads();
@@ -44,7 +38,7 @@ TEST(QorvexMarkers, TheMarkerCountFollowsTheHeapTheLastCollectionLeftInUse)
     for (const Case& c : cases)
     {
         const int64_t handle = c.liveBytes > 0 ? HoldScannedBytes(c.liveBytes) : qv::kInvalidHandle;
-        ClearDeadFrames();
+        ClearDeadStack();
         qv::Heap::Collect();
         EXPECT_EQ(qv::Heap::NextCollectionMarkers(), c.everyMarker ? all : 1) << c.liveBytes << " bytes live";
         if (handle != qv::kInvalidHandle)
@@ -95,7 +89,7 @@ TEST(QorvexMarkers, ChainsSurviveWhileTheMarkerChoiceTurnsOverUnderManyThreads)
         changed.wait(held, [&] { return waiting == kThreads; });
         const int64_t large =
             r % 2 == 1 ? HoldScannedBytes(qv::Heap::kParallelMarkingFrom + (size_t(4) << 20)) : qv::kInvalidHandle;
-        ClearDeadFrames();
+        ClearDeadStack();
         qv::Heap::Collect();
         chosen.push_back(qv::Heap::NextCollectionMarkers());
         if (large != qv::kInvalidHandle)

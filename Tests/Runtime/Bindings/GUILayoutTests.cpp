@@ -10,6 +10,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Tests/Common/DeadStack.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 #include "Tests/Runtime/IMGUI/GUIStyleTestSupport.h"
@@ -124,13 +125,6 @@ void FinalizeCache(const qv::Ref<GUILayoutUtility::LayoutCache>& cache)
 {
     FinalizeGroupTree(cache->topLevel);
     FinalizeGroupTree(cache->freeGroups);
-}
-// Stale copies of references in dead stack slots would keep objects from the collection below.
-[[gnu::noinline]] void ClearDeadStack()
-{
-    volatile char pad[64 * 1024];
-    for (size_t i = 0; i < sizeof(pad); i += 64)
-        pad[i] = 0;
 }
 void FinalizeDropped()
 {
