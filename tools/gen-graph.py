@@ -844,6 +844,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     h.add("};")
     h.add(f"#undef {macro}_COMPONENT_FIELDS")
     h.add("} // namespace Game")
+    # The logic class's constructor sets every field of a graph (thousands in a room): its one
+    # creation is compiled with the graph, not again in every file that creates one.
+    h.add(f"extern template qv::Ref<Game::{name}> qv::New<Game::{name}>();")
 
     # The source.
     c = Writer(src_rel, g.rel)
@@ -873,7 +876,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add(f'    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Nodeloom/Graphs/{name}");')
     for msg in ("Awake", "Start", "OnEnable", "OnDisable", "Update", "OnDestroy"):
         c.add(f'    t.Method<&{comp}::{msg}>("{msg}", qv::kMethodAttrPrivate);')
-    c.add("}\n\nnamespace Game\n{")
+    c.add("}")
+    c.add(f"template qv::Ref<Game::{name}> qv::New<Game::{name}>();")
+    c.add("\nnamespace Game\n{")
     c.add("// The literals, from the table tarvo-datagen reads too.")
     c.add("#define GRAPH_LITERAL(graph, id, text, role) \\")
     c.add("    qv::Ref<System::String> graph::Literal_##id() \\")
