@@ -844,6 +844,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     h.add("};")
     h.add(f"#undef {macro}_COMPONENT_FIELDS")
     h.add("} // namespace Game")
+    # The logic class's constructor sets every field of a graph (thousands in a room): its one
+    # creation is compiled with the graph, not again in every file that creates one.
+    h.add(f"extern template qv::Ref<Game::{name}> qv::New<Game::{name}>();")
 
     # The source.
     c = Writer(src_rel, g.rel)
@@ -873,7 +876,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add(f'    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Nodeloom/Graphs/{name}");')
     for msg in ("Awake", "Start", "OnEnable", "OnDisable", "Update", "OnDestroy"):
         c.add(f'    t.Method<&{comp}::{msg}>("{msg}", qv::kMethodAttrPrivate);')
-    c.add("}\n\nnamespace Game\n{")
+    c.add("}")
+    c.add(f"template qv::Ref<Game::{name}> qv::New<Game::{name}>();")
+    c.add("\nnamespace Game\n{")
     c.add("// The literals, from the table tarvo-datagen reads too.")
     c.add("#define GRAPH_LITERAL(graph, id, text, role) \\")
     c.add("    qv::Ref<System::String> graph::Literal_##id() \\")
@@ -916,9 +921,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add(f"void {name}::SetParent(qv::Ref<TarvoEngine::GameObject> parent)\n{{")
     c.add("    m_Parent = parent;")
     for nname, _, n in g.nested:
-        c.add(f"    {nname}->SetParent(parent);")
+        c.add(f"    SetParentOf({nname}.get(), parent);")
     for nname, _, _, n in g.nodes:
-        c.add(f"    {nname}->SetParent(parent);")
+        c.add(f"    SetParentOf({nname}.get(), parent);")
     c.add("}\n")
     # Awake wiring: the sub-graphs' own wiring, then the handlers of their events, then the node
     # events (each group in file order).
@@ -939,8 +944,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     literal_of = {nm: lit for nm, lit, _ in g.objects + g.lookups}
     for kind, oname, n in g.references:
         if kind in ("object", "lookup"):
-            c.add(f"    if ({oname} == nullptr || !registered)")
-            c.add(f"        {oname} = TarvoEngine::GameObject::Find(Literal_{literal_of[oname]}());")
+            c.add(f"    BindByName({oname}, registered, &Literal_{literal_of[oname]});")
         elif kind == "component":
             ccls = components[oname]
             literal = next(lit for cn, _, lit, _ in g.components if cn == oname)
@@ -995,6 +999,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     # changed; a changed reference that carries events moves its handlers to the new object.
     for oname in shadowed:
         c.add(f"void {name}::Rebind_{oname}()\n{{")
+        if not any(source == oname for source, _ in sub_classes):
+            c.add(f"    FollowShadow(m_{oname}_bound, {oname}, registered);\n}}\n")
+            continue
         c.add(f"    if ({oname} == m_{oname}_bound && registered)\n        return;")
         for source, cls in sub_classes:
             if source != oname:

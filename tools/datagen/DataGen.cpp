@@ -4582,16 +4582,14 @@ int Generate(const Options& options)
         if (music == nullptr)
             return 1;
         int mood = 0;
-#define GRAPH_LITERAL(graph, id, text, role)                                                                           \
-    if (std::string_view(#role) == "mood")                                                                             \
-    {                                                                                                                  \
-        qv::Ref<Game::MusicTrack> track = qv::New<Game::MusicTrack>();                                                 \
-        track->name = System::String::FromUtf8(text);                                                                  \
-        track->clip = sounds[mood++ % 3];                                                                              \
-        music->tracks->Add(track);                                                                                     \
-    }
-#include "Game/Graphs/Tutorial/tutorial.literals.inc"
-#undef GRAPH_LITERAL
+        for (const TutorialRoom::Literal& literal : TutorialRoom::Literals())
+            if (std::string_view(literal.role) == "mood")
+            {
+                qv::Ref<Game::MusicTrack> track = qv::New<Game::MusicTrack>();
+                track->name = System::String::FromUtf8(literal.text);
+                track->clip = sounds[mood++ % 3];
+                music->tracks->Add(track);
+            }
         musicObject.SetSelfActiveFromData(true);
         controller->defaultMood = music->tracks->get_Item(0)->name;
         // Each lookup name names exactly one object of the level.
@@ -4599,14 +4597,13 @@ int Generate(const Options& options)
         for (const auto& entry : level.objects)
             if (auto* go = dynamic_cast<GameObject*>(entry.second))
                 ++named[go->GetName()];
-#define GRAPH_LITERAL(graph, id, text, role)                                                                           \
-    if (std::string_view(#role) == "object" && named[text] != 1)                                                       \
-    {                                                                                                                  \
-        std::fprintf(stderr, "tarvo-datagen: the tutorial name '%s' names %d objects\n", text, named[text]);           \
-        return 1;                                                                                                      \
-    }
-#include "Game/Graphs/Tutorial/tutorial.literals.inc"
-#undef GRAPH_LITERAL
+        for (const TutorialRoom::Literal& literal : TutorialRoom::Literals())
+            if (std::string_view(literal.role) == "object" && named[literal.text] != 1)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the tutorial name '%s' names %d objects\n", literal.text,
+                             named[literal.text]);
+                return 1;
+            }
         // One pointer object renamed after the check (the graph's lookup then finds nothing).
         if (v == "tutorial-renamed-object" && !TutorialRoom::RenamePointerObject(built))
         {

@@ -145,6 +145,18 @@ template <class C> bool EventSourcePresent(const qv::Ref<TarvoEngine::GameObject
         return true;
 }
 
+// The steps a graph takes for each of its many nodes and scene references, out of line: one call
+// a reference instead of the same comparisons and checks compiled again at every one.
+// A node's or nested graph's parent (SetParent); a null node raises NullReferenceException.
+void SetParentOf(LogicNode* node, const qv::Ref<TarvoEngine::GameObject>& parent);
+// A reference bound by name: looked up while it is null (or its object is destroyed) or the graph is
+// not registered.
+void BindByName(qv::Ref<TarvoEngine::GameObject>& reference, bool registered, qv::Ref<System::String> (*name)());
+// The shadow step of a reference that carries no events: the shadow follows the reference unless
+// both are equal (one engine-object comparison) while the graph is registered.
+void FollowShadow(qv::Ref<TarvoEngine::GameObject>& shadow, const qv::Ref<TarvoEngine::GameObject>& reference,
+                  bool registered);
+
 // A graph's OnDestroy hands it on to each node that has one (nodes that hold an input block give it
 // back there).
 template <class N> void ForwardOnDestroy(const qv::Ref<N>& node)

@@ -305,11 +305,20 @@ bool Write(const std::vector<Step>& steps, const Scene& scene, int first, Replay
 
 std::string LoaderCopy()
 {
-#define GRAPH_RUNTIME_LITERAL(id, text, role)                                                                          \
-    if (std::string_view(#id) == "LevelLoaderObject")                                                                  \
-        return std::string(text) + "(Clone)";
+    // The runtime's table searched as data: one loop, not a compiled branch for each of its rows.
+    struct Row
+    {
+        std::string_view id;
+        const char* text;
+    };
+    static constexpr Row kRows[] = {
+#define GRAPH_RUNTIME_LITERAL(id, text, role) {#id, text},
 #include "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
 #undef GRAPH_RUNTIME_LITERAL
+    };
+    for (const Row& row : kRows)
+        if (row.id == "LevelLoaderObject")
+            return std::string(row.text) + "(Clone)";
     return {};
 }
 

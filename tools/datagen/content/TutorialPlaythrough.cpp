@@ -23,11 +23,9 @@ std::string NameOf(int n)
     // Compared as a string: a character array of known size against the longer literal ids draws
     // the optimiser's string-compare warning.
     const std::string id = std::string("Name") + digits;
-#define GRAPH_LITERAL(graph, lid, text, role)                                                                          \
-    if (id == #lid)                                                                                                    \
-        return text;
-#include "Game/Graphs/Tutorial/tutorial.literals.inc"
-#undef GRAPH_LITERAL
+    for (const TutorialRoom::Literal& literal : TutorialRoom::Literals())
+        if (id == literal.id)
+            return literal.text;
     return {};
 }
 

@@ -54,12 +54,6 @@ namespace TutorialRoom
 namespace
 {
 // The graph's literals: the 102 lookup names (Name001 ... Name102) and the clip names.
-struct Literal
-{
-    const char* id;
-    const char* text;
-    const char* role;
-};
 const Literal kLiterals[] = {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
 #include "Game/Graphs/Tutorial/tutorial.literals.inc"
@@ -347,6 +341,11 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::InventorySlot::s_Type,
                                                              &Game::TextureWidget::s_Type};
     return classes;
+}
+
+std::span<const Literal> Literals()
+{
+    return kLiterals;
 }
 
 bool Build(Sink& sink, Built& built, std::string& error)

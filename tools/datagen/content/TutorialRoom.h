@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,15 @@ struct Built
     // Every lookup name's object, by its text.
     std::map<std::string, GameObject*> named;
 };
+
+// The graph's literal table, in its order.
+struct Literal
+{
+    const char* id;
+    const char* text;
+    const char* role;
+};
+std::span<const Literal> Literals();
 
 // False with the reason: a name matching no object or two, a clip missing on its target, a
 // reference to an object the room does not hold.

@@ -58,15 +58,26 @@
 
 namespace GameTest::TutorialGraph
 {
+// The graph's literal table as data: the look-ups below loop over it.
+struct TutorialLiteralRow
+{
+    std::string_view id;
+    const char* text;
+    std::string_view role;
+};
+constexpr TutorialLiteralRow kTutorialLiterals[] = {
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role},
+#include "Game/Graphs/Tutorial/tutorial.literals.inc"
+#undef GRAPH_LITERAL
+};
+
 // The room's names, from the graph's literal table (lookup number -> text).
 std::map<int, std::string> TutorialNames()
 {
     std::map<int, std::string> names;
-#define GRAPH_LITERAL(graph, id, text, role)                                                                           \
-    if (std::string_view(#role) == "object")                                                                           \
-        names[std::stoi(std::string(#id).substr(4))] = text;
-#include "Game/Graphs/Tutorial/tutorial.literals.inc"
-#undef GRAPH_LITERAL
+    for (const TutorialLiteralRow& row : kTutorialLiterals)
+        if (row.role == "object")
+            names[std::stoi(std::string(row.id).substr(4))] = row.text;
     return names;
 }
 
@@ -398,11 +409,9 @@ TEST_F(TutorialGraphTest, AVersionMismatchLogsOneLevelTwoLineOverAHundredFrames)
 // A literal of the graph's table by its id ("Clip15" -> its clip name).
 std::string TutorialLiteral(std::string_view id)
 {
-#define GRAPH_LITERAL(graph, lid, text, role)                                                                          \
-    if (id == #lid)                                                                                                    \
-        return text;
-#include "Game/Graphs/Tutorial/tutorial.literals.inc"
-#undef GRAPH_LITERAL
+    for (const TutorialLiteralRow& row : kTutorialLiterals)
+        if (row.id == id)
+            return row.text;
     return {};
 }
 
