@@ -110,8 +110,17 @@ template <typename TransferFunction> void GameObject::Transfer(TransferFunction&
 {
     transfer.SetVersion(5);
     const bool withComponents = (transfer.GetFlags() & kDontTransferComponentGameObject) == 0;
+    // The list is replaced or its references rewritten. A game object without components that
+    // never remembered an answer (one a load has just produced) invalidates no listing stamp and
+    // no remembered answer by that: it skips the shared counters, which every loaded game object
+    // would otherwise bump.
+    [[maybe_unused]] bool noted = false;
     if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
-        NoteComponentListEdit(); // the list is replaced or its references rewritten
+        if (!m_Component.empty() || m_ReceiverAnswerAt != 0)
+        {
+            NoteComponentListEdit();
+            noted = true;
+        }
     bool readOldComponentList = false;
     if constexpr (TransferFunction::IsVersionTolerant())
     {
@@ -130,7 +139,8 @@ template <typename TransferFunction> void GameObject::Transfer(TransferFunction&
     if (withComponents && !readOldComponentList)
         transfer.Transfer(m_Component, "m_Component", kStrongNotEditable);
     if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
-        NoteMessageReceiverChange(); // answers remembered while the list was read are not kept
+        if (noted || m_ReceiverAnswerAt != 0)
+            NoteMessageReceiverChange(); // answers remembered while the list was read are not kept
 
     uint32_t layer = m_Layer;
     transfer.Transfer(layer, "m_Layer");

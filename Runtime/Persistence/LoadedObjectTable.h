@@ -17,15 +17,17 @@ class Object;
 class TypeTree;
 
 // An object produced (and possibly read) by the persistent manager, not yet in the instance-ID map.
+// The ID beside the flags: 24 bytes, as a block holds one per object of a load.
 struct LoadedObjectEntry
 {
-    int32_t instanceID = 0;
     Object* object = nullptr; // null: a block's free place
     const TypeTree* storedTree = nullptr;
+    int32_t instanceID = 0;
     bool readTolerantly = false;
     bool readDone = false;
     bool readRequested = false;
 };
+static_assert(sizeof(LoadedObjectEntry) <= 3 * sizeof(void*), "a block's entry stays three words");
 
 class LoadedObjectTable
 {
@@ -77,7 +79,13 @@ class LoadedObjectTable
         // The range is fresh: only a table that holds anything else needs the look-ups.
         if (e.object != nullptr || ((!m_Map.empty() || m_Blocks.size() > 1) && IsEnteredBesideBlock(block, entry)))
             return false;
-        e = entry;
+        // Field by field: a copy of the caller's just-built entry as a whole stalls on its stores.
+        e.object = entry.object;
+        e.storedTree = entry.storedTree;
+        e.instanceID = entry.instanceID;
+        e.readTolerantly = entry.readTolerantly;
+        e.readDone = entry.readDone;
+        e.readRequested = entry.readRequested;
         ++block.live;
         ++m_BlockLive;
         m_BlockUnrequested += entry.readRequested ? 0 : 1;

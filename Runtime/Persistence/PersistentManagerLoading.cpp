@@ -775,6 +775,8 @@ void PersistentManager::LoadPreallocatedFile(SerializedFile& file, int stream, c
         // Prepared before it is marked read, which hands it to other threads.
         object->PrepareLoadedData();
         r.unmarked.push_back(RunningLoad::ReadMark{k, object, tree, tolerant});
+        // Its table entry, written when the window is marked, was last touched when all were made.
+        __builtin_prefetch(&r.block->entries[k], 1);
         // A progress callback may look at the table: it sees each object marked.
         if (r.unmarked.size() >= kWindow || (progress != nullptr && !progress->callbacks.empty()))
             MarkRunningLoadReads();

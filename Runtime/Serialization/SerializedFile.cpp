@@ -24,6 +24,8 @@
 namespace
 {
 constexpr uint32_t kHeaderSize = 20;
+// Metadata of this size or more is read in one piece rather than through the block cache.
+constexpr uint64_t kStraightMetadataBytes = 64 * 1024;
 
 uint32_t ReadBE32(const uint8_t* p)
 {
@@ -280,7 +282,11 @@ int SerializedFile::ReadHeader()
     if (m_ReadEnd < kHeaderSize || m_ReadOffset > m_ReadEnd - kHeaderSize)
         return Refuse("it is missing or shorter than a serialized file's header");
     uint8_t header[kHeaderSize];
-    if (!ReadThroughBlocks(*m_Cacher, header, m_ReadOffset, kHeaderSize))
+    // A large file's header comes straight from the source: its first run of blocks would be read
+    // for these bytes alone when a large metadata follows (read straight as well, below).
+    const bool largeFile = m_ReadEnd - m_ReadOffset >= kStraightMetadataBytes;
+    if (!(largeFile ? m_Cacher->ReadUncached(header, m_ReadOffset, kHeaderSize)
+                    : ReadThroughBlocks(*m_Cacher, header, m_ReadOffset, kHeaderSize)))
         return Refuse("its header could not be read");
     const uint32_t metadataSize = ReadBE32(header);
     const uint32_t fileSize = ReadBE32(header + 4);
@@ -328,7 +334,11 @@ int SerializedFile::ReadHeader()
     // Filled by the read below (its bytes are used only when the read succeeds): not zeroed first.
     dynamic_array<uint8_t> metadata(kMemSerialization);
     metadata.resize_uninitialized(static_cast<size_t>(metadataLength));
-    if (!ReadThroughBlocks(*m_Cacher, metadata.data(), m_ReadOffset + metadataPosition, metadata.size()))
+    // A large metadata (a scene's object table) goes straight into its buffer, not block by block
+    // through the cache; its range lies inside the file (checked above).
+    const bool straight = metadataLength >= kStraightMetadataBytes;
+    if (!(straight ? m_Cacher->ReadUncached(metadata.data(), m_ReadOffset + metadataPosition, metadata.size())
+                   : ReadThroughBlocks(*m_Cacher, metadata.data(), m_ReadOffset + metadataPosition, metadata.size())))
         return Refuse("its metadata could not be read");
     ByteCursor c(metadata.data(), metadata.data() + metadata.size(), m_BigEndian);
     // Each part of the metadata names itself before it is read: a failed read refuses with it.
@@ -462,13 +472,15 @@ bool SerializedFile::ReadObjectTableInPlace(ByteCursor& c, int32_t objectCount, 
     const size_t count = static_cast<size_t>(objectCount);
     if (!c.Align4() || c.Remaining() / kEntryBytes < count)
         return c.Fail();
-    m_Objects.resize(count);
+    // Each entry is written once, as it is taken (no zeroed table first).
+    m_Objects.clear();
+    m_Objects.reserve(count);
     const uint8_t* at = c.p;
     c.p += count * kEntryBytes;
     const uint32_t typeCount = static_cast<uint32_t>(m_Types.size());
     for (size_t i = 0; i < count; ++i, at += kEntryBytes)
     {
-        SerializedObjectEntry& e = m_Objects[i];
+        SerializedObjectEntry e;
         memcpy(&e.pathID, at, sizeof e.pathID);
         memcpy(&e.byteStart, at + 8, sizeof e.byteStart);
         memcpy(&e.byteSize, at + 12, sizeof e.byteSize);
@@ -495,6 +507,7 @@ bool SerializedFile::ReadObjectTableInPlace(ByteCursor& c, int32_t objectCount, 
             return false;
         }
         e.byteStart = static_cast<uint32_t>(start);
+        m_Objects.push_back(e);
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
+#include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TransferStream.h"
@@ -257,6 +258,46 @@ TEST_F(GameObjectTransfer, StreamAndSwappedReadersRestoreEveryField)
         EXPECT_EQ(20001, target->GetTag());
         EXPECT_TRUE(target->IsSelfActive());
     }
+}
+
+// A game object answers for the list it holds: one whose empty list answered a message answers
+// anew once a list is read into it, as one never asked does, under either stream reader.
+TEST_F(GameObjectTransfer, AnAnswerGivenBeforeAListIsReadIsNotKept)
+{
+    GameObject* go = Make("Receiver");
+    AddComponent<RecordingComponent>(go, "r");
+    const Bytes bytes = Write(*go);
+    for (const bool swappedForm : {false, true})
+        for (const bool askedBefore : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "swapped " << swappedForm << ", asked before " << askedBefore);
+            Bytes stored = bytes;
+            if (swappedForm)
+            {
+                // The same list big-endian: the count and both references.
+                SwapAt(stored, 0, 4);
+                for (size_t at = 4; at < 28; at += 12)
+                {
+                    SwapAt(stored, at, 4);
+                    SwapAt(stored, at + 4, 8);
+                }
+                SwapAt(stored, 28, 4);
+                SwapAt(stored, 32, 4);
+                SwapAt(stored, 36 + ((strlen(go->GetName()) + 3) & ~size_t(3)), 2);
+            }
+            GameObject* target = MakeBare();
+            if (askedBefore)
+            {
+                EXPECT_FALSE(target->WillHandleMessage(kOnTransformChanged));
+            }
+            if (swappedForm)
+                ReadSwapped(*target, stored);
+            else
+                Read(*target, stored);
+            ASSERT_EQ(2u, target->GetComponentCount());
+            EXPECT_TRUE(target->WillHandleMessage(kOnTransformChanged));
+            EXPECT_TRUE(target->WillHandleMessage(kOnTransformChanged)) << "asked again";
+        }
 }
 
 TEST_F(GameObjectTransfer, UnresolvedReferenceLeavesANullEntryWithTypeIndexZero)

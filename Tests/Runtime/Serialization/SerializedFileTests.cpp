@@ -1,4 +1,5 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/CachedBlockReader.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/MemoryFileSystem.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
@@ -11,6 +12,7 @@
 #include "Tests/Runtime/Serialization/SerializationTestTypes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -393,6 +395,77 @@ TEST(SerializedFile, FilesReadThroughTheBlockCacheAcrossBlockEnds)
         EXPECT_EQ(hits, 1u) << log;
         EXPECT_EQ(lost.intValue, 0);
         EXPECT_TRUE(lost.ints.empty());
+        file->Release();
+    }
+}
+
+// A table of thousands of objects is read from the file in one piece, beside the block cache: the
+// file opens and every object reads back; a file that shrank after it was measured is refused,
+// naming the part it could not read, and nothing is taken from memory the read did not fill.
+TEST(SerializedFile, LargeObjectTablesAreReadWholeFromTheFile)
+{
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.Path("large.assets");
+    constexpr int kCount = 5000; // about 100 KB of object table
+    SerializedFileWriter writer(false, true);
+    for (int i = 0; i < kCount; ++i)
+    {
+        TestSample s = MakeFilledSample(i);
+        ASSERT_TRUE(writer.AddObject(1 + i, kTestClassID, s, "TestSample", 0));
+    }
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    std::string bytes;
+    {
+        FILE* f = fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char chunk[4096];
+        for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;)
+            bytes.append(chunk, n);
+        fclose(f);
+    }
+    ASSERT_GT(bytes.size(), 120u * 1024);
+    const struct
+    {
+        const char* what;
+        size_t keep; // bytes left once the cacher has measured the file
+        const char* failure;
+    } cases[] = {
+        {"whole", bytes.size(), nullptr},
+        {"shrunk inside the header", 10, "its header could not be read"},
+        {"shrunk inside the object table", 60 * 1024, "its metadata could not be read"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        fclose(f);
+        auto* cacher = TARVO_NEW(FileCacherRead, kMemFile)(kMemFile, path.c_str(), kSerializedFileBlockSize, false);
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.keep)), 0);
+        SerializedFile* file = TARVO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+        ConsoleCapture console;
+        const int result = file->OpenForReading(cacher, 0);
+        if (c.failure != nullptr)
+        {
+            EXPECT_EQ(result, kSerializedFileInvalid);
+            EXPECT_STREQ(file->GetOpenFailure(), c.failure);
+        }
+        else
+        {
+            EXPECT_EQ(result, kSerializedFileOK);
+            // Objects from the whole table, the last one's entry at its end.
+            file->BeginReadRun();
+            for (int i = 0; i < kCount && result == kSerializedFileOK; i += i + 50 < kCount ? 49 : 1)
+            {
+                TestSample back;
+                TestTarget<TestSample> target(back, "TestSample");
+                ASSERT_TRUE(file->ReadObject(1 + i, target, 0)) << i;
+                ASSERT_TRUE(back == MakeFilledSample(i)) << i;
+            }
+            file->EndReadRun();
+        }
         file->Release();
     }
 }
