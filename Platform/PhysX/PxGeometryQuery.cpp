@@ -99,6 +99,9 @@ struct Core
     const PxConvexMesh* hull = nullptr;
     MeshFrame hullFrame;
     PxReal r = 0;
+    // Hulls: each polygon's outward unit normal (zero where it has none), made by the first
+    // closest-point search; made again in every call they were most of a sweep's time.
+    mutable std::vector<PxVec3> faceNormals;
 
     PxVec3 support(const PxVec3& d) const
     {
@@ -324,19 +327,25 @@ PxVec3 SegmentClosestPoint(const PxVec3& a, const PxVec3& b, const PxVec3& p)
     return len2 > 0 ? a + ab * std::clamp((p - a).dot(ab) / len2, 0.0f, 1.0f) : a;
 }
 
-// A hull's closest point to p (p itself inside): the nearest point of the faces p lies in front of.
-PxVec3 HullClosestPoint(const Core& hull, const PxVec3& p)
+// Usable polygons of a hull core: at least three corners, all within the index list.
+bool HullPolygonUsable(const PxConvexMesh& mesh, const PxHullPolygon& polygon)
+{
+    return polygon.mNbVerts >= 3 && size_t(polygon.mIndexBase) + polygon.mNbVerts <= mesh.m_Indices.size();
+}
+
+const std::vector<PxVec3>& HullFaceNormals(const Core& hull)
 {
     const PxConvexMesh& mesh = *hull.hull;
+    if (hull.faceNormals.size() == mesh.m_Polygons.size())
+        return hull.faceNormals;
     const PxVec3 centre = hull.centre();
-    PxVec3 best = p;
-    PxReal bestDistance = PX_MAX_F32;
-    bool outside = false;
-    for (const PxHullPolygon& polygon : mesh.m_Polygons)
+    hull.faceNormals.assign(mesh.m_Polygons.size(), PxVec3(0));
+    for (size_t f = 0; f < mesh.m_Polygons.size(); ++f)
     {
-        const PxU32 n = polygon.mNbVerts;
-        if (n < 3 || size_t(polygon.mIndexBase) + n > mesh.m_Indices.size())
+        const PxHullPolygon& polygon = mesh.m_Polygons[f];
+        if (!HullPolygonUsable(mesh, polygon))
             continue;
+        const PxU32 n = polygon.mNbVerts;
         auto corner = [&](PxU32 k) { return hull.points[mesh.m_Indices[polygon.mIndexBase + k % n]]; };
         // Newell's normal, turned away from the hull's centre.
         PxVec3 normal(0);
@@ -345,9 +354,30 @@ PxVec3 HullClosestPoint(const Core& hull, const PxVec3& p)
         if (normal.isZero())
             continue;
         normal.normalize();
-        const PxVec3 a = corner(0);
-        if ((a - centre).dot(normal) < 0)
+        if ((corner(0) - centre).dot(normal) < 0)
             normal = -normal;
+        hull.faceNormals[f] = normal;
+    }
+    return hull.faceNormals;
+}
+
+// A hull's closest point to p (p itself inside): the nearest point of the faces p lies in front of.
+PxVec3 HullClosestPoint(const Core& hull, const PxVec3& p)
+{
+    const PxConvexMesh& mesh = *hull.hull;
+    const std::vector<PxVec3>& normals = HullFaceNormals(hull);
+    PxVec3 best = p;
+    PxReal bestDistance = PX_MAX_F32;
+    bool outside = false;
+    for (size_t f = 0; f < mesh.m_Polygons.size(); ++f)
+    {
+        const PxHullPolygon& polygon = mesh.m_Polygons[f];
+        const PxVec3& normal = normals[f];
+        if (normal.isZero() || !HullPolygonUsable(mesh, polygon))
+            continue;
+        const PxU32 n = polygon.mNbVerts;
+        auto corner = [&](PxU32 k) { return hull.points[mesh.m_Indices[polygon.mIndexBase + k % n]]; };
+        const PxVec3 a = corner(0);
         const PxReal height = (p - a).dot(normal);
         if (height <= 0)
             continue;
