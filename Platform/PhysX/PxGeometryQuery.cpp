@@ -150,6 +150,31 @@ struct Core
     }
     // Largest extent along m of the grown shape.
     PxReal extentAlong(const PxVec3& m) const { return m.dot(support(m)) + r; }
+    // extentAlong(m) and extentAlong(-m), with one walk over a hull's corners instead of two (the
+    // separating-axis tests ask for both along thousands of axes).
+    void extents(const PxVec3& m, PxReal& along, PxReal& against) const
+    {
+        const PxVec3 back = -m;
+        if (kind != CoreKind::ePoints)
+        {
+            along = extentAlong(m);
+            against = extentAlong(back);
+            return;
+        }
+        PxReal most = -PX_MAX_F32, mostBack = -PX_MAX_F32;
+        PxVec3 top, bottom;
+        for (const PxVec3& p : points)
+        {
+            // -(m.p) is back.p to the bit: negation is exact, and rounding is the same either way.
+            const PxReal d = m.dot(p);
+            if (d > most)
+                most = d, top = p;
+            if (-d > mostBack)
+                mostBack = -d, bottom = p;
+        }
+        along = m.dot(top) + r;
+        against = back.dot(bottom) + r;
+    }
     PxBounds3 bounds() const
     {
         PxBounds3 b;
@@ -514,12 +539,14 @@ void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& dep
         const PxVec3 unit = axis.getNormalized();
         if (unit.isZero())
             continue;
-        for (const PxVec3& m : {unit, -unit})
-        {
-            const PxReal d = B.extentAlong(m) + A.extentAlong(-m);
-            if (d < depth)
-                depth = d, direction = m;
-        }
+        PxReal aAlong, aAgainst, bAlong, bAgainst;
+        A.extents(unit, aAlong, aAgainst);
+        B.extents(unit, bAlong, bAgainst);
+        // Pushing A along m takes B's extent along m and A's against it.
+        if (const PxReal d = bAlong + aAgainst; d < depth)
+            depth = d, direction = unit;
+        if (const PxReal d = bAgainst + aAlong; d < depth)
+            depth = d, direction = -unit;
     }
 }
 
@@ -588,8 +615,10 @@ bool SweepPolytopes(const Core& A, const Core& B, const PxVec3& dir, PxReal maxD
         if (m.isZero())
             continue;
         // A's interval [aMin, aMax] on the axis moves by t * v against B's.
-        const PxReal aMax = A.extentAlong(m), aMin = -A.extentAlong(-m);
-        const PxReal bMax = B.extentAlong(m), bMin = -B.extentAlong(-m);
+        PxReal aMax, aAgainst, bMax, bAgainst;
+        A.extents(m, aMax, aAgainst);
+        B.extents(m, bMax, bAgainst);
+        const PxReal aMin = -aAgainst, bMin = -bAgainst;
         const PxReal v = dir.dot(m);
         if (std::fabs(v) < 1e-9f)
         {
