@@ -4,6 +4,7 @@
 #include "Platform/PhysX/PxMeshes.h"
 #include "Tests/Platform/PhysX/SimulationTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
