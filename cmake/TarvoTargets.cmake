@@ -153,14 +153,21 @@ function(tarvo_test_code_options target)
   endif()
 endfunction()
 
-# tarvo_hot_code_options(TARGET): TARVO_HOT_CODE_FLAGS for an engine library whose tests spend
-# their time in its own small functions. -Og inlines none of them (a vector's cross product stays a
-# call), so the geometry queries ran several times slower than at -O1 while the whole library
-# compiles in one batch; the ci preset gives such libraries -O1.
+# tarvo_hot_code_options(TARGET [SOURCES ...]): TARVO_HOT_CODE_FLAGS for an engine library whose
+# tests spend their time in its own small functions. -Og inlines none of them (a vector's cross
+# product stays a call), so the geometry queries ran several times slower than at -O1 while the
+# whole library compiles in one batch; the ci preset gives such libraries -O1. With SOURCES only
+# those files of TARGET take the flags (test files whose reference arithmetic is most of a suite's
+# time: at -O0 each double-precision vector operation is a call); they form unity batches of their own.
 function(tarvo_hot_code_options target)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
   if(TARVO_HOT_CODE_FLAGS)
     separate_arguments(_flags UNIX_COMMAND "${TARVO_HOT_CODE_FLAGS}")
-    target_compile_options(${target} PRIVATE ${_flags})
+    if(ARG_SOURCES)
+      set_source_files_properties(${ARG_SOURCES} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${_flags}")
+    else()
+      target_compile_options(${target} PRIVATE ${_flags})
+    endif()
   endif()
 endfunction()
 

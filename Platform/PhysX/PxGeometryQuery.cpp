@@ -99,6 +99,9 @@ struct Core
     const PxConvexMesh* hull = nullptr;
     MeshFrame hullFrame;
     PxReal r = 0;
+    // Hulls: each polygon's outward unit normal (zero where it has none), made by the first
+    // closest-point search; made again in every call they were most of a sweep's time.
+    mutable std::vector<PxVec3> faceNormals;
 
     PxVec3 support(const PxVec3& d) const
     {
@@ -147,6 +150,31 @@ struct Core
     }
     // Largest extent along m of the grown shape.
     PxReal extentAlong(const PxVec3& m) const { return m.dot(support(m)) + r; }
+    // extentAlong(m) and extentAlong(-m), with one walk over a hull's corners instead of two (the
+    // separating-axis tests ask for both along thousands of axes).
+    void extents(const PxVec3& m, PxReal& along, PxReal& against) const
+    {
+        const PxVec3 back = -m;
+        if (kind != CoreKind::ePoints)
+        {
+            along = extentAlong(m);
+            against = extentAlong(back);
+            return;
+        }
+        PxReal most = -PX_MAX_F32, mostBack = -PX_MAX_F32;
+        PxVec3 top, bottom;
+        for (const PxVec3& p : points)
+        {
+            // -(m.p) is back.p to the bit: negation is exact, and rounding is the same either way.
+            const PxReal d = m.dot(p);
+            if (d > most)
+                most = d, top = p;
+            if (-d > mostBack)
+                mostBack = -d, bottom = p;
+        }
+        along = m.dot(top) + r;
+        against = back.dot(bottom) + r;
+    }
     PxBounds3 bounds() const
     {
         PxBounds3 b;
@@ -324,19 +352,25 @@ PxVec3 SegmentClosestPoint(const PxVec3& a, const PxVec3& b, const PxVec3& p)
     return len2 > 0 ? a + ab * std::clamp((p - a).dot(ab) / len2, 0.0f, 1.0f) : a;
 }
 
-// A hull's closest point to p (p itself inside): the nearest point of the faces p lies in front of.
-PxVec3 HullClosestPoint(const Core& hull, const PxVec3& p)
+// Usable polygons of a hull core: at least three corners, all within the index list.
+bool HullPolygonUsable(const PxConvexMesh& mesh, const PxHullPolygon& polygon)
+{
+    return polygon.mNbVerts >= 3 && size_t(polygon.mIndexBase) + polygon.mNbVerts <= mesh.m_Indices.size();
+}
+
+const std::vector<PxVec3>& HullFaceNormals(const Core& hull)
 {
     const PxConvexMesh& mesh = *hull.hull;
+    if (hull.faceNormals.size() == mesh.m_Polygons.size())
+        return hull.faceNormals;
     const PxVec3 centre = hull.centre();
-    PxVec3 best = p;
-    PxReal bestDistance = PX_MAX_F32;
-    bool outside = false;
-    for (const PxHullPolygon& polygon : mesh.m_Polygons)
+    hull.faceNormals.assign(mesh.m_Polygons.size(), PxVec3(0));
+    for (size_t f = 0; f < mesh.m_Polygons.size(); ++f)
     {
-        const PxU32 n = polygon.mNbVerts;
-        if (n < 3 || size_t(polygon.mIndexBase) + n > mesh.m_Indices.size())
+        const PxHullPolygon& polygon = mesh.m_Polygons[f];
+        if (!HullPolygonUsable(mesh, polygon))
             continue;
+        const PxU32 n = polygon.mNbVerts;
         auto corner = [&](PxU32 k) { return hull.points[mesh.m_Indices[polygon.mIndexBase + k % n]]; };
         // Newell's normal, turned away from the hull's centre.
         PxVec3 normal(0);
@@ -345,9 +379,30 @@ PxVec3 HullClosestPoint(const Core& hull, const PxVec3& p)
         if (normal.isZero())
             continue;
         normal.normalize();
-        const PxVec3 a = corner(0);
-        if ((a - centre).dot(normal) < 0)
+        if ((corner(0) - centre).dot(normal) < 0)
             normal = -normal;
+        hull.faceNormals[f] = normal;
+    }
+    return hull.faceNormals;
+}
+
+// A hull's closest point to p (p itself inside): the nearest point of the faces p lies in front of.
+PxVec3 HullClosestPoint(const Core& hull, const PxVec3& p)
+{
+    const PxConvexMesh& mesh = *hull.hull;
+    const std::vector<PxVec3>& normals = HullFaceNormals(hull);
+    PxVec3 best = p;
+    PxReal bestDistance = PX_MAX_F32;
+    bool outside = false;
+    for (size_t f = 0; f < mesh.m_Polygons.size(); ++f)
+    {
+        const PxHullPolygon& polygon = mesh.m_Polygons[f];
+        const PxVec3& normal = normals[f];
+        if (normal.isZero() || !HullPolygonUsable(mesh, polygon))
+            continue;
+        const PxU32 n = polygon.mNbVerts;
+        auto corner = [&](PxU32 k) { return hull.points[mesh.m_Indices[polygon.mIndexBase + k % n]]; };
+        const PxVec3 a = corner(0);
         const PxReal height = (p - a).dot(normal);
         if (height <= 0)
             continue;
@@ -484,12 +539,14 @@ void SatPenetration(const Core& A, const Core& B, PxVec3& direction, PxReal& dep
         const PxVec3 unit = axis.getNormalized();
         if (unit.isZero())
             continue;
-        for (const PxVec3& m : {unit, -unit})
-        {
-            const PxReal d = B.extentAlong(m) + A.extentAlong(-m);
-            if (d < depth)
-                depth = d, direction = m;
-        }
+        PxReal aAlong, aAgainst, bAlong, bAgainst;
+        A.extents(unit, aAlong, aAgainst);
+        B.extents(unit, bAlong, bAgainst);
+        // Pushing A along m takes B's extent along m and A's against it.
+        if (const PxReal d = bAlong + aAgainst; d < depth)
+            depth = d, direction = unit;
+        if (const PxReal d = bAgainst + aAlong; d < depth)
+            depth = d, direction = -unit;
     }
 }
 
@@ -558,8 +615,10 @@ bool SweepPolytopes(const Core& A, const Core& B, const PxVec3& dir, PxReal maxD
         if (m.isZero())
             continue;
         // A's interval [aMin, aMax] on the axis moves by t * v against B's.
-        const PxReal aMax = A.extentAlong(m), aMin = -A.extentAlong(-m);
-        const PxReal bMax = B.extentAlong(m), bMin = -B.extentAlong(-m);
+        PxReal aMax, aAgainst, bMax, bAgainst;
+        A.extents(m, aMax, aAgainst);
+        B.extents(m, bMax, bAgainst);
+        const PxReal aMin = -aAgainst, bMin = -bAgainst;
         const PxReal v = dir.dot(m);
         if (std::fabs(v) < 1e-9f)
         {

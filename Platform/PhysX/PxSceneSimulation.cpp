@@ -4,6 +4,7 @@
 #include "Platform/PhysX/Internal/SimulationState.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace physx
 {
@@ -28,11 +29,22 @@ int KindOf(const PxRigidActor& actor)
 // What the actor's Bullet objects are made from: any change makes them again.
 void Signature(const PxRigidActor& actor, int kind, std::vector<char>& out)
 {
-    out.clear();
+    // Every kind but the triangle mesh is a record without padding.
+    constexpr size_t kSizes[] = {sizeof(PxSphereGeometry), sizeof(PxPlaneGeometry), sizeof(PxCapsuleGeometry),
+                                 sizeof(PxBoxGeometry), sizeof(PxConvexMeshGeometry)};
+    using MeshGeometry = PxTriangleMeshGeometry;
+    constexpr size_t kMeshBytes =
+        sizeof(MeshGeometry::triangleMesh) + sizeof(MeshGeometry::scale) + sizeof(MeshGeometry::meshFlags);
+    constexpr size_t kShapeBytes = sizeof(PxShape*) + sizeof(PxShapeFlags) + sizeof(PxTransform) +
+                                   std::max({kSizes[0], kSizes[1], kSizes[2], kSizes[3], kSizes[4], kMeshBytes});
+    // Every step signs every body: the bytes go into room made at once (the largest record for each
+    // shape), not inserted value by value.
+    out.resize(sizeof(int) + sizeof(bool) + sizeof(PxTransform) + actor.m_Shapes.size() * kShapeBytes);
+    size_t used = 0;
     auto put = [&](const auto& value)
     {
-        const char* bytes = reinterpret_cast<const char*>(&value);
-        out.insert(out.end(), bytes, bytes + sizeof(value));
+        std::memcpy(out.data() + used, &value, sizeof(value));
+        used += sizeof(value);
     };
     put(kind);
     if (const PxRigidDynamic* dynamic = actor.is<PxRigidDynamic>())
@@ -50,9 +62,6 @@ void Signature(const PxRigidActor& actor, int kind, std::vector<char>& out)
         put(shape);
         put(flags);
         put(shape->getLocalPose());
-        // Every kind but the triangle mesh is a record without padding.
-        constexpr size_t kSizes[] = {sizeof(PxSphereGeometry), sizeof(PxPlaneGeometry), sizeof(PxCapsuleGeometry),
-                                     sizeof(PxBoxGeometry), sizeof(PxConvexMeshGeometry)};
         if (g.getType() == PxGeometryType::eTRIANGLEMESH)
         {
             put(g.triangleMesh().triangleMesh);
@@ -61,10 +70,11 @@ void Signature(const PxRigidActor& actor, int kind, std::vector<char>& out)
         }
         else if (g.getType() >= 0 && g.getType() < PxGeometryType::eTRIANGLEMESH)
         {
-            const char* bytes = reinterpret_cast<const char*>(&g.any());
-            out.insert(out.end(), bytes, bytes + kSizes[g.getType()]);
+            std::memcpy(out.data() + used, &g.any(), kSizes[g.getType()]);
+            used += kSizes[g.getType()];
         }
     }
+    out.resize(used);
 }
 
 bool IsIdentity(const PxTransform& t)

@@ -386,7 +386,7 @@ void SceneSimulation::nearPair(btBroadphasePair& broadphasePair, btCollisionDisp
         // Nothing wanted any more: old points must not reach the solver.
         if (broadphasePair.m_algorithm)
         {
-            btManifoldArray manifolds;
+            btManifoldArray& manifolds = nearManifolds();
             broadphasePair.m_algorithm->getAllContactManifolds(manifolds);
             for (int i = 0; i < manifolds.size(); ++i)
                 manifolds[i]->clearManifold();
@@ -407,7 +407,7 @@ void SceneSimulation::nearPair(btBroadphasePair& broadphasePair, btCollisionDisp
     }
     if (broadphasePair.m_algorithm)
     {
-        btManifoldArray manifolds;
+        btManifoldArray& manifolds = nearManifolds();
         broadphasePair.m_algorithm->getAllContactManifolds(manifolds);
         for (int i = 0; i < manifolds.size(); ++i)
             manifolds[i]->setContactBreakingThreshold(simstep::ContactReach(o0, o1, m_Dt));
@@ -418,7 +418,7 @@ void SceneSimulation::nearPair(btBroadphasePair& broadphasePair, btCollisionDisp
     // Points of pairs that only report never reach the solver.
     if (!broadphasePair.m_algorithm)
         return;
-    btManifoldArray manifolds;
+    btManifoldArray& manifolds = nearManifolds();
     broadphasePair.m_algorithm->getAllContactManifolds(manifolds);
     for (int i = 0; i < manifolds.size(); ++i)
         for (int j = manifolds[i]->getNumContacts() - 1; j >= 0; --j)
@@ -588,8 +588,9 @@ void SceneSimulation::gatherContacts()
         }
         ++it;
     }
+    // By the first shape's place, then the second's: one comparison of both (thousands of pairs a step).
     auto sceneOrder = [](const SimPair* a, const SimPair* b)
-    { return std::make_pair(a->order0, a->order1) < std::make_pair(b->order0, b->order1); };
+    { return (PxU64(a->order0) << 32 | a->order1) < (PxU64(b->order0) << 32 | b->order1); };
     std::sort(ended.begin(), ended.end(), sceneOrder);
     for (SimPair* pair : ended)
     {

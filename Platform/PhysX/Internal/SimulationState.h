@@ -153,6 +153,13 @@ class SceneSimulation
     void appendTriggerPair(std::vector<PxTriggerPair>& out, const SimPair& pair, PxPairFlag::Enum status,
                            PxTriggerPairFlags flags);
     bool awake(const ShapeInfo& info) const;
+    // Emptied for the next pair: Bullet's array frees its room when cleared, and near pairs come by
+    // the thousand each step (every array made anew was an allocation).
+    btManifoldArray& nearManifolds()
+    {
+        m_NearManifolds.resize(0);
+        return m_NearManifolds;
+    }
 
     PxScene& m_Scene;
     PxReal m_Dt = 0;
@@ -176,7 +183,8 @@ class SceneSimulation
     std::vector<char> m_Signature; // scratch
 
     std::unordered_map<std::pair<PxShape*, PxShape*>, SimPair, PairKeyHash> m_Pairs;
-    std::vector<SimPair*> m_Active; // pairs looked at in this step
+    std::vector<SimPair*> m_Active;  // pairs looked at in this step
+    btManifoldArray m_NearManifolds; // scratch of nearPair
 
     // Step output.
     std::vector<SimContactEvent> m_StepContacts;

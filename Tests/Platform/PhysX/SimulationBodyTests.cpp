@@ -1,8 +1,10 @@
-// Bodies under the step: mass from shapes, friction, capsules at rest, removal waking bodies,
-// kinematic pairs, a body that overflows, removal while a step runs, and contact extraction.
+// Bodies under the step: mass from shapes, friction, capsules at rest, shapes changed between
+// steps, removal waking bodies, kinematic pairs, a body that overflows, removal while a step runs,
+// and contact extraction.
 #include "Platform/PhysX/PxMeshes.h"
 #include "Tests/Platform/PhysX/SimulationTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -171,6 +173,37 @@ TEST_F(SimulationBodyTest, PrimitivesRestOnAPlane)
     EXPECT_NEAR(ball->getGlobalPose().p.y, 0.5f, 0.02f);
     EXPECT_NEAR(capsule->getGlobalPose().p.y, 0.25f, 0.02f);
     EXPECT_TRUE(box->isSleeping() && ball->isSleeping() && capsule->isSleeping());
+}
+
+TEST_F(SimulationBodyTest, ABodysShapeChangedBetweenStepsReachesTheStep)
+{
+    // A box resting on the floor (centre at 0.5) is changed after some steps; where its actor then
+    // comes to rest shows whether the step took the change.
+    struct Case
+    {
+        const char* name;
+        void (*change)(PxShape&);
+        PxReal restY;
+    };
+    const Case cases[] = {
+        {"geometry made lower", [](PxShape& s) { s.setGeometry(PxBoxGeometry(0.5f, 0.25f, 0.5f)); }, 0.25f},
+        {"moved up in its body", [](PxShape& s) { s.setLocalPose(PxTransform(PxVec3(0, 1, 0))); }, -0.5f},
+        // Nothing holds it up: two seconds of falling from 0.5.
+        {"no longer simulated", [](PxShape& s) { s.setFlag(PxShapeFlag::eSIMULATION_SHAPE, false); }, -19.1f},
+    };
+    for (const Case& c : cases)
+    {
+        makeScene(&inlineDispatcher);
+        addStaticBox(PxVec3(0, -0.5f, 0), PxVec3(5, 0.5f, 5));
+        PxRigidDynamic* box = addDynamic(PxVec3(0, 0.5f, 0), PxBoxGeometry(0.5f, 0.5f, 0.5f));
+        for (int i = 0; i < 10; ++i)
+            step();
+        c.change(*firstShape(box));
+        for (int i = 0; i < 100; ++i)
+            step();
+        EXPECT_NEAR(box->getGlobalPose().p.y, c.restY, 0.05f * std::max(1.0f, std::fabs(c.restY))) << c.name;
+        EXPECT_EQ(errors.count(), 0u) << c.name;
+    }
 }
 
 TEST_F(SimulationBodyTest, ScaledConvexHullRestsAndWeighsLikeItsBox)

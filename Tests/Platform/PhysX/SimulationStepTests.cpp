@@ -248,6 +248,33 @@ TEST_F(SimulationStepTest, ContactReportsFollowTheFilterShader)
     EXPECT_NEAR(total, 9.81f / 50.0f, 0.05f);
 }
 
+TEST_F(SimulationStepTest, EachStepsContactReportsComeInTheScenesOrder)
+{
+    // Six boxes on one floor, the last added landing first: every step's persisting touches are
+    // reported floor and box in the order the boxes were added, not the order they came to touch.
+    PxRigidStatic* floor = addStaticBox(PxVec3(0, -0.5f, 0), PxVec3(10, 0.5f, 10));
+    std::vector<PxRigidDynamic*> boxes;
+    for (int i = 0; i < 6; ++i)
+    {
+        boxes.push_back(addDynamic(PxVec3(1.5f * static_cast<PxReal>(i), 0.5f + 0.4f * static_cast<PxReal>(5 - i), 0),
+                                   PxBoxGeometry(0.5f, 0.5f, 0.5f)));
+        firstShape(boxes.back())->setSimulationFilterData(PxFilterData(3, 0, 0, 0));
+        boxes.back()->setSleepThreshold(0); // sleeping pairs report nothing
+    }
+    steps(60);
+    for (int round = 0; round < 3; ++round)
+    {
+        events.clear();
+        step();
+        ASSERT_EQ(events.contacts.size(), boxes.size()) << round;
+        for (size_t i = 0; i < boxes.size(); ++i)
+        {
+            EXPECT_EQ(events.contacts[i].actors[0], floor) << round << " report " << i;
+            EXPECT_EQ(events.contacts[i].actors[1], boxes[i]) << round << " report " << i;
+        }
+    }
+}
+
 TEST_F(SimulationStepTest, ABouncingBallReportsEachTouchFoundAndLost)
 {
     PxMaterial* bouncy = physics->createMaterial(0.5f, 0.5f, 0.9f);
