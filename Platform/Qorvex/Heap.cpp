@@ -59,6 +59,12 @@ struct AsanGlobal // the sanitizer's descriptor of one global
     const void* location;
     size_t odrIndicator;
 };
+struct SourceLocation // where a described global is declared
+{
+    const char* file;
+    int line;
+    int column;
+};
 struct DescriptorArray
 {
     const AsanGlobal* first;
@@ -302,8 +308,10 @@ void AddRuntimeRecords(uintptr_t loadBias, std::vector<Range>& holes)
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's records and the redzones around each instrumented global: the descriptor arrays
-// (poisoned: reading them is not checked), UndefinedBehaviorSanitizer's check records, and the
-// padding after every global, which nothing may touch.
+// (poisoned: reading them is not checked), each global's source location the descriptor points to
+// (a file name and two numbers; 0.4 MB of a game test program, unregistered, no redzone),
+// UndefinedBehaviorSanitizer's check records, and the padding after every global, which nothing
+// may touch.
 __attribute__((no_sanitize_address)) void AddSanitizerRecords(std::vector<Range>& holes)
 {
     constexpr char kCheckRecord[] = "*.Lubsan_";
@@ -320,6 +328,11 @@ __attribute__((no_sanitize_address)) void AddSanitizerRecords(std::vector<Range>
             const bool record =
                 global.name != nullptr && std::strncmp(global.name, kCheckRecord, sizeof(kCheckRecord) - 1) == 0;
             holes.push_back({global.begin + (record ? 0 : global.size), global.begin + global.sizeWithRedzone});
+            if (global.location != nullptr)
+            {
+                const char* location = static_cast<const char*>(global.location);
+                holes.push_back({location, location + sizeof(SourceLocation)});
+            }
         }
     }
 }
