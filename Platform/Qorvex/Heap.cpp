@@ -188,9 +188,11 @@ int AddProgramSegments(dl_phdr_info* info, size_t, void* data)
 }
 
 // Segments less holes, each hole shrunk to whole words (a word partly outside one is scanned). A
-// gap of at most kScannedGap bytes between two kept ranges is scanned with them: a range pushed
-// costs about what scanning that many bytes does (most such gaps are sanitizer redzones).
-constexpr uintptr_t kScannedGap = 32;
+// gap of at most kScannedGap bytes between two kept ranges is scanned with them: pushing a range
+// costs more than scanning 16 words, and most of the kept ranges are single small globals between
+// sanitizer redzones (10,185 ranges of 0.56 MB in a game test program, 1,243 of 1.13 MB merged; a
+// collect-on-every-allocation shard 5-15 % faster).
+constexpr uintptr_t kScannedGap = 128;
 void Keep(std::vector<Range>& kept, Range range)
 {
     if (!kept.empty() && range.start >= kept.back().end && uintptr_t(range.start - kept.back().end) <= kScannedGap)
