@@ -309,6 +309,21 @@ void AddRuntimeRecords(uintptr_t loadBias, std::vector<Range>& holes)
 }
 
 #if defined(__SANITIZE_ADDRESS__)
+// A hole touching the last one noted joins it: a unit's globals and their location records lie
+// side by side, and a game test program has about 740,000 of each (sorted one by one, they took
+// a third of a second at every start).
+void AddHole(std::vector<Range>& holes, Range hole)
+{
+    Range* last = holes.empty() ? nullptr : &holes.back();
+    if (last != nullptr && hole.start <= last->end && hole.end >= last->start)
+    {
+        last->start = std::min(last->start, hole.start);
+        last->end = std::max(last->end, hole.end);
+        return;
+    }
+    holes.push_back(hole);
+}
+
 // The sanitizer's records and the redzones around each instrumented global: the descriptor arrays
 // (poisoned: reading them is not checked), each global's source location the descriptor points to
 // (a file name and two numbers; 0.4 MB of a game test program, unregistered, no redzone),
@@ -319,6 +334,7 @@ __attribute__((no_sanitize_address)) void AddSanitizerRecords(std::vector<Range>
     constexpr char kCheckRecord[] = "*.Lubsan_";
     const char* table = reinterpret_cast<const char*>(s_DescriptorArrays);
     holes.push_back({table, table + sizeof(s_DescriptorArrays)});
+    std::vector<Range> locations;
     for (size_t i = 0; i < s_DescriptorArrayCount; ++i)
     {
         const DescriptorArray& array = s_DescriptorArrays[i];
@@ -329,14 +345,15 @@ __attribute__((no_sanitize_address)) void AddSanitizerRecords(std::vector<Range>
             const AsanGlobal& global = array.first[g];
             const bool record =
                 global.name != nullptr && std::strncmp(global.name, kCheckRecord, sizeof(kCheckRecord) - 1) == 0;
-            holes.push_back({global.begin + (record ? 0 : global.size), global.begin + global.sizeWithRedzone});
+            AddHole(holes, {global.begin + (record ? 0 : global.size), global.begin + global.sizeWithRedzone});
             if (global.location != nullptr)
             {
                 const char* location = static_cast<const char*>(global.location);
-                holes.push_back({location, location + sizeof(SourceLocation)});
+                AddHole(locations, {location, location + sizeof(SourceLocation)});
             }
         }
     }
+    holes.insert(holes.end(), locations.begin(), locations.end());
 }
 #endif
 
