@@ -3,6 +3,7 @@
 #include "Platform/Qorvex/Heap.h"
 
 #include "Platform/Qorvex/Exception.h"
+#include "Platform/Qorvex/TypeInfo.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/NativeStaticRanges.h"
 #include "Runtime/Core/Threads/ProcessorCount.h"
@@ -13,11 +14,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
 #include <exception>
+#include <fcntl.h>
 #include <gc/gc.h>
 #include <gc/gc_mark.h>
 #include <link.h>
 #include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -52,6 +58,12 @@ struct AsanGlobal // the sanitizer's descriptor of one global
     size_t hasDynamicInit;
     const void* location;
     size_t odrIndicator;
+};
+struct SourceLocation // where a described global is declared
+{
+    const char* file;
+    int line;
+    int column;
 };
 struct DescriptorArray
 {
@@ -152,22 +164,43 @@ void GC_CALLBACK PushProgramData()
         s_PushOtherRoots();
 }
 
+struct ProgramSegments
+{
+    std::vector<Range> writable;
+    std::vector<Range> holes; // first the parts read-only after relocation
+    uintptr_t loadBias = 0;
+};
+
 int AddProgramSegments(dl_phdr_info* info, size_t, void* data)
 {
-    auto* out = static_cast<std::pair<std::vector<Range>, std::vector<Range>>*>(data);
+    auto* out = static_cast<ProgramSegments*>(data);
+    out->loadBias = info->dlpi_addr;
     for (int i = 0; i < int(info->dlpi_phnum); ++i)
     {
         const ElfW(Phdr)& header = info->dlpi_phdr[i];
         const char* start = reinterpret_cast<const char*>(info->dlpi_addr + header.p_vaddr);
         if (header.p_type == PT_LOAD && (header.p_flags & PF_W) != 0)
-            out->first.push_back({start, start + header.p_memsz});
+            out->writable.push_back({start, start + header.p_memsz});
         else if (header.p_type == PT_GNU_RELRO) // read-only once the loader has relocated it
-            out->second.push_back({start, start + header.p_memsz});
+            out->holes.push_back({start, start + header.p_memsz});
     }
     return 1; // the first object is the program
 }
 
-// Segments less holes, each hole shrunk to whole words (a word partly outside one is scanned).
+// Segments less holes, each hole shrunk to whole words (a word partly outside one is scanned). A
+// gap of at most kScannedGap bytes between two kept ranges is scanned with them: pushing a range
+// costs more than scanning 16 words, and most of the kept ranges are single small globals between
+// sanitizer redzones (10,185 ranges of 0.56 MB in a game test program, 1,243 of 1.13 MB merged; a
+// collect-on-every-allocation shard 5-15 % faster).
+constexpr uintptr_t kScannedGap = 128;
+void Keep(std::vector<Range>& kept, Range range)
+{
+    if (!kept.empty() && range.start >= kept.back().end && uintptr_t(range.start - kept.back().end) <= kScannedGap)
+        kept.back().end = range.end;
+    else
+        kept.push_back(range);
+}
+
 std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Range> holes)
 {
     constexpr uintptr_t kWord = sizeof(void*);
@@ -187,24 +220,121 @@ std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Rang
             if (hole.end <= at || hole.start >= segment.end)
                 continue;
             if (hole.start > at)
-                kept.push_back({at, hole.start});
+                Keep(kept, {at, hole.start});
             at = std::max(at, hole.end);
         }
         if (at < segment.end)
-            kept.push_back({at, segment.end});
+            Keep(kept, {at, segment.end});
     }
     return kept;
 }
 
+// The runtime's own records, found by name in the program's symbol table (none in a stripped
+// program; the defined classes' descriptors are then still found by ForEachDefinedTypeRecord):
+// every class descriptor (a static member named `s_Type` is one in this program: the class
+// macros declare it, and one of another size is kept), `qv::MethodOf<M>` and the copies
+// `qv::DescribeDelegateInvoke<D>` keeps (MethodInfo), and the parameter list each
+// `qv::DescribeMethod<M>` keeps (const TypeInfo* entries). They hold only descriptor pointers,
+// names, functions and native-heap lists, written by registration; a descriptor's type object is
+// uncollectable. Most are template data, which cannot be given a section of their own.
+void AddRuntimeRecords(uintptr_t loadBias, std::vector<Range>& holes)
+{
+    struct Kind
+    {
+        const char* prefix;
+        const char* suffix;
+        size_t size; // 0: any
+    };
+    const Kind kinds[] = {{"_ZN", "6s_TypeE", sizeof(TypeInfo)},
+                          {"_ZN2qv8MethodOfI", "", sizeof(MethodInfo)},
+                          {"_ZZN2qv22DescribeDelegateInvokeI", "E6invoke", sizeof(MethodInfo)},
+                          {"_ZZN2qv14DescribeMethodI", "E6params", 0}};
+    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    void* mapped = fstat(fd, &st) == 0 && size_t(st.st_size) >= sizeof(Elf64_Ehdr)
+                       ? mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                       : MAP_FAILED;
+    close(fd);
+    if (mapped == MAP_FAILED)
+        return;
+    const size_t fileSize = size_t(st.st_size);
+    const auto* file = static_cast<const unsigned char*>(mapped);
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(file);
+    const auto inFile = [fileSize](uint64_t offset, uint64_t bytes)
+    { return offset <= fileSize && bytes <= fileSize - offset; };
+    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) == 0 && header->e_ident[EI_CLASS] == ELFCLASS64 &&
+        header->e_shentsize == sizeof(Elf64_Shdr) &&
+        inFile(header->e_shoff, uint64_t(header->e_shnum) * sizeof(Elf64_Shdr)))
+    {
+        const auto* sections = reinterpret_cast<const Elf64_Shdr*>(file + header->e_shoff);
+        for (size_t i = 0; i < header->e_shnum; ++i)
+        {
+            const Elf64_Shdr& table = sections[i];
+            if (table.sh_type != SHT_SYMTAB || table.sh_entsize != sizeof(Elf64_Sym) ||
+                table.sh_link >= header->e_shnum || !inFile(table.sh_offset, table.sh_size))
+                continue;
+            const Elf64_Shdr& names = sections[table.sh_link];
+            if (!inFile(names.sh_offset, names.sh_size) || names.sh_size == 0)
+                continue;
+            const char* text = reinterpret_cast<const char*>(file + names.sh_offset);
+            if (text[names.sh_size - 1] != '\0')
+                continue;
+            const auto* symbols = reinterpret_cast<const Elf64_Sym*>(file + table.sh_offset);
+            for (size_t n = 0; n < table.sh_size / sizeof(Elf64_Sym); ++n)
+            {
+                const Elf64_Sym& symbol = symbols[n];
+                if (ELF64_ST_TYPE(symbol.st_info) != STT_OBJECT || symbol.st_size == 0 ||
+                    symbol.st_shndx == SHN_UNDEF || symbol.st_shndx >= SHN_LORESERVE || symbol.st_name >= names.sh_size)
+                    continue;
+                const char* name = text + symbol.st_name;
+                for (const Kind& kind : kinds)
+                {
+                    if (std::strncmp(name, kind.prefix, std::strlen(kind.prefix)) != 0 ||
+                        (kind.size != 0 && symbol.st_size != kind.size))
+                        continue;
+                    const size_t length = std::strlen(name);
+                    const size_t suffix = std::strlen(kind.suffix);
+                    if (length < suffix || std::strcmp(name + length - suffix, kind.suffix) != 0)
+                        continue;
+                    const char* start = reinterpret_cast<const char*>(loadBias + symbol.st_value);
+                    holes.push_back({start, start + symbol.st_size});
+                    break;
+                }
+            }
+        }
+    }
+    munmap(mapped, fileSize);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
+// A hole touching the last one noted joins it: a unit's globals and their location records lie
+// side by side, and a game test program has about 740,000 of each (sorted one by one, they took
+// a third of a second at every start).
+void AddHole(std::vector<Range>& holes, Range hole)
+{
+    Range* last = holes.empty() ? nullptr : &holes.back();
+    if (last != nullptr && hole.start <= last->end && hole.end >= last->start)
+    {
+        last->start = std::min(last->start, hole.start);
+        last->end = std::max(last->end, hole.end);
+        return;
+    }
+    holes.push_back(hole);
+}
+
 // The sanitizer's records and the redzones around each instrumented global: the descriptor arrays
-// (poisoned: reading them is not checked), UndefinedBehaviorSanitizer's check records, and the
-// padding after every global, which nothing may touch.
+// (poisoned: reading them is not checked), each global's source location the descriptor points to
+// (a file name and two numbers; 0.4 MB of a game test program, unregistered, no redzone),
+// UndefinedBehaviorSanitizer's check records, and the padding after every global, which nothing
+// may touch.
 __attribute__((no_sanitize_address)) void AddSanitizerRecords(std::vector<Range>& holes)
 {
     constexpr char kCheckRecord[] = "*.Lubsan_";
     const char* table = reinterpret_cast<const char*>(s_DescriptorArrays);
     holes.push_back({table, table + sizeof(s_DescriptorArrays)});
+    std::vector<Range> locations;
     for (size_t i = 0; i < s_DescriptorArrayCount; ++i)
     {
         const DescriptorArray& array = s_DescriptorArrays[i];
@@ -215,9 +345,15 @@ __attribute__((no_sanitize_address)) void AddSanitizerRecords(std::vector<Range>
             const AsanGlobal& global = array.first[g];
             const bool record =
                 global.name != nullptr && std::strncmp(global.name, kCheckRecord, sizeof(kCheckRecord) - 1) == 0;
-            holes.push_back({global.begin + (record ? 0 : global.size), global.begin + global.sizeWithRedzone});
+            AddHole(holes, {global.begin + (record ? 0 : global.size), global.begin + global.sizeWithRedzone});
+            if (global.location != nullptr)
+            {
+                const char* location = static_cast<const char*>(global.location);
+                AddHole(locations, {location, location + sizeof(SourceLocation)});
+            }
         }
     }
+    holes.insert(holes.end(), locations.begin(), locations.end());
 }
 #endif
 
@@ -270,19 +406,31 @@ void WarnProc(char* msg, GC_word arg)
 // allocators' tables and the handle tables, whose slots live in uncollectable chunks the
 // collector keeps and scans by themselves.
 void AddUnmanagedProgramData(std::vector<Range>& holes);
+// The descriptor of every class the program defines (TypeInfo): names, flags, other descriptors
+// (in static storage or made uncollectable), native-heap lists and functions; the one managed object
+// it refers to, its type object, is uncollectable.
+void ForEachDefinedTypeRecord(void (*fn)(const void* begin, const void* end, void* user), void* user);
 
 namespace
 {
 void SetProgramDataRoots()
 {
-    std::pair<std::vector<Range>, std::vector<Range>> found; // writable segments, read-only parts
+    ProgramSegments found;
     dl_iterate_phdr(&AddProgramSegments, &found);
-    std::vector<Range>& holes = found.second;
+    std::vector<Range>& holes = found.holes;
     AddUnmanagedProgramData(holes);
+    ForEachDefinedTypeRecord(
+        [](const void* begin, const void* end, void* user)
+        {
+            static_cast<std::vector<Range>*>(user)->push_back(
+                {static_cast<const char*>(begin), static_cast<const char*>(end)});
+        },
+        &holes);
+    AddRuntimeRecords(found.loadBias, holes);
 #if defined(__SANITIZE_ADDRESS__)
     AddSanitizerRecords(holes);
 #endif
-    s_ProgramRoots = new std::vector<Range>(Subtract(found.first, std::move(holes)));
+    s_ProgramRoots = new std::vector<Range>(Subtract(found.writable, std::move(holes)));
     s_PushOtherRoots = GC_get_push_other_roots();
     GC_set_push_other_roots(&PushProgramData);
 }

@@ -530,6 +530,15 @@ DefinedTypeLink::DefinedTypeLink(TypeInfo* t) : type(t), next(s_DefinedTypes)
     s_DefinedTypes = this;
 }
 
+// Read without the registry's lock: the collector's set-up calls it from its first allocation,
+// which may come while another thread holds the lock; the list is only linked during static
+// initialisation, on one thread.
+void ForEachDefinedTypeRecord(void (*fn)(const void* begin, const void* end, void* user), void* user)
+{
+    for (const DefinedTypeLink* l = s_DefinedTypes; l != nullptr; l = l->next)
+        fn(l->type, l->type + 1, user);
+}
+
 void ForEachUnregisteredDefinedType(void (*fn)(const TypeInfo*, void*), void* user)
 {
     std::lock_guard<std::recursive_mutex> lock(RegistryLock());
@@ -608,11 +617,20 @@ qv::Ref<System::Type> GetTypeObject(const TypeInfo* type)
     System::Object* existing = type->typeObject.load(std::memory_order_acquire);
     if (existing != nullptr)
         return static_cast<System::Type*>(existing);
-    Ref<System::Type> t = New<System::Type>(Uninit{});
-    TypeObjectAccess::Bind(t.get(), type);
+    // A type object lives as long as the descriptor that caches it, so it is made uncollectable
+    // (the collector keeps and scans it by itself): a descriptor then holds no pointer the collector
+    // needs, and the program's descriptors are left out of its roots (ForEachDefinedTypeRecord).
+    const TypeInfo& typeClass = System::Type::s_Type;
+    CheckDescribedSize<System::Type>(typeClass);
+    typeClass.EnsureClassInit();
+    void* memory = Heap::AllocRoot(typeClass.instanceSize);
+    SetPendingClass(&typeClass);
+    auto* t = ::new (memory) System::Type(Uninit{});
+    TypeObjectAccess::Bind(t, type);
     System::Object* expected = nullptr;
-    if (type->typeObject.compare_exchange_strong(expected, t.get(), std::memory_order_acq_rel))
-        return t.get();
+    if (type->typeObject.compare_exchange_strong(expected, t, std::memory_order_acq_rel))
+        return t;
+    Heap::FreeRoot(memory);
     return static_cast<System::Type*>(expected);
 }
 

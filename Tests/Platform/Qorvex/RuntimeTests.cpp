@@ -330,6 +330,37 @@ TEST(QorvexGC, ProgramGlobalsAreRootsAndMaskedReferencesAreNot)
         qv::FreeHandle(h);
 }
 
+// Class descriptors are left out of the roots, so the type object each caches must be kept by
+// itself: made on a thread that then detaches, it is held by nothing but its descriptor. A class's,
+// a struct's and an array class's (a descriptor made at run time).
+TEST(QorvexGC, ATypeObjectHeldOnlyByItsDescriptorOutlivesCollections)
+{
+    const qv::TypeInfo* const classes[] = {&Node::s_Type, &Pair::s_Type, qv::ArrayClassOf(&Square::s_Type)};
+    for (const qv::TypeInfo* type : classes)
+    {
+        int64_t weak = qv::kInvalidHandle;
+        std::thread(
+            [&]
+            {
+                qv::AttachCurrentThread();
+                weak = qv::NewHandle(qv::GetTypeObject(type).get(), qv::HandleKind::Weak);
+                qv::DetachCurrentThread();
+            })
+            .join();
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int j = 0; j < 200; ++j)
+                New<Node>();
+            qv::Heap::Collect();
+        }
+        const Ref<System::Object> kept = qv::HandleTarget(weak);
+        EXPECT_NE(kept, nullptr) << qv::FullNameOf(type);
+        EXPECT_EQ(kept, qv::GetTypeObject(type)) << qv::FullNameOf(type);
+        EXPECT_EQ(qv::ClassFromTypeObject(kept), type) << qv::FullNameOf(type);
+        qv::FreeHandle(weak);
+    }
+}
+
 // Object memory comes cleared whichever way it is handed out: off the thread's lists (whose link
 // word is the first 8 bytes), from the collector past the small sizes, unscanned, and with a
 // collection before allocations. Each block is dirtied once checked, so that a block handed out
