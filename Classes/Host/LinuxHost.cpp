@@ -55,6 +55,9 @@ struct HostLoop
     int64_t framesEvery = 1;
     std::vector<int64_t> framesAt; // ascending; empty: every Nth
     uint64_t framesPresented = 0;
+    // Only the frames written are read back (no screenshot, which takes the last): a read-back
+    // waits for the driver and copies the frame, about a millisecond and a half under the sanitizers.
+    bool readBackWritten = false;
     int64_t framesWritten = 0;
     FrameFileWriter frameFiles;
     bool outputFailed = false;
@@ -137,6 +140,13 @@ void RunControlLine(HostLoop& loop, const ControlLine& line)
         PrintErrorToConsole("tarvo-player: unknown control command '%s'\n", c.c_str());
 }
 
+// --frames-out: whether frame `frame` (the first is 1) is one of every Nth (or listed).
+bool FrameWritten(const HostLoop& loop, int64_t frame)
+{
+    return loop.framesAt.empty() ? (frame - 1) % loop.framesEvery == 0
+                                 : std::binary_search(loop.framesAt.begin(), loop.framesAt.end(), frame);
+}
+
 // --frames-out: the frame this frame presented, when it is one of every Nth (or listed).
 void WritePresentedFrame(HostLoop& loop)
 {
@@ -146,8 +156,7 @@ void WritePresentedFrame(HostLoop& loop)
     if (presented == loop.framesPresented)
         return;
     loop.framesPresented = presented;
-    if (loop.framesAt.empty() ? (loop.framesRun - 1) % loop.framesEvery != 0
-                              : !std::binary_search(loop.framesAt.begin(), loop.framesAt.end(), loop.framesRun))
+    if (!FrameWritten(loop, loop.framesRun))
         return;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(loop.framesRun));
@@ -166,6 +175,8 @@ void AfterFrame(void* user)
     HostLoop& loop = *static_cast<HostLoop*>(user);
     loop.framesRun = loop.session->FramesRun();
     WritePresentedFrame(loop);
+    if (loop.readBackWritten)
+        GetGLESFrameSink().SetReadBackOnThisThread(FrameWritten(loop, loop.framesRun + 1));
     if (loop.stop || TarvoIsCleanedUp())
         loop.stop = true;
     else if (loop.frameLimit >= 0 && loop.framesRun >= loop.frameLimit)
@@ -496,6 +507,9 @@ int RunLinuxHost(const HostOptions& options)
     loop.framesAt = options.framesAt;
     // Only a run that writes images reads its frames back.
     GetGLESFrameSink().SetReadBack(!options.screenshotFile.empty() || !options.framesOutFolder.empty());
+    loop.readBackWritten = options.screenshotFile.empty() && !options.framesOutFolder.empty();
+    if (loop.readBackWritten)
+        GetGLESFrameSink().SetReadBackOnThisThread(FrameWritten(loop, 1));
     // With a replay or a control channel an alert waits for its "alert N" line; else button 0 answers.
     iCloudPlugin::SetAlertsAnsweredByControlLines(!options.touchesFile.empty() || !options.controlPath.empty());
     if (!options.touchesFile.empty())

@@ -14,7 +14,7 @@ bool GLESFrameSink::CaptureFramebuffer(uint32_t framebuffer, int width, int heig
         return false;
     {
         Mutex::AutoLock lock(m_Mutex);
-        if (!m_ReadBack)
+        if (!m_ReadBack || (m_SkipOnThread && pthread_equal(m_SkipThread, pthread_self())))
         {
             m_Pixels.clear();
             m_Width = m_Height = 0;
@@ -80,6 +80,13 @@ void GLESFrameSink::SetReadBack(bool readBack)
 {
     Mutex::AutoLock lock(m_Mutex);
     m_ReadBack = readBack;
+}
+
+void GLESFrameSink::SetReadBackOnThisThread(bool readBack)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_SkipOnThread = !readBack;
+    m_SkipThread = pthread_self();
 }
 
 bool GLESFrameSink::GetLastFrame(dynamic_array<uint8_t>& rgba, int& width, int& height) const

@@ -405,6 +405,51 @@ TEST_F(GLESDeviceTest, PresentingWithoutReadBackOnlyCountsTheFrame)
     EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
 }
 
+// A player writing some frames reads back only those when the device presents on its own thread:
+// a frame not asked for there is counted with no pixels (none of the last one read handed out as
+// its own); a present from another thread, whose frame the player has moved past, still reads back.
+TEST_F(GLESDeviceTest, ReadBackOnThisThreadOffSkipsOnlyThisThreadsPresents)
+{
+    GLESFrameSink& sink = GetGLESFrameSink();
+    const float red[4] = {1, 0, 0, 1};
+    const float blue[4] = {0, 0, 1, 1};
+    auto present = [&](const float* colour)
+    {
+        D().BeginFrame();
+        D().Clear(kGfxClearColor, colour, 1.0f, 0);
+        D().EndFrame();
+        D().PresentFrame();
+    };
+    ScopedGlobal<bool> asked([&](bool on) { sink.SetReadBackOnThisThread(on); }, true, true);
+    dynamic_array<uint8_t> pixels(kMemTempAlloc);
+    int w = 0, h = 0;
+    // (read back on this thread, colour presented, whether the frame is there)
+    const struct
+    {
+        bool readBack;
+        const float* colour;
+        bool kept;
+    } cases[] = {{true, red, true}, {false, blue, false}, {false, red, false}, {true, blue, true}};
+    uint64_t frames = sink.GetFrameCount();
+    for (const auto& c : cases)
+    {
+        sink.SetReadBackOnThisThread(c.readBack);
+        present(c.colour);
+        EXPECT_EQ(sink.GetFrameCount(), ++frames);
+        ASSERT_EQ(sink.GetLastFrame(pixels, w, h), c.kept) << "read back " << c.readBack;
+        if (c.kept)
+        {
+            EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4),
+                      (std::vector<uint8_t>{uint8_t(c.colour[0] * 255), 0, uint8_t(c.colour[2] * 255), 255}));
+        }
+    }
+    // Turned off by another thread: this thread's presents still read back.
+    std::thread([&] { sink.SetReadBackOnThisThread(false); }).join();
+    present(red);
+    ASSERT_TRUE(sink.GetLastFrame(pixels, w, h));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
 TEST(GLESFrameSink, StoresFramesTopRowFirstAndEncodesThemAsPng)
 {
     GLESFrameSink sink;
