@@ -407,7 +407,8 @@ TEST_F(GLESDeviceTest, PresentingWithoutReadBackOnlyCountsTheFrame)
 
 // A player writing some frames reads back only those when the device presents on its own thread:
 // a frame not asked for there is counted with no pixels (none of the last one read handed out as
-// its own); a present from another thread, whose frame the player has moved past, still reads back.
+// its own); asked by another thread (a device thread's presents), even while this one presents, the
+// presents here still read back.
 TEST_F(GLESDeviceTest, ReadBackOnThisThreadOffSkipsOnlyThisThreadsPresents)
 {
     GLESFrameSink& sink = GetGLESFrameSink();
@@ -443,8 +444,24 @@ TEST_F(GLESDeviceTest, ReadBackOnThisThreadOffSkipsOnlyThisThreadsPresents)
                       (std::vector<uint8_t>{uint8_t(c.colour[0] * 255), 0, uint8_t(c.colour[2] * 255), 255}));
         }
     }
-    // Turned off by another thread: this thread's presents still read back.
-    std::thread([&] { sink.SetReadBackOnThisThread(false); }).join();
+    // Turned off and on by another thread while this one presents: every present here reads back.
+    std::atomic<bool> done{false};
+    std::thread other(
+        [&]
+        {
+            for (bool on = false; !done.load(); on = !on)
+                sink.SetReadBackOnThisThread(on);
+            sink.SetReadBackOnThisThread(false);
+        });
+    int missing = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        present(i % 2 != 0 ? red : blue);
+        missing += sink.GetLastFrame(pixels, w, h) ? 0 : 1;
+    }
+    done = true;
+    other.join();
+    EXPECT_EQ(missing, 0);
     present(red);
     ASSERT_TRUE(sink.GetLastFrame(pixels, w, h));
     EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
