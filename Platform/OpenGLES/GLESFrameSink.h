@@ -33,6 +33,9 @@ class GLESFrameSink
     // Copies the last frame out; false when none was presented or read back.
     bool GetLastFrame(dynamic_array<uint8_t>& rgba, int& width, int& height) const;
     uint64_t GetFrameCount() const;
+    // The SHA-1 of the last frame's RGBA8 rows taken top row first (the bytes GetLastFrame hands
+    // out), without copying them; false when none was presented or read back.
+    bool DigestLastFrameSHA1(unsigned char digest[20]) const;
     // Unfiltered rows: the cheapest PNG to write and to read back.
     bool EncodeLastFramePNG(dynamic_array<uint8_t>& png) const;
     // False (logged) when there is no frame or the file cannot be written.
