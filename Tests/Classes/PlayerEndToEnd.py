@@ -2275,25 +2275,23 @@ def case_failed_outputs(args):
     check(code == 0 and os.path.isfile(os.path.join(made, "frame-000001.png")), "--frames-out into a missing folder",
           out + err)
     # --frames-at: those frames and no other; a listed frame past the run's end is an output not
-    # written, so that run fails naming it.
-    listed = os.path.join(args.work, "listed")
+    # written, so that run fails naming it. --frame-digests: a line for every presented frame, each
+    # the SHA-1 of the pixels its file holds.
+    listed, digests = os.path.join(args.work, "listed"), os.path.join(args.work, "frames.digests")
     for frames, code_wanted in (("2,5", 0), ("2,5,9", 1)):
         shutil.rmtree(listed, ignore_errors=True)
-        code, out, err = run_player_streams(args, folder, "--frames", "6", "--frames-out", listed, "--frames-at", frames)
+        code, out, err = run_player_streams(args, folder, "--frames", "6", "--frames-out", listed, "--frames-at", frames,
+                                            "--frame-digests", digests)
         check(code == code_wanted and sorted(os.listdir(listed)) == ["frame-000002.png", "frame-000005.png"],
               "--frames-at %s of 6 frames: exit %d, wrote %r" %
               (frames, code, sorted(os.listdir(listed)) if os.path.isdir(listed) else None), out + err)
+        check("wrote 6 frame digests into %s" % digests in out, "--frame-digests of 6 frames", out + err)
+        if has_egl(out):
+            pixels = written_frame_pixels(listed, out, read_frame_digests(digests, 6, out))
+            pixels(2), pixels(5)
     check("--frames-at: frame 9 was not presented" in err, "--frames-at: the missing frame not named", out + err)
-    # --frame-digests: a line for every presented frame, each the SHA-1 of the pixels its file holds;
-    # a list that cannot be made fails the run before the engine starts, one that cannot be written
-    # or holds no frame fails it after, not left behind.
-    digests = os.path.join(args.work, "frames.digests")
-    code, out, err = run_player_streams(args, folder, "--frames", "6", "--frames-out", listed, "--frames-at", "2,5",
-                                        "--frame-digests", digests)
-    check(code == 0 and "wrote 6 frame digests into %s" % digests in out, "--frame-digests of 6 frames", out + err)
-    if has_egl(out):
-        pixels = written_frame_pixels(listed, out, read_frame_digests(digests, 6, out))
-        pixels(2), pixels(5)
+    # A digest list that cannot be made fails the run before the engine starts; one that cannot be
+    # written or holds no frame fails it after, and is not left behind.
     for target, extra, message in ((os.path.join(args.work, "no-such-folder", "list"), [], "cannot write into"),
                                    (listed, [], "cannot write '%s'" % listed),
                                    (digests, ["-batchmode"], "no frame was presented"),
