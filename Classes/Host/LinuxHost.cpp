@@ -64,6 +64,7 @@ struct HostLoop
     std::string digestsPath;
     FILE* digests = nullptr;
     int64_t framesDigested = 0;
+    bool digestsFailed = false;
     bool outputFailed = false;
     bool readControlAtStart = false;
     bool stop = false;
@@ -189,7 +190,7 @@ void WritePresentedFrame(HostLoop& loop)
     loop.framesPresented = presented;
     if (loop.digests != nullptr && !WriteFrameDigest(loop))
     {
-        loop.outputFailed = true;
+        loop.digestsFailed = loop.outputFailed = true;
         loop.stop = true;
         return;
     }
@@ -656,8 +657,8 @@ int RunLinuxHost(const HostOptions& options)
     if (loop.digests != nullptr)
     {
         // The list is whole once closed; one that failed or holds no frame is not left behind.
-        bool written = !loop.outputFailed && std::fflush(loop.digests) == 0 && std::ferror(loop.digests) == 0;
-        if (!written && !loop.outputFailed)
+        bool written = !loop.digestsFailed && std::fflush(loop.digests) == 0 && std::ferror(loop.digests) == 0;
+        if (!written && !loop.digestsFailed)
             PrintErrorToConsole("tarvo-player: --frame-digests: cannot write '%s': %s\n", loop.digestsPath.c_str(),
                                 std::strerror(errno));
         if (std::fclose(loop.digests) != 0 && written)
@@ -675,11 +676,11 @@ int RunLinuxHost(const HostOptions& options)
         struct stat listStat;
         if (!written && stat(loop.digestsPath.c_str(), &listStat) == 0 && S_ISREG(listStat.st_mode))
             std::remove(loop.digestsPath.c_str());
-        if (written)
+        if (!written)
+            loop.outputFailed = true;
+        else if (!failed && !loop.outputFailed)
             PrintToConsole("tarvo-player: wrote %lld frame digests into %s\n",
                            static_cast<long long>(loop.framesDigested), loop.digestsPath.c_str());
-        else
-            loop.outputFailed = true;
     }
     failed = failed || loop.outputFailed;
     // The last presented frame; the null device and batch mode present nothing, and the sink says so.
