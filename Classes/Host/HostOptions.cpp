@@ -114,6 +114,8 @@ const char* GetHostUsageText()
            "  --frames-out DIR   write presented frames as DIR/frame-NNNNNN.png (DIR made when missing)\n"
            "  --frames-every N   with --frames-out: every Nth frame only (default 1)\n"
            "  --frames-at N,...  with --frames-out: only these frames (ascending, the first is 1)\n"
+           "  --frame-digests FILE  one line per presented frame: its number and the SHA-1 of its\n"
+           "                     pixels (RGBA, top row first), e.g. \"1 <40 hex digits>\"\n"
            "  --touches FILE     replay control lines: \"<tick> <command> [arguments]\" per line\n"
            "  --control PATH     read control lines from a FIFO (\"-\": standard input)\n"
            "  --screen-size WxH  main screen in points (TARVO_SCREEN_SIZE; default 640x360)\n"
@@ -185,6 +187,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.frameStatsFile;
         else if (std::strcmp(arg, "--frames-out") == 0)
             text = &out.framesOutFolder;
+        else if (std::strcmp(arg, "--frame-digests") == 0)
+            text = &out.frameDigestsFile;
         else if (std::strcmp(arg, "--touches") == 0)
             text = &out.touchesFile;
         else if (std::strcmp(arg, "--control") == 0)

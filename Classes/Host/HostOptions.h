@@ -21,6 +21,8 @@ struct HostOptions
     // --frames-at N,...: only these presented frames go there (ascending, the first is 1); empty: the
     // --frames-every rule.
     std::vector<int64_t> framesAt;
+    // --frame-digests FILE: one line per presented frame, its number and the SHA-1 of its pixels.
+    std::string frameDigestsFile;
     // Platform settings given as options (checked when parsed); each wins over its environment
     // setting. Empty: not given.
     std::string screenSize;     // --screen-size WxH

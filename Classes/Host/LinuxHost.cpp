@@ -55,8 +55,16 @@ struct HostLoop
     int64_t framesEvery = 1;
     std::vector<int64_t> framesAt; // ascending; empty: every Nth
     uint64_t framesPresented = 0;
+    // Only the frames written are read back (no screenshot, which takes the last): a read-back
+    // waits for the driver and copies the frame, about a millisecond and a half under the sanitizers.
+    bool readBackWritten = false;
     int64_t framesWritten = 0;
     FrameFileWriter frameFiles;
+    // --frame-digests: the open list and the lines written into it.
+    std::string digestsPath;
+    FILE* digests = nullptr;
+    int64_t framesDigested = 0;
+    bool digestsFailed = false;
     bool outputFailed = false;
     bool readControlAtStart = false;
     bool stop = false;
@@ -137,17 +145,56 @@ void RunControlLine(HostLoop& loop, const ControlLine& line)
         PrintErrorToConsole("tarvo-player: unknown control command '%s'\n", c.c_str());
 }
 
-// --frames-out: the frame this frame presented, when it is one of every Nth (or listed).
+// --frames-out: whether frame `frame` (the first is 1) is one of every Nth (or listed).
+bool FrameWritten(const HostLoop& loop, int64_t frame)
+{
+    return loop.framesAt.empty() ? (frame - 1) % loop.framesEvery == 0
+                                 : std::binary_search(loop.framesAt.begin(), loop.framesAt.end(), frame);
+}
+
+// --frame-digests: the line of the frame just presented; false (logged) when it has no pixels or
+// the list cannot take the line.
+bool WriteFrameDigest(HostLoop& loop)
+{
+    unsigned char digest[20];
+    if (!GetGLESFrameSink().DigestLastFrameSHA1(digest))
+    {
+        PrintErrorToConsole("tarvo-player: --frame-digests: frame %lld has no pixels\n",
+                            static_cast<long long>(loop.framesRun));
+        return false;
+    }
+    char line[64];
+    int length = std::snprintf(line, sizeof line, "%lld ", static_cast<long long>(loop.framesRun));
+    for (unsigned char byte : digest)
+        length += std::snprintf(line + length, sizeof line - static_cast<size_t>(length), "%02x", byte);
+    line[length++] = '\n';
+    if (std::fwrite(line, 1, static_cast<size_t>(length), loop.digests) != static_cast<size_t>(length))
+    {
+        PrintErrorToConsole("tarvo-player: --frame-digests: cannot write '%s': %s\n", loop.digestsPath.c_str(),
+                            std::strerror(errno));
+        return false;
+    }
+    ++loop.framesDigested;
+    return true;
+}
+
+// --frames-out: the frame this frame presented, when it is one of every Nth (or listed);
+// --frame-digests: the line of every presented frame.
 void WritePresentedFrame(HostLoop& loop)
 {
-    if (loop.framesOut.empty())
+    if (loop.framesOut.empty() && loop.digests == nullptr)
         return;
     const uint64_t presented = GetGLESFrameSink().GetFrameCount();
     if (presented == loop.framesPresented)
         return;
     loop.framesPresented = presented;
-    if (loop.framesAt.empty() ? (loop.framesRun - 1) % loop.framesEvery != 0
-                              : !std::binary_search(loop.framesAt.begin(), loop.framesAt.end(), loop.framesRun))
+    if (loop.digests != nullptr && !WriteFrameDigest(loop))
+    {
+        loop.digestsFailed = loop.outputFailed = true;
+        loop.stop = true;
+        return;
+    }
+    if (loop.framesOut.empty() || !FrameWritten(loop, loop.framesRun))
         return;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(loop.framesRun));
@@ -166,6 +213,8 @@ void AfterFrame(void* user)
     HostLoop& loop = *static_cast<HostLoop*>(user);
     loop.framesRun = loop.session->FramesRun();
     WritePresentedFrame(loop);
+    if (loop.readBackWritten)
+        GetGLESFrameSink().SetReadBackOnThisThread(FrameWritten(loop, loop.framesRun + 1));
     if (loop.stop || TarvoIsCleanedUp())
         loop.stop = true;
     else if (loop.frameLimit >= 0 && loop.framesRun >= loop.frameLimit)
@@ -494,8 +543,14 @@ int RunLinuxHost(const HostOptions& options)
     loop.framesOut = options.framesOutFolder;
     loop.framesEvery = options.framesEvery;
     loop.framesAt = options.framesAt;
-    // Only a run that writes images reads its frames back.
-    GetGLESFrameSink().SetReadBack(!options.screenshotFile.empty() || !options.framesOutFolder.empty());
+    loop.digestsPath = options.frameDigestsFile;
+    // Only a run that writes images or digests reads its frames back; digests need every frame.
+    GetGLESFrameSink().SetReadBack(!options.screenshotFile.empty() || !options.framesOutFolder.empty() ||
+                                   !options.frameDigestsFile.empty());
+    loop.readBackWritten =
+        options.screenshotFile.empty() && options.frameDigestsFile.empty() && !options.framesOutFolder.empty();
+    if (loop.readBackWritten)
+        GetGLESFrameSink().SetReadBackOnThisThread(FrameWritten(loop, 1));
     // With a replay or a control channel an alert waits for its "alert N" line; else button 0 answers.
     iCloudPlugin::SetAlertsAnsweredByControlLines(!options.touchesFile.empty() || !options.controlPath.empty());
     if (!options.touchesFile.empty())
@@ -516,6 +571,8 @@ int RunLinuxHost(const HostOptions& options)
     }
     if ((!options.screenshotFile.empty() && !CheckOutputFolder("--screenshot", FolderOf(options.screenshotFile))) ||
         (!options.frameStatsFile.empty() && !CheckOutputFolder("--frame-stats", FolderOf(options.frameStatsFile))) ||
+        (!options.frameDigestsFile.empty() &&
+         !CheckOutputFolder("--frame-digests", FolderOf(options.frameDigestsFile))) ||
         (!options.framesOutFolder.empty() &&
          (MakeFolders(options.framesOutFolder), !CheckOutputFolder("--frames-out", options.framesOutFolder))) ||
         (!settings.audioWavPath.empty() && !CheckOutputFolder("--audio-wav", FolderOf(settings.audioWavPath))))
@@ -548,6 +605,13 @@ int RunLinuxHost(const HostOptions& options)
     {
         CloseLoop(loop);
         return 2;
+    }
+    if (!options.frameDigestsFile.empty() && (loop.digests = std::fopen(loop.digestsPath.c_str(), "w")) == nullptr)
+    {
+        PrintErrorToConsole("tarvo-player: --frame-digests: cannot write '%s': %s\n", loop.digestsPath.c_str(),
+                            std::strerror(errno));
+        CloseLoop(loop);
+        return 1;
     }
 
     const bool fixedClock = settings.fixedFrameTime > 0.0;
@@ -590,6 +654,34 @@ int RunLinuxHost(const HostOptions& options)
     // The frames still being written, before anything reads the folder or the clean-up frees memory.
     if (!loop.frameFiles.Finish())
         loop.outputFailed = true;
+    if (loop.digests != nullptr)
+    {
+        // The list is whole once closed; one that failed or holds no frame is not left behind.
+        bool written = !loop.digestsFailed && std::fflush(loop.digests) == 0 && std::ferror(loop.digests) == 0;
+        if (!written && !loop.digestsFailed)
+            PrintErrorToConsole("tarvo-player: --frame-digests: cannot write '%s': %s\n", loop.digestsPath.c_str(),
+                                std::strerror(errno));
+        if (std::fclose(loop.digests) != 0 && written)
+        {
+            PrintErrorToConsole("tarvo-player: --frame-digests: cannot write '%s': %s\n", loop.digestsPath.c_str(),
+                                std::strerror(errno));
+            written = false;
+        }
+        loop.digests = nullptr;
+        if (written && loop.framesDigested == 0 && loop.framesRun > 0)
+        {
+            PrintErrorToConsole("tarvo-player: --frame-digests: no frame was presented\n");
+            written = false;
+        }
+        struct stat listStat;
+        if (!written && stat(loop.digestsPath.c_str(), &listStat) == 0 && S_ISREG(listStat.st_mode))
+            std::remove(loop.digestsPath.c_str());
+        if (!written)
+            loop.outputFailed = true;
+        else if (!failed && !loop.outputFailed)
+            PrintToConsole("tarvo-player: wrote %lld frame digests into %s\n",
+                           static_cast<long long>(loop.framesDigested), loop.digestsPath.c_str());
+    }
     failed = failed || loop.outputFailed;
     // The last presented frame; the null device and batch mode present nothing, and the sink says so.
     if (!options.screenshotFile.empty() && !failed)

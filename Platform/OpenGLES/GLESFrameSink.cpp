@@ -1,5 +1,6 @@
 #include "Platform/OpenGLES/GLESFrameSink.h"
 
+#include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Utilities/PngEncoder.h"
 
@@ -14,7 +15,7 @@ bool GLESFrameSink::CaptureFramebuffer(uint32_t framebuffer, int width, int heig
         return false;
     {
         Mutex::AutoLock lock(m_Mutex);
-        if (!m_ReadBack)
+        if (!m_ReadBack || (m_SkipOnThread && pthread_equal(m_SkipThread, pthread_self())))
         {
             m_Pixels.clear();
             m_Width = m_Height = 0;
@@ -82,6 +83,13 @@ void GLESFrameSink::SetReadBack(bool readBack)
     m_ReadBack = readBack;
 }
 
+void GLESFrameSink::SetReadBackOnThisThread(bool readBack)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_SkipOnThread = !readBack;
+    m_SkipThread = pthread_self();
+}
+
 bool GLESFrameSink::GetLastFrame(dynamic_array<uint8_t>& rgba, int& width, int& height) const
 {
     Mutex::AutoLock lock(m_Mutex);
@@ -91,6 +99,20 @@ bool GLESFrameSink::GetLastFrame(dynamic_array<uint8_t>& rgba, int& width, int& 
     FlipRows(m_Pixels.data(), m_Width, m_Height, rgba.data());
     width = m_Width;
     height = m_Height;
+    return true;
+}
+
+bool GLESFrameSink::DigestLastFrameSHA1(unsigned char digest[20]) const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_Frames == 0 || m_Pixels.empty())
+        return false;
+    const size_t row = static_cast<size_t>(m_Width) * 4;
+    SHA1Context context;
+    SHA1Init(context);
+    for (int y = m_Height - 1; y >= 0; --y)
+        SHA1Update(context, m_Pixels.data() + row * static_cast<size_t>(y), row);
+    SHA1Final(context, digest);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <cstdint>
+#include <pthread.h>
 
 class GLESFrameSink
 {
@@ -21,12 +22,20 @@ class GLESFrameSink
     // Whether presenting reads the frame back (the default). A player that writes no image turns
     // it off: the read-back waits for the driver to finish the frame and copies it, every frame.
     void SetReadBack(bool readBack);
+    // Whether the presents made on the calling thread read back while read-back is on (the
+    // default), until asked otherwise. A player writing some of its frames asks only for those: a
+    // device presenting on the frame's own thread reads back the frames written alone, one on a
+    // thread of its own (whose present may come once the frame has moved on) still every frame.
+    void SetReadBackOnThisThread(bool readBack);
     // Stores RGBA8 rows given bottom row first (as GL reads them).
     void StoreBottomUp(const uint8_t* rgba, int width, int height);
 
     // Copies the last frame out; false when none was presented or read back.
     bool GetLastFrame(dynamic_array<uint8_t>& rgba, int& width, int& height) const;
     uint64_t GetFrameCount() const;
+    // The SHA-1 of the last frame's RGBA8 rows taken top row first (the bytes GetLastFrame hands
+    // out), without copying them; false when none was presented or read back.
+    bool DigestLastFrameSHA1(unsigned char digest[20]) const;
     // Unfiltered rows: the cheapest PNG to write and to read back.
     bool EncodeLastFramePNG(dynamic_array<uint8_t>& png) const;
     // False (logged) when there is no frame or the file cannot be written.
@@ -44,6 +53,8 @@ class GLESFrameSink
     int m_Height = 0;
     uint64_t m_Frames = 0;
     bool m_ReadBack = true;
+    bool m_SkipOnThread = false; // SetReadBackOnThisThread(false) by m_SkipThread
+    pthread_t m_SkipThread{};
 };
 
 GLESFrameSink& GetGLESFrameSink();

@@ -187,6 +187,13 @@ int AddProgramSegments(dl_phdr_info* info, size_t, void* data)
     return 1; // the first object is the program
 }
 
+int CompareStarts(const void* a, const void* b)
+{
+    const char* x = static_cast<const Range*>(a)->start;
+    const char* y = static_cast<const Range*>(b)->start;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
 // Segments less holes, each hole shrunk to whole words (a word partly outside one is scanned). A
 // gap of at most kScannedGap bytes between two kept ranges is scanned with them: pushing a range
 // costs more than scanning 16 words, and most of the kept ranges are single small globals between
@@ -210,7 +217,10 @@ std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Rang
         hole.end = reinterpret_cast<const char*>(uintptr_t(hole.end) & ~(kWord - 1));
     }
     std::erase_if(holes, [](const Range& hole) { return hole.start >= hole.end; });
-    std::sort(holes.begin(), holes.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    // The C library's sort, not std::sort: the ci build compiles this file at -Og, where std::sort's
+    // helpers and the comparison stay calls, and sorting a sanitized program's tens of thousands of
+    // holes took a quarter of a second of every process's start.
+    std::qsort(holes.data(), holes.size(), sizeof(Range), &CompareStarts);
     std::vector<Range> kept;
     for (const Range& segment : segments)
     {
@@ -343,8 +353,9 @@ __attribute__((no_sanitize_address)) void AddSanitizerRecords(std::vector<Range>
         for (size_t g = 0; g < array.count; ++g)
         {
             const AsanGlobal& global = array.first[g];
-            const bool record =
-                global.name != nullptr && std::strncmp(global.name, kCheckRecord, sizeof(kCheckRecord) - 1) == 0;
+            // The first character before the call: the comparison is intercepted, and most names fail it.
+            const bool record = global.name != nullptr && global.name[0] == kCheckRecord[0] &&
+                                std::strncmp(global.name, kCheckRecord, sizeof(kCheckRecord) - 1) == 0;
             AddHole(holes, {global.begin + (record ? 0 : global.size), global.begin + global.sizeWithRedzone});
             if (global.location != nullptr)
             {

@@ -53,6 +53,8 @@ TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
         {{"p", "--frames-at", "2", "--frames-every", "1"}, false, "", -1, {}, "--frames-at and --frames-every"},
         {{"p", "--data"}, false, "", -1, {}, "option '--data' needs a value"},
         {{"p", "--data", ""}, false, "", -1, {}, "option '--data' needs a value"},
+        {{"p", "--frame-digests"}, false, "", -1, {}, "option '--frame-digests' needs a value"},
+        {{"p", "--frame-digests", ""}, false, "", -1, {}, "option '--frame-digests' needs a value"},
         {{"p", "--bundle", "x"}, false, "", -1, {}, "unknown option '--bundle'"},
         // Every word is the host's or a known engine switch's: a typo is a usage error, not a
         // switch the engine silently ignores while the player runs on.
@@ -105,10 +107,11 @@ TEST(HostOptions, ParsesHostOptionsAndPassesEngineSwitchesOn)
     EXPECT_EQ(options.frameStatsFile, "stats.txt");
     EXPECT_TRUE(options.framesAt.empty());
 
-    const char* listed[] = {"p", "--frames-out", "frames", "--frames-at", "1,7,1200"};
-    ASSERT_TRUE(ParseHostOptions(5, listed, options, error)) << error;
+    const char* listed[] = {"p", "--frames-out", "frames", "--frames-at", "1,7,1200", "--frame-digests", "d.txt"};
+    ASSERT_TRUE(ParseHostOptions(7, listed, options, error)) << error;
     EXPECT_EQ(options.framesAt, (std::vector<int64_t>{1, 7, 1200}));
     EXPECT_EQ(options.framesEvery, 1);
+    EXPECT_EQ(options.frameDigestsFile, "d.txt");
 }
 
 TEST(HostOptions, EveryEngineSwitchTheUsageNamesIsKnown)

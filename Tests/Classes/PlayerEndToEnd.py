@@ -2255,7 +2255,8 @@ def case_usage(args):
                            (["-stackTraceLogType", "Sometimes"], "engine switch '-stackTraceLogType' cannot use"),
                            (["--frames-every", "0"], "--frames-every needs a whole number above 0"),
                            (["--frames-at", "5,3"], "--frames-at needs ascending whole numbers above 0"),
-                           (["--frames-at", "3", "--frames-every", "2"], "--frames-at and --frames-every exclude")):
+                           (["--frames-at", "3", "--frames-every", "2"], "--frames-at and --frames-every exclude"),
+                           (["--frame-digests"], "option '--frame-digests' needs a value")):
         code, out, err = run_player_streams(args, None, *words, timeout=30)
         check(code == 2, "%s must be a usage error (status %d)" % (words, code), out + err)
         check(message in err and out == "", "%s: the error is not on stderr" % words, out + err)
@@ -2274,15 +2275,33 @@ def case_failed_outputs(args):
     check(code == 0 and os.path.isfile(os.path.join(made, "frame-000001.png")), "--frames-out into a missing folder",
           out + err)
     # --frames-at: those frames and no other; a listed frame past the run's end is an output not
-    # written, so that run fails naming it.
-    listed = os.path.join(args.work, "listed")
+    # written, so that run fails naming it. --frame-digests: a line for every presented frame, each
+    # the SHA-1 of the pixels its file holds.
+    listed, digests = os.path.join(args.work, "listed"), os.path.join(args.work, "frames.digests")
     for frames, code_wanted in (("2,5", 0), ("2,5,9", 1)):
         shutil.rmtree(listed, ignore_errors=True)
-        code, out, err = run_player_streams(args, folder, "--frames", "6", "--frames-out", listed, "--frames-at", frames)
+        code, out, err = run_player_streams(args, folder, "--frames", "6", "--frames-out", listed, "--frames-at", frames,
+                                            "--frame-digests", digests)
         check(code == code_wanted and sorted(os.listdir(listed)) == ["frame-000002.png", "frame-000005.png"],
               "--frames-at %s of 6 frames: exit %d, wrote %r" %
               (frames, code, sorted(os.listdir(listed)) if os.path.isdir(listed) else None), out + err)
+        check("wrote 6 frame digests into %s" % digests in out, "--frame-digests of 6 frames", out + err)
+        if has_egl(out):
+            pixels = written_frame_pixels(listed, out, read_frame_digests(digests, 6, out))
+            pixels(2), pixels(5)
     check("--frames-at: frame 9 was not presented" in err, "--frames-at: the missing frame not named", out + err)
+    # A digest list that cannot be made fails the run before the engine starts; one that cannot be
+    # written or holds no frame fails it after, and is not left behind.
+    for target, extra, message in ((os.path.join(args.work, "no-such-folder", "list"), [], "cannot write into"),
+                                   (listed, [], "cannot write '%s'" % listed),
+                                   (digests, ["-batchmode"], "no frame was presented"),
+                                   ("/dev/full", [], "cannot write '/dev/full'")):
+        code, out, err = run_player_streams(args, folder, "--frames", "3", "--frame-digests", target, *extra)
+        check(code == 1 and "--frame-digests: " + message in err and "frame digests into" not in out,
+              "--frame-digests %s %r: status %d" % (target, extra, code), out + err)
+        check(target == "/dev/full" or not os.path.isfile(target), "a failed digest list was left behind", out + err)
+        check(target == "/dev/full" or extra or "FrameCounter" not in out,
+              "the engine started although its digest list cannot be written", out)
     blocker = os.path.join(args.work, "a-file")
     with open(blocker, "w") as f:
         f.write("x")
@@ -2986,32 +3005,50 @@ def read_looks(path):
         return set(line.split()[0] for line in f if line.split()[2:] == ["look"])
 
 
-def replay_frames(args, folder, replay, frames, name, settings=None, every=1):
+def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at=None, digests=None):
     # The player on a data folder (None: the default data) replaying `replay` at 1/60 s a frame for
     # `frames` frames (`settings`: more environment); (pixels(n) -> (x, y) -> RGB with y from the top,
     # output), or (None, output) without EGL. The frames are written to the case's folder NAME (every
-    # `every`th from the first).
+    # `every`th from the first, or those in `at`); with `digests` (a file) every frame's SHA-1 is
+    # listed there, and each frame read must be the one its line names.
     out = os.path.join(args.work, name)
     shutil.rmtree(out, ignore_errors=True)
+    written = ["--frames-at", ",".join(str(n) for n in sorted(at))] if at else ["--frames-every", str(every)]
+    listed = ["--frame-digests", digests] if digests else []
     # A long replay (the tutorial's playthrough) takes minutes on a loaded machine, not the default one.
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out, "--frames-every", str(every), settings=settings,
-                              timeout=720)
+                              str(frames), "--frames-out", out, *written, *listed, settings=settings, timeout=720)
     if not has_egl(output):
         return None, output
     check(code == 0, "exit status %d" % code, output)
     check("Exception" not in output, "a chain failed", output)
-    return written_frame_pixels(out, output), output
+    return written_frame_pixels(out, output, read_frame_digests(digests, frames, output) if digests else None), output
 
 
-def written_frame_pixels(out, output):
-    # pixels(n) -> (x, y) -> RGB, y from the top, of the 640 x 360 frames written to `out`.
+def read_frame_digests(path, frames, output):
+    # A --frame-digests list of a run of `frames` frames: frame number -> SHA-1 (hexadecimal), each
+    # frame listed once, in order.
+    with open(path) as f:
+        lines = [line.split() for line in f]
+    check(all(len(words) == 2 and re.fullmatch(r"[0-9a-f]{40}", words[1]) for words in lines) and
+          [words[0] for words in lines] == [str(n) for n in range(1, frames + 1)],
+          "the digest list %s does not list the %d frames: %r ..." % (path, frames, lines[:3]), output)
+    return dict((int(n), digest) for n, digest in lines)
+
+
+def written_frame_pixels(out, output, digests=None):
+    # pixels(n) -> (x, y) -> RGB, y from the top, of the 640 x 360 frames written to `out`; with
+    # `digests` (frame -> SHA-1 of its RGBA rows) each frame's pixels must have its digest.
     # The moments' frames are read again and again; decoding one takes a quarter of a second.
     @functools.lru_cache(maxsize=48)
     def pixels(n):
-        with open(os.path.join(out, "frame-%06d.png" % n), "rb") as f:
+        path = os.path.join(out, "frame-%06d.png" % n)
+        check(os.path.isfile(path), "frame %d was read but not written" % n, output)
+        with open(path, "rb") as f:
             width, height, rows = decode_png_rgba(f.read())
         check((width, height) == (640, 360), "frame %d is %dx%d" % (n, width, height), output)
+        check(digests is None or hashlib.sha1(b"".join(rows)).hexdigest() == digests.get(n),
+              "frame %d's pixels are not those its digest names" % n, output)
         return lambda x, y: tuple(rows[y][4 * x:4 * x + 3])
     return pixels
 
@@ -3072,27 +3109,47 @@ def shared_run(args, owner, name, stamp, play):
     return output, folder
 
 
+def tutorial_frames_read(moments):
+    # The playthrough's frames whose pixels the replay case (with the spinner's end) and the
+    # mid-level resume read: only these are written, every frame's digest listed.
+    m = moments
+    read = set(m.values()) | {m["first-line"] - 1, m["first-line"] + 30, m["first-box"] + 14, m["white-flash"] - 18,
+                              m["finale-cutscene"] + 830}
+    for first, end, step in ((m["opening-black"], m["first-line"] + 1, 1), (m["bar-line"], m["bar-shown"] + 1, 1),
+                             (m["second-pointer"], m["pointer-item"], 3), (m["eyepiece-line"], m["eyepiece-line"] + 10, 3),
+                             (m["eyepiece-line"], m["eyepiece-line"] + 40, 5), (m["lock-early"], m["lock-early-again"], 4),
+                             (m["fourth-box"], m["turned-face"] + 1, 1)):
+        read |= set(range(first, end, step))
+    return read
+
+
 def tutorial_playthrough(args, moments):
-    # The uninterrupted playthrough on a home of its own, its frames written: (pixels, output, the
-    # home's data folder). The replay case runs it (and then a second time, the two compared byte for
-    # byte: the run is reproducible); the mid-level resume reads that run when it was made by this
-    # player from this replay.
+    # The uninterrupted playthrough on a home of its own, the frames its checks read written and
+    # every frame's digest listed: (pixels, output, the home's data folder, frame -> digest). The
+    # replay case runs it (and then a second time, the two lists compared: the run is reproducible);
+    # the mid-level resume reads that run when it was made by this player from this replay.
     bundle = os.path.dirname(os.path.abspath(args.player))
     touches = os.path.join(bundle, "tutorial.touches")
     frames = max(moments.values()) + 10
+    read = tutorial_frames_read(moments)
     stamp = "".join(file_identity(path) + "\n" for path in (args.player, touches,
                                                              os.path.join(bundle, "tutorial.moments")))
+    stamp += ",".join(str(n) for n in sorted(read)) + "\n"
 
     def play():
         # The campaign starts from no save: a slot left by an earlier run of the case would keep its
         # checkpoints first.
         home = os.path.join(args.work, "home", "data")
         shutil.rmtree(os.path.join(home, "tarvo3d"), ignore_errors=True)
-        return replay_frames(args, None, touches, frames, "tutorial-frames", settings={"XDG_DATA_HOME": home})[1]
+        return replay_frames(args, None, touches, frames, "tutorial-frames", settings={"XDG_DATA_HOME": home},
+                             at=read, digests=os.path.join(args.work, "tutorial.digests"))[1]
 
     output, folder = shared_run(args, "tutorial_replay", "playthrough", stamp, play)
     written, home = os.path.join(folder, "tutorial-frames"), os.path.join(folder, "home", "data")
-    return (written_frame_pixels(written, output) if has_egl(output) else None), output, home
+    if not has_egl(output):
+        return None, output, home, None
+    digests = read_frame_digests(os.path.join(folder, "tutorial.digests"), frames, output)
+    return written_frame_pixels(written, output, digests), output, home, digests
 
 
 TUTORIAL_CLEAR = (51, 77, 102)
@@ -3129,7 +3186,7 @@ def case_tutorial_replay(args):
                               "use-examined"] + SPINNER_MOMENTS),
           "the moments are %r" % moments)
     check(moments["opening-clear"] == moments["opening-black"] + 120, "the clear moment is not 120 frames on")
-    pixels, output, home = tutorial_playthrough(args, moments)
+    pixels, output, home, digests = tutorial_playthrough(args, moments)
     # The input blocks at each named frame: none at every moment (a point where the player may act,
     # so each chain has given its block back by the moment after it), the chain's own at each look
     # inside one; the fader never replaces a running fade after the campaign's load (which replaced
@@ -3441,21 +3498,17 @@ def case_tutorial_replay(args):
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
           "%d errors were logged" % errors, output)
     check("LevelEndPanel: no" not in output, "the level-end panel misses its data", output)
-    # A second run on a home of its own: every frame the same bytes (SHA-1), the save folders alike.
+    # A second run on a home of its own: every frame the same pixels (its digest), the save folders
+    # alike.
     again = os.path.join(args.work, "second-home")
     shutil.rmtree(again, ignore_errors=True)
-    _, second = replay_frames(args, None, os.path.join(bundle, "tutorial.touches"), max(moments.values()) + 10,
-                              "tutorial-frames-again", settings={"XDG_DATA_HOME": again})
-    frames = sorted(os.listdir(os.path.join(args.work, "tutorial-frames")))
-    check(frames and frames == sorted(os.listdir(os.path.join(args.work, "tutorial-frames-again"))),
-          "the two runs wrote other frames", second)
-
-    def sha1(path):
-        with open(path, "rb") as f:
-            return hashlib.sha1(f.read()).hexdigest()
-    for name in frames:
-        check(sha1(os.path.join(args.work, "tutorial-frames", name)) ==
-              sha1(os.path.join(args.work, "tutorial-frames-again", name)), "%s differs between two runs" % name)
+    frames, listed = max(moments.values()) + 10, os.path.join(args.work, "tutorial-again.digests")
+    code, second = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(bundle, "tutorial.touches"), "--frames", str(frames), "--frame-digests",
+                              listed, settings={"XDG_DATA_HOME": again}, timeout=720)
+    check(code == 0, "the second run: exit status %d" % code, second)
+    differing = [n for n, digest in sorted(read_frame_digests(listed, frames, second).items()) if digests[n] != digest]
+    check(not differing, "%d frames differ between two runs, the first %r" % (len(differing), differing[:1]), second)
     saves = [os.path.join(root, "tarvo3d", "Documents") for root in (home, again)]
     listed = [sorted(os.listdir(d)) if os.path.isdir(d) else [] for d in saves]
     check(listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
@@ -3501,7 +3554,7 @@ def case_tutorial_resume_mid_level(args):
     shift = continued["continue-settled"] - moments[resume]
     check(all(continued[name] == moments[name] + shift for name in tail),
           "the continued run's steps are not the table's, shifted by %d frames" % shift)
-    pixels, reference, reference_home = tutorial_playthrough(args, moments)
+    pixels, reference, reference_home, _ = tutorial_playthrough(args, moments)
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
     # The playthrough to just after the resume moment on the case's own home.
     home = os.path.join(args.work, "mid-home")
@@ -3513,9 +3566,13 @@ def case_tutorial_resume_mid_level(args):
     early = re.findall(r"GameProgress: checkpoint (\S+)\n", before)
     check(early and early == passed[:len(early)] and len(early) < len(passed),
           "the run to %s passed the checkpoints %r of %r" % (resume, early, passed), before)
+    # Written: the frames up to the settled moment (the load's frame is known once run) and the later
+    # moments.
     resumed, output = replay_frames(args, None, os.path.join(bundle, "tutorial-continue.touches"),
                                     max(continued.values()) + 10, "mid-resumed-frames",
-                                    settings={"XDG_DATA_HOME": home})
+                                    settings={"XDG_DATA_HOME": home},
+                                    at=set(range(1, continued["continue-settled"] + 1)) |
+                                    set(continued[name] for name in tail))
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
     loaded = [int(n) for n in re.findall(r'LevelLoader: "Tutorial" is in at frame (\d+)', output)]
@@ -3636,7 +3693,8 @@ def case_tutorial_resume(args):
     moments = read_moments(os.path.join(folder, "tutorial-resume.moments"))
     check(sorted(moments) == ["resume-first", "resume-settled"], "the moments are %r" % moments)
     pixels, output = replay_frames(args, folder, os.path.join(folder, "tutorial-resume.touches"),
-                                   moments["resume-settled"], "resume-frames")
+                                   moments["resume-settled"], "resume-frames",
+                                   at=set(range(moments["resume-first"], moments["resume-settled"] + 1, 5)))
     if pixels is None:
         return
     for n in range(moments["resume-first"], moments["resume-settled"] + 1, 5):

@@ -405,6 +405,68 @@ TEST_F(GLESDeviceTest, PresentingWithoutReadBackOnlyCountsTheFrame)
     EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
 }
 
+// A player writing some frames reads back only those when the device presents on its own thread:
+// a frame not asked for there is counted with no pixels (none of the last one read handed out as
+// its own); asked by another thread (a device thread's presents), even while this one presents, the
+// presents here still read back.
+TEST_F(GLESDeviceTest, ReadBackOnThisThreadOffSkipsOnlyThisThreadsPresents)
+{
+    GLESFrameSink& sink = GetGLESFrameSink();
+    const float red[4] = {1, 0, 0, 1};
+    const float blue[4] = {0, 0, 1, 1};
+    auto present = [&](const float* colour)
+    {
+        D().BeginFrame();
+        D().Clear(kGfxClearColor, colour, 1.0f, 0);
+        D().EndFrame();
+        D().PresentFrame();
+    };
+    ScopedGlobal<bool> asked([&](bool on) { sink.SetReadBackOnThisThread(on); }, true, true);
+    dynamic_array<uint8_t> pixels(kMemTempAlloc);
+    int w = 0, h = 0;
+    // (read back on this thread, colour presented, whether the frame is there)
+    const struct
+    {
+        bool readBack;
+        const float* colour;
+        bool kept;
+    } cases[] = {{true, red, true}, {false, blue, false}, {false, red, false}, {true, blue, true}};
+    uint64_t frames = sink.GetFrameCount();
+    for (const auto& c : cases)
+    {
+        sink.SetReadBackOnThisThread(c.readBack);
+        present(c.colour);
+        EXPECT_EQ(sink.GetFrameCount(), ++frames);
+        ASSERT_EQ(sink.GetLastFrame(pixels, w, h), c.kept) << "read back " << c.readBack;
+        if (c.kept)
+        {
+            EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4),
+                      (std::vector<uint8_t>{uint8_t(c.colour[0] * 255), 0, uint8_t(c.colour[2] * 255), 255}));
+        }
+    }
+    // Turned off and on by another thread while this one presents: every present here reads back.
+    std::atomic<bool> done{false};
+    std::thread other(
+        [&]
+        {
+            for (bool on = false; !done.load(); on = !on)
+                sink.SetReadBackOnThisThread(on);
+            sink.SetReadBackOnThisThread(false);
+        });
+    int missing = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        present(i % 2 != 0 ? red : blue);
+        missing += sink.GetLastFrame(pixels, w, h) ? 0 : 1;
+    }
+    done = true;
+    other.join();
+    EXPECT_EQ(missing, 0);
+    present(red);
+    ASSERT_TRUE(sink.GetLastFrame(pixels, w, h));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
 TEST(GLESFrameSink, StoresFramesTopRowFirstAndEncodesThemAsPng)
 {
     GLESFrameSink sink;
