@@ -85,6 +85,24 @@ void SwapAt(Bytes& bytes, size_t offset, size_t size)
         std::swap(bytes[offset + i], bytes[offset + size - 1 - i]);
 }
 
+// The big-endian form of a written game object with two components and the name `name`: every
+// multi-byte value swapped in place (the component count and both references, the layer, the
+// name's length, the tag after the name's padding).
+Bytes BigEndianForm(const Bytes& bytes, const char* name)
+{
+    Bytes swapped = bytes;
+    SwapAt(swapped, 0, 4);
+    for (size_t at = 4; at < 28; at += 12)
+    {
+        SwapAt(swapped, at, 4);
+        SwapAt(swapped, at + 4, 8);
+    }
+    SwapAt(swapped, 28, 4);
+    SwapAt(swapped, 32, 4);
+    SwapAt(swapped, 36 + ((strlen(name) + 3) & ~size_t(3)), 2);
+    return swapped;
+}
+
 struct TypeTreeRow
 {
     const char* path;
@@ -224,19 +242,7 @@ TEST_F(GameObjectTransfer, StreamAndSwappedReadersRestoreEveryField)
     go->SetSelfActiveFromData(true);
     const Bytes bytes = Write(*go);
 
-    // Big-endian form of the same data: swap every multi-byte value in place.
-    Bytes swapped = bytes;
-    SwapAt(swapped, 0, 4);
-    for (size_t at = 4; at < 28; at += 12)
-    {
-        SwapAt(swapped, at, 4);
-        SwapAt(swapped, at + 4, 8);
-    }
-    SwapAt(swapped, 28, 4);
-    const size_t nameLength = strlen(go->GetName());
-    SwapAt(swapped, 32, 4);
-    const size_t tagAt = 36 + ((nameLength + 3) & ~size_t(3));
-    SwapAt(swapped, tagAt, 2);
+    const Bytes swapped = BigEndianForm(bytes, go->GetName());
 
     for (int swappedForm = 0; swappedForm < 2; ++swappedForm)
     {
@@ -271,20 +277,7 @@ TEST_F(GameObjectTransfer, AnAnswerGivenBeforeAListIsReadIsNotKept)
         for (const bool askedBefore : {true, false})
         {
             SCOPED_TRACE(testing::Message() << "swapped " << swappedForm << ", asked before " << askedBefore);
-            Bytes stored = bytes;
-            if (swappedForm)
-            {
-                // The same list big-endian: the count and both references.
-                SwapAt(stored, 0, 4);
-                for (size_t at = 4; at < 28; at += 12)
-                {
-                    SwapAt(stored, at, 4);
-                    SwapAt(stored, at + 4, 8);
-                }
-                SwapAt(stored, 28, 4);
-                SwapAt(stored, 32, 4);
-                SwapAt(stored, 36 + ((strlen(go->GetName()) + 3) & ~size_t(3)), 2);
-            }
+            const Bytes stored = swappedForm ? BigEndianForm(bytes, go->GetName()) : bytes;
             GameObject* target = MakeBare();
             if (askedBefore)
             {
@@ -456,16 +449,7 @@ TEST_F(GameObjectTransfer, VersionTolerantReaderMatchesTheStreamReader)
     EXPECT_TRUE(target->IsSelfActive());
 
     // Big-endian data under the swap flag.
-    Bytes swapped = bytes;
-    SwapAt(swapped, 0, 4);
-    for (size_t at = 4; at < 28; at += 12)
-    {
-        SwapAt(swapped, at, 4);
-        SwapAt(swapped, at + 4, 8);
-    }
-    SwapAt(swapped, 28, 4);
-    SwapAt(swapped, 32, 4);
-    SwapAt(swapped, 44, 2);
+    const Bytes swapped = BigEndianForm(bytes, "Tolerant");
     GameObject* big = MakeBare();
     ReadTolerant(*big, tree, swapped, kSwapEndianess);
     ASSERT_EQ(2u, big->GetComponentCount());
