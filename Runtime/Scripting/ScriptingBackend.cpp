@@ -3,6 +3,7 @@
 #include "Platform/Qorvex/Corlib.h"
 #include "Platform/Qorvex/InternalCalls.h"
 #include "Platform/Qorvex/Liveness.h"
+#include "Platform/Qorvex/Reflection.h"
 #include "Platform/Qorvex/Runtime.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -11,7 +12,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 struct ScriptingDomain
 {
@@ -135,21 +139,49 @@ ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* ns
 {
     return qv::FindClass(image, ns, name);
 }
+namespace
+{
+// The top-level classes' "ns\0name" keys. Every log line with a trace asks for each of its frames,
+// and comparing names with thousands of classes each time cost a Lab launch a twentieth of its CPU.
+struct LoadedClassNames
+{
+    std::mutex mutex;
+    std::unordered_set<std::string> keys;
+    uint32_t classCount = 0;
+};
+
+std::string ClassNameKey(std::string_view ns, std::string_view name)
+{
+    std::string key;
+    key.reserve(ns.size() + 1 + name.size());
+    key.append(ns).push_back('\0');
+    key.append(name);
+    return key;
+}
+} // namespace
+
 bool IsLoadedScriptingClassName(std::string_view ns, std::string_view name)
 {
-    struct Query
+    // Never destroyed: a trace may be asked for during static destruction.
+    static LoadedClassNames* s_Names = new LoadedClassNames();
+    std::lock_guard<std::mutex> lock(s_Names->mutex);
+    // Classes are only ever added: while their count is unchanged the index is current.
+    uint32_t count = 0;
+    qv::ForEachRegisteredClass([](const qv::TypeInfo*, void* user) { ++*static_cast<uint32_t*>(user); }, &count);
+    if (count != s_Names->classCount)
     {
-        std::string_view ns, name;
-        bool found = false;
-    } query{ns, name};
-    qv::ForEachRegisteredClass(
-        [](const qv::TypeInfo* type, void* user)
-        {
-            auto& q = *static_cast<Query*>(user);
-            q.found = q.found || (type->declaringType == nullptr && q.name == type->name && q.ns == type->ns);
-        },
-        &query);
-    return query.found;
+        s_Names->keys.clear();
+        qv::ForEachRegisteredClass(
+            [](const qv::TypeInfo* type, void* user)
+            {
+                if (type->declaringType == nullptr)
+                    static_cast<std::unordered_set<std::string>*>(user)->insert(
+                        ClassNameKey(type->ns != nullptr ? type->ns : "", type->name != nullptr ? type->name : ""));
+            },
+            &s_Names->keys);
+        s_Names->classCount = count;
+    }
+    return s_Names->keys.count(ClassNameKey(ns, name)) != 0;
 }
 ScriptingImagePtr ScriptingClassGetImage(ScriptingClassPtr klass)
 {

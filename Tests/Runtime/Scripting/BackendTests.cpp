@@ -33,6 +33,13 @@ class BadStatic : public System::Object
     BadStatic() = default;
     static void StaticConstructor() { qv::ThrowInvalidOperation("no"); }
 };
+// Registered only by the test that looks it up before and after.
+class Late : public System::Object
+{
+    QV_CLASS(Late, System::Object)
+  public:
+    Late() = default;
+};
 struct Vec6
 {
     QV_STRUCT(Vec6)
@@ -51,6 +58,7 @@ QV_DEFINE_TYPE(BackendTest::Holder, "BackendTest", "Holder")
     t.Method<&Holder::Scale>("Scale");
 }
 QV_DEFINE_TYPE(BackendTest::BadStatic, "BackendTest", "BadStatic") {}
+QV_DEFINE_TYPE(BackendTest::Late, "BackendTest", "Late") {}
 QV_DEFINE_STRUCT(BackendTest::Vec6, "BackendTest", "Vec6", qv::kTypeAttrPublic)
 {
     t.Field("x", &Vec6::x);
@@ -94,6 +102,28 @@ TEST(ScriptingBackend, AssembliesAndClassesByName)
     EXPECT_STREQ(ScriptingImageGetFileName(GetScriptingCorlib()), "mscorlib.dll");
     EXPECT_NE(ScriptingClassFromName(GetScriptingCorlib(), "System", "String"), nullptr);
     EXPECT_STREQ(GetScriptingConfigDirectory(), "/tmp/config");
+}
+
+TEST(ScriptingBackend, LoadedClassNamesFollowTheRegistry)
+{
+    struct Case
+    {
+        const char* ns;
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {{"BackendTest", "Holder", true},   {"BackendTest", "holder", false},
+                          {"backendtest", "Holder", false},  {"", "Holder", false},
+                          {"BackendTest", "", false},        {"System", "String", true},
+                          {"BackendTest", "String", false},  {"BackendTest", "Hold", false},
+                          {"BackendTest", "HolderX", false}, {"BackendTestX", "Holder", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsLoadedScriptingClassName(c.ns, c.name), c.found) << c.ns << "." << c.name;
+    // A class registered after a lookup is found by the next one.
+    EXPECT_FALSE(IsLoadedScriptingClassName("BackendTest", "Late"));
+    qv::RegisterType(qv::GetOrCreateAssembly("BackendTest.dll"), Late::s_Type);
+    EXPECT_TRUE(IsLoadedScriptingClassName("BackendTest", "Late"));
+    EXPECT_TRUE(IsLoadedScriptingClassName("BackendTest", "Holder"));
 }
 
 TEST(ScriptingBackend, ElementSizesAndKinds)
