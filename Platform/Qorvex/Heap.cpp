@@ -255,7 +255,8 @@ int CompareStarts(const void* a, const void* b)
 // costs more than scanning 16 words, and most of the kept ranges are single small globals between
 // sanitizer redzones (10,185 ranges of 0.56 MB in a game test program, 1,243 of 1.13 MB merged; a
 // collect-on-every-allocation shard 5-15 % faster). A gap that holds one of the runtime's records
-// (method records are mostly under 16 words, and lie between kept globals) is never scanned.
+// is never scanned: method records are mostly under 16 words and lie between kept globals, so
+// merging pulled 0.24 MB of them back in (4,029 ranges of 0.89 MB kept instead).
 constexpr uintptr_t kScannedGap = 128;
 constexpr uintptr_t kWord = sizeof(void*);
 
