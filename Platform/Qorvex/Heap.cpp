@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <gc/gc.h>
 #include <gc/gc_mark.h>
+#include <iterator>
 #include <link.h>
 #include <mutex>
 #include <sys/mman.h>
@@ -128,19 +129,74 @@ void Finalize(void* obj, void*)
     }
 }
 
+// The collector's data is noted at start and registered for good: walking every library again at
+// each collection (what the collector does while it registers libraries) found nothing new
+// (RegisterCollectorDataOnce).
+struct CollectorData
+{
+    void* start;
+    size_t size;
+};
+constinit CollectorData s_CollectorData[16] = {};
+constinit int s_CollectorDataCount = 0;
+constinit bool s_CollectorDataComplete = true;
+
 // Shared libraries never hold managed references (engine code links statically; the collector's
 // own library keeps its tables there), yet the collector scanned every library's writable data as
 // roots on every collection: the sanitizer runtimes' (about 12 MB) were most of a
 // collect-on-every-allocation run, and the system libraries' 2.3 MB were most of a player
 // collection, twice the program's own data. Only the collector's data stays its own root; the
 // program's is pushed from our root hook (PushProgramData).
-int KeepCollectorRoots(const char* name, void*, size_t)
+int KeepCollectorRoots(const char* name, void* start, size_t size)
 {
     if (name == nullptr || name[0] == '\0')
         return 0; // the program itself: ProgramDataRoots
     const char* base = std::strrchr(name, '/');
     base = base != nullptr ? base + 1 : name;
-    return std::strncmp(base, "libgc.", 6) == 0 ? 1 : 0;
+    if (std::strncmp(base, "libgc.", 6) != 0)
+        return 0;
+    if (s_CollectorDataCount < int(std::size(s_CollectorData)))
+        s_CollectorData[s_CollectorDataCount++] = {start, size};
+    else
+        s_CollectorDataComplete = false;
+    return 1;
+}
+
+// The collector leaves out the part of a segment that is read-only after relocation; so do we.
+int TrimCollectorData(dl_phdr_info* info, size_t, void*)
+{
+    for (int h = 0; h < int(info->dlpi_phnum); ++h)
+    {
+        const ElfW(Phdr)& header = info->dlpi_phdr[h];
+        if (header.p_type != PT_GNU_RELRO)
+            continue;
+        char* start = reinterpret_cast<char*>(info->dlpi_addr + header.p_vaddr);
+        char* end = start + header.p_memsz;
+        for (int i = 0; i < s_CollectorDataCount; ++i)
+        {
+            char* at = static_cast<char*>(s_CollectorData[i].start);
+            char* to = at + s_CollectorData[i].size;
+            if (at >= start && at < end)
+                s_CollectorData[i] = {std::min(end, to), size_t(to - std::min(end, to))};
+        }
+    }
+    return 0;
+}
+
+// After the collector's first registration (GC_INIT): its own data becomes a lasting root, and the
+// libraries are not walked again. A library loaded later was never scanned (KeepCollectorRoots).
+void RegisterCollectorDataOnce()
+{
+    if (!s_CollectorDataComplete || s_CollectorDataCount == 0)
+        return; // more segments than noted, or none found yet: the collector keeps finding them itself
+    dl_iterate_phdr(&TrimCollectorData, nullptr);
+    for (int i = 0; i < s_CollectorDataCount; ++i)
+    {
+        char* start = static_cast<char*>(s_CollectorData[i].start);
+        if (s_CollectorData[i].size > 0)
+            GC_add_roots(start, start + s_CollectorData[i].size);
+    }
+    GC_set_no_dls(1);
 }
 
 struct Range
@@ -198,19 +254,14 @@ int CompareStarts(const void* a, const void* b)
 // gap of at most kScannedGap bytes between two kept ranges is scanned with them: pushing a range
 // costs more than scanning 16 words, and most of the kept ranges are single small globals between
 // sanitizer redzones (10,185 ranges of 0.56 MB in a game test program, 1,243 of 1.13 MB merged; a
-// collect-on-every-allocation shard 5-15 % faster).
+// collect-on-every-allocation shard 5-15 % faster). A gap that holds one of the runtime's records
+// is never scanned: method records are mostly under 16 words and lie between kept globals, so
+// merging pulled 0.24 MB of them back in (4,029 ranges of 0.89 MB kept instead).
 constexpr uintptr_t kScannedGap = 128;
-void Keep(std::vector<Range>& kept, Range range)
-{
-    if (!kept.empty() && range.start >= kept.back().end && uintptr_t(range.start - kept.back().end) <= kScannedGap)
-        kept.back().end = range.end;
-    else
-        kept.push_back(range);
-}
+constexpr uintptr_t kWord = sizeof(void*);
 
-std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Range> holes)
+void ToWholeWords(std::vector<Range>& holes)
 {
-    constexpr uintptr_t kWord = sizeof(void*);
     for (Range& hole : holes)
     {
         hole.start = reinterpret_cast<const char*>((uintptr_t(hole.start) + kWord - 1) & ~(kWord - 1));
@@ -220,8 +271,41 @@ std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Rang
     // The C library's sort, not std::sort: the ci build compiles this file at -Og, where std::sort's
     // helpers and the comparison stay calls, and sorting a sanitized program's tens of thousands of
     // holes took a quarter of a second of every process's start.
-    std::qsort(holes.data(), holes.size(), sizeof(Range), &CompareStarts);
-    std::vector<Range> kept;
+    if (holes.size() > 1)
+        std::qsort(holes.data(), holes.size(), sizeof(Range), &CompareStarts);
+}
+
+struct Kept
+{
+    std::vector<Range> ranges;
+    const std::vector<Range>& records; // sorted, whole words
+    size_t nextRecord = 0;             // the first record that may end after the last kept range
+
+    void Add(Range range)
+    {
+        if (!ranges.empty() && range.start >= ranges.back().end &&
+            uintptr_t(range.start - ranges.back().end) <= kScannedGap)
+        {
+            const char* gap = ranges.back().end;
+            while (nextRecord < records.size() && records[nextRecord].end <= gap)
+                ++nextRecord;
+            if (nextRecord == records.size() || records[nextRecord].start >= range.start)
+            {
+                ranges.back().end = range.end;
+                return;
+            }
+        }
+        ranges.push_back(range);
+    }
+};
+
+// The records are holes too.
+std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Range> holes, std::vector<Range> records)
+{
+    ToWholeWords(records);
+    holes.insert(holes.end(), records.begin(), records.end());
+    ToWholeWords(holes);
+    Kept kept{{}, records};
     for (const Range& segment : segments)
     {
         const char* at = segment.start;
@@ -230,13 +314,13 @@ std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Rang
             if (hole.end <= at || hole.start >= segment.end)
                 continue;
             if (hole.start > at)
-                Keep(kept, {at, hole.start});
+                kept.Add({at, hole.start});
             at = std::max(at, hole.end);
         }
         if (at < segment.end)
-            Keep(kept, {at, segment.end});
+            kept.Add({at, segment.end});
     }
-    return kept;
+    return std::move(kept.ranges);
 }
 
 // The runtime's own records, found by name in the program's symbol table (none in a stripped
@@ -430,18 +514,19 @@ void SetProgramDataRoots()
     dl_iterate_phdr(&AddProgramSegments, &found);
     std::vector<Range>& holes = found.holes;
     AddUnmanagedProgramData(holes);
+    std::vector<Range> records;
     ForEachDefinedTypeRecord(
         [](const void* begin, const void* end, void* user)
         {
             static_cast<std::vector<Range>*>(user)->push_back(
                 {static_cast<const char*>(begin), static_cast<const char*>(end)});
         },
-        &holes);
-    AddRuntimeRecords(found.loadBias, holes);
+        &records);
+    AddRuntimeRecords(found.loadBias, records);
 #if defined(__SANITIZE_ADDRESS__)
     AddSanitizerRecords(holes);
 #endif
-    s_ProgramRoots = new std::vector<Range>(Subtract(found.writable, std::move(holes)));
+    s_ProgramRoots = new std::vector<Range>(Subtract(found.writable, std::move(holes), std::move(records)));
     s_PushOtherRoots = GC_get_push_other_roots();
     GC_set_push_other_roots(&PushProgramData);
 }
@@ -462,6 +547,7 @@ void ConfigureCollectorOnce()
     GC_set_markers_count(unsigned(GetProcessorCount()));
     GC_register_has_static_roots_callback(KeepCollectorRoots);
     GC_INIT();
+    RegisterCollectorDataOnce();
     SetProgramDataRoots();
     GC_allow_register_threads();
     GC_set_warn_proc(WarnProc);
