@@ -7592,10 +7592,11 @@ def case_lab_playthrough(args):
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     outs = [os.path.join(args.work, "frames-%d" % n) for n in range(2)]
     # Each ends with the case, also when the case itself is killed (a CTest time-out): it spins only
-    # while its parent lives. At nice 10 it still takes its slices beside the players, preempting
-    # them, but on a machine of two CPUs it no longer takes half of them from every other run.
-    spin = "import os\nos.nice(10)\nparent = os.getppid()\nwhile os.getppid() == parent:\n    pass"
-    busy = [subprocess.Popen([sys.executable, "-c", spin]) for _ in range(2)]
+    # while its parent lives, the parent named here (one that asked for its parent after the case
+    # had died would spin for ever). At nice 10 it still takes its slices beside the players,
+    # preempting them, but on a machine of two CPUs it no longer takes half of them from every other run.
+    spin = "import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nwhile os.getppid() == parent:\n    pass"
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())]) for _ in range(2)]
     results = [None, None]
     shutil.rmtree(homes[0], ignore_errors=True)
     shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
