@@ -2,10 +2,12 @@
 #include "Runtime/Core/Strings/UnicodeConversion.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace BackendTest
 {
@@ -40,6 +42,12 @@ class Late : public System::Object
   public:
     Late() = default;
 };
+class LateOnAnotherThread : public System::Object
+{
+    QV_CLASS(LateOnAnotherThread, System::Object)
+  public:
+    LateOnAnotherThread() = default;
+};
 struct Vec6
 {
     QV_STRUCT(Vec6)
@@ -59,6 +67,7 @@ QV_DEFINE_TYPE(BackendTest::Holder, "BackendTest", "Holder")
 }
 QV_DEFINE_TYPE(BackendTest::BadStatic, "BackendTest", "BadStatic") {}
 QV_DEFINE_TYPE(BackendTest::Late, "BackendTest", "Late") {}
+QV_DEFINE_TYPE(BackendTest::LateOnAnotherThread, "BackendTest", "LateOnAnotherThread") {}
 QV_DEFINE_STRUCT(BackendTest::Vec6, "BackendTest", "Vec6", qv::kTypeAttrPublic)
 {
     t.Field("x", &Vec6::x);
@@ -124,6 +133,36 @@ TEST(ScriptingBackend, LoadedClassNamesFollowTheRegistry)
     qv::RegisterType(qv::GetOrCreateAssembly("BackendTest.dll"), Late::s_Type);
     EXPECT_TRUE(IsLoadedScriptingClassName("BackendTest", "Late"));
     EXPECT_TRUE(IsLoadedScriptingClassName("BackendTest", "Holder"));
+}
+
+// Log lines with traces ask from any thread while a class may be registered: every answer is
+// right, and the class registered is found once its registration has returned.
+TEST(ScriptingBackend, LoadedClassNamesFromSeveralThreadsWhileAClassIsRegistered)
+{
+    constexpr int kThreads = 4;
+    constexpr int kLookups = 2000;
+    std::atomic<bool> registered{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < kLookups; ++i)
+                {
+                    const bool after = registered.load();
+                    if (!IsLoadedScriptingClassName("BackendTest", "Holder") ||
+                        IsLoadedScriptingClassName("BackendTest", "Missing") ||
+                        (after && !IsLoadedScriptingClassName("BackendTest", "LateOnAnotherThread")))
+                        wrong.fetch_add(1);
+                }
+            });
+    qv::RegisterType(qv::GetOrCreateAssembly("BackendTest.dll"), LateOnAnotherThread::s_Type);
+    registered.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(IsLoadedScriptingClassName("BackendTest", "LateOnAnotherThread"));
 }
 
 TEST(ScriptingBackend, ElementSizesAndKinds)
