@@ -3005,19 +3005,20 @@ def read_looks(path):
         return set(line.split()[0] for line in f if line.split()[2:] == ["look"])
 
 
-def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at=None, digests=None):
+def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at=None, digests=None, on_line=None):
     # The player on a data folder (None: the default data) replaying `replay` at 1/60 s a frame for
     # `frames` frames (`settings`: more environment); (pixels(n) -> (x, y) -> RGB with y from the top,
     # output), or (None, output) without EGL. The frames are written to the case's folder NAME (every
     # `every`th from the first, or those in `at`); with `digests` (a file) every frame's SHA-1 is
-    # listed there, and each frame read must be the one its line names.
+    # listed there, and each frame read must be the one its line names; on_line as run_player's.
     out = os.path.join(args.work, name)
     shutil.rmtree(out, ignore_errors=True)
     written = ["--frames-at", ",".join(str(n) for n in sorted(at))] if at else ["--frames-every", str(every)]
     listed = ["--frame-digests", digests] if digests else []
     # A long replay (the tutorial's playthrough) takes minutes on a loaded machine, not the default one.
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out, *written, *listed, settings=settings, timeout=720)
+                              str(frames), "--frames-out", out, *written, *listed, settings=settings, timeout=720,
+                              on_line=on_line)
     if not has_egl(output):
         return None, output
     check(code == 0, "exit status %d" % code, output)
@@ -3109,6 +3110,80 @@ def shared_run(args, owner, name, stamp, play):
     return output, folder
 
 
+MOMENT_LINE = re.compile(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at (\S+)\n")
+
+
+class MomentSaves:
+    # A run's save folder as it was when each moment's line arrived (on_line of its player, the
+    # first line of a moment only), copied to ROOT/<moment>/Documents (no Documents: none yet). What
+    # the run had saved by a frame between two moments, when it saved nothing between them.
+    def __init__(self, home, root):
+        self.documents, self.root = os.path.join(home, "tarvo3d", "Documents"), root
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(root)
+
+    def line(self, line):
+        moment = MOMENT_LINE.search(line)
+        copy = os.path.join(self.root, moment.group(1)) if moment else None
+        if copy is None or os.path.exists(copy):
+            return
+        # The saver replaces a file whole; a folder copied while it did so is copied again.
+        for _ in range(20):
+            shutil.rmtree(copy, ignore_errors=True)
+            try:
+                if os.path.isdir(self.documents):
+                    shutil.copytree(self.documents, os.path.join(copy, "Documents"))
+                else:
+                    os.makedirs(copy)
+                return
+            except OSError:
+                time.sleep(0.005)
+        shutil.rmtree(copy, ignore_errors=True)
+
+
+def folders_alike(a, b):
+    # Two folders holding the same file names and bytes (neither there counts as alike).
+    def listing(root):
+        return sorted(os.path.relpath(os.path.join(d, n), root) for d, _, names in os.walk(root) for n in names)
+    if not os.path.isdir(a) or not os.path.isdir(b):
+        return os.path.isdir(a) == os.path.isdir(b)
+    names = listing(a)
+    return names == listing(b) and all(filecmp.cmp(os.path.join(a, n), os.path.join(b, n), shallow=False)
+                                       for n in names)
+
+
+def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
+    # The first `frames` frames of a shared run (shared_run, its stamp `stamp`) whose owner kept its
+    # MomentSaves in its folder's `saves`: (its standard output before the first moment after them,
+    # the save folder the run had at the frames' end), or None (the caller then plays them). Served
+    # only when that is what a run stopped there leaves: the last moment at least two frames before
+    # the end and the first at least one after it (a moment's line comes in its frame or the next)
+    # found the same save folder, and between their lines the run logged nothing but moments (no
+    # save asked for, which a run quitting there would write as it quits; no checkpoint the prefix
+    # would hold or not). The kept log has the standard error after the standard output: errors and
+    # warnings, and what a run prints as it quits, are not in the part served.
+    output, folder = shared_run(args, owner, name, stamp, lambda: None)
+    if output is None:
+        return None
+    before = [m for m, f in moments.items() if f <= frames - 2]
+    after = [m for m, f in moments.items() if f >= frames + 1]
+    if not before or not after:
+        return None
+    first, last = max(before, key=lambda m: moments[m]), min(after, key=lambda m: moments[m])
+    at = dict((m.group(1), m) for m in reversed(list(MOMENT_LINE.finditer(output))))
+    if first not in at or last not in at or at[first].end() > at[last].start():
+        return None
+    copies = [os.path.join(folder, saves, m) for m in (first, last)]
+    if not all(os.path.isdir(c) for c in copies) or not folders_alike(*(os.path.join(c, "Documents") for c in copies)):
+        return None
+    between = output[at[first].end():at[last].start()]
+    allowed = ("", " ", "TarvoEngine.Debug:Log(Object)", "(Filename: DebugBindings.cpp Line: 51)")
+    if any(line not in allowed and not MOMENT_LINE.search(line + "\n") and
+           not line.startswith("Game.LevelLoader:LogInputBlocks(String) ") for line in between.split("\n")):
+        return None
+    return output[:at[last].start()], os.path.join(copies[1], "Documents")
+
+
 def tutorial_frames_read(moments):
     # The playthrough's frames whose pixels the replay case (with the spinner's end) and the
     # mid-level resume read: only these are written, every frame's digest listed.
@@ -3123,26 +3198,50 @@ def tutorial_frames_read(moments):
     return read
 
 
+def tutorial_playthrough_stamp(args, moments):
+    # The playthrough's touches, frames, frames written and what its run depends on.
+    bundle = os.path.dirname(os.path.abspath(args.player))
+    touches = os.path.join(bundle, "tutorial.touches")
+    read = tutorial_frames_read(moments)
+    stamp = "".join(file_identity(path) + "\n" for path in (args.player, touches,
+                                                             os.path.join(bundle, "tutorial.moments")))
+    return touches, max(moments.values()) + 10, read, stamp + ",".join(str(n) for n in sorted(read)) + "\n"
+
+
+def tutorial_playthrough_to(args, moments, frames, home):
+    # The playthrough's first `frames` frames on a fresh home (its data folder): their output and
+    # the home's save folder at their end, to be read. Read from the replay case's run
+    # (shared_run_prefix) when that serves, played otherwise (a run continuing on the home would
+    # also read the preferences its player writes as it quits: it plays its own).
+    touches, _, _, stamp = tutorial_playthrough_stamp(args, moments)
+    shutil.rmtree(home, ignore_errors=True)
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    served = shared_run_prefix(args, "tutorial_replay", "playthrough", stamp, "playthrough-saves", moments, frames)
+    if served is not None:
+        if os.path.isdir(served[1]):
+            shutil.copytree(served[1], documents)
+        return served[0], documents
+    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches", touches, "--frames",
+                              str(frames), settings={"XDG_DATA_HOME": home}, timeout=480)
+    check(code == 0, "the playthrough's first %d frames: exit status %d" % (frames, code), output)
+    return output, documents
+
+
 def tutorial_playthrough(args, moments):
     # The uninterrupted playthrough on a home of its own, the frames its checks read written and
     # every frame's digest listed: (pixels, output, the home's data folder, frame -> digest). The
     # replay case runs it (and then a second time, the two lists compared: the run is reproducible);
     # the mid-level resume reads that run when it was made by this player from this replay.
-    bundle = os.path.dirname(os.path.abspath(args.player))
-    touches = os.path.join(bundle, "tutorial.touches")
-    frames = max(moments.values()) + 10
-    read = tutorial_frames_read(moments)
-    stamp = "".join(file_identity(path) + "\n" for path in (args.player, touches,
-                                                             os.path.join(bundle, "tutorial.moments")))
-    stamp += ",".join(str(n) for n in sorted(read)) + "\n"
+    touches, frames, read, stamp = tutorial_playthrough_stamp(args, moments)
 
     def play():
         # The campaign starts from no save: a slot left by an earlier run of the case would keep its
-        # checkpoints first.
+        # checkpoints first. Its save folder is kept at each moment for the runs stopped early.
         home = os.path.join(args.work, "home", "data")
         shutil.rmtree(os.path.join(home, "tarvo3d"), ignore_errors=True)
+        saves = MomentSaves(home, os.path.join(args.work, "playthrough-saves"))
         return replay_frames(args, None, touches, frames, "tutorial-frames", settings={"XDG_DATA_HOME": home},
-                             at=read, digests=os.path.join(args.work, "tutorial.digests"))[1]
+                             at=read, digests=os.path.join(args.work, "tutorial.digests"), on_line=saves.line)[1]
 
     output, folder = shared_run(args, "tutorial_replay", "playthrough", stamp, play)
     written, home = os.path.join(folder, "tutorial-frames"), os.path.join(folder, "home", "data")
@@ -3719,18 +3818,14 @@ def read_slot_file(path):
 def tutorial_checkpoints_saved(args):
     # The default playthrough's campaign on a home of its own: slot 0's record holds the identifiers
     # of the checkpoints the run passed (as the progress logs them), in the order they were reached.
-    home = os.path.join(args.work, "checkpoint-home")
-    shutil.rmtree(home, ignore_errors=True)
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
     # Stopped on the finale's face: the level's end clears the slot's checkpoints.
-    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
-                              os.path.join(bundle, "tutorial.touches"), "--frames", str(moments["finale-face"]),
-                              settings={"XDG_DATA_HOME": home}, timeout=480)
-    check(code == 0, "the playthrough's run: exit status %d" % code, output)
+    output, documents = tutorial_playthrough_to(args, moments, moments["finale-face"],
+                                                os.path.join(args.work, "checkpoint-home"))
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(reached, "the playthrough passes no checkpoint", output)
-    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    record, _ = read_slot_file(os.path.join(documents, "slot0.save"))
     listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
     saved = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else []
     check(saved == [checkpoint_id(name) for name in reached],
