@@ -4806,7 +4806,8 @@ def case_machine_parts(args):
     # rub began.
     folder = generate(args, "machine-parts")
     runs = []
-    for n in range(2):
+
+    def run(n):
         home = os.path.join(args.work, "machine-home-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         frames = os.path.join(args.work, "machine-frames-%d" % n)
@@ -4839,6 +4840,11 @@ def case_machine_parts(args):
         files = sorted(os.listdir(frames))
         check(len(files) == 120, "%d frames were written" % len(files))
         runs.append((output, [open(os.path.join(frames, f), "rb").read() for f in files]))
+        return output
+
+    # The first run is the one the paper case reads (its own first run, played when it cannot be read).
+    lab_shared_run(args, "machine_parts", folder, lambda: run(0), "rub.replay", 120, "1/30")
+    run(1)
     strip = lambda text: re.sub(r"machine-home-\d|machine-frames-\d", "RUN", text)
     check(strip(runs[0][0]) == strip(runs[1][0]), "two runs logged differently", runs[0][0] + runs[1][0])
     check(runs[0][1] == runs[1][1], "two runs wrote different frames")
@@ -4906,7 +4912,11 @@ def case_machine_parts_paper(args):
     folder = generate(args, "machine-parts")
     home = os.path.join(args.work, "machine-paper-home")
     shutil.rmtree(home, ignore_errors=True)
-    output = machine_run(args, folder, home, "machine-paper", os.path.join(args.work, "machine-paper-frames"))
+    output, where = lab_shared_run(args, "machine_parts", folder, lambda: machine_run(
+        args, folder, home, "machine-paper", os.path.join(args.work, "machine-paper-frames")), "rub.replay", 120, "1/30")
+    if where != args.work:
+        # The machine parts case's first run, the same run: its home is the one it left.
+        shutil.copytree(os.path.join(where, "machine-home-0"), home)
     reports = typewriter_report(output)
     check(len(reports) == 10, "the typewriter was reported %r" % reports, output)
     preset, typed = dict(reports[:5]), dict(reports[5:])
@@ -6111,8 +6121,9 @@ def generations_alike(args, variant):
 
 
 def lab_shared_run(args, owner, folder, play, *run):
-    # The corner's uninterrupted run that its main case plays and its continue case compares with
-    # (shared_run), read when made by this player on data of the same bytes, run the same way.
+    # A run on a data folder that its owner case plays and another case reads (shared_run): a
+    # corner's uninterrupted run its continue case compares with, read when made by this player on
+    # data of the same bytes, run the same way.
     stamp = "%s\n%s\n%s\n" % (file_identity(args.player), folder_digest(folder), " ".join(str(a) for a in run))
     return shared_run(args, owner, "uninterrupted", stamp, play)
 
