@@ -3157,16 +3157,16 @@ def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
     # MomentSaves in its folder's `saves`: (its standard output before the first moment after them,
     # the save folder the run had at the frames' end), or None (the caller then plays them). Served
     # only when that is what a run stopped there leaves: the last moment at least two frames before
-    # the end and the first at least one after it (a moment's line comes in its frame or the next)
-    # found the same save folder, and between their lines the run logged nothing but moments (no
-    # save asked for, which a run quitting there would write as it quits; no checkpoint the prefix
-    # would hold or not). The kept log has the standard error after the standard output: errors and
+    # the end and the first at least two after it (a moment's line comes in its frame or the next,
+    # a save asked for in the last frame is written in the next) found the same save folder, and
+    # between their lines the run logged nothing but moments (no save, which a run quitting there
+    # would write as it quits when asked for; no checkpoint the prefix would hold or not). The kept log has the standard error after the standard output: errors and
     # warnings, and what a run prints as it quits, are not in the part served.
     output, folder = shared_run(args, owner, name, stamp, lambda: None)
     if output is None:
         return None
     before = [m for m, f in moments.items() if f <= frames - 2]
-    after = [m for m, f in moments.items() if f >= frames + 1]
+    after = [m for m, f in moments.items() if f >= frames + 2]
     if not before or not after:
         return None
     first, last = max(before, key=lambda m: moments[m]), min(after, key=lambda m: moments[m])
