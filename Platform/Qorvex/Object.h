@@ -144,7 +144,12 @@ static_assert(sizeof(Object) == 16);
 #define QV_FIELD_FLAGS_protected_nonserialized (::qv::kFieldAttrFamily | ::qv::kFieldAttrNotSerialized)
 #define QV_FIELD_FLAGS_private_nonserialized (::qv::kFieldAttrPrivate | ::qv::kFieldAttrNotSerialized)
 #define QV_FIELD_MEMBER_(access, type, name, ...) QV_FIELD_ACCESS_##access : QV_DEPAREN(type) name;
-#define QV_FIELD_INIT_(access, type, name, ...) name = QV_DEPAREN(type)(__VA_ARGS__);
+// An empty value of a reference field is not assigned: the Ref's own initialiser has nulled it, and
+// in a class of thousands of fields (a generated graph) the sanitized assignments cost the largest
+// graph batch a tenth of its compile time. Other empty values are assigned (zero).
+#define QV_FIELD_INIT_(access, type, name, ...)                                                                        \
+    if constexpr (!::qv::kIsRefType<QV_DEPAREN(type)> __VA_OPT__(|| true))                                             \
+        name = QV_DEPAREN(type)(__VA_ARGS__);
 #define QV_FIELD_REGISTER_(access, type, name, ...) t.Field(#name, &QvFieldsOwner::name, QV_FIELD_FLAGS_##access);
 #define QV_FIELDS(Name, LIST)                                                                                          \
     LIST(QV_FIELD_MEMBER_)                                                                                             \
