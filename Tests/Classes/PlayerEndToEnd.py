@@ -48,6 +48,11 @@ def player_env(args):
     # The software driver's compiled shaders are shared by every case (their own folder, not the
     # engine's cache folder): compiling them anew cost each case about 2 s of CPU.
     env.setdefault("MESA_SHADER_CACHE_DIR", os.path.join(args.shared_work, "mesa-shader-cache"))
+    # The software driver rasterizes on the presenting thread: a replay's frames are small and
+    # many, and split over raster threads (the player's count, one a CPU) that mostly took turns
+    # with it they cost 7-9 % more CPU for the same pixels. case_smoke_room_threads keeps
+    # the player's own count.
+    env.setdefault("LP_NUM_THREADS", "0")
     # Under the tsan preset: the driver's own thread handling (see the file).
     tsan = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tsan-mesa.supp")
     previous = env.get("TSAN_OPTIONS", "")
