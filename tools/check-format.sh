@@ -2,9 +2,10 @@
 # Fails when a C++ file differs from the project's clang-format style. With --changed REV, only
 # the files changed since REV (and uncommitted ones); otherwise every tracked C++ file (a few
 # seconds). Fix with: clang-format -i FILE...
-# Files whose content, path, style file and clang-format version once passed are not checked again:
-# the record is a list in TARVO_FORMAT_CACHE (default ~/.cache/tarvo-check-format), outside the
-# checkout, so that a fresh clone of the same code (CI) reuses it as it reuses the compiler cache.
+# Files whose content, path, style files and clang-format version once passed are not checked again:
+# the record is a list in TARVO_FORMAT_CACHE, outside the checkout, so that a fresh clone of the
+# same code (CI) reuses it. By default it lives in the compiler cache's folder (else
+# ~/.cache/tarvo-check-format): a CI that keeps the compiler cache between clones keeps it too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--changed" ]; then
@@ -14,11 +15,20 @@ else
 fi
 [ -n "$files" ] || { echo "check-format: no C++ files to check"; exit 0; }
 total=$(echo "$files" | wc -l)
-cache=${TARVO_FORMAT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvo-check-format}
-style=$( (clang-format --version; git ls-files -s '.clang-format' '*/.clang-format') | sha1sum | cut -c1-16)
+if [ -z "${TARVO_FORMAT_CACHE:-}" ] && command -v ccache >/dev/null && ccache_dir=$(ccache -k cache_dir 2>/dev/null) &&
+  [ -n "$ccache_dir" ]; then
+  cache="$ccache_dir/tarvo-check-format"
+else
+  cache=${TARVO_FORMAT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvo-check-format}
+fi
+# Hashed as they are on disk (no input filters), every style file clang-format could read
+# included, tracked or not, committed or not.
+styles=$(git ls-files --cached --others --exclude-standard '.clang-format' '*/.clang-format' | sort -u)
+style=$( (clang-format --version; paste -d ' ' <(echo "$styles" | git hash-object --no-filters --stdin-paths) \
+  <(echo "$styles")) | sha1sum | cut -c1-16)
 record="$cache/$style"
 # "BLOB PATH" of each file as it is on disk now.
-keys=$(paste -d ' ' <(echo "$files" | git hash-object --stdin-paths) <(echo "$files"))
+keys=$(paste -d ' ' <(echo "$files" | git hash-object --no-filters --stdin-paths) <(echo "$files"))
 todo=$(echo "$keys" | awk -v record="$record" 'BEGIN {while ((getline line < record) > 0) seen[line] = 1}
   !($0 in seen) {print substr($0, index($0, " ") + 1)}')
 # The whole report is taken before it is cut: a pipe closed early by `head` would fail the pipeline
@@ -29,9 +39,12 @@ if [ -n "$todo" ]; then
   report=$(echo "$todo" | xargs -d '\n' -P "$(nproc)" -n 40 clang-format --dry-run --Werror 2>&1) || status=$?
 fi
 if [ "$status" -eq 0 ] && [ -z "$report" ]; then
-  # Every file passed: the record gains their keys (written whole, then moved into place).
+  # Every file passed: the record gains their keys (written whole, then moved into place); past
+  # 100,000 keys (about 6 MB) it starts again from this tree's.
   if [ -n "$todo" ] && mkdir -p "$cache" 2>/dev/null; then
-    { cat "$record" 2>/dev/null || true; echo "$keys"; } | sort -u >"$record.$$" 2>/dev/null &&
+    old=$record
+    [ "$(wc -l <"$record" 2>/dev/null || echo 0)" -lt 100000 ] || old=/dev/null
+    { cat "$old" 2>/dev/null || true; echo "$keys"; } | sort -u >"$record.$$" 2>/dev/null &&
       mv "$record.$$" "$record" 2>/dev/null || rm -f "$record.$$"
   fi
   echo "check-format: $total files follow .clang-format ($(echo -n "$todo" | grep -c '^' || true) checked, the rest passed before)"

@@ -204,6 +204,7 @@ struct Range
     const char* start;
     const char* end;
 };
+constexpr uintptr_t kWord = sizeof(void*);
 
 // The program's writable data less what never holds a managed reference, made once at start. The
 // collector's own exclusion table holds about 500 ranges (it aborts past them), so the program's
@@ -212,10 +213,25 @@ struct Range
 std::vector<Range>* s_ProgramRoots = nullptr;
 GC_push_other_roots_proc s_PushOtherRoots = nullptr; // the collector's own: the thread stacks
 
-void GC_CALLBACK PushProgramData()
+// The collector's eager push of a range, with its own test first: only a word within the heap's
+// plausible bounds reaches it, as the one word it pushes. Almost no word of the program's data is
+// one, and the collector's call per range cost more than scanning 16 words; here a range costs a
+// loop turn. Read as the collector reads, without the sanitizers' checks (a global's own bytes
+// only: its redzone is a hole).
+__attribute__((no_sanitize("address", "thread", "undefined"))) void GC_CALLBACK PushProgramData()
 {
-    for (const Range& range : *s_ProgramRoots)
-        GC_push_all_eager(const_cast<char*>(range.start), const_cast<char*>(range.end));
+    const uintptr_t least = reinterpret_cast<uintptr_t>(GC_least_plausible_heap_addr);
+    const uintptr_t span = reinterpret_cast<uintptr_t>(GC_greatest_plausible_heap_addr) - least;
+    const Range* range = s_ProgramRoots->data();
+    const Range* const last = range + s_ProgramRoots->size();
+    for (; range != last; ++range)
+    {
+        auto* word = reinterpret_cast<uintptr_t*>((uintptr_t(range->start) + kWord - 1) & ~(kWord - 1));
+        auto* const end = reinterpret_cast<uintptr_t*>(uintptr_t(range->end) & ~(kWord - 1));
+        for (; word < end; ++word)
+            if (*word - least <= span) [[unlikely]] // the collector's own test decides
+                GC_push_all_eager(word, word + 1);
+    }
     if (s_PushOtherRoots != nullptr)
         s_PushOtherRoots();
 }
@@ -250,16 +266,10 @@ int CompareStarts(const void* a, const void* b)
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
-// Segments less holes, each hole shrunk to whole words (a word partly outside one is scanned). A
-// gap of at most kScannedGap bytes between two kept ranges is scanned with them: pushing a range
-// costs more than scanning 16 words, and most of the kept ranges are single small globals between
-// sanitizer redzones (10,185 ranges of 0.56 MB in a game test program, 1,243 of 1.13 MB merged; a
-// collect-on-every-allocation shard 5-15 % faster). A gap that holds one of the runtime's records
-// is never scanned: method records are mostly under 16 words and lie between kept globals, so
-// merging pulled 0.24 MB of them back in (4,029 ranges of 0.89 MB kept instead).
-constexpr uintptr_t kScannedGap = 128;
-constexpr uintptr_t kWord = sizeof(void*);
-
+// Segments less holes, each hole shrunk to whole words (a word partly outside one is scanned).
+// The gaps between kept ranges are never scanned: pushing a range costs a loop turn
+// (PushProgramData), and the gaps are the sanitizer's redzones and records, about 0.37 MB of a
+// game test program against 0.53 MB kept in 11,200 ranges.
 void ToWholeWords(std::vector<Range>& holes)
 {
     for (Range& hole : holes)
@@ -275,37 +285,10 @@ void ToWholeWords(std::vector<Range>& holes)
         std::qsort(holes.data(), holes.size(), sizeof(Range), &CompareStarts);
 }
 
-struct Kept
+std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Range> holes)
 {
-    std::vector<Range> ranges;
-    const std::vector<Range>& records; // sorted, whole words
-    size_t nextRecord = 0;             // the first record that may end after the last kept range
-
-    void Add(Range range)
-    {
-        if (!ranges.empty() && range.start >= ranges.back().end &&
-            uintptr_t(range.start - ranges.back().end) <= kScannedGap)
-        {
-            const char* gap = ranges.back().end;
-            while (nextRecord < records.size() && records[nextRecord].end <= gap)
-                ++nextRecord;
-            if (nextRecord == records.size() || records[nextRecord].start >= range.start)
-            {
-                ranges.back().end = range.end;
-                return;
-            }
-        }
-        ranges.push_back(range);
-    }
-};
-
-// The records are holes too.
-std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Range> holes, std::vector<Range> records)
-{
-    ToWholeWords(records);
-    holes.insert(holes.end(), records.begin(), records.end());
     ToWholeWords(holes);
-    Kept kept{{}, records};
+    std::vector<Range> kept;
     for (const Range& segment : segments)
     {
         const char* at = segment.start;
@@ -314,13 +297,13 @@ std::vector<Range> Subtract(const std::vector<Range>& segments, std::vector<Rang
             if (hole.end <= at || hole.start >= segment.end)
                 continue;
             if (hole.start > at)
-                kept.Add({at, hole.start});
+                kept.push_back({at, hole.start});
             at = std::max(at, hole.end);
         }
         if (at < segment.end)
-            kept.Add({at, segment.end});
+            kept.push_back({at, segment.end});
     }
-    return std::move(kept.ranges);
+    return kept;
 }
 
 // The runtime's own records, found by name in the program's symbol table (none in a stripped
@@ -514,19 +497,18 @@ void SetProgramDataRoots()
     dl_iterate_phdr(&AddProgramSegments, &found);
     std::vector<Range>& holes = found.holes;
     AddUnmanagedProgramData(holes);
-    std::vector<Range> records;
     ForEachDefinedTypeRecord(
         [](const void* begin, const void* end, void* user)
         {
             static_cast<std::vector<Range>*>(user)->push_back(
                 {static_cast<const char*>(begin), static_cast<const char*>(end)});
         },
-        &records);
-    AddRuntimeRecords(found.loadBias, records);
+        &holes);
+    AddRuntimeRecords(found.loadBias, holes);
 #if defined(__SANITIZE_ADDRESS__)
     AddSanitizerRecords(holes);
 #endif
-    s_ProgramRoots = new std::vector<Range>(Subtract(found.writable, std::move(holes), std::move(records)));
+    s_ProgramRoots = new std::vector<Range>(Subtract(found.writable, std::move(holes)));
     s_PushOtherRoots = GC_get_push_other_roots();
     GC_set_push_other_roots(&PushProgramData);
 }

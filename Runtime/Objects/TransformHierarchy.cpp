@@ -659,8 +659,20 @@ void TransformHierarchy::WorldToParentSpace(uint32_t node, Vector3f& position, Q
     const int32_t parent = m_ParentIndices[node];
     if (node == 0 || parent == -1)
         return;
-    position = InverseTransformPoint(static_cast<uint32_t>(parent), position);
-    rotation = InverseTransformRotation(static_cast<uint32_t>(parent), rotation);
+    // InverseTransformPoint and InverseTransformRotation of the parent in one walk of its ancestors
+    // (the same steps in the same order): a re-parent under a deep chain walked it twice.
+    AncestorPath path(*this, parent);
+    Vector3f v = position;
+    Quaternionf q = rotation;
+    for (size_t i = 0; i < path.Count(); ++i)
+    {
+        const TransformTRS& trs = m_LocalTRS[path.FromRoot(i)];
+        const Quaternionf inverse = Conjugate(trs.rotation);
+        v = Mul(InverseScaleSafe(trs.scale), RotateVectorByQuat(inverse, v - trs.position));
+        q = MirrorRotation(inverse * q, trs.scale);
+    }
+    position = v;
+    rotation = q;
 }
 
 bool TransformHierarchy::SetWorldPositionAndRotation(uint32_t node, const Vector3f& position,
