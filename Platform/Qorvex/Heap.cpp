@@ -879,8 +879,8 @@ HandleTable s_Weak;
 
 void AddUnmanagedProgramData(std::vector<Range>& holes)
 {
-    NativeStaticRange ranges[4];
-    const size_t count = std::min(GetNativeStaticRanges(ranges, 4), size_t(4));
+    NativeStaticRange ranges[8];
+    const size_t count = std::min(GetNativeStaticRanges(ranges, 8), size_t(8));
     for (size_t i = 0; i < count; ++i)
         holes.push_back({static_cast<const char*>(ranges[i].begin), static_cast<const char*>(ranges[i].end)});
     for (HandleTable* table : {&s_Strong, &s_Weak})
