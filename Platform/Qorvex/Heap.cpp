@@ -388,18 +388,37 @@ void AddRuntimeRecords(uintptr_t loadBias, std::vector<Range>& holes)
 #if defined(__SANITIZE_ADDRESS__)
 // A hole touching the last one noted joins it: a unit's globals and their location records lie
 // side by side, and a game test program has about 740,000 of each (sorted one by one, they took
-// a third of a second at every start).
-void AddHole(std::vector<Range>& holes, Range hole)
+// a third of a second at every start). The last one is kept in a local until one that does not
+// touch it comes: at -Og each vector access and std::min is a call, a few per global.
+struct OpenHole
 {
-    Range* last = holes.empty() ? nullptr : &holes.back();
-    if (last != nullptr && hole.start <= last->end && hole.end >= last->start)
+    std::vector<Range>& holes;
+    Range open = {nullptr, nullptr}; // the one noted last, not yet in `holes`
+
+    __attribute__((always_inline)) void Add(Range hole)
     {
-        last->start = std::min(last->start, hole.start);
-        last->end = std::max(last->end, hole.end);
-        return;
+        if (open.start != nullptr && hole.start <= open.end && hole.end >= open.start)
+        {
+            open.start = hole.start < open.start ? hole.start : open.start;
+            open.end = hole.end > open.end ? hole.end : open.end;
+            return;
+        }
+        Push();
+        open = hole;
     }
-    holes.push_back(hole);
-}
+    // A hole noted apart: what comes next may join it, never the one before.
+    void AddApart(Range hole)
+    {
+        Push();
+        open = hole;
+    }
+    void Push()
+    {
+        if (open.start != nullptr)
+            holes.push_back(open);
+        open = {nullptr, nullptr};
+    }
+};
 
 // The sanitizer's records and the redzones around each instrumented global: the descriptor arrays
 // (poisoned: reading them is not checked), each global's source location the descriptor points to
@@ -412,25 +431,31 @@ __attribute__((no_sanitize_address)) void AddSanitizerRecords(std::vector<Range>
     const char* table = reinterpret_cast<const char*>(s_DescriptorArrays);
     holes.push_back({table, table + sizeof(s_DescriptorArrays)});
     std::vector<Range> locations;
+    OpenHole globalHoles{holes};
+    OpenHole locationHoles{locations};
     for (size_t i = 0; i < s_DescriptorArrayCount; ++i)
     {
         const DescriptorArray& array = s_DescriptorArrays[i];
         const char* start = reinterpret_cast<const char*>(array.first);
-        holes.push_back({start, start + array.count * sizeof(AsanGlobal)});
-        for (size_t g = 0; g < array.count; ++g)
+        globalHoles.AddApart({start, start + array.count * sizeof(AsanGlobal)});
+        const AsanGlobal* global = array.first;
+        for (const AsanGlobal* last = global + array.count; global != last; ++global)
         {
-            const AsanGlobal& global = array.first[g];
-            // The first character before the call: the comparison is intercepted, and most names fail it.
-            const bool record = global.name != nullptr && global.name[0] == kCheckRecord[0] &&
-                                std::strncmp(global.name, kCheckRecord, sizeof(kCheckRecord) - 1) == 0;
-            AddHole(holes, {global.begin + (record ? 0 : global.size), global.begin + global.sizeWithRedzone});
-            if (global.location != nullptr)
+            // Compared here: the C library's comparison is intercepted, and a call for each global cost
+            // more than the loop.
+            bool record = global->name != nullptr;
+            for (size_t c = 0; record && c + 1 < sizeof(kCheckRecord); ++c)
+                record = global->name[c] == kCheckRecord[c];
+            globalHoles.Add({global->begin + (record ? 0 : global->size), global->begin + global->sizeWithRedzone});
+            if (global->location != nullptr)
             {
-                const char* location = static_cast<const char*>(global.location);
-                AddHole(locations, {location, location + sizeof(SourceLocation)});
+                const char* location = static_cast<const char*>(global->location);
+                locationHoles.Add({location, location + sizeof(SourceLocation)});
             }
         }
     }
+    globalHoles.Push();
+    locationHoles.Push();
     holes.insert(holes.end(), locations.begin(), locations.end());
 }
 #endif
@@ -861,8 +886,8 @@ HandleTable s_Weak;
 
 void AddUnmanagedProgramData(std::vector<Range>& holes)
 {
-    NativeStaticRange ranges[4];
-    const size_t count = std::min(GetNativeStaticRanges(ranges, 4), size_t(4));
+    NativeStaticRange ranges[8];
+    const size_t count = std::min(GetNativeStaticRanges(ranges, 8), size_t(8));
     for (size_t i = 0; i < count; ++i)
         holes.push_back({static_cast<const char*>(ranges[i].begin), static_cast<const char*>(ranges[i].end)});
     for (HandleTable* table : {&s_Strong, &s_Weak})

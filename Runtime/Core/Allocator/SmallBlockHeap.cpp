@@ -11,15 +11,15 @@
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 // Spans are leak-check roots: blocks from the system heap may be reachable only through them.
-#define SBH_ADD_ROOT(addr, size) __lsan_register_root_region((addr), (size))
-#define SBH_REMOVE_ROOT(addr, size) __lsan_unregister_root_region((addr), (size))
+#define SBH_ADD_ROOT(index) RootSpan(index)
+#define SBH_REMOVE_ROOT(index) UnrootSpan(index)
 #define SBH_POISON(addr, size) ASAN_POISON_MEMORY_REGION((addr), (size))
 #define SBH_UNPOISON(addr, size) ASAN_UNPOISON_MEMORY_REGION((addr), (size))
 // Links and headers of free slots stay poisoned; only the heap itself reads them.
 #define SBH_UNCHECKED __attribute__((no_sanitize("address"), noinline))
 #else
-#define SBH_ADD_ROOT(addr, size) ((void)(addr), (void)(size))
-#define SBH_REMOVE_ROOT(addr, size) ((void)(addr), (void)(size))
+#define SBH_ADD_ROOT(index) ((void)(index))
+#define SBH_REMOVE_ROOT(index) ((void)(index))
 #define SBH_POISON(addr, size) ((void)(addr), (void)(size))
 #define SBH_UNPOISON(addr, size) ((void)(addr), (void)(size))
 #define SBH_UNCHECKED inline
@@ -117,6 +117,60 @@ uintptr_t RangeBase()
 {
     return __atomic_load_n(&g_RangeBase, __ATOMIC_ACQUIRE);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check reads the process's whole memory map once per root region (a thousand lines
+// under the sanitizer, about 4 ms each at exit): adjacent held spans are one region. A span is
+// held, and rooted, while its table entry is not 0; the first and last span of each region keep
+// the region's length in spans. Called under the span lock, the span's entry already set (root)
+// or cleared (unroot). The new regions are registered before the old ones leave: a check between
+// the two calls scans a span twice, never misses one.
+uint32_t g_RootRun[kSpanCount];
+
+bool Rooted(uint32_t index)
+{
+    return index < kSpanCount && __atomic_load_n(&g_SpanInfo[index], __ATOMIC_RELAXED) != 0;
+}
+
+void RegisterRun(uint32_t first, uint32_t length)
+{
+    __lsan_register_root_region(reinterpret_cast<void*>(RangeBase() + uintptr_t(first) * kSpanSize),
+                                uintptr_t(length) * kSpanSize);
+    g_RootRun[first] = length;
+    g_RootRun[first + length - 1] = length;
+}
+
+void UnregisterRun(uint32_t first, uint32_t length)
+{
+    __lsan_unregister_root_region(reinterpret_cast<void*>(RangeBase() + uintptr_t(first) * kSpanSize),
+                                  uintptr_t(length) * kSpanSize);
+}
+
+void RootSpan(uint32_t index)
+{
+    const uint32_t left = index > 0 && Rooted(index - 1) ? g_RootRun[index - 1] : 0;
+    const uint32_t right = Rooted(index + 1) ? g_RootRun[index + 1] : 0;
+    RegisterRun(index - left, left + 1 + right);
+    if (left > 0)
+        UnregisterRun(index - left, left);
+    if (right > 0)
+        UnregisterRun(index + 1, right);
+}
+
+void UnrootSpan(uint32_t index)
+{
+    uint32_t first = index;
+    while (first > 0 && Rooted(first - 1))
+        --first;
+    const uint32_t length = g_RootRun[first];
+    const uint32_t end = first + length;
+    if (index > first)
+        RegisterRun(first, index - first);
+    if (end > index + 1)
+        RegisterRun(index + 1, end - index - 1);
+    UnregisterRun(first, length);
+}
+#endif
 size_t Stride(int cls)
 {
     return static_cast<size_t>(cls + 2) * 16;
@@ -225,7 +279,7 @@ struct SmallBlockHeapAccess
         heap.m_FirstSpan = index + 1;
         char* base = reinterpret_cast<char*>(RangeBase() + static_cast<uintptr_t>(index) * kSpanSize);
         SBH_POISON(base, kSpanSize);
-        SBH_ADD_ROOT(base, kSpanSize);
+        SBH_ADD_ROOT(index);
         central.cursor = base;
         central.end = base + kSpanSize;
         return true;
@@ -457,7 +511,7 @@ SmallBlockHeap::~SmallBlockHeap()
             char* base = reinterpret_cast<char*>(RangeBase() + static_cast<uintptr_t>(index) * kSpanSize);
             __atomic_store_n(&g_SpanInfo[index], 0u, __ATOMIC_RELEASE);
             SBH_UNPOISON(base, kSpanSize);
-            SBH_REMOVE_ROOT(base, kSpanSize);
+            SBH_REMOVE_ROOT(index);
             madvise(base, kSpanSize, MADV_DONTNEED); // the next holder finds zeroed pages
             g_SpanNext[index] = g_ReleasedSpans;
             g_ReleasedSpans = index + 1;
@@ -622,8 +676,15 @@ void SmallBlockHeap::ReadCounters(size_t* usedBytes, long* count) const
 
 size_t GetSmallBlockHeapStaticRanges(NativeStaticRange* out, size_t capacity)
 {
-    const NativeStaticRange ranges[] = {{g_SpanInfo, g_SpanInfo + kSpanCount}, {g_SpanNext, g_SpanNext + kSpanCount}};
-    for (size_t i = 0; i < 2 && i < capacity; ++i)
+    const NativeStaticRange ranges[] = {
+        {g_SpanInfo, g_SpanInfo + kSpanCount},
+        {g_SpanNext, g_SpanNext + kSpanCount},
+#if defined(__SANITIZE_ADDRESS__)
+        {g_RootRun, g_RootRun + kSpanCount}
+#endif
+    };
+    const size_t count = sizeof(ranges) / sizeof(ranges[0]);
+    for (size_t i = 0; i < count && i < capacity; ++i)
         out[i] = ranges[i];
-    return 2;
+    return count;
 }

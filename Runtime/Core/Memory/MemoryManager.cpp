@@ -712,10 +712,10 @@ size_t GetNativeStaticRanges(NativeStaticRange* out, size_t capacity)
     if (count < capacity)
         out[count] = GetMemoryManagerStaticRange();
     ++count;
-    NativeStaticRange spans[2];
-    const size_t spanCount = GetSmallBlockHeapStaticRanges(spans, 2);
+    NativeStaticRange spans[3];
+    const size_t spanCount = GetSmallBlockHeapStaticRanges(spans, 3);
     for (size_t i = 0; i < spanCount; ++i, ++count)
-        if (count < capacity)
+        if (count < capacity && i < 3)
             out[count] = spans[i];
     return count;
 }

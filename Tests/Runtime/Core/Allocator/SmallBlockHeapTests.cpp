@@ -6,8 +6,11 @@
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -225,6 +228,91 @@ TEST(SmallBlockHeap, LabelledFreesFindTheOwner)
 }
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
+namespace
+{
+// A fresh system-heap block whose address is kept only in `slot`.
+__attribute__((noinline)) void HideBlockIn(void* slot)
+{
+    void* payload = std::malloc(48);
+    std::memcpy(slot, &payload, sizeof(payload));
+}
+
+void* HiddenBlock(const void* slot)
+{
+    void* payload;
+    std::memcpy(&payload, slot, sizeof(payload));
+    return payload;
+}
+
+__attribute__((noinline)) uintptr_t MaskedLeak()
+{
+    return reinterpret_cast<uintptr_t>(std::malloc(48)) ^ ~uintptr_t(0);
+}
+} // namespace
+
+// Whatever order heaps take and give back their spans (neighbouring spans of different heaps,
+// released ones taken again, a heap gone with live blocks), a system-heap block held only from
+// a small block is reachable for the leak check, and one held from nowhere is still a leak.
+TEST(SmallBlockHeap, EveryHeldSpanIsALeakCheckRoot)
+{
+    constexpr int kHeaps = 6;
+    constexpr size_t kSizes[] = {16, 64, 160, 256};
+    std::vector<std::unique_ptr<SmallBlockHeap>> heaps;
+    std::vector<std::vector<void*>> blocks(kHeaps);
+    const auto fill = [&](int h, size_t size)
+    {
+        void* block = heaps[h]->Allocate(size);
+        ASSERT_NE(block, nullptr);
+        HideBlockIn(block);
+        blocks[h].push_back(block);
+    };
+    const auto empty = [&](int h)
+    {
+        for (void* block : blocks[h])
+        {
+            std::free(HiddenBlock(block));
+            EXPECT_EQ(heaps[h]->TryFree(block), 1);
+        }
+        blocks[h].clear();
+    };
+    for (int h = 0; h < kHeaps; ++h)
+    {
+        heaps.push_back(std::make_unique<SmallBlockHeap>());
+        ASSERT_TRUE(heaps.back()->IsActive());
+    }
+    for (size_t size : kSizes)
+        for (int h = 0; h < kHeaps; ++h)
+            fill(h, size);
+    // Every other heap gives its spans back, splitting the held ones into runs of one...
+    for (int h = 1; h < kHeaps; h += 2)
+    {
+        empty(h);
+        heaps[h] = std::make_unique<SmallBlockHeap>();
+    }
+    // ...which new holders join again, in the released list's order, some in fresh spans.
+    for (int h = 1; h < kHeaps; h += 2)
+        for (size_t size : kSizes)
+            fill(h, size);
+    heaps[0].reset(); // its spans stay held with their live blocks
+    for (int h = 2; h < kHeaps; h += 2)
+        for (size_t size : {32, 96})
+            fill(h, size);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+
+    const uintptr_t leak = MaskedLeak();
+    EXPECT_NE(__lsan_do_recoverable_leak_check(), 0) << "the leak check did not run";
+    std::free(reinterpret_cast<void*>(leak ^ ~uintptr_t(0)));
+
+    for (void* block : blocks[0])
+        std::free(HiddenBlock(block));
+    for (int h = 1; h < kHeaps; ++h)
+        empty(h);
+    heaps.clear();
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+
 namespace
 {
 void TouchChild(size_t size, bool afterFree)
