@@ -188,6 +188,17 @@ Vector3f InverseScaleSafe(const Vector3f& s)
                     std::fabs(s.z) < 1e-9f ? 1.0f : 1.0f / s.z);
 }
 
+// One ancestor's step of the inverse walks, taking a point or a rotation into its local space.
+Vector3f IntoLocalPoint(const TransformTRS& trs, const Vector3f& v)
+{
+    return Mul(InverseScaleSafe(trs.scale), RotateVectorByQuat(Conjugate(trs.rotation), v - trs.position));
+}
+
+Quaternionf IntoLocalRotation(const TransformTRS& trs, const Quaternionf& q)
+{
+    return MirrorRotation(Conjugate(trs.rotation) * q, trs.scale);
+}
+
 TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
 {
     if (capacity == 0)
@@ -562,10 +573,7 @@ Vector3f TransformHierarchy::InverseTransformPoint(uint32_t node, const Vector3f
     AncestorPath path(*this, static_cast<int32_t>(node));
     Vector3f v = point;
     for (size_t i = 0; i < path.Count(); ++i)
-    {
-        const TransformTRS& trs = m_LocalTRS[path.FromRoot(i)];
-        v = Mul(InverseScaleSafe(trs.scale), RotateVectorByQuat(Conjugate(trs.rotation), v - trs.position));
-    }
+        v = IntoLocalPoint(m_LocalTRS[path.FromRoot(i)], v);
     return v;
 }
 
@@ -586,10 +594,7 @@ Quaternionf TransformHierarchy::InverseTransformRotation(uint32_t node, const Qu
     AncestorPath path(*this, static_cast<int32_t>(node));
     Quaternionf q = rotation;
     for (size_t i = 0; i < path.Count(); ++i)
-    {
-        const TransformTRS& trs = m_LocalTRS[path.FromRoot(i)];
-        q = MirrorRotation(Conjugate(trs.rotation) * q, trs.scale);
-    }
+        q = IntoLocalRotation(m_LocalTRS[path.FromRoot(i)], q);
     return q;
 }
 
@@ -667,9 +672,8 @@ void TransformHierarchy::WorldToParentSpace(uint32_t node, Vector3f& position, Q
     for (size_t i = 0; i < path.Count(); ++i)
     {
         const TransformTRS& trs = m_LocalTRS[path.FromRoot(i)];
-        const Quaternionf inverse = Conjugate(trs.rotation);
-        v = Mul(InverseScaleSafe(trs.scale), RotateVectorByQuat(inverse, v - trs.position));
-        q = MirrorRotation(inverse * q, trs.scale);
+        v = IntoLocalPoint(trs, v);
+        q = IntoLocalRotation(trs, q);
     }
     position = v;
     rotation = q;

@@ -3146,17 +3146,6 @@ class MomentSaves:
         shutil.rmtree(copy, ignore_errors=True)
 
 
-def folders_alike(a, b):
-    # Two folders holding the same file names and bytes (neither there counts as alike).
-    def listing(root):
-        return sorted(os.path.relpath(os.path.join(d, n), root) for d, _, names in os.walk(root) for n in names)
-    if not os.path.isdir(a) or not os.path.isdir(b):
-        return os.path.isdir(a) == os.path.isdir(b)
-    names = listing(a)
-    return names == listing(b) and all(filecmp.cmp(os.path.join(a, n), os.path.join(b, n), shallow=False)
-                                       for n in names)
-
-
 def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
     # The first `frames` frames of a shared run (shared_run, its stamp `stamp`) whose owner kept its
     # MomentSaves in its folder's `saves`: (its standard output before the first moment after them,
@@ -3165,8 +3154,9 @@ def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
     # the end and the first at least two after it (a moment's line comes in its frame or the next,
     # a save asked for in the last frame is written in the next) found the same save folder, and
     # between their lines the run logged nothing but moments (no save, which a run quitting there
-    # would write as it quits when asked for; no checkpoint the prefix would hold or not). The kept log has the standard error after the standard output: errors and
-    # warnings, and what a run prints as it quits, are not in the part served.
+    # would write as it quits when asked for; no checkpoint the prefix would hold or not). The kept
+    # log has the standard error after the standard output: errors and warnings, and what a run
+    # prints as it quits, are not in the part served.
     output, folder = shared_run(args, owner, name, stamp, lambda: None)
     if output is None:
         return None
@@ -3179,14 +3169,16 @@ def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
     if first not in at or last not in at or at[first].end() > at[last].start():
         return None
     copies = [os.path.join(folder, saves, m) for m in (first, last)]
-    if not all(os.path.isdir(c) for c in copies) or not folders_alike(*(os.path.join(c, "Documents") for c in copies)):
+    documents = [os.path.join(c, "Documents") for c in copies]
+    if (not all(os.path.isdir(c) for c in copies) or os.path.isdir(documents[0]) != os.path.isdir(documents[1]) or
+            folder_digest(documents[0]) != folder_digest(documents[1])):
         return None
     between = output[at[first].end():at[last].start()]
     allowed = ("", " ", "TarvoEngine.Debug:Log(Object)", "(Filename: DebugBindings.cpp Line: 51)")
     if any(line not in allowed and not MOMENT_LINE.search(line + "\n") and
            not line.startswith("Game.LevelLoader:LogInputBlocks(String) ") for line in between.split("\n")):
         return None
-    return output[:at[last].start()], os.path.join(copies[1], "Documents")
+    return output[:at[last].start()], documents[1]
 
 
 def tutorial_frames_read(moments):
