@@ -289,6 +289,8 @@ void FramebufferCacheGLES::AttachTexture(uint32_t attachment, const RenderSurfac
 
 GLObjectHandle FramebufferCacheGLES::GetOrCreateFramebuffer(const RenderTargetSetup& setup)
 {
+    // A new FBO's attachments are made outside the wrapper.
+    m_Api.NoteWrite();
     const FramebufferKeyGLES key = FramebufferKeyGLES::Make(setup);
     auto found = m_Framebuffers.find(key);
     if (found != m_Framebuffers.end())
@@ -407,6 +409,7 @@ GLObjectHandle FramebufferCacheGLES::GetOrCreateDepthFramebuffer(RenderSurfaceBa
 
 void FramebufferCacheGLES::RegisterFramebuffer(const RenderTargetSetup& setup, GLObjectHandle framebuffer)
 {
+    m_Cleared.bits = 0;
     if (!IsForeign(framebuffer))
         m_ForeignFramebuffers.push_back(framebuffer);
     const FramebufferKeyGLES key = FramebufferKeyGLES::Make(setup);
@@ -543,6 +546,7 @@ void FramebufferCacheGLES::CarryOutStoreActions()
 
 void FramebufferCacheGLES::InvalidateBound(uint32_t colorMask, bool depth)
 {
+    m_Api.NoteWrite();
     if (!m_Api.Caps().glesHasInvalidateFramebuffer || m_Api.gl.glInvalidateFramebuffer == nullptr)
         return;
     const bool defaultFramebuffer = m_BoundFramebuffer.name == 0;
@@ -566,10 +570,44 @@ void FramebufferCacheGLES::InvalidateBound(uint32_t colorMask, bool depth)
         m_Api.gl.glInvalidateFramebuffer(GL_FRAMEBUFFER, n, attachments);
 }
 
+uint32_t FramebufferCacheGLES::AlreadyClearedBits(uint32_t glMask, float depth, int stencil) const
+{
+    const ClearedDepthStencil& c = m_Cleared;
+    if (c.bits == 0 || c.writeCount != m_Api.GetWriteCount() || c.framebuffer != m_BoundFramebuffer ||
+        c.scissored != m_Api.IsEnabledCached(kGLScissorTest) || (c.scissored && !(c.scissor == m_ScissorShadow)))
+        return 0;
+    uint32_t bits = 0;
+    if ((glMask & c.bits & GL_DEPTH_BUFFER_BIT) && depth == c.depth)
+        bits |= GL_DEPTH_BUFFER_BIT;
+    if ((glMask & c.bits & GL_STENCIL_BUFFER_BIT) && stencil == c.stencil)
+        bits |= GL_STENCIL_BUFFER_BIT;
+    return bits;
+}
+
+void FramebufferCacheGLES::NoteCleared(uint32_t glMask, float depth, int stencil, uint32_t kept)
+{
+    ClearedDepthStencil next;
+    next.depth = (glMask & GL_DEPTH_BUFFER_BIT) ? depth : m_Cleared.depth;
+    next.stencil = (glMask & GL_STENCIL_BUFFER_BIT) ? stencil : m_Cleared.stencil;
+    next.bits = kept | (glMask & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+    // Without the state cache the scissor test's state is not known; with rasterizer discard on a
+    // clear writes nothing.
+    if (!m_Api.IsCaching() || m_Api.IsEnabledCached(kGLRasterizerDiscard) || m_BoundFramebufferLost)
+        next.bits = 0;
+    next.writeCount = m_Api.GetWriteCount();
+    next.framebuffer = m_BoundFramebuffer;
+    next.scissored = m_Api.IsEnabledCached(kGLScissorTest);
+    next.scissor = m_ScissorShadow;
+    m_Cleared = next;
+}
+
 void FramebufferCacheGLES::ClearBound(uint32_t glMask, const float color[4], float depth, int stencil)
 {
+    glMask &= ~AlreadyClearedBits(glMask, depth, stencil);
     if (glMask == 0)
         return;
+    const uint32_t kept =
+        AlreadyClearedBits((GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) & ~glMask, m_Cleared.depth, m_Cleared.stencil);
     const GLFunctionTable& gl = m_Api.gl;
     // The state objects may have masked writes; a clear writes everything it is asked to and leaves
     // GL's masks as they were, so the state cache stays true.
@@ -595,6 +633,7 @@ void FramebufferCacheGLES::ClearBound(uint32_t glMask, const float color[4], flo
     if ((glMask & GL_COLOR_BUFFER_BIT) && m_Api.Caps().glesHasCoverageSample)
         mask |= 0x8000;
     m_Api.Clear(mask, color, false, stencil, depth);
+    NoteCleared(glMask, depth, stencil, kept);
     if (glMask & GL_COLOR_BUFFER_BIT)
         gl.glColorMask(colorWrite[0] != 0, colorWrite[1] != 0, colorWrite[2] != 0, colorWrite[3] != 0);
     if (glMask & GL_DEPTH_BUFFER_BIT)
@@ -643,6 +682,7 @@ void FramebufferCacheGLES::ApplyViewportAndScissor()
 
 void FramebufferCacheGLES::MarkDirty()
 {
+    m_Cleared.bits = 0;
     m_ChangePending = true;
     GLint bound = 0;
     m_Api.gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
@@ -685,6 +725,8 @@ void FramebufferCacheGLES::SetBackBufferFromPlatformFramebuffer(const RenderSurf
 
 void FramebufferCacheGLES::BeginFrame()
 {
+    // The display layer's GL work between frames goes around the wrapper.
+    m_Cleared.bits = 0;
     m_BackBufferColor.loadAction = kSurfaceLoadDontCare;
     m_BackBufferDepth.loadAction = kSurfaceLoadDontCare;
     SetRenderTargets(m_BackBufferSetup);
@@ -692,6 +734,7 @@ void FramebufferCacheGLES::BeginFrame()
 
 void FramebufferCacheGLES::EndFrame()
 {
+    m_Cleared.bits = 0;
     if (m_Api.Caps().glesHasInvalidateFramebuffer && m_BoundFramebuffer == m_BackBufferFramebuffer && !m_ChangePending)
         InvalidateBound(0, true);
 }
@@ -785,6 +828,7 @@ void FramebufferCacheGLES::AfterSurfaceLoss(bool boundIntact, bool activeIntact)
 
 void FramebufferCacheGLES::OnSurfaceDestroyed(RenderSurfaceBase* base)
 {
+    m_Cleared.bits = 0;
     if (base == nullptr)
         return;
     RenderSurfaceGLES& surface = *AsSurfaceGLES(base);
@@ -816,6 +860,7 @@ void FramebufferCacheGLES::OnSurfaceDestroyed(RenderSurfaceBase* base)
 
 void FramebufferCacheGLES::ForgetSurface(const RenderSurfaceBase* base)
 {
+    m_Cleared.bits = 0;
     if (base == nullptr)
         return;
     // The FBOs leave the cache now (a GL name of the surface may be reused before this context is

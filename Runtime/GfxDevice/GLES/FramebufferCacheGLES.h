@@ -123,6 +123,9 @@ class FramebufferCacheGLES
     // index, then depth and stencil. Nothing without the capability.
     void InvalidateBound(uint32_t colorMask, bool depth);
     // Clears the bound framebuffer with the write masks forced on; GL's masks are put back after.
+    // Depth and stencil that an earlier clear of the same framebuffer and scissor set to the same
+    // value, with nothing written or bound since, are not cleared again (cameras that clear depth
+    // one after another, drawing nothing between).
     void ClearBound(uint32_t glMask, const float color[4], float depth, int stencil);
 
   private:
@@ -140,6 +143,10 @@ class FramebufferCacheGLES
     void RebuildBackBufferSetup();
     void AfterSurfaceLoss(bool boundIntact, bool activeIntact);
     bool IsForeign(GLObjectHandle framebuffer) const;
+    // The GL depth and stencil bits a clear to these values would leave as they are.
+    uint32_t AlreadyClearedBits(uint32_t glMask, float depth, int stencil) const;
+    // After a clear of glMask: `kept`, bits of the last record the clear left alone, stay known.
+    void NoteCleared(uint32_t glMask, float depth, int stencil, uint32_t kept);
 
     GLWrapperGLES& m_Api;
     FramebufferCacheGroupGLES* m_Group; // null once the group is gone
@@ -165,4 +172,17 @@ class FramebufferCacheGLES
     dynamic_array<GLObjectHandle> m_PendingFramebuffers;
     // Registered from outside (a platform's, or the context's default framebuffer): never deleted here.
     dynamic_array<GLObjectHandle> m_ForeignFramebuffers;
+    // What the last depth or stencil clear left: valid while the wrapper's write count, the bound
+    // framebuffer and the scissor are the same.
+    struct ClearedDepthStencil
+    {
+        uint32_t bits = 0; // GL_DEPTH_BUFFER_BIT, GL_STENCIL_BUFFER_BIT
+        float depth = 0.0f;
+        int stencil = 0;
+        uint64_t writeCount = 0;
+        GLObjectHandle framebuffer;
+        bool scissored = false;
+        RectInt scissor;
+    };
+    ClearedDepthStencil m_Cleared;
 };

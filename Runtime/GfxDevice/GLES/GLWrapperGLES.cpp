@@ -298,6 +298,7 @@ bool GLWrapperGLES::SetContext(PlatformContextGLES context)
 {
     if (context == kNoPlatformContext)
         return false;
+    NoteWrite();
     m_Context = context;
     return true;
 }

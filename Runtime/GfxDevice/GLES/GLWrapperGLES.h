@@ -38,6 +38,7 @@ enum GLEnableCapability
     kGLMultisample = 8,
     kGLPolygonOffsetFill = 9,
     kGLPolygonOffsetLine = 10,
+    kGLRasterizerDiscard = 11,
     kGLSampleAlphaToCoverage = 12,
     kGLScissorTest = 13,
     kGLStencilTest = 14,
@@ -213,6 +214,13 @@ class GLWrapperGLES
     void Dispatch(uint32_t x, uint32_t y, uint32_t z);
     void DispatchIndirect(uint32_t argumentBuffer, size_t byteOffset);
 
+    // Counts the calls that may write pixels of an attachment or change what draws land in: draws,
+    // dispatches, clears, blits, texture and renderbuffer storage and uploads, framebuffer binds,
+    // context switches and state resets. An equal count means no such call came in between; GL work
+    // done outside the wrapper that writes pixels notes itself with NoteWrite.
+    uint64_t GetWriteCount() const { return m_WriteCount; }
+    void NoteWrite() { ++m_WriteCount; }
+
     // --- Diagnostics ---
     bool CheckErrors(const char* prefix, const char* file, int line);
 
@@ -322,4 +330,5 @@ class GLWrapperGLES
     uint32_t m_UnitSamplers[kGLMaxTextureUnits] = {};
     PlatformContextGLES m_Context = kNoPlatformContext;
     bool m_Caching = false;
+    uint64_t m_WriteCount = 0;
 };

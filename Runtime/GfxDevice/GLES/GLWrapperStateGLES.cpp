@@ -132,6 +132,7 @@ void GLWrapperGLES::BindTextureNow(uint32_t texture, uint32_t target)
 
 void GLWrapperGLES::DeleteTexture(uint32_t& texture)
 {
+    NoteWrite();
     if (texture == 0 || texture == kInvalidGLName)
         return;
     const int previousUnit = m_ActiveUnit;
@@ -337,6 +338,7 @@ void GLWrapperGLES::BindFramebuffer(int index, GLObjectHandle handle)
     // Compared whether or not caching is on.
     if ((handle.name == 0 && m_Framebuffers[index].name == 0) || handle == m_Framebuffers[index])
         return;
+    NoteWrite();
     const uint32_t target = m_Tables.GetFramebufferTarget(index);
     if (target == GL_FRAMEBUFFER)
         m_Framebuffers[0] = m_Framebuffers[1] = handle;
@@ -347,6 +349,7 @@ void GLWrapperGLES::BindFramebuffer(int index, GLObjectHandle handle)
 
 void GLWrapperGLES::DeleteFramebuffer(GLObjectHandle& handle, GLObjectHandle fallback)
 {
+    NoteWrite();
     if (handle.name == 0 || handle == GLObjectHandle::Invalid())
         return;
     if (handle == fallback)
@@ -370,6 +373,7 @@ void GLWrapperGLES::SetDrawBuffers(int count, const uint32_t* buffers)
 
 uint32_t GLWrapperGLES::CreateRenderbuffer(int samples, int formatRow, int width, int height)
 {
+    NoteWrite();
     GLuint name = 0;
     gl.glGenRenderbuffers(1, &name);
     gl.glBindRenderbuffer(GL_RENDERBUFFER, name);
@@ -384,6 +388,7 @@ uint32_t GLWrapperGLES::CreateRenderbuffer(int samples, int formatRow, int width
 
 void GLWrapperGLES::DeleteRenderbuffer(uint32_t& name)
 {
+    NoteWrite();
     if (name == 0 || name == kInvalidGLName)
         return;
     gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -394,6 +399,7 @@ void GLWrapperGLES::DeleteRenderbuffer(uint32_t& name)
 void GLWrapperGLES::BlitFramebuffer(GLObjectHandle source, int readBuffer, GLObjectHandle destination,
                                     GLObjectHandle temporary, const Rect& s, const Rect& d, int maskIndex)
 {
+    NoteWrite();
     const GLObjectHandle previousDraw = m_Framebuffers[0];
     const GLObjectHandle previousRead = m_Framebuffers[1];
     BindFramebuffer(0, source);
@@ -461,6 +467,7 @@ int32_t GLWrapperGLES::GetInteger(uint32_t pname)
 
 void GLWrapperGLES::DrawArrays(int topology, int first, int count, int instances)
 {
+    NoteWrite();
     const GLenum mode = m_ProgramUsesPatches ? GL_PATCHES : GLEnumTablesGLES::Topology(topology);
     if (instances >= 2 && m_Caps->hasInstancing)
         gl.glDrawArraysInstanced(mode, first, count, instances);
@@ -470,6 +477,7 @@ void GLWrapperGLES::DrawArrays(int topology, int first, int count, int instances
 
 void GLWrapperGLES::DrawElements(int topology, size_t byteOffset, int count, int baseVertex, int instances)
 {
+    NoteWrite();
     const GLenum mode = m_ProgramUsesPatches ? GL_PATCHES : GLEnumTablesGLES::Topology(topology);
     const void* offset = reinterpret_cast<const void*>(byteOffset);
     const bool instanced = instances >= 2 && m_Caps->hasInstancing;
@@ -488,6 +496,7 @@ void GLWrapperGLES::DrawElements(int topology, size_t byteOffset, int count, int
 
 void GLWrapperGLES::DrawArraysIndirect(int topology, uint32_t argumentBuffer, size_t byteOffset)
 {
+    NoteWrite();
     if (!m_Caching || m_BufferBindings[kGLDrawIndirectBufferIndex] != argumentBuffer)
     {
         m_BufferBindings[kGLDrawIndirectBufferIndex] = argumentBuffer;
@@ -499,6 +508,7 @@ void GLWrapperGLES::DrawArraysIndirect(int topology, uint32_t argumentBuffer, si
 
 void GLWrapperGLES::DrawElementsIndirect(int topology, uint32_t argumentBuffer, size_t byteOffset)
 {
+    NoteWrite();
     if (!m_Caching || m_BufferBindings[kGLDrawIndirectBufferIndex] != argumentBuffer)
     {
         m_BufferBindings[kGLDrawIndirectBufferIndex] = argumentBuffer;
@@ -510,11 +520,13 @@ void GLWrapperGLES::DrawElementsIndirect(int topology, uint32_t argumentBuffer, 
 
 void GLWrapperGLES::Dispatch(uint32_t x, uint32_t y, uint32_t z)
 {
+    NoteWrite();
     gl.glDispatchCompute(x, y, z);
 }
 
 void GLWrapperGLES::DispatchIndirect(uint32_t argumentBuffer, size_t byteOffset)
 {
+    NoteWrite();
     if (!m_Caching || m_BufferBindings[kGLDispatchIndirectBufferIndex] != argumentBuffer)
     {
         m_BufferBindings[kGLDispatchIndirectBufferIndex] = argumentBuffer;
@@ -527,6 +539,7 @@ void GLWrapperGLES::Clear(uint32_t mask, const float color[4], bool alphaOnly, i
 {
     if (mask == 0)
         return;
+    NoteWrite();
     if (alphaOnly)
         gl.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     if (mask & GL_COLOR_BUFFER_BIT)
@@ -547,6 +560,7 @@ void GLWrapperGLES::Clear(uint32_t mask, const float color[4], bool alphaOnly, i
 
 void GLWrapperGLES::ResetState()
 {
+    NoteWrite();
     m_Context = GetCurrentPlatformContextGLES();
     m_Caching = false;
     m_EnabledCapabilities = 0;

@@ -52,6 +52,7 @@ int GLWrapperGLES::GetUsableMipCount(int formatRow, uint32_t formatFlags, int di
 int GLWrapperGLES::CreateTextureStorage(uint32_t texture, uint32_t target, int formatRow, int mipCount, int width,
                                         int height, int depth)
 {
+    NoteWrite();
     const int dimension = m_Tables.GetDimensionOfTarget(target);
     const GLFormatDesc& desc = m_Tables.GetFormatDesc(formatRow);
     const int usable = GetUsableMipCount(formatRow, desc.flags, dimension, mipCount);
@@ -120,6 +121,7 @@ int GLWrapperGLES::CreateTextureStorage(uint32_t texture, uint32_t target, int f
 bool GLWrapperGLES::CreateSparseTexture(uint32_t target, int formatRow, int mipCount, int width, int height,
                                         int* tileWidth, int* tileHeight, int* firstTailLevel)
 {
+    NoteWrite();
     const GLFormatDesc& desc = m_Tables.GetFormatDesc(formatRow);
     GLint pageX = 0, pageY = 0;
     gl.glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_ARB, 1, &pageX);
@@ -151,6 +153,7 @@ bool GLWrapperGLES::CreateSparseTexture(uint32_t target, int formatRow, int mipC
 void GLWrapperGLES::CommitTexturePages(uint32_t target, int level, int x, int y, int z, int width, int height,
                                        int depth, bool commit)
 {
+    NoteWrite();
     if (gl.glTexPageCommitment != nullptr)
         gl.glTexPageCommitment(target, level, x, y, z, width, height, depth, commit ? GL_TRUE : GL_FALSE);
 }
@@ -206,6 +209,7 @@ void GLWrapperGLES::SetTextureSwizzle(uint32_t target, int swizzleIndex)
 void GLWrapperGLES::UploadTextureImage(uint32_t texture, uint32_t target, int faceOrSlice, int formatRow, int level,
                                        int width, int height, int depth, size_t imageSize, const void* data)
 {
+    NoteWrite();
     const int dimension = m_Tables.GetDimensionOfTarget(target);
     const GLFormatDesc& desc = m_Tables.GetFormatDesc(formatRow);
     const SavedBinding saved = BindForWork(texture, target);
@@ -249,6 +253,7 @@ void GLWrapperGLES::UploadTextureImage(uint32_t texture, uint32_t target, int fa
 void GLWrapperGLES::UploadTextureSubImage(uint32_t texture, uint32_t target, int formatRow, int level, int x, int y,
                                           int z, int width, int height, int depth, size_t imageSize, const void* data)
 {
+    NoteWrite();
     const int dimension = m_Tables.GetDimensionOfTarget(target);
     const GLFormatDesc& desc = m_Tables.GetFormatDesc(formatRow);
     const SavedBinding saved = BindForWork(texture, target);
@@ -267,6 +272,7 @@ void GLWrapperGLES::CopyTextureImage(uint32_t source, uint32_t sourceTarget, int
                                      int destinationLevel, int destinationX, int destinationY, int destinationZ,
                                      int sliceCount, int mipCount, int width, int height, int depth)
 {
+    NoteWrite();
     if (!m_Caps->glesHasCopyImage || gl.glCopyImageSubData == nullptr)
         return;
     const bool destination3D = m_Tables.GetDimensionOfTarget(destinationTarget) == kTexDim3D;
@@ -286,6 +292,7 @@ void GLWrapperGLES::CopyTextureImage(uint32_t source, uint32_t sourceTarget, int
 
 void GLWrapperGLES::GenerateMipmaps(uint32_t texture, uint32_t target)
 {
+    NoteWrite();
     const SavedBinding saved = BindForWork(texture, target);
     gl.glGenerateMipmap(target);
     RestoreBinding(saved);

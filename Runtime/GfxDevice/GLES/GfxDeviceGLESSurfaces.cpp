@@ -537,6 +537,7 @@ void GfxDeviceGLES::GrabIntoTextureGLES(RenderSurfaceBase* destination, int x, i
         const uint32_t previous = m_Api.GetUnitTexture(std::max(m_Api.GetActiveUnit(), 0));
         const uint32_t previousTarget = m_Api.GetUnitTarget(std::max(m_Api.GetActiveUnit(), 0));
         m_Api.BindTexture(texture, target);
+        m_Api.NoteWrite();
         m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
         if (previousTarget != 0)
             m_Api.BindTexture(previous, previousTarget);

@@ -23,6 +23,12 @@ void GL_APIENTRY CountingClearForSurfaceTests(GLbitfield mask)
     ++g_SurfaceTestClearCount;
     g_SurfaceTestRealClear(mask);
 }
+std::vector<GLbitfield> g_SurfaceTestClearMasks;
+void GL_APIENTRY RecordingClearForSurfaceTests(GLbitfield mask)
+{
+    g_SurfaceTestClearMasks.push_back(mask);
+    g_SurfaceTestRealClear(mask);
+}
 int g_SurfaceTestInvalidateCount = 0;
 GLenum g_SurfaceTestInvalidated[10] = {};
 void GL_APIENTRY RecordingInvalidateForSurfaceTests(GLenum target, GLsizei count, const GLenum* attachments)
@@ -257,6 +263,99 @@ TEST_F(GLESSurfacesTest, ClearLeavesTheWriteMasksAsTheyWere)
     EXPECT_EQ(mask[0], 0);
     EXPECT_EQ(mask[1], 1);
     ::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+TEST_F(GLESSurfacesTest, DepthAndStencilClearedAgainOnlyAfterSomethingMayHaveWrittenThem)
+{
+    // What comes between a depth-and-stencil clear to 1 and 0 and a second clear, and the GL clear
+    // the second one makes.
+    struct Case
+    {
+        const char* between;
+        void (*run)(GfxDeviceGLES& device, FramebufferCacheGLES& cache, RenderTargetSetup other);
+        uint32_t flags;
+        float depth;
+        int stencil;
+        GLbitfield expected; // 0: no GL clear
+    };
+    const uint32_t kDS = kGfxClearDepth | kGfxClearStencil;
+    const GLbitfield kGLDS = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    const Case cases[] = {
+        {"nothing", [](GfxDeviceGLES&, FramebufferCacheGLES&, RenderTargetSetup) {}, kDS, 1.0f, 0, 0},
+        {"nothing, colour too", [](GfxDeviceGLES&, FramebufferCacheGLES&, RenderTargetSetup) {}, kDS | kGfxClearColor,
+         1.0f, 0, GL_COLOR_BUFFER_BIT},
+        {"nothing, another depth", [](GfxDeviceGLES&, FramebufferCacheGLES&, RenderTargetSetup) {}, kDS, 0.5f, 0,
+         GL_DEPTH_BUFFER_BIT},
+        {"nothing, another stencil", [](GfxDeviceGLES&, FramebufferCacheGLES&, RenderTargetSetup) {}, kDS, 1.0f, 3,
+         GL_STENCIL_BUFFER_BIT},
+        {"a colour clear",
+         [](GfxDeviceGLES& device, FramebufferCacheGLES&, RenderTargetSetup)
+         { device.Clear(kGfxClearColor, kSurfaceTestBlue, 1.0f, 0); },
+         kDS, 1.0f, 0, 0},
+        {"a depth clear to another value",
+         [](GfxDeviceGLES& device, FramebufferCacheGLES&, RenderTargetSetup)
+         { device.Clear(kGfxClearDepth, kSurfaceTestBlue, 0.25f, 0); },
+         kDS, 1.0f, 0, GL_DEPTH_BUFFER_BIT},
+        {"a draw",
+         [](GfxDeviceGLES& device, FramebufferCacheGLES&, RenderTargetSetup)
+         {
+             device.GetApi().DrawArrays(0, 0, 3, 1);
+             while (::glGetError() != GL_NO_ERROR)
+             {
+             }
+         },
+         kDS, 1.0f, 0, kGLDS},
+        {"a scissor",
+         [](GfxDeviceGLES& device, FramebufferCacheGLES&, RenderTargetSetup) {
+             device.SetScissorRect(RectInt{0, 0, 4, 4});
+         },
+         kDS, 1.0f, 0, kGLDS},
+        {"the frame's end", [](GfxDeviceGLES&, FramebufferCacheGLES& cache, RenderTargetSetup) { cache.EndFrame(); },
+         kDS, 1.0f, 0, kGLDS},
+        {"the depth invalidated",
+         [](GfxDeviceGLES&, FramebufferCacheGLES& cache, RenderTargetSetup) { cache.InvalidateBound(0, true); }, kDS,
+         1.0f, 0, kGLDS},
+        {"another target bound and back",
+         [](GfxDeviceGLES& device, FramebufferCacheGLES& cache, RenderTargetSetup other)
+         {
+             const RenderTargetSetup back = cache.GetActiveSetup();
+             device.SetRenderTargets(other);
+             cache.ApplyPending();
+             device.SetRenderTargets(back);
+         },
+         kDS, 1.0f, 0, kGLDS},
+        {"GL changed behind the cache",
+         [](GfxDeviceGLES&, FramebufferCacheGLES& cache, RenderTargetSetup) { cache.MarkDirty(); }, kDS, 1.0f, 0,
+         kGLDS},
+    };
+    RenderSurfaceHandle& color = Color(16, 16);
+    RenderSurfaceHandle& depth = Depth(16, 16);
+    RenderSurfaceHandle& otherColor = Color(16, 16);
+    RenderSurfaceHandle& otherDepth = Depth(16, 16);
+    g_SurfaceTestRealClear = Device().GetApi().gl.glClear;
+    Device().GetApi().gl.glClear = &RecordingClearForSurfaceTests;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.between);
+        Device().SetRenderTargets(Setup(color, depth));
+        Device().DisableScissor();
+        Device().Clear(kDS, kSurfaceTestRed, 1.0f, 0);
+        g_SurfaceTestClearMasks.clear();
+        c.run(Device(), Cache(), Setup(otherColor, otherDepth));
+        g_SurfaceTestClearMasks.clear();
+        Device().Clear(c.flags, kSurfaceTestRed, c.depth, c.stencil);
+        const std::vector<GLbitfield> expected =
+            c.expected == 0 ? std::vector<GLbitfield>() : std::vector<GLbitfield>{c.expected};
+        EXPECT_EQ(g_SurfaceTestClearMasks, expected);
+        // What the clear left is known again: a third one makes no GL clear.
+        g_SurfaceTestClearMasks.clear();
+        Device().Clear(c.flags & kDS, kSurfaceTestRed, c.depth, c.stencil);
+        EXPECT_TRUE(g_SurfaceTestClearMasks.empty());
+    }
+    Device().DisableScissor();
+    Device().GetApi().gl.glClear = g_SurfaceTestRealClear;
+    g_SurfaceTestRealClear = nullptr;
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GLESSurfacesTest, SameSetupTwiceChangesNothingUnlessAppliedAtOnce)
