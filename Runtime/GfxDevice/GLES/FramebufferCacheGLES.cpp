@@ -454,6 +454,8 @@ void FramebufferCacheGLES::SetRenderTargets(const RenderTargetSetup& setup)
 
 void FramebufferCacheGLES::BindActive()
 {
+    // A held-back clear is the bound framebuffer's.
+    MakeDeferredClear();
     m_BoundSetup = m_ActiveSetup;
     m_BoundFramebuffer = m_ActiveFramebuffer;
     m_Api.BindFramebuffer(0, m_BoundFramebuffer);
@@ -461,8 +463,10 @@ void FramebufferCacheGLES::BindActive()
     m_BoundSetupIntact = m_ActiveSetupIntact;
 }
 
-void FramebufferCacheGLES::ApplyPending()
+void FramebufferCacheGLES::ApplyPending(bool keepDeferredClear)
 {
+    if (!keepDeferredClear)
+        MakeDeferredClear();
     if (!m_ChangePending)
         return;
     BindActive();
@@ -547,6 +551,9 @@ void FramebufferCacheGLES::CarryOutStoreActions()
 void FramebufferCacheGLES::InvalidateBound(uint32_t colorMask, bool depth)
 {
     m_Api.NoteWrite();
+    // Invalidated contents need no clear.
+    if (depth)
+        m_Deferred.bits = 0;
     if (!m_Api.Caps().glesHasInvalidateFramebuffer || m_Api.gl.glInvalidateFramebuffer == nullptr)
         return;
     const bool defaultFramebuffer = m_BoundFramebuffer.name == 0;
@@ -601,9 +608,62 @@ void FramebufferCacheGLES::NoteCleared(uint32_t glMask, float depth, int stencil
     m_Cleared = next;
 }
 
+bool FramebufferCacheGLES::CanDeferClear() const
+{
+    if (m_BoundFramebuffer != m_BackBufferFramebuffer || m_ChangePending || !m_BoundSetupIntact ||
+        m_BoundFramebufferLost || m_BoundSetup.depth == nullptr || !m_Api.IsCaching() ||
+        m_Api.IsEnabledCached(kGLRasterizerDiscard))
+        return false;
+    if (!m_Api.IsEnabledCached(kGLScissorTest))
+        return true;
+    const RectInt full = FullTargetRectGLES(m_BoundSetup);
+    const RectInt& s = m_ScissorShadow;
+    return s.x <= 0 && s.y <= 0 && s.x + s.width >= full.width && s.y + s.height >= full.height;
+}
+
+void FramebufferCacheGLES::MakeDeferredClear()
+{
+    if (m_Deferred.bits == 0)
+        return;
+    const uint32_t bits = m_Deferred.bits;
+    m_Deferred.bits = 0;
+    // Another context's GL cannot reach this cache's framebuffers (a context that went away).
+    if (m_Api.GetContext() != m_Context)
+        return;
+    const bool scissor = m_Api.IsEnabledCached(kGLScissorTest);
+    if (scissor)
+        m_Api.Disable(kGLScissorTest);
+    static const float kUnused[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    ClearBoundNow(bits, kUnused, m_Deferred.depth, m_Deferred.stencil);
+    if (scissor)
+        m_Api.Enable(kGLScissorTest);
+}
+
 void FramebufferCacheGLES::ClearBound(uint32_t glMask, const float color[4], float depth, int stencil)
 {
     glMask &= ~AlreadyClearedBits(glMask, depth, stencil);
+    const uint32_t depthStencil = glMask & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (depthStencil != 0)
+    {
+        if (CanDeferClear())
+        {
+            // A later whole clear replaces what an earlier one held back.
+            m_Deferred.bits |= depthStencil;
+            if (depthStencil & GL_DEPTH_BUFFER_BIT)
+                m_Deferred.depth = depth;
+            if (depthStencil & GL_STENCIL_BUFFER_BIT)
+                m_Deferred.stencil = stencil;
+            m_Cleared.bits &= ~depthStencil;
+            glMask &= ~depthStencil;
+        }
+        else
+            MakeDeferredClear();
+    }
+    ClearBoundNow(glMask, color, depth, stencil);
+}
+
+void FramebufferCacheGLES::ClearBoundNow(uint32_t glMask, const float color[4], float depth, int stencil)
+{
     if (glMask == 0)
         return;
     const uint32_t kept =
@@ -682,6 +742,7 @@ void FramebufferCacheGLES::ApplyViewportAndScissor()
 
 void FramebufferCacheGLES::MarkDirty()
 {
+    MakeDeferredClear();
     m_Cleared.bits = 0;
     m_ChangePending = true;
     GLint bound = 0;
@@ -695,6 +756,7 @@ void FramebufferCacheGLES::MarkDirty()
 
 void FramebufferCacheGLES::SetBackBufferFromSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
 {
+    MakeDeferredClear();
     if (color != nullptr)
     {
         std::memcpy(&m_BackBufferColor, color, sizeof(RenderSurfaceGLES));
@@ -713,6 +775,7 @@ void FramebufferCacheGLES::SetBackBufferFromPlatformFramebuffer(const RenderSurf
                                                                 const RenderSurfaceBase* depth,
                                                                 GLObjectHandle framebuffer)
 {
+    MakeDeferredClear();
     if (color != nullptr)
         std::memcpy(&m_BackBufferColor, color, sizeof(RenderSurfaceBase));
     if (depth != nullptr)
@@ -727,6 +790,7 @@ void FramebufferCacheGLES::BeginFrame()
 {
     // The display layer's GL work between frames goes around the wrapper.
     m_Cleared.bits = 0;
+    m_Deferred.bits = 0;
     m_BackBufferColor.loadAction = kSurfaceLoadDontCare;
     m_BackBufferDepth.loadAction = kSurfaceLoadDontCare;
     SetRenderTargets(m_BackBufferSetup);
@@ -734,7 +798,10 @@ void FramebufferCacheGLES::BeginFrame()
 
 void FramebufferCacheGLES::EndFrame()
 {
+    // The back buffer's depth and stencil are not kept past the frame: a clear still held back is
+    // not needed (one is held only while the back buffer is bound).
     m_Cleared.bits = 0;
+    m_Deferred.bits = 0;
     if (m_Api.Caps().glesHasInvalidateFramebuffer && m_BoundFramebuffer == m_BackBufferFramebuffer && !m_ChangePending)
         InvalidateBound(0, true);
 }
@@ -828,6 +895,7 @@ void FramebufferCacheGLES::AfterSurfaceLoss(bool boundIntact, bool activeIntact)
 
 void FramebufferCacheGLES::OnSurfaceDestroyed(RenderSurfaceBase* base)
 {
+    MakeDeferredClear();
     m_Cleared.bits = 0;
     if (base == nullptr)
         return;

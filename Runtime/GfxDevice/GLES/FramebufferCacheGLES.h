@@ -78,7 +78,19 @@ class FramebufferCacheGLES
     void SetRenderTargets(const RenderTargetSetup& setup);
     // Binds the active setup if a change is pending; runs the queued mip generation and the load
     // actions. Before every draw, clear, resolve, copy and readback, and before plug-in rendering.
-    void ApplyPending();
+    // Makes a held-back clear first unless asked to keep it (draws and clears decide themselves).
+    void ApplyPending(bool keepDeferredClear = false);
+    // A clear of the whole back buffer's depth and stencil is held back until something needs
+    // them: they are not kept past the frame, and a frame's last camera often clears them only to
+    // draw what never reads them. The GL bits held back and the depth they clear to.
+    uint32_t GetDeferredClear(float* depth) const
+    {
+        *depth = m_Deferred.depth;
+        return m_Deferred.bits;
+    }
+    // The held-back clear made in GL now (before a draw that reads or writes depth or stencil,
+    // before GL state changes behind the cache).
+    void MakeDeferredClear();
     bool IsChangePending() const { return m_ChangePending; }
 
     void SetViewport(const RectInt& rect);
@@ -147,6 +159,8 @@ class FramebufferCacheGLES
     uint32_t AlreadyClearedBits(uint32_t glMask, float depth, int stencil) const;
     // After a clear of glMask: `kept`, bits of the last record the clear left alone, stay known.
     void NoteCleared(uint32_t glMask, float depth, int stencil, uint32_t kept);
+    bool CanDeferClear() const;
+    void ClearBoundNow(uint32_t glMask, const float color[4], float depth, int stencil);
 
     GLWrapperGLES& m_Api;
     FramebufferCacheGroupGLES* m_Group; // null once the group is gone
@@ -185,4 +199,11 @@ class FramebufferCacheGLES
         RectInt scissor;
     };
     ClearedDepthStencil m_Cleared;
+    struct DeferredClear
+    {
+        uint32_t bits = 0;
+        float depth = 1.0f;
+        int stencil = 0;
+    };
+    DeferredClear m_Deferred;
 };

@@ -167,6 +167,8 @@ FramebufferCacheGLES* GfxDeviceGLES::GetCurrentFramebufferCache() const
 
 void GfxDeviceGLES::SetActiveContext(PlatformContextGLES handle)
 {
+    if (FramebufferCacheGLES* cache = GetCurrentFramebufferCache())
+        cache->MakeDeferredClear();
     ContextEntryGLES& entry = m_Contexts->MakeCurrent(m_Api, handle);
     ResetStateRecord();
     // The context's cache becomes the device's: its back buffer, its deferred deletions, its

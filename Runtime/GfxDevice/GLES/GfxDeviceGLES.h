@@ -268,6 +268,12 @@ class GfxDeviceGLES : public GfxThreadableDevice
 
     // --- Fixed-function state ---
     StateRecordGLES m_State;
+    // GL's depth test is ALWAYS instead of the state's LEQUAL: a held-back clear to 1 would let
+    // every fragment pass (the draw writes no depth).
+    bool m_DepthFuncAlways = false;
+    // Before a draw: the cache's held-back depth and stencil clear made when the draw's depth or
+    // stencil state reads or writes them, else kept (with the depth test passing as it would).
+    void SettleDeferredClearForDraw(FramebufferCacheGLES& cache);
     void ResetStateRecord();
     void ApplyFrontFace();
     void ApplyBlendState(const CachedBlendStateGLES* state, int targetCount);

@@ -143,9 +143,67 @@ void GfxDeviceGLES::UploadBuiltinMatrix(int slotIndex, const Matrix4x4f& matrix)
     ++m_MatrixUploads[slotIndex];
 }
 
+namespace
+{
+// Stencil that a draw neither tests against nor writes.
+bool IsStencilInertGLES(const CachedStencilStateGLES* state)
+{
+    if (state == nullptr)
+        return false;
+    const GLStencilRecord& r = state->record;
+    if (r.values[0] != GL_ALWAYS || r.values[4] != GL_ALWAYS)
+        return false;
+    if (r.description[2] == 0)
+        return true;
+    for (int i : {1, 2, 3, 5, 6, 7})
+    {
+        if (r.values[i] != GL_KEEP)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void GfxDeviceGLES::SettleDeferredClearForDraw(FramebufferCacheGLES& cache)
+{
+    float clearDepth = 1.0f;
+    const uint32_t deferred = cache.GetDeferredClear(&clearDepth);
+    bool always = false;
+    if (deferred != 0)
+    {
+        const CachedDepthStateGLES* depth = m_State.depth;
+        bool needed = depth == nullptr;
+        if (!needed && (deferred & GL_DEPTH_BUFFER_BIT))
+        {
+            // A fragment's window depth is at most 1, so LEQUAL against a clear to 1 passes every one.
+            if (depth->write)
+                needed = true;
+            else if (depth->glFunc == GL_LEQUAL && clearDepth == 1.0f)
+                always = true;
+            else if (depth->glFunc != GL_ALWAYS)
+                needed = true;
+        }
+        if (!needed && (deferred & GL_STENCIL_BUFFER_BIT) && m_Api.IsEnabledCached(kGLStencilTest) &&
+            !IsStencilInertGLES(m_State.stencil))
+            needed = true;
+        if (needed)
+        {
+            cache.MakeDeferredClear();
+            always = false;
+        }
+    }
+    if (always != m_DepthFuncAlways && m_State.depth != nullptr)
+    {
+        m_DepthFuncAlways = always;
+        m_Api.gl.glDepthFunc(always ? GL_ALWAYS : m_State.depth->glFunc);
+    }
+}
+
 void GfxDeviceGLES::PrepareForDraw()
 {
-    GetFramebufferCacheGLES().ApplyPending();
+    FramebufferCacheGLES& cache = GetFramebufferCacheGLES();
+    cache.ApplyPending(true);
+    SettleDeferredClearForDraw(cache);
     if (m_WorldViewDirty)
         GetWorldViewMatrix();
     if (m_State.perDrawUniformsDirty)

@@ -14,6 +14,10 @@ const GfxRasterDesc kDefaultRasterDescGLES = {2, 0, 0.0f};
 
 void GfxDeviceGLES::ResetStateRecord()
 {
+    // GL's state changes below: a held-back clear is made while GL still matches the record.
+    if (FramebufferCacheGLES* cache = GetCurrentFramebufferCache())
+        cache->MakeDeferredClear();
+    m_DepthFuncAlways = false;
     m_State.depth = m_State.defaultDepth;
     m_State.blend = m_State.objects.GetBlend(MakeOpaqueBlendDesc());
     m_State.stencil = m_State.objects.GetStencil(kDefaultStencilDescGLES);
@@ -189,8 +193,9 @@ void GfxDeviceGLES::SetDepthState(const GfxDepthState* handle)
     if (state == old)
         return;
     m_State.depth = state;
-    if (old == nullptr || old->glFunc != state->glFunc)
+    if (m_DepthFuncAlways || old == nullptr || old->glFunc != state->glFunc)
         m_Api.gl.glDepthFunc(state->glFunc);
+    m_DepthFuncAlways = false;
     if (old == nullptr || old->write != state->write)
         m_Api.gl.glDepthMask(state->write ? GL_TRUE : GL_FALSE);
 }

@@ -393,7 +393,7 @@ void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth
                 active.depth->loadAction = 0;
         }
     }
-    cache.ApplyPending();
+    cache.ApplyPending(true);
     const RenderTargetSetup& bound = cache.GetBoundSetup();
     uint32_t mask = 0;
     if ((clearFlags & kGfxClearColor) && bound.colorCount > 0 && !IsPlaceholderSurfaceGLES(bound.color[0]))

@@ -358,6 +358,109 @@ TEST_F(GLESSurfacesTest, DepthAndStencilClearedAgainOnlyAfterSomethingMayHaveWri
     EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(GLESSurfacesTest, BackBufferDepthClearWaitsForWhatNeedsIt)
+{
+    // A frame's clear of the whole back buffer makes its colour at once and holds its depth and
+    // stencil back; what comes next decides whether they are cleared, and the depth test GL runs.
+    enum Next
+    {
+        kDraw,
+        kReadback,
+        kRenderTexture,
+        kFrameEnd,
+        kScissoredClear,
+    };
+    struct Case
+    {
+        const char* name;
+        Next next;
+        GfxDepthDesc depth;
+        GfxStencilDesc stencil;
+        std::vector<GLbitfield> expected; // the GL clears it makes
+        GLint depthFunc;                  // GL's depth test at the draw
+    };
+    const GfxStencilDesc off = {0, 0xFF, 0xFF, 0, 8, 0, 0, 0, 8, 0, 0, 0};
+    const GfxStencilDesc inert = {1, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0};
+    const GfxStencilDesc keeping = {1, 0xFF, 0xFF, 0, 8, 0, 0, 0, 8, 0, 0, 0};
+    const GfxStencilDesc testing = {1, 0xFF, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0};
+    const GfxStencilDesc writing = {1, 0xFF, 0xFF, 0, 8, 2, 0, 0, 8, 2, 0, 0};
+    const GLbitfield kGLDS = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    const Case cases[] = {
+        {"draw testing LEQUAL without writing", kDraw, {0, 4}, off, {}, GL_ALWAYS},
+        {"draw testing ALWAYS without writing", kDraw, {0, 8}, off, {}, GL_ALWAYS},
+        {"draw with inert stencil", kDraw, {0, 4}, inert, {}, GL_ALWAYS},
+        {"draw with stencil that keeps", kDraw, {0, 4}, keeping, {}, GL_ALWAYS},
+        {"draw writing depth", kDraw, {1, 4}, off, {kGLDS}, GL_LEQUAL},
+        {"draw testing LESS", kDraw, {0, 2}, off, {kGLDS}, GL_LESS},
+        {"draw testing stencil", kDraw, {0, 4}, testing, {kGLDS}, GL_LEQUAL},
+        {"draw writing stencil", kDraw, {0, 4}, writing, {kGLDS}, GL_LEQUAL},
+        {"readback", kReadback, {0, 4}, off, {kGLDS}, 0},
+        {"render texture bound", kRenderTexture, {0, 4}, off, {kGLDS}, 0},
+        {"frame end", kFrameEnd, {0, 4}, off, {}, 0},
+        {"a clear of part of the target (the held one first)", kScissoredClear, {0, 4}, off, {kGLDS, kGLDS}, 0},
+    };
+    RenderSurfaceHandle& color = Color(8, 8);
+    g_SurfaceTestRealClear = Device().GetApi().gl.glClear;
+    Device().GetApi().gl.glClear = &RecordingClearForSurfaceTests;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Cache().BeginFrame();
+        Device().SetDepthState(Device().CreateDepthState(c.depth));
+        Device().SetStencilState(Device().CreateStencilState(c.stencil), 0);
+        g_SurfaceTestClearMasks.clear();
+        Device().Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, kSurfaceTestRed, 1.0f, 0);
+        EXPECT_EQ(g_SurfaceTestClearMasks, std::vector<GLbitfield>{GL_COLOR_BUFFER_BIT});
+        g_SurfaceTestClearMasks.clear();
+        uint8_t rgba[4] = {};
+        switch (c.next)
+        {
+        case kDraw:
+            Device().PrepareForDraw();
+            break;
+        case kReadback:
+            EXPECT_TRUE(Device().ReadbackScreenPixels(0, 0, 1, 1, rgba));
+            break;
+        case kRenderTexture:
+            Device().SetRenderTargets(Setup(color, nullptr, 0x10));
+            break;
+        case kFrameEnd:
+            Cache().EndFrame();
+            break;
+        case kScissoredClear:
+            Device().SetScissorRect(RectInt{0, 0, 8, 8});
+            Device().Clear(kGfxClearDepth | kGfxClearStencil, kSurfaceTestRed, 1.0f, 0);
+            Device().DisableScissor();
+            break;
+        }
+        EXPECT_EQ(g_SurfaceTestClearMasks, c.expected);
+        if (c.depthFunc != 0)
+        {
+            GLint func = 0;
+            ::glGetIntegerv(GL_DEPTH_FUNC, &func);
+            EXPECT_EQ(func, c.depthFunc);
+        }
+        // A held clear is made once, then the test GL runs is the state's again.
+        Device().SetRenderTargets(Setup(Device().GetBackBufferColorSurface(), Device().GetBackBufferDepthSurface()));
+        g_SurfaceTestClearMasks.clear();
+        Device().SetDepthState(Device().CreateDepthState(GfxDepthDesc{1, 4}));
+        Device().PrepareForDraw();
+        GLint func = 0;
+        ::glGetIntegerv(GL_DEPTH_FUNC, &func);
+        EXPECT_EQ(func, static_cast<GLint>(GL_LEQUAL));
+        if (c.next == kDraw && c.expected.empty())
+            EXPECT_EQ(g_SurfaceTestClearMasks, std::vector<GLbitfield>{kGLDS});
+        else
+            EXPECT_TRUE(g_SurfaceTestClearMasks.empty());
+        Cache().EndFrame();
+    }
+    Device().SetDepthState(Device().CreateDepthState(GfxDepthDesc{0, 8}));
+    Device().SetStencilState(Device().CreateStencilState(off), 0);
+    Device().GetApi().gl.glClear = g_SurfaceTestRealClear;
+    g_SurfaceTestRealClear = nullptr;
+    EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GLESSurfacesTest, SameSetupTwiceChangesNothingUnlessAppliedAtOnce)
 {
     RenderSurfaceHandle& color = Color(8, 8);
