@@ -319,7 +319,8 @@ function(tarvo_add_benchmark name)
   if(TARVO_BUILD_TESTS)
     # From the checkout, as tools/run-benchmarks.sh runs them.
     add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001 WORKING_DIRECTORY "${TARVO_ROOT}")
-    set_tests_properties(${name} PROPERTIES LABELS benchmark)
+    # A brief run: benchmarks that fix their iterations run one (bench::FixedIterations).
+    set_tests_properties(${name} PROPERTIES LABELS benchmark ENVIRONMENT TARVO_BENCHMARK_BRIEF=1)
   endif()
 endfunction()
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every benchmark executable of a build folder once, briefly (CI: do they still work?), as many
-# at a time as there are CPUs (TARVO_BENCHMARK_JOBS overrides); every failure is reported.
+# Runs every benchmark executable of a build folder once, briefly (CI: do they still work?; one
+# iteration where a benchmark fixes its count), as many at a time as there are CPUs
+# (TARVO_BENCHMARK_JOBS overrides); every failure is reported.
 # With --full, for figures: one process per benchmark, several rounds, and one table of each
 # benchmark's ratio to its baseline (Benchmarks/peers.txt); further options go to
 # tools/benchmark-table.py (--rounds N, --filter REGEX, --cpus LIST, --update-docs).
@@ -23,7 +24,7 @@ fi
 run_one() {
   local exe=$1 err
   err=$(mktemp)
-  if "$exe" --benchmark_min_time=0.001 >/dev/null 2>"$err"; then
+  if TARVO_BENCHMARK_BRIEF=1 "$exe" --benchmark_min_time=0.001 >/dev/null 2>"$err"; then
     echo "== $(basename "$exe")"
     cat "$err"
     rm -f "$err"

@@ -1,8 +1,10 @@
 #pragma once
-// Shared by every benchmark program: the system-heap allocator that baselines use and the heap
-// settings that both sides of every comparison run under.
+// Shared by every benchmark program: the system-heap allocator that baselines use, the heap
+// settings that both sides of every comparison run under and the fixed iteration counts.
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace bench
@@ -29,4 +31,13 @@ template <typename T> struct SystemAllocator
 // neither returns memory while the program runs, and the first (warm-up) run of a benchmark takes
 // the faults. Every benchmark program applies it before main (BenchmarkHeapPolicy.cpp, added to
 // each program by tarvo_add_benchmark); the run script also starts one process per benchmark.
+
+// The count of a benchmark that fixes its iterations (several for steady figures): `n`, or one in
+// the brief runs that only show every benchmark still works (CTest and tools/run-benchmarks.sh set
+// TARVO_BENCHMARK_BRIEF), where each repeat under the sanitizers only adds time.
+inline int64_t FixedIterations(int64_t n)
+{
+    const char* brief = std::getenv("TARVO_BENCHMARK_BRIEF");
+    return brief != nullptr && *brief != '\0' && std::strcmp(brief, "0") != 0 ? 1 : n;
+}
 } // namespace bench

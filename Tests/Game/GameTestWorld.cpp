@@ -4,6 +4,7 @@
 #include "Game/GameAssembly.h"
 #include "Game/Graphs/GraphsAssembly.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/UI/TextManager.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
@@ -227,6 +228,10 @@ void GameFixture::RestoreStartupSwitches()
 
 void GameFixture::TearDown()
 {
+    // A text manager made on demand (a label localised its text) lives across scene loads and is
+    // no object of the test's: a later test would find it in place of its own.
+    if (Game::TextManager::get_IsActive())
+        TarvoEngine::Object::DestroyImmediate(Game::TextManager::get_Instance()->get_gameObject());
     for (int32_t id : m_Made)
         if (Object* o = InstanceIDToObjectNoLoad(id))
             DestroyGameObjectTree(static_cast<::GameObject*>(o));

@@ -1,6 +1,7 @@
 // One 256 x 256 temporary render texture taken from the pool and given back, against a render
 // texture created (surfaces and all) and destroyed each time, on the machine's OpenGL ES driver
 // (llvmpipe here). Both sides do the same work per iteration apart from the pool.
+#include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Benchmarks/Common/LiveBenchDevice.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -42,7 +43,7 @@ void BM_RenderTexturePoolCycle_256(benchmark::State& state)
     }
     pool.GarbageCollect(0);
 }
-BENCHMARK(BM_RenderTexturePoolCycle_256)->Iterations(10000);
+BENCHMARK(BM_RenderTexturePoolCycle_256)->Iterations(bench::FixedIterations(10000));
 
 void BM_RenderTextureCreateDestroy_256(benchmark::State& state)
 {
@@ -69,5 +70,5 @@ void BM_RenderTextureCreateDestroy_256(benchmark::State& state)
         DestroySingleObject(texture);
     }
 }
-BENCHMARK(BM_RenderTextureCreateDestroy_256)->Iterations(10000);
+BENCHMARK(BM_RenderTextureCreateDestroy_256)->Iterations(bench::FixedIterations(10000));
 } // namespace

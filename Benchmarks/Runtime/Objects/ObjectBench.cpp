@@ -297,11 +297,15 @@ void BM_Destroy100000GameObjects_DeletionWorker(benchmark::State& state)
 {
     DestroyHierarchyBench(state, true);
 }
-BENCHMARK(BM_Destroy100000GameObjects_DeletionWorker)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Destroy100000GameObjects_DeletionWorker)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::FixedIterations(5));
 
 void BM_Destroy100000GameObjects_FreedOnMainThread(benchmark::State& state)
 {
     DestroyHierarchyBench(state, false);
 }
-BENCHMARK(BM_Destroy100000GameObjects_FreedOnMainThread)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Destroy100000GameObjects_FreedOnMainThread)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::FixedIterations(5));
 } // namespace

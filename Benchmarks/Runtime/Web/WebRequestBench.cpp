@@ -1,6 +1,7 @@
 // 64 MiB from the loopback server through a web request (start, poll until done, copy the body as
 // WWW.bytes does) against a bare libcurl easy transfer of the same body into a growing buffer:
 // what the connection layer, the handlers and the locked buffer cost over the library itself.
+#include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Web/WebRequestBase.h"
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
 
@@ -37,7 +38,7 @@ void BM_WWWBytes64MiB(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodyBytes));
 }
-BENCHMARK(BM_WWWBytes64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WWWBytes64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::FixedIterations(5));
 
 size_t AppendBody(char* data, size_t size, size_t count, void* user)
 {
@@ -65,5 +66,5 @@ void BM_CurlEasy64MiB(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodyBytes));
 }
-BENCHMARK(BM_CurlEasy64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CurlEasy64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::FixedIterations(5));
 } // namespace

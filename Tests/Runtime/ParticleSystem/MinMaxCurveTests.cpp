@@ -60,12 +60,22 @@ double NumericIntegral(const AnimationCurve& curve, double scalar, double t, int
 
 double NumericDoubleIntegral(const AnimationCurve& curve, double scalar, double t, int steps = 400)
 {
-    // Trapezoids over the running integral (itself exact enough from many Simpson steps).
+    // Trapezoids over the running integral, which each trapezoid grows by one Simpson step over its
+    // own width (halves of t / 800: finer than integrating from 0 again each time, and no curve
+    // point is read twice but the shared ends).
     const double h = t / steps;
-    double sum = 0.0, previous = 0.0;
+    auto at = [&curve](double x)
+    {
+        AnimationCurve::Cache cache;
+        return static_cast<double>(curve.Evaluate(static_cast<float>(x), &cache));
+    };
+    double sum = 0.0, running = 0.0, previous = 0.0, left = at(0.0);
     for (int i = 1; i <= steps; ++i)
     {
-        const double v = NumericIntegral(curve, scalar, i * h, 200);
+        const double right = at(i * h);
+        running += (left + 4.0 * at((i - 0.5) * h) + right) * h / 6.0;
+        left = right;
+        const double v = running * scalar;
         sum += 0.5 * (previous + v) * h;
         previous = v;
     }
