@@ -862,7 +862,12 @@ def case_screenshot(args):
 
 
 def near(pixel, expected, tolerance=2):
-    return all(abs(a - b) <= tolerance for a, b in zip(pixel, expected))
+    # A plain loop: the frame checks ask this millions of times, and all() over a generator cost
+    # twice as much.
+    for a, b in zip(pixel, expected):
+        if not -tolerance <= a - b <= tolerance:
+            return False
+    return True
 
 
 def case_cameras(args):
@@ -3275,9 +3280,11 @@ TUTORIAL_FACE = (0, 0, 255)
 TUTORIAL_HIDDEN = (0, 255, 0)
 
 
+SHARE_SPOTS = [(x, y) for y in range(0, 360, 4) for x in range(0, 640, 4)]
+
+
 def share_differing(at, colour):
-    spots = [(x, y) for y in range(0, 360, 4) for x in range(0, 640, 4)]
-    return sum(1 for x, y in spots if not near(at(x, y), colour, 8)) / len(spots)
+    return sum(1 for x, y in SHARE_SPOTS if not near(at(x, y), colour, 8)) / len(SHARE_SPOTS)
 
 
 def case_tutorial_replay(args):
@@ -3361,8 +3368,12 @@ def case_tutorial_replay(args):
     box = [(x, y) for y in range(292, 308) for x in range(224, 414)]
 
     def line_spots(at):
-        return sum(1 for x, y in box
-                   if max(at(x, y)) - min(at(x, y)) <= 8 and min(at(x, y)) > max(at(x, y + 20)) + 8)
+        spots = 0
+        for x, y in box:
+            spot = at(x, y)
+            low = min(spot)
+            spots += max(spot) - low <= 8 and low > max(at(x, y + 20)) + 8
+        return spots
 
     def white_spots(at):
         return sum(1 for x, y in box if min(at(x, y)) >= 200)
