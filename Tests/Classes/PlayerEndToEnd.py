@@ -110,19 +110,39 @@ def write_replay(args, name, lines):
     return path
 
 
-def run_player_streams(args, folder, *extra, timeout=60, settings=None, on_line=None):
-    # on_line: called with each line of the standard output as the player writes it.
+class HeldTo:
+    # The calling thread held to the CPUs `cpus` (None: left as it is) while the block starts a
+    # process, which keeps them; the thread's own set comes back after. Not through preexec_fn: a
+    # case's other threads may hold a lock the forked child would wait for.
+    def __init__(self, cpus):
+        self.cpus, self.kept = cpus, None
+
+    def __enter__(self):
+        if self.cpus:
+            self.kept = os.sched_getaffinity(0)
+            os.sched_setaffinity(0, self.cpus)
+
+    def __exit__(self, *failure):
+        if self.kept is not None:
+            os.sched_setaffinity(0, self.kept)
+
+
+def run_player_streams(args, folder, *extra, timeout=60, settings=None, on_line=None, cpus=None):
+    # on_line: called with each line of the standard output as the player writes it; cpus: the CPUs
+    # the player runs on (None: the case's).
     env = player_env(args)
     env.update(settings or {})
     # Bytes, not text: the start-up failure texts hold "\r\n", which text mode would translate.
     command = [args.player] + (["--data", folder] if folder else []) + list(extra)
     if on_line is None:
-        result = subprocess.run(command, capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL, env=env)
+        with HeldTo(cpus):
+            result = subprocess.run(command, capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL, env=env)
         return (result.returncode, result.stdout.decode("utf-8", errors="replace"),
                 result.stderr.decode("utf-8", errors="replace"))
     import threading
-    player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
-                              env=env)
+    with HeldTo(cpus):
+        player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                  env=env)
     errors, expired = [], threading.Event()
     reader = threading.Thread(target=lambda: errors.append(player.stderr.read()))
     reader.start()
@@ -146,8 +166,9 @@ def run_player_streams(args, folder, *extra, timeout=60, settings=None, on_line=
     return code, b"".join(out).decode("utf-8", errors="replace"), errors[0].decode("utf-8", errors="replace")
 
 
-def run_player(args, folder, *extra, timeout=60, settings=None, on_line=None):
-    code, out, err = run_player_streams(args, folder, *extra, timeout=timeout, settings=settings, on_line=on_line)
+def run_player(args, folder, *extra, timeout=60, settings=None, on_line=None, cpus=None):
+    code, out, err = run_player_streams(args, folder, *extra, timeout=timeout, settings=settings, on_line=on_line,
+                                        cpus=cpus)
     return code, out + err
 
 
@@ -841,7 +862,12 @@ def case_screenshot(args):
 
 
 def near(pixel, expected, tolerance=2):
-    return all(abs(a - b) <= tolerance for a, b in zip(pixel, expected))
+    # A plain loop: the frame checks ask this millions of times, and all() over a generator cost
+    # twice as much.
+    for a, b in zip(pixel, expected):
+        if not -tolerance <= a - b <= tolerance:
+            return False
+    return True
 
 
 def case_cameras(args):
@@ -3254,9 +3280,11 @@ TUTORIAL_FACE = (0, 0, 255)
 TUTORIAL_HIDDEN = (0, 255, 0)
 
 
+SHARE_SPOTS = [(x, y) for y in range(0, 360, 4) for x in range(0, 640, 4)]
+
+
 def share_differing(at, colour):
-    spots = [(x, y) for y in range(0, 360, 4) for x in range(0, 640, 4)]
-    return sum(1 for x, y in spots if not near(at(x, y), colour, 8)) / len(spots)
+    return sum(1 for x, y in SHARE_SPOTS if not near(at(x, y), colour, 8)) / len(SHARE_SPOTS)
 
 
 def case_tutorial_replay(args):
@@ -3340,8 +3368,12 @@ def case_tutorial_replay(args):
     box = [(x, y) for y in range(292, 308) for x in range(224, 414)]
 
     def line_spots(at):
-        return sum(1 for x, y in box
-                   if max(at(x, y)) - min(at(x, y)) <= 8 and min(at(x, y)) > max(at(x, y + 20)) + 8)
+        spots = 0
+        for x, y in box:
+            spot = at(x, y)
+            low = min(spot)
+            spots += max(spot) - low <= 8 and low > max(at(x, y + 20)) + 8
+        return spots
 
     def white_spots(at):
         return sum(1 for x, y in box if min(at(x, y)) >= 200)
@@ -6754,16 +6786,16 @@ LAB_KINET_EYEPIECE_MOVIE = "Movies/Wide/kinet-eyepiece.mp4"
 
 
 def lab_clean_run(args, folder, name, touches, frames, home, frame_time, frames_out, every, fresh, timeout,
-                  on_line=None):
+                  on_line=None, cpus=None):
     # A Lab replay on its own home (fresh) or the one a run before it saved in, its frames written
     # where asked: exit 0, every frame run, every script loaded, no failed script or message, ASan
-    # clean, no error but the device-profile download's. The output (on_line: run_player's).
+    # clean, no error but the device-profile download's. The output (on_line, cpus: run_player's).
     extra = ["--frames-out", frames_out] + every if frames_out else []
     for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
         shutil.rmtree(path, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", frame_time, "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=timeout,
-                              on_line=on_line)
+                              on_line=on_line, cpus=cpus)
     check(code == 0, "%s: exit status %d" % (name, code), output)
     check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run its frames" % name, output)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
@@ -7606,13 +7638,13 @@ LAB_CONNECTIONS = [
 ]
 
 
-def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True, on_line=None):
+def lab_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True, on_line=None, cpus=None):
     # One run of a whole-Lab replay at 1/60 s frames on its own home (fresh) or the one a run before
     # it saved in: exit 0, every script loaded, no error but the device-profile download's, ASan
     # clean, no input block held at any moment it reached. The checkpoints in the order first
     # reached, and the output.
     output = lab_clean_run(args, folder, name, touches, frames, home, "1/60", frames_out, ["--frames-every", "10"],
-                           fresh, 1700, on_line)
+                           fresh, 1700, on_line, cpus)
     # Looks (frames inside a chain that holds input) aside.
     with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
         named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames and
@@ -7698,8 +7730,16 @@ def case_lab_playthrough(args):
     # while its parent lives, the parent named here (one that asked for its parent after the case
     # had died would spin for ever). At nice 10 it still takes its slices beside the players,
     # preempting them, but on a machine of two CPUs it no longer takes half of them from every other run.
-    spin = "import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nwhile os.getppid() == parent:\n    pass"
-    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())]) for _ in range(2)]
+    # With four CPUs or more the second run and the two are held to two of them and the first run to
+    # two others, as on a machine of two: the busy ones preempt that player rather than spinning on
+    # CPUs of their own, where they took two CPUs' time for the whole run and met it less, and both
+    # players size their threads by two CPUs alike.
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
+    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
+            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
+            for _ in range(2)]
     results = [None, None]
     shutil.rmtree(homes[0], ignore_errors=True)
     shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
@@ -7712,7 +7752,7 @@ def case_lab_playthrough(args):
         def play(n):
             try:
                 results[n] = lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n],
-                                     on_line=early.line if n == 0 else None)
+                                     on_line=early.line if n == 0 else None, cpus=cpus[n])
             except Exception as failure:  # raised below, a player's time-out among them
                 results[n] = failure
         threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
