@@ -5,11 +5,13 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace
 {
 GLWrapperGLES* g_CurrentWrapper = nullptr;
+std::atomic<uint64_t> g_NextWrapperSerial{1};
 
 template <typename T> void LoadEntry(T& member, const char* name)
 {
@@ -57,6 +59,7 @@ void GLWrapperGLES::Init(int& level, GraphicsCaps* caps)
 {
     m_Caps = caps != nullptr ? caps : &m_OwnCaps;
     m_Context = GetCurrentPlatformContextGLES();
+    m_Serial = g_NextWrapperSerial.fetch_add(1, std::memory_order_relaxed);
     SetCurrent(this);
     m_Caps->glesLevel = level;
     m_Level = level;

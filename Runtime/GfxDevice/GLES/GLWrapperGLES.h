@@ -97,6 +97,9 @@ class GLWrapperGLES
 
     static GLWrapperGLES* GetCurrent();
     static void SetCurrent(GLWrapperGLES* wrapper);
+    // Different for every Init in the process: what GL objects were made on this wrapper's context
+    // are kept apart from those of an earlier wrapper that lived at the same address.
+    uint64_t GetSerial() const { return m_Serial; }
 
     GLFunctionTable gl;
 
@@ -329,6 +332,7 @@ class GLWrapperGLES
     uint32_t m_UnitTargets[kGLMaxTextureUnits] = {};
     uint32_t m_UnitSamplers[kGLMaxTextureUnits] = {};
     PlatformContextGLES m_Context = kNoPlatformContext;
+    uint64_t m_Serial = 0;
     bool m_Caching = false;
     uint64_t m_WriteCount = 0;
 };

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -67,16 +70,143 @@ int GetGlslVertexAttributeChannel(int row)
     return row >= 0 && row < kGlslVertexAttributeCount ? kVertexAttributes[row].channel : -1;
 }
 
+struct GlslGpuProgramGLES::StageTexts
+{
+    core::string vertex{kMemGfxDevice}, fragment{kMemGfxDevice}, geometry{kMemGfxDevice}, hull{kMemGfxDevice},
+        domain{kMemGfxDevice};
+    bool hasGeometry = false, hasHull = false, hasDomain = false;
+};
+
+namespace
+{
+GlslGpuProgramGLES::StageTexts SplitStages(const core::string& source)
+{
+    GlslGpuProgramGLES::StageTexts texts;
+    core::string rest(kMemGfxDevice), left(kMemGfxDevice);
+    const core::string vertexPart = ExtractIfdefBlocks("VERTEX", source, &rest);
+    const core::string fragmentPart = ExtractIfdefBlocks("FRAGMENT", rest, &left);
+    const core::string geometryPart = ExtractIfdefBlocks("GEOMETRY", left, &rest);
+    const core::string domainPart = ExtractIfdefBlocks("DOMAIN", rest, &left);
+    const core::string hullPart = ExtractIfdefBlocks("HULL", left, &rest);
+    const core::string& common = rest;
+    texts.vertex = JoinStage(common, vertexPart);
+    texts.fragment = JoinStage(common, fragmentPart);
+    texts.hasGeometry = geometryPart.size() > 2;
+    texts.hasDomain = domainPart.size() > 2;
+    texts.hasHull = hullPart.size() > 2;
+    if (texts.hasGeometry)
+        texts.geometry = JoinStage(common, geometryPart);
+    if (texts.hasHull)
+        texts.hull = JoinStage(common, hullPart);
+    if (texts.hasDomain)
+        texts.domain = JoinStage(common, domainPart);
+    return texts;
+}
+
+void AppendKeyPart(std::string& key, const char* text, size_t length)
+{
+    key.append(std::to_string(length));
+    key.push_back(':');
+    key.append(text, length);
+}
+
+// What a build's result depends on: the context, the capabilities the build reads and the stage texts.
+std::string MakeSharingKey(const GLWrapperGLES& gl, const GlslGpuProgramGLES::StageTexts& texts)
+{
+    const GraphicsCaps& caps = gl.Caps();
+    const int readCaps[] = {caps.glesLevel,
+                            caps.glesHasClipDistance,
+                            caps.glesHasGeometryShaders,
+                            caps.glesHasTessellation,
+                            caps.glesHasVertexTextures,
+                            caps.glesHasHighpFragment,
+                            caps.glesIsAdreno,
+                            caps.glesIsNVIDIA,
+                            caps.glesMaxVertexAttributes,
+                            caps.glesHasUniformBuffers,
+                            caps.hasComputeShaders,
+                            caps.maxTextureUnits};
+    std::string key = std::to_string(gl.GetSerial());
+    for (int value : readCaps)
+    {
+        key.push_back(',');
+        key.append(std::to_string(value));
+    }
+    key.push_back('|');
+    for (const core::string* text : {&texts.vertex, &texts.fragment, &texts.geometry, &texts.hull, &texts.domain})
+        AppendKeyPart(key, text->c_str(), text->size());
+    return key;
+}
+
+// The shared records, by sharing key. Looked up and released on the GL thread; the lock only keeps
+// the set itself consistent.
+struct SharedPrograms
+{
+    std::mutex lock;
+    std::unordered_map<std::string, GlslLinkedProgramGLES*> byKey;
+};
+
+SharedPrograms& GetSharedPrograms()
+{
+    static SharedPrograms shared;
+    return shared;
+}
+
+GlslLinkedProgramGLES* TakeShared(const std::string& key)
+{
+    SharedPrograms& shared = GetSharedPrograms();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    const auto found = shared.byKey.find(key);
+    if (found == shared.byKey.end())
+        return nullptr;
+    ++found->second->holders;
+    return found->second;
+}
+
+void ListShared(const std::string& key, GlslLinkedProgramGLES* linked)
+{
+    SharedPrograms& shared = GetSharedPrograms();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    linked->key = key;
+    linked->listed = shared.byKey.emplace(key, linked).second;
+}
+
+// Answers true when the caller held the record last (it is no longer listed then).
+bool ReleaseShared(GlslLinkedProgramGLES* linked)
+{
+    SharedPrograms& shared = GetSharedPrograms();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    if (--linked->holders > 0)
+        return false;
+    if (linked->listed)
+        shared.byKey.erase(linked->key);
+    return true;
+}
+} // namespace
+
 GlslGpuProgramGLES::GlslGpuProgramGLES(GLWrapperGLES& gl, const char* source, GpuProgramOutput* output)
 {
     m_ImplementationKind = kImplementationGlsl;
     if (source == nullptr || source[0] == '\0')
+    {
+        m_Linked = TARVO_NEW(GlslLinkedProgramGLES, kMemGfxDevice)();
         return;
+    }
 
     m_Failed = true;
     const char* shaderName = output != nullptr && output->shaderName != nullptr ? output->shaderName : "<unknown>";
+    const StageTexts texts = SplitStages(core::string(source, kMemGfxDevice));
+    const std::string key = MakeSharingKey(gl, texts);
+    if ((m_Linked = TakeShared(key)) != nullptr)
+    {
+        HandOutShared(gl, output);
+        m_Failed = false;
+        return;
+    }
+    m_Linked = TARVO_NEW(GlslLinkedProgramGLES, kMemGfxDevice)();
     uint32_t channelMask = 0xFFFFFFFFu;
-    if (!BuildStages(gl, core::string(source, kMemGfxDevice), channelMask))
+    bool quiet = true;
+    if (!BuildStages(gl, texts, channelMask, quiet))
     {
         WarningFormat("Note: Creation of internal variant of shader '%s' failed.", shaderName);
         return;
@@ -88,18 +218,29 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLWrapperGLES& gl, const char* source, Gp
         output->channelMask = channelMask;
         output->parameters = params;
     }
-    FillParameters(gl, *params, output != nullptr ? output->usedNames : nullptr);
-    BuildUniformShadowLayout(m_ValueCache, *params);
+    // Noted here first: a later holder of the same GL objects is handed the same names.
+    quiet &= FillParameters(gl, *params, &m_Linked->usedNames);
+    if (output != nullptr && output->usedNames != nullptr)
+        for (int32_t name : m_Linked->usedNames)
+            output->usedNames->push_back(name);
+    BuildUniformShadowLayout(m_Linked->valueCache, *params);
     size_t first = params->defaultGroup.values.size();
-    m_GroupFirstParam.push_back(0);
+    m_Linked->groupFirstParam.push_back(0);
     for (const GpuValueGroup& group : params->constantBuffers)
     {
-        m_GroupFirstParam.push_back(static_cast<uint32_t>(first));
+        m_Linked->groupFirstParam.push_back(static_cast<uint32_t>(first));
         first += group.values.size();
     }
 
     const int maxUnits = std::min(gl.Caps().maxTextureUnits, kGLMaxTextureUnits);
     const bool tooManyTextures = params->textures.size() > static_cast<size_t>(std::max(maxUnits, 0));
+    if (!tooManyTextures && quiet)
+    {
+        // Only a program that built without any console line is handed to later requests: they
+        // must print exactly what a build of their own would have printed.
+        m_Linked->reflected = *params;
+        ListShared(key, m_Linked);
+    }
     if (output == nullptr)
         TARVO_DELETE(params, kMemGfxDevice);
     if (tooManyTextures)
@@ -113,31 +254,51 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLWrapperGLES& gl, const char* source, Gp
 
 GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
-    // The device's wrapper, if the context is still there; without it GL went with the context.
-    GLWrapperGLES* gl = GLWrapperGLES::GetCurrent();
-    if (gl == nullptr)
+    if (!ReleaseShared(m_Linked))
         return;
-    for (uint32_t& shader : m_Shaders)
-        gl->DeleteShader(shader);
-    gl->DeleteProgram(m_Program);
+    // The device's wrapper, if the context is still there; without it GL went with the context.
+    if (GLWrapperGLES* gl = GLWrapperGLES::GetCurrent())
+    {
+        for (uint32_t& shader : m_Linked->shaders)
+            gl->DeleteShader(shader);
+        gl->DeleteProgram(m_Linked->program);
+    }
+    TARVO_DELETE(m_Linked, kMemGfxDevice);
 }
 
-bool GlslGpuProgramGLES::BuildStages(GLWrapperGLES& gl, const core::string& source, uint32_t& channelMask)
+void GlslGpuProgramGLES::HandOutShared(GLWrapperGLES& gl, GpuProgramOutput* output)
+{
+    GpuProgramParameters* params = TARVO_NEW(GpuProgramParameters, kMemGfxDevice)(m_Linked->reflected);
+    if (output != nullptr)
+    {
+        output->channelMask = m_Linked->channelMask;
+        output->parameters = params;
+        if (output->usedNames != nullptr)
+            for (int32_t name : m_Linked->usedNames)
+                output->usedNames->push_back(name);
+    }
+    // The state a build leaves behind: its program current and zero-filled buffers for its blocks.
+    gl.UseProgram(m_Linked->program, UsesPatches());
+    if (UsesPatches())
+        gl.SetPatchVertices(m_Linked->patchVertexCount);
+    gl.SetClipDistances(0);
+    if (IsGfxDeviceCreated())
+    {
+        for (const GpuValueGroup& buffer : params->constantBuffers)
+            GetRealGfxDevice().UpdateConstantBuffer(buffer.nameID, static_cast<size_t>(buffer.size), nullptr);
+    }
+    if (output == nullptr)
+        TARVO_DELETE(params, kMemGfxDevice);
+}
+
+bool GlslGpuProgramGLES::BuildStages(GLWrapperGLES& gl, const StageTexts& texts, uint32_t& channelMask, bool& quiet)
 {
     const GraphicsCaps& caps = gl.Caps();
-    core::string rest(kMemGfxDevice), left(kMemGfxDevice);
-    const core::string vertexPart = ExtractIfdefBlocks("VERTEX", source, &rest);
-    const core::string fragmentPart = ExtractIfdefBlocks("FRAGMENT", rest, &left);
-    const core::string geometryPart = ExtractIfdefBlocks("GEOMETRY", left, &rest);
-    const core::string domainPart = ExtractIfdefBlocks("DOMAIN", rest, &left);
-    const core::string hullPart = ExtractIfdefBlocks("HULL", left, &rest);
-    const core::string& common = rest;
-
-    const core::string vertexText = JoinStage(common, vertexPart);
-    const core::string fragmentText = JoinStage(common, fragmentPart);
-    const bool hasGeometry = geometryPart.size() > 2;
-    const bool hasDomain = domainPart.size() > 2;
-    const bool hasHull = hullPart.size() > 2;
+    GlslLinkedProgramGLES& linked = *m_Linked;
+    const core::string& vertexText = texts.vertex;
+    const bool hasGeometry = texts.hasGeometry;
+    const bool hasDomain = texts.hasDomain;
+    const bool hasHull = texts.hasHull;
 
     if (caps.glesHasClipDistance)
     {
@@ -151,7 +312,7 @@ bool GlslGpuProgramGLES::BuildStages(GLWrapperGLES& gl, const core::string& sour
             for (int digits = 0; at < vertexText.size() && digits < 9 && vertexText[at] >= '0' && vertexText[at] <= '9';
                  ++digits, ++at)
                 value = value * 10 + static_cast<uint32_t>(vertexText[at] - '0');
-            m_ClipDistanceMask |= value;
+            linked.clipDistanceMask |= value;
             at = vertexText.find(kClipToken, at);
         }
     }
@@ -159,74 +320,78 @@ bool GlslGpuProgramGLES::BuildStages(GLWrapperGLES& gl, const core::string& sour
     if ((hasGeometry && !caps.glesHasGeometryShaders) || ((hasHull || hasDomain) && !caps.glesHasTessellation))
         return false;
 
+    uint32_t* shaders = linked.shaders;
     if (!caps.glesHasVertexTextures &&
         (vertexText.find("texture2D") != core::string::npos || vertexText.find("tex2D") != core::string::npos))
+    {
         ErrorString("GLES20: vprog textures are used, but not supported.\n");
+        quiet = false;
+    }
     else
-        m_Shaders[1] = gl.CompileShader(kWrapperStageOf[1], PatchVertexShaderSource(vertexText, caps).c_str());
-    m_Shaders[2] = gl.CompileShader(kWrapperStageOf[2], PatchFragmentShaderSource(fragmentText, caps).c_str());
+        shaders[1] = gl.CompileShader(kWrapperStageOf[1], PatchVertexShaderSource(vertexText, caps).c_str());
+    shaders[2] = gl.CompileShader(kWrapperStageOf[2], PatchFragmentShaderSource(texts.fragment, caps).c_str());
     if (hasGeometry)
-        m_Shaders[3] = gl.CompileShader(kWrapperStageOf[3], JoinStage(common, geometryPart).c_str());
+        shaders[3] = gl.CompileShader(kWrapperStageOf[3], texts.geometry.c_str());
     if (hasHull)
-        m_Shaders[4] = gl.CompileShader(kWrapperStageOf[4], JoinStage(common, hullPart).c_str());
+        shaders[4] = gl.CompileShader(kWrapperStageOf[4], texts.hull.c_str());
     if (hasDomain)
-        m_Shaders[5] = gl.CompileShader(kWrapperStageOf[5], JoinStage(common, domainPart).c_str());
+        shaders[5] = gl.CompileShader(kWrapperStageOf[5], texts.domain.c_str());
 
     bool compiled = true;
-    for (uint32_t& shader : m_Shaders)
+    for (int stage = 0; stage < kStageCount; ++stage)
     {
-        if (shader != 0 && !gl.CheckShader(shader))
+        if (shaders[stage] != 0 && !gl.CheckShader(shaders[stage]))
             compiled = false;
     }
     if (!compiled)
         return false;
 
-    m_Program = gl.CreateProgram(m_Shaders[1], m_Shaders[4], m_Shaders[5], m_Shaders[3], m_Shaders[2]);
-    BindAttributes(gl, vertexText, channelMask);
-    gl.LinkProgram(m_Program);
-    if (!gl.CheckProgram(m_Program))
+    linked.program = gl.CreateProgram(shaders[1], shaders[4], shaders[5], shaders[3], shaders[2]);
+    quiet &= BindAttributes(gl, vertexText, channelMask);
+    gl.LinkProgram(linked.program);
+    if (!gl.CheckProgram(linked.program))
     {
-        m_Program = 0;
+        linked.program = 0;
         return false;
     }
 
-    m_HasStage[1] = 1;
-    m_HasStage[2] = 1;
-    m_HasStage[3] = hasGeometry ? 1 : 0;
-    m_HasStage[4] = hasHull ? 1 : 0;
-    m_HasStage[5] = hasDomain ? 1 : 0;
+    linked.hasStage[1] = 1;
+    linked.hasStage[2] = 1;
+    linked.hasStage[3] = hasGeometry ? 1 : 0;
+    linked.hasStage[4] = hasHull ? 1 : 0;
+    linked.hasStage[5] = hasDomain ? 1 : 0;
     if (hasHull)
     {
         GLint vertices = 0;
-        gl.gl.glGetProgramiv(m_Program, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices);
-        m_PatchVertexCount = vertices;
+        gl.gl.glGetProgramiv(linked.program, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices);
+        linked.patchVertexCount = vertices;
     }
     if (hasGeometry)
     {
         GLint type = 0;
-        gl.gl.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &type);
+        gl.gl.glGetProgramiv(linked.program, GL_GEOMETRY_INPUT_TYPE, &type);
         switch (type)
         {
         case GL_POINTS:
-            m_GeometryInputTopology = kPrimitivePoints;
+            linked.geometryInputTopology = kPrimitivePoints;
             break;
         case GL_LINES:
-            m_GeometryInputTopology = kPrimitiveLines;
+            linked.geometryInputTopology = kPrimitiveLines;
             break;
         case GL_LINE_STRIP:
-            m_GeometryInputTopology = kPrimitiveLineStrip;
+            linked.geometryInputTopology = kPrimitiveLineStrip;
             break;
         case GL_TRIANGLES:
-            m_GeometryInputTopology = kPrimitiveTriangles;
+            linked.geometryInputTopology = kPrimitiveTriangles;
             break;
         case GL_TRIANGLE_STRIP:
-            m_GeometryInputTopology = kPrimitiveTriangleStrip;
+            linked.geometryInputTopology = kPrimitiveTriangleStrip;
             break;
         default:
             ErrorString("GLSL shader program has a geometry shader with unsupported primitive input type");
-            gl.DeleteProgram(m_Program);
-            m_Program = 0;
-            for (uint8_t& stage : m_HasStage)
+            gl.DeleteProgram(linked.program);
+            linked.program = 0;
+            for (uint8_t& stage : linked.hasStage)
                 stage = 0;
             return false;
         }
@@ -234,7 +399,7 @@ bool GlslGpuProgramGLES::BuildStages(GLWrapperGLES& gl, const core::string& sour
     return true;
 }
 
-void GlslGpuProgramGLES::BindAttributes(GLWrapperGLES& gl, const core::string& vertexText, uint32_t& channelMask)
+bool GlslGpuProgramGLES::BindAttributes(GLWrapperGLES& gl, const core::string& vertexText, uint32_t& channelMask)
 {
     const int maxAttributes = std::min(gl.Caps().glesMaxVertexAttributes, kGLMaxVertexAttributes);
     uint32_t mask = 0;
@@ -247,36 +412,38 @@ void GlslGpuProgramGLES::BindAttributes(GLWrapperGLES& gl, const core::string& v
         {
             // The program still links; its channel mask stays "all channels".
             ErrorFormat("Shader uses too many vertex attributes for this platform (max is %i)", maxAttributes);
-            m_ChannelMask = 0xFFFFFFFFu;
-            return;
+            m_Linked->channelMask = 0xFFFFFFFFu;
+            return false;
         }
-        gl.gl.glBindAttribLocation(m_Program, static_cast<GLuint>(location), row.name);
+        gl.gl.glBindAttribLocation(m_Linked->program, static_cast<GLuint>(location), row.name);
         mask |= 1u << row.channel;
         // The compiler may drop an attribute the program never reads, so its location cannot be
         // read back after linking: the draw path feeds the locations bound here.
-        if (m_ChannelLocations[row.channel] < 0)
-            m_ChannelLocations[row.channel] = static_cast<int8_t>(location);
+        if (m_Linked->channelLocations[row.channel] < 0)
+            m_Linked->channelLocations[row.channel] = static_cast<int8_t>(location);
         ++location;
     }
     channelMask = mask;
-    m_ChannelMask = mask;
+    m_Linked->channelMask = mask;
+    return true;
 }
 
-void GlslGpuProgramGLES::FillParameters(GLWrapperGLES& gl, GpuProgramParameters& params, UsedPropertyNames* used)
+bool GlslGpuProgramGLES::FillParameters(GLWrapperGLES& gl, GpuProgramParameters& params, UsedPropertyNames* used)
 {
-    if (m_Program == 0)
-        return;
-    gl.UseProgram(m_Program, UsesPatches());
+    if (m_Linked->program == 0)
+        return true;
+    gl.UseProgram(m_Linked->program, UsesPatches());
     if (UsesPatches())
-        gl.SetPatchVertices(m_PatchVertexCount);
+        gl.SetPatchVertices(m_Linked->patchVertexCount);
     gl.SetClipDistances(0);
-    ReflectProgramUniformsGLES(gl, m_Program, params, used);
+    const bool quiet = ReflectProgramUniformsGLES(gl, m_Linked->program, params, used);
     // The device's constant-buffer store gets a zero-filled buffer for every block the program uses.
     if (IsGfxDeviceCreated())
     {
         for (const GpuValueGroup& buffer : params.constantBuffers)
             GetRealGfxDevice().UpdateConstantBuffer(buffer.nameID, static_cast<size_t>(buffer.size), nullptr);
     }
+    return quiet;
 }
 
 GpuProgram* CreateGlslGpuProgramGLES(const char* source, GpuProgramOutput* output)

@@ -8,6 +8,7 @@
 #include "Runtime/MeshData/VertexChannelLayout.h"
 
 #include <cstdint>
+#include <string>
 
 class GLWrapperGLES;
 class GfxDevice;
@@ -28,34 +29,63 @@ struct GlslUploadTargetsGLES
     GfxDevice* textureDevice = nullptr;
 };
 
+constexpr int kGlslStageCount = 6; // 0 none, 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain
+
+// The GL objects built from one set of stage texts and what was read from them. Programs built from
+// the same stage texts on one context hold the same record; the last holder deletes the objects. The
+// value cache mirrors the GL program's uniforms, so it goes with them.
+struct GlslLinkedProgramGLES
+{
+    uint32_t shaders[kGlslStageCount] = {};
+    uint8_t hasStage[kGlslStageCount] = {};
+    uint32_t program = 0;
+    int geometryInputTopology = 0;
+    int patchVertexCount = 0;
+    uint32_t clipDistanceMask = 0;
+    uint32_t channelMask = 0;
+    int8_t channelLocations[kShaderChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    UniformShadow valueCache;
+    dynamic_array<uint32_t> groupFirstParam{kMemGfxDevice}; // per group: its first entry of the cache
+    // Handed to every later holder: the reflected lists and the property names they noted.
+    GpuProgramParameters reflected;
+    dynamic_array<int32_t> usedNames{kMemGfxDevice};
+    std::string key;
+    int holders = 1;
+    bool listed = false; // in the shared set (only programs built without a failure or a report)
+};
+
 class GlslGpuProgramGLES : public GpuProgram
 {
   public:
     enum
     {
         kImplementationGlsl = 6,
-        kStageCount = 6, // 0 none, 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain
+        kStageCount = kGlslStageCount,
     };
 
     // Never fails loudly: a program that cannot be built is left unsupported, with console lines
-    // naming the shader. An empty source gives a supported program without GL objects. On success
-    // the parameter lists (owned by the caller, kMemGfxDevice) and the channel mask go to output.
+    // naming the shader (a failed one is built again on every request, so each reports). An empty
+    // source gives a supported program without GL objects. On success the parameter lists (owned
+    // by the caller, kMemGfxDevice) and the channel mask go to output. The GL objects of an earlier
+    // program with the same stage texts on this context are taken instead of building them again.
     GlslGpuProgramGLES(GLWrapperGLES& gl, const char* source, GpuProgramOutput* output);
     ~GlslGpuProgramGLES() override;
     GlslGpuProgramGLES(const GlslGpuProgramGLES&) = delete;
     GlslGpuProgramGLES& operator=(const GlslGpuProgramGLES&) = delete;
 
-    uint32_t GetGLProgram() const { return m_Program; }
-    bool HasStage(int stage) const { return stage >= 0 && stage < kStageCount && m_HasStage[stage] != 0; }
-    bool UsesPatches() const { return m_HasStage[4] != 0 || m_HasStage[5] != 0; }
-    int GetPatchVertexCount() const { return m_PatchVertexCount; }
-    uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
+    uint32_t GetGLProgram() const { return m_Linked->program; }
+    bool HasStage(int stage) const { return stage >= 0 && stage < kStageCount && m_Linked->hasStage[stage] != 0; }
+    bool UsesPatches() const { return m_Linked->hasStage[4] != 0 || m_Linked->hasStage[5] != 0; }
+    int GetPatchVertexCount() const { return m_Linked->patchVertexCount; }
+    uint32_t GetClipDistanceMask() const { return m_Linked->clipDistanceMask; }
     // The vertex channels the program declares (bit c for shader channel c; all bits when it
     // declares more attributes than the context has) and, per channel, the attribute location it
     // bound before linking (-1 none). The draw path binds streams to exactly these locations.
-    uint32_t GetChannelMask() const { return m_ChannelMask; }
-    const int8_t* GetChannelLocations() const { return m_ChannelLocations; }
-    int GetGeometryInputTopology() const { return m_GeometryInputTopology; }
+    uint32_t GetChannelMask() const { return m_Linked->channelMask; }
+    const int8_t* GetChannelLocations() const { return m_Linked->channelLocations; }
+    int GetGeometryInputTopology() const { return m_Linked->geometryInputTopology; }
+    // How many programs hold this one's GL objects (itself included).
+    int GetGLProgramHolderCount() const { return m_Linked->holders; }
 
     // Makes the program current through the state cache (patch count and clip distances with it).
     void Bind(GLWrapperGLES& gl) const;
@@ -67,29 +97,26 @@ class GlslGpuProgramGLES : public GpuProgram
     const uint8_t* ApplyParameters(const GlslUploadTargetsGLES& targets, const GpuProgramParameters& params,
                                    const uint8_t* values);
 
+    struct StageTexts;
+
   private:
-    bool BuildStages(GLWrapperGLES& gl, const core::string& source, uint32_t& channelMask);
-    void BindAttributes(GLWrapperGLES& gl, const core::string& vertexText, uint32_t& channelMask);
-    void FillParameters(GLWrapperGLES& gl, GpuProgramParameters& params, UsedPropertyNames* used);
+    // Each answers false when it reported something on the console as well (build failure aside).
+    bool BuildStages(GLWrapperGLES& gl, const StageTexts& texts, uint32_t& channelMask, bool& quiet);
+    bool BindAttributes(GLWrapperGLES& gl, const core::string& vertexText, uint32_t& channelMask);
+    bool FillParameters(GLWrapperGLES& gl, GpuProgramParameters& params, UsedPropertyNames* used);
+    // What a build does beside making the GL objects, for a program that took them from another.
+    void HandOutShared(GLWrapperGLES& gl, GpuProgramOutput* output);
     const uint8_t* ApplySection(const GlslUploadTargetsGLES& targets, const GpuValueGroup& group,
                                 size_t firstCacheParam, int storeIndex, const uint8_t* position);
 
-    UniformShadow m_ValueCache;
-    dynamic_array<uint32_t> m_GroupFirstParam{kMemGfxDevice}; // per group: its first entry of the cache
-    uint32_t m_Shaders[kStageCount] = {};
-    uint8_t m_HasStage[kStageCount] = {};
-    uint32_t m_Program = 0;
-    int m_GeometryInputTopology = 0;
-    int m_PatchVertexCount = 0;
-    uint32_t m_ClipDistanceMask = 0;
-    uint32_t m_ChannelMask = 0;
-    int8_t m_ChannelLocations[kShaderChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    GlslLinkedProgramGLES* m_Linked = nullptr; // never null
 };
 
 // Reflects a linked program into parameter lists (blocks, atomic counters, uniforms, samplers,
 // images, storage blocks), then finalizes them. The program must be current: samplers are given
-// their texture units here. Also for compute programs.
-void ReflectProgramUniformsGLES(GLWrapperGLES& gl, uint32_t program, GpuProgramParameters& params,
+// their texture units here. Also for compute programs. Answers false when it reported something
+// (a parameter refused, an unusable binding).
+bool ReflectProgramUniformsGLES(GLWrapperGLES& gl, uint32_t program, GpuProgramParameters& params,
                                 UsedPropertyNames* used);
 
 // The store index of the constant buffer a per-draw matrix slot lives in (registering the buffer

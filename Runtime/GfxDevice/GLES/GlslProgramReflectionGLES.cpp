@@ -214,9 +214,10 @@ void ReflectAtomicCounterBuffers(GLWrapperGLES& gl, uint32_t program, GpuProgram
     }
 }
 
-void ReflectStorageBlocks(GLWrapperGLES& gl, uint32_t program, GpuProgramParameters& params,
+bool ReflectStorageBlocks(GLWrapperGLES& gl, uint32_t program, GpuProgramParameters& params,
                           dynamic_array<ReflectedCounter>& counters, UsedPropertyNames* used)
 {
+    bool quiet = true;
     GLint count = 0;
     gl.gl.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
     struct Slot
@@ -241,6 +242,7 @@ void ReflectStorageBlocks(GLWrapperGLES& gl, uint32_t program, GpuProgramParamet
         if (binding < 0 || binding >= kReflectMaxStorageBinding)
         {
             ErrorFormat("GLSL: storage block '%s' has an unusable binding %d", name, binding);
+            quiet = false;
             continue;
         }
         Slot slot;
@@ -271,12 +273,14 @@ void ReflectStorageBlocks(GLWrapperGLES& gl, uint32_t program, GpuProgramParamet
     }
     for (const ReflectedCounter& counter : counters)
         AddBufferParam(params, counter.name.c_str(), -1, used, counter.binding, counter.offset);
+    return quiet;
 }
 } // namespace
 
-void ReflectProgramUniformsGLES(GLWrapperGLES& gl, uint32_t program, GpuProgramParameters& params,
+bool ReflectProgramUniformsGLES(GLWrapperGLES& gl, uint32_t program, GpuProgramParameters& params,
                                 UsedPropertyNames* used)
 {
+    bool quiet = true;
     const GraphicsCaps& caps = gl.Caps();
     if (caps.glesHasUniformBuffers)
         ReflectUniformBlocks(gl, program, params);
@@ -346,6 +350,7 @@ void ReflectProgramUniformsGLES(GLWrapperGLES& gl, uint32_t program, GpuProgramP
             if (!endsWithFirst)
             {
                 ErrorFormat("GLSL: unsupported array parameter '%s'", name);
+                quiet = false;
                 continue;
             }
             buffer[(name - buffer) + length - 3] = '\0';
@@ -365,11 +370,11 @@ void ReflectProgramUniformsGLES(GLWrapperGLES& gl, uint32_t program, GpuProgramP
         bool bufferImage = false;
         if (VectorTypeOf(type, dataType, width))
         {
-            AddVectorParam(params, name, index, arraySize, dataType, width, block, used);
+            quiet &= AddVectorParam(params, name, index, arraySize, dataType, width, block, used);
         }
         else if (MatrixTypeOf(type, rows, columns))
         {
-            AddMatrixParam(params, name, index, arraySize, 0, rows, columns, block, matrixFlags, used);
+            quiet &= AddMatrixParam(params, name, index, arraySize, 0, rows, columns, block, matrixFlags, used);
         }
         else if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
         {
@@ -404,6 +409,7 @@ void ReflectProgramUniformsGLES(GLWrapperGLES& gl, uint32_t program, GpuProgramP
     }
 
     if (caps.hasComputeShaders)
-        ReflectStorageBlocks(gl, program, params, counters, used);
-    FinalizeParameters(params);
+        quiet &= ReflectStorageBlocks(gl, program, params, counters, used);
+    quiet &= FinalizeParameters(params);
+    return quiet;
 }

@@ -192,12 +192,12 @@ void UploadMatrices(GLWrapperGLES& gl, UniformBufferSetGLES* store, int storeInd
 
 void GlslGpuProgramGLES::Bind(GLWrapperGLES& gl) const
 {
-    if (m_Program == 0)
+    if (m_Linked->program == 0)
         return;
-    gl.UseProgram(m_Program, UsesPatches());
+    gl.UseProgram(m_Linked->program, UsesPatches());
     if (UsesPatches())
-        gl.SetPatchVertices(m_PatchVertexCount);
-    gl.SetClipDistances(m_ClipDistanceMask);
+        gl.SetPatchVertices(m_Linked->patchVertexCount);
+    gl.SetClipDistances(m_Linked->clipDistanceMask);
 }
 
 const uint8_t* GlslGpuProgramGLES::ApplySection(const GlslUploadTargetsGLES& targets, const GpuValueGroup& group,
@@ -270,9 +270,9 @@ const uint8_t* GlslGpuProgramGLES::ApplySection(const GlslUploadTargetsGLES& tar
         }
         uint32_t* cache = nullptr;
         const size_t cacheParam = firstCacheParam + index;
-        if (components <= kUploadCachedComponents && cacheParam < m_ValueCache.offsets.size() &&
-            m_ValueCache.offsets[cacheParam] + components <= m_ValueCache.values.size())
-            cache = m_ValueCache.values.data() + m_ValueCache.offsets[cacheParam];
+        if (components <= kUploadCachedComponents && cacheParam < m_Linked->valueCache.offsets.size() &&
+            m_Linked->valueCache.offsets[cacheParam] + components <= m_Linked->valueCache.values.size())
+            cache = m_Linked->valueCache.values.data() + m_Linked->valueCache.offsets[cacheParam];
         if (UpdateUploadCache(cache, scratch.Words(), components))
             continue;
         UploadWords(gl, v.index, v.dataType, width, static_cast<GLsizei>(count), scratch.Words());
@@ -282,7 +282,7 @@ const uint8_t* GlslGpuProgramGLES::ApplySection(const GlslUploadTargetsGLES& tar
 const uint8_t* GlslGpuProgramGLES::ApplyParameters(const GlslUploadTargetsGLES& targets,
                                                    const GpuProgramParameters& params, const uint8_t* values)
 {
-    if (m_Program == 0 || targets.gl == nullptr || values == nullptr)
+    if (m_Linked->program == 0 || targets.gl == nullptr || values == nullptr)
         return values;
     Bind(*targets.gl);
     UniformBufferSetGLES* store = targets.constantBuffers;
@@ -304,7 +304,8 @@ const uint8_t* GlslGpuProgramGLES::ApplyParameters(const GlslUploadTargetsGLES& 
             if (found >= 0)
                 storeIndex = found;
         }
-        const size_t first = b + 1 < m_GroupFirstParam.size() ? m_GroupFirstParam[b + 1] : m_ValueCache.offsets.size();
+        const size_t first = b + 1 < m_Linked->groupFirstParam.size() ? m_Linked->groupFirstParam[b + 1]
+                                                                      : m_Linked->valueCache.offsets.size();
         position = ApplySection(targets, group, first, storeIndex, position);
     }
     if (position == nullptr)

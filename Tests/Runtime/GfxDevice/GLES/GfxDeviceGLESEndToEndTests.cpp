@@ -3,6 +3,7 @@
 // a set-pass and DrawBuffers; pixels read back with glReadPixels and through the frame sink.
 #include "EngineDeviceFixture.h"
 #include "GLESDeviceTestSupport.h"
+#include "Platform/OpenGLES/GLEntryPoints.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
@@ -14,6 +15,7 @@
 #include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "TintedTextureProgram.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <png.h>
@@ -261,6 +263,89 @@ TEST_F(GLESEndToEndTest, QuadSamplingATintedCheckerIntoARenderTexture)
     const std::vector<uint8_t> green = ReadTarget(64, 64);
     ExpectPixel(green, 64, 20, 20, ExpectedRgbaGLES{0, 255, 0, 255});
     ExpectPixel(green, 64, 28, 20, ExpectedRgbaGLES{0, 0, 0, 255});
+}
+
+// Two programs from one text hold one GL program, so the uniform values either uploads are the
+// other's too: neither may skip a value the other changed. The GL program stays until both are gone.
+TEST_F(GLESEndToEndTest, ProgramsFromOneTextShareOneGLProgramAndItsValues)
+{
+    const char* const source = "#ifdef VERTEX\n"
+                               "#version 300 es\n"
+                               "in highp vec4 _glesVertex;\n"
+                               "void main() { gl_Position = _glesVertex; }\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "#version 300 es\n"
+                               "uniform mediump vec4 _Color;\n"
+                               "out mediump vec4 fragColor;\n"
+                               "void main() { fragColor = _Color; }\n"
+                               "#endif\n";
+    const GpuProgramParameters* firstParams = nullptr;
+    const GpuProgramParameters* secondParams = nullptr;
+    GpuProgram* first = Program(source, firstParams, "First");
+    GpuProgram* second = Program(source, secondParams, "Second");
+    ASSERT_TRUE(first != nullptr && second != nullptr && firstParams != nullptr && secondParams != nullptr);
+    const GlslGpuProgramGLES& firstGlsl = static_cast<const GlslGpuProgramGLES&>(*first);
+    const GlslGpuProgramGLES& secondGlsl = static_cast<const GlslGpuProgramGLES&>(*second);
+    ASSERT_NE(firstGlsl.GetGLProgram(), 0u);
+    EXPECT_EQ(secondGlsl.GetGLProgram(), firstGlsl.GetGLProgram());
+    EXPECT_EQ(firstGlsl.GetGLProgramHolderCount(), 2);
+    // Each holder owns lists of its own with the same contents.
+    ASSERT_NE(secondParams, firstParams);
+    ASSERT_EQ(secondParams->defaultGroup.values.size(), 1u);
+    ASSERT_EQ(firstParams->defaultGroup.values.size(), 1u);
+    EXPECT_EQ(secondParams->defaultGroup.values[0].nameID, firstParams->defaultGroup.values[0].nameID);
+    EXPECT_EQ(secondParams->defaultGroup.values[0].index, firstParams->defaultGroup.values[0].index);
+    EXPECT_EQ(secondParams->preparedSize, firstParams->preparedSize);
+
+    const float vertices[] = {-1.0f, -1.0f, 0.0f, 3.0f, -1.0f, 0.0f, -1.0f, 3.0f, 0.0f};
+    GfxBuffer* vertexBuffer = Buffer(1, vertices, sizeof(vertices), 12);
+    VertexDeclaration* declaration = D().GetVertexDeclaration(EndToEndLayoutGLES(12, false));
+    const int strides[] = {12};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 0, 0, 0, 3, 1, 0};
+    D().SetViewport(RectInt{0, 0, 64, 64});
+    SetPlainStates();
+    struct Step
+    {
+        GpuProgram* program;
+        const GpuProgramParameters* params;
+        Vector4f color;
+        ExpectedRgbaGLES expected;
+    };
+    const Step steps[] = {
+        {first, firstParams, Vector4f(1, 0, 0, 1), {255, 0, 0, 255}},
+        {second, secondParams, Vector4f(0, 1, 0, 1), {0, 255, 0, 255}},
+        // The value the first program uploaded last, sent again after the second changed it.
+        {first, firstParams, Vector4f(1, 0, 0, 1), {255, 0, 0, 255}},
+    };
+    for (const Step& step : steps)
+    {
+        ShaderPropertySheet sheet;
+        sheet.SetVector(PropertyIDFromName("_Color"), step.color, 0);
+        SetPass(step.program, step.params, &sheet);
+        D().DrawBuffers(nullptr, &vertexBuffer, strides, 1, &range, 1, declaration);
+        ExpectPixel(ReadTarget(64, 64), 64, 32, 32, step.expected);
+    }
+
+    // Destroying either holder leaves the GL program to the other, which still draws.
+    m_Programs.erase(std::find(m_Programs.begin(), m_Programs.end(), first));
+    D().DestroyGpuProgram(first);
+    EXPECT_EQ(secondGlsl.GetGLProgramHolderCount(), 1);
+    using IsProgram = GLboolean(GL_APIENTRY*)(GLuint);
+    const auto isProgram = reinterpret_cast<IsProgram>(ResolveGLEntryPoint("glIsProgram"));
+    ASSERT_NE(isProgram, nullptr);
+    const uint32_t glProgram = secondGlsl.GetGLProgram();
+    EXPECT_TRUE(isProgram(glProgram));
+    ShaderPropertySheet blue;
+    blue.SetVector(PropertyIDFromName("_Color"), Vector4f(0, 0, 1, 1), 0);
+    SetPass(second, secondParams, &blue);
+    D().DrawBuffers(nullptr, &vertexBuffer, strides, 1, &range, 1, declaration);
+    ExpectPixel(ReadTarget(64, 64), 64, 32, 32, ExpectedRgbaGLES{0, 0, 255, 255});
+    // The last holder deletes it.
+    m_Programs.erase(std::find(m_Programs.begin(), m_Programs.end(), second));
+    D().DestroyGpuProgram(second);
+    EXPECT_FALSE(isProgram(glProgram));
+    EXPECT_TRUE(D().GetApi().CheckErrors("shared program", "", 0));
 }
 
 TEST_F(GLESEndToEndTest, ImmediateModeDrawsThroughTheGpuBufferDynamicVertexBuffer)

@@ -290,6 +290,74 @@ TEST_F(GlslProgramLiveTest, BadGlslLeavesTheProgramUnsupported)
     EXPECT_TRUE(GL().CheckErrors("bad programs", "", 0));
 }
 
+// A second program from the same text takes the first's GL objects only when that build printed
+// nothing: every request prints what a build of its own prints, and gets the same lists and names.
+TEST_F(GlslProgramLiveTest, ASecondRequestPrintsAndGetsWhatABuildOfItsOwnWould)
+{
+    std::string tooManyAttributes = "#version 300 es\n#ifdef VERTEX\n// ";
+    for (int row = 0; row < kGlslVertexAttributeCount; ++row)
+        tooManyAttributes += std::string(GetGlslVertexAttributeName(row)) + " ";
+    tooManyAttributes += "\nin vec4 _glesVertex;\nvoid main() { gl_Position = _glesVertex; }\n#endif\n"
+                         "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    struct Case
+    {
+        const char* what;
+        std::string source;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"quiet build", kReflectedProgram, true},
+        {"compile error", "#version 300 es\n#ifdef VERTEX\nvoid main() { this is not glsl; }\n#endif\n", false},
+        {"too many attributes", tooManyAttributes, false},
+        {"refused parameter",
+         "#version 300 es\n#ifdef VERTEX\nuniform vec4 _Big[1100];\nvoid main() { gl_Position = _Big[1099]; }\n"
+         "#endif\n#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        std::string printed[2];
+        Made* made[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            ConsoleCapture console;
+            made[i] = &Create(c.source.c_str(), "Twice");
+            printed[i] = console.Text();
+        }
+        EXPECT_EQ(printed[1], printed[0]) << c.what;
+        EXPECT_EQ(printed[0].empty(), c.shared) << c.what << ": " << printed[0];
+        GlslGpuProgramGLES& first = Glsl(*made[0]);
+        GlslGpuProgramGLES& second = Glsl(*made[1]);
+        EXPECT_EQ(second.IsSupported(), first.IsSupported()) << c.what;
+        EXPECT_EQ(first.GetGLProgramHolderCount(), c.shared ? 2 : 1) << c.what;
+        if (first.GetGLProgram() != 0)
+        {
+            EXPECT_EQ(second.GetGLProgram() == first.GetGLProgram(), c.shared) << c.what;
+        }
+        EXPECT_EQ(made[1]->output.channelMask, made[0]->output.channelMask) << c.what;
+        EXPECT_EQ(std::vector<int32_t>(made[1]->used.begin(), made[1]->used.end()),
+                  std::vector<int32_t>(made[0]->used.begin(), made[0]->used.end()))
+            << c.what;
+        ASSERT_EQ(made[1]->output.parameters == nullptr, made[0]->output.parameters == nullptr) << c.what;
+        if (made[0]->output.parameters == nullptr)
+            continue;
+        const GpuProgramParameters& a = *made[0]->output.parameters;
+        const GpuProgramParameters& b = *made[1]->output.parameters;
+        EXPECT_NE(&a, &b) << c.what;
+        EXPECT_EQ(b.preparedSize, a.preparedSize) << c.what;
+        EXPECT_EQ(b.defaultGroup.values.size(), a.defaultGroup.values.size()) << c.what;
+        EXPECT_EQ(b.constantBuffers.size(), a.constantBuffers.size()) << c.what;
+        EXPECT_EQ(b.textures.size(), a.textures.size()) << c.what;
+        EXPECT_EQ(std::memcmp(b.perDraw, a.perDraw, sizeof(a.perDraw)), 0) << c.what;
+    }
+    // Another capability set is another build.
+    Made& plain = Create(kTwoAttributeProgram);
+    ScopedCapsField<int32_t> fewerAttributes(Caps().glesMaxVertexAttributes, 8);
+    Made& narrower = Create(kTwoAttributeProgram);
+    EXPECT_NE(Glsl(narrower).GetGLProgram(), Glsl(plain).GetGLProgram());
+    EXPECT_EQ(Glsl(plain).GetGLProgramHolderCount(), 1);
+}
+
 TEST_F(GlslProgramLiveTest, EmptySourceIsASupportedProgramWithoutGLObjects)
 {
     Made& made = Create("");
