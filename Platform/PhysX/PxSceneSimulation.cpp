@@ -594,15 +594,21 @@ void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, const st
     auto removed = [&](PxShape* shape) { return std::find(shapes.begin(), shapes.end(), shape) != shapes.end(); };
     auto actorGone = [&](PxShape* shape)
     { return std::find(ofActors.begin(), ofActors.end(), shape) != ofActors.end(); };
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
+    // The removed shapes' pairs (once each, a pair of two of them too), in the scene's order as the
+    // pairs that end in a step are.
+    std::vector<SimPair*> ending;
+    for (PxShape* shape : shapes)
+        if (const auto it = m_ShapePairs.find(shape); it != m_ShapePairs.end())
+            for (SimPair* pair : it->second)
+                if (shape == pair->shape0 || !removed(pair->shape0))
+                    ending.push_back(pair);
+    std::stable_sort(ending.begin(), ending.end(),
+                     [](const SimPair* a, const SimPair* b)
+                     { return (PxU64(a->order0) << 32 | a->order1) < (PxU64(b->order0) << 32 | b->order1); });
+    for (SimPair* ended : ending)
     {
-        SimPair& pair = it->second;
+        SimPair& pair = *ended;
         const bool removed0 = removed(pair.shape0), removed1 = removed(pair.shape1);
-        if (!removed0 && !removed1)
-        {
-            ++it;
-            continue;
-        }
         if (pair.touching && !pair.filtered && (pair.pairFlags & PxPairFlag::eNOTIFY_TOUCH_LOST))
         {
             if (pair.trigger)
@@ -633,8 +639,22 @@ void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, const st
                     if (dynamic->getScene() && dynamic->isSleeping())
                         dynamic->wakeUp();
         }
-        it = m_Pairs.erase(it);
+        erasePair(pair);
     }
+}
+
+void SceneSimulation::erasePair(SimPair& pair)
+{
+    for (PxShape* shape : {pair.shape0, pair.shape1})
+    {
+        const auto it = m_ShapePairs.find(shape);
+        std::vector<SimPair*>& pairs = it->second;
+        pairs.erase(std::find(pairs.begin(), pairs.end(), &pair));
+        if (pairs.empty())
+            m_ShapePairs.erase(it);
+    }
+    m_Pairs.erase(std::make_pair(std::min(pair.shape0, pair.shape1, std::less<PxShape*>()),
+                                 std::max(pair.shape0, pair.shape1, std::less<PxShape*>())));
 }
 
 void SceneSimulation::dropRecord(PxActor& actor)
