@@ -50,9 +50,9 @@ class PxActor
     // Kit-internal.
     PxScene* m_Scene = nullptr;
     PxU32 m_SceneIndex = 0xFFFFFFFFu; // place in the scene's actor list
-    // Counts changes of what the step reads of the actor and its shapes but for a body's pose and
-    // motion: while the count (and the materials' count) stays, a static actor is not read again and
-    // a body's Bullet objects and shape values are kept.
+    // Counts the host's changes to what the step reads of the actor and its shapes (not the motion
+    // the step writes back): while the count (and the materials' count) stays, a static actor is not
+    // read again and a body keeps its Bullet objects and shape values.
     PxU32 m_Revision = 0;
     void* m_SimulationRecord = nullptr; // the step's record of the actor while it has one
     // In its scene's query tree's list of actors to place again (a body moved every step is
