@@ -147,6 +147,7 @@ void PxRigidBody::setCMassLocalPose(const PxTransform& pose)
         return;
     }
     m_CMassLocalPose = pose;
+    ++m_Revision;
 }
 
 void PxRigidBody::setMass(PxReal mass)
@@ -158,6 +159,7 @@ void PxRigidBody::setMass(PxReal mass)
         return;
     }
     m_Mass = mass;
+    ++m_Revision;
 }
 
 void PxRigidBody::setMassSpaceInertiaTensor(const PxVec3& inertia)
@@ -169,6 +171,7 @@ void PxRigidBody::setMassSpaceInertiaTensor(const PxVec3& inertia)
         return;
     }
     m_Inertia = inertia;
+    ++m_Revision;
 }
 
 void PxRigidBody::setLinearDamping(PxReal damping)
@@ -199,6 +202,7 @@ void PxRigidBody::setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value)
     if (flags == m_BodyFlags)
         return;
     m_BodyFlags = flags;
+    ++m_Revision;
     if (flag == PxRigidBodyFlag::eKINEMATIC)
     {
         // A target belongs to one kinematic episode; the filter sees the kinematic bit.

@@ -50,8 +50,9 @@ class PxActor
     // Kit-internal.
     PxScene* m_Scene = nullptr;
     PxU32 m_SceneIndex = 0xFFFFFFFFu; // place in the scene's actor list
-    // Counts changes of what the step reads of the actor and its shapes: a static actor whose count
-    // (and the materials' count) stayed is not read again.
+    // Counts the host's changes to what the step reads of the actor and its shapes (not the motion
+    // the step writes back): while the count (and the materials' count) stays, a static actor is not
+    // read again and a body keeps its Bullet objects and shape values.
     PxU32 m_Revision = 0;
     void* m_SimulationRecord = nullptr; // the step's record of the actor while it has one
     // In its scene's query tree's list of actors to place again (a body moved every step is

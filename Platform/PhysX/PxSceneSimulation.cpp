@@ -293,8 +293,9 @@ void SceneSimulation::sync(ActorRecord& record, PxU32& order)
     PxRigidActor& actor = *record.actor;
     // A static actor nothing changed since the last step only takes its shapes' places in the order.
     const PxU32 materials = PxMaterial::s_Revision.load(std::memory_order_relaxed);
-    if (actor.getType() == PxActorType::eRIGID_STATIC && !record.signature.empty() &&
-        record.revision == actor.m_Revision && record.materialRevision == materials)
+    const bool unchanged =
+        !record.signature.empty() && record.revision == actor.m_Revision && record.materialRevision == materials;
+    if (unchanged && actor.getType() == PxActorType::eRIGID_STATIC)
     {
         if (record.firstOrder != order)
         {
@@ -306,47 +307,57 @@ void SceneSimulation::sync(ActorRecord& record, PxU32& order)
             order += static_cast<PxU32>(record.shapes.size());
         return;
     }
-    const int kind = simtask::KindOf(actor);
+    // A body nothing changed since the last step keeps its Bullet objects and its shapes' values; only
+    // their places (it may have moved) are made again.
+    const int kind = unchanged ? record.kind : simtask::KindOf(actor);
     record.firstOrder = order;
-    record.revision = actor.m_Revision;
-    record.materialRevision = materials;
-    simtask::Signature(actor, kind, m_Signature);
-    const bool fresh = m_Signature != record.signature;
-    if (fresh)
+    bool fresh = false;
+    if (!unchanged)
     {
-        unbuild(record);
-        record.kind = kind;
-        build(record);
-        record.signature = m_Signature;
+        record.revision = actor.m_Revision;
+        record.materialRevision = materials;
+        simtask::Signature(actor, kind, m_Signature);
+        fresh = m_Signature != record.signature;
+        if (fresh)
+        {
+            unbuild(record);
+            record.kind = kind;
+            build(record);
+            record.signature = m_Signature;
+        }
+        record.contactOffset = 0;
     }
     const PxTransform pose = actor.getGlobalPose();
     const bool moved = fresh || !(pose.p == record.pose.p && pose.q == record.pose.q);
     record.pose = pose;
-    record.contactOffset = 0;
     for (auto& info : record.shapes)
     {
         const PxShape& shape = *info->shape;
         info->order = order++;
         info->world = pose * shape.getLocalPose();
-        info->filter = shape.getSimulationFilterData();
-        info->epoch = shape.m_FilterEpoch;
-        info->attributes = static_cast<PxFilterObjectAttributes>(
-            (kind == 0 ? PxFilterObjectType::eRIGID_STATIC : PxFilterObjectType::eRIGID_DYNAMIC) |
-            (kind == 1 ? PxFilterObjectFlag::eKINEMATIC : 0u) | (info->trigger ? PxFilterObjectFlag::eTRIGGER : 0u));
-        PxMaterial* material = nullptr;
-        if (shape.getMaterials(&material, 1, 0) == 1 && material)
+        if (!unchanged)
         {
-            info->staticFriction = material->getStaticFriction();
-            info->dynamicFriction = material->getDynamicFriction();
-            info->restitution = material->getRestitution();
-            info->frictionCombine = material->getFrictionCombineMode();
-            info->restitutionCombine = material->getRestitutionCombineMode();
+            info->filter = shape.getSimulationFilterData();
+            info->epoch = shape.m_FilterEpoch;
+            info->attributes = static_cast<PxFilterObjectAttributes>(
+                (kind == 0 ? PxFilterObjectType::eRIGID_STATIC : PxFilterObjectType::eRIGID_DYNAMIC) |
+                (kind == 1 ? PxFilterObjectFlag::eKINEMATIC : 0u) |
+                (info->trigger ? PxFilterObjectFlag::eTRIGGER : 0u));
+            PxMaterial* material = nullptr;
+            if (shape.getMaterials(&material, 1, 0) == 1 && material)
+            {
+                info->staticFriction = material->getStaticFriction();
+                info->dynamicFriction = material->getDynamicFriction();
+                info->restitution = material->getRestitution();
+                info->frictionCombine = material->getFrictionCombineMode();
+                info->restitutionCombine = material->getRestitutionCombineMode();
+            }
+            info->contactOffset = std::max(0.0f, shape.getContactOffset());
+            info->oneSided = info->geometry.getType() == PxGeometryType::eTRIANGLEMESH &&
+                             !(info->geometry.triangleMesh().meshFlags & PxMeshGeometryFlag::eDOUBLE_SIDED);
+            if (!info->trigger)
+                record.contactOffset = std::max(record.contactOffset, info->contactOffset);
         }
-        info->contactOffset = std::max(0.0f, shape.getContactOffset());
-        info->oneSided = info->geometry.getType() == PxGeometryType::eTRIANGLEMESH &&
-                         !(info->geometry.triangleMesh().meshFlags & PxMeshGeometryFlag::eDOUBLE_SIDED);
-        if (!info->trigger)
-            record.contactOffset = std::max(record.contactOffset, info->contactOffset);
         // Triggers of moving bodies follow them step by step; statics move only when the host says.
         if (info->object && ((info->trigger && kind != 0) || (moved && kind == 0)))
         {
@@ -583,15 +594,21 @@ void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, const st
     auto removed = [&](PxShape* shape) { return std::find(shapes.begin(), shapes.end(), shape) != shapes.end(); };
     auto actorGone = [&](PxShape* shape)
     { return std::find(ofActors.begin(), ofActors.end(), shape) != ofActors.end(); };
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
+    // The removed shapes' pairs (once each, a pair of two of them too), in the scene's order as the
+    // pairs that end in a step are.
+    std::vector<SimPair*> ending;
+    for (PxShape* shape : shapes)
+        if (const auto it = m_ShapePairs.find(shape); it != m_ShapePairs.end())
+            for (SimPair* pair : it->second)
+                if (shape == pair->shape0 || !removed(pair->shape0))
+                    ending.push_back(pair);
+    std::stable_sort(ending.begin(), ending.end(),
+                     [](const SimPair* a, const SimPair* b)
+                     { return (PxU64(a->order0) << 32 | a->order1) < (PxU64(b->order0) << 32 | b->order1); });
+    for (SimPair* ended : ending)
     {
-        SimPair& pair = it->second;
+        SimPair& pair = *ended;
         const bool removed0 = removed(pair.shape0), removed1 = removed(pair.shape1);
-        if (!removed0 && !removed1)
-        {
-            ++it;
-            continue;
-        }
         if (pair.touching && !pair.filtered && (pair.pairFlags & PxPairFlag::eNOTIFY_TOUCH_LOST))
         {
             if (pair.trigger)
@@ -622,8 +639,22 @@ void SceneSimulation::removeShapes(const std::vector<PxShape*>& shapes, const st
                     if (dynamic->getScene() && dynamic->isSleeping())
                         dynamic->wakeUp();
         }
-        it = m_Pairs.erase(it);
+        erasePair(pair);
     }
+}
+
+void SceneSimulation::erasePair(SimPair& pair)
+{
+    for (PxShape* shape : {pair.shape0, pair.shape1})
+    {
+        const auto it = m_ShapePairs.find(shape);
+        std::vector<SimPair*>& pairs = it->second;
+        pairs.erase(std::find(pairs.begin(), pairs.end(), &pair));
+        if (pairs.empty())
+            m_ShapePairs.erase(it);
+    }
+    m_Pairs.erase(std::make_pair(std::min(pair.shape0, pair.shape1, std::less<PxShape*>()),
+                                 std::max(pair.shape0, pair.shape1, std::less<PxShape*>())));
 }
 
 void SceneSimulation::dropRecord(PxActor& actor)

@@ -294,6 +294,8 @@ SimPair* SceneSimulation::pairOf(ShapeInfo& a, ShapeInfo& b, SimPair* known)
         pair.shape1 = pair.info1->shape;
         pair.actor0 = pair.info0->owner->actor;
         pair.actor1 = pair.info1->owner->actor;
+        m_ShapePairs[pair.shape0].push_back(&pair);
+        m_ShapePairs[pair.shape1].push_back(&pair);
     }
     if (pair.seen != m_StepCount)
     {
@@ -583,7 +585,8 @@ void SceneSimulation::gatherContacts()
             ended.push_back(&it->second);
         else
         {
-            it = m_Pairs.erase(it);
+            SimPair& pair = (it++)->second;
+            erasePair(pair);
             continue;
         }
         ++it;
@@ -599,8 +602,7 @@ void SceneSimulation::gatherContacts()
             appendTriggerPair(m_StepTriggers, *pair, PxPairFlag::eNOTIFY_TOUCH_LOST, 0);
         else
             emitContactEvent(*pair, PxPairFlag::eNOTIFY_TOUCH_LOST, true);
-        m_Pairs.erase(std::make_pair(std::min(pair->shape0, pair->shape1, std::less<PxShape*>()),
-                                     std::max(pair->shape0, pair->shape1, std::less<PxShape*>())));
+        erasePair(*pair);
     }
     std::sort(m_Active.begin(), m_Active.end(), sceneOrder);
     for (const SimPair* pair : m_Active)

@@ -147,6 +147,7 @@ class SceneSimulation
     void deliverEvents();
     void removeShapes(const std::vector<PxShape*>& shapes, const std::vector<PxShape*>& ofActors, bool wakeOnLostTouch);
     void dropRecord(PxActor& actor);
+    void erasePair(SimPair& pair);
     void filterPair(SimPair& pair);
     SimContactEvent& emitContactEvent(const SimPair& pair, PxPairFlags events, bool lost,
                                       std::vector<SimContactEvent>* out = nullptr);
@@ -183,6 +184,8 @@ class SceneSimulation
     std::vector<char> m_Signature; // scratch
 
     std::unordered_map<std::pair<PxShape*, PxShape*>, SimPair, PairKeyHash> m_Pairs;
+    // Each shape's pairs, so that a removal visits its own pairs and not all of them.
+    std::unordered_map<PxShape*, std::vector<SimPair*>> m_ShapePairs;
     std::vector<SimPair*> m_Active;  // pairs looked at in this step
     btManifoldArray m_NearManifolds; // scratch of nearPair
 

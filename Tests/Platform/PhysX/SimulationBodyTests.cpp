@@ -175,35 +175,58 @@ TEST_F(SimulationBodyTest, PrimitivesRestOnAPlane)
     EXPECT_TRUE(box->isSleeping() && ball->isSleeping() && capsule->isSleeping());
 }
 
-TEST_F(SimulationBodyTest, ABodysShapeChangedBetweenStepsReachesTheStep)
+TEST_F(SimulationBodyTest, ABodyOrItsShapeChangedBetweenStepsReachesTheStep)
 {
-    // A box resting on the floor (centre at 0.5) is changed after some steps; where its actor then
-    // comes to rest shows whether the step took the change.
+    // A box resting on the floor (centre at 0.5) is changed after some steps, while still awake and
+    // once asleep (then woken); where its actor then comes to rest, or that it tips, shows whether
+    // the step took the change.
     struct Case
     {
         const char* name;
-        void (*change)(PxShape&);
+        void (*change)(PxRigidDynamic&, PxShape&);
         PxReal restY;
+        bool tips = false; // its centre of mass no longer over its base
     };
     const Case cases[] = {
-        {"geometry made lower", [](PxShape& s) { s.setGeometry(PxBoxGeometry(0.5f, 0.25f, 0.5f)); }, 0.25f},
-        {"moved up in its body", [](PxShape& s) { s.setLocalPose(PxTransform(PxVec3(0, 1, 0))); }, -0.5f},
+        {"geometry made lower", [](PxRigidDynamic&, PxShape& s) { s.setGeometry(PxBoxGeometry(0.5f, 0.25f, 0.5f)); },
+         0.25f},
+        {"moved up in its body", [](PxRigidDynamic&, PxShape& s) { s.setLocalPose(PxTransform(PxVec3(0, 1, 0))); },
+         -0.5f},
         // Nothing holds it up: two seconds of falling from 0.5.
-        {"no longer simulated", [](PxShape& s) { s.setFlag(PxShapeFlag::eSIMULATION_SHAPE, false); }, -19.1f},
+        {"no longer simulated", [](PxRigidDynamic&, PxShape& s) { s.setFlag(PxShapeFlag::eSIMULATION_SHAPE, false); },
+         -19.1f},
+        {"made kinematic and sent up",
+         [](PxRigidDynamic& b, PxShape&)
+         {
+             b.setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+             b.setKinematicTarget(PxTransform(PxVec3(0, 3, 0)));
+         },
+         3.0f},
+        {"centre of mass moved past its edge",
+         [](PxRigidDynamic& b, PxShape&) { b.setCMassLocalPose(PxTransform(PxVec3(1.5f, 0, 0))); }, 0, true},
     };
-    for (const Case& c : cases)
-    {
-        makeScene(&inlineDispatcher);
-        addStaticBox(PxVec3(0, -0.5f, 0), PxVec3(5, 0.5f, 5));
-        PxRigidDynamic* box = addDynamic(PxVec3(0, 0.5f, 0), PxBoxGeometry(0.5f, 0.5f, 0.5f));
-        for (int i = 0; i < 10; ++i)
-            step();
-        c.change(*firstShape(box));
-        for (int i = 0; i < 100; ++i)
-            step();
-        EXPECT_NEAR(box->getGlobalPose().p.y, c.restY, 0.05f * std::max(1.0f, std::fabs(c.restY))) << c.name;
-        EXPECT_EQ(errors.count(), 0u) << c.name;
-    }
+    for (const bool asleep : {false, true})
+        for (const Case& c : cases)
+        {
+            makeScene(&inlineDispatcher);
+            addStaticBox(PxVec3(0, -0.5f, 0), PxVec3(5, 0.5f, 5));
+            PxRigidDynamic* box = addDynamic(PxVec3(0, 0.5f, 0), PxBoxGeometry(0.5f, 0.5f, 0.5f));
+            for (int i = 0; i < (asleep ? 100 : 10); ++i)
+                step();
+            ASSERT_EQ(box->isSleeping(), asleep) << c.name;
+            c.change(*box, *firstShape(box));
+            if (asleep)
+                box->wakeUp();
+            for (int i = 0; i < 100; ++i)
+                step();
+            const PxTransform pose = box->getGlobalPose();
+            if (c.tips)
+                EXPECT_LT(pose.q.getBasisVector1().y, 0.5f) << c.name << (asleep ? " (asleep)" : "");
+            else
+                EXPECT_NEAR(pose.p.y, c.restY, 0.05f * std::max(1.0f, std::fabs(c.restY)))
+                    << c.name << (asleep ? " (asleep)" : "");
+            EXPECT_EQ(errors.count(), 0u) << c.name;
+        }
 }
 
 TEST_F(SimulationBodyTest, ScaledConvexHullRestsAndWeighsLikeItsBox)
