@@ -1,5 +1,6 @@
-// The process-wide set of shared GLSL program records, used at once by threads that each have a
-// context and a wrapper of their own (as a second device beside the render thread's does).
+// The process-wide set of shared GLSL program records: used at once by threads that each have a
+// context and a wrapper of their own (as a second device beside the render thread's does), and a
+// record's last holder released while another context is current.
 #include "GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
@@ -268,4 +269,49 @@ TEST(GlslSharedProgramsStress, ThreadsWithWrappersOfTheirOwnShareOnlyWithinTheir
          at = text.find("Creation of internal variant", at + 1))
         ++notes;
     EXPECT_EQ(notes, failedBuilds);
+}
+
+TEST(GlslSharedPrograms, LastHolderLeavesAnotherContextsObjectsAlone)
+{
+    // A program released while a later wrapper on another context is current (its device gone or
+    // another device's current): in that context its names are that context's own objects.
+    const char* reason = nullptr;
+    if (!EAGLContext::IsAvailable(&reason))
+        GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
+    ConsoleCapture quiet;
+    EAGLContext* first = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3);
+    EAGLContext* second = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    int level = kGLContextLevelES3;
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(first));
+    auto firstWrapper = std::make_unique<GLWrapperGLES>();
+    firstWrapper->Init(level);
+    firstWrapper->ResetState();
+    GlslGpuProgramGLES* early =
+        TARVO_NEW(GlslGpuProgramGLES, kMemGfxDevice)(*firstWrapper, kSharedTexts[0].source, nullptr);
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(second));
+    auto secondWrapper = std::make_unique<GLWrapperGLES>();
+    level = kGLContextLevelES3;
+    secondWrapper->Init(level);
+    secondWrapper->ResetState();
+    GlslGpuProgramGLES* later =
+        TARVO_NEW(GlslGpuProgramGLES, kMemGfxDevice)(*secondWrapper, kSharedTexts[0].source, nullptr);
+    ASSERT_TRUE(early->IsSupported() && later->IsSupported());
+    // Fresh contexts hand out the same names: the early program's are the later one's here.
+    EXPECT_EQ(early->GetGLProgram(), later->GetGLProgram());
+    const GLuint laterName = later->GetGLProgram();
+
+    TARVO_DELETE(early, kMemGfxDevice);
+    EXPECT_TRUE(::glIsProgram(laterName)) << "the later context's program went with the early one";
+    EXPECT_EQ(secondWrapper->GetCurrentProgram(), laterName) << "the later wrapper's cache was changed";
+    TARVO_DELETE(later, kMemGfxDevice);
+    EXPECT_FALSE(::glIsProgram(laterName));
+
+    secondWrapper.reset();
+    firstWrapper.reset();
+    GLWrapperGLES::SetCurrent(nullptr);
+    EAGLContext::SetCurrentContext(nullptr);
+    EAGLContext::Destroy(second);
+    EAGLContext::Destroy(first);
 }
