@@ -289,12 +289,13 @@ void FramebufferCacheGLES::AttachTexture(uint32_t attachment, const RenderSurfac
 
 GLObjectHandle FramebufferCacheGLES::GetOrCreateFramebuffer(const RenderTargetSetup& setup)
 {
-    // A new FBO's attachments are made outside the wrapper.
-    m_Api.NoteWrite();
     const FramebufferKeyGLES key = FramebufferKeyGLES::Make(setup);
     auto found = m_Framebuffers.find(key);
     if (found != m_Framebuffers.end())
         return found->second;
+    // A new FBO's attachments are made outside the wrapper; a look-up writes nothing, so a repeated
+    // clear after one stays skipped.
+    m_Api.NoteWrite();
 
     const GraphicsCaps& caps = m_Api.Caps();
     const GLFunctionTable& gl = m_Api.gl;

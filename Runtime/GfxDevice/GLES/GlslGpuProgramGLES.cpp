@@ -204,6 +204,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLWrapperGLES& gl, const char* source, Gp
         return;
     }
     m_Linked = TARVO_NEW(GlslLinkedProgramGLES, kMemGfxDevice)();
+    m_Linked->wrapperSerial = gl.GetSerial();
     uint32_t channelMask = 0xFFFFFFFFu;
     bool quiet = true;
     if (!BuildStages(gl, texts, channelMask, quiet))
@@ -256,8 +257,11 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
     if (!ReleaseShared(m_Linked))
         return;
-    // The device's wrapper, if the context is still there; without it GL went with the context.
-    if (GLWrapperGLES* gl = GLWrapperGLES::GetCurrent())
+    // Through the wrapper that made the objects, where its context is current: the names mean
+    // other objects in any other context, and without that wrapper GL went with its context. The
+    // current wrapper is not asked: another device's on another thread may be current.
+    GLWrapperGLES* gl = GLWrapperGLES::FindBySerial(m_Linked->wrapperSerial);
+    if (gl != nullptr && gl->GetContext() == GetCurrentPlatformContextGLES())
     {
         for (uint32_t& shader : m_Linked->shaders)
             gl->DeleteShader(shader);
@@ -444,6 +448,13 @@ bool GlslGpuProgramGLES::FillParameters(GLWrapperGLES& gl, GpuProgramParameters&
             GetRealGfxDevice().UpdateConstantBuffer(buffer.nameID, static_cast<size_t>(buffer.size), nullptr);
     }
     return quiet;
+}
+
+size_t GetSharedGlslProgramCountGLES()
+{
+    SharedPrograms& shared = GetSharedPrograms();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    return shared.byKey.size();
 }
 
 GpuProgram* CreateGlslGpuProgramGLES(const char* source, GpuProgramOutput* output)

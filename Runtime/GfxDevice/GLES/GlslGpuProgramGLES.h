@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/MeshData/VertexChannelLayout.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -50,6 +51,7 @@ struct GlslLinkedProgramGLES
     GpuProgramParameters reflected;
     dynamic_array<int32_t> usedNames{kMemGfxDevice};
     std::string key;
+    uint64_t wrapperSerial = 0; // of the wrapper that made the objects (GLWrapperGLES::GetSerial)
     int holders = 1;
     bool listed = false; // in the shared set (only programs built without a failure or a report)
 };
@@ -133,6 +135,9 @@ void UploadPerDrawMatrixGLES(GLWrapperGLES& gl, UniformBufferSetGLES* constantBu
 // Reads the texture section of prepared values at position, hands it to device.SetTextures(stage)
 // when it is not empty, and answers the position behind it.
 const uint8_t* ApplyPreparedTexturesGLES(const uint8_t* position, GfxDevice* device, int stage);
+
+// How many records the shared set lists, over every wrapper.
+size_t GetSharedGlslProgramCountGLES();
 
 // The maker installed with SetGlslGpuProgramFactory: builds on the current wrapper (null without one).
 GpuProgram* CreateGlslGpuProgramGLES(const char* source, GpuProgramOutput* output);

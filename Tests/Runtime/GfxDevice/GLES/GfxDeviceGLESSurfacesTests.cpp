@@ -324,6 +324,14 @@ TEST_F(GLESSurfacesTest, DepthAndStencilClearedAgainOnlyAfterSomethingMayHaveWri
              device.SetRenderTargets(back);
          },
          kDS, 1.0f, 0, kGLDS},
+        {"the same target set again at once (its framebuffer looked up, not made)",
+         [](GfxDeviceGLES& device, FramebufferCacheGLES& cache, RenderTargetSetup)
+         {
+             RenderTargetSetup same = cache.GetActiveSetup();
+             same.flags |= 0x10;
+             device.SetRenderTargets(same);
+         },
+         kDS, 1.0f, 0, 0},
         {"GL changed behind the cache",
          [](GfxDeviceGLES&, FramebufferCacheGLES& cache, RenderTargetSetup) { cache.MarkDirty(); }, kDS, 1.0f, 0,
          kGLDS},
