@@ -185,6 +185,18 @@ class Symbolizer
         return m_Session;
     }
 
+  public:
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Indexes.clear();
+        if (m_Session != nullptr)
+            dwfl_end(m_Session);
+        m_Session = nullptr;
+        m_Tried = false;
+    }
+
+  private:
     std::mutex m_Mutex;
     std::unordered_map<uintptr_t, std::string> m_Names;
     std::unordered_map<Dwfl_Module*, std::unique_ptr<SymbolIndex>> m_Indexes;
@@ -194,11 +206,22 @@ class Symbolizer
 
 Symbolizer& GetSymbolizer()
 {
-    // Never destroyed: a trace may be asked for during static destruction.
-    static Symbolizer* s_Symbolizer = new Symbolizer();
+    // Never destroyed: a trace may be asked for during static destruction. The session's records
+    // are let go at exit: the leak check would read their megabytes, and a later trace opens a
+    // new session.
+    static Symbolizer* s_Symbolizer = []
+    {
+        std::atexit(&ReleaseStackFrameSymbols);
+        return new Symbolizer();
+    }();
     return *s_Symbolizer;
 }
 } // namespace
+
+void ReleaseStackFrameSymbols()
+{
+    GetSymbolizer().Release();
+}
 
 std::string DescribeStackFrames(void* const* frames, int count, int skip)
 {
