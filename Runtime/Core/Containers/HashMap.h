@@ -86,10 +86,21 @@ template <typename Value, typename Key, typename KeyOf, typename Hash, typename 
         };
         // For an index that is live or the end already: nothing to skip.
         iterator_base(table_pointer t, size_t i, at_index_t) noexcept : m_Table(t), m_Index(i) {}
+        // Free buckets (empty and deleted both have the high bit) are passed eight at a time: a
+        // walk over a sparse table, such as one sized up front for its working size, costs its
+        // buckets' words rather than each bucket.
         void skip() noexcept
         {
             const size_t n = m_Table->m_BucketCount;
-            while (m_Index < n && m_Table->m_Control[m_Index] >= hash_detail::kEmpty)
+            const uint8_t* control = m_Table->m_Control;
+            constexpr uint64_t kHighBits = 0x8080808080808080ull;
+            for (uint64_t word; m_Index + sizeof(word) <= n; m_Index += sizeof(word))
+            {
+                std::memcpy(&word, control + m_Index, sizeof(word));
+                if ((word & kHighBits) != kHighBits)
+                    break;
+            }
+            while (m_Index < n && control[m_Index] >= hash_detail::kEmpty)
                 ++m_Index;
         }
         table_pointer m_Table;

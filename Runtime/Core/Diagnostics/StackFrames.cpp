@@ -32,6 +32,7 @@ class SymbolIndex
     explicit SymbolIndex(Dwfl_Module* module)
     {
         const int count = dwfl_module_getsymtab(module);
+        m_Sized.reserve(count > 0 ? static_cast<size_t>(count) : 0);
         for (int i = 1; i < count; ++i)
         {
             GElf_Sym symbol;
@@ -50,11 +51,16 @@ class SymbolIndex
             else
                 m_Sized.push_back({start, start + symbol.st_size, name});
         }
-        std::sort(m_Sized.begin(), m_Sized.end(), [](const Entry& a, const Entry& b) { return a.start < b.start; });
-        std::sort(m_Sizeless.begin(), m_Sizeless.end());
-        m_EndsSoFar.reserve(m_Sized.size());
-        for (const Entry& e : m_Sized)
-            m_EndsSoFar.push_back(std::max(m_EndsSoFar.empty() ? 0 : m_EndsSoFar.back(), e.end));
+        // Over plain pointers: the unoptimised builds make a call of every iterator step, and the
+        // player's table is sorted on the first trace of every launch.
+        Entry* const sized = m_Sized.data();
+        std::sort(sized, sized + m_Sized.size(), [](const Entry& a, const Entry& b) { return a.start < b.start; });
+        GElf_Addr* const sizeless = m_Sizeless.data();
+        std::sort(sizeless, sizeless + m_Sizeless.size());
+        m_EndsSoFar.resize(m_Sized.size());
+        GElf_Addr endSoFar = 0;
+        for (size_t k = 0; k < m_Sized.size(); ++k)
+            m_EndsSoFar[k] = endSoFar = std::max(endSoFar, sized[k].end);
     }
 
     // The name libdw gives the address, or null when only libdw can tell.
@@ -179,6 +185,18 @@ class Symbolizer
         return m_Session;
     }
 
+  public:
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Indexes.clear();
+        if (m_Session != nullptr)
+            dwfl_end(m_Session);
+        m_Session = nullptr;
+        m_Tried = false;
+    }
+
+  private:
     std::mutex m_Mutex;
     std::unordered_map<uintptr_t, std::string> m_Names;
     std::unordered_map<Dwfl_Module*, std::unique_ptr<SymbolIndex>> m_Indexes;
@@ -188,11 +206,22 @@ class Symbolizer
 
 Symbolizer& GetSymbolizer()
 {
-    // Never destroyed: a trace may be asked for during static destruction.
-    static Symbolizer* s_Symbolizer = new Symbolizer();
+    // Never destroyed: a trace may be asked for during static destruction. The session's records
+    // are let go at exit: the leak check would read their megabytes, and a later trace opens a
+    // new session.
+    static Symbolizer* s_Symbolizer = []
+    {
+        std::atexit(&ReleaseStackFrameSymbols);
+        return new Symbolizer();
+    }();
     return *s_Symbolizer;
 }
 } // namespace
+
+void ReleaseStackFrameSymbols()
+{
+    GetSymbolizer().Release();
+}
 
 std::string DescribeStackFrames(void* const* frames, int count, int skip)
 {

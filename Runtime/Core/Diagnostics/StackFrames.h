@@ -7,3 +7,7 @@
 // One line per frame, frames[skip] first. The addresses are return addresses (as backtrace()
 // gives them): each names its call site.
 std::string DescribeStackFrames(void* const* frames, int count, int skip);
+
+// Lets go of the modules' symbol and line records (the next new address reads them again); the
+// names already made stay. Run at exit, before the leak check reads every block still held.
+void ReleaseStackFrameSymbols();

@@ -49,8 +49,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
 
 namespace LabRoom
@@ -862,11 +864,20 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
     scene.width = float(kScreenWidth);
     scene.height = float(kScreenHeight);
     scene.ticksPerFrame = Playthrough::kDefaultTicksPerFrame;
-    auto find = [&built, objects](const std::string& name) -> GameObject*
+    // A replay asks for its objects thousands of times and the room holds thousands of objects:
+    // the names are indexed once, on the first question (the room is built by then), each name
+    // keeping its first object as the walk over the objects would.
+    auto byName = std::make_shared<std::unordered_map<std::string, GameObject*>>();
+    auto find = [&built, objects, byName](const std::string& name) -> GameObject*
     {
+        if (byName->empty())
+            for (::Object* o : built.shapes->scene)
+                if (auto* shape = dynamic_cast<GameObject*>(o))
+                    byName->emplace(shape->GetName(), shape);
         auto it = objects.find(name);
         const std::string& named = it != objects.end() ? it->second : name;
-        GameObject* go = FindShape(*built.shapes, named);
+        auto shape = byName->find(named);
+        GameObject* go = shape != byName->end() ? shape->second : nullptr;
         // A face's object is its view's parent.
         if (auto view = built.views.find(named); go == nullptr && view != built.views.end() && named != "start")
             if (Transform* parent = view->second->QueryTransform()->GetParent(); parent != nullptr)

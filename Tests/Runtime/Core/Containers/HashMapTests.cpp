@@ -57,6 +57,49 @@ TEST(HashMap, InsertFindEraseAgainstReference)
     EXPECT_EQ(reference.size(), visited);
 }
 
+// A table sized up front is sparse: the walk (from the start or from a found element) passes free
+// buckets by words, and must still stop at every live bucket whatever its place in a word.
+TEST(HashMap, WalkOverSparseTableVisitsEveryLiveBucketInOrder)
+{
+    struct Case
+    {
+        int live;
+        int erased; // of the live ones, erased again (their buckets become deleted)
+        size_t buckets;
+    };
+    const Case cases[] = {{0, 0, 64}, {1, 0, 1024}, {2, 1, 1024}, {9, 4, 4096}, {70, 30, 4096}, {500, 0, 1024}};
+    for (const Case& c : cases)
+    {
+        core::hash_map<int, int> map(kMemSTL, c.buckets);
+        std::map<int, int> reference;
+        for (int i = 0; i < c.live; ++i)
+            map.emplace(i * 7919, i), reference.emplace(i * 7919, i);
+        for (int i = 0; i < c.erased; ++i)
+            map.erase(i * 2 * 7919), reference.erase(i * 2 * 7919);
+        ASSERT_EQ(c.buckets, map.bucket_count());
+        std::map<int, int> visited;
+        const std::pair<int, int>* last = nullptr;
+        for (const auto& kv : map)
+        {
+            EXPECT_TRUE(last == nullptr || last < &kv) << "buckets in order";
+            last = &kv;
+            visited.emplace(kv.first, kv.second);
+        }
+        EXPECT_EQ(reference, visited) << c.live << " live in " << c.buckets;
+        // From each element found, the rest of the walk is the rest of the whole walk.
+        for (const auto& kv : reference)
+        {
+            size_t after = 0;
+            for (auto it = map.find(kv.first); it != map.end(); ++it)
+                ++after;
+            size_t whole = 0;
+            for (auto it = map.begin(); it != map.end() && it->first != kv.first; ++it)
+                ++whole;
+            EXPECT_EQ(reference.size() - whole, after);
+        }
+    }
+}
+
 TEST(HashMap, GrowthShrinkAndDeletedBuckets)
 {
     core::hash_map<int, int> map;

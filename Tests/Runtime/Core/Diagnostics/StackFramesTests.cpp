@@ -1,6 +1,7 @@
 #include "Runtime/Core/Diagnostics/StackFrames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
@@ -70,7 +71,6 @@ int CollectAddresses(Dwfl_Module* module, void**, const char*, Dwarf_Addr, void*
     }
     return DWARF_CB_OK;
 }
-} // namespace
 
 TEST(StackFrames, NameFunctionsWithTheirFileAndLineAndNoAddresses)
 {
@@ -141,3 +141,49 @@ TEST(StackFrames, ManyThreadsAtOnceGetWholeTraces)
     for (const std::string& t : traces)
         EXPECT_NE(std::string::npos, t.find("TraceFromANamedTestFunction(int) (StackFramesTests.cpp:")) << t;
 }
+
+// Symbols let go while other threads name addresses: new addresses open a new session, the names
+// already made read the same, and no thread sees a half-closed session.
+TEST(StackFrames, SymbolsLetGoWhileThreadsNameNewAddresses)
+{
+    const std::string name = "(anonymous namespace)::TraceFromANamedTestFunction(int) (StackFramesTests.cpp:";
+    char* const code = reinterpret_cast<char*>(&TraceFromANamedTestFunction);
+    void* known = code + 1;
+    const std::string before = DescribeStackFrames(&known, 1, 0);
+    ASSERT_EQ(0u, before.find(name)) << before;
+    ReleaseStackFrameSymbols();
+    EXPECT_EQ(before, DescribeStackFrames(&known, 1, 0));
+    void* fresh = code + 2;
+    EXPECT_EQ(0u, DescribeStackFrames(&fresh, 1, 0).find(name));
+
+    constexpr int kThreads = 4;
+    constexpr int kAddresses = 12;
+    std::atomic<bool> done{false};
+    std::thread releaser(
+        [&done]
+        {
+            while (!done.load())
+                ReleaseStackFrameSymbols();
+        });
+    std::vector<std::thread> threads;
+    std::vector<std::vector<std::string>> lines(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&lines, code, t]
+            {
+                for (int i = 0; i < kAddresses; ++i)
+                {
+                    // Return addresses within the function, each one new to the names made.
+                    void* frame = code + 3 + t * kAddresses + i;
+                    lines[t].push_back(DescribeStackFrames(&frame, 1, 0));
+                }
+            });
+    for (std::thread& t : threads)
+        t.join();
+    done = true;
+    releaser.join();
+    for (const std::vector<std::string>& each : lines)
+        for (const std::string& line : each)
+            EXPECT_EQ(0u, line.find(name)) << line;
+}
+} // namespace
