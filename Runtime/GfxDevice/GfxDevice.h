@@ -3,6 +3,7 @@
 // GfxDeviceOperations.h; the base class owns the state every device shares (transforms, built-in
 // parameter values, statistics, render-target position, the dynamic vertex buffer, the live
 // buffer list) and implements the operations marked BASE there.
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -99,6 +100,9 @@ class GfxDevice
     bool UsesParameterBlocks() const { return m_UsesParameterBlocks; }
     // Set only by the device client; answers what a type test would, at the cost of a load.
     bool IsDeviceClient() const { return m_IsDeviceClient; }
+    // Room for the parameter blocks a set-pass prepares on the device's own thread: rebuilt by
+    // every set-pass and read only before it returns, so it is kept instead of made anew.
+    dynamic_array<uint8_t>& GetShaderScratch() { return m_ShaderScratch; }
 
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_Builtins; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_Builtins; }
@@ -166,6 +170,7 @@ class GfxDevice
     int32_t m_ClientCopiedValue = 0;
     bool m_UsesParameterBlocks = false;
     bool m_IsDeviceClient = false;
+    dynamic_array<uint8_t> m_ShaderScratch{kMemGfxDevice};
     RenderSurfaceHandle m_BackBufferColor = nullptr;
     RenderSurfaceHandle m_BackBufferDepth = nullptr;
     ImmediateModeState* m_Immediate = nullptr;

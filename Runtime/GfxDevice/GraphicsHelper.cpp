@@ -30,14 +30,14 @@ bool PrepareRenderThreadShaderData(dynamic_array<uint8_t>& block, const uint8_t*
 
 namespace
 {
-// Out of line: its block and value array would otherwise weigh on every set-pass's frame.
+// Out of line: its value array would otherwise weigh on every set-pass's frame.
 __attribute__((noinline)) void SetShadersWithParameterBlocks(GfxDevice& device, GpuProgram* const* programs,
                                                              const GpuProgramParameters* const* params,
                                                              const ShaderPropertySheet* sheet,
                                                              const ShaderPropertySheet* globalSheet)
 {
     // Only threadable devices set the flag (GfxThreadableDevice subclasses).
-    dynamic_array<uint8_t> block(kMemTempAlloc);
+    dynamic_array<uint8_t>& block = device.GetShaderScratch();
     const uint8_t* values[kShaderTypeCount];
     PrepareRenderThreadShaderData(block, values, programs, params, sheet, device, globalSheet);
     static_cast<GfxThreadableDevice&>(device).SetShadersOnRenderThread(programs, params, values);

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/StaticInitializer.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -28,6 +29,9 @@ bool g_LoadingErrorShader = false;
 Pallastre::RuntimeShader* g_DefaultRuntime = nullptr;
 bool g_MaximumLODInitialized = false;
 PassContext* g_GlobalPassContext = nullptr;
+// DrawPassContext's kept copy; main thread only.
+PassContext* g_KeptDrawPassContext = nullptr;
+bool g_KeptDrawPassContextInUse = false;
 
 // Render jobs may queue while the main thread reads: the queues take a lock.
 std::mutex g_QueueLock;
@@ -331,6 +335,29 @@ void DestroyGlobalPassContext()
     if (g_GlobalPassContext != nullptr)
         TARVO_DELETE(g_GlobalPassContext, kMemShader);
     g_GlobalPassContext = nullptr;
+    if (g_KeptDrawPassContext != nullptr)
+        TARVO_DELETE(g_KeptDrawPassContext, kMemShader);
+    g_KeptDrawPassContext = nullptr;
+    g_KeptDrawPassContextInUse = false;
+}
+
+DrawPassContext::DrawPassContext(const PassContext& global)
+{
+    // Other threads never read the kept copy's state: the thread test comes first.
+    if (IsMainThread() && !g_KeptDrawPassContextInUse && g_GlobalPassContext != nullptr)
+    {
+        if (g_KeptDrawPassContext == nullptr)
+            g_KeptDrawPassContext = TARVO_NEW(PassContext, kMemShader)();
+        g_KeptDrawPassContextInUse = true;
+        m_Kept = g_KeptDrawPassContext;
+    }
+    Get().CopyFrom(global);
+}
+
+DrawPassContext::~DrawPassContext()
+{
+    if (m_Kept != nullptr)
+        g_KeptDrawPassContextInUse = false;
 }
 
 Shader* GetErrorShader()

@@ -104,6 +104,24 @@ PassContext* GetGlobalPassContextPtr();
 void CreateGlobalPassContext();
 void DestroyGlobalPassContext();
 
+// A render loop's working copy of the global context, for the scope of its draws. The main
+// thread's first one reuses a copy kept beside the global context (its sheet's storage would
+// otherwise be made and freed for every draw list); another thread or a nested scope copies into
+// its own.
+class DrawPassContext
+{
+  public:
+    explicit DrawPassContext(const PassContext& global);
+    ~DrawPassContext();
+    DrawPassContext(const DrawPassContext&) = delete;
+    DrawPassContext& operator=(const DrawPassContext&) = delete;
+    PassContext& Get() { return m_Kept != nullptr ? *m_Kept : m_Own; }
+
+  private:
+    PassContext* m_Kept = nullptr;
+    PassContext m_Own;
+};
+
 // The built-in shaders, loaded once by name from the built-in resources. Loading the error shader
 // makes its runtime the default runtime. Null (with the resource manager's error) when missing.
 Shader* GetErrorShader();

@@ -82,8 +82,8 @@ void DrawDepthSlice(void* record, void*)
     PassContext* global = GetGlobalPassContextPtr();
     if (global == nullptr)
         return;
-    PassContext passState;
-    passState.CopyFrom(*global);
+    DrawPassContext working(*global);
+    PassContext& passState = working.Get();
     // Casters draw their variant for a directional light with hard shadows, as into a shadow map.
     if (!run.replacement)
         SetShadowKeywords(passState.keywords, kLightDirectional, 1, run.shadowProjection, false, false);

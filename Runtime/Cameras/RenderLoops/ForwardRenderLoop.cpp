@@ -484,8 +484,8 @@ void ForwardDrawJob(void* record, void*)
     PassContext* global = GetGlobalPassContextPtr();
     if (global == nullptr)
         return;
-    PassContext passState;
-    passState.CopyFrom(*global);
+    DrawPassContext working(*global);
+    PassContext& passState = working.Get();
     const bool scissorWasOn = device.IsScissorEnabled();
     const RectInt savedScissor = device.GetScissorRect();
     NodeBatcher batcher(nodes, (loop.flags & kLoopDynamicBatching) != 0, (loop.flags & kLoopInstancing) != 0,

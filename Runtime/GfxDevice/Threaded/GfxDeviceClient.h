@@ -289,7 +289,6 @@ class GfxDeviceClient : public GfxDevice
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     std::unordered_map<const GfxBuffer*, Staging> m_Staging;
-    dynamic_array<uint8_t> m_ShaderScratch{kMemGfxDevice};
     ThreadedVertexDeclarationCache* m_Declarations = nullptr;
 };
 

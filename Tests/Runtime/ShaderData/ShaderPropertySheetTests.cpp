@@ -309,3 +309,64 @@ TEST(ShaderPropertySheetLookup, FindsEveryVectorOfGroupsOfAnySize)
         sheet->Release();
     }
 }
+
+// A sheet copied into again and again (a kept working copy) holds each source exactly, whatever it
+// held before; a sheet viewing a flat buffer is copied into memory of its own, the buffer untouched.
+TEST_F(SheetTest, CopiesOverWhatItHeldAndNeverIntoAView)
+{
+    struct Source
+    {
+        int floats;
+        int vectors;
+        bool texture;
+    };
+    const Source sources[] = {{3, 2, true}, {0, 0, false}, {6, 5, true}, {1, 0, false}, {3, 2, true}};
+    const auto fill = [](ShaderPropertySheet& s, const Source& source, float base)
+    {
+        for (int i = 0; i < source.floats; ++i)
+            s.SetFloat(ID(("_CopyFloat" + std::to_string(i)).c_str()), 0, base + static_cast<float>(i));
+        for (int i = 0; i < source.vectors; ++i)
+            s.SetVector(ID(("_CopyVector" + std::to_string(i)).c_str()), Vector4f(base, 1, 2, static_cast<float>(i)),
+                        0);
+        if (source.texture)
+            s.SetTextureID(ID("_CopyTex"), 40 + source.floats, kTexDim2D, 0);
+    };
+    const auto flat = [](const ShaderPropertySheet& s)
+    {
+        std::vector<uint8_t> bytes(s.GetFlatSize());
+        s.WriteFlat(bytes.data());
+        return bytes;
+    };
+    ShaderPropertySheet target(kMemShader);
+    float base = 100.0f;
+    for (const Source& source : sources)
+    {
+        ShaderPropertySheet* from = CreateShaderPropertySheet(kMemShader);
+        fill(*from, source, base);
+        base += 100.0f;
+        from->ComputeHashes();
+        target = *from;
+        EXPECT_EQ(flat(*from), flat(target)) << source.floats << " floats, " << source.vectors << " vectors";
+        EXPECT_EQ(from->GetContentHash(), target.GetContentHash());
+        EXPECT_EQ(from->GetLayoutHash(), target.GetLayoutHash());
+        from->Release();
+    }
+
+    // The view and its source have the same layout, so the copy would fit the viewed buffer.
+    const Source layout = {2, 1, false};
+    fill(*sheet, layout, 1.0f);
+    std::vector<uint8_t> buffer(sheet->GetFlatSize());
+    sheet->WriteFlat(buffer.data());
+    const std::vector<uint8_t> written = buffer;
+    ShaderPropertySheet* view = CreateShaderPropertySheet(kMemShader);
+    ASSERT_TRUE(view->ReadFlat(buffer.data(), buffer.size()));
+    ShaderPropertySheet* from = CreateShaderPropertySheet(kMemShader);
+    fill(*from, layout, 7.0f);
+    *view = *from;
+    EXPECT_EQ(written, buffer);
+    EXPECT_EQ(flat(*from), flat(*view));
+    buffer.assign(buffer.size(), 0);
+    EXPECT_EQ(flat(*from), flat(*view));
+    from->Release();
+    view->Release();
+}

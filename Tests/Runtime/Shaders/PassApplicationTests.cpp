@@ -3,6 +3,10 @@
 #include "MaterialTestSupport.h"
 #include "Runtime/Shaders/GrabPass.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace
 {
 SerializedShaderFloatValue FromProperty(const char* name)
@@ -288,5 +292,102 @@ TEST_F(PassApplicationTest, StateKeyHashesOnlyUsedProperties)
     EXPECT_NE(key, runtime.ComputeStateKey(&sheet, nullptr));
     Shader* none = StateShader("Test/NoKey", [](SerializedShaderState&) {});
     EXPECT_EQ(0, none->GetRuntime()->ComputeStateKey(&sheet, nullptr));
+}
+// A render loop's working copy: the main thread's outermost scope is handed the kept copy again
+// once it is given back, and every scope starts from the context it copies (nothing a loop wrote
+// before stays, nothing it writes reaches the global context); a nested scope and another thread
+// work on copies of their own.
+TEST_F(MaterialTest, DrawPassContextStartsFromTheGlobalContextEveryTime)
+{
+    PassContext& global = *GetGlobalPassContextPtr();
+    global.properties.Clear(false);
+    global.properties.SetFloat(PropID("_Global"), 0, 1.0f);
+    const auto value = [](const PassContext& c, const char* name)
+    {
+        const int position = c.properties.FindProperty(PropID(name), kShaderPropFloat);
+        return position >= 0 ? c.properties.GetFloat(position) : -1.0f;
+    };
+    const PassContext* kept = nullptr;
+    {
+        DrawPassContext outer(global);
+        kept = &outer.Get();
+        EXPECT_NE(&global, kept);
+        EXPECT_EQ(1.0f, value(outer.Get(), "_Global"));
+        outer.Get().properties.SetFloat(PropID("_Loop"), 0, 2.0f);
+        outer.Get().properties.SetFloat(PropID("_Global"), 0, 5.0f);
+        {
+            DrawPassContext nested(global);
+            EXPECT_NE(kept, &nested.Get());
+            EXPECT_EQ(1.0f, value(nested.Get(), "_Global"));
+            EXPECT_EQ(-1.0f, value(nested.Get(), "_Loop"));
+        }
+        EXPECT_EQ(2.0f, value(outer.Get(), "_Loop"));
+        EXPECT_EQ(5.0f, value(outer.Get(), "_Global"));
+    }
+    // With the kept copy free, as when a worker would draw.
+    const PassContext* other = nullptr;
+    float otherValue = 0.0f;
+    std::thread(
+        [&]
+        {
+            DrawPassContext scope(global);
+            other = &scope.Get();
+            otherValue = value(scope.Get(), "_Global");
+        })
+        .join();
+    EXPECT_NE(kept, other);
+    EXPECT_EQ(1.0f, otherValue);
+    EXPECT_EQ(-1.0f, value(global, "_Loop"));
+    EXPECT_EQ(1.0f, value(global, "_Global"));
+    global.properties.SetFloat(PropID("_Later"), 0, 3.0f);
+    {
+        DrawPassContext again(global);
+        EXPECT_EQ(kept, &again.Get());
+        EXPECT_EQ(-1.0f, value(again.Get(), "_Loop"));
+        EXPECT_EQ(1.0f, value(again.Get(), "_Global"));
+        EXPECT_EQ(3.0f, value(again.Get(), "_Later"));
+        EXPECT_EQ(global.properties.GetTotalCount(), again.Get().properties.GetTotalCount());
+    }
+    global.properties.Clear(false);
+}
+
+// Worker threads take working copies while the main thread takes and writes its kept one: each
+// copy holds the global context's values and only its own writes.
+TEST_F(MaterialTest, StressDrawPassContextsOnWorkersBesideTheMainThread)
+{
+    PassContext& global = *GetGlobalPassContextPtr();
+    global.properties.Clear(false);
+    global.properties.SetFloat(PropID("_Global"), 0, 1.0f);
+    const int32_t globalID = PropID("_Global"), ownID = PropID("_Own");
+    constexpr int kWorkers = 3;
+    constexpr int kRounds = 400;
+    std::atomic<int> wrong{0};
+    const auto take = [&](float own)
+    {
+        DrawPassContext scope(global);
+        ShaderPropertySheet& sheet = scope.Get().properties;
+        if (&scope.Get() == &global || sheet.FindProperty(ownID, kShaderPropFloat) >= 0)
+            wrong++;
+        sheet.SetFloat(ownID, 0, own);
+        const int position = sheet.FindProperty(globalID, kShaderPropFloat);
+        if (position < 0 || sheet.GetFloat(position) != 1.0f ||
+            sheet.GetFloat(sheet.FindProperty(ownID, kShaderPropFloat)) != own)
+            wrong++;
+    };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back(
+            [&, w]
+            {
+                for (int i = 0; i < kRounds; ++i)
+                    take(static_cast<float>(w * kRounds + i));
+            });
+    for (int i = 0; i < kRounds; ++i)
+        take(-static_cast<float>(i));
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(-1, global.properties.FindProperty(ownID, kShaderPropFloat));
+    global.properties.Clear(false);
 }
 } // namespace
