@@ -265,8 +265,7 @@ void Mesh::UploadMeshData()
         if (needsForms)
         {
             UnshareMeshData();
-            formed.assign_external(GetSharedData().GetIndices(), GetSharedData().GetIndices() + GetIndexCount());
-            formed.reserve(formed.size()); // owned copy
+            formed.assign(GetSharedData().GetIndices(), GetSharedData().GetIndices() + GetIndexCount());
             BuildTriangleForms(GetWritableSharedData().subMeshes, formed);
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The engine's growable array: one buffer under a memory label and alignment, doubling on growth,
 // able to wrap memory it does not own (the top bit of the capacity word marks borrowed memory,
-// which is never freed nor reallocated in place). Trivially copyable elements move as raw bytes;
+// which is never freed nor reallocated in place; the next bit marks a view of outside memory, which
+// the array never writes on its own decision). Trivially copyable elements move as raw bytes;
 // other element types are constructed, moved and destroyed properly.
 #include "Runtime/Core/Memory/MemoryManager.h"
 
@@ -24,6 +25,8 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
     typedef const T& const_reference;
 
     static constexpr uint64_t kBorrowedBit = uint64_t(1) << 63;
+    // Set beside kBorrowedBit by assign_external: the memory may be read-only or another owner's.
+    static constexpr uint64_t kViewBit = uint64_t(1) << 62;
     static constexpr size_t kAlignment = Align < alignof(T) ? alignof(T) : Align;
 
     explicit dynamic_array(MemLabel label = kMemDynamicArray) noexcept
@@ -67,8 +70,8 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
         if (this == &other)
             return *this;
         clear();
-        if (capacity() < other.m_size)
-            reserve(other.m_size);
+        drop_view();
+        reserve(other.m_size);
         copy_construct(m_data, other.m_data, other.m_size);
         m_size = other.m_size;
         return *this;
@@ -97,7 +100,7 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
     // Reading
     size_t size() const noexcept { return m_size; }
     bool empty() const noexcept { return m_size == 0; }
-    size_t capacity() const noexcept { return static_cast<size_t>(m_capacity & ~kBorrowedBit); }
+    size_t capacity() const noexcept { return static_cast<size_t>(m_capacity & ~(kBorrowedBit | kViewBit)); }
     bool owns_data() const noexcept { return (m_capacity & kBorrowedBit) == 0; }
     MemLabel get_memory_label() const noexcept { return m_label; }
     // Only meaningful while nothing is allocated.
@@ -249,9 +252,11 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
     // Removes one element by moving the last one into its place (order not kept).
     void erase_swap_back(T* position)
     {
+        // The index before make_owned: position points into the old buffer.
+        const size_t index = static_cast<size_t>(position - m_data);
         make_owned();
         T* last = m_data + m_size - 1;
-        T* p = m_data + (position - begin());
+        T* p = m_data + index;
         if (p != last)
             *p = std::move(*last);
         pop_back();
@@ -261,19 +266,21 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
     {
         clear();
         const size_t count = static_cast<size_t>(last - first);
-        if (capacity() < count || !owns_data())
-            reserve(count);
+        drop_view();
+        reserve(count);
         for (size_t i = 0; i < count; ++i, ++first)
             new (m_data + i) T(*first);
         m_size = count;
     }
-    // Wraps [first, last) without owning it.
+    // Wraps [first, last) without owning it. Assigning new contents (assign, copy) takes storage
+    // of its own first; writes the caller asks for (element access, appends into room left by a
+    // shrink, inserts) go where the caller put them.
     void assign_external(T* first, T* last)
     {
         clear_dealloc();
         m_data = first;
         m_size = static_cast<size_t>(last - first);
-        m_capacity = m_size | kBorrowedBit;
+        m_capacity = m_size | kBorrowedBit | kViewBit;
     }
     void assign_external(const T* first, const T* last)
     {
@@ -375,7 +382,7 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
     __attribute__((noinline, cold)) static storage grow_storage(T* data, size_t size, uint64_t capacityWord,
                                                                 MemLabel label)
     {
-        const size_t cap = static_cast<size_t>(capacityWord & ~kBorrowedBit);
+        const size_t cap = static_cast<size_t>(capacityWord & ~(kBorrowedBit | kViewBit));
         if (size < cap)
             return {data, capacityWord};
         return reallocate_storage(data, size, capacityWord, label, cap == 0 ? 1 : cap * 2);
@@ -481,6 +488,17 @@ template <typename T, size_t Align = alignof(T)> class dynamic_array
                     m_data[i].~T();
         }
         (void)n;
+    }
+    // Forgets a view (never freed; the source of an assign may be in it and stays valid), so that
+    // the next reserve allocates.
+    void drop_view() noexcept
+    {
+        if (m_capacity & kViewBit)
+        {
+            m_data = nullptr;
+            m_size = 0;
+            m_capacity = 0;
+        }
     }
     void make_owned()
     {

@@ -13,7 +13,9 @@
 
 namespace
 {
-GLWrapperGLES* g_CurrentWrapper = nullptr;
+// GL's current context is per thread, and so is the wrapper that speaks to it: a device on another
+// thread has its own.
+thread_local GLWrapperGLES* t_CurrentWrapper = nullptr;
 std::atomic<uint64_t> g_NextWrapperSerial{1};
 
 // Every initialised wrapper that lives: what a GL object's maker is found by, from any thread.
@@ -67,18 +69,18 @@ GLWrapperGLES::~GLWrapperGLES()
 {
     if (m_Serial != 0)
         ForgetLiveWrapper(this);
-    if (g_CurrentWrapper == this)
-        g_CurrentWrapper = nullptr;
+    if (t_CurrentWrapper == this)
+        t_CurrentWrapper = nullptr;
 }
 
 GLWrapperGLES* GLWrapperGLES::GetCurrent()
 {
-    return g_CurrentWrapper;
+    return t_CurrentWrapper;
 }
 
 void GLWrapperGLES::SetCurrent(GLWrapperGLES* wrapper)
 {
-    g_CurrentWrapper = wrapper;
+    t_CurrentWrapper = wrapper;
 }
 
 GLWrapperGLES* GLWrapperGLES::FindBySerial(uint64_t serial)

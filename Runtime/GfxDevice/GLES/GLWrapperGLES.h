@@ -95,6 +95,9 @@ class GLWrapperGLES
     void RebuildTables() { m_Tables.Build(*m_Caps, m_Level); }
     void SetLevel(int level) { m_Level = level; }
 
+    // The calling thread's wrapper (null on a thread that set none), as GL's current context is the
+    // calling thread's. Init makes a wrapper current on its thread; a wrapper must not outlive its
+    // being current on another thread (a device clears it when it leaves a thread).
     static GLWrapperGLES* GetCurrent();
     static void SetCurrent(GLWrapperGLES* wrapper);
     // Different for every Init in the process: what GL objects were made on this wrapper's context

@@ -266,6 +266,9 @@ void GfxDeviceGLES::FinishRendering()
 void GfxDeviceGLES::AcquireDeviceOnThisThread()
 {
     MakeGLESContextCurrent();
+    // The program, buffer and constant-buffer makers find the device's wrapper on the thread that
+    // now holds its context.
+    GLWrapperGLES::SetCurrent(&m_Api);
 }
 
 void GfxDeviceGLES::ReleaseDeviceFromThisThread()
@@ -273,6 +276,8 @@ void GfxDeviceGLES::ReleaseDeviceFromThisThread()
     if (IsValidState())
         m_Api.gl.glFlush();
     ClearCurrentGLESContext();
+    if (GLWrapperGLES::GetCurrent() == &m_Api)
+        GLWrapperGLES::SetCurrent(nullptr);
 }
 
 void GfxDeviceGLES::RecreateDeviceResources() {}

@@ -76,6 +76,8 @@ class GlslGpuProgramGLES : public GpuProgram
     GlslGpuProgramGLES& operator=(const GlslGpuProgramGLES&) = delete;
 
     uint32_t GetGLProgram() const { return m_Linked->program; }
+    // The serial of the wrapper whose context holds the GL objects.
+    uint64_t GetWrapperSerial() const { return m_Linked->wrapperSerial; }
     bool HasStage(int stage) const { return stage >= 0 && stage < kStageCount && m_Linked->hasStage[stage] != 0; }
     bool UsesPatches() const { return m_Linked->hasStage[4] != 0 || m_Linked->hasStage[5] != 0; }
     int GetPatchVertexCount() const { return m_Linked->patchVertexCount; }

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Strings/String.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -239,5 +240,120 @@ TEST(DynamicArray, NonTrivialElements)
     EXPECT_EQ(core::string(20, 'a'), b.back());
     a.resize(2);
     EXPECT_EQ(2u, a.size());
+}
+// A view of outside memory (read-only data reached through a const_cast, another owner's storage)
+// is never written by the array's own choice: new contents go to storage of its own, even when
+// they would fit in the view.
+template <typename T> void CheckWritingMembersLeaveTheViewedMemoryAlone(T (*make)(int))
+{
+    enum Op
+    {
+        kAssignFewer,
+        kAssignAsMany,
+        kAssignMore,
+        kAssignNothing,
+        kAssignPartOfItself,
+        kCopyFewer,
+        kCopyAsMany,
+        kCopyFromAnotherView,
+        kCopyFromAMovedArrayOfAnotherLabel,
+        kErase,
+        kEraseSwapBack,
+    };
+    struct Case
+    {
+        const char* what;
+        Op op;
+        std::vector<int> expected;
+    } cases[] = {
+        {"assign of fewer elements", kAssignFewer, {40, 41}},
+        {"assign of as many", kAssignAsMany, {40, 41, 42, 43}},
+        {"assign of more", kAssignMore, {40, 41, 42, 43, 44, 45}},
+        {"assign of nothing", kAssignNothing, {}},
+        {"assign of a part of the view itself", kAssignPartOfItself, {2, 3}},
+        {"copy of a shorter array", kCopyFewer, {40, 41}},
+        {"copy of as long an array", kCopyAsMany, {40, 41, 42, 43}},
+        {"copy of another view", kCopyFromAnotherView, {90, 91, 92}},
+        {"move of an owning array with another label", kCopyFromAMovedArrayOfAnotherLabel, {40, 41, 42}},
+        {"erase", kErase, {1, 3, 4}},
+        {"erase by swapping the last in", kEraseSwapBack, {4, 2, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        T viewed[4] = {make(1), make(2), make(3), make(4)};
+        T other[3] = {make(90), make(91), make(92)};
+        auto made = [&](int first, int count) {
+            dynamic_array<T> list(kMemTempAlloc);
+            for (int i = 0; i < count; ++i)
+                list.push_back(make(first + i));
+            return list;
+        };
+        dynamic_array<T> a(kMemDynamicArray);
+        a.assign_external(static_cast<const T*>(viewed), viewed + 4);
+        ASSERT_FALSE(a.owns_data()) << c.what;
+        switch (c.op)
+        {
+        case kAssignFewer:
+        case kAssignAsMany:
+        case kAssignMore:
+        case kAssignNothing:
+        {
+            const int count = c.op == kAssignFewer ? 2 : c.op == kAssignAsMany ? 4 : c.op == kAssignMore ? 6 : 0;
+            const dynamic_array<T> source = made(40, count);
+            a.assign(source.begin(), source.end());
+            break;
+        }
+        case kAssignPartOfItself:
+            a.assign(a.begin() + 1, a.begin() + 3);
+            break;
+        case kCopyFewer:
+        case kCopyAsMany:
+        {
+            const dynamic_array<T> source = made(40, c.op == kCopyFewer ? 2 : 4);
+            a = source;
+            break;
+        }
+        case kCopyFromAnotherView:
+        {
+            dynamic_array<T> source(kMemDynamicArray);
+            source.assign_external(other, other + 3);
+            a = source;
+            break;
+        }
+        case kCopyFromAMovedArrayOfAnotherLabel:
+            a = made(40, 3); // kMemTempAlloc: copied, the array keeps its label
+            break;
+        case kErase:
+            a.erase(a.begin() + 1);
+            break;
+        case kEraseSwapBack:
+            a.erase_swap_back(a.begin());
+            break;
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(viewed[i] == make(i + 1)) << c.what << ": viewed element " << i << " was written";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(other[i] == make(90 + i)) << c.what << ": the other view was written";
+        EXPECT_TRUE(a.owns_data()) << c.what;
+        EXPECT_EQ(kMemDynamicArray, a.get_memory_label()) << c.what;
+        ASSERT_EQ(c.expected.size(), a.size()) << c.what;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            EXPECT_TRUE(a[i] == make(c.expected[i])) << c.what << ": element " << i;
+            EXPECT_FALSE(&a[i] >= viewed && &a[i] < viewed + 4) << c.what << ": element " << i << " in the view";
+        }
+    }
+}
+
+TEST(DynamicArray, WritingMembersOfAViewLeaveTheViewedMemoryAlone)
+{
+    CheckWritingMembersLeaveTheViewedMemoryAlone<int>([](int v) { return v; });
+    CheckWritingMembersLeaveTheViewedMemoryAlone<core::string>(
+        [](int v) {
+            // Longer than any small-string room: each element owns a heap block.
+            core::string text("element number, long enough to need a block of its own: ");
+            text += core::string(std::to_string(v).c_str());
+            return text;
+        });
 }
 } // namespace
