@@ -40,18 +40,6 @@ void StoreVector4(uint8_t* p, const Vector4f& v)
     memcpy(p, &v.x, 16);
 }
 
-template <typename T, size_t A> void CopyOwned(dynamic_array<T, A>& to, const dynamic_array<T, A>& from, MemLabel label)
-{
-    if (to.owns_data())
-    {
-        to.assign(from.begin(), from.end());
-        return;
-    }
-    dynamic_array<T, A> copy(label);
-    copy.assign(from.begin(), from.end());
-    to = std::move(copy);
-}
-
 const Vector4f kNullTexelSize(1.0f, 1.0f, 1.0f, 1.0f);
 // Decode values of usage mode 0 (gamma space): multiplier 1, exponent 1.
 const Vector4f kDefaultHDRDecode(1.0f, 1.0f, 0.0f, 0.0f);
@@ -104,10 +92,11 @@ ShaderPropertySheet& ShaderPropertySheet::operator=(const ShaderPropertySheet& o
         return *this;
     memcpy(m_TypeStart, other.m_TypeStart, sizeof(m_TypeStart));
     // Copies always own their memory, also when the source views a flat buffer; storage this sheet
-    // owns is written over (a kept working copy is copied into again and again), a view is left.
-    CopyOwned(m_Names, other.m_Names, m_Label);
-    CopyOwned(m_Descs, other.m_Descs, m_Label);
-    CopyOwned(m_Values, other.m_Values, m_Label);
+    // owns is written over (a kept working copy is copied into again and again), a view is left
+    // (the array takes storage of its own).
+    m_Names.assign(other.m_Names.begin(), other.m_Names.end());
+    m_Descs.assign(other.m_Descs.begin(), other.m_Descs.end());
+    m_Values.assign(other.m_Values.begin(), other.m_Values.end());
     m_ContentHash = other.m_ContentHash;
     m_LayoutHash = other.m_LayoutHash;
     return *this;
