@@ -282,7 +282,8 @@ template <typename T> void CheckWritingMembersLeaveTheViewedMemoryAlone(T (*make
     {
         T viewed[4] = {make(1), make(2), make(3), make(4)};
         T other[3] = {make(90), make(91), make(92)};
-        auto made = [&](int first, int count) {
+        auto made = [&](int first, int count)
+        {
             dynamic_array<T> list(kMemTempAlloc);
             for (int i = 0; i < count; ++i)
                 list.push_back(make(first + i));
@@ -349,7 +350,8 @@ TEST(DynamicArray, WritingMembersOfAViewLeaveTheViewedMemoryAlone)
 {
     CheckWritingMembersLeaveTheViewedMemoryAlone<int>([](int v) { return v; });
     CheckWritingMembersLeaveTheViewedMemoryAlone<core::string>(
-        [](int v) {
+        [](int v)
+        {
             // Longer than any small-string room: each element owns a heap block.
             core::string text("element number, long enough to need a block of its own: ");
             text += core::string(std::to_string(v).c_str());

@@ -4,6 +4,7 @@
 #include "GLESTestSupport.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <barrier>
 #include <cstring>
@@ -123,8 +124,8 @@ TEST(CurrentWrapperStress, ThreadsWithWrappersOfTheirOwnMakeProgramsAndBuffersOn
         GTEST_SKIP() << "No OpenGL ES context: " << (reason != nullptr ? reason : "unknown");
     constexpr int kThreads = 3;
     constexpr int kRounds = 30;
-    const GlslGpuProgramFactory previous = GetGlslGpuProgramFactory();
-    SetGlslGpuProgramFactory(CreateGlslGpuProgramGLES);
+    const ScopedGlobal<GlslGpuProgramFactory> factory{&SetGlslGpuProgramFactory, &CreateGlslGpuProgramGLES,
+                                                      GetGlslGpuProgramFactory()};
     GLWrapperGLES* const mainCurrent = GLWrapperGLES::GetCurrent();
     std::mutex setupLock;
     std::barrier<> start(kThreads);
@@ -135,7 +136,6 @@ TEST(CurrentWrapperStress, ThreadsWithWrappersOfTheirOwnMakeProgramsAndBuffersOn
                              std::ref(failures[t]));
     for (std::thread& t : threads)
         t.join();
-    SetGlslGpuProgramFactory(previous);
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(failures[t], "") << "thread " << t;
     EXPECT_EQ(GLWrapperGLES::GetCurrent(), mainCurrent) << "other threads' wrappers changed this thread's";
