@@ -16,10 +16,10 @@ def main():
     sys.pycache_prefix = os.path.abspath(cache)
     sys.argv = sys.argv[2:]
     sys.path.insert(0, os.path.dirname(script))
-    spec = importlib.util.spec_from_file_location("__main__", script)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_file_location("__main__", script)
+    module = importlib.util.module_from_spec(found)
     sys.modules["__main__"] = module
-    spec.loader.exec_module(module)
+    found.loader.exec_module(module)
 
 
 main()
