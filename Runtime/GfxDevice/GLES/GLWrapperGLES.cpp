@@ -5,11 +5,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 namespace
 {
@@ -17,27 +14,6 @@ namespace
 // thread has its own.
 thread_local GLWrapperGLES* t_CurrentWrapper = nullptr;
 std::atomic<uint64_t> g_NextWrapperSerial{1};
-
-// Every initialised wrapper that lives: what a GL object's maker is found by, from any thread.
-struct LiveWrappers
-{
-    std::mutex lock;
-    std::vector<GLWrapperGLES*> wrappers;
-};
-
-LiveWrappers& GetLiveWrappers()
-{
-    // Never destroyed: a wrapper may go during the process's static destruction.
-    static LiveWrappers* live = new LiveWrappers();
-    return *live;
-}
-
-void ForgetLiveWrapper(GLWrapperGLES* wrapper)
-{
-    LiveWrappers& live = GetLiveWrappers();
-    std::lock_guard<std::mutex> guard(live.lock);
-    live.wrappers.erase(std::remove(live.wrappers.begin(), live.wrappers.end(), wrapper), live.wrappers.end());
-}
 
 template <typename T> void LoadEntry(T& member, const char* name)
 {
@@ -67,8 +43,6 @@ GLWrapperGLES::GLWrapperGLES()
 
 GLWrapperGLES::~GLWrapperGLES()
 {
-    if (m_Serial != 0)
-        ForgetLiveWrapper(this);
     if (t_CurrentWrapper == this)
         t_CurrentWrapper = nullptr;
 }
@@ -83,28 +57,11 @@ void GLWrapperGLES::SetCurrent(GLWrapperGLES* wrapper)
     t_CurrentWrapper = wrapper;
 }
 
-GLWrapperGLES* GLWrapperGLES::FindBySerial(uint64_t serial)
-{
-    LiveWrappers& live = GetLiveWrappers();
-    std::lock_guard<std::mutex> guard(live.lock);
-    for (GLWrapperGLES* wrapper : live.wrappers)
-        if (wrapper->m_Serial == serial)
-            return wrapper;
-    return nullptr;
-}
-
 void GLWrapperGLES::Init(int& level, GraphicsCaps* caps)
 {
     m_Caps = caps != nullptr ? caps : &m_OwnCaps;
     m_Context = GetCurrentPlatformContextGLES();
-    {
-        LiveWrappers& live = GetLiveWrappers();
-        std::lock_guard<std::mutex> guard(live.lock);
-        if (m_Serial == 0)
-            live.wrappers.push_back(this);
-        // Under the lock: a look-up on another thread sees the old serial or the new one.
-        m_Serial = g_NextWrapperSerial.fetch_add(1, std::memory_order_relaxed);
-    }
+    m_Serial = g_NextWrapperSerial.fetch_add(1, std::memory_order_relaxed);
     SetCurrent(this);
     m_Caps->glesLevel = level;
     m_Level = level;

@@ -103,9 +103,6 @@ class GLWrapperGLES
     // Different for every Init in the process: what GL objects were made on this wrapper's context
     // are kept apart from those of an earlier wrapper that lived at the same address.
     uint64_t GetSerial() const { return m_Serial; }
-    // The wrapper an Init gave this serial, while it lives and is not initialised again (null
-    // otherwise). Thread-safe; the answer is the caller's to use only on that wrapper's thread.
-    static GLWrapperGLES* FindBySerial(uint64_t serial);
 
     GLFunctionTable gl;
 

@@ -257,11 +257,12 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
     if (!ReleaseShared(m_Linked))
         return;
-    // Through the wrapper that made the objects, where its context is current: the names mean
-    // other objects in any other context, and without that wrapper GL went with its context. The
-    // current wrapper is not asked: another device's on another thread may be current.
-    GLWrapperGLES* gl = GLWrapperGLES::FindBySerial(m_Linked->wrapperSerial);
-    if (gl != nullptr && gl->GetContext() == GetCurrentPlatformContextGLES())
+    // Only through the wrapper that made the objects, current on this thread with its context: the
+    // names mean other objects in any other context (a later device's, another thread's), and
+    // elsewhere the objects go with their own context.
+    GLWrapperGLES* gl = GLWrapperGLES::GetCurrent();
+    if (gl != nullptr && gl->GetSerial() == m_Linked->wrapperSerial &&
+        gl->GetContext() == GetCurrentPlatformContextGLES())
     {
         for (uint32_t& shader : m_Linked->shaders)
             gl->DeleteShader(shader);
