@@ -39,16 +39,29 @@ def list_benchmarks(exe):
     return [line.strip() for line in out.splitlines() if line.strip()]
 
 
-def read_peers():
+def read_peers(path):
     peers = []
-    with open(os.path.join(ROOT, "Benchmarks", "peers.txt")) as f:
+    with open(path) as f:
         for line in f:
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
-            engine, baseline, goal = [part.strip() for part in line.split(" | ")]
-            peers.append((engine, baseline, None if goal == "-" else float(goal)))
+            parts = [part.strip() for part in line.split(" | ")]
+            engine, baseline, goal = parts[:3]
+            needs = int(parts[3]) if len(parts) > 3 else 1
+            peers.append((engine, baseline, None if goal == "-" else float(goal), needs))
     return peers
+
+
+def allowed_cpus(cpus):
+    # The CPUs the runs may use: the --cpus list when given, else this process's affinity.
+    if not cpus:
+        return len(os.sched_getaffinity(0))
+    count = 0
+    for item in cpus.split(","):
+        low, _, high = item.partition("-")
+        count += int(high) - int(low) + 1 if high else 1
+    return count
 
 
 def run_one(exe, name, extra, cpus):
@@ -129,7 +142,11 @@ def main():
     parser.add_argument("--cpus", default=os.environ.get("BENCH_CPUS", ""), help="taskset CPU list, e.g. 2-5")
     parser.add_argument("--min-time", default="", help="--benchmark_min_time for each run")
     parser.add_argument("--update-docs", action="store_true", help="keep the table in docs/PERFORMANCE.md")
+    parser.add_argument("--peers", default=os.path.join(ROOT, "Benchmarks", "peers.txt"))
+    parser.add_argument("--self-test", action="store_true", help="show that a missing figure fails the table")
     args = parser.parse_args()
+    if args.self_test:
+        sys.exit(self_test())
 
     owner = {}
     for exe in find_executables(args.build):
@@ -137,10 +154,10 @@ def main():
             owner[name] = exe
     if not owner:
         sys.exit("no benchmarks built in %s" % args.build)
-    peers = [p for p in read_peers() if not args.filter or re.search(args.filter, p[0] + " " + p[1])]
+    peers = [p for p in read_peers(args.peers) if not args.filter or re.search(args.filter, p[0] + " " + p[1])]
     paired = set()
     order = []
-    for engine, baseline, _ in peers:
+    for engine, baseline, _, _ in peers:
         for name in (engine, baseline):
             if name not in order and name in owner:
                 order.append(name)
@@ -183,17 +200,21 @@ def main():
     lines.append("")
     lines.append("| benchmark | time | baseline | baseline time | ratio | goal |")
     lines.append("|---|---|---|---|---|---|")
-    missed = noisy = 0
-    for engine, baseline, goal in peers:
-        if engine not in median and baseline not in median:
-            continue
-        te, tb = median.get(engine), median.get(baseline)
+    missed = noisy = unjudged = 0
+    # A benchmark of a pair that is not built or produced no figure fails the table: its goal
+    # would otherwise never be judged.
+    absent = sorted({name for engine, baseline, _, _ in peers for name in (engine, baseline) if name not in median})
+    cpus = allowed_cpus(args.cpus)
+    for engine, baseline, goal, needs in peers:
         ratios = ratios_by_round(by_round.get(engine, []), by_round.get(baseline, []))
         ratio = show_spread(ratios, "%.2f") if ratios else "n/a"
         verdict = "-"
         if goal is not None:
             if not ratios:
                 verdict, missed = "MISSED (no figure), <= %.2f" % goal, missed + 1
+            elif cpus < needs:
+                verdict, unjudged = ("not judged: needs %d CPUs, %d allowed; <= %.2f" % (needs, cpus, goal),
+                                     unjudged + 1)
             elif max(ratios) <= goal:
                 verdict = "met, <= %.2f" % goal
             elif min(ratios) > goal:
@@ -212,6 +233,10 @@ def main():
         print("\n%d goal(s) missed." % missed)
     if noisy:
         print("\n%d goal(s) within noise." % noisy)
+    if unjudged:
+        print("\n%d goal(s) not judged: they need more CPUs than the runs were allowed." % unjudged)
+    if absent:
+        print("\nNo figure for %d paired benchmark(s): %s" % (len(absent), ", ".join(absent)))
 
     if args.update_docs:
         path = os.path.join(ROOT, "docs", "PERFORMANCE.md")
@@ -224,6 +249,54 @@ def main():
         with open(path, "w") as f:
             f.write(head + BEGIN + "\n" + table + "\n" + END + tail)
         print("\nTable written to %s" % path)
+    if absent:
+        sys.exit(1)
+
+
+FAKE_BENCH = """#!%s
+import json, sys
+times = {"BM_Engine": 300.0, "BM_Base": 100.0, "BM_Wide": 100.0}
+if "--benchmark_list_tests" in sys.argv:
+    print("\\n".join(list(times) + ["BM_Broken"]))
+    sys.exit(0)
+name = [a for a in sys.argv if a.startswith("--benchmark_filter=")][0].split("=", 1)[1].strip("^$")
+if name == "BM_Broken":
+    sys.exit("crashed")
+out = [a for a in sys.argv if a.startswith("--benchmark_out=")][0].split("=", 1)[1]
+json.dump({"benchmarks": [{"name": name, "run_type": "iteration", "real_time": times[name], "time_unit": "ns"}]},
+          open(out, "w"))
+"""
+
+
+def self_test():
+    # A fake build folder: one executable whose BM_Broken fails; the table must fail for a pair
+    # holding it (or naming a benchmark not built), pass without, and leave a goal that needs more
+    # CPUs than allowed unjudged.
+    with tempfile.TemporaryDirectory() as build:
+        os.makedirs(os.path.join(build, "Benchmarks", "Fake"))
+        exe = os.path.join(build, "Benchmarks", "Fake", "fake_bench")
+        with open(exe, "w") as f:
+            f.write(FAKE_BENCH % sys.executable)
+        os.chmod(exe, 0o755)
+        cases = [
+            ("BM_Engine | BM_Base | 4.0\n", 0, ["met, <= 4.00"]),
+            ("BM_Engine | BM_Base | 4.0\nBM_Wide | BM_Broken | 1.0\n", 1, ["No figure for 1 paired benchmark(s): BM_Broken"]),
+            ("BM_Engine | BM_Missing | -\n", 1, ["No figure for 1 paired benchmark(s): BM_Missing"]),
+            ("BM_Engine | BM_Base | 2.0 | 1000\n", 0, ["not judged: needs 1000 CPUs"]),
+        ]
+        failures = 0
+        for peers, status, expected in cases:
+            path = os.path.join(build, "peers.txt")
+            with open(path, "w") as f:
+                f.write(peers)
+            result = subprocess.run([sys.executable, os.path.abspath(__file__), build, "--rounds", "1", "--peers", path],
+                                    capture_output=True, text=True)
+            if result.returncode != status or not all(e in result.stdout for e in expected):
+                failures += 1
+                sys.stderr.write("case %r: status %d (want %d)\n%s%s" %
+                                 (peers, result.returncode, status, result.stdout, result.stderr))
+        print("%d passed, %d failed" % (len(cases) - failures, failures))
+        return 1 if failures else 0
 
 
 if __name__ == "__main__":

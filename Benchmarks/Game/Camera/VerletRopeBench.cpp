@@ -98,6 +98,8 @@ Quaternionf PlainLook(Vector3 f, Vector3 u)
 
 void BM_PlainRopeLoop256(benchmark::State& state)
 {
+    // Its own set-up: the table runs each benchmark in a process of its own.
+    GameBench::EnsureGameBenchWorld();
     std::vector<Vector3> points(kNodes), previous(kNodes);
     std::vector<::Transform*> transforms(kNodes);
     for (int i = 0; i < kNodes; ++i)

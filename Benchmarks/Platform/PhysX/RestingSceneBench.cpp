@@ -343,6 +343,7 @@ void BM_KitStepAmongStatics(benchmark::State& state)
 {
     const Statics statics;
     KitStatics kit(statics);
+    kit.stepMoving(); // the first step builds the statics' tree: set-up, not timed
     for (auto _ : state)
         kit.stepMoving();
 }
@@ -352,6 +353,7 @@ void BM_BulletStepAmongStatics(benchmark::State& state)
 {
     const Statics statics;
     BulletStatics bullet(statics);
+    bullet.stepMoving(); // as the kit's: the first step's set-up is not timed
     for (auto _ : state)
         bullet.stepMoving();
 }

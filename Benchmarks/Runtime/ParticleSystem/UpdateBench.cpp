@@ -1,6 +1,8 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace
 {
@@ -61,33 +63,56 @@ void BM_ParticleSystemUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleSystemUpdate);
 
-// The same arrays through one plain loop: ageing, gravity, integration and the kill test.
+// The same arithmetic as the fastest honest plain loop: raw arrays, no engine containers. Ageing,
+// gravity, integration and the kill test (a dead particle takes the last one's place).
 void BM_ParticleUpdatePlainLoop(benchmark::State& state)
 {
-    ParticleArrays p;
-    FillParticles(p);
+    std::unique_ptr<float[]> storage(new float[8 * kLiveParticles]);
+    float* __restrict age = storage.get();
+    float* __restrict invLifetime = age + kLiveParticles;
+    float* __restrict position[3] = {invLifetime + kLiveParticles, invLifetime + 2 * kLiveParticles,
+                                     invLifetime + 3 * kLiveParticles};
+    float* __restrict velocity[3] = {position[2] + kLiveParticles, position[2] + 2 * kLiveParticles,
+                                     position[2] + 3 * kLiveParticles};
+    for (size_t i = 0; i < kLiveParticles; ++i)
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            position[a][i] = static_cast<float>(i % 97) * 0.01f;
+            velocity[a][i] = a == 1 ? 2.0f : 0.5f;
+        }
+        age[i] = 0.0f;
+        invLifetime[i] = 1.0f / 100000.0f;
+    }
+    size_t count = kLiveParticles;
     for (auto _ : state)
     {
-        size_t count = p.Count();
         const float g = kGravity * kFrame;
         for (size_t i = 0; i < count;)
         {
-            float& age = p.agePercent[i];
-            age = std::min(age + kFrame * 100.0f * p.invStartLifetime[i], 100.00001f);
-            p.velocity[1][i] += g;
+            age[i] = std::min(age[i] + kFrame * 100.0f * invLifetime[i], 100.00001f);
+            velocity[1][i] += g;
             for (int a = 0; a < 3; ++a)
-                p.position[a][i] += p.velocity[a][i] * kFrame;
-            if (age > 100.0f)
+                position[a][i] += velocity[a][i] * kFrame;
+            if (age[i] > 100.0f)
             {
-                p.CopyParticle(i, --count);
+                --count;
+                age[i] = age[count];
+                invLifetime[i] = invLifetime[count];
+                for (int a = 0; a < 3; ++a)
+                {
+                    position[a][i] = position[a][count];
+                    velocity[a][i] = velocity[a][count];
+                }
                 continue;
             }
             ++i;
         }
-        p.Resize(count);
-        benchmark::DoNotOptimize(p.position[1].data());
+        benchmark::DoNotOptimize(position[1]);
         benchmark::ClobberMemory();
     }
+    if (count != kLiveParticles)
+        state.SkipWithError("particles died");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kLiveParticles));
 }
 BENCHMARK(BM_ParticleUpdatePlainLoop);
