@@ -4,7 +4,7 @@
 // BM_World2DStep<Engine>/<scene> / BM_World2DStep<Box2D>/<scene> (aim: 1.3 or better). Sanitized
 // builds have no peer and run the engine side only.
 #include "Benchmarks/Common/BenchmarkSupport.h"
-#include "Benchmarks/Runtime/Physics2D/Solver/Box2DPeer/PeerScenes.h"
+#include "Benchmarks/Runtime/Physics2D/Solver/Box2DPeer/PeerModule.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Physics2D/Solver/Collision/Shapes/CircleShape.h"
 #include "Runtime/Physics2D/Solver/Collision/Shapes/PolygonShape.h"
@@ -12,10 +12,6 @@
 #include "Runtime/Physics2D/Solver/Dynamics/World.h"
 
 #include <benchmark/benchmark.h>
-
-#ifdef TARVO_BOX2D_PEER_PATH
-#include <dlfcn.h>
-#endif
 
 namespace
 {
@@ -78,7 +74,7 @@ template <typename Side> void BM_World2DStep(benchmark::State& state, const peer
     }
 }
 
-const peer::PeerApi g_engineApi = {Engine::Create, Engine::Step, Engine::Destroy};
+const peer::PeerApi g_engineApi = {Engine::Create, Engine::Step, Engine::Destroy, nullptr, nullptr, nullptr};
 
 void BM_World2DStepEngine(benchmark::State& state)
 {
@@ -90,19 +86,9 @@ struct Box2D
 {
 };
 
-// Box2D's classes carry the solver's names: the module resolves its own symbols first.
-const peer::PeerApi* OpenPeer()
-{
-    void* library = dlopen(TARVO_BOX2D_PEER_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-    if (library == nullptr)
-        return nullptr;
-    auto entry = reinterpret_cast<const peer::PeerApi* (*)()>(dlsym(library, "tarvo_box2d_peer_api"));
-    return entry != nullptr ? entry() : nullptr;
-}
-
 void BM_World2DStepBox2D(benchmark::State& state)
 {
-    static const peer::PeerApi* api = OpenPeer();
+    const peer::PeerApi* api = peer::OpenBox2DPeer();
     if (api == nullptr)
     {
         state.SkipWithError("the Box2D peer module did not open");

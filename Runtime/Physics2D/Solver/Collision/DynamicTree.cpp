@@ -40,18 +40,14 @@ b2GrowableStack::~b2GrowableStack()
         b2Free(m_stack);
 }
 
-void b2GrowableStack::Push(int32_t element)
+void b2GrowableStack::Grow()
 {
-    if (m_count == m_capacity)
-    {
-        int32_t* old = m_stack;
-        m_capacity *= 2;
-        m_stack = static_cast<int32_t*>(b2Alloc(m_capacity * static_cast<int32_t>(sizeof(int32_t))));
-        std::memcpy(m_stack, old, static_cast<size_t>(m_count) * sizeof(int32_t));
-        if (old != m_array)
-            b2Free(old);
-    }
-    m_stack[m_count++] = element;
+    int32_t* old = m_stack;
+    m_capacity *= 2;
+    m_stack = static_cast<int32_t*>(b2Alloc(m_capacity * static_cast<int32_t>(sizeof(int32_t))));
+    std::memcpy(m_stack, old, static_cast<size_t>(m_count) * sizeof(int32_t));
+    if (old != m_array)
+        b2Free(old);
 }
 
 b2DynamicTree::b2DynamicTree()

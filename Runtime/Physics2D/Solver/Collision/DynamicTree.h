@@ -37,11 +37,19 @@ class b2GrowableStack
     b2GrowableStack(const b2GrowableStack&) = delete;
     b2GrowableStack& operator=(const b2GrowableStack&) = delete;
 
-    void Push(int32_t element);
+    // Inline: the tree walks push once per visited node; only the growth is out of line.
+    void Push(int32_t element)
+    {
+        if (m_count == m_capacity)
+            Grow();
+        m_stack[m_count++] = element;
+    }
     int32_t Pop() { return m_stack[--m_count]; }
     int32_t GetCount() const { return m_count; }
 
   private:
+    void Grow();
+
     static constexpr int32_t kInlineCapacity = 256;
     int32_t m_array[kInlineCapacity];
     int32_t* m_stack = m_array;

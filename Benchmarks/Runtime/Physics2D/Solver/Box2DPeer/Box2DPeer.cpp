@@ -1,4 +1,4 @@
-// The Box2D 2.4.1 side of the world-step benchmark, a module of its own: Box2D's classes carry the
+// The Box2D 2.4.1 side of the world-step and tree-query benchmarks, a module of its own: Box2D's classes carry the
 // same names as the engine's solver, so the benchmark opens this with its own symbol scope.
 #include "Benchmarks/Runtime/Physics2D/Solver/Box2DPeer/PeerScenes.h"
 
@@ -44,7 +44,46 @@ void DestroyScene(void* world)
     delete static_cast<b2World*>(world);
 }
 
-const peer::PeerApi g_api = {CreateScene, StepScene, DestroyScene};
+void* CreateTree()
+{
+    auto* tree = new b2DynamicTree();
+    for (int32_t i = 0; i < peer::kTreeProxies; ++i)
+    {
+        const peer::Box box = peer::TreeProxyBox(i);
+        b2AABB aabb;
+        aabb.lowerBound.Set(box.lowerX, box.lowerY);
+        aabb.upperBound.Set(box.upperX, box.upperY);
+        tree->CreateProxy(aabb, nullptr);
+    }
+    return tree;
+}
+
+struct Counter
+{
+    bool QueryCallback(int32_t) { return ++found, true; }
+    int32_t found = 0;
+};
+
+int32_t QueryTree(void* tree)
+{
+    Counter counter;
+    for (int32_t i = 0; i < peer::kTreeQueries; ++i)
+    {
+        const peer::Box box = peer::TreeQueryBox(i);
+        b2AABB aabb;
+        aabb.lowerBound.Set(box.lowerX, box.lowerY);
+        aabb.upperBound.Set(box.upperX, box.upperY);
+        static_cast<const b2DynamicTree*>(tree)->Query(&counter, aabb);
+    }
+    return counter.found;
+}
+
+void DestroyTree(void* tree)
+{
+    delete static_cast<b2DynamicTree*>(tree);
+}
+
+const peer::PeerApi g_api = {CreateScene, StepScene, DestroyScene, CreateTree, QueryTree, DestroyTree};
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const peer::PeerApi* tarvo_box2d_peer_api()

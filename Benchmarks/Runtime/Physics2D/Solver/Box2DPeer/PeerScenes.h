@@ -53,12 +53,57 @@ template <typename Add> void ForEachSceneBody(int32_t scene, Add&& add)
     }
 }
 
+// The tree-query scene: kTreeProxies boxes on a jittered 100 x 100 grid put into a dynamic tree
+// one by one, then kTreeQueries query boxes of a quarter to one cell, the size of a body's fat box (a plain generator,
+// so that both sides see the same numbers).
+constexpr int32_t kTreeProxies = 10000;
+constexpr int32_t kTreeQueries = 1000;
+
+struct Box
+{
+    float lowerX, lowerY, upperX, upperY;
+};
+
+inline uint32_t Mix(uint32_t x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    return x ^ (x >> 16);
+}
+
+inline float Unit(uint32_t seed)
+{
+    return static_cast<float>(Mix(seed) & 0xffffU) / 65536.0f;
+}
+
+inline Box TreeProxyBox(int32_t i)
+{
+    const float x = static_cast<float>(i % 100) + 0.5f * Unit(2U * static_cast<uint32_t>(i));
+    const float y = static_cast<float>(i / 100) + 0.5f * Unit(2U * static_cast<uint32_t>(i) + 1U);
+    return {x, y, x + 0.5f, y + 0.5f};
+}
+
+inline Box TreeQueryBox(int32_t i)
+{
+    const uint32_t seed = 0x10000U + 3U * static_cast<uint32_t>(i);
+    const float x = 100.0f * Unit(seed);
+    const float y = 100.0f * Unit(seed + 1U);
+    const float size = 0.25f + 0.75f * Unit(seed + 2U);
+    return {x, y, x + size, y + size};
+}
+
 // The peer library's one entry point returns this table.
 struct PeerApi
 {
     void* (*create)(int32_t scene);
     void (*step)(void* world, int32_t steps);
     void (*destroy)(void* world);
+    // The tree-query scene: build the tree, run every query (the number of leaves found).
+    void* (*createTree)();
+    int32_t (*queryTree)(void* tree);
+    void (*destroyTree)(void* tree);
 };
 } // namespace peer
 
