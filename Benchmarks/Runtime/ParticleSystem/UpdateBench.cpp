@@ -63,7 +63,7 @@ void BM_ParticleSystemUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleSystemUpdate);
 
-// The same arithmetic as the fastest honest plain loop: raw arrays, no engine containers. Ageing,
+// The same arithmetic as the fastest honest plain loops: raw arrays, no engine containers. Ageing,
 // gravity, integration and the kill test (a dead particle takes the last one's place).
 void BM_ParticleUpdatePlainLoop(benchmark::State& state)
 {
@@ -87,26 +87,33 @@ void BM_ParticleUpdatePlainLoop(benchmark::State& state)
     size_t count = kLiveParticles;
     for (auto _ : state)
     {
+        // One vectorisable pass over every array; the kill pass only when a particle died.
         const float g = kGravity * kFrame;
-        for (size_t i = 0; i < count;)
+        bool died = false;
+        for (size_t i = 0; i < count; ++i)
         {
             age[i] = std::min(age[i] + kFrame * 100.0f * invLifetime[i], 100.00001f);
             velocity[1][i] += g;
-            for (int a = 0; a < 3; ++a)
-                position[a][i] += velocity[a][i] * kFrame;
-            if (age[i] > 100.0f)
+            position[0][i] += velocity[0][i] * kFrame;
+            position[1][i] += velocity[1][i] * kFrame;
+            position[2][i] += velocity[2][i] * kFrame;
+            died |= age[i] > 100.0f;
+        }
+        for (size_t i = 0; died && i < count;)
+        {
+            if (age[i] <= 100.0f)
             {
-                --count;
-                age[i] = age[count];
-                invLifetime[i] = invLifetime[count];
-                for (int a = 0; a < 3; ++a)
-                {
-                    position[a][i] = position[a][count];
-                    velocity[a][i] = velocity[a][count];
-                }
+                ++i;
                 continue;
             }
-            ++i;
+            --count;
+            age[i] = age[count];
+            invLifetime[i] = invLifetime[count];
+            for (int a = 0; a < 3; ++a)
+            {
+                position[a][i] = position[a][count];
+                velocity[a][i] = velocity[a][count];
+            }
         }
         benchmark::DoNotOptimize(position[1]);
         benchmark::ClobberMemory();
