@@ -5056,7 +5056,9 @@ int main(int argc, char** argv)
         return 1;
     }
     InitializeEngineNoGraphics();
-    InitializeEngineGraphics();
+    // The built-in resources are written here, not read: objects made before that file exists find
+    // nothing in it and report nothing (the written references resolve in the player).
+    InitializeEngineGraphics(false);
     const int status = Generate(options);
     // Process exit releases the rest; the data is written and nothing else depends on an orderly stop.
     std::fflush(stdout);
