@@ -8029,6 +8029,53 @@ def lab_bad_data_runs(args, output, slot_at):
     return [bad_data]
 
 
+def case_datagen_quiet(args):
+    # The generator writes the built-in resource file itself and reports nothing missing on the way:
+    # a room (materials made without a shader ask for the error shader) and a lit scene (its render
+    # settings want the spot cookie). The player on the room's data without that file reports the
+    # missing error shader once, however many materials ask for it.
+    for variant in ("mechanisms", "five-lights"):
+        folder = os.path.join(args.work, variant)
+        shutil.rmtree(folder, ignore_errors=True)
+        result = subprocess.run([args.datagen, "--out", folder, "--variant", variant], capture_output=True, text=True,
+                                timeout=60)
+        check(result.returncode == 0, "tarvo-datagen --variant %s failed" % variant, result.stdout + result.stderr)
+        check("could not be loaded" not in result.stderr, "the generator reported a resource of %s missing" % variant,
+              result.stderr)
+    room = os.path.join(args.work, "mechanisms")
+    os.remove(os.path.join(room, "Data", "tarvo default resources"))
+    code, output = run_player(args, room, "--frames", "5", settings={"TARVO_SCREEN_SIZE": "160x120"})
+    check(code == 0, "exit status %d" % code, output)
+    missing = "The resource Internal-ErrorShader.shader could not be loaded from the resource file!"
+    check(output.count(missing) == 1, "the missing error shader was reported %d times" % output.count(missing), output)
+
+
+def case_canvas_clip(args):
+    # The canvas data with the quad's renderer clipping to the quad's left half (canvas x -40..0):
+    # every pixel of the clip rectangle (x 120..159, y 80..159 from the bottom) shows the quad's
+    # texture, whose texels (64i + 32, 64j + 32, 0) each cover 20x20 pixels, and every other pixel
+    # of the frame the camera's blue: 3,200 pixels drawn, not the whole quad's 6,400.
+    pixel, output = frame_pixels(args, "canvas-clip", 3)
+    if pixel is None:
+        return
+    check("CanvasCheck: 6 vertices" in output, "the script did not run", output)
+    blue = (0, 0, 255)
+    drawn = 0
+    for y in range(240):
+        for x in range(320):
+            p = pixel(x, y)
+            if 120 <= x < 160 and 80 <= y < 160:
+                i, j = (x - 120) // 20, (y - 80) // 20
+                want = (64 * i + 32, 64 * j + 32, 0)
+                edge = min((x - 120) % 20, (y - 80) % 20, 19 - (x - 120) % 20, 19 - (y - 80) % 20) < 2
+                check(near(p, want) or (edge and not near(p, blue)),
+                      "inside the clip at (%d, %d): %r, not %r" % (x, y, p, want), output)
+            else:
+                check(near(p, blue), "outside the clip at (%d, %d): %r" % (x, y, p), output)
+            drawn += not near(p, blue)
+    check(drawn == 3200, "%d pixels drawn, not 3200" % drawn, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
