@@ -1140,6 +1140,12 @@ def case_text_generator(args):
     for i, r in enumerate(moved):
         check(any(r[0] <= x + 0.5 <= r[2] and r[1] <= y + 0.5 <= r[3] for x, y in lit),
               "character %d's rectangle %r holds no lit pixel" % (i, r), output)
+    # The line is centred with its descent: at 24 the face's ascent (22) and descent (6) round to a
+    # 28-pixel box, so the baseline, where the stem of "T" ends, lies 22 - 14 = 8 pixels below the
+    # centre (11 when the font has no descent).
+    stem = [y for x, y in lit if moved[0][0] <= x + 0.5 <= moved[0][2] and max(pixel(x, y)) > 128]
+    check(stem and min(stem) == 120 - 8, "the baseline lies at y %s, not %d" % (min(stem) if stem else None, 112),
+          output)
 
 
 def case_ui_buttons(args):

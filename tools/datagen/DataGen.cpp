@@ -1791,7 +1791,9 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
 }
 
 // The built-in font "Arial.ttf" (10102): a dynamic font over the bytes of DejaVu Sans, with its own
-// Alpha8 texture (10103). Null when the font file cannot be read.
+// Alpha8 texture (10103) and the face's metrics at its size, read as the engine reads them; the
+// descent is what the ascent leaves of the line height (negative: below the baseline), so that a
+// line's box holds its descenders. Null when the font file cannot be read.
 Font* MakeBuiltinFont(Texture2D*& texture)
 {
     FILE* in = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb");
@@ -1812,12 +1814,17 @@ Font* MakeBuiltinFont(Texture2D*& texture)
     texture->SetName("Font Texture");
     font->SetName("Arial");
     font->m_FontSize = 16;
-    font->m_LineSpacing = 19.0f;
     font->m_Texture = PPtr<Texture>(texture);
     FontImpl& d = font->GetImpl();
     d.m_ConvertCase = kFontConvertCaseDynamic;
     d.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
-    d.m_FontNames.emplace_back("Arial", kMemFont);
+    // Setting the font up puts the face's family first among the names; the stored font keeps its own.
+    font->SetupDynamicFont();
+    d.CloseFaces();
+    d.m_FontNames.assign(1, core::string("Arial", kMemFont));
+    if (d.m_Ascent <= 0.0f || font->m_LineSpacing <= d.m_Ascent)
+        return nullptr;
+    d.m_Descent = d.m_Ascent - font->m_LineSpacing;
     return font;
 }
 
