@@ -285,7 +285,7 @@ bool InitializeEngineNoGraphics()
 // ---------------------------------------------------------------------------------------------
 // Start-up with graphics (no device back end exists yet: the device-free half of it)
 
-bool InitializeEngineGraphics()
+bool InitializeEngineGraphics(bool builtinResources)
 {
     if (g_Player.graphicsInitialized)
         return true;
@@ -295,7 +295,8 @@ bool InitializeEngineGraphics()
     CreateJobSystem();
     // The built-in shaders, textures and meshes by name: the error and clear shaders and the spot
     // cookie are looked up from the first frame on.
-    GetBuiltinResourceManager().InitializeResources();
+    if (builtinResources)
+        GetBuiltinResourceManager().InitializeResources();
     CallTypeGraphicsInitCallbacks(*GetTypeRegistry());
     GetMessageHandler().Build();
     g_Player.graphicsInitialized = true;

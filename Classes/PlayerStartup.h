@@ -10,7 +10,9 @@ class AsyncOperation;
 bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string& managedPath);
 bool InitializeEngineNoGraphics();
 bool PlayerInitEngineGraphics();
-bool InitializeEngineGraphics();
+// Without `builtinResources` the built-in resource table stays unfilled (the data generator, which
+// writes that file itself): nothing is looked up in a file not yet written.
+bool InitializeEngineGraphics(bool builtinResources = true);
 // Synchronous (null; `fileLoaded`, when given, says whether "level0" was read) or as a queued
 // operation the caller releases.
 AsyncOperation* PlayerLoadFirstScene(bool async, bool* fileLoaded = nullptr);

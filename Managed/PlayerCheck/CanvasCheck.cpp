@@ -7,6 +7,7 @@
 QV_DEFINE_TYPE(PlayerCheck::CanvasCheck, "PlayerCheck", "CanvasCheck")
 {
     t.Field("quad", &CanvasCheck::quad);
+    t.Field("clipLeftHalf", &CanvasCheck::clipLeftHalf);
     t.Method<&CanvasCheck::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&CanvasCheck::Update>("Update", qv::kMethodAttrPrivate);
 }
@@ -69,6 +70,9 @@ void CanvasCheck::Start()
 
     renderer->SetMesh(mesh);
     renderer->SetMaterial(Canvas::GetDefaultCanvasMaterial(), texture);
+    // In the canvas's space, where the quad lies at -40..40 on both axes.
+    if (clipLeftHalf)
+        renderer->EnableRectClipping(Rect{-40.0f, -40.0f, 40.0f, 80.0f});
     PrintToConsole("CanvasCheck: %d vertices, material \"%s\"\n", vertices->Count(),
                    Canvas::GetDefaultCanvasMaterial()->get_name()->ToUtf8().c_str());
 }

@@ -153,6 +153,7 @@ void BuiltinResourceManager::InitializeResources(const char* path, const Builtin
 {
     m_ResourcePath = path;
     m_Initialized = true;
+    ++m_FillCount;
     PersistentManager* pm = GetPersistentManagerPtr();
     m_Entries.clear();
     m_Entries.reserve(count);

@@ -33,6 +33,8 @@ class BuiltinResourceManager
     // The same over other rows and another file (tests, tools).
     void InitializeResources(const char* path, const BuiltinResourceRow* rows, size_t count);
     bool IsInitialized() const { return m_Initialized; }
+    // Counts the fillings of the table: a caller that remembers a miss asks again once it changes.
+    uint32_t GetFillCount() const { return m_FillCount; }
 
     // The object, loaded on first request; null with a logged error when the pair is not in the
     // table or the object cannot be loaded as that class.
@@ -64,6 +66,7 @@ class BuiltinResourceManager
     dynamic_array<Entry> m_Entries;
     core::string m_ResourcePath;
     bool m_Initialized;
+    uint32_t m_FillCount = 0;
 };
 
 template <typename T> T* BuiltinResourceManager::GetResource(const char* name)

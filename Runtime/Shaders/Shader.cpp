@@ -23,9 +23,14 @@
 
 namespace
 {
+// The built-in shaders' state; main thread only (GetErrorShader).
 Shader* g_ErrorShader = nullptr;
 Shader* g_ClearShader = nullptr;
 bool g_LoadingErrorShader = false;
+// A failed load of the error shader, remembered with the table filling it was tried on: every
+// material made without a shader asks, and the miss is reported once.
+bool g_ErrorShaderMissing = false;
+uint32_t g_ErrorShaderMissingFill = 0;
 Pallastre::RuntimeShader* g_DefaultRuntime = nullptr;
 bool g_MaximumLODInitialized = false;
 PassContext* g_GlobalPassContext = nullptr;
@@ -364,10 +369,15 @@ Shader* GetErrorShader()
 {
     if (g_ErrorShader != nullptr || g_LoadingErrorShader)
         return g_ErrorShader;
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    if (g_ErrorShaderMissing && g_ErrorShaderMissingFill == resources.GetFillCount())
+        return nullptr;
     g_LoadingErrorShader = true;
-    Shader* shader = GetBuiltinResourceManager().GetResource<Shader>("Internal-ErrorShader.shader");
+    Shader* shader = resources.GetResource<Shader>("Internal-ErrorShader.shader");
     g_LoadingErrorShader = false;
     g_ErrorShader = shader;
+    g_ErrorShaderMissing = shader == nullptr;
+    g_ErrorShaderMissingFill = resources.GetFillCount();
     if (shader != nullptr)
     {
         shader->EnsureRuntime();
@@ -402,6 +412,7 @@ void ReleaseDefaultRuntime()
         g_DefaultRuntime = nullptr;
     }
     g_ErrorShader = nullptr;
+    g_ErrorShaderMissing = false;
     g_MaximumLODInitialized = false;
     std::lock_guard<std::mutex> guard(g_QueueLock);
     g_ReleaseQueue.clear_dealloc();

@@ -123,7 +123,9 @@ class DrawPassContext
 };
 
 // The built-in shaders, loaded once by name from the built-in resources. Loading the error shader
-// makes its runtime the default runtime. Null (with the resource manager's error) when missing.
+// makes its runtime the default runtime. Null (with the resource manager's error) when missing; a
+// missing error shader is asked for again only once the resource table has been filled anew.
+// Main thread only: their state is not synchronised.
 Shader* GetErrorShader();
 Shader* GetClearShader();
 // The runtime of the error shader, null while it is not loaded.

@@ -1140,6 +1140,12 @@ def case_text_generator(args):
     for i, r in enumerate(moved):
         check(any(r[0] <= x + 0.5 <= r[2] and r[1] <= y + 0.5 <= r[3] for x, y in lit),
               "character %d's rectangle %r holds no lit pixel" % (i, r), output)
+    # The line is centred with its descent: at 24 the face's ascent (22) and descent (6) round to a
+    # 28-pixel box, so the baseline, where the stem of "T" ends, lies 22 - 14 = 8 pixels below the
+    # centre (11 when the font has no descent).
+    stem = [y for x, y in lit if moved[0][0] <= x + 0.5 <= moved[0][2] and max(pixel(x, y)) > 128]
+    check(stem and min(stem) == 120 - 8, "the baseline lies at y %s, not %d" % (min(stem) if stem else None, 112),
+          output)
 
 
 def case_ui_buttons(args):
@@ -8027,6 +8033,53 @@ def lab_bad_data_runs(args, output, slot_at):
         lab_hub_ended(name, played, home, LAB_HUB_CHECKPOINTS[1:], LAB_LEVEL, LAB_LEVEL + 1)
 
     return [bad_data]
+
+
+def case_datagen_quiet(args):
+    # The generator writes the built-in resource file itself and reports nothing missing on the way:
+    # a room (materials made without a shader ask for the error shader) and a lit scene (its render
+    # settings want the spot cookie). The player on the room's data without that file reports the
+    # missing error shader once, however many materials ask for it.
+    for variant in ("mechanisms", "five-lights"):
+        folder = os.path.join(args.work, variant)
+        shutil.rmtree(folder, ignore_errors=True)
+        result = subprocess.run([args.datagen, "--out", folder, "--variant", variant], capture_output=True, text=True,
+                                timeout=60)
+        check(result.returncode == 0, "tarvo-datagen --variant %s failed" % variant, result.stdout + result.stderr)
+        check("could not be loaded" not in result.stderr, "the generator reported a resource of %s missing" % variant,
+              result.stderr)
+    room = os.path.join(args.work, "mechanisms")
+    os.remove(os.path.join(room, "Data", "tarvo default resources"))
+    code, output = run_player(args, room, "--frames", "5", settings={"TARVO_SCREEN_SIZE": "160x120"})
+    check(code == 0, "exit status %d" % code, output)
+    missing = "The resource Internal-ErrorShader.shader could not be loaded from the resource file!"
+    check(output.count(missing) == 1, "the missing error shader was reported %d times" % output.count(missing), output)
+
+
+def case_canvas_clip(args):
+    # The canvas data with the quad's renderer clipping to the quad's left half (canvas x -40..0):
+    # every pixel of the clip rectangle (x 120..159, y 80..159 from the bottom) shows the quad's
+    # texture, whose texels (64i + 32, 64j + 32, 0) each cover 20x20 pixels, and every other pixel
+    # of the frame the camera's blue: 3,200 pixels drawn, not the whole quad's 6,400.
+    pixel, output = frame_pixels(args, "canvas-clip", 3)
+    if pixel is None:
+        return
+    check("CanvasCheck: 6 vertices" in output, "the script did not run", output)
+    blue = (0, 0, 255)
+    drawn = 0
+    for y in range(240):
+        for x in range(320):
+            p = pixel(x, y)
+            if 120 <= x < 160 and 80 <= y < 160:
+                i, j = (x - 120) // 20, (y - 80) // 20
+                want = (64 * i + 32, 64 * j + 32, 0)
+                edge = min((x - 120) % 20, (y - 80) % 20, 19 - (x - 120) % 20, 19 - (y - 80) % 20) < 2
+                check(near(p, want) or (edge and not near(p, blue)),
+                      "inside the clip at (%d, %d): %r, not %r" % (x, y, p, want), output)
+            else:
+                check(near(p, blue), "outside the clip at (%d, %d): %r" % (x, y, p), output)
+            drawn += not near(p, blue)
+    check(drawn == 3200, "%d pixels drawn, not 3200" % drawn, output)
 
 
 def main():

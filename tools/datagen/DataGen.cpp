@@ -263,6 +263,7 @@ const Variant kVariants[] = {
                          "built-in skin's text field style at (16, 16, 160, 28)"},
     {"canvas", "the default data plus the canvas shader \"UI/Default\" and a script that draws a 4 x 4 texture on an "
                "overlay canvas's quad, over a camera clearing to blue"},
+    {"canvas-clip", "the canvas data with the quad's renderer clipping to the quad's left half"},
     {"text-generator", "the default data plus a script that lays \"Tarvo\" out with a text generator (the built-in "
                        "font at 24, centred in 200 x 60) and draws its vertices with the font's material on an overlay "
                        "canvas, over a camera clearing to black"},
@@ -1790,7 +1791,9 @@ bool AddHudScene(SmokeRoom::Content& room3d, FileToWrite& level, FileToWrite& as
 }
 
 // The built-in font "Arial.ttf" (10102): a dynamic font over the bytes of DejaVu Sans, with its own
-// Alpha8 texture (10103). Null when the font file cannot be read.
+// Alpha8 texture (10103) and the face's metrics at its size, read as the engine reads them; the
+// descent is what the ascent leaves of the line height (negative: below the baseline), so that a
+// line's box holds its descenders. Null when the font file cannot be read.
 Font* MakeBuiltinFont(Texture2D*& texture)
 {
     FILE* in = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb");
@@ -1811,12 +1814,17 @@ Font* MakeBuiltinFont(Texture2D*& texture)
     texture->SetName("Font Texture");
     font->SetName("Arial");
     font->m_FontSize = 16;
-    font->m_LineSpacing = 19.0f;
     font->m_Texture = PPtr<Texture>(texture);
     FontImpl& d = font->GetImpl();
     d.m_ConvertCase = kFontConvertCaseDynamic;
     d.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
-    d.m_FontNames.emplace_back("Arial", kMemFont);
+    // Setting the font up puts the face's family first among the names; the stored font keeps its own.
+    font->SetupDynamicFont();
+    d.CloseFaces();
+    d.m_FontNames.assign(1, core::string("Arial", kMemFont));
+    if (d.m_Ascent <= 0.0f || font->m_LineSpacing <= d.m_Ascent)
+        return nullptr;
+    d.m_Descent = d.m_Ascent - font->m_LineSpacing;
     return font;
 }
 
@@ -2435,15 +2443,78 @@ const char* const kHalveEs2 =
                               "void main() { gl_FragColor = vec4(0.5 * texture2D(_MainTex, uv).rgb, 1.0); }\n"
                               "#endif\n";
 
-// The canvas variant's "UI/Default": "_MainTex" times the vertex colour, blended.
-const char* const kCanvasDefaultEs3 =
-    TARVO_TINT_UV_VERTEX_ES3 "void main() { SV_Target0 = texture(_MainTex, uv) * tint; }\n"
-                             "#endif\n";
-const char* const kCanvasDefaultEs2 =
-    TARVO_TINT_UV_VERTEX_ES2 "void main() { gl_FragColor = texture2D(_MainTex, uv) * tint; }\n"
-                             "#endif\n";
 #undef TARVO_TINT_UV_VERTEX_ES3
 #undef TARVO_TINT_UV_VERTEX_ES2
+
+// The canvas variants' "UI/Default": "_MainTex" times the vertex colour, blended. With
+// "_UseClipRect" set, nothing outside "_ClipRect" (min x, min y, max x, max y in the canvas's
+// space, where the batch's vertices lie) is drawn: the minimum edges are inside, the maximum ones
+// outside, so clip rectangles that share an edge never both draw a pixel.
+const char* const kCanvasDefaultEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in lowp vec4 in_COLOR0;\n"
+    "in highp vec2 in_TEXCOORD0;\n"
+    "out lowp vec4 tint;\n"
+    "out highp vec2 uv;\n"
+    "out highp vec2 canvasPos;\n"
+    "void main() {\n"
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+    "    tint = in_COLOR0;\n"
+    "    uv = in_TEXCOORD0;\n"
+    "    canvasPos = in_POSITION0.xy;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform lowp sampler2D _MainTex;\n"
+    "uniform highp vec4 _ClipRect;\n"
+    "uniform mediump float _UseClipRect;\n"
+    "in lowp vec4 tint;\n"
+    "in highp vec2 uv;\n"
+    "in highp vec2 canvasPos;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    if (_UseClipRect > 0.5 && (any(lessThan(canvasPos, _ClipRect.xy)) ||\n"
+    "                               any(greaterThanEqual(canvasPos, _ClipRect.zw))))\n"
+    "        discard;\n"
+    "    SV_Target0 = texture(_MainTex, uv) * tint;\n"
+    "}\n"
+    "#endif\n";
+const char* const kCanvasDefaultEs2 =
+    "#ifdef VERTEX\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "attribute highp vec4 _glesVertex;\n"
+    "attribute lowp vec4 _glesColor;\n"
+    "attribute highp vec2 _glesMultiTexCoord0;\n"
+    "varying lowp vec4 tint;\n"
+    "varying highp vec2 uv;\n"
+    "varying highp vec2 canvasPos;\n"
+    "void main() {\n"
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+    "    tint = _glesColor;\n"
+    "    uv = _glesMultiTexCoord0;\n"
+    "    canvasPos = _glesVertex.xy;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform lowp sampler2D _MainTex;\n"
+    "uniform highp vec4 _ClipRect;\n"
+    "uniform mediump float _UseClipRect;\n"
+    "varying lowp vec4 tint;\n"
+    "varying highp vec2 uv;\n"
+    "varying highp vec2 canvasPos;\n"
+    "void main() {\n"
+    "    if (_UseClipRect > 0.5 && (any(lessThan(canvasPos, _ClipRect.xy)) ||\n"
+    "                               any(greaterThanEqual(canvasPos, _ClipRect.zw))))\n"
+    "        discard;\n"
+    "    gl_FragColor = texture2D(_MainTex, uv) * tint;\n"
+    "}\n"
+    "#endif\n";
 
 // The built-in device profile list, written by the game's own profile writer: a profile of the large
 // tablet, and with `forHost` one of the model this host reports.
@@ -3314,7 +3385,7 @@ int Generate(const Options& options)
     // An overlay canvas with one element, 80 x 80 at its centre, whose script gives it its mesh and
     // texture; the canvas shader its default material is made from.
     std::vector<uint8_t> canvasShaderBytes;
-    if (v == "canvas")
+    if (v == "canvas" || v == "canvas-clip")
     {
         auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
         const GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
@@ -3332,6 +3403,8 @@ int Generate(const Options& options)
             std::fprintf(stderr, "tarvo-datagen: the canvas check cannot be made: %s\n", error.c_str());
             return 1;
         }
+        static_cast<PlayerCheck::CanvasCheck*>(static_cast<GameBehaviour*>(check)->GetInstance())->clipLeftHalf =
+            v == "canvas-clip";
         root.QueryComponent<Canvas>()->SetRenderMode(kCanvasOverlay);
         quadRect->SetParent(rootRect, Transform::kLocalPositionStays);
         quadRect->SetSizeDelta(Vector2f(80.0f, 80.0f));
@@ -5056,7 +5129,9 @@ int main(int argc, char** argv)
         return 1;
     }
     InitializeEngineNoGraphics();
-    InitializeEngineGraphics();
+    // The built-in resources are written here, not read: objects made before that file exists find
+    // nothing in it and report nothing (the written references resolve in the player).
+    InitializeEngineGraphics(false);
     const int status = Generate(options);
     // Process exit releases the rest; the data is written and nothing else depends on an orderly stop.
     std::fflush(stdout);

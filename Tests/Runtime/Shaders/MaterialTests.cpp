@@ -1,9 +1,11 @@
 // Materials: copy-on-write shared data, setters and getters, keywords, tags, renderer instances,
 // CRC and set-pass.
 #include "MaterialTestSupport.h"
+#include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/ShaderData/ShaderTags.h"
 #include "Tests/Common/ChildCheck.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
 
 #include <atomic>
@@ -320,6 +322,26 @@ TEST_F(MaterialTest, MaterialWithoutShaderHasNoPasses)
     EXPECT_NE(std::string::npos, text.find(line));
     EXPECT_EQ(text.find(line), text.rfind(line));
     EXPECT_FLOAT_EQ(0.0f, material->GetFloat(PropID("_Shininess")));
+}
+
+// A table without the error shader: materials made without a shader all ask for it, and the miss
+// is reported once per filling of the table; the table itself reports every request it fails.
+TEST_F(MaterialTest, AMissingErrorShaderIsReportedOncePerTableFilling)
+{
+    const char* const missing = "The resource Internal-ErrorShader.shader could not be loaded from the resource file!";
+    for (int filling = 0; filling < 2; ++filling)
+    {
+        GetBuiltinResourceManager().InitializeResources(kBuiltinResourceFilePath, nullptr, 0);
+        ConsoleCapture console;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(nullptr, NewMaterial(nullptr)->GetShader());
+            EXPECT_EQ(nullptr, GetErrorShader());
+        }
+        EXPECT_EQ(1u, console.Count(missing)) << "filling " << filling << ":\n" << console.Text();
+        EXPECT_EQ(nullptr, GetBuiltinResourceManager().GetResource<Shader>("Internal-ErrorShader.shader"));
+        EXPECT_EQ(2u, console.Count(missing)) << "filling " << filling;
+    }
 }
 
 TEST_F(MaterialTest, MaterialFallsBackToTheErrorShader)
