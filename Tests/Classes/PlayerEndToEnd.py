@@ -7467,7 +7467,7 @@ LAB_OPEN_EVERY = 30
 LAB_OPEN_FRAMES = 360
 
 
-# The row of corners before the Lab's start face (tools/datagen/content/LabRoom.cpp): seven, 40
+# The row of corners before the Lab's start face (tools/datagen/content/RoomFrame.cpp): seven, 40
 # apart along x about x = 0, the outermost ones' middles in the inner 60% of the main camera's 60
 # degrees at 16:9; the power corner, the first, on the left. A spread on the screen point of its
 # first face reaches it; a pinch leaves it.
