@@ -704,6 +704,22 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for nname, cls, kind, n in g.nodes:
         alias = f"{name}_{nname}_Node"
         fields.append(("private_nonserialized", f"qv::Ref<{alias}>", nname, f"qv::New<{alias}>()", n))
+    # A call or property step whose object lacks its component warns once for the reference: one flag
+    # per object and component class.
+    def missing_field(obj, cls):
+        return f"m_{obj}_{cls.split('::')[-1]}_missing"
+
+    def missing_keys():
+        keys = []
+        for r in g.relay_order:
+            if r.kind == "call" and (r.target[0], r.target[1]) not in keys:
+                keys.append((r.target[0], r.target[1]))
+        for pname in g.properties:
+            _, pobj, pcls, _, _ = g.properties[pname]
+            if (pobj, pcls) not in keys:
+                keys.append((pobj, pcls))
+        return keys
+
     # Only the exposed variables are public: a saver stores public fields, and a restored binding
     # state (objects, shadows, flags) would corrupt the graph.
     for public, vtype, vname, value, n in g.vars:
@@ -719,6 +735,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         fields.append(("private_nonserialized", ptype, f"{pname}_cache", f"PropertyDefault<{ptype}>()", n))
     for ename, n in g.events:
         fields.append(("private_nonserialized", "qv::Ref<GraphEventHandler>", ename, "", n))
+    for obj, cls in missing_keys():
+        fields.append(("private_nonserialized", "bool", missing_field(obj, cls), "", None))
     for f, t, init in socket_fields:
         fields.append(("private_nonserialized", t, f, init, None))
     master_subs = [s for s in g.subscriptions if s[0] == "master"]
@@ -1109,9 +1127,11 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         if value in g.properties:
             ptype, pobj, pcls, pfield, _ = g.properties[value]
             if value in g.cached:
-                return (f"ReadComponentFieldCached<{pcls}>({pobj}, {value}_cache, [](const qv::Ref<{pcls}>& component) "
+                return (f"ReadComponentFieldCached<{pcls}>({pobj}, {value}_cache, {missing_field(pobj, pcls)}, "
+                        f"[](const qv::Ref<{pcls}>& component) "
                         f"{{ return component->{pfield}; }})")
-            return (f"ReadComponentField<{pcls}, {ptype}>({pobj}, [](const qv::Ref<{pcls}>& component) "
+            return (f"ReadComponentField<{pcls}, {ptype}>({pobj}, {missing_field(pobj, pcls)}, "
+                    f"[](const qv::Ref<{pcls}>& component) "
                     f"{{ return component->{pfield}; }})")
         return value
 
@@ -1139,7 +1159,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
                 init = pass_variable(r, value, field) if kind == "ref" else f"PropertyDefault<{ptype}>()"
                 c.at(r.line, f"    {ptype} {field}_value = {init};")
                 call_args.append(f"{field}_value")
-                write_backs.append(f"    WriteComponentField<{pcls}>({pobj}, [&](const qv::Ref<{pcls}>& component) "
+                write_backs.append(f"    WriteComponentField<{pcls}>({pobj}, {missing_field(pobj, pcls)}, "
+                                   f"[&](const qv::Ref<{pcls}>& component) "
                                    f"{{ component->{pfield} = {field}_value; }});")
             elif kind in ("out", "ref"):
                 call_args.append(value)
@@ -1148,7 +1169,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         if r.kind == "call":
             obj, cls, method, if_present = r.target
             helper = "CallComponentIfPresent" if if_present else "CallComponent"
-            c.at(r.line, f"    {helper}<{cls}>({obj}, [&](const qv::Ref<{cls}>& component) "
+            c.at(r.line, f"    {helper}<{cls}>({obj}, {missing_field(obj, cls)}, [&](const qv::Ref<{cls}>& component) "
                          f"{{ component->{method}({', '.join(call_args)}); }});")
         else:
             c.at(r.line, f"    {r.node}->{r.socket}({', '.join(call_args)});")
