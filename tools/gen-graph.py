@@ -46,7 +46,8 @@ A file holds one declaration a line (`#` starts a comment):
     property NAME TYPE OBJECT CLASS.FIELD [cached]  a variable bound to the field of OBJECT's CLASS
                                         component: read when passed (the default without object or
                                         component: an empty text, else zero), written back when
-                                        `out`/`ref`. `cached`: a missing component gives the last value
+                                        `out`/`ref` (a missing component is warned about once for the
+                                        reference). `cached`: a missing component gives the last value
                                         read, a null OBJECT fails the chain (NullReferenceException).
                                         FIELD may be a getter `METHOD()`: read only
     accessor NAME VAR OBJECT CLASS.FIELD  a property-accessor pair of the logic class: get_NAME() reads
@@ -65,8 +66,9 @@ A file holds one declaration a line (`#` starts a comment):
                                         `[VAR, ...]` (element k from the k-th variable)
     call NAME OBJECT CLASS.METHOD(ARGS)  a component-call step, relay NAME.Call: a null OBJECT
                                         raises NullReferenceException, a missing component skips
-                                        the call; its output Out is always true. `OBJECT?` skips
-                                        the call for a null object too
+                                        the call (warned once for the reference, naming the object
+                                        and the component); its output Out is always true.
+                                        `OBJECT?` skips the call for a null object too
     link NODE.INPUT OUTPUT -> NODE.INPUT   after the relay NODE.INPUT (or the driven update, with
                                         INPUT `Update`), run the linked relay when OUTPUT is true;
                                         every linked output is read before any runs
