@@ -1,12 +1,12 @@
 #pragma once
 // The frame every room's corners share, for a corner's sub-room and for a room's whole level. A
-// sub-room (the Lab's "lab-kinet", "lab-power", ..., the Seance's "seance-desk") is a campaign level on
+// sub-room (the Lab's "lab-kinet", "lab-power", ...) is a campaign level on
 // the save path's services (the master object among them), the main camera with its rig, the
 // controller's object (touches, routed as the game routes them: every new touch to the controller,
 // which hands it to an active item only; controller, inventory, the eyepiece), the HUD's strip and
 // prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its GraphStateSaver and
 // the replay's input driver ("message HOST CallInput NAME"), and faces with their views and fixed
-// limits. A room registers its corners with the frame (a RoomSet: LabRoom.cpp, SeanceRoom.cpp); a
+// limits. A room registers its corners with the frame (a RoomSet, listed in Rooms(): LabRoom.cpp); a
 // corner's part file gives a Corner: its variants, its graph, its own scripts, its shapes and its
 // objects, added through a Room, and its replay. A room's whole level (the Lab's variant "lab",
 // LabWholePart.cpp) builds every corner of its set in one scene under the master graph: each corner
