@@ -52,6 +52,7 @@
 #include "Game/Scripts/Lab/LabMaterialEffects.h"
 #include "Game/Scripts/Nodes/CameraCullingMaskNode.h"
 #include "Game/Scripts/Nodes/CompareInventoryItemNode.h"
+#include "Game/Scripts/Nodes/CompareSwitchStateNode.h"
 #include "Game/Scripts/Nodes/FaceCutsceneNodes.h"
 #include "Game/Scripts/Nodes/HudOffNode.h"
 #include "Game/Scripts/Nodes/LevelEndNodes.h"
@@ -835,13 +836,13 @@ qv::Assembly* RegisterGameAssembly()
                                &qv::TypeOfTraits<AnchorSide>::s_Type, &WidgetAnchor::s_Type})
         qv::RegisterType(assembly, *type);
     // The eye and its record, the bolt and its target (least form), the cone tint, the value relay,
-    // the animation cycle button and the small mechanism nodes.
+    // the animation cycle button, the small mechanism nodes and the switch test.
     for (qv::TypeInfo* type :
          {&EyeState::s_Type, &Eye::ArrivedCallback::s_Type, &Eye::s_Type, &PuzzleItemCrossbowTarget::s_Type,
           &Projectile::s_Type, &ParticleConeTint::s_Type, &ValueEventArgs::s_Type, &ValueEventRelay::Handler::s_Type,
           &ValueEventRelay::s_Type, &AnimationCycleButton::s_Type, &InventoryItemCheckNode::s_Type,
           &PuzzleItemFlagNode::s_Type, &AudioSourceControlNode::s_Type, &CopyTransformNode::s_Type,
-          &SetZoomGesturesNode::s_Type})
+          &SetZoomGesturesNode::s_Type, &CompareSwitchStateNode::s_Type})
         qv::RegisterType(assembly, *type);
     // The sliding grid's cells and blocks, the track nodes, tokens and blockers.
     for (qv::TypeInfo* type :

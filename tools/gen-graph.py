@@ -46,7 +46,8 @@ A file holds one declaration a line (`#` starts a comment):
     property NAME TYPE OBJECT CLASS.FIELD [cached]  a variable bound to the field of OBJECT's CLASS
                                         component: read when passed (the default without object or
                                         component: an empty text, else zero), written back when
-                                        `out`/`ref`. `cached`: a missing component gives the last value
+                                        `out`/`ref` (a missing component is warned about once for the
+                                        reference). `cached`: a missing component gives the last value
                                         read, a null OBJECT fails the chain (NullReferenceException).
                                         FIELD may be a getter `METHOD()`: read only
     accessor NAME VAR OBJECT CLASS.FIELD  a property-accessor pair of the logic class: get_NAME() reads
@@ -65,8 +66,9 @@ A file holds one declaration a line (`#` starts a comment):
                                         `[VAR, ...]` (element k from the k-th variable)
     call NAME OBJECT CLASS.METHOD(ARGS)  a component-call step, relay NAME.Call: a null OBJECT
                                         raises NullReferenceException, a missing component skips
-                                        the call; its output Out is always true. `OBJECT?` skips
-                                        the call for a null object too
+                                        the call (warned once for the reference, naming the object
+                                        and the component); its output Out is always true.
+                                        `OBJECT?` skips the call for a null object too
     link NODE.INPUT OUTPUT -> NODE.INPUT   after the relay NODE.INPUT (or the driven update, with
                                         INPUT `Update`), run the linked relay when OUTPUT is true;
                                         every linked output is read before any runs
@@ -704,6 +706,22 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for nname, cls, kind, n in g.nodes:
         alias = f"{name}_{nname}_Node"
         fields.append(("private_nonserialized", f"qv::Ref<{alias}>", nname, f"qv::New<{alias}>()", n))
+    # A call or property step whose object lacks its component warns once for the reference: one flag
+    # per object and component class.
+    def missing_field(obj, cls):
+        return f"m_{obj}_{cls.split('::')[-1]}_missing"
+
+    def missing_keys():
+        keys = []
+        for r in g.relay_order:
+            if r.kind == "call" and (r.target[0], r.target[1]) not in keys:
+                keys.append((r.target[0], r.target[1]))
+        for pname in g.properties:
+            _, pobj, pcls, _, _ = g.properties[pname]
+            if (pobj, pcls) not in keys:
+                keys.append((pobj, pcls))
+        return keys
+
     # Only the exposed variables are public: a saver stores public fields, and a restored binding
     # state (objects, shadows, flags) would corrupt the graph.
     for public, vtype, vname, value, n in g.vars:
@@ -719,6 +737,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         fields.append(("private_nonserialized", ptype, f"{pname}_cache", f"PropertyDefault<{ptype}>()", n))
     for ename, n in g.events:
         fields.append(("private_nonserialized", "qv::Ref<GraphEventHandler>", ename, "", n))
+    for obj, cls in missing_keys():
+        fields.append(("private_nonserialized", "bool", missing_field(obj, cls), "", None))
     for f, t, init in socket_fields:
         fields.append(("private_nonserialized", t, f, init, None))
     master_subs = [s for s in g.subscriptions if s[0] == "master"]
@@ -1109,9 +1129,11 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         if value in g.properties:
             ptype, pobj, pcls, pfield, _ = g.properties[value]
             if value in g.cached:
-                return (f"ReadComponentFieldCached<{pcls}>({pobj}, {value}_cache, [](const qv::Ref<{pcls}>& component) "
+                return (f"ReadComponentFieldCached<{pcls}>({pobj}, {value}_cache, {missing_field(pobj, pcls)}, "
+                        f"[](const qv::Ref<{pcls}>& component) "
                         f"{{ return component->{pfield}; }})")
-            return (f"ReadComponentField<{pcls}, {ptype}>({pobj}, [](const qv::Ref<{pcls}>& component) "
+            return (f"ReadComponentField<{pcls}, {ptype}>({pobj}, {missing_field(pobj, pcls)}, "
+                    f"[](const qv::Ref<{pcls}>& component) "
                     f"{{ return component->{pfield}; }})")
         return value
 
@@ -1139,7 +1161,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
                 init = pass_variable(r, value, field) if kind == "ref" else f"PropertyDefault<{ptype}>()"
                 c.at(r.line, f"    {ptype} {field}_value = {init};")
                 call_args.append(f"{field}_value")
-                write_backs.append(f"    WriteComponentField<{pcls}>({pobj}, [&](const qv::Ref<{pcls}>& component) "
+                write_backs.append(f"    WriteComponentField<{pcls}>({pobj}, {missing_field(pobj, pcls)}, "
+                                   f"[&](const qv::Ref<{pcls}>& component) "
                                    f"{{ component->{pfield} = {field}_value; }});")
             elif kind in ("out", "ref"):
                 call_args.append(value)
@@ -1148,7 +1171,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         if r.kind == "call":
             obj, cls, method, if_present = r.target
             helper = "CallComponentIfPresent" if if_present else "CallComponent"
-            c.at(r.line, f"    {helper}<{cls}>({obj}, [&](const qv::Ref<{cls}>& component) "
+            c.at(r.line, f"    {helper}<{cls}>({obj}, {missing_field(obj, cls)}, [&](const qv::Ref<{cls}>& component) "
                          f"{{ component->{method}({', '.join(call_args)}); }});")
         else:
             c.at(r.line, f"    {r.node}->{r.socket}({', '.join(call_args)});")

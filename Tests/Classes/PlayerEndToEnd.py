@@ -6354,7 +6354,7 @@ def case_lab_ferrofluid_bad_pool(args):
     # turn logs one null-reference (four segment steps: the fixed dial's two, the placed one's two),
     # the piece's chain one at the stage step and ends there (no checkpoint, so nothing is saved). The
     # pool without its script: the stage step is skipped and checkpoint 2 is reached; the pool never
-    # solves. Neither crashes.
+    # solves, and each of the three skipped steps' references warns once. Neither crashes.
     folder = generate_renamed(args, "lab-ferrofluid", "ferroFluidObject")
     moments = lab_ferrofluid_moments(folder, "lab-ferrofluid")
     home = os.path.join(args.work, "home-renamed")
@@ -6376,6 +6376,8 @@ def case_lab_ferrofluid_bad_pool(args):
     output = lab_ferrofluid_run(args, folder, "pool without its script", "lab-ferrofluid.touches",
                                 moments["dial-freed"] + 10, home)
     check("Exception" not in output, "a chain failed", output)
+    check(output.count(skipped_step_warning("Lab.FerroFluid.Pool", "PuzzleItemFerroFluid")) == 3,
+          "the pool's three references were not warned about once each", output)
     reached = re.findall(r"GameProgress: checkpoint (\w+)\n", output)
     check(reached == [LAB_FERROFLUID_CHECKPOINTS[0]], "the checkpoints reached: %r" % reached, output)
     ids, records = lab_ferrofluid_save(home)
@@ -6745,8 +6747,8 @@ def case_lab_power_continue(args):
 
 def case_lab_power_broken(args):
     # Bad scene data, each played by the whole replay. lab-power-broken (the notes named otherwise,
-    # the charge gauge without its gauge): the notes' hint step and the gauge's calls are skipped and
-    # every checkpoint is still reached. The main gauge renamed (--rename-object PowerGauge): the
+    # the charge gauge without its gauge): the notes' hint step and the gauge's calls are skipped (each
+    # of the gauge's three references warns once) and every checkpoint is still reached. The main gauge renamed (--rename-object PowerGauge): the
     # first run's focus step ends at its first call with one logged null reference and saves no
     # checkpoint, input stays free, and the next event, the crank solved again, runs its chain to
     # its checkpoint.
@@ -6758,6 +6760,8 @@ def case_lab_power_broken(args):
     shutil.rmtree(home, ignore_errors=True)
     output = lab_power_run(args, folder, "broken", "lab-power.touches", moments["end"] + 10, home)
     lab_power_clean("broken", output)
+    check(output.count(skipped_step_warning(names["PowerChargeGauge"], "TremblingGauge")) == 3,
+          "the charge gauge's three references were not warned about once each", output)
     check(lab_power_reached(output) == expected, "the broken corner reached %r" % lab_power_reached(output), output)
     _, _, state = lab_power_slot(home)
     records = lab_power_records(state)
@@ -7274,6 +7278,11 @@ LAB_TABLE_CUTSCENE_WARNING = "Trigger Cutscene: the controller, cutscene, camera
 LAB_TABLE_FRAMES_WARNING = "Goggles: more frames asked for than there are, on Game Controller\n"
 
 
+def skipped_step_warning(obj, component):
+    # What a graph's call or property step warns, once per reference, when its object lacks the component.
+    return "%s has no %s: the graph's step there is skipped\n" % (obj, component)
+
+
 def lab_table_rows(role):
     # The texts of the table section's rows of a role, in table order.
     table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Lab",
@@ -7440,7 +7449,8 @@ def case_lab_table_continue(args):
 
 def case_lab_table_broken(args):
     # lab-table-broken, built with the room's checks off: the ambience without its clip player (both
-    # clip-group steps skipped, their chains go on to checkpoint 1 and Beam_3_Active), the eyepiece
+    # clip-group steps skipped, one warning for each step's reference, their chains go on to
+    # checkpoint 1 and Beam_3_Active), the eyepiece
     # with two overlay frames (the signal that asks for three: one assertion, warned about), the
     # closing without its cutscene (one warning, no closing, no MovedToHub) and the fourth layer out
     # of the tag manager. The layer is named only by the closing's last culling step, which the missing
@@ -7453,7 +7463,9 @@ def case_lab_table_broken(args):
     output = lab_table_run(args, folder, "broken", "lab-table.touches", moments["moved-to-hub"] + 5, home)
     check(output.count(LAB_TABLE_CUTSCENE_WARNING) == 1, "the missing cutscene was not warned about once", output)
     check(output.count(LAB_TABLE_FRAMES_WARNING) == 1, "the missing frames were not warned about once", output)
-    check(output.count("TarvoEngine.Debug:LogWarning") == 2, "other warnings were logged", output)
+    check(output.count(skipped_step_warning("Lab.Table.Ambience", "RandomClipPlayer")) == 2,
+          "the clip player's two references were not warned about once each", output)
+    check(output.count("TarvoEngine.Debug:LogWarning") == 4, "other warnings were logged", output)
     check("Set camera culling mask: no layer is named" not in output, "a culling step ran", output)
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(reached == checkpoints, "the checkpoints reached: %r" % reached, output)
@@ -7473,7 +7485,7 @@ LAB_OPEN_EVERY = 30
 LAB_OPEN_FRAMES = 360
 
 
-# The row of corners before the Lab's start face (tools/datagen/content/LabRoom.cpp): seven, 40
+# The row of corners before the Lab's start face (tools/datagen/content/RoomFrame.cpp): seven, 40
 # apart along x about x = 0, the outermost ones' middles in the inner 60% of the main camera's 60
 # degrees at 16:9; the power corner, the first, on the left. A spread on the screen point of its
 # first face reaches it; a pinch leaves it.

@@ -140,13 +140,13 @@
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
-#include "tools/datagen/content/LabRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
 #include "tools/datagen/content/MechanismsCRoom.h"
 #include "tools/datagen/content/MechanismsRoom.h"
 #include "tools/datagen/content/MirrorRoom.h"
 #include "tools/datagen/content/ObjectRename.h"
+#include "tools/datagen/content/RoomFrame.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SlidesAndPathsRoom.h"
@@ -456,7 +456,7 @@ void PrintUsage(FILE* to)
                      "Variants:\n");
     for (const Variant& v : kVariants)
         std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
-    for (const LabRoom::Variant& v : LabRoom::AllVariants())
+    for (const RoomFrame::Variant& v : RoomFrame::AllVariants())
         std::fprintf(to, "  %-22s %s\n", v.name, v.meaning);
 }
 
@@ -470,7 +470,7 @@ const Variant* FindVariant(const std::string& name)
 
 bool IsVariant(const std::string& name)
 {
-    return FindVariant(name) != nullptr || LabRoom::FindCorner(name) != nullptr;
+    return FindVariant(name) != nullptr || RoomFrame::FindCorner(name) != nullptr;
 }
 
 template <typename T> T* Make()
@@ -577,8 +577,8 @@ struct TouchRoom
 // level; any other level alone.
 void ListCampaign(Game::LevelLoader& loader, const char* levelName)
 {
-    if (LabRoom::Whole())
-        ListLevels(loader, LabRoom::CampaignLevels());
+    if (RoomFrame::Whole())
+        ListLevels(loader, RoomFrame::SelectedCampaign());
     else
         ListOneLevel(loader, levelName);
 }
@@ -2737,7 +2737,7 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
 bool ResolveRenamedObject(const Options& options, std::string& text)
 {
     const std::string& v = options.variant;
-    const LabRoom::Corner* corner = LabRoom::FindCorner(v);
+    const RoomFrame::Corner* corner = RoomFrame::FindCorner(v);
     const std::vector<ObjectRename::Literal>* table = corner != nullptr ? &corner->literals : nullptr;
     std::string why = "the variant '" + v + "' has no room graph to rename an object of";
     if (table != nullptr && ObjectRename::Resolve(*table, options.renameObject, text, why))
@@ -2932,8 +2932,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    const bool labCorner = LabRoom::Select(v);
-    if (labCorner)
+    const bool roomCorner = RoomFrame::Select(v);
+    if (roomCorner)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -4905,18 +4905,19 @@ int Generate(const Options& options)
             return 1;
     }
 
-    // A Lab corner's sub-room (tools/datagen/content/LabRoom.h): the frame and the selected corner.
-    if (labCorner)
+    // A room corner's sub-room or a room's whole level (tools/datagen/content/RoomFrame.h): the frame
+    // and the selected corner.
+    if (roomCorner)
     {
-        LabRoom::Built built;
-        if (!buildTouchRoom("lab corner room", false, LabRoom::BuildShapes, LabRoom::ScriptClasses(), LabRoom::Build,
-                            LabRoom::WritePlaythrough, built, LabRoom::Selected().levelName))
+        RoomFrame::Built built;
+        if (!buildTouchRoom("lab corner room", false, RoomFrame::BuildShapes, RoomFrame::ScriptClasses(),
+                            RoomFrame::Build, RoomFrame::WritePlaythrough, built, RoomFrame::Selected().levelName))
             return 1;
         auto* tagManager = static_cast<TagManager*>(tags);
-        tagManager->RegisterLayer(LabRoom::kIconLayer, kRuntimeInventoryShownLayer);
-        tagManager->RegisterLayer(LabRoom::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
-        // The tone the corners' sound clips stream (LabRoom::kToneResource).
-        if (WriteToneResource((dataFolder + "/" + LabRoom::kToneResource).c_str()) != LabRoom::kToneBytes)
+        tagManager->RegisterLayer(RoomFrame::kIconLayer, kRuntimeInventoryShownLayer);
+        tagManager->RegisterLayer(RoomFrame::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        // The tone the corners' sound clips stream (RoomFrame::kToneResource).
+        if (WriteToneResource((dataFolder + "/" + RoomFrame::kToneResource).c_str()) != RoomFrame::kToneBytes)
             return 1;
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;

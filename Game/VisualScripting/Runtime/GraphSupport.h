@@ -1,5 +1,6 @@
 #pragma once
 // What the generated graphs use: the base types, the runtime's services and get-or-add.
+#include "Game/Objects/GameDebug.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -62,6 +63,20 @@ template <class T> T PropertyDefault()
     else
         return T{};
 }
+// Bad scene data: a call or property step's object lacks its component C. The step is skipped and the
+// chain goes on; the first time for this reference it is asserted and warned about, naming the object
+// and the component (the player's platform keeps assertions silent).
+template <class C> void ReportMissingComponent(const qv::Ref<TarvoEngine::GameObject>& object, bool& warned)
+{
+    if (warned)
+        return;
+    warned = true;
+    GameDebug::AssertAndWarnWithContext(System::String::Concat(object->get_name(), QV_STR(u" has no "),
+                                                               System::String::FromUtf8(C::s_Type.name),
+                                                               QV_STR(u": the graph's step there is skipped")),
+                                        object);
+}
+
 // A property step: the field of the object's component C, or the default without either.
 template <class C, class T, class Get> T ReadComponentField(const qv::Ref<TarvoEngine::GameObject>& object, Get&& get)
 {
@@ -70,16 +85,31 @@ template <class C, class T, class Get> T ReadComponentField(const qv::Ref<TarvoE
     qv::Ref<C> component = object->GetComponent<C>();
     return component == nullptr ? PropertyDefault<T>() : get(component);
 }
-// A property read with a property cache: the field of the object's component C, kept in `cache`; the
-// last value read when the component is missing. A null object ends the chain (NullReferenceException).
+// The same, warning once for the reference (`warned`) when the object lacks the component.
 template <class C, class T, class Get>
-T ReadComponentFieldCached(const qv::Ref<TarvoEngine::GameObject>& object, T& cache, Get&& get)
+T ReadComponentField(const qv::Ref<TarvoEngine::GameObject>& object, bool& warned, Get&& get)
+{
+    if (object == nullptr)
+        return PropertyDefault<T>();
+    qv::Ref<C> component = object->GetComponent<C>();
+    if (component != nullptr)
+        return get(component);
+    ReportMissingComponent<C>(object, warned);
+    return PropertyDefault<T>();
+}
+// A property read with a property cache: the field of the object's component C, kept in `cache`; the
+// last value read when the component is missing (warned once for the reference). A null object ends
+// the chain (NullReferenceException).
+template <class C, class T, class Get>
+T ReadComponentFieldCached(const qv::Ref<TarvoEngine::GameObject>& object, T& cache, bool& warned, Get&& get)
 {
     if (object == nullptr)
         qv::ThrowNullReference();
     qv::Ref<C> component = object->GetComponent<C>();
     if (component != nullptr)
         cache = get(component);
+    else
+        ReportMissingComponent<C>(object, warned);
     return cache;
 }
 // Writes only when both exist.
@@ -91,22 +121,38 @@ template <class C, class Set> void WriteComponentField(const qv::Ref<TarvoEngine
     if (component != nullptr)
         set(component);
 }
+// The same, warning once for the reference (`warned`) when the object lacks the component.
+template <class C, class Set>
+void WriteComponentField(const qv::Ref<TarvoEngine::GameObject>& object, bool& warned, Set&& set)
+{
+    if (object == nullptr)
+        return;
+    qv::Ref<C> component = object->GetComponent<C>();
+    if (component != nullptr)
+        set(component);
+    else
+        ReportMissingComponent<C>(object, warned);
+}
 // A component-call step: a null object raises NullReferenceException; a missing component skips the
-// call.
-template <class C, class Call> void CallComponent(const qv::Ref<TarvoEngine::GameObject>& object, Call&& call)
+// call (warned once for the reference).
+template <class C, class Call>
+void CallComponent(const qv::Ref<TarvoEngine::GameObject>& object, bool& warned, Call&& call)
 {
     if (object == nullptr)
         qv::ThrowNullReference();
     qv::Ref<C> component = object->GetComponent<C>();
     if (component != nullptr)
         call(component);
+    else
+        ReportMissingComponent<C>(object, warned);
 }
 // A component-call step that skips the call for a null object as for a missing component.
-template <class C, class Call> void CallComponentIfPresent(const qv::Ref<TarvoEngine::GameObject>& object, Call&& call)
+template <class C, class Call>
+void CallComponentIfPresent(const qv::Ref<TarvoEngine::GameObject>& object, bool& warned, Call&& call)
 {
     if (object == nullptr)
         return;
-    CallComponent<C>(object, std::forward<Call>(call));
+    CallComponent<C>(object, warned, std::forward<Call>(call));
 }
 
 // A kept event argument goes into its variable as it is, except that a text variable takes an object

@@ -282,12 +282,18 @@ TEST_F(KitGraphTest, CallAndPropertyStepsUseTheComponentAndSkipWithoutIt)
     DoorSignals()->Signal();
     EXPECT_EQ(Calls(), (Strings{"poked poked", "after", "written"}));
     EXPECT_EQ(holder->text->ToUtf8(), "written");
-    // Without the component: no call, Out still leads on, the write is dropped, the read is empty.
+    // Without the component: no call, Out still leads on, the write is dropped, the read is empty. The
+    // reference's missing component is warned about once (its call and property steps share it),
+    // naming the object and the component; the next run skips alike and says nothing more.
     TarvoEngine::Object::DestroyImmediate(holder);
-    Calls().clear();
-    DoorSignals()->Signal();
-    EXPECT_EQ(Calls(), (Strings{"after", ""}));
-    EXPECT_TRUE(LogLines().empty());
+    const Strings warning = {"2 Kit Door has no LabelHolder: the graph's step there is skipped"};
+    for (int run = 0; run < 2; ++run)
+    {
+        Calls().clear();
+        DoorSignals()->Signal();
+        EXPECT_EQ(Calls(), (Strings{"after", ""})) << run;
+        EXPECT_EQ(LogLines(), warning) << run;
+    }
 }
 
 TEST_F(KitGraphTest, AFailingChainLogsOnceWhileTheRaisersOtherHandlersAndTheFrameGoOn)

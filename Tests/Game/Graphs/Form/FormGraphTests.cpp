@@ -177,7 +177,10 @@ TEST_F(FormGraphTest, ACachedReadGivesTheLastValueWithoutTheComponentAndTheAcces
     EXPECT_EQ(doorHolder->text->ToUtf8(), "");
     TarvoEngine::Object::DestroyImmediate(doorHolder);
     logic->ReadLabel();
-    EXPECT_EQ(Calls(), (Strings{"first", "second", "second"})) << "the last value read";
+    logic->ReadLabel();
+    EXPECT_EQ(Calls(), (Strings{"first", "second", "second", "second"})) << "the last value read";
+    EXPECT_EQ(WarningLines(), Strings{"2 Form Door has no LabelHolder: the graph's step there is skipped"})
+        << "the property step's reference warns once";
     EXPECT_EQ(logic->Value_label_cache()->ToUtf8(), "second");
     EXPECT_EQ(logic->get_doorLabel()->ToUtf8(), "") << "no component: the empty text";
     // Without the object the read ends its chain with one logged null reference.

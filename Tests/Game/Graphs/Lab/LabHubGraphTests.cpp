@@ -459,7 +459,12 @@ TEST_P(LabHubDialTest, EachDialSetsOnlyItsOwnAxisOfTheGridAndWithoutTheGridScrip
         EXPECT_EQ(grid->get_TargetCell().get(), cells[Game::LabColourGrid::kColumns + 5].get());
     }
     EXPECT_EQ(Exceptions(), "");
-    EXPECT_TRUE(asserts.empty());
+    // Without the grid script both call steps are skipped; their one reference warns once, naming it.
+    EXPECT_EQ(asserts.size(), withGrid ? 0u : 1u) << Listed(asserts);
+    if (!withGrid && asserts.size() == 1)
+    {
+        EXPECT_EQ(asserts[0], std::string(kHubColourGrid) + " has no LabColourGrid: the graph's step there is skipped");
+    }
     EXPECT_EQ(controller->InputBlockCount(), 0);
 }
 

@@ -403,7 +403,12 @@ TEST_P(LabKinetLaserTest, TheBeamInputLightsTheLaserAndItsSolveReportsItsTargetO
     EXPECT_FALSE(Item(kKinetLaserEmitter)->get_HintAvailable());
     EXPECT_EQ(Item(kKinetSecondTarget)->get_HintAvailable(), c.secondTargetHint);
     EXPECT_EQ(controller->InputBlockCount(), 0);
-    EXPECT_TRUE(asserts.empty()) << Listed(asserts);
+    // Without its mirror, the call's and the property's references each warn once, naming it.
+    const std::string skipped =
+        std::string(kKinetLaserEmitter) + " has no PuzzleItemLaserMirror: the graph's step there is skipped";
+    EXPECT_EQ(asserts.size(), c.mirror ? 0u : 2u) << Listed(asserts);
+    for (size_t i = 0; i < asserts.size(); ++i)
+        EXPECT_EQ(asserts[i], skipped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, LabKinetLaserTest,
