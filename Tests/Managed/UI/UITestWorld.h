@@ -27,6 +27,7 @@ std::string EventsText();
 std::vector<std::string>& LogLines();
 
 using namespace TarvoEngine::UI;
+using ObjectRef = qv::Ref<TarvoEngine::GameObject>;
 
 // Receives every kind and notes it; `throwOn` names an event it fails on after noting it; the hook
 // runs on every event after the note (empty: nothing).
