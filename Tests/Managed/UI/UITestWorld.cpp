@@ -56,6 +56,13 @@ QV_DEFINE_TYPE(UITest::ClickOnly, "UITest", "ClickOnly")
 {
     t.Interface<TarvoEngine::UI::IPointerClickReceiver>();
 }
+QV_DEFINE_TYPE(UITest::TapRecorder, "UITest", "TapRecorder")
+{
+    using namespace TarvoEngine::UI;
+    t.Interface<IPointerEnterReceiver>().Interface<IPointerExitReceiver>().Interface<IPointerDownReceiver>();
+    t.Interface<IPointerUpReceiver>().Interface<IPointerClickReceiver>().Interface<IDropReceiver>();
+}
+QV_DEFINE_TYPE(UITest::NotingModule, "UITest", "NotingModule") {}
 QV_DEFINE_TYPE(UITest::ScriptedInput, "UITest", "ScriptedInput") {}
 QV_DEFINE_TYPE(UITest::ListRaycaster, "UITest", "ListRaycaster") {}
 
@@ -101,6 +108,34 @@ void Recorder::OnMoved(qv::Ref<MoveEventData> e)
 {
     static const char* const kNames[] = {"left", "up", "right", "down", "none"};
     Note((std::string("move ") + kNames[static_cast<int32_t>(e->GetMoveDirection())]).c_str(), e);
+}
+
+void TapRecorder::Note(const std::string& event)
+{
+    Events().push_back(get_gameObject()->get_name()->ToUtf8() + " " + event);
+}
+
+void TapRecorder::OnPointerClicked(qv::Ref<PointerEvent> e)
+{
+    Note("click " + std::to_string(e->m_ClickCount));
+}
+
+void NotingModule::Note(const char* call)
+{
+    Events().push_back(std::string(label) + " " + call);
+}
+
+void SetInputOverride(qv::Ref<InputModuleBase> module, qv::Ref<InputSource> input)
+{
+    const qv::FieldInfo* field = InputModuleBase::s_Type.FindField("m_InputOverride");
+    ASSERT_NE(field, nullptr);
+    *reinterpret_cast<qv::Ref<InputSource>*>(reinterpret_cast<char*>(module.get()) + field->offset) = input;
+}
+
+float& Now()
+{
+    static float now = 0.0f;
+    return now;
 }
 
 void ClickOnly::OnPointerClicked(qv::Ref<PointerEvent>)
@@ -174,8 +209,8 @@ namespace
 qv::Assembly* RegisterUITestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("UITest.dll");
-    for (qv::TypeInfo* t : {&RecordingLogHandler::s_Type, &Recorder::s_Type, &ClickOnly::s_Type, &ScriptedInput::s_Type,
-                            &ListRaycaster::s_Type})
+    for (qv::TypeInfo* t : {&RecordingLogHandler::s_Type, &Recorder::s_Type, &ClickOnly::s_Type, &TapRecorder::s_Type,
+                            &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

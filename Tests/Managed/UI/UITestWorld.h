@@ -8,6 +8,7 @@
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Managed/UI/Events/EventDispatch.h"
+#include "Managed/UI/Events/InputModuleBase.h"
 #include "Managed/UI/Events/InputSource.h"
 #include "Managed/UI/Events/RaycasterBase.h"
 #include "Platform/Qorvex/Heap.h"
@@ -89,6 +90,51 @@ class ClickOnly : public TarvoEngine::GameBehaviour, public IPointerClickReceive
     void OnPointerClicked(qv::Ref<PointerEvent>) override;
 };
 
+// Only the kinds a tap target takes: enter, exit, down, up, click and drop.
+class TapRecorder : public TarvoEngine::GameBehaviour,
+                    public IPointerEnterReceiver,
+                    public IPointerExitReceiver,
+                    public IPointerDownReceiver,
+                    public IPointerUpReceiver,
+                    public IPointerClickReceiver,
+                    public IDropReceiver
+{
+    QV_CLASS(TapRecorder, TarvoEngine::GameBehaviour)
+  public:
+    TapRecorder() = default;
+    void OnPointerEntered(qv::Ref<PointerEvent>) override { Note("enter"); }
+    void OnPointerExited(qv::Ref<PointerEvent>) override { Note("exit"); }
+    void OnPointerPressed(qv::Ref<PointerEvent>) override { Note("down"); }
+    void OnPointerReleased(qv::Ref<PointerEvent>) override { Note("up"); }
+    void OnPointerClicked(qv::Ref<PointerEvent> e) override;
+    void OnDropped(qv::Ref<PointerEvent>) override { Note("drop"); }
+
+  private:
+    void Note(const std::string& event);
+};
+
+// A module that notes what the event system asks of it ("<object> <call>").
+class NotingModule : public InputModuleBase
+{
+    QV_CLASS(NotingModule, InputModuleBase)
+  public:
+    NotingModule() = default;
+    void ProcessFrame() override { Note("process"); }
+    bool WantsActivation() override { return wants && InputModuleBase::WantsActivation(); }
+    bool IsSupported() override { return supported; }
+    void OnActivate() override { Note("activate"); }
+    void OnDeactivate() override { Note("deactivate"); }
+    void TickModule() override { ++ticks; }
+
+    const char* label = "module";
+    bool wants = true;
+    bool supported = true;
+    int32_t ticks = 0;
+
+  private:
+    void Note(const char* call);
+};
+
 // Input as the test sets it for the next frame.
 class ScriptedInput : public InputSource
 {
@@ -150,6 +196,12 @@ class ListRaycaster : public RaycasterBase
     bool hasPriority = false;
     int32_t sortPriority = 0;
 };
+
+// Points a module at an input source (the field no library code sets).
+void SetInputOverride(qv::Ref<InputModuleBase> module, qv::Ref<InputSource> input);
+
+// The unscaled clock the modules read, moved by the test.
+float& Now();
 
 class UIFixture : public ::testing::Test
 {
