@@ -6,6 +6,7 @@
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Cameras/CameraRegistration.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -228,6 +229,8 @@ const EngineRegistrationLists kUILists = {
     nullptr, 0, kUICalls, std::size(kUICalls), kUIAssemblies.data(), kUIAssemblies.size()};
 
 const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
+// The plain input source reads the engine's axes and buttons.
+const bool s_InputManagerClass = AddSuiteClassList(&RegisterClass_InputManager);
 // Raycasters report cameras whose depths order their hits.
 const bool s_CameraClasses = AddSuiteClassList(&RegisterCameraClasses);
 
@@ -241,6 +244,9 @@ bool CreateUIWorld()
     GetMessageHandler().Build();
     if (GetManagerByIndexUnchecked(kTagManager) == nullptr)
         SetManagerByIndex(kTagManager, Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (GetManagerByIndexUnchecked(kInputManager) == nullptr)
+        SetManagerByIndex(kInputManager,
+                          Object::Produce(TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (GetDelayedCallManagerPtr() == nullptr)
         SetManagerByIndex(kDelayedCallManager,
                           Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
