@@ -1,5 +1,6 @@
 #include "Managed/UI/Events/EventSystem.h"
 
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -16,6 +17,8 @@
 QV_DEFINE_TYPE(TarvoEngine::UI::EventSystem, "TarvoEngine.UI", "EventSystem")
 {
     using E = TarvoEngine::UI::EventSystem;
+    for (const char* field : {"m_FirstSelected", "m_SendNavigationEvents", "m_DragThreshold"})
+        t.FieldAttr(field, &TarvoEngine::SerializeField::s_Type);
     t.FieldAttr("m_FirstSelected", &TarvoEngine::Serialization::FormerlySerializedAsAttribute::s_Type, "m_Selected");
     t.Method<&E::Update>("Update", qv::kMethodAttrFamily);
     t.Method<&E::OnApplicationFocus>("OnApplicationFocus", qv::kMethodAttrFamily);

@@ -1,5 +1,6 @@
 #include "Managed/UI/Events/StandaloneInputModule.h"
 
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/MathTypes.h"
@@ -8,6 +9,9 @@
 
 QV_DEFINE_TYPE(TarvoEngine::UI::StandaloneInputModule, "TarvoEngine.UI", "StandaloneInputModule")
 {
+    for (const char* field : {"m_HorizontalAxisName", "m_VerticalAxisName", "m_SubmitButtonName", "m_CancelButtonName",
+                              "m_MovesPerSecond", "m_FirstRepeatDelay", "m_ForceModuleActive"})
+        t.FieldAttr(field, &TarvoEngine::SerializeField::s_Type);
     t.FieldAttr("m_ForceModuleActive", &TarvoEngine::Serialization::FormerlySerializedAsAttribute::s_Type,
                 "m_AllowActivationOnMobileDevice");
 }
