@@ -32,6 +32,7 @@ qv::Assembly* RegisterUIAssembly()
                             &PointerEvent::s_Type,
                             &RaycasterBase::s_Type,
                             &RaycasterRegistry::s_Type,
+                            &PhysicsRaycastBindings::s_Type,
                             &IEventReceiver::s_Type,
                             &EventDispatch::s_Type,
                             &EventSystem::s_Type,

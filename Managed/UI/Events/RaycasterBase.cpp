@@ -11,10 +11,25 @@ QV_DEFINE_TYPE(TarvoEngine::UI::RaycasterRegistry, "TarvoEngine.UI", "RaycasterR
     t.StaticField("s_Raycasters", &TarvoEngine::UI::RaycasterRegistry::Statics::s_Raycasters, qv::kFieldAttrPrivate);
 }
 
+QV_DEFINE_TYPE(TarvoEngine::UI::PhysicsRaycastBindings, "TarvoEngine.UI", "PhysicsRaycastBindings")
+{
+    t.RuntimeLayout();
+    t.StaticField("s_Instance", &TarvoEngine::UI::PhysicsRaycastBindings::Statics::s_Instance, qv::kFieldAttrPrivate);
+}
+
 namespace TarvoEngine::UI
 {
 namespace
 {
+bool PhysicsRaycast(TarvoEngine::Ray ray, TarvoEngine::RaycastHit& hit, float maxDistance, int32_t mask)
+{
+    return TarvoEngine::Physics::Raycast(ray, hit, maxDistance, mask);
+}
+qv::Ref<qv::Array<TarvoEngine::RaycastHit>> PhysicsRaycastAll(TarvoEngine::Ray ray, float maxDistance, int32_t mask)
+{
+    return TarvoEngine::Physics::RaycastAll(ray, maxDistance, mask);
+}
+
 int32_t IndexByIdentity(qv::Ref<RaycasterList> list, const RaycasterBase* raycaster)
 {
     for (int32_t i = 0; i < list->Count(); ++i)
@@ -54,6 +69,20 @@ qv::Ref<System::String> RaycasterBase::ToString()
     for (const qv::Ref<System::Object>& part : parts)
         text = System::String::Concat(qv::Ref<System::Object>(text), part);
     return text;
+}
+
+PhysicsRaycastBindings::PhysicsRaycastBindings()
+    : m_Raycast3D(&PhysicsRaycast), m_Raycast3DAll(&PhysicsRaycastAll), m_Raycast2D(nullptr),
+      m_RayIntersectionAll2D(nullptr)
+{
+}
+
+qv::Ref<PhysicsRaycastBindings> PhysicsRaycastBindings::GetInstance()
+{
+    Statics& s = S();
+    if (s.s_Instance.IsNull())
+        s.s_Instance = qv::New<PhysicsRaycastBindings>();
+    return s.s_Instance;
 }
 
 void RaycasterRegistry::AddRaycaster(qv::Ref<RaycasterBase> raycaster)

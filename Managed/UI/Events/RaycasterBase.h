@@ -1,6 +1,9 @@
 #pragma once
-// The base of the raycasters, which turn a pointer position into hits for one kind of content, and
-// the registry of the enabled ones, in the order they were enabled, which the event system walks.
+// The base of the raycasters, which turn a pointer position into hits for one kind of content, the
+// registry of the enabled ones, in the order they were enabled, which the event system walks, and
+// the physics ray casts they may use.
+#include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/Ray.h"
 #include "Managed/UI/Events/EventRecords.h"
 #include "Managed/UI/Events/UIBehaviourBase.h"
 #include "Platform/Qorvex/Statics.h"
@@ -49,4 +52,32 @@ class RaycasterRegistry : public System::Object
     static qv::Ref<RaycasterList> GetRaycasters() { return S().s_Raycasters; }
 };
 #undef TARVO_UI_RAYCASTER_REGISTRY_STATICS
+
+// The physics ray casts the raycasters use, each possibly missing: a missing one is the absence of
+// that kind of physics (nothing added, nothing blocks). The 3D casts are bound to the linked physics
+// API; the 2D ones stay empty until the 2D managed API offers them.
+#define TARVO_UI_PHYSICS_BINDINGS_STATICS(F) F(private, qv::Ref<PhysicsRaycastBindings>, s_Instance, )
+class PhysicsRaycastBindings final : public System::Object
+{
+    QV_CLASS(PhysicsRaycastBindings, System::Object)
+    QV_STATICS(PhysicsRaycastBindings, TARVO_UI_PHYSICS_BINDINGS_STATICS)
+  public:
+    using Raycast3D = bool (*)(TarvoEngine::Ray ray, TarvoEngine::RaycastHit& hit, float maxDistance, int32_t mask);
+    using Raycast3DAll = qv::Ref<qv::Array<TarvoEngine::RaycastHit>> (*)(TarvoEngine::Ray ray, float maxDistance,
+                                                                         int32_t mask);
+    using Raycast2D = bool (*)(TarvoEngine::Vector2 origin, TarvoEngine::Vector2 direction, float maxDistance,
+                               int32_t mask, qv::Ref<System::Object>& hit);
+    using RayIntersectionAll2D = qv::Ref<System::Array> (*)(TarvoEngine::Ray ray, float maxDistance, int32_t mask);
+
+    PhysicsRaycastBindings();
+    // Made on the first call, never refreshed.
+    static qv::Ref<PhysicsRaycastBindings> GetInstance();
+
+    // Function handles, no managed references.
+    Raycast3D m_Raycast3D;
+    Raycast3DAll m_Raycast3DAll;
+    Raycast2D m_Raycast2D;
+    RayIntersectionAll2D m_RayIntersectionAll2D;
+};
+#undef TARVO_UI_PHYSICS_BINDINGS_STATICS
 } // namespace TarvoEngine::UI

@@ -1,6 +1,7 @@
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/UI/Events/EventSystem.h"
 #include "Managed/UI/Events/InputModuleBase.h"
+#include "Managed/UI/Events/StandaloneInputModule.h"
 #include "Tests/Managed/UI/UITestWorld.h"
 
 #include <cmath>
@@ -193,4 +194,58 @@ TEST_F(UIFixture, AnObjectWithOnlyAnInputSourceSubclassGetsAPlainOne)
     // The player's input has no mouse.
     EXPECT_FALSE(input->IsMousePresent());
     (void)scripted;
+}
+
+TEST_F(UIFixture, ThePhysicsBindingsHoldThe3DCastsAndLeaveThe2DOnesEmpty)
+{
+    qv::Ref<PhysicsRaycastBindings> bindings = PhysicsRaycastBindings::GetInstance();
+    EXPECT_EQ(PhysicsRaycastBindings::GetInstance().get(), bindings.get());
+    EXPECT_NE(bindings->m_Raycast3D, nullptr);
+    EXPECT_NE(bindings->m_Raycast3DAll, nullptr);
+    EXPECT_EQ(bindings->m_Raycast2D, nullptr);
+    EXPECT_EQ(bindings->m_RayIntersectionAll2D, nullptr);
+}
+
+// The stored fields data may hold, with their former names.
+TEST_F(UIFixture, TheStoredFieldsAreSerializedUnderTheirNamesAndFormerNames)
+{
+    struct Case
+    {
+        const qv::TypeInfo* type;
+        const char* field;
+        const char* former;
+    };
+    const Case cases[] = {
+        {&EventSystem::s_Type, "m_FirstSelected", "m_Selected"},
+        {&EventSystem::s_Type, "m_SendNavigationEvents", nullptr},
+        {&EventSystem::s_Type, "m_DragThreshold", nullptr},
+        {&StandaloneInputModule::s_Type, "m_HorizontalAxisName", nullptr},
+        {&StandaloneInputModule::s_Type, "m_VerticalAxisName", nullptr},
+        {&StandaloneInputModule::s_Type, "m_SubmitButtonName", nullptr},
+        {&StandaloneInputModule::s_Type, "m_CancelButtonName", nullptr},
+        {&StandaloneInputModule::s_Type, "m_MovesPerSecond", nullptr},
+        {&StandaloneInputModule::s_Type, "m_FirstRepeatDelay", nullptr},
+        {&StandaloneInputModule::s_Type, "m_ForceModuleActive", "m_AllowActivationOnMobileDevice"},
+    };
+    for (const Case& c : cases)
+    {
+        qv::EnsureDescribed(c.type);
+        const qv::FieldInfo* f = c.type->FindField(c.field);
+        ASSERT_NE(f, nullptr) << c.field;
+        EXPECT_EQ(f->flags & qv::kFieldAttrNotSerialized, 0u) << c.field;
+        bool serialized = false;
+        const char* former = nullptr;
+        for (uint32_t i = 0; i < f->attributeCount; ++i)
+        {
+            const std::string name = f->attributes[i].type->name;
+            serialized |= name == "SerializeField";
+            if (name == "FormerlySerializedAsAttribute")
+                former = f->attributes[i].text;
+        }
+        EXPECT_TRUE(serialized) << c.field;
+        EXPECT_EQ(std::string(former ? former : "-"), std::string(c.former ? c.former : "-")) << c.field;
+    }
+    // Run-time state is not stored.
+    for (const char* field : {"m_CurrentSelected", "m_Paused", "m_Modules"})
+        EXPECT_NE(EventSystem::s_Type.FindField(field)->flags & qv::kFieldAttrNotSerialized, 0u) << field;
 }
