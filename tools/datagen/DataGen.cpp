@@ -3930,8 +3930,7 @@ int Generate(const Options& options)
         if (!room.MakeScripts("ui-events"))
             return 1;
         UiEventsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                                [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
-                                brokenPreset};
+                                [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }, brokenPreset};
         std::string why;
         if (!UiEventsRoom::Build(sink, why))
         {

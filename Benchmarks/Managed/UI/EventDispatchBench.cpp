@@ -170,8 +170,8 @@ void BM_PlainHierarchyWalk(benchmark::State& state)
     {
         objects[level].parent = level - 1;
         for (int c = 0; c <= kScripts; ++c)
-            objects[level].components[c] = level == 0 && c == 3 ? std::make_unique<PlainReceiver>()
-                                                                : std::make_unique<PlainComponent>();
+            objects[level].components[c] =
+                level == 0 && c == 3 ? std::make_unique<PlainReceiver>() : std::make_unique<PlainComponent>();
     }
     int count = 0;
     for (auto _ : state)
