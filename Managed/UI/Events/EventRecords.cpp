@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/UI/Core/UILiterals.h"
+#include "Managed/UI/Events/EventSystem.h"
 #include "Managed/UI/Events/RaycasterBase.h"
 #include "Platform/Qorvex/Box.h"
 #include "Platform/Qorvex/Reflection.h"
