@@ -1,3 +1,4 @@
+#include "Managed/TarvoEngine/Device.h"
 #include "Managed/UI/Events/EventSystem.h"
 #include "Managed/UI/Events/StandaloneInputModule.h"
 #include "Tests/Game/ScopedInternalCall.h"
