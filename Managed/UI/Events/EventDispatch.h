@@ -109,7 +109,8 @@ class EventDispatch final : public System::Object
     // A disabled behaviour receives nothing; a receiver that is no behaviour always receives.
     template <class R> static bool IsEligibleReceiver(qv::Ref<TarvoEngine::Component> component)
     {
-        if (dynamic_cast<R*>(component.get()) == nullptr)
+        // The runtime's interface table, not a C++ cross cast (several times dearer per component).
+        if (component.IsNull() || !qv::IsInstanceOf(component.get(), qv::TypeOf<R>()))
             return false;
         qv::Ref<TarvoEngine::Behaviour> behaviour = qv::As<TarvoEngine::Behaviour>(component);
         if (behaviour.IsNull() || !behaviour->IsNativeObjectAlive())
@@ -127,7 +128,9 @@ class EventDispatch final : public System::Object
         if (target == nullptr || !target->get_activeInHierarchy())
             return;
         PooledList<qv::Ref<TarvoEngine::Component>> components;
-        target->GetComponents<TarvoEngine::Component>(components.list);
+        // The engine's search keeps the object's component order and leaves out what cannot be an R,
+        // so only the candidates get wrappers and the tests below.
+        target->get_transform()->GetComponents(TarvoEngine::TypeObjectOf<R>(), components.list);
         const int32_t n = components.list->Count();
         for (int32_t i = 0; i < n; ++i)
         {
