@@ -3,6 +3,7 @@
 #include "Tests/Managed/UI/UITestWorld.h"
 
 #include <functional>
+#include <gc/gc.h>
 
 using namespace UITest;
 
@@ -99,4 +100,22 @@ TEST_F(EventDispatchTest, ANestedWalkUpAnotherHierarchyLeavesTheOuterWalkAlone)
     EventDispatch::ExecuteUpHierarchy(leaf, pointer, EventDispatch::PointerClickCall());
     EXPECT_EQ(EventDispatch::GetReceiverListPool()->GetCreatedCount(), created);
     receiver->hook = nullptr;
+}
+
+TEST_F(EventDispatchTest, AWarmWalkAllocatesNothingOnTheManagedHeap)
+{
+    ObjectRef at = Make("root");
+    Add<Recorder>(at);
+    for (int level = 0; level < 20; ++level)
+    {
+        at = Make("level", at);
+        Add<ClickOnly>(at);
+    }
+    EventDispatch::ExecuteUpHierarchy(at, pointer, EventDispatch::PointerDownCall());
+    Events().clear();
+    const size_t before = GC_get_total_bytes();
+    for (int i = 0; i < 10; ++i)
+        EventDispatch::ExecuteUpHierarchy(at, pointer, EventDispatch::PointerDownCall());
+    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
+    EXPECT_EQ(Events().size(), 10u);
 }
