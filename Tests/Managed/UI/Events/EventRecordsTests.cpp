@@ -50,7 +50,9 @@ TEST_F(UIFixture, AHitWhoseRaycasterWasDestroyedIsInvalidAndHasNoCamera)
     e->m_CurrentRaycast.m_Raycaster = raycaster;
     EXPECT_TRUE(e->m_CurrentRaycast.IsValid());
     EXPECT_NE(e->m_CurrentRaycast.ToString()->ToUtf8(), "");
+    EXPECT_FALSE(raycaster->IsDestroyed());
     TarvoEngine::Object::DestroyImmediate(raycaster);
+    EXPECT_TRUE(raycaster->IsDestroyed());
     EXPECT_FALSE(e->m_CurrentRaycast.IsValid());
     EXPECT_EQ(e->m_CurrentRaycast.ToString()->ToUtf8(), "");
     EXPECT_TRUE(e->GetEnterEventCamera().IsNull());

@@ -125,7 +125,12 @@ TEST_F(StandaloneTest, ATapBesideEverythingSendsNothingAndAFirstSeenTouchCountsA
     ASSERT_FALSE(pointer.IsNull());
     EXPECT_EQ(pointer->m_Delta.get_sqrMagnitude(), 0.0f);
     EXPECT_TRUE(module->IsPointerOverObject(3));
+    EXPECT_TRUE(system->IsPointerOverObject(3));
     EXPECT_FALSE(module->IsPointerOverObject(9));
+    const std::string text = module->ToString()->ToUtf8();
+    EXPECT_NE(text.find("TarvoEngine.UI.StandaloneInputModule"), std::string::npos) << text;
+    EXPECT_NE(text.find("Pointer: 3\nposition: "), std::string::npos) << text;
+    EXPECT_NE(text.find("entered: A"), std::string::npos) << text;
     EXPECT_TRUE(module->GetLastPointer(9).IsNull());
 }
 
