@@ -2,11 +2,11 @@
 // of 5 components each (the transform and 4 scripts; on the root one script receives), against a
 // plain C++ loop walking the same parent array and testing the same components through virtual
 // calls. The dispatch's pooled lists are warm: the counter "managed_bytes" is what one call
-// allocates on the managed heap (0). Figures (release preset, 3 runs of 0.2 s on a loaded machine):
-// 5.4-6.9 us against 0.31-0.33 us, ratio 17-21, short of the aim of 3. Most of the time is the
+// allocates on the managed heap (0). Figures (release preset, runs of 0.2 s on a loaded machine):
+// 5.4-8.3 us against 0.31-0.43 us, ratio 17-24, short of the aim of 3. Most of the time is the
 // engine's component search testing each component's class against the receiver interface (the
 // class chain walked, each class's description checked, per component and level); C++ cross casts
-// in its place cost twice as much.
+// in its place cost twice as much, and a per-class cache over a search of every component no less.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Managed/TarvoEngine/GameObject.h"
