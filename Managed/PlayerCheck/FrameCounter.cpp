@@ -10,6 +10,7 @@
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
+#include "Managed/PlayerCheck/UiEventCheck.h"
 #include "Managed/PlayerCheck/UiMessageCheck.h"
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/Application.h"
@@ -222,5 +223,8 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::GraphInputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GraphEventReport::s_Type);
     qv::RegisterType(assembly, PlayerCheck::SoundCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::RectRaycaster::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::EventLog::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::TapEventLog::s_Type);
     return assembly;
 }

@@ -4,6 +4,7 @@
 #include "Game/Graphs/GraphsAssembly.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
+#include "Managed/UI/UIAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
@@ -93,12 +94,13 @@ const std::array<ClassListEntry, 19> kClassLists = {{
     {"CameraClasses", &RegisterCameraClasses},
 }};
 
-// Managed assemblies: the class library first, then the engine's API, then the player's check
-// scripts (the generated default data runs them).
+// Managed assemblies: the class library first, then the engine's API and its UI library, then the
+// player's check scripts (the generated default data runs them).
 // The game's one assembly takes its hand-written classes, then its room graphs.
-const std::array<ManagedAssemblyEntry, 5> kAssemblies = {{
+const std::array<ManagedAssemblyEntry, 6> kAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
+    {"TarvoEngine.UI.dll", &TarvoEngine::UI::RegisterUIAssembly},
     {"TarvoPlayerCheck.dll", &RegisterPlayerCheckAssembly},
     {"TarvoGame.dll", &Game::RegisterGameAssembly},
     {"TarvoGame.dll", &Game::RegisterGraphsAssembly},

@@ -8094,6 +8094,57 @@ def case_canvas_clip(args):
     check(drawn == 3200, "%d pixels drawn, not 3200" % drawn, output)
 
 
+UI_EVENT_LINE = re.compile(r"EventLog: (\d+) (\S+) (.+)\n")
+
+
+def ui_event_run(args, folder, name, lines, frames):
+    # One run of the ui-events scene on a small screen without drawing (no pixel is checked): its
+    # EventLog lines as (frame, object, event).
+    replay = write_replay(args, name, lines)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              replay, "-batchmode", settings={"TARVO_SCREEN_SIZE": "160x120"})
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("MissingMethodException" not in output and "Exception" not in output,
+          "%s: an exception was logged" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a script did not load" % name, output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: the player did not run %d frames" % (name, frames),
+          output)
+    return [(int(f), o, e) for f, o, e in UI_EVENT_LINE.findall(output)], output
+
+
+def case_ui_events(args):
+    # The standalone input module through the player: touches replayed on an event system whose
+    # rectangle raycaster hits A at x 10..40 and B at x 60..90 (y 40..80 of a 160 x 120 screen); A
+    # takes the tap kinds, B and its parent P every kind (tools/datagen/content/UiEventsRoom.h).
+    folder = generate(args, "ui-events")
+    # Two taps on A 0.25 s apart, then one beside A and B: each touch's record ends at its release,
+    # so both clicks count 1; the tap beside sends nothing.
+    taps, output = ui_event_run(args, folder, "ui-taps.txt",
+                                "5 touch 1 began 25 60\n6 touch 1 ended 25 60\n20 touch 2 began 25 60\n"
+                                "21 touch 2 ended 25 60\n30 touch 3 began 130 60\n31 touch 3 ended 130 60\n", 40)
+    tap = [(5, "A", "enter"), (5, "A", "down"), (6, "A", "up"), (6, "A", "click count 1"), (6, "A", "exit")]
+    later = [(f + 15, o, e) for f, o, e in tap]
+    check(taps == tap + later, "the taps' events %s" % taps, output)
+    # B pressed, moved by (3, 4) (the drag threshold of 5), moved again, then onto A and released
+    # there: a drag from B dropped on A, with no click.
+    drag_lines = ("5 touch 1 began 75 60\n6 touch 1 moved 78 64\n7 touch 1 moved 79 64\n8 touch 1 moved 25 60\n"
+                  "9 touch 1 ended 25 60\n")
+    drag, output = ui_event_run(args, folder, "ui-drag.txt", drag_lines, 12)
+    expected = [(5, "B", "enter"), (5, "P", "enter"), (5, "B", "down"), (5, "B", "potential-drag"),
+                (6, "B", "begin-drag"), (6, "B", "drag"), (7, "B", "drag"),
+                (8, "B", "exit"), (8, "P", "exit"), (8, "A", "enter"), (8, "B", "drag"),
+                (9, "B", "up"), (9, "A", "drop"), (9, "B", "end-drag"), (9, "A", "exit")]
+    check(drag == expected, "the drag's events %s" % drag, output)
+    again, output = ui_event_run(args, folder, "ui-drag.txt", drag_lines, 12)
+    check(again == drag, "the same replay gave other events: %s" % again, output)
+    # Bad scene data: a drag threshold of 2^31 - 1 and repeat timings that are not numbers. The
+    # threshold squared in float is never reached, so the same touches drag nothing and click nothing.
+    broken, output = ui_event_run(args, generate_preset(args, "ui-events", "broken"), "ui-drag.txt", drag_lines, 12)
+    check(broken == [(5, "B", "enter"), (5, "P", "enter"), (5, "B", "down"), (5, "B", "potential-drag"),
+                     (8, "B", "exit"), (8, "P", "exit"), (8, "A", "enter"), (9, "B", "up"), (9, "A", "exit")],
+          "the broken scene's events %s" % broken, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

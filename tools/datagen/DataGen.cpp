@@ -157,6 +157,7 @@
 #include "tools/datagen/content/TutorialPlaythrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
 #include "tools/datagen/content/UiControlsRoom.h"
+#include "tools/datagen/content/UiEventsRoom.h"
 #include "tools/datagen/content/UiFormsRoom.h"
 #include "tools/datagen/content/ViewEffectShaders.h"
 #include "tools/datagen/content/WidgetShaders.h"
@@ -347,6 +348,9 @@ const Variant kVariants[] = {
      "(--preset broken adds a draggable panel without a panel, paging without a grid, a lone "
      "validator, a relay aimed at its own object and a grid step that is not a number)",
      kMeasuresEdges},
+    {"ui-events", "an event system with a standalone input module and a rectangle raycaster over two logged "
+                  "receivers and a logged parent (tools/datagen/content/UiEventsRoom.h; --preset broken stores a "
+                  "drag threshold of 2^31 - 1 and repeat timings that are not numbers)"},
     {"rotating-items", "a main camera before a segment dial, a two-stop lever, a turn key and a free wheel on one "
                        "face (tools/datagen/content/RotatingItemsRoom.h), the touch-screen controls, the save path's "
                        "services and the rotating check, which saves at the key's solve; its replay in turn.touches "
@@ -2904,6 +2908,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-forms")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "ui-events")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.UI.dll"));
     if (v == "rotating-items")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms")
@@ -3982,6 +3988,26 @@ int Generate(const Options& options)
         if (!UiFormsRoom::Build(sink, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the ui-forms room: %s (%s)\n", why.c_str(), room.error.c_str());
+            return 1;
+        }
+    }
+
+    // The ui-events scene (tools/datagen/content/UiEventsRoom.cpp): scripts 26010-26014, scene objects
+    // from 26100.
+    if (v == "ui-events")
+    {
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < UiEventsRoom::ScriptClasses().size(); ++i)
+            scriptIDs.push_back(26010 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, UiEventsRoom::ScriptClasses(), scriptIDs, 26100, {}};
+        if (!room.MakeScripts("ui-events"))
+            return 1;
+        UiEventsRoom::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                                [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }, brokenPreset};
+        std::string why;
+        if (!UiEventsRoom::Build(sink, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ui-events scene: %s (%s)\n", why.c_str(), room.error.c_str());
             return 1;
         }
     }

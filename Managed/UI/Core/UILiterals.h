@@ -1,0 +1,69 @@
+#pragma once
+// Every text the UI library logs, throws or shows in one place: the library's later parts add theirs
+// here.
+namespace TarvoEngine::UI::Literals
+{
+// Pools.
+inline constexpr char kDoubleRelease[] =
+    "Internal error. Trying to release an object that is already released to the pool; it is not pooled again.";
+inline constexpr char kIndexedListInsert[] = "An indexed list keeps no order to insert into: use Add.";
+inline constexpr char kIndexedListEnumerate[] = "An indexed list is not enumerable: iterate by index.";
+
+// Dispatch.
+inline constexpr char kReceiverListName[] = "results";
+inline constexpr char kReceiverListMissing[] = "A receiver list to fill is required.";
+// "Type <record> can not be used as <expected> in this event."
+inline constexpr char kRecordTypePrefix[] = "Type ";
+inline constexpr char kRecordTypeMiddle[] = " can not be used as ";
+inline constexpr char kRecordTypeSuffix[] = " in this event.";
+// "Type <component> does not implement <receiver>."
+inline constexpr char kReceiverCastPrefix[] = "Type ";
+inline constexpr char kReceiverCastMiddle[] = " does not implement ";
+inline constexpr char kReceiverCastSuffix[] = ".";
+
+// Text forms of the records.
+inline constexpr char16_t kNone[] = u"null";
+inline constexpr char16_t kPositionLabel[] = u"position: ";
+inline constexpr char16_t kDeltaLabel[] = u"delta: ";
+inline constexpr char16_t kEligibleLabel[] = u"click eligible: ";
+inline constexpr char16_t kEnteredLabel[] = u"entered: ";
+inline constexpr char16_t kPressedLabel[] = u"pressed: ";
+inline constexpr char16_t kLastPressedLabel[] = u"last pressed: ";
+inline constexpr char16_t kDraggedLabel[] = u"dragged: ";
+inline constexpr char16_t kUseThresholdLabel[] = u"drag threshold: ";
+inline constexpr char16_t kCurrentRaycastHeading[] = u"current hit:";
+inline constexpr char16_t kPressRaycastHeading[] = u"press hit:";
+inline constexpr char16_t kHitObjectLabel[] = u"object: ";
+inline constexpr char16_t kHitRaycasterLabel[] = u"\nraycaster: ";
+inline constexpr char16_t kHitDistanceLabel[] = u"\ndistance: ";
+inline constexpr char16_t kHitIndexLabel[] = u"\nindex: ";
+inline constexpr char16_t kHitDepthLabel[] = u"\ndepth: ";
+inline constexpr char16_t kHitNormalLabel[] = u"\nworld normal: ";
+inline constexpr char16_t kHitPositionLabel[] = u"\nworld position: ";
+inline constexpr char16_t kHitScreenLabel[] = u"\nscreen position: ";
+inline constexpr char16_t kHitSortPriorityLabel[] = u"\nsort priority: ";
+inline constexpr char16_t kHitRenderPriorityLabel[] = u"\nrender priority: ";
+inline constexpr char16_t kHitSortingLayerLabel[] = u"\nsorting layer: ";
+inline constexpr char16_t kHitSortingOrderLabel[] = u"\nsorting order: ";
+} // namespace TarvoEngine::UI::Literals
+
+namespace TarvoEngine::UI::Literals
+{
+// Text form of a raycaster.
+inline constexpr char16_t kRaycasterObjectLabel[] = u"object: ";
+inline constexpr char16_t kRaycasterCameraLabel[] = u"\neventCamera: ";
+inline constexpr char16_t kRaycasterSortLabel[] = u"\nsortOrderPriority: ";
+inline constexpr char16_t kRaycasterRenderLabel[] = u"\nrenderOrderPriority: ";
+} // namespace TarvoEngine::UI::Literals
+
+namespace TarvoEngine::UI::Literals
+{
+// Selection and the event system's text form.
+inline constexpr char kReentrantSelectionPrefix[] = "Attempting to select ";
+inline constexpr char kReentrantSelectionSuffix[] = " while already selecting an object.";
+inline constexpr char16_t kSelectedLabel[] = u"Selected: ";
+inline constexpr char16_t kNoModule[] = u"No module";
+// The pointer modules' text form.
+inline constexpr char16_t kModuleLabel[] = u"Pointer input module of type: ";
+inline constexpr char16_t kPointerLabel[] = u"Pointer: ";
+} // namespace TarvoEngine::UI::Literals

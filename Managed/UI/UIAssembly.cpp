@@ -1,0 +1,52 @@
+#include "Managed/UI/UIAssembly.h"
+
+#include "Managed/UI/Core/IndexedList.h"
+#include "Managed/UI/Core/RecyclePool.h"
+#include "Managed/UI/Events/EventDispatch.h"
+#include "Managed/UI/Events/EventRecords.h"
+#include "Managed/UI/Events/EventSystem.h"
+#include "Managed/UI/Events/InputModuleBase.h"
+#include "Managed/UI/Events/InputSource.h"
+#include "Managed/UI/Events/PointerInputModuleBase.h"
+#include "Managed/UI/Events/RaycasterBase.h"
+#include "Managed/UI/Events/StandaloneInputModule.h"
+#include "Managed/UI/Events/UIBehaviourBase.h"
+
+namespace TarvoEngine::UI
+{
+qv::Assembly* RegisterUIAssembly()
+{
+    qv::Assembly* a = qv::GetOrCreateAssembly("TarvoEngine.UI.dll");
+    for (qv::TypeInfo* t : {&g_IndexedListDef,
+                            &g_IdentityComparerDef,
+                            &g_RecyclePoolDef,
+                            &g_ListRecyclerDef,
+                            &UIBehaviourBase::s_Type,
+                            &qv::TypeOfTraits<NavDirection>::s_Type,
+                            &qv::TypeOfTraits<ButtonFrameState>::s_Type,
+                            &qv::TypeOfTraits<PointerButton>::s_Type,
+                            &RaycastResult::s_Type,
+                            &EventBase::s_Type,
+                            &UIEventData::s_Type,
+                            &MoveEventData::s_Type,
+                            &PointerEvent::s_Type,
+                            &RaycasterBase::s_Type,
+                            &RaycasterRegistry::s_Type,
+                            &PhysicsRaycastBindings::s_Type,
+                            &IEventReceiver::s_Type,
+                            &EventDispatch::s_Type,
+                            &EventSystem::s_Type,
+                            &InputSource::s_Type,
+                            &InputModuleBase::s_Type,
+                            &MouseButtonFrameData::s_Type,
+                            &TrackedMouseButton::s_Type,
+                            &MouseButtonsState::s_Type,
+                            &PointerInputModuleBase::s_Type,
+                            &StandaloneInputModule::s_Type})
+        qv::RegisterType(a, *t);
+#define TARVO_UI_REGISTER_RECEIVER_(Kind, Interface, Operation, Record, Checked) qv::RegisterType(a, Interface::s_Type);
+    TARVO_UI_EVENT_KINDS(TARVO_UI_REGISTER_RECEIVER_)
+#undef TARVO_UI_REGISTER_RECEIVER_
+    return a;
+}
+} // namespace TarvoEngine::UI

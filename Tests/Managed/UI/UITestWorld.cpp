@@ -1,0 +1,290 @@
+#include "Tests/Managed/UI/UITestWorld.h"
+
+#include "Managed/TarvoEngine/TarvoEngineAssembly.h"
+#include "Managed/UI/UIAssembly.h"
+#include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Platform/Qorvex/Reflection.h"
+#include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Cameras/CameraRegistration.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Settings/TagManager.h"
+#include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
+
+#include <array>
+#include <cstring>
+
+// The engine log's macro of that name; the managed handler's method has it too.
+#undef LogFormat
+
+namespace UITest
+{
+namespace
+{
+class RecordingLogHandler final : public System::Object, public TarvoEngine::ILogHandler
+{
+    QV_CLASS(RecordingLogHandler, System::Object)
+  public:
+    RecordingLogHandler() = default;
+    void LogFormat(TarvoEngine::LogType type, qv::Ref<TarvoEngine::Object>, qv::Ref<System::String> format,
+                   qv::Ref<qv::Array<qv::Ref<System::Object>>> args) override
+    {
+        LogLines().push_back(std::to_string(static_cast<int>(type)) + " " +
+                             System::String::Format(format, args)->ToUtf8());
+    }
+    void LogException(qv::Ref<System::Exception> exception, qv::Ref<TarvoEngine::Object>) override
+    {
+        LogLines().push_back("exception " + std::string(exception->GetClass()->name) + ": " +
+                             exception->get_Message()->ToUtf8());
+    }
+};
+} // namespace
+} // namespace UITest
+
+QV_DEFINE_TYPE(UITest::RecordingLogHandler, "UITest", "RecordingLogHandler")
+{
+    t.Interface<TarvoEngine::ILogHandler>();
+}
+#define UI_TEST_RECEIVER_INTERFACE_(Kind, Iface, Operation, Record, Checked) t.Interface<TarvoEngine::UI::Iface>();
+QV_DEFINE_TYPE(UITest::Recorder, "UITest", "Recorder"){TARVO_UI_EVENT_KINDS(UI_TEST_RECEIVER_INTERFACE_)}
+#undef UI_TEST_RECEIVER_INTERFACE_
+QV_DEFINE_TYPE(UITest::ClickOnly, "UITest", "ClickOnly")
+{
+    t.Interface<TarvoEngine::UI::IPointerClickReceiver>();
+}
+QV_DEFINE_TYPE(UITest::TapRecorder, "UITest", "TapRecorder")
+{
+    using namespace TarvoEngine::UI;
+    t.Interface<IPointerEnterReceiver>().Interface<IPointerExitReceiver>().Interface<IPointerDownReceiver>();
+    t.Interface<IPointerUpReceiver>().Interface<IPointerClickReceiver>().Interface<IDropReceiver>();
+}
+QV_DEFINE_TYPE(UITest::NotingModule, "UITest", "NotingModule") {}
+QV_DEFINE_TYPE(UITest::ScriptedInput, "UITest", "ScriptedInput") {}
+QV_DEFINE_TYPE(UITest::ListRaycaster, "UITest", "ListRaycaster") {}
+
+namespace UITest
+{
+std::vector<std::string>& Events()
+{
+    static std::vector<std::string> events;
+    return events;
+}
+
+std::string EventsText()
+{
+    std::string s;
+    for (const std::string& e : Events())
+        s += (s.empty() ? "" : ", ") + e;
+    return s;
+}
+
+std::vector<std::string>& LogLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void Recorder::Note(const char* event, qv::Ref<UIEventData> e)
+{
+    Events().push_back(get_gameObject()->get_name()->ToUtf8() + " " + event);
+    if (useUpdate && std::strcmp(event, "update-selected") == 0)
+        e->MarkUsed();
+    if (hook != nullptr && *hook)
+        (*hook)(*this, event, e);
+    if (throwOn != nullptr && std::strcmp(throwOn, event) == 0)
+        qv::ThrowInvalidOperation("receiver failed");
+}
+
+void Recorder::OnPointerClicked(qv::Ref<PointerEvent> e)
+{
+    Note(("click " + std::to_string(e->m_ClickCount)).c_str(), e);
+}
+
+void Recorder::OnMoved(qv::Ref<MoveEventData> e)
+{
+    static const char* const kNames[] = {"left", "up", "right", "down", "none"};
+    Note((std::string("move ") + kNames[static_cast<int32_t>(e->GetMoveDirection())]).c_str(), e);
+}
+
+void TapRecorder::Note(const std::string& event)
+{
+    Events().push_back(get_gameObject()->get_name()->ToUtf8() + " " + event);
+}
+
+void TapRecorder::OnPointerClicked(qv::Ref<PointerEvent> e)
+{
+    Note("click " + std::to_string(e->m_ClickCount));
+}
+
+void NotingModule::Note(const char* call)
+{
+    Events().push_back(std::string(label) + " " + call);
+}
+
+void SetInputOverride(qv::Ref<InputModuleBase> module, qv::Ref<InputSource> input)
+{
+    const qv::FieldInfo* field = InputModuleBase::s_Type.FindField("m_InputOverride");
+    ASSERT_NE(field, nullptr);
+    *reinterpret_cast<qv::Ref<InputSource>*>(reinterpret_cast<char*>(module.get()) + field->offset) = input;
+}
+
+float& Now()
+{
+    static float now = 0.0f;
+    return now;
+}
+
+void ClickOnly::OnPointerClicked(qv::Ref<PointerEvent>)
+{
+    Events().push_back(get_gameObject()->get_name()->ToUtf8() + " click-only");
+}
+
+float ScriptedInput::GetAxisRaw(qv::Ref<System::String> axis)
+{
+    const std::string name = axis->ToUtf8();
+    return name == "Horizontal" ? horizontal : (name == "Vertical" ? vertical : 0.0f);
+}
+
+bool ScriptedInput::GetButtonDown(qv::Ref<System::String> button)
+{
+    const std::string name = button->ToUtf8();
+    return (name == "Horizontal" && horizontalDown) || (name == "Vertical" && verticalDown) ||
+           (name == "Submit" && submitDown) || (name == "Cancel" && cancelDown);
+}
+
+void ScriptedInput::NextFrame()
+{
+    for (int32_t i = 0; i < 3; ++i)
+        mouseDown[i] = mouseUp[i] = false;
+    horizontalDown = verticalDown = submitDown = cancelDown = false;
+    touchCount = 0;
+}
+
+void ScriptedInput::Touch(int32_t finger, float x, float y, TarvoEngine::TouchPhase phase)
+{
+    TarvoEngine::Touch t{};
+    t.m_FingerId = finger;
+    t.m_Position = TarvoEngine::Vector2(x, y);
+    t.m_Phase = phase;
+    t.m_Type = TarvoEngine::TouchType::Direct;
+    touches[touchCount++] = t;
+}
+
+void ListRaycaster::AddTarget(qv::Ref<TarvoEngine::GameObject> go, float x0, float y0, float x1, float y1)
+{
+    const int32_t i = hits->Count();
+    RaycastResult r{};
+    r.m_GameObject = go;
+    r.m_Raycaster = this;
+    hits->Add(r);
+    float* rect = rects->Data() + 4 * i;
+    rect[0] = x0;
+    rect[1] = y0;
+    rect[2] = x1;
+    rect[3] = y1;
+}
+
+void ListRaycaster::Raycast(qv::Ref<PointerEvent> pointer, qv::Ref<RaycastResultList> results)
+{
+    for (int32_t i = 0; i < hits->Count(); ++i)
+    {
+        const float* rect = rects->Data() + 4 * i;
+        const TarvoEngine::Vector2 p = pointer->m_Position;
+        if (p.x < rect[0] || p.y < rect[1] || p.x > rect[2] || p.y > rect[3])
+            continue;
+        RaycastResult r = (*hits)[i];
+        r.m_Raycaster = this;
+        r.m_Index = static_cast<float>(results->Count());
+        r.m_ScreenPosition = p;
+        results->Add(r);
+    }
+}
+
+namespace
+{
+qv::Assembly* RegisterUITestAssembly()
+{
+    qv::Assembly* a = qv::GetOrCreateAssembly("UITest.dll");
+    for (qv::TypeInfo* t : {&RecordingLogHandler::s_Type, &Recorder::s_Type, &ClickOnly::s_Type, &TapRecorder::s_Type,
+                            &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
+        qv::RegisterType(a, *t);
+    return a;
+}
+
+#define UI_TEST_TABLE_(Table, Name) {Name, &Table},
+const InternalCallTable kUICalls[] = {QV_GENERATED_INTERNAL_CALL_TABLES(UI_TEST_TABLE_)};
+#undef UI_TEST_TABLE_
+const std::array<ManagedAssemblyEntry, 4> kUIAssemblies = {{
+    {"mscorlib.dll", &qv::RegisterClassLibrary},
+    {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
+    {"TarvoEngine.UI.dll", &TarvoEngine::UI::RegisterUIAssembly},
+    {"UITest.dll", &RegisterUITestAssembly},
+}};
+const EngineRegistrationLists kUILists = {
+    nullptr, 0, kUICalls, std::size(kUICalls), kUIAssemblies.data(), kUIAssemblies.size()};
+
+const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
+// The plain input source reads the engine's axes and buttons.
+const bool s_InputManagerClass = AddSuiteClassList(&RegisterClass_InputManager);
+// Raycasters report cameras whose depths order their hits.
+const bool s_CameraClasses = AddSuiteClassList(&RegisterCameraClasses);
+
+bool CreateUIWorld()
+{
+    RegisterScriptAssetClasses();
+    ScriptingTest::StartScriptingWorld(kUILists, "tarvo_managed_ui_tests",
+                                       {"TarvoEngine.dll", "TarvoEngine.UI.dll", "UITest.dll"});
+    InitializeGameBehaviourClass();
+    ConsoleCapture quiet;
+    GetMessageHandler().Build();
+    if (GetManagerByIndexUnchecked(kTagManager) == nullptr)
+        SetManagerByIndex(kTagManager, Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (GetManagerByIndexUnchecked(kInputManager) == nullptr)
+        SetManagerByIndex(kInputManager,
+                          Object::Produce(TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (GetDelayedCallManagerPtr() == nullptr)
+        SetManagerByIndex(kDelayedCallManager,
+                          Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    return true;
+}
+} // namespace
+
+void UIFixture::SetUp()
+{
+    static const bool created = CreateUIWorld();
+    (void)created;
+    Events().clear();
+    LogLines().clear();
+    auto* logger = dynamic_cast<TarvoEngine::Logger*>(TarvoEngine::Debug::get_logger().get());
+    ASSERT_NE(logger, nullptr);
+    m_PreviousHandler = logger->get_logHandler();
+    logger->set_logHandler(qv::New<RecordingLogHandler>());
+}
+
+void UIFixture::TearDown()
+{
+    for (int32_t id : m_Made)
+        if (Object* o = InstanceIDToObjectNoLoad(id))
+            DestroyGameObjectTree(static_cast<::GameObject*>(o));
+    m_Made.clear();
+    auto* logger = dynamic_cast<TarvoEngine::Logger*>(TarvoEngine::Debug::get_logger().get());
+    if (logger != nullptr)
+        logger->set_logHandler(m_PreviousHandler);
+    m_PreviousHandler = nullptr;
+}
+
+qv::Ref<TarvoEngine::GameObject> UIFixture::Make(const char* name, qv::Ref<TarvoEngine::GameObject> parent)
+{
+    qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(Text(name));
+    if (parent != nullptr)
+        go->get_transform()->SetParent(parent->get_transform(), false);
+    else
+        m_Made.push_back(go->GetInstanceID());
+    return go;
+}
+} // namespace UITest

@@ -1,0 +1,228 @@
+#pragma once
+// One scripting world for the UI library's suites: the class library, the engine assembly with every
+// internal call, the UI assembly and "UITest.dll": a receiver that notes every event kind ("<object>
+// <event>"), a scripted input source and a raycaster that reports the hits a test gives it. The
+// fixture makes scene objects through the managed API, destroys them afterwards and records what the
+// managed log writes.
+#include "Managed/TarvoEngine/Debug.h"
+#include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/Transform.h"
+#include "Managed/UI/Events/EventDispatch.h"
+#include "Managed/UI/Events/InputModuleBase.h"
+#include "Managed/UI/Events/InputSource.h"
+#include "Managed/UI/Events/RaycasterBase.h"
+#include "Platform/Qorvex/Heap.h"
+#include "Platform/Qorvex/Runtime.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace UITest
+{
+// What the receivers noted, in order: "<object> <event>".
+std::vector<std::string>& Events();
+std::string EventsText();
+// Managed log lines: "<type> <text>" (0 error, 2 warning, 3 log); "exception <class>: <message>".
+std::vector<std::string>& LogLines();
+
+using namespace TarvoEngine::UI;
+using ObjectRef = qv::Ref<TarvoEngine::GameObject>;
+
+// Receives every kind and notes it; `throwOn` names an event it fails on after noting it; the hook
+// runs on every event after the note (empty: nothing).
+class Recorder : public TarvoEngine::GameBehaviour,
+                 public IPointerEnterReceiver,
+                 public IPointerExitReceiver,
+                 public IPointerDownReceiver,
+                 public IPointerUpReceiver,
+                 public IPointerClickReceiver,
+                 public IPotentialDragReceiver,
+                 public IBeginDragReceiver,
+                 public IDragReceiver,
+                 public IEndDragReceiver,
+                 public IDropReceiver,
+                 public IScrollReceiver,
+                 public IUpdateSelectedReceiver,
+                 public ISelectReceiver,
+                 public IDeselectReceiver,
+                 public IMoveReceiver,
+                 public ISubmitReceiver,
+                 public ICancelReceiver
+{
+    QV_CLASS(Recorder, TarvoEngine::GameBehaviour)
+  public:
+    Recorder() = default;
+    void OnPointerEntered(qv::Ref<PointerEvent> e) override { Note("enter", e); }
+    void OnPointerExited(qv::Ref<PointerEvent> e) override { Note("exit", e); }
+    void OnPointerPressed(qv::Ref<PointerEvent> e) override { Note("down", e); }
+    void OnPointerReleased(qv::Ref<PointerEvent> e) override { Note("up", e); }
+    void OnPointerClicked(qv::Ref<PointerEvent> e) override;
+    void OnPotentialDrag(qv::Ref<PointerEvent> e) override { Note("potential-drag", e); }
+    void OnDragStarted(qv::Ref<PointerEvent> e) override { Note("begin-drag", e); }
+    void OnDragged(qv::Ref<PointerEvent> e) override { Note("drag", e); }
+    void OnDragEnded(qv::Ref<PointerEvent> e) override { Note("end-drag", e); }
+    void OnDropped(qv::Ref<PointerEvent> e) override { Note("drop", e); }
+    void OnScrolled(qv::Ref<PointerEvent> e) override { Note("scroll", e); }
+    void OnSelectedUpdate(qv::Ref<UIEventData> e) override { Note("update-selected", e); }
+    void OnSelected(qv::Ref<UIEventData> e) override { Note("select", e); }
+    void OnDeselected(qv::Ref<UIEventData> e) override { Note("deselect", e); }
+    void OnMoved(qv::Ref<MoveEventData> e) override;
+    void OnSubmitted(qv::Ref<UIEventData> e) override { Note("submit", e); }
+    void OnCancelled(qv::Ref<UIEventData> e) override { Note("cancel", e); }
+
+    const char* throwOn = nullptr;
+    // Marks every update-selected record used.
+    bool useUpdate = false;
+    std::function<void(Recorder&, const char* event, qv::Ref<UIEventData> e)>* hook = nullptr;
+
+  private:
+    void Note(const char* event, qv::Ref<UIEventData> e);
+};
+
+// Only the click kind.
+class ClickOnly : public TarvoEngine::GameBehaviour, public IPointerClickReceiver
+{
+    QV_CLASS(ClickOnly, TarvoEngine::GameBehaviour)
+  public:
+    ClickOnly() = default;
+    void OnPointerClicked(qv::Ref<PointerEvent>) override;
+};
+
+// Only the kinds a tap target takes: enter, exit, down, up, click and drop.
+class TapRecorder : public TarvoEngine::GameBehaviour,
+                    public IPointerEnterReceiver,
+                    public IPointerExitReceiver,
+                    public IPointerDownReceiver,
+                    public IPointerUpReceiver,
+                    public IPointerClickReceiver,
+                    public IDropReceiver
+{
+    QV_CLASS(TapRecorder, TarvoEngine::GameBehaviour)
+  public:
+    TapRecorder() = default;
+    void OnPointerEntered(qv::Ref<PointerEvent>) override { Note("enter"); }
+    void OnPointerExited(qv::Ref<PointerEvent>) override { Note("exit"); }
+    void OnPointerPressed(qv::Ref<PointerEvent>) override { Note("down"); }
+    void OnPointerReleased(qv::Ref<PointerEvent>) override { Note("up"); }
+    void OnPointerClicked(qv::Ref<PointerEvent> e) override;
+    void OnDropped(qv::Ref<PointerEvent>) override { Note("drop"); }
+
+  private:
+    void Note(const std::string& event);
+};
+
+// A module that notes what the event system asks of it ("<object> <call>").
+class NotingModule : public InputModuleBase
+{
+    QV_CLASS(NotingModule, InputModuleBase)
+  public:
+    NotingModule() = default;
+    void ProcessFrame() override { Note("process"); }
+    bool WantsActivation() override { return wants && InputModuleBase::WantsActivation(); }
+    bool IsSupported() override { return supported; }
+    void OnActivate() override { Note("activate"); }
+    void OnDeactivate() override { Note("deactivate"); }
+    void TickModule() override { ++ticks; }
+
+    const char* label = "module";
+    bool wants = true;
+    bool supported = true;
+    int32_t ticks = 0;
+
+  private:
+    void Note(const char* call);
+};
+
+// Input as the test sets it for the next frame.
+class ScriptedInput : public InputSource
+{
+    QV_CLASS(ScriptedInput, InputSource)
+  public:
+    ScriptedInput() = default;
+    bool IsMousePresent() override { return mousePresent; }
+    bool GetMouseButtonDown(int32_t b) override { return b >= 0 && b < 3 && mouseDown[b]; }
+    bool GetMouseButtonUp(int32_t b) override { return b >= 0 && b < 3 && mouseUp[b]; }
+    bool GetMouseButton(int32_t b) override { return b >= 0 && b < 3 && mouseHeld[b]; }
+    TarvoEngine::Vector2 GetMousePosition() override { return mousePosition; }
+    TarvoEngine::Vector2 GetMouseScrollDelta() override { return TarvoEngine::Vector2(); }
+    bool IsTouchSupported() override { return touchSupported; }
+    int32_t GetTouchCount() override { return touchCount; }
+    TarvoEngine::Touch GetTouch(int32_t i) override { return touches[i]; }
+    float GetAxisRaw(qv::Ref<System::String> axis) override;
+    bool GetButtonDown(qv::Ref<System::String> button) override;
+    // Clears the buttons that go down or up in one frame.
+    void NextFrame();
+    // One touch this frame (phase as the engine numbers it).
+    void Touch(int32_t finger, float x, float y, TarvoEngine::TouchPhase phase);
+
+    bool mousePresent = false;
+    bool touchSupported = true;
+    bool mouseDown[3] = {};
+    bool mouseUp[3] = {};
+    bool mouseHeld[3] = {};
+    TarvoEngine::Vector2 mousePosition;
+    int32_t touchCount = 0;
+    TarvoEngine::Touch touches[4] = {};
+    float horizontal = 0;
+    float vertical = 0;
+    bool horizontalDown = false;
+    bool verticalDown = false;
+    bool submitDown = false;
+    bool cancelDown = false;
+};
+
+// Hits the objects it is given whose rectangle holds the pointer, in the order given.
+class ListRaycaster : public RaycasterBase
+{
+    QV_CLASS(ListRaycaster, RaycasterBase)
+  public:
+    ListRaycaster() = default;
+    void Raycast(qv::Ref<PointerEvent> pointer, qv::Ref<RaycastResultList> results) override;
+    qv::Ref<TarvoEngine::Camera> GetEventCamera() override { return camera; }
+    int32_t get_sortOrderPriority() override
+    {
+        return hasPriority ? sortPriority : RaycasterBase::get_sortOrderPriority();
+    }
+    // Objects and their screen rectangles (x0, y0, x1, y1), in the order they are reported; with
+    // no rectangle set every object is hit.
+    void AddTarget(qv::Ref<TarvoEngine::GameObject> go, float x0 = -1e9f, float y0 = -1e9f, float x1 = 1e9f,
+                   float y1 = 1e9f);
+
+    qv::Ref<TarvoEngine::Camera> camera;
+    qv::Ref<RaycastResultList> hits = qv::New<RaycastResultList>();
+    qv::Ref<qv::Array<float>> rects = qv::Array<float>::New(32);
+    bool hasPriority = false;
+    int32_t sortPriority = 0;
+};
+
+// Points a module at an input source (the field no library code sets).
+void SetInputOverride(qv::Ref<InputModuleBase> module, qv::Ref<InputSource> input);
+
+// The unscaled clock the modules read, moved by the test.
+float& Now();
+
+class UIFixture : public ::testing::Test
+{
+  public:
+    static void* operator new(size_t size)
+    {
+        qv::Start();
+        return qv::Heap::AllocRoot(size);
+    }
+    static void operator delete(void* block) { qv::Heap::FreeRoot(block); }
+
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A scene object (destroyed after the test), optionally under a parent.
+    qv::Ref<TarvoEngine::GameObject> Make(const char* name, qv::Ref<TarvoEngine::GameObject> parent = nullptr);
+    template <class T> qv::Ref<T> Add(qv::Ref<TarvoEngine::GameObject> go) { return go->AddComponent<T>(); }
+    static qv::Ref<System::String> Text(const char* s) { return System::String::FromUtf8(s); }
+
+  private:
+    std::vector<int32_t> m_Made;
+    qv::Ref<TarvoEngine::ILogHandler> m_PreviousHandler;
+};
+} // namespace UITest
