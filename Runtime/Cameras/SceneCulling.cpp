@@ -1,6 +1,7 @@
 #include "Runtime/Cameras/SceneCulling.h"
 
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Cameras/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
@@ -153,7 +154,7 @@ void ExtractFrustumPlanes(const Matrix4x4f& m, Plane planes[6])
     }
 }
 
-bool PassesBaseCullTest(const SceneEntry& entry, const CullingParameters& parameters)
+bool PassesBaseCullTest(const SceneEntry& entry, const CullingParameters& parameters, bool keepShadowsOnly)
 {
     if ((parameters.cullingMask & (1u << (entry.layer & 31u))) == 0 || entry.renderer == nullptr ||
         (entry.flagsWord & kSceneEntryRemovalPending) != 0)
@@ -169,7 +170,7 @@ bool PassesBaseCullTest(const SceneEntry& entry, const CullingParameters& parame
         if ((active & ((entry.lodWord >> 16) & 0xFFu)) == 0)
             return false;
     }
-    return entry.flagsWord < kShadowsOnlyFlags;
+    return keepShadowsOnly || entry.flagsWord < kShadowsOnlyFlags;
 }
 
 bool PassesLayerDistanceTest(const SceneEntry& entry, const AABB& bounds, const CullingParameters& parameters)
@@ -188,6 +189,7 @@ bool PassesLayerDistanceTest(const SceneEntry& entry, const AABB& bounds, const 
 CullResults::~CullResults()
 {
     WaitForJobs();
+    DestroyShadowCullData(shadows);
     if (sharedScene != nullptr)
         sharedScene->Release();
     for (VisibleIndexList& list : visible)
@@ -198,6 +200,8 @@ CullResults::~CullResults()
 void CullResults::WaitForJobs()
 {
     WaitForJobFence(sceneCullFence);
+    if (shadows != nullptr)
+        shadows->WaitForJobs();
 }
 
 void CullResults::AllocateVisibleLists()
