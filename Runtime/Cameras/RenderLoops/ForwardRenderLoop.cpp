@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/RenderLoops/NodeBatcher.h"
 #include "Runtime/Cameras/RenderLoops/ProjectorNodes.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Cameras/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Cameras/Shadows/ShadowMaps.h"
 #include "Runtime/Cameras/Shadows/ShadowSettings.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -189,15 +190,24 @@ void SetupForwardShadows(ForwardShaderRenderLoop& loop, CullResults& results)
         drew = true;
         if (map == nullptr)
             continue;
-        // Receivers sample one map directly; several cascades need the screen-space collection,
-        // which this loop does not make: such a light lights unshadowed.
-        if (header->lightType == kLightDirectional && header->splits.count > 1)
+        // With the tier's cascaded maps a directional light's map is collected into a screen-space
+        // texture first (null: the light lights unshadowed, the map is gone already).
+        ShadowReceiverData data;
+        if (header->lightType == kLightDirectional && header->tierCascades)
+        {
+            ShaderKeywordSet keywords;
+            map = CollectScreenSpaceShadows(*context.camera, *lights[i]->light, map, header->shadowType,
+                                            loop.shadowProjection, keywords);
+            if (map == nullptr)
+                continue;
+            data.screenSpace = true;
+        }
+        else if (header->lightType == kLightDirectional && header->splits.count > 1)
         {
             if (pool != nullptr)
                 pool->ReleaseTempBuffer(map);
             continue;
         }
-        ShadowReceiverData data;
         data.light = lights[i]->light;
         data.map = map;
         data.worldToShadow = header->worldToShadow[0];

@@ -481,5 +481,5 @@ void SetLightShadowProperties(GfxDevice& device, const ShadowReceiverData* data,
                                  Vector4f(-0.5f / w, 0.5f / h, 0, 0), Vector4f(0.5f / w, 0.5f / h, 0, 0)};
     for (int i = 0; i < 4; ++i)
         SetVector(device, slots.shadowOffsets[i], offsets[i]);
-    SetShadowKeywords(keywords, data->lightType, data->shadowType, projection, false, softShadows);
+    SetShadowKeywords(keywords, data->lightType, data->shadowType, projection, data->screenSpace, softShadows);
 }

@@ -89,6 +89,7 @@ struct ShadowReceiverData
     Matrix4x4f worldToShadow = Matrix4x4f::identity;
     Vector4f shadowData = Vector4f(0, 0, 0, 0);
     int32_t lightType = 0, shadowType = 0;
+    bool screenSpace = false; // map is the screen-space shadow texture
 };
 // Binds a receiver's map ("tarvo_WorldToShadow0", "_ShadowMapTexture", "_LightShadowData",
 // "_ShadowOffsets0-3") and switches the light's shadow keywords on; null switches them off.
