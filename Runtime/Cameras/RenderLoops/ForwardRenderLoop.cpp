@@ -174,6 +174,7 @@ void SetupForwardShadows(ForwardShaderRenderLoop& loop, CullResults& results)
             grow(block.PixelLight(l), node.worldAABB);
     }
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    const float fadeRadius = GetShadowFadeCenterAndType(GetGfxDevice(), results.shadows->setup);
     bool drew = false;
     for (size_t i = 0; i < count; ++i)
     {
@@ -196,6 +197,8 @@ void SetupForwardShadows(ForwardShaderRenderLoop& loop, CullResults& results)
         if (header->lightType == kLightDirectional && header->tierCascades)
         {
             ShaderKeywordSet keywords;
+            SetCascadeShaderParams(GetGfxDevice(), header->worldToShadow, header->splits.count,
+                                   header->splits.distances, header->cascades, keywords);
             map = CollectScreenSpaceShadows(*context.camera, *lights[i]->light, map, header->shadowType,
                                             loop.shadowProjection, keywords);
             if (map == nullptr)
@@ -214,7 +217,7 @@ void SetupForwardShadows(ForwardShaderRenderLoop& loop, CullResults& results)
         data.lightType = header->lightType;
         data.shadowType = header->shadowType;
         data.shadowData = ComputeLightShadowData(context.camera->GetFar(), lights[i]->light->m_Shadows.m_Strength,
-                                                 quality.shadowDistance, quality.shadowDistance);
+                                                 results.shadows->setup.shadowDistance, fadeRadius);
         loop.shadows.push_back(data);
     }
     if (drew)

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -41,8 +42,22 @@ struct ShadowParamSlots
         lightPositionRange = -1, worldToShadow0 = -1;
     int shadowOffsets[4] = {-1, -1, -1, -1};
     int32_t shadowMapTexture = PropertyIDFromName("_ShadowMapTexture");
+    int worldToShadow[4] = {-1, -1, -1, -1}, splitSpheres[4] = {-1, -1, -1, -1};
+    int splitsNear = -1, splitsFar = -1, splitSqRadii = -1, cascadeScales = -1, fadeCenterAndType = -1;
     ShadowParamSlots()
     {
+        for (int i = 0; i < 4; ++i)
+        {
+            const std::string m = "tarvo_WorldToShadow" + std::to_string(i);
+            const std::string v = "tarvo_ShadowSplitSpheres" + std::to_string(i);
+            IsMatrixParamName(m.c_str(), &worldToShadow[i]);
+            IsVectorParamName(v.c_str(), &splitSpheres[i]);
+        }
+        IsVectorParamName("_LightSplitsNear", &splitsNear);
+        IsVectorParamName("_LightSplitsFar", &splitsFar);
+        IsVectorParamName("tarvo_ShadowSplitSqRadii", &splitSqRadii);
+        IsVectorParamName("tarvo_ShadowCascadeScales", &cascadeScales);
+        IsVectorParamName("tarvo_ShadowFadeCenterAndType", &fadeCenterAndType);
         IsVectorParamName("_WorldSpaceLightPos0", &worldSpaceLightPos0);
         IsVectorParamName("tarvo_LightShadowBias", &lightShadowBias);
         IsVectorParamName("_LightShadowData", &lightShadowData);
@@ -456,6 +471,41 @@ void ReleaseShadowMapJobHeader(ShadowMapJobHeader* header)
     if (header->light != nullptr)
         header->light->Release();
     TARVO_DELETE(header, kMemTempJobAlloc);
+}
+
+void SetCascadeShaderParams(GfxDevice& device, const Matrix4x4f worldToShadow[kMaxShadowCascades], int cascadeCount,
+                            const float splitDistances[kMaxShadowCascades + 1],
+                            const ShadowCascade cascades[kMaxShadowCascades], ShaderKeywordSet& keywords)
+{
+    const ShadowParamSlots& slots = Slots();
+    float scale[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        SetMatrix(device, slots.worldToShadow[i], worldToShadow[i]);
+        const Vector3f& c = cascades[i].sphereCenter;
+        const float r = cascades[i].sphereRadius;
+        SetVector(device, slots.splitSpheres[i], Vector4f(c.x, c.y, c.z, r * r));
+        scale[i] = 0.000001f + Magnitude(worldToShadow[i].GetAxisX());
+    }
+    const float* d = splitDistances;
+    SetVector(device, slots.splitsNear, Vector4f(d[0], d[1], d[2], d[3]));
+    SetVector(device, slots.splitsFar, Vector4f(d[1], d[2], d[3], d[4]));
+    auto sq = [&](int i) { return cascades[i].sphereRadius * cascades[i].sphereRadius; };
+    SetVector(device, slots.splitSqRadii, Vector4f(sq(0), sq(1), sq(2), sq(3)));
+    SetVector(device, slots.cascadeScales,
+              Vector4f(1.0f, scale[0] / scale[1], scale[0] / scale[2], scale[0] / scale[3]));
+    const int single = ShaderKeywordRegistry::GetIndex("SHADOWS_SINGLE_CASCADE");
+    if (cascadeCount < 2)
+        keywords.Enable(single);
+    else
+        keywords.Disable(single);
+}
+
+float GetShadowFadeCenterAndType(GfxDevice& device, const ShadowCullSetup& setup)
+{
+    const Vector3f c = setup.useSphere ? setup.sphereCenter : setup.cameraPosition;
+    SetVector(device, Slots().fadeCenterAndType, Vector4f(c.x, c.y, c.z, setup.useSphere ? 1.0f : 0.0f));
+    return setup.useSphere ? setup.sphereRadius : setup.shadowDistance;
 }
 
 void SetLightShadowProperties(GfxDevice& device, const ShadowReceiverData* data, ShaderPropertySheet& properties,

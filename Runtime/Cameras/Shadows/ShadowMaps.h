@@ -81,6 +81,17 @@ void ReleaseShadowMapJobHeader(ShadowMapJobHeader* header);
 uint64_t ShadowCasterSortKey(const RenderNode& node, const ShadowCasterItem& item, uint32_t materialHash,
                              const Matrix4x4f& cullWorldToClip);
 
+// The cascades' receiver values: "tarvo_WorldToShadow0-3", "_LightSplitsNear" / "_LightSplitsFar",
+// "tarvo_ShadowSplitSpheres0-3" (centre, r squared), "tarvo_ShadowSplitSqRadii",
+// "tarvo_ShadowCascadeScales" (1, s0 / si with si the length of matrix i's first column) and
+// "SHADOWS_SINGLE_CASCADE" with fewer than two cascades.
+void SetCascadeShaderParams(GfxDevice& device, const Matrix4x4f worldToShadow[kMaxShadowCascades], int cascadeCount,
+                            const float splitDistances[kMaxShadowCascades + 1],
+                            const ShadowCascade cascades[kMaxShadowCascades], ShaderKeywordSet& keywords);
+// "tarvo_ShadowFadeCenterAndType": the culling sphere's centre with type 1 for the stable fit, else
+// the camera position with type 0; answers the fade radius (the sphere's, else the shadow distance).
+float GetShadowFadeCenterAndType(GfxDevice& device, const ShadowCullSetup& setup);
+
 // What receivers sample: the shadow matrix, the texture and the shadow data of a light's map.
 struct ShadowReceiverData
 {
