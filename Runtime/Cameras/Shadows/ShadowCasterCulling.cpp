@@ -1,6 +1,7 @@
 #include "Runtime/Cameras/Shadows/ShadowCasterCulling.h"
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CullingPlaneBatch.h"
 #include "Runtime/Cameras/Shadows/ShadowMatrices.h"
 #include "Runtime/Cameras/Shadows/ShadowSettings.h"
 #include "Runtime/Core/Math/Geometry/FrustumGeometry.h"
@@ -119,8 +120,8 @@ void CullCasterBatchJob(void* data, unsigned index)
     const CullingParameters& parameters = job.light->parameters;
     const RendererCullList& list = parameters.rendererLists[batch.list];
     int32_t* out = job.light->casters[batch.list].indices + batch.start;
-    Vector4f prepared[PreparedPlaneCount(CullingParameters::kMaxPlanes)];
-    const int preparedCount = PreparePlanesSIMD(parameters.cullingPlanes, parameters.cullingPlaneCount, prepared);
+    const BatchPlanes planes(parameters);
+    const bool testPlanes = planes.preparedCount > 0;
     int32_t kept = 0;
     batch.bounds.Init();
     const int32_t end = batch.start + batch.count;
@@ -128,7 +129,7 @@ void CullCasterBatchJob(void* data, unsigned index)
     {
         const SceneEntry& entry = list.entries[i];
         const AABB& bounds = list.bounds[i];
-        if (preparedCount > 0 && !IntersectAABBPlanesSIMD(bounds, prepared, preparedCount))
+        if (testPlanes && !planes.Intersects(bounds))
             continue;
         if (!PassesBaseCullTest(entry, parameters, true) || !IsShadowCaster(entry, bounds, job.test) ||
             !PassesLightVolume(entry, bounds, job.test))
