@@ -145,6 +145,7 @@ class Camera : public Behaviour
     // The transform moved.
     void MarkViewDirty();
     bool IsViewImplicit() const { return m_ImplicitView; }
+    bool IsProjectionImplicit() const { return m_ImplicitProjection; }
     const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
     // Recomputes the view when due, stores the device projection x view and drops the
     // non-jittered projection (it holds for one frame).

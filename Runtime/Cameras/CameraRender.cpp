@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Cameras/SceneCulling.h"
+#include "Runtime/Cameras/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -284,7 +285,10 @@ void Camera::CustomCull(int requestFlags, CullResults& results, Shader* replacem
     CullScene(results);
     results.WaitForJobs();
     if ((requestFlags & kCullFlagLightsAndShadows) != 0)
+    {
         CullCameraLights(*this, results);
+        CullCameraShadowCasters(*this, results);
+    }
     ReportIntermediateVisibility(results, m_IntermediateRenderers);
     if (scene != nullptr)
     {

@@ -1,13 +1,12 @@
 #include "Runtime/Cameras/SceneCulling.h"
 
+#include "Runtime/Cameras/CullingPlaneBatch.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Cameras/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -31,62 +30,6 @@ struct SceneCullJob
 
 namespace
 {
-// The culling planes of one batch in the grouped layout, with the normals' absolute values made
-// once: the box test is most of the per-entry work. Same operations in the same order as
-// IntersectAABBPlanesSIMD, so the answers are identical.
-struct BatchPlanes
-{
-    static constexpr int kMaxGroups = PreparedPlaneCount(CullingParameters::kMaxPlanes) / 4;
-    Vector4f prepared[kMaxGroups * 4];
-    int preparedCount = 0;
-#if defined(__SSE2__)
-    __m128 nx[kMaxGroups], ny[kMaxGroups], nz[kMaxGroups], ax[kMaxGroups], ay[kMaxGroups], az[kMaxGroups],
-        d[kMaxGroups];
-#endif
-
-    explicit BatchPlanes(const CullingParameters& parameters)
-    {
-        preparedCount = PreparePlanesSIMD(parameters.cullingPlanes, parameters.cullingPlaneCount, prepared);
-#if defined(__SSE2__)
-        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        for (int g = 0; g < preparedCount / 4; ++g)
-        {
-            nx[g] = _mm_loadu_ps(&prepared[g * 4 + 0].x);
-            ny[g] = _mm_loadu_ps(&prepared[g * 4 + 1].x);
-            nz[g] = _mm_loadu_ps(&prepared[g * 4 + 2].x);
-            d[g] = _mm_loadu_ps(&prepared[g * 4 + 3].x);
-            ax[g] = _mm_and_ps(nx[g], absMask);
-            ay[g] = _mm_and_ps(ny[g], absMask);
-            az[g] = _mm_and_ps(nz[g], absMask);
-        }
-#endif
-    }
-
-    // False when the box lies entirely outside one plane.
-    bool Intersects(const AABB& box) const
-    {
-#if defined(__SSE2__)
-        const __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y);
-        const __m128 cz = _mm_set1_ps(box.m_Center.z);
-        const __m128 ex = _mm_set1_ps(box.m_Extent.x), ey = _mm_set1_ps(box.m_Extent.y);
-        const __m128 ez = _mm_set1_ps(box.m_Extent.z);
-        for (int g = 0; g < preparedCount / 4; ++g)
-        {
-            const __m128 dot =
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx[g], cx), _mm_mul_ps(ny[g], cy)), _mm_mul_ps(nz[g], cz));
-            const __m128 reach =
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax[g], ex), _mm_mul_ps(ay[g], ey)), _mm_mul_ps(az[g], ez));
-            const __m128 dist = _mm_add_ps(_mm_add_ps(dot, reach), d[g]);
-            if (_mm_movemask_ps(_mm_cmplt_ps(dist, _mm_setzero_ps())) != 0)
-                return false;
-        }
-        return true;
-#else
-        return IntersectAABBPlanesSIMD(box, prepared, preparedCount);
-#endif
-    }
-};
-
 void CullBatchJob(void* data, unsigned index)
 {
     SceneCullJob& job = *static_cast<SceneCullJob*>(data);
@@ -153,7 +96,7 @@ void ExtractFrustumPlanes(const Matrix4x4f& m, Plane planes[6])
     }
 }
 
-bool PassesBaseCullTest(const SceneEntry& entry, const CullingParameters& parameters)
+bool PassesBaseCullTest(const SceneEntry& entry, const CullingParameters& parameters, bool keepShadowsOnly)
 {
     if ((parameters.cullingMask & (1u << (entry.layer & 31u))) == 0 || entry.renderer == nullptr ||
         (entry.flagsWord & kSceneEntryRemovalPending) != 0)
@@ -169,7 +112,7 @@ bool PassesBaseCullTest(const SceneEntry& entry, const CullingParameters& parame
         if ((active & ((entry.lodWord >> 16) & 0xFFu)) == 0)
             return false;
     }
-    return entry.flagsWord < kShadowsOnlyFlags;
+    return keepShadowsOnly || entry.flagsWord < kShadowsOnlyFlags;
 }
 
 bool PassesLayerDistanceTest(const SceneEntry& entry, const AABB& bounds, const CullingParameters& parameters)
@@ -188,6 +131,7 @@ bool PassesLayerDistanceTest(const SceneEntry& entry, const AABB& bounds, const 
 CullResults::~CullResults()
 {
     WaitForJobs();
+    DestroyShadowCullData(shadows);
     if (sharedScene != nullptr)
         sharedScene->Release();
     for (VisibleIndexList& list : visible)
@@ -198,6 +142,8 @@ CullResults::~CullResults()
 void CullResults::WaitForJobs()
 {
     WaitForJobFence(sceneCullFence);
+    if (shadows != nullptr)
+        shadows->WaitForJobs();
 }
 
 void CullResults::AllocateVisibleLists()

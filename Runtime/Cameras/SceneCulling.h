@@ -93,6 +93,9 @@ struct VisibleIndexList
 
 struct SceneCullJob;
 class SharedRendererScene;
+struct ShadowCullData;
+// Frees the shadow part of a culling result (Shadows/ShadowCasterCulling.h); null does nothing.
+void DestroyShadowCullData(ShadowCullData* data);
 
 // One camera's culling output; owns what culling allocated for it.
 struct CullResults
@@ -134,6 +137,8 @@ struct CullResults
     // The replacement shader this culling's render draws with (null: none) and its tag ID.
     Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;
+    // The shadow-caster culling of this view (null while no light casts shadows in it).
+    ShadowCullData* shadows = nullptr;
 };
 
 // Schedules the culling of the five lists of results.parameters into results.visible (sized first
@@ -144,6 +149,6 @@ JobFence CullScene(CullResults& results, const JobFence& dependsOn = JobFence())
 // is inside where normal . p + distance >= 0.
 void ExtractFrustumPlanes(const Matrix4x4f& worldToClip, Plane planes[6]);
 
-// The per-entry tests, also used by shadow-caster culling.
-bool PassesBaseCullTest(const SceneEntry& entry, const CullingParameters& parameters);
+// The per-entry tests, also used by shadow-caster culling (which keeps shadows-only renderers).
+bool PassesBaseCullTest(const SceneEntry& entry, const CullingParameters& parameters, bool keepShadowsOnly = false);
 bool PassesLayerDistanceTest(const SceneEntry& entry, const AABB& bounds, const CullingParameters& parameters);

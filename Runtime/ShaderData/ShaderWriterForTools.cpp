@@ -129,7 +129,7 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
                                const char* requireOptions = nullptr, const std::vector<const char*>& keywords = {},
                                const std::vector<const char*>& floats = {}, bool lightTypeVariants = false,
-                               const char* laterPassDefine = nullptr)
+                               const char* laterPassDefine = nullptr, bool shadowCasterPass = false)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -245,6 +245,22 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         else
             programsOf(sub.m_Passes.back(), 0, everyPassEntries);
     }
+    // The casters' pass: the every-pass variants with TARVO_SHADOW_CASTER_PASS defined, depth only
+    // as far as the texts care, in the default state.
+    if (shadowCasterPass)
+    {
+        const size_t casterEntries = entries.size();
+        for (const std::vector<const char*>& set : everyPassSets)
+            if (!addVariant(set, "TARVO_SHADOW_CASTER_PASS"))
+                return false;
+        SerializedPass caster = pass;
+        caster.m_State.m_Tags.tags[ShaderTagRegistry::GetID("LIGHTMODE")] = ShaderTagRegistry::GetID("ShadowCaster");
+        caster.m_State.m_Tags.tags.erase(ShaderTagRegistry::GetID("REQUIREOPTIONS"));
+        for (int stage = 1; stage <= 2; ++stage)
+            caster.m_Programs[stage].m_SubPrograms.clear();
+        programsOf(caster, casterEntries, entries.size());
+        sub.m_Passes.push_back(caster);
+    }
     parsed.m_SubShaders.push_back(sub);
     return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}}, out);
 }
@@ -303,10 +319,11 @@ bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8
         return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
                                          &SetAdditivePassState, out, shader.queue, true, shader.requireOptions,
                                          shader.keywords, shader.floats, shader.lightTypeVariants,
-                                         "TARVO_ADDITIVE_PASS");
+                                         "TARVO_ADDITIVE_PASS", shader.shadowCasterPass);
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
                                      shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
-                                     shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants);
+                                     shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
+                                     nullptr, shader.shadowCasterPass);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,

@@ -60,6 +60,9 @@ struct GlslShaderForTools
     // Float properties the shader declares besides "_Color" and "_MainTex" (0 by default), so that a
     // material built for use holds them.
     std::vector<const char*> floats = {};
+    // A last pass tagged "ShadowCaster": the texts' programs with TARVO_SHADOW_CASTER_PASS defined in
+    // the fragment stage (and every keyword set as above).
+    bool shadowCasterPass = false;
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 

@@ -8145,6 +8145,78 @@ def case_ui_events(args):
           "the broken scene's events %s" % broken, output)
 
 
+# Shadows: the shadow room's top-down orthographic camera (2 units half-height at 320x240: 60 pixels a
+# unit, +x right, +z up) over a white floor at y = 0 and a unit box centred at (0, 0.5, 0).
+SHADOW_ROOM_PIXELS_PER_UNIT = 60
+
+
+def shadow_room_pixel(x, z):
+    return (160 + int(round(SHADOW_ROOM_PIXELS_PER_UNIT * x)), 120 + int(round(SHADOW_ROOM_PIXELS_PER_UNIT * z)))
+
+
+def srgb_to_linear(c):
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def shadow_room_frame(args, variant, cpus=None):
+    # The third frame on the fixed clock, and its bytes (for the digests).
+    frames = os.path.join(args.work, variant + "-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    code, output = run_player(args, generate(args, variant), "--frames", "3", "--fixed-frame-time", "1/30",
+                              "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "320x240"}, cpus=cpus)
+    if not has_egl(output):
+        return None, None, output
+    check(code == 0, "exit status %d" % code, output)
+    with open(os.path.join(frames, "frame-%06d.png" % 3), "rb") as f:
+        data = f.read()
+    width, height, rows = decode_png_rgba(data)
+    check((width, height) == (320, 240), "frame size %dx%d" % (width, height), output)
+    return (lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])), hashlib.sha1(data).hexdigest(), output
+
+
+def case_shadow_room(args):
+    # The sun travels along (1, -1, 0) / sqrt(2): a floor point is in shadow when the ray back to the
+    # sun, (x - t, t, z) for t in [0, 1], meets the box, i.e. for x in [-0.5, 1.5] and |z| <= 0.5; the
+    # floor left in view (beside the box top) is shadowed over x in [0.5, 1.5]. The spot at (0, 3, 0)
+    # projects the box top (y = 1) onto the floor scaled by 3 / (3 - 1): the square of half-width
+    # 0.75 around the box's footprint. Ambient is 0.2 (taken to linear, as the lit shader reads it);
+    # the sun adds cos 45 degrees.
+    ambient = 255 * srgb_to_linear(0.2)
+    lit = ambient + 255 * math.sqrt(0.5)
+    pixel, digest, output = shadow_room_frame(args, "shadow-room")
+    if pixel is None:
+        return
+    shadowed = [(0.7, 0.0), (1.0, 0.3), (1.4, -0.4), (1.0, 0.0)]
+    sunny = [(1.7, 0.0), (1.0, 0.7), (-1.0, 0.0), (0.0, 0.0), (1.0, -0.8), (-2.0, 1.5)]
+    for x, z in shadowed:
+        at = pixel(*shadow_room_pixel(x, z))
+        check(near(at, (ambient,) * 3), "sun: (%.1f, %.1f) should be in shadow (%.1f), reads %r" % (x, z, ambient, at),
+              output)
+    for x, z in sunny:
+        at = pixel(*shadow_room_pixel(x, z))
+        check(near(at, (lit,) * 3), "sun: (%.1f, %.1f) should be lit (%.1f), reads %r" % (x, z, lit, at), output)
+    # The far edge at x = 1.5 within 1.5 texels (far below a pixel here): the pixels either side.
+    edge = shadow_room_pixel(1.5, 0.0)[0]
+    row = [pixel(x, 120)[0] for x in range(edge - 3, edge + 4)]
+    check(row[1] < ambient + 3 and row[5] > lit - 3, "sun: the shadow's far edge is not at x = 1.5: %r" % row, output)
+
+    # The same frame for any number of job workers.
+    available = sorted(os.sched_getaffinity(0))
+    _, one, output = shadow_room_frame(args, "shadow-room", cpus={available[0]})
+    _, many, output = shadow_room_frame(args, "shadow-room", cpus=set(available[:5]))
+    check(one == digest and many == digest, "the frame differs between runs or worker counts", output)
+
+    pixel, _, output = shadow_room_frame(args, "shadow-room-spot")
+    if pixel is None:
+        return
+    for x, z in [(0.62, 0.0), (-0.62, 0.0), (0.0, 0.62), (0.0, -0.7), (0.7, 0.7), (-0.6, -0.6)]:
+        at = pixel(*shadow_room_pixel(x, z))
+        check(near(at, (ambient,) * 3), "spot: (%.2f, %.2f) should be in shadow, reads %r" % (x, z, at), output)
+    for x, z in [(0.85, 0.0), (-0.85, 0.0), (0.0, 0.85), (0.9, 0.9), (0.0, 0.0), (1.5, 0.0)]:
+        at = pixel(*shadow_room_pixel(x, z))
+        check(at[0] > ambient + 100, "spot: (%.2f, %.2f) should be lit, reads %r" % (x, z, at), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

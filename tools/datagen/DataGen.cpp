@@ -214,6 +214,9 @@ const Variant kVariants[] = {
     {"four-lights", "a lit quad under four equal point lights at one place"},
     {"five-lights", "a lit quad under five equal point lights at one place (one more than the pixel lights)"},
     {"point-falloff", "a lit quad under one point light whose range ends on the quad"},
+    {"shadow-room", "an orthographic camera looking down on a unit box on a floor under the sun, with hard "
+                    "shadows"},
+    {"shadow-room-spot", "the shadow room under a spot light straight above the box instead of the sun"},
     {"soft-vegetation", "a quad whose only pass asks for soft vegetation, at the \"Fantastic\" level (which has it)"},
     {"soft-vegetation-off", "the soft-vegetation quad at a current level without soft vegetation, as \"Fastest\""},
     {"reflective-sphere", "a sphere under a one-colour sky showing the sky's generated reflection"},
@@ -2803,6 +2806,15 @@ int Generate(const Options& options)
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
+    if (v == "shadow-room" || v == "shadow-room-spot")
+    {
+        // Hard shadows, one map fitted closely to the receivers.
+        QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
+        level.shadows = 1;
+        level.shadowProjection = 0;
+        level.shadowCascades = 1;
+        level.shadowDistance = 20.0f;
+    }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
     std::vector<uint8_t> blitCopyBytes;
@@ -3879,6 +3891,16 @@ int Generate(const Options& options)
             level.objects.push_back({id++, object});
         return id;
     };
+
+    SmokeRoom::Content shadowRoom;
+    if (v == "shadow-room" || v == "shadow-room-spot")
+    {
+        if (!SmokeRoom::BuildShadowRoom(shadowRoom, v == "shadow-room-spot"))
+            return 1;
+        // Shared assets from 520 (the shader first), scene objects from 520.
+        placeRoom(shadowRoom, 520);
+        level.externals.push_back(shared.stream);
+    }
 
     SmokeRoom::Content particleScene;
     if (v == "particle-frame")

@@ -7,9 +7,14 @@
 #include "Runtime/Cameras/RenderLoops/NodeBatcher.h"
 #include "Runtime/Cameras/RenderLoops/ProjectorNodes.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Cameras/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Cameras/Shadows/ShadowMaps.h"
+#include "Runtime/Cameras/Shadows/ShadowSettings.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -112,7 +117,124 @@ struct ForwardShaderRenderLoop : ThreadSharedObject
     // shadow distance nearer).
     int32_t shadowMaskMode = 0;
     float shadowFadeScale = 0.0f, shadowFadeBias = 1.0f;
+    // The shadow maps of this loop's shadowed lights (opaque lists), released at its end.
+    dynamic_array<ShadowReceiverData> shadows{kMemTempJobAlloc};
+    dynamic_array<ShadowMapJobHeader*> shadowHeaders{kMemTempJobAlloc};
+    int32_t shadowProjection = 1;
+    bool softShadows = false;
 };
+
+const ShadowReceiverData* FindShadowReceiverData(const ForwardShaderRenderLoop& loop, const ActiveLight* light)
+{
+    if (light == nullptr)
+        return nullptr;
+    for (const ShadowReceiverData& data : loop.shadows)
+        if (data.light == light->light)
+            return &data;
+    return nullptr;
+}
+
+// The shadow maps of the lights whose shadows the opaque objects receive: each shadowed main or
+// pixel light's receivers' box, then a map per light with one. The camera's target and matrices
+// come back afterwards.
+void SetupForwardShadows(ForwardShaderRenderLoop& loop, CullResults& results)
+{
+    RenderLoopContext& context = *loop.context;
+    if (results.shadows == nullptr || results.shadows->lights.empty() || context.camera == nullptr ||
+        context.sharedScene == nullptr || !IsGfxDeviceCreated() || !ShadowsEnabled(true))
+        return;
+    const QualitySetting& quality = GetQualitySettings().GetCurrent();
+    loop.shadowProjection = quality.shadowProjection;
+    loop.softShadows = SoftShadowsAllowedForShaders();
+    const size_t count = results.shadows->lights.size();
+    dynamic_array<MinMaxAABB> receivers(count, kMemTempAlloc);
+    dynamic_array<const ActiveLight*> lights(count, kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+    {
+        receivers[i].Init();
+        lights[i] = nullptr;
+    }
+    const RenderNode* nodes = context.nodeQueue->GetNodes();
+    auto grow = [&](const ActiveLight* light, const AABB& bounds)
+    {
+        if (light == nullptr || light->shadowIndex < 0 || static_cast<size_t>(light->shadowIndex) >= count)
+            return;
+        receivers[static_cast<size_t>(light->shadowIndex)].Encapsulate(bounds.m_Center - bounds.m_Extent);
+        receivers[static_cast<size_t>(light->shadowIndex)].Encapsulate(bounds.m_Center + bounds.m_Extent);
+        lights[static_cast<size_t>(light->shadowIndex)] = light;
+    };
+    for (size_t i = 0; i < loop.objects.size(); ++i)
+    {
+        const RenderNode& node = nodes[loop.objects[i].nodeIndex];
+        if ((node.rendererFlags & kReceiveShadowsFlag) == 0)
+            continue;
+        const ObjectLightBlock& block = loop.lightBlocks[i];
+        grow(block.mainLight, node.worldAABB);
+        for (int l = 0; l < block.pixelCount; ++l)
+            grow(block.PixelLight(l), node.worldAABB);
+    }
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    const float fadeRadius = GetShadowFadeCenterAndType(GetGfxDevice(), results.shadows->setup);
+    bool drew = false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (lights[i] == nullptr)
+            continue;
+        MinMaxAABB box = receivers[i];
+        box.m_Min = box.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
+        box.m_Max = box.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
+        ShadowMapJobHeader* header = PrepareShadowMap(results, *lights[i], box);
+        if (header == nullptr)
+            continue;
+        loop.shadowHeaders.push_back(header);
+        RenderTexture* map = RenderShadowMap(*header);
+        drew = true;
+        if (map == nullptr)
+            continue;
+        // With the tier's cascaded maps a directional light's map is collected into a screen-space
+        // texture first (null: the light lights unshadowed, the map is gone already).
+        ShadowReceiverData data;
+        if (header->lightType == kLightDirectional && header->tierCascades)
+        {
+            ShaderKeywordSet keywords;
+            SetCascadeShaderParams(GetGfxDevice(), header->worldToShadow, header->splits.count,
+                                   header->splits.distances, header->cascades, keywords);
+            map = CollectScreenSpaceShadows(*context.camera, *lights[i]->light, map, header->shadowType,
+                                            loop.shadowProjection, keywords);
+            if (map == nullptr)
+                continue;
+            data.screenSpace = true;
+        }
+        else if (header->lightType == kLightDirectional && header->splits.count > 1)
+        {
+            if (pool != nullptr)
+                pool->ReleaseTempBuffer(map);
+            continue;
+        }
+        data.light = lights[i]->light;
+        data.map = map;
+        data.worldToShadow = header->worldToShadow[0];
+        data.lightType = header->lightType;
+        data.shadowType = header->shadowType;
+        data.shadowData = ComputeLightShadowData(context.camera->GetFar(), lights[i]->light->m_Shadows.m_Strength,
+                                                 results.shadows->setup.shadowDistance, fadeRadius);
+        loop.shadows.push_back(data);
+    }
+    if (drew)
+        context.camera->SetupRender(kRenderFlagSetupViewport);
+}
+
+void ReleaseForwardShadows(ForwardShaderRenderLoop& loop)
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    for (ShadowReceiverData& data : loop.shadows)
+        if (pool != nullptr)
+            pool->ReleaseTempBuffer(data.map);
+    loop.shadows.clear();
+    for (ShadowMapJobHeader* header : loop.shadowHeaders)
+        ReleaseShadowMapJobHeader(header);
+    loop.shadowHeaders.clear();
+}
 
 // The settings the preparation reads once per loop.
 void ReadLoopSettings(ForwardShaderRenderLoop& loop)
@@ -540,8 +662,10 @@ void ForwardDrawJob(void* record, void*)
         SharedMaterialData* material = node.materials[object.materialIndex].data;
         const int passType = static_cast<int>((entry.flags >> kPassEntryTypeShift) & 0xFF);
         const bool negative = (node.transformType & kTransformTypeNegativeScale) != 0;
+        const bool receives = !loop.shadows.empty() && (node.rendererFlags & kReceiveShadowsFlag) != 0;
         const uint32_t word = (object.subShaderIndex & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
-                              (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
+                              (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u) |
+                              (receives ? 1u << 18 : 0u);
         const uint32_t lightmaps = static_cast<uint32_t>(node.lightmapIndex) | (node.dynamicLightmapIndex << 16);
         const uint32_t batchingFlags = (entry.flags & kPassEntryLightmappedOrProbes) != 0
                                            ? node.batchFlags & ~kNodeBatchNotStatic
@@ -575,6 +699,12 @@ void ForwardDrawJob(void* record, void*)
             else if (forwardBase)
             {
                 SetupBasePassLights(device, lights, passState.keywords, passState.properties, loop.lightTextures);
+                if (!loop.shadows.empty())
+                    SetLightShadowProperties(
+                        device,
+                        (node.rendererFlags & kReceiveShadowsFlag) != 0 ? FindShadowReceiverData(loop, lights.mainLight)
+                                                                        : nullptr,
+                        passState.properties, passState.keywords, loop.shadowProjection, loop.softShadows);
                 if (lights.mainLight != nullptr)
                     SetupObjectShadowMask(device, mixingAllowed, *lights.mainLight->light, sceneLightmaps,
                                           node.lightmapIndex, passState.keywords);
@@ -613,6 +743,12 @@ void ForwardDrawJob(void* record, void*)
                                    fade * lights.factors[static_cast<size_t>(l)]);
                 SetupObjectShadowMask(device, mixingAllowed, *light.light, sceneLightmaps, node.lightmapIndex,
                                       passState.keywords);
+                if (!loop.shadows.empty())
+                    SetLightShadowProperties(
+                        device,
+                        (node.rendererFlags & kReceiveShadowsFlag) != 0 ? FindShadowReceiverData(loop, &light)
+                                                                        : nullptr,
+                        passState.properties, passState.keywords, loop.shadowProjection, loop.softShadows);
                 // A local light's draw is cut to its screen rectangle.
                 const bool local = light.type != kLightDirectional;
                 if (local)
@@ -691,6 +827,8 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
     loop->passEntries.reserve(objects.size());
     GetForwardLightTextures(loop->lightTextures);
     Prepare(*loop, results.renderingPath);
+    if (opaque && results.renderingPath != 0)
+        SetupForwardShadows(*loop, results);
     JobFence sortFence;
     SortJobData sortData{loop};
     ScheduleJob(sortFence, &SortJob, &sortData,
@@ -762,6 +900,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
                                context.nodeQueue);
     if ((loop->flags & kLoopGrabPass) != 0)
         ReleaseGrabTextures();
+    ReleaseForwardShadows(*loop);
     loop->Release(kMemTempJobAlloc);
 }
 

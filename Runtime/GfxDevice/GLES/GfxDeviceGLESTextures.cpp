@@ -78,6 +78,16 @@ void GfxDeviceGLES::SetTextures(int stage, int count, const GfxTextureBinding* b
     }
 }
 
+namespace
+{
+// A texture's shadow sampling mode (0 compare depths, 1 read raw depth, 2 not a shadow map) as the
+// sampler's compare mode (0 on, 1 off, 2 left alone).
+int ShadowCompareMode(int shadowMode)
+{
+    return shadowMode == 0 ? 0 : shadowMode == 1 ? 1 : 2;
+}
+} // namespace
+
 void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dimension, const GfxTextureParams& params)
 {
     if (!TextureDimensionHasRecord(dimension))
@@ -93,7 +103,7 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dimensi
     }
     SetDeviceTextureGLES(m_TextureUnits, record->name, record->target, 0, kTextureOwnSampler);
     m_Api.SetTextureSamplerParams(record->target, SamplerFilter(params), params.wrap, params.anisotropy, params.hasMips,
-                                  params.shadowMode != 0 ? 0 : 1, params.mipBias, false);
+                                  ShadowCompareMode(params.shadowMode), params.mipBias, false);
 }
 
 namespace

@@ -377,7 +377,9 @@ void FillGraphicsCapsGLES(GLWrapperGLES& gl, GraphicsCaps& caps, int& level)
         inRange(2, 12) || ext("GL_OES_packed_depth_stencil") || ext("GL_EXT_packed_depth_stencil");
     caps.hasDepthBufferAsTexture =
         caps.hasDepthTextures && !caps.glesAdrenoDepthCubeBug && caps.glesHasPackedDepthStencil;
-    caps.hasNativeShadowMaps = caps.reportedShadowFlag = caps.hasShadowMapFormat = ext("GL_EXT_shadow_samplers");
+    // Depth-compare textures and shadow samplers are core from OpenGL ES 3.
+    caps.hasNativeShadowMaps = caps.reportedShadowFlag = caps.hasShadowMapFormat =
+        !es2 || ext("GL_EXT_shadow_samplers");
     caps.glesHasDepth24 = !es2 || ext("GL_OES_depth24");
 
     // Framebuffers, blending and queries.

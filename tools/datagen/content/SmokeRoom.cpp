@@ -597,6 +597,138 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
     AddMeshObject(out, "PointLights.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(10, 8, 1));
     return true;
 }
+namespace
+{
+// Diffuse light with the light's hard shadow (a depth-compare map sampled with the shadow matrix;
+// a matrix without w, the no-shadow one, leaves everything lit), and the casters' depth-only pass.
+const char* const kShadowRoomLitEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToObject;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec3 in_NORMAL0;\n"
+    "out highp vec3 worldPos;\n"
+    "out highp vec3 worldNormal;\n"
+    "void main() {\n"
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
+    "    gl_Position = tarvo_MatrixVP * p;\n"
+    "    worldPos = p.xyz;\n"
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform lowp vec4 _Color;\n"
+    "uniform highp vec4 tarvo_SHAr;\n"
+    "uniform highp vec4 tarvo_SHAg;\n"
+    "uniform highp vec4 tarvo_SHAb;\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform highp vec4 _LightColor0;\n"
+    "uniform highp mat4 tarvo_WorldToLight;\n"
+    "#ifdef SHADOWS_DEPTH\n"
+    "uniform highp mat4 tarvo_WorldToShadow0;\n"
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+    "#endif\n"
+    "in highp vec3 worldPos;\n"
+    "in highp vec3 worldNormal;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n"
+    "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+    "    SV_Target0 = vec4(0.0);\n"
+    "#else\n"
+    "    highp vec3 n = normalize(worldNormal);\n"
+    "#ifdef TARVO_ADDITIVE_PASS\n"
+    "    highp vec3 ambient = vec3(0.0);\n"
+    "#else\n"
+    "    highp vec4 n1 = vec4(n, 1.0);\n"
+    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)), 0.0);\n"
+    "#endif\n"
+    "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"
+    "    highp float ndl = 0.0;\n"
+    "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"
+    "    highp float atten = 1.0;\n"
+    "    if (_WorldSpaceLightPos0.w > 0.5) {\n"
+    "        highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"
+    "        atten = lc.w > 0.0 && abs(lc.x / lc.w) <= 0.5 && abs(lc.y / lc.w) <= 0.5 ? 1.0 : 0.0;\n"
+    "    }\n"
+    "    highp float shadow = 1.0;\n"
+    "#ifdef SHADOWS_DEPTH\n"
+    "    highp vec4 sc = tarvo_WorldToShadow0 * vec4(worldPos, 1.0);\n"
+    "    if (sc.w > 0.0) shadow = texture(_ShadowMapTexture, sc.xyz / sc.w);\n"
+    "#endif\n"
+    "    SV_Target0 = vec4(_Color.rgb * (ambient + _LightColor0.rgb * (ndl * atten * shadow)), _Color.a);\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
+} // namespace
+
+bool BuildShadowRoom(Content& out, bool spot)
+{
+    GlslShaderForTools desc = {"ShadowRoom/Lit", kShadowRoomLitEs3, nullptr, "ForwardBase", nullptr, false, true};
+    desc.keywords = {"SHADOWS_DEPTH"};
+    desc.shadowCasterPass = true;
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* quad = MakeQuad();
+    Mesh* cube = MakeCube();
+    Material* material = Make<Material>();
+    auto* settings = Make<RenderSettings>();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
+        cube == nullptr || material == nullptr || settings == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the shadow room's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    material->SetName("ShadowRoom");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
+    out.assets.insert(out.assets.end(), {quad, cube, material});
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
+        ColorRGBAf(kShadowRoomAmbient, kShadowRoomAmbient, kShadowRoomAmbient, 1.0f);
+    out.scene.push_back(settings);
+
+    GameObject& cameraObject = CreateGameObject("ShadowRoom.Camera", {"Transform", "Camera"});
+    cameraObject.QueryTransform()->SetLocalPositionRotationAndScale(
+        Vector3f(0, 10, 0), EulerToQuaternion(Vector3f(1.5707964f, 0, 0)), Vector3f(1, 1, 1));
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(2.0f);
+    camera->SetNear(0.3f);
+    camera->SetFar(20.0f);
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+
+    GameObject& lightObject = CreateGameObject("ShadowRoom.Light", {"Transform", "Light"});
+    Quaternionf rotation = EulerToQuaternion(Vector3f(1.5707964f, 0, 0)); // down
+    if (!spot)
+        LookRotationToQuaternion(Normalize(Vector3f(1, -1, 0)), Vector3f(0, 1, 0), &rotation);
+    lightObject.QueryTransform()->SetLocalPositionRotationAndScale(spot ? Vector3f(0, 3, 0) : Vector3f(0, 5, 0),
+                                                                   rotation, Vector3f(1, 1, 1));
+    Light* light = lightObject.QueryComponent<Light>();
+    light->SetType(spot ? kLightSpot : kLightDirectional);
+    light->SetRange(10.0f);
+    light->SetSpotAngle(90.0f);
+    light->SetIntensity(1.0f);
+    light->SetColor(ColorRGBAf(1, 1, 1, 1));
+    light->SetShadowType(1);
+    out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
+
+    // The floor casts no shadow (none could fall on it from its own face).
+    AddMeshObject(out, "ShadowRoom.Floor", quad, material, Vector3f(0, 0, 0), Vector3f(6, 6, 1));
+    auto* floorTransform = static_cast<Transform*>(out.scene[out.scene.size() - 3]);
+    floorTransform->SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
+    static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(0);
+    AddMeshObject(out, "ShadowRoom.Box", cube, material, Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1));
+    static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(1);
+    return true;
+}
+
 bool BuildSoftVegetation(Content& out)
 {
     GlslShaderForTools desc = {"SoftVegetation/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};

@@ -62,6 +62,14 @@ bool BuildMultisampledTarget(Content& out);
 // Tests/Classes/PlayerEndToEnd.py (cases vertex_lights, point_falloff) checks its pixels.
 bool BuildPointLights(Content& out, int lightCount, float distance, float range, float intensity);
 
+// Shadows: an orthographic camera looking straight down (2 units half-height, up = +z) on a diffuse
+// white floor (6 x 6 at y = 0, casting no shadow) with a unit box centred at (0, 0.5, 0), ambient
+// 0.2, under one white light of intensity 1 with hard shadows: the sun travelling along
+// (1, -1, 0) / sqrt(2), or a spot at (0, 3, 0) pointing down with a 90 degree cone and range 10.
+// Tests/Classes/PlayerEndToEnd.py (case shadow_room) checks where the shadow falls.
+constexpr float kShadowRoomAmbient = 0.2f;
+bool BuildShadowRoom(Content& out, bool spot);
+
 // A camera clearing black before a green unlit quad 3 units wide whose only pass asks for soft
 // vegetation. Tests/Classes/PlayerEndToEnd.py (case soft_vegetation) checks it.
 bool BuildSoftVegetation(Content& out);
