@@ -138,6 +138,7 @@
 #include "tools/datagen/content/DialsMazeRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
+#include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabRoom.h"
@@ -393,6 +394,10 @@ const Variant kVariants[] = {
     {"title", "the first scene (level0): the title sequence with its title camera (depth 1, red), its two "
               "screens and the level loader and loading screen it copies; the front-end stand-in (level1): a camera "
               "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
+    {"game", "the game from its title: the title (level0) handing over to the front end (level1: the main menu, "
+             "the save slots, the new slot's name, the game screen and the other places, "
+             "tools/datagen/content/FrontEndScene.h), the loader scene (level2) and the tutorial (level3) as in the "
+             "tutorial variant; the replay that plays it by touches and typed text, game.touches"},
     {"mirror", "a camera looking down at a planar mirror quad with an unlit red cube above it, a green one on layer 4 "
                "above it and a blue one below its plane (tools/datagen/content/MirrorRoom.h)"},
     {"mechanisms-b", "a main camera before a pause-animation item and a trace board with its check lever "
@@ -2646,7 +2651,8 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
                           [&](Object* c) {
                               level.objects.push_back({room.pathID++, c});
                           },
-                          [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+                          [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
+                          {}};
     std::string why;
     if (!TitleScene::BuildTitle(sink, why))
     {
@@ -2658,6 +2664,82 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     int64_t id = 1;
     for (Object* o : TitleScene::BuildFrontEnd())
         files[0].objects.push_back({id++, o});
+    return true;
+}
+
+// The game variant's scenes before the tutorial (level3, the `level` file): the title (level0, as
+// the title variant's, its loader listing the tutorial), the front end (level1,
+// tools/datagen/content/FrontEndScene.h: scripts from 26000, its block font's atlas at 26100 in the
+// assets, objects from 100) and the empty loader scene (level2), each with shared assets holding
+// only their preload data. The loading screen's backdrop is 8510 in the resources.
+bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSettings& build, ResourceManager& resources,
+                   ScriptMapper& mapper, PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
+{
+    build.scenes.clear();
+    for (const char* name : {TitleScene::kTitleSceneName, kRuntimeFrontEndScene, kRuntimeLoaderScene, "Tutorial"})
+        build.scenes.push_back(core::string("Scenes/") + name + ".level");
+    files.resize(6);
+    OpenSceneFile(files[0], files[1], "level0", "sharedassets0.assets", assets, pm);
+    OpenSceneFile(files[2], files[3], "level1", "sharedassets1.assets", assets, pm);
+    OpenSceneFile(files[4], files[5], "level2", "sharedassets2.assets", assets, pm);
+    FileToWrite& title = files[0];
+    FileToWrite& frontEnd = files[2];
+
+    std::vector<int64_t> titleIDs;
+    for (size_t i = 0; i < TitleScene::ScriptClasses().size(); ++i)
+        titleIDs.push_back(8500 + int64_t(i));
+    TouchRoom titleRoom{assets, title, scripts, TitleScene::ScriptClasses(), titleIDs, 100, {}};
+    if (!titleRoom.MakeScripts("title"))
+        return false;
+    auto* backdrop = Make<Texture2D>();
+    if (backdrop == nullptr || !backdrop->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+        return false;
+    backdrop->SetName(kRuntimeLoadingBackdropResource);
+    std::memset(backdrop->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+    assets.objects.push_back({8510, backdrop});
+    std::string key = kRuntimeLoadingBackdropResource;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    resources.GetContainer().insert(std::make_pair(core::string(key.c_str()), PPtr<Object>(backdrop->GetInstanceID())));
+    TitleScene::Sink titleSink{[&](GameObject& go, Vector3f at) { titleRoom.Place(go, at); },
+                               [&](Object* c) {
+                                   title.objects.push_back({titleRoom.pathID++, c});
+                               },
+                               [&](GameObject& go, size_t i) { return titleRoom.AddScriptInstance(go, i); },
+                               [](Game::LevelLoader& loader) { ListOneLevel(loader, "Tutorial"); }};
+    std::string why;
+    if (!TitleScene::BuildTitle(titleSink, why))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the title: %s (%s)\n", why.c_str(), titleRoom.error.c_str());
+        return false;
+    }
+
+    std::vector<int64_t> frontIDs;
+    for (size_t i = 0; i < FrontEndScene::ScriptClasses().size(); ++i)
+        frontIDs.push_back(26000 + int64_t(i));
+    TouchRoom frontRoom{assets, frontEnd, scripts, FrontEndScene::ScriptClasses(), frontIDs, 100, {}};
+    if (!frontRoom.MakeScripts("front end"))
+        return false;
+    Game::WidgetFont* font =
+        AddBlockFont(frontRoom, mapper, "Front End", 26100, FrontEndScene::kAtlasScript, FrontEndScene::kFontScript);
+    if (font == nullptr)
+        return false;
+    BlockGlyph(*font, u' ', 0, 0, 4);
+    for (char16_t c = u'!'; c <= u'~'; ++c)
+        BlockGlyph(*font, c, 5, 0, 6);
+    FrontEndScene::Sink frontSink{[&](GameObject& go, Vector3f at) { frontRoom.Place(go, at); },
+                                  [&](Object* c) {
+                                      frontEnd.objects.push_back({frontRoom.pathID++, c});
+                                  },
+                                  [&](GameObject& go, size_t i) { return frontRoom.AddScriptInstance(go, i); }, font};
+    if (!FrontEndScene::Build(frontSink, why))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the front end: %s (%s)\n", why.c_str(), frontRoom.error.c_str());
+        return false;
+    }
+    GameObject& empty = CreateGameObject("Loader Scene", {"Transform"});
+    files[4].objects.push_back({1, &empty});
+    files[4].objects.push_back({2, empty.QueryTransform()});
     return true;
 }
 
@@ -2827,7 +2909,7 @@ int Generate(const Options& options)
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat" ||
-        v == "tutorial-resume" || v == "tutorial-renamed-object")
+        v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -2926,10 +3008,11 @@ int Generate(const Options& options)
     managers.name = "globalgamemanagers";
     FileToWrite assets;
     assets.name = "globalgamemanagers.assets";
+    // The game variant's tutorial follows its title, front end and loader scenes.
     FileToWrite level;
-    level.name = "level0";
+    level.name = v == "game" ? "level3" : "level0";
     FileToWrite shared;
-    shared.name = "sharedassets0.assets";
+    shared.name = v == "game" ? "sharedassets3.assets" : "sharedassets0.assets";
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         f->stream = pm.InsertPathName(f->name, true);
 
@@ -4219,7 +4302,7 @@ int Generate(const Options& options)
     int64_t tutorialLoaderScript = -1;
     SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
     SmokeRoom::Content tutorialSeen;    // likewise
-    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object")
+    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
     {
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 20000, 20000))
@@ -4610,8 +4693,10 @@ int Generate(const Options& options)
             std::fprintf(stderr, "tarvo-datagen: the tutorial has no pointer object to rename\n");
             return 1;
         }
-        // The playthrough's replay beside Data (tools/datagen/content/TutorialPlaythrough.cpp).
-        if (!TutorialPlaythrough::Write(built, v != "tutorial-resume", options.out, why))
+        // The playthrough's replay beside Data (tools/datagen/content/TutorialPlaythrough.cpp); the
+        // game's from its title.
+        if (v == "game" ? !TutorialPlaythrough::WriteGame(built, options.out, why)
+                        : !TutorialPlaythrough::Write(built, v != "tutorial-resume", options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the tutorial playthrough: %s\n", why.c_str());
             return 1;
@@ -4953,6 +5038,9 @@ int Generate(const Options& options)
         return 1;
     if (campaignLevel != nullptr &&
         !AddCampaignLevels(assets, kTouchLoaderScriptID, campaignLevel, *build, pm, levelFiles))
+        return 1;
+    if (v == "game" &&
+        !AddGameScenes(assets, *scripts, *build, *static_cast<ResourceManager*>(resources), *mapper, pm, levelFiles))
         return 1;
     if (v == "title" &&
         !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles))

@@ -1,5 +1,6 @@
 #include "tools/datagen/content/TutorialPlaythrough.h"
 
+#include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <algorithm>
@@ -414,20 +415,25 @@ std::vector<Playthrough::Step> ResumeSteps()
 }
 } // namespace
 
-bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error)
+namespace
+{
+// Where the room's things are, for the replay's touches.
+Playthrough::Scene SceneOf(const TutorialRoom::Built& room)
 {
     auto find = [&room](const std::string& name) -> GameObject*
     {
         auto it = room.named.find(name);
         return it != room.named.end() ? it->second : nullptr;
     };
+    // The scene is returned: its answers hold copies, never references to this frame's locals.
+    constexpr float kHeight = 360.0f;
     Playthrough::Scene scene;
     scene.width = 640.0f; // the player's screen unless set otherwise
-    scene.height = 360.0f;
+    scene.height = kHeight;
     scene.ticksPerFrame = Playthrough::kDefaultTicksPerFrame;
-    scene.colliderCentre = [&](const std::string& name, Vector3f& centre)
+    scene.colliderCentre = [find](const std::string& name, Vector3f& centre)
     { return Playthrough::ColliderCentreOf(find(name), centre); };
-    scene.faceCamera = [&](const std::string& face, Playthrough::FixedCamera& camera)
+    scene.faceCamera = [find](const std::string& face, Playthrough::FixedCamera& camera)
     {
         GameObject* go = find(face);
         if (go == nullptr)
@@ -439,29 +445,31 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
                 return true;
         return false;
     };
-    scene.hudPoint = [&](const std::string& point, Playthrough::Point& at)
+    scene.hudPoint = [](const std::string& point, Playthrough::Point& at)
     {
         // The HUD's places count pixels from the bottom; the replay's rows from the top.
         if (point == "goggles")
         {
-            at = {TutorialRoom::kGogglesButtonX, scene.height - TutorialRoom::kGogglesButtonY};
+            at = {TutorialRoom::kGogglesButtonX, kHeight - TutorialRoom::kGogglesButtonY};
             return true;
         }
         for (int i = 0; i < TutorialRoom::kStripSlots; ++i)
             if (point == "slot" + std::to_string(i))
             {
                 at = {TutorialRoom::kStripSlotX + TutorialRoom::kStripSlotStep * float(i),
-                      scene.height - TutorialRoom::kStripSlotY};
+                      kHeight - TutorialRoom::kStripSlotY};
                 return true;
             }
         return false;
     };
-    scene.momentMessage = std::string(kLevelLoaderObject) + "(Clone) LogInputBlocks";
-    Playthrough::Replay replay;
-    std::vector<Playthrough::Step> steps = ResumeSteps();
-    if (opening)
+    return scene;
+}
+
+// The table from the level's opening to its end.
+std::vector<Playthrough::Step> PlaySteps()
+{
+    std::vector<Playthrough::Step> steps;
     {
-        steps = CampaignSteps();
         for (Playthrough::Step& step : OpeningSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : InstructionSteps())
@@ -504,6 +512,22 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : FinaleSteps())
             steps.push_back(std::move(step));
     }
+    return steps;
+}
+} // namespace
+
+bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error)
+{
+    Playthrough::Scene scene = SceneOf(room);
+    scene.momentMessage = std::string(kLevelLoaderObject) + "(Clone) LogInputBlocks";
+    Playthrough::Replay replay;
+    std::vector<Playthrough::Step> steps = ResumeSteps();
+    if (opening)
+    {
+        steps = CampaignSteps();
+        for (Playthrough::Step& step : PlaySteps())
+            steps.push_back(std::move(step));
+    }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error) ||
         !Playthrough::Save(replay, folder, opening ? "tutorial" : "tutorial-resume", error))
         return false;
@@ -522,5 +546,50 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
     continued.insert(continued.end(), std::next(resume), steps.end());
     return Playthrough::Write(continued, scene, kGameLoadedFrame, replay, error) &&
            Playthrough::Save(replay, folder, "tutorial-continue", error);
+}
+
+bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error)
+{
+    // The front end's part, by touches on its controls and typed text; each step is (frames to
+    // wait first, the control tapped or the keyboard line).
+    const struct
+    {
+        int wait;
+        std::string what;
+    } frontEnd[] = {{kGameSlotFrame, "slot0"},
+                    {kGameNameFrames, std::string("text ") + kGameSlotName},
+                    {10, "done"},
+                    {kGameMenuFrames, "new-game"}};
+    std::string lines;
+    int frame = 0, finger = 1;
+    for (const auto& step : frontEnd)
+    {
+        frame += step.wait;
+        const int tick = frame * Playthrough::kDefaultTicksPerFrame;
+        const std::string& what = step.what;
+        float x = 0, y = 0;
+        if (what.rfind("text ", 0) == 0 || what == "done")
+        {
+            lines += std::to_string(tick) + " " + what + "\n";
+            continue;
+        }
+        if (!FrontEndScene::ControlPoint(what, x, y))
+        {
+            error = "the front end has no control '" + what + "'";
+            return false;
+        }
+        char at[64];
+        std::snprintf(at, sizeof at, " %.1f %.1f\n", double(x), double(y));
+        const std::string id = std::to_string(finger++);
+        lines += std::to_string(tick) + " touch " + id + " began" + at;
+        lines += std::to_string(tick + Playthrough::kTapFrames * Playthrough::kDefaultTicksPerFrame) + " touch " + id +
+                 " ended" + at;
+    }
+    Playthrough::Replay replay;
+    if (!Playthrough::Write(PlaySteps(), SceneOf(room), frame + kGameTutorialFrames, replay, error))
+        return false;
+    replay.touches = lines + replay.touches;
+    replay.moments.insert(replay.moments.begin(), {"new-game", frame});
+    return Playthrough::Save(replay, folder, "game", error);
 }
 } // namespace TutorialPlaythrough

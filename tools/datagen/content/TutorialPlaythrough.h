@@ -23,4 +23,16 @@ constexpr const char* kResumeMoment = "receivers-joined";
 
 // `opening`: the room's flag12 is set. False with the reason.
 bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error);
+
+// The game's replay from its title ("game.touches", "game.moments"): the first slot tapped once
+// the front end shows, its name typed and the keyboard done, "new game" tapped on the game screen,
+// then the tutorial's table from its opening, by touches and typed text alone. The frames: from
+// the start to the slot's tap, from that tap to the typing, from the done to the new game's tap,
+// and from that tap to the tutorial's first frame.
+constexpr const char* kGameSlotName = "Ada";
+constexpr int kGameSlotFrame = 300;
+constexpr int kGameNameFrames = 60;
+constexpr int kGameMenuFrames = 120;
+constexpr int kGameTutorialFrames = 60;
+bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error);
 } // namespace TutorialPlaythrough
