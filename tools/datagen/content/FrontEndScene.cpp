@@ -224,7 +224,7 @@ bool Build(Sink& sink, std::string& error)
     Game::LabelWidget* fieldLabel = label(field, "", 2);
     auto* input = static_cast<Game::TextInputWidget*>(script(field, kTextInput));
     auto* nameScreen = static_cast<Game::SlotNameScreen*>(script(naming, kNameScreen));
-    if (fieldLabel == nullptr || input == nullptr || nameScreen == nullptr || !box(field, fieldAt) ||
+    if (fieldLabel == nullptr || input == nullptr || nameScreen == nullptr || !box(naming, fieldAt) ||
         button("Front End Name Back", naming, kBackY, "BACK", menuObject, "OnBackToSlots") == nullptr)
         return false;
     input->textLabel = fieldLabel;

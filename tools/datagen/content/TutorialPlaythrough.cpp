@@ -550,46 +550,71 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
 
 bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error)
 {
-    // The front end's part, by touches on its controls and typed text; each step is (frames to
-    // wait first, the control tapped or the keyboard line).
+    // The front end's part, one frame a tick until the tutorial's controller sets its rate: each
+    // step waits its ticks, then taps a control, sends a keyboard line or names the frame reached.
+    enum Kind
+    {
+        kTap,
+        kKeyboard,
+        kMoment
+    };
     const struct
     {
         int wait;
+        Kind kind;
         std::string what;
-    } frontEnd[] = {{kGameSlotFrame, "slot0"},
-                    {kGameNameFrames, std::string("text ") + kGameSlotName},
-                    {10, "done"},
-                    {kGameMenuFrames, "new-game"}};
+    } frontEnd[] = {{kGameTitleTicks, kMoment, "title"},
+                    {kGameSlotTick - kGameTitleTicks, kMoment, "slots"},
+                    {0, kTap, "slot0"},
+                    {kGameNameTicks, kMoment, "name"},
+                    {0, kKeyboard, std::string("text ") + kGameSlotName},
+                    {10, kKeyboard, "done"},
+                    {kGameMenuTicks, kMoment, "game-screen"},
+                    {0, kTap, "new-game"}};
+    Playthrough::Replay replay;
     std::string lines;
-    int frame = 0, finger = 1;
+    int tick = 0, finger = 1;
     for (const auto& step : frontEnd)
     {
-        frame += step.wait;
-        const int tick = frame * Playthrough::kDefaultTicksPerFrame;
-        const std::string& what = step.what;
-        float x = 0, y = 0;
-        if (what.rfind("text ", 0) == 0 || what == "done")
+        tick += step.wait;
+        if (step.kind == kMoment)
         {
-            lines += std::to_string(tick) + " " + what + "\n";
+            replay.moments.push_back({step.what, tick});
             continue;
         }
-        if (!FrontEndScene::ControlPoint(what, x, y))
+        if (step.kind == kKeyboard)
         {
-            error = "the front end has no control '" + what + "'";
+            lines += std::to_string(tick) + " " + step.what + "\n";
+            continue;
+        }
+        float x = 0, y = 0;
+        if (!FrontEndScene::ControlPoint(step.what, x, y))
+        {
+            error = "the front end has no control '" + step.what + "'";
             return false;
         }
         char at[64];
         std::snprintf(at, sizeof at, " %.1f %.1f\n", double(x), double(y));
         const std::string id = std::to_string(finger++);
         lines += std::to_string(tick) + " touch " + id + " began" + at;
-        lines += std::to_string(tick + Playthrough::kTapFrames * Playthrough::kDefaultTicksPerFrame) + " touch " + id +
-                 " ended" + at;
+        lines += std::to_string(tick + kGameTapTicks) + " touch " + id + " ended" + at;
     }
-    Playthrough::Replay replay;
-    if (!Playthrough::Write(PlaySteps(), SceneOf(room), frame + kGameTutorialFrames, replay, error))
+    // The tutorial's first frame comes kGameTutorialTicks after the last tap, two ticks a frame on:
+    // its table is written from the frame whose ticks are that tick's (an even one), and its
+    // moments renumbered as the player counts the frames.
+    const int first = tick + kGameTutorialTicks;
+    if (first % 2 != 0)
+    {
+        error = "the tutorial's first tick " + std::to_string(first) + " is odd";
         return false;
-    replay.touches = lines + replay.touches;
-    replay.moments.insert(replay.moments.begin(), {"new-game", frame});
+    }
+    Playthrough::Replay tutorial;
+    if (!Playthrough::Write(PlaySteps(), SceneOf(room), first / 2, tutorial, error))
+        return false;
+    replay.touches = lines + tutorial.touches;
+    for (const auto& [name, frame] : tutorial.moments)
+        replay.moments.push_back({name, frame - first / 2 + first - 1});
+    replay.looks = tutorial.looks;
     return Playthrough::Save(replay, folder, "game", error);
 }
 } // namespace TutorialPlaythrough

@@ -26,13 +26,16 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
 
 // The game's replay from its title ("game.touches", "game.moments"): the first slot tapped once
 // the front end shows, its name typed and the keyboard done, "new game" tapped on the game screen,
-// then the tutorial's table from its opening, by touches and typed text alone. The frames: from
-// the start to the slot's tap, from that tap to the typing, from the done to the new game's tap,
-// and from that tap to the tutorial's first frame.
+// then the tutorial's table from its opening, by touches and typed text alone. Its ticks: the
+// title's moment, the slot's tap, from that tap to the typing, from the done to the new game's tap,
+// a tap's length and from the last tap to the tutorial's first frame. Until the tutorial's
+// controller sets its rate (two ticks a frame) the player runs a frame a tick.
 constexpr const char* kGameSlotName = "Ada";
-constexpr int kGameSlotFrame = 300;
-constexpr int kGameNameFrames = 60;
-constexpr int kGameMenuFrames = 120;
-constexpr int kGameTutorialFrames = 60;
+constexpr int kGameTitleTicks = 1;
+constexpr int kGameSlotTick = 300;
+constexpr int kGameNameTicks = 60;
+constexpr int kGameMenuTicks = 121;
+constexpr int kGameTapTicks = 8;
+constexpr int kGameTutorialTicks = 73;
 bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error);
 } // namespace TutorialPlaythrough
