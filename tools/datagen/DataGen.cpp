@@ -52,9 +52,11 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Scene/MusicManager.h"
+#include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/ButtonActions.h"
 #include "Game/UI/Widgets/CheckboxWidget.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/SavedOption.h"
@@ -4313,6 +4315,12 @@ int Generate(const Options& options)
                                       &Game::GameController::s_Type, &Game::tutorialComponent::s_Type,
                                       &Game::LevelLoader::s_Type, &Game::ControlManagerIOS::s_Type})
             classes.push_back(t);
+        // The game's level-end screen: its screen, its root's group and its buttons' messages.
+        const size_t endScreenScripts = classes.size();
+        if (v == "game")
+            for (const qv::TypeInfo* t :
+                 {&Game::LevelEndScreen::s_Type, &Game::PanelGroupAlpha::s_Type, &Game::ButtonMessage::s_Type})
+                classes.push_back(t);
         std::vector<int64_t> scriptIDs;
         for (size_t i = 0; i < classes.size(); ++i)
             scriptIDs.push_back(20010 + int64_t(i));
@@ -4612,6 +4620,76 @@ int Generate(const Options& options)
         controller->examineLayerMask = 1;
         controller->levelName = System::String::FromUtf8("Tutorial");
         controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(added[4]);
+        // The game's level-end screen on a layer of its own, over the room, seen by its own camera
+        // with the event camera (the HUD's takes no touches while the level's last block holds the
+        // input): its title, a rating prompt and two buttons ("NEXT" 240 pixels from the top, "MENU"
+        // 300), each a white label on a collider whose click sends the screen its message; the
+        // controller shows it once the level has ended.
+        if (v == "game")
+        {
+            constexpr int kEndLayer = 6;
+            const int kTutorialUiLayer = kEndLayer; // the labels below are on the screen's layer
+            cameraObject.QueryComponent<Camera>()->SetCullingMask(~((1u << 5) | (1u << kEndLayer)));
+            GameObject& endCameraObject = CreateGameObject("Tutorial Level End Camera", {"Transform", "Camera"});
+            Camera* endCamera = endCameraObject.QueryComponent<Camera>();
+            endCamera->SetClearFlags(kCameraClearDepthOnly);
+            endCamera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+            endCamera->SetOrthographic(true);
+            endCamera->SetOrthographicSize(180.0f);
+            endCamera->SetCullingMask(1u << kEndLayer);
+            endCamera->SetDepth(2.0f);
+            room.Place(endCameraObject, uiOrigin + Vector3f(320.0f, 180.0f, -10.0f));
+            level.objects.push_back({room.pathID++, endCamera});
+            if (addTutorialScript(endCameraObject, TutorialRoom::kEventCameraScript) == nullptr)
+                return 1;
+            GameObject& endRoot = CreateGameObject("Tutorial Level End Screen", {"Transform"});
+            endRoot.SetLayer(kTutorialUiLayer);
+            room.Place(endRoot, uiOrigin);
+            auto* endGroup = static_cast<Game::PanelGroupAlpha*>(addTutorialScript(endRoot, endScreenScripts + 1));
+            if (addTutorialScript(endRoot, TutorialRoom::kPanelScript) == nullptr || endGroup == nullptr)
+                return 1;
+            auto endLabel = [&](const char* name, const char* words, Vector3f at, bool collider) -> GameObject*
+            {
+                GameObject& go = collider ? CreateGameObject(name, {"Transform", "BoxCollider"})
+                                          : CreateGameObject(name, {"Transform"});
+                go.SetLayer(kTutorialUiLayer);
+                go.QueryTransform()->SetParent(endRoot.QueryTransform(), Transform::kLocalPositionStays);
+                go.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+                room.Place(go, uiOrigin + at);
+                if (collider)
+                {
+                    go.QueryComponent<BoxCollider>()->SetSize(Vector3f(12.0f, 2.0f, 1.0f));
+                    level.objects.push_back({room.pathID++, go.QueryComponent<BoxCollider>()});
+                }
+                auto* text = static_cast<Game::LabelWidget*>(addTutorialScript(go, TutorialRoom::kTextTitleScript));
+                if (text == nullptr)
+                    return nullptr;
+                text->font = font;
+                text->text = System::String::FromUtf8(words);
+                text->SetColor(TarvoEngine::Color{1, 1, 1, 1});
+                return &go;
+            };
+            GameObject* endTitle = endLabel("Tutorial Level End Title", "LEVEL COMPLETE", Vector3f(320, 300, 0), false);
+            GameObject* prompt = endLabel("Tutorial Level End Rating", "RATE THE GAME", Vector3f(320, 240, 0), false);
+            GameObject* next = endLabel("Tutorial Level End Next", "NEXT", Vector3f(320, 120, 0), true);
+            GameObject* leave = endLabel("Tutorial Level End Menu", "MENU", Vector3f(320, 60, 0), true);
+            auto* endScreen = static_cast<Game::LevelEndScreen*>(addTutorialScript(endRoot, endScreenScripts));
+            if (endTitle == nullptr || prompt == nullptr || next == nullptr || leave == nullptr || endScreen == nullptr)
+                return 1;
+            for (const auto& [button, message] :
+                 {std::pair<GameObject*, const char*>{next, "OnNextLevel"}, {leave, "OnLeaveLevel"}})
+            {
+                auto* send = static_cast<Game::ButtonMessage*>(addTutorialScript(*button, endScreenScripts + 2));
+                if (send == nullptr)
+                    return 1;
+                send->target = qv::AsObject<TarvoEngine::GameObject>(wrap(&endRoot));
+                send->messageName = System::String::FromUtf8(message);
+            }
+            endScreen->ratingPrompt = qv::AsObject<TarvoEngine::GameObject>(wrap(prompt));
+            endScreen->firstButton = qv::AsObject<TarvoEngine::GameObject>(wrap(next));
+            endScreen->secondButton = qv::AsObject<TarvoEngine::GameObject>(wrap(leave));
+            controller->levelEndScreen = endScreen;
+        }
         // The level loader the controller copies when the level starts without the front end (a
         // prefab: under an inactive holder it never wakes), so that replay lines reach
         // "LevelLoader(Clone)" and start a campaign whose checkpoints write slot files.

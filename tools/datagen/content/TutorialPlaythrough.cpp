@@ -453,6 +453,12 @@ Playthrough::Scene SceneOf(const TutorialRoom::Built& room)
             at = {TutorialRoom::kGogglesButtonX, kHeight - TutorialRoom::kGogglesButtonY};
             return true;
         }
+        // The game's level-end buttons (its screen's labels, 240 and 300 pixels from the top).
+        if (point == "level-end-next" || point == "level-end-menu")
+        {
+            at = {320.0f, point == "level-end-next" ? 240.0f : 300.0f};
+            return true;
+        }
         for (int i = 0; i < TutorialRoom::kStripSlots; ++i)
             if (point == "slot" + std::to_string(i))
             {
@@ -608,8 +614,14 @@ bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::
         error = "the tutorial's first tick " + std::to_string(first) + " is odd";
         return false;
     }
+    // After the table the level ends: its end screen's "next" moves on, and past the last level the
+    // front end comes back.
+    std::vector<Playthrough::Step> steps = PlaySteps();
+    steps.insert(steps.end(), {Playthrough::Wait(kGameLevelEndFrames), Playthrough::Moment("level-end"),
+                               Playthrough::HudTap("level-end-next"), Playthrough::Wait(kGameFrontEndFrames),
+                               Playthrough::Moment("front-end-again")});
     Playthrough::Replay tutorial;
-    if (!Playthrough::Write(PlaySteps(), SceneOf(room), first / 2, tutorial, error))
+    if (!Playthrough::Write(steps, SceneOf(room), first / 2, tutorial, error))
         return false;
     replay.touches = lines + tutorial.touches;
     for (const auto& [name, frame] : tutorial.moments)

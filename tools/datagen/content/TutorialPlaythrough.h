@@ -37,5 +37,9 @@ constexpr int kGameNameTicks = 60;
 constexpr int kGameMenuTicks = 121;
 constexpr int kGameTapTicks = 8;
 constexpr int kGameTutorialTicks = 73;
+// The tutorial's frames (two ticks each) from the table's last step to its level-end screen's
+// "next", and from there to the front end shown again.
+constexpr int kGameLevelEndFrames = 150;
+constexpr int kGameFrontEndFrames = 300;
 bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error);
 } // namespace TutorialPlaythrough
