@@ -8029,6 +8029,86 @@ def lab_bad_data_runs(args, output, slot_at):
     return [bad_data]
 
 
+GAME_FRONT_END = (13, 26, 51)  # the front end's clear colour
+GAME_BUTTON = (76, 76, 89)  # a control's box
+# The tutorial's checkpoints in the order its playthrough reaches them.
+GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (6, 7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
+
+
+def game_saves(home):
+    # The save folder's files: name -> bytes.
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    names = sorted(os.listdir(documents)) if os.path.isdir(documents) else []
+    result = {}
+    for name in names:
+        with open(os.path.join(documents, name), "rb") as f:
+            result[name] = f.read()
+    return result
+
+
+def case_game(args):
+    # The game from its title by touches and typed text alone (game.touches, no control line): the
+    # title (its red camera), the front end's save slots, the first slot's name typed on the keyboard
+    # and done, the game screen with the name, "new game", the whole tutorial, its level-end screen's
+    # "next", and past the last level the front end's game screen again, now offering the levels.
+    # Two runs on homes of their own: every frame's digest and the slot files alike.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    touches = os.path.join(folder, "game.touches")
+    with open(touches) as f:
+        commands = set(line.split()[1] for line in f)
+    check(commands <= {"touch", "text", "done"}, "the replay holds control lines: %r" % sorted(commands))
+    frames = moments["front-end-again"] + 1
+    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] + 1, moments["front-end-again"]}
+    homes = [os.path.join(args.work, name) for name in ("first-home", "second-home")]
+    runs = []
+    for i, home in enumerate(homes):
+        shutil.rmtree(home, ignore_errors=True)
+        listed = os.path.join(args.work, "game-%d.digests" % i)
+        pixels, output = replay_frames(args, folder, touches, frames, "game-frames-%d" % i,
+                                       settings={"XDG_DATA_HOME": home}, at=read if i == 0 else {1},
+                                       digests=listed)
+        if pixels is None:
+            return
+        runs.append((pixels, output, read_frame_digests(listed, frames, output)))
+    pixels, output, digests = runs[0]
+    check(near(pixels(1)(320, 180), (204, 26, 26)), "frame 1 is not the title: %r" % (pixels(1)(320, 180),), output)
+    for moment, boxes in (("slots", [(200, 100), (200, 160), (200, 220)]),
+                          ("game-screen", [(200, 200), (200, 250), (200, 300)]),
+                          ("front-end-again", [(200, 150), (200, 200), (200, 250), (200, 300)])):
+        at = pixels(moments[moment])
+        check(near(at(20, 20), GAME_FRONT_END), "%s: not the front end (%r)" % (moment, at(20, 20)), output)
+        for x, y in boxes:
+            check(near(at(x, y), GAME_BUTTON), "%s: no control at (%d, %d): %r" % (moment, x, y, at(x, y)), output)
+    # Before the tutorial "new game" stands right above the options; after it the levels item comes
+    # between them.
+    check(near(pixels(moments["game-screen"])(200, 150), GAME_FRONT_END), "the levels show before a level", output)
+    end = pixels(moments["level-end"] + 1)
+    check(near(end(320, 240), (255, 255, 255), 8) or near(end(312, 240), (255, 255, 255), 8),
+          "the level-end screen's next button is not drawn", output)
+    check(re.findall(r"GameProgress: checkpoint (\S+)\n", output) == GAME_TUTORIAL_CHECKPOINTS,
+          "the tutorial's checkpoints", output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Tutorial", "FrontEnd"], "the loads: %r" % loads, output)
+    check(output.count("GameController: the level ends") == 1, "the level did not end once", output)
+    check("Exception" not in output and not MISSING_SCRIPT.search(output), "a script failed", output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "%d errors were logged" % errors, output)
+    # The slot as the campaign leaves it after its last level: the typed name, the level reached,
+    # none in progress, no checkpoint.
+    saves = [game_saves(home) for home in homes]
+    check(sorted(saves[0]) == ["slot0.save"], "the save folder holds %r" % sorted(saves[0]), output)
+    record, _ = read_slot_file(os.path.join(homes[0], "tarvo3d", "Documents", "slot0.save"))
+    for field in ("<name>Ada</name>", "<furthestLevel>0</furthestLevel>", "<currentLevel>-1</currentLevel>"):
+        check(field in record, "the slot lacks %s" % field, record)
+    check(not re.search(r"<checkpoints>\s*<int>", record), "the slot keeps checkpoints", record)
+    check(saves[0] == saves[1], "the slot files differ between two runs", output)
+    second = runs[1][2]
+    differing = [n for n in sorted(digests) if digests[n] != second.get(n)]
+    check(not differing, "%d frames differ between two runs, the first %r" % (len(differing), differing[:1]), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
