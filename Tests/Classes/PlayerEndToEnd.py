@@ -8031,8 +8031,9 @@ def lab_bad_data_runs(args, output, slot_at):
 
 GAME_FRONT_END = (13, 26, 51)  # the front end's clear colour
 GAME_BUTTON = (76, 76, 89)  # a control's box
-# The tutorial's checkpoints in the order its playthrough reaches them.
-GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (6, 7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
+# The tutorial's checkpoints in the order a new game's playthrough reaches them (the default data's
+# sixth comes from its level's first start, before the campaign's load: a new game has none).
+GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
 
 
 def game_saves(home):
@@ -8044,6 +8045,50 @@ def game_saves(home):
         with open(os.path.join(documents, name), "rb") as f:
             result[name] = f.read()
     return result
+
+
+def game_slot_finished(record):
+    # The slot as the campaign leaves it after its last level: the typed name, the level reached,
+    # none in progress, no checkpoint.
+    return (all(field in record for field in ("<name>Ada</name>", "<furthestLevel>0</furthestLevel>",
+                                               "<currentLevel>-1</currentLevel>")) and
+            not re.search(r"<checkpoints>\s*<int>", record))
+
+
+def case_game_continue(args):
+    # The game stopped after a checkpoint of the tutorial, then played again from its title on that
+    # home by game-continue.touches: the slot chosen, "continue" on the game screen; the tutorial
+    # resumes there, passes the checkpoints after it, ends, and the level-end screen's "next" brings
+    # the front end back with the slot finished. Compared by the log and the slot, not pixels.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    continued = read_moments(os.path.join(folder, "game-continue.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, first = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                             os.path.join(folder, "game.touches"), "--frames", str(moments["receivers-joined"] + 10),
+                             settings={"XDG_DATA_HOME": home}, timeout=720)
+    check(code == 0, "the stopped run: exit status %d" % code, first)
+    if not has_egl(first):
+        return
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", first)
+    check(passed and passed == GAME_TUTORIAL_CHECKPOINTS[:len(passed)], "the stopped run's checkpoints", first)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check("<currentLevel>0</currentLevel>" in record, "the stopped run's slot is not in the tutorial", record)
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "game-continue.touches"), "--frames",
+                              str(continued["front-end-again"] + 1), settings={"XDG_DATA_HOME": home}, timeout=720)
+    check(code == 0, "the continued run: exit status %d" % code, output)
+    with open(os.path.join(folder, "game-continue.touches")) as f:
+        check(set(line.split()[1] for line in f) <= {"touch"}, "the continued replay holds more than touches")
+    check(re.findall(r"GameProgress: checkpoint (\S+)\n", output) == GAME_TUTORIAL_CHECKPOINTS[len(passed):],
+          "the continued run's checkpoints after %r" % passed, output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Tutorial", "FrontEnd"], "the continued run's loads: %r" % loads, output)
+    check(output.count("GameController: the level ends") == 1, "the continued level did not end once", output)
+    check("Exception" not in output, "a script failed", output)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
 
 
 def case_game(args):
@@ -8095,15 +8140,11 @@ def case_game(args):
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
           "%d errors were logged" % errors, output)
-    # The slot as the campaign leaves it after its last level: the typed name, the level reached,
-    # none in progress, no checkpoint.
     saves = [game_saves(home) for home in homes]
     check(sorted(saves[0]) == ["slot0.save"], "the save folder holds %r" % sorted(saves[0]), output)
     record, _ = read_slot_file(os.path.join(homes[0], "tarvo3d", "Documents", "slot0.save"))
-    for field in ("<name>Ada</name>", "<furthestLevel>0</furthestLevel>", "<currentLevel>-1</currentLevel>"):
-        check(field in record, "the slot lacks %s" % field, record)
-    check(not re.search(r"<checkpoints>\s*<int>", record), "the slot keeps checkpoints", record)
     check(saves[0] == saves[1], "the slot files differ between two runs", output)
+    check(game_slot_finished(record), "the slot is not the campaign's finished one", record)
     second = runs[1][2]
     differing = [n for n in sorted(digests) if digests[n] != second.get(n)]
     check(not differing, "%d frames differ between two runs, the first %r" % (len(differing), differing[:1]), output)

@@ -554,41 +554,43 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
            Playthrough::Save(replay, folder, "tutorial-continue", error);
 }
 
-bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error)
+namespace
 {
-    // The front end's part, one frame a tick until the tutorial's controller sets its rate: each
-    // step waits its ticks, then taps a control, sends a keyboard line or names the frame reached.
-    enum Kind
-    {
-        kTap,
-        kKeyboard,
-        kMoment
-    };
-    const struct
-    {
-        int wait;
-        Kind kind;
-        std::string what;
-    } frontEnd[] = {{kGameTitleTicks, kMoment, "title"},
-                    {kGameSlotTick - kGameTitleTicks, kMoment, "slots"},
-                    {0, kTap, "slot0"},
-                    {kGameNameTicks, kMoment, "name"},
-                    {0, kKeyboard, std::string("text ") + kGameSlotName},
-                    {10, kKeyboard, "done"},
-                    {kGameMenuTicks, kMoment, "game-screen"},
-                    {0, kTap, "new-game"}};
+// A step of the front end's part, one frame a tick until the tutorial's controller sets its rate:
+// it waits its ticks, then taps a control, sends a keyboard line or names the frame reached.
+enum class FrontEndKind
+{
+    Tap,
+    Keyboard,
+    Moment
+};
+struct FrontEndStep
+{
+    int wait;
+    FrontEndKind kind;
+    std::string what;
+};
+
+// FOLDER/NAME.touches and .moments: the front end's steps, then the tutorial's `steps` from its
+// first frame, kGameTutorialTicks after the last tap, two ticks a frame on: the table is written
+// from the frame whose ticks are that tick's (an even one) and its moments renumbered as the player
+// counts the frames.
+bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndStep>& frontEnd,
+                    const std::vector<Playthrough::Step>& steps, const std::string& folder, const std::string& name,
+                    std::string& error)
+{
     Playthrough::Replay replay;
     std::string lines;
     int tick = 0, finger = 1;
-    for (const auto& step : frontEnd)
+    for (const FrontEndStep& step : frontEnd)
     {
         tick += step.wait;
-        if (step.kind == kMoment)
+        if (step.kind == FrontEndKind::Moment)
         {
             replay.moments.push_back({step.what, tick});
             continue;
         }
-        if (step.kind == kKeyboard)
+        if (step.kind == FrontEndKind::Keyboard)
         {
             lines += std::to_string(tick) + " " + step.what + "\n";
             continue;
@@ -605,28 +607,61 @@ bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::
         lines += std::to_string(tick) + " touch " + id + " began" + at;
         lines += std::to_string(tick + kGameTapTicks) + " touch " + id + " ended" + at;
     }
-    // The tutorial's first frame comes kGameTutorialTicks after the last tap, two ticks a frame on:
-    // its table is written from the frame whose ticks are that tick's (an even one), and its
-    // moments renumbered as the player counts the frames.
     const int first = tick + kGameTutorialTicks;
     if (first % 2 != 0)
     {
         error = "the tutorial's first tick " + std::to_string(first) + " is odd";
         return false;
     }
-    // After the table the level ends: its end screen's "next" moves on, and past the last level the
-    // front end comes back.
-    std::vector<Playthrough::Step> steps = PlaySteps();
-    steps.insert(steps.end(), {Playthrough::Wait(kGameLevelEndFrames), Playthrough::Moment("level-end"),
-                               Playthrough::HudTap("level-end-next"), Playthrough::Wait(kGameFrontEndFrames),
-                               Playthrough::Moment("front-end-again")});
     Playthrough::Replay tutorial;
     if (!Playthrough::Write(steps, SceneOf(room), first / 2, tutorial, error))
         return false;
     replay.touches = lines + tutorial.touches;
-    for (const auto& [name, frame] : tutorial.moments)
-        replay.moments.push_back({name, frame - first / 2 + first - 1});
+    for (const auto& [moment, frame] : tutorial.moments)
+        replay.moments.push_back({moment, frame - first / 2 + first - 1});
     replay.looks = tutorial.looks;
-    return Playthrough::Save(replay, folder, "game", error);
+    return Playthrough::Save(replay, folder, name, error);
+}
+} // namespace
+
+bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error)
+{
+    using K = FrontEndKind;
+    const std::vector<FrontEndStep> newGame = {{kGameTitleTicks, K::Moment, "title"},
+                                               {kGameSlotTick - kGameTitleTicks, K::Moment, "slots"},
+                                               {0, K::Tap, "slot0"},
+                                               {kGameNameTicks, K::Moment, "name"},
+                                               {0, K::Keyboard, std::string("text ") + kGameSlotName},
+                                               {10, K::Keyboard, "done"},
+                                               {kGameMenuTicks, K::Moment, "game-screen"},
+                                               {0, K::Tap, "new-game"}};
+    // After the table the level ends: its end screen's "next" moves on, and past the last level the
+    // front end comes back.
+    const std::vector<Playthrough::Step> levelEnd = {
+        Playthrough::Wait(kGameLevelEndFrames), Playthrough::Moment("level-end"), Playthrough::HudTap("level-end-next"),
+        Playthrough::Wait(kGameFrontEndFrames), Playthrough::Moment("front-end-again")};
+    std::vector<Playthrough::Step> steps = PlaySteps();
+    steps.insert(steps.end(), levelEnd.begin(), levelEnd.end());
+    if (!WriteFromTitle(room, newGame, steps, folder, "game", error))
+        return false;
+    // Continued from the slot a run of the game stopped after the resume moment saved: the slot
+    // chosen, "continue" on the game screen, then the table after that moment.
+    auto resume = std::find_if(steps.begin(), steps.end(),
+                               [](const Playthrough::Step& s)
+                               { return s.kind == Playthrough::StepKind::Moment && s.target == kResumeMoment; });
+    if (resume == steps.end())
+    {
+        error = std::string("the table has no moment '") + kResumeMoment + "'";
+        return false;
+    }
+    const std::vector<FrontEndStep> resumed = {{kGameTitleTicks, K::Moment, "title"},
+                                               {kGameSlotTick - kGameTitleTicks, K::Moment, "slots"},
+                                               {0, K::Tap, "slot0"},
+                                               {kGameMenuTicks, K::Moment, "game-screen"},
+                                               {0, K::Tap, "continue"}};
+    std::vector<Playthrough::Step> continued = {Playthrough::Moment("continue-first"), Playthrough::Wait(60),
+                                                Playthrough::Moment("continue-settled")};
+    continued.insert(continued.end(), std::next(resume), steps.end());
+    return WriteFromTitle(room, resumed, continued, folder, "game-continue", error);
 }
 } // namespace TutorialPlaythrough

@@ -24,9 +24,11 @@ constexpr const char* kResumeMoment = "receivers-joined";
 // `opening`: the room's flag12 is set. False with the reason.
 bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error);
 
-// The game's replay from its title ("game.touches", "game.moments"): the first slot tapped once
+// The game's replays from its title ("game.touches", "game.moments"): the first slot tapped once
 // the front end shows, its name typed and the keyboard done, "new game" tapped on the game screen,
-// then the tutorial's table from its opening, by touches and typed text alone. Its ticks: the
+// then the tutorial's table from its opening, by touches and typed text alone; and
+// "game-continue.*", slot 0 (saved by a run of the game stopped after kResumeMoment) chosen and
+// continued, then the table after that moment. Their ticks: the
 // title's moment, the slot's tap, from that tap to the typing, from the done to the new game's tap,
 // a tap's length and from the last tap to the tutorial's first frame. Until the tutorial's
 // controller sets its rate (two ticks a frame) the player runs a frame a tick.
