@@ -8091,6 +8091,36 @@ def case_game_continue(args):
     check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
 
 
+def case_game_moves(args):
+    # Wrong moves on the way to a new game (game-moves.touches): the first slot opened and left by
+    # the name screen's back, opened again, a name typed with a letter the font has no glyph for (it
+    # is refused), the options opened and closed, "new game" tapped twice. The back and the options'
+    # close come back to the screen they left, one slot is made under the name without that letter,
+    # and the tutorial loads once.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game-moves.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    read = {moments["options"] - 1, moments["game-screen-again"] - 1}
+    pixels, output = replay_frames(args, folder, os.path.join(folder, "game-moves.touches"),
+                                   moments["tutorial-first"] + 10, "moves-frames", settings={"XDG_DATA_HOME": home},
+                                   at=read)
+    if pixels is None:
+        return
+    options, again = pixels(moments["options"] - 1), pixels(moments["game-screen-again"] - 1)
+    check(near(options(200, 300), GAME_BUTTON) and near(options(200, 250), GAME_FRONT_END),
+          "the options screen is not shown alone", output)
+    for y in (200, 250, 300):
+        check(near(again(200, y), GAME_BUTTON), "the game screen is not back (at y %d)" % y, output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Tutorial"], "the loads: %r" % loads, output)
+    check("Exception" not in output, "a script failed", output)
+    saves = game_saves(home)
+    check(sorted(saves) == ["slot0.save"], "the save folder holds %r" % sorted(saves), output)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check("<name>Ada</name>" in record and "<currentLevel>0</currentLevel>" in record, "the slot made", record)
+
+
 def case_game(args):
     # The game from its title by touches and typed text alone (game.touches, no control line): the
     # title (its red camera), the front end's save slots, the first slot's name typed on the keyboard

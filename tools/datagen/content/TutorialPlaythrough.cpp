@@ -572,7 +572,8 @@ struct FrontEndStep
 };
 
 // FOLDER/NAME.touches and .moments: the front end's steps, then the tutorial's `steps` from its
-// first frame, kGameTutorialTicks after the last tap, two ticks a frame on: the table is written
+// first frame, kGameTutorialTicks after the last tap (the first of a run of taps on one control),
+// two ticks a frame on: the table is written
 // from the frame whose ticks are that tick's (an even one) and its moments renumbered as the player
 // counts the frames.
 bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndStep>& frontEnd,
@@ -580,8 +581,8 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
                     std::string& error)
 {
     Playthrough::Replay replay;
-    std::string lines;
-    int tick = 0, finger = 1;
+    std::string lines, lastTapped;
+    int tick = 0, finger = 1, loadTick = 0;
     for (const FrontEndStep& step : frontEnd)
     {
         tick += step.wait;
@@ -606,8 +607,12 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
         const std::string id = std::to_string(finger++);
         lines += std::to_string(tick) + " touch " + id + " began" + at;
         lines += std::to_string(tick + kGameTapTicks) + " touch " + id + " ended" + at;
+        // A control tapped again right after itself starts nothing new: the load is the first tap's.
+        if (step.what != lastTapped)
+            loadTick = tick;
+        lastTapped = step.what;
     }
-    const int first = tick + kGameTutorialTicks;
+    const int first = loadTick + kGameTutorialTicks;
     if (first % 2 != 0)
     {
         error = "the tutorial's first tick " + std::to_string(first) + " is odd";
@@ -662,6 +667,26 @@ bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::
     std::vector<Playthrough::Step> continued = {Playthrough::Moment("continue-first"), Playthrough::Wait(60),
                                                 Playthrough::Moment("continue-settled")};
     continued.insert(continued.end(), std::next(resume), steps.end());
-    return WriteFromTitle(room, resumed, continued, folder, "game-continue", error);
+    if (!WriteFromTitle(room, resumed, continued, folder, "game-continue", error))
+        return false;
+    // Wrong moves on the way to a new game: back from the name screen, a name typed with a letter
+    // the font lacks, the options opened and closed, "new game" tapped twice; the tutorial's first
+    // frames.
+    const std::vector<FrontEndStep> moves = {
+        {kGameTitleTicks, K::Moment, "title"},
+        {kGameSlotTick - kGameTitleTicks, K::Tap, "slot0"},
+        {100, K::Tap, "screen-back"},
+        {100, K::Tap, "slot0"},
+        {kGameNameTicks, K::Keyboard, std::string("text ") + kGameSlotName + "\u00e9"},
+        {10, K::Keyboard, "done"},
+        {kGameMenuTicks, K::Moment, "game-screen"},
+        {0, K::Tap, "options"},
+        {100, K::Moment, "options"},
+        {0, K::Tap, "screen-back"},
+        {102, K::Moment, "game-screen-again"},
+        {0, K::Tap, "new-game"},
+        {10, K::Tap, "new-game"}};
+    return WriteFromTitle(room, moves, {Playthrough::Moment("tutorial-first"), Playthrough::Wait(30)}, folder,
+                          "game-moves", error);
 }
 } // namespace TutorialPlaythrough
