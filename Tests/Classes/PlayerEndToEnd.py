@@ -8121,6 +8121,55 @@ def case_game_moves(args):
     check("<name>Ada</name>" in record and "<currentLevel>0</currentLevel>" in record, "the slot made", record)
 
 
+def game_slot_bytes(version, truncated=False):
+    # A slot file of one record in the given format version, packed as literal LZF runs; cut short
+    # in its packed stream when asked.
+    record = (b'<?xml version="1.0" encoding="utf-8"?>\n<SlotRecord><name>Kept</name>'
+              b'<furthestLevel>0</furthestLevel><currentLevel>0</currentLevel></SlotRecord>')
+    content = struct.pack("<4i", version, len(record), 0, 16 + len(record)) + record
+    packed = b"".join(bytes([len(content[i:i + 32]) - 1]) + content[i:i + 32] for i in range(0, len(content), 32))
+    return packed[:len(packed) // 2] if truncated else packed
+
+
+def case_game_bad_slots(args):
+    # A second slot's file that cannot be read (cut short, or from a newer format) beside the run of
+    # game-moves.touches, its taps on the first row moved to the second (the free one): warnings
+    # naming the file, the file's bytes kept, and the menu (which opens on the slots, not on the one
+    # unreadable slot) still makes the new slot and starts the tutorial.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game-moves.moments"))
+    with open(os.path.join(folder, "game-moves.touches")) as f:
+        touches = f.read().replace(" 320.0 100.0", " 320.0 160.0")
+    replay = os.path.join(args.work, "moves-second-row.touches")
+    with open(replay, "w") as f:
+        f.write(touches)
+    for name, content in (("truncated", game_slot_bytes(2, truncated=True)), ("newer", game_slot_bytes(99))):
+        home = os.path.join(args.work, name)
+        shutil.rmtree(home, ignore_errors=True)
+        documents = os.path.join(home, "tarvo3d", "Documents")
+        os.makedirs(documents)
+        with open(os.path.join(documents, "slot1.save"), "wb") as f:
+            f.write(content)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+                                  str(moments["tutorial-first"] + 10), settings={"XDG_DATA_HOME": home}, timeout=300)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        if not has_egl(output):
+            return
+        # The cut file is set aside at its first read; a newer game's file stays where it is and is
+        # warned about at each read of every slot (each show of the slot screen).
+        warned = re.findall(r"SaveManager: cannot read save file '[^']*slot1\.save'", output)
+        reads = output.count("GameProgress: loading all slots") if name == "newer" else 1
+        check(len(warned) == reads, "%s: %d warnings name the slot's file" % (name, len(warned)), output)
+        kept = [n for n in os.listdir(documents) if n.startswith("slot1.save")]
+        check(len(kept) == 1, "%s: the second slot's files: %r" % (name, kept), output)
+        with open(os.path.join(documents, kept[0]), "rb") as f:
+            check(f.read() == content, "%s: the second slot's bytes changed" % name, output)
+        check(re.findall(r'LevelLoader: "(\w+)" is in at frame', output) == ["Tutorial"],
+              "%s: the new game did not start" % name, output)
+        record, _ = read_slot_file(os.path.join(documents, "slot0.save"))
+        check("<name>Ada</name>" in record, "%s: the new slot" % name, record)
+
+
 def case_game(args):
     # The game from its title by touches and typed text alone (game.touches, no control line): the
     # title (its red camera), the front end's save slots, the first slot's name typed on the keyboard

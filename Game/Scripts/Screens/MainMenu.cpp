@@ -318,7 +318,10 @@ void MainMenu::ChooseFirstScreen()
     case 4:
     {
         qv::Ref<GameProgress> progress = GameProgress::get_Instance();
-        if (progress->get_Ready() && progress->UsedSlotCount() == 1)
+        // A single slot whose file could not be read has no game to open: the slots show instead,
+        // or the menu would show no screen at all.
+        if (progress->get_Ready() && progress->UsedSlotCount() == 1 &&
+            !progress->GetSlot(progress->GetUsedSlotIndex(0)).IsNull())
             SelectSlot(progress->GetUsedSlotIndex(0));
         else
             ShowScreen(kSlotScreen, false);
