@@ -89,6 +89,7 @@
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
 #include "Game/Scripts/Screens/PauseMenu.h"
+#include "Game/Scripts/Screens/SelectGameScreen.h"
 #include "Game/Scripts/Screens/SelectLevelScreen.h"
 #include "Game/Scripts/Screens/SelectSlotScreen.h"
 #include "Game/Scripts/SpringPosition.h"
@@ -499,7 +500,7 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type, &AchievementReporter::s_Type,
           &AppStoreRating::s_Type, &CenterOnChild::s_Type, &LevelListEntry::s_Type, &SelectLevelScreen::s_Type,
-          &SelectSlotScreen::s_Type, &MainMenu::s_Type})
+          &SelectSlotScreen::s_Type, &SelectGameScreen::s_Type, &SlotNameScreen::s_Type, &MainMenu::s_Type})
         qv::RegisterType(assembly, *type);
     // The game controller's handlers and blocker, the level-end screen and panel, the eyepiece with
     // its records, effect and symbol, the visibility controller and the

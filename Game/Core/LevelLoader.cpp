@@ -349,6 +349,17 @@ void LevelLoader::ContinueGame()
     m_CurrentLevelIndex = SlotLevelOrFirst();
     newGame = false;
     singleLevelMode = 0;
+    // A slot saved in a level the list no longer holds starts the campaign's first level afresh
+    // rather than failing the load: its saved state belongs to no scene of this build.
+    if (qv::Ref<System::String> scene = SceneOf(m_CurrentLevelIndex); scene.IsNull() || scene->Length() == 0)
+    {
+        GameDebug::Warn(LoaderText("the slot's level " + std::to_string(m_CurrentLevelIndex) +
+                                   " is not in the level list; the slot starts at the first level's beginning"),
+                        this);
+        m_CurrentLevelIndex = 0;
+        RestartLevel();
+        return;
+    }
     loadKind = kLoadLevel;
     BeginLoad();
 }

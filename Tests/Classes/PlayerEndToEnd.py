@@ -8217,6 +8217,206 @@ def case_shadow_room(args):
         check(at[0] > ambient + 100, "spot: (%.2f, %.2f) should be lit, reads %r" % (x, z, at), output)
 
 
+GAME_FRONT_END = (13, 26, 51)  # the front end's clear colour
+GAME_BUTTON = (76, 76, 89)  # a control's box
+# The tutorial's checkpoints in the order a new game's playthrough reaches them (the default data's
+# sixth comes from its level's first start, before the campaign's load: a new game has none).
+GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
+
+
+def game_saves(home):
+    # The save folder's files: name -> bytes.
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    names = sorted(os.listdir(documents)) if os.path.isdir(documents) else []
+    result = {}
+    for name in names:
+        with open(os.path.join(documents, name), "rb") as f:
+            result[name] = f.read()
+    return result
+
+
+def game_slot_finished(record):
+    # The slot as the campaign leaves it after its last level: the typed name, the level reached,
+    # none in progress, no checkpoint.
+    return (all(field in record for field in ("<name>Ada</name>", "<furthestLevel>0</furthestLevel>",
+                                               "<currentLevel>-1</currentLevel>")) and
+            not re.search(r"<checkpoints>\s*<int>", record))
+
+
+def case_game_continue(args):
+    # The game stopped after a checkpoint of the tutorial, then played again from its title on that
+    # home by game-continue.touches: the slot chosen, "continue" on the game screen; the tutorial
+    # resumes there, passes the checkpoints after it, ends, and the level-end screen's "next" brings
+    # the front end back with the slot finished. Compared by the log and the slot, not pixels.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    continued = read_moments(os.path.join(folder, "game-continue.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, first = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                             os.path.join(folder, "game.touches"), "--frames", str(moments["receivers-joined"] + 10),
+                             settings={"XDG_DATA_HOME": home}, timeout=720)
+    check(code == 0, "the stopped run: exit status %d" % code, first)
+    if not has_egl(first):
+        return
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", first)
+    check(passed and passed == GAME_TUTORIAL_CHECKPOINTS[:len(passed)], "the stopped run's checkpoints", first)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check("<currentLevel>0</currentLevel>" in record, "the stopped run's slot is not in the tutorial", record)
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "game-continue.touches"), "--frames",
+                              str(continued["front-end-again"] + 1), settings={"XDG_DATA_HOME": home}, timeout=720)
+    check(code == 0, "the continued run: exit status %d" % code, output)
+    with open(os.path.join(folder, "game-continue.touches")) as f:
+        check(set(line.split()[1] for line in f) <= {"touch"}, "the continued replay holds more than touches")
+    check(re.findall(r"GameProgress: checkpoint (\S+)\n", output) == GAME_TUTORIAL_CHECKPOINTS[len(passed):],
+          "the continued run's checkpoints after %r" % passed, output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Tutorial", "FrontEnd"], "the continued run's loads: %r" % loads, output)
+    check(output.count("GameController: the level ends") == 1, "the continued level did not end once", output)
+    check("Exception" not in output, "a script failed", output)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
+
+
+def case_game_moves(args):
+    # Wrong moves on the way to a new game (game-moves.touches): the first slot opened and left by
+    # the name screen's back, opened again, a name typed with a letter the font has no glyph for (it
+    # is refused), the options opened and closed, "new game" tapped twice. The back and the options'
+    # close come back to the screen they left, one slot is made under the name without that letter,
+    # and the tutorial loads once.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game-moves.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    read = {moments["options"] - 1, moments["game-screen-again"] - 1}
+    pixels, output = replay_frames(args, folder, os.path.join(folder, "game-moves.touches"),
+                                   moments["tutorial-first"] + 10, "moves-frames", settings={"XDG_DATA_HOME": home},
+                                   at=read)
+    if pixels is None:
+        return
+    options, again = pixels(moments["options"] - 1), pixels(moments["game-screen-again"] - 1)
+    check(near(options(200, 300), GAME_BUTTON) and near(options(200, 250), GAME_FRONT_END),
+          "the options screen is not shown alone", output)
+    for y in (200, 250, 300):
+        check(near(again(200, y), GAME_BUTTON), "the game screen is not back (at y %d)" % y, output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Tutorial"], "the loads: %r" % loads, output)
+    check("Exception" not in output, "a script failed", output)
+    saves = game_saves(home)
+    check(sorted(saves) == ["slot0.save"], "the save folder holds %r" % sorted(saves), output)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check("<name>Ada</name>" in record and "<currentLevel>0</currentLevel>" in record, "the slot made", record)
+
+
+def game_slot_bytes(version, truncated=False):
+    # A slot file of one record in the given format version, packed as literal LZF runs; cut short
+    # in its packed stream when asked.
+    record = (b'<?xml version="1.0" encoding="utf-8"?>\n<SlotRecord><name>Kept</name>'
+              b'<furthestLevel>0</furthestLevel><currentLevel>0</currentLevel></SlotRecord>')
+    content = struct.pack("<4i", version, len(record), 0, 16 + len(record)) + record
+    packed = b"".join(bytes([len(content[i:i + 32]) - 1]) + content[i:i + 32] for i in range(0, len(content), 32))
+    return packed[:len(packed) // 2] if truncated else packed
+
+
+def case_game_bad_slots(args):
+    # A second slot's file that cannot be read (cut short, or from a newer format) beside the run of
+    # game-moves.touches, its taps on the first row moved to the second (the free one): warnings
+    # naming the file, the file's bytes kept, and the menu (which opens on the slots, not on the one
+    # unreadable slot) still makes the new slot and starts the tutorial.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game-moves.moments"))
+    with open(os.path.join(folder, "game-moves.touches")) as f:
+        touches = f.read().replace(" 320.0 100.0", " 320.0 160.0")
+    replay = os.path.join(args.work, "moves-second-row.touches")
+    with open(replay, "w") as f:
+        f.write(touches)
+    for name, content in (("truncated", game_slot_bytes(2, truncated=True)), ("newer", game_slot_bytes(99))):
+        home = os.path.join(args.work, name)
+        shutil.rmtree(home, ignore_errors=True)
+        documents = os.path.join(home, "tarvo3d", "Documents")
+        os.makedirs(documents)
+        with open(os.path.join(documents, "slot1.save"), "wb") as f:
+            f.write(content)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+                                  str(moments["tutorial-first"] + 10), settings={"XDG_DATA_HOME": home}, timeout=300)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        if not has_egl(output):
+            return
+        # The cut file is set aside at its first read; a newer game's file stays where it is and is
+        # warned about at each read of every slot (each show of the slot screen).
+        warned = re.findall(r"SaveManager: cannot read save file '[^']*slot1\.save'", output)
+        reads = output.count("GameProgress: loading all slots") if name == "newer" else 1
+        check(len(warned) == reads, "%s: %d warnings name the slot's file" % (name, len(warned)), output)
+        kept = [n for n in os.listdir(documents) if n.startswith("slot1.save")]
+        check(len(kept) == 1, "%s: the second slot's files: %r" % (name, kept), output)
+        with open(os.path.join(documents, kept[0]), "rb") as f:
+            check(f.read() == content, "%s: the second slot's bytes changed" % name, output)
+        check(re.findall(r'LevelLoader: "(\w+)" is in at frame', output) == ["Tutorial"],
+              "%s: the new game did not start" % name, output)
+        record, _ = read_slot_file(os.path.join(documents, "slot0.save"))
+        check("<name>Ada</name>" in record, "%s: the new slot" % name, record)
+
+
+def case_game(args):
+    # The game from its title by touches and typed text alone (game.touches, no control line): the
+    # title (its red camera), the front end's save slots, the first slot's name typed on the keyboard
+    # and done, the game screen with the name, "new game", the whole tutorial, its level-end screen's
+    # "next", and past the last level the front end's game screen again, now offering the levels.
+    # Two runs on homes of their own: every frame's digest and the slot files alike.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    touches = os.path.join(folder, "game.touches")
+    with open(touches) as f:
+        commands = set(line.split()[1] for line in f)
+    check(commands <= {"touch", "text", "done"}, "the replay holds control lines: %r" % sorted(commands))
+    frames = moments["front-end-again"] + 1
+    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] + 1, moments["front-end-again"]}
+    homes = [os.path.join(args.work, name) for name in ("first-home", "second-home")]
+    runs = []
+    for i, home in enumerate(homes):
+        shutil.rmtree(home, ignore_errors=True)
+        listed = os.path.join(args.work, "game-%d.digests" % i)
+        pixels, output = replay_frames(args, folder, touches, frames, "game-frames-%d" % i,
+                                       settings={"XDG_DATA_HOME": home}, at=read if i == 0 else {1},
+                                       digests=listed)
+        if pixels is None:
+            return
+        runs.append((pixels, output, read_frame_digests(listed, frames, output)))
+    pixels, output, digests = runs[0]
+    check(near(pixels(1)(320, 180), (204, 26, 26)), "frame 1 is not the title: %r" % (pixels(1)(320, 180),), output)
+    for moment, boxes in (("slots", [(200, 100), (200, 160), (200, 220)]),
+                          ("game-screen", [(200, 200), (200, 250), (200, 300)]),
+                          ("front-end-again", [(200, 150), (200, 200), (200, 250), (200, 300)])):
+        at = pixels(moments[moment])
+        check(near(at(20, 20), GAME_FRONT_END), "%s: not the front end (%r)" % (moment, at(20, 20)), output)
+        for x, y in boxes:
+            check(near(at(x, y), GAME_BUTTON), "%s: no control at (%d, %d): %r" % (moment, x, y, at(x, y)), output)
+    # Before the tutorial "new game" stands right above the options; after it the levels item comes
+    # between them.
+    check(near(pixels(moments["game-screen"])(200, 150), GAME_FRONT_END), "the levels show before a level", output)
+    end = pixels(moments["level-end"] + 1)
+    check(near(end(320, 240), (255, 255, 255), 8) or near(end(312, 240), (255, 255, 255), 8),
+          "the level-end screen's next button is not drawn", output)
+    check(re.findall(r"GameProgress: checkpoint (\S+)\n", output) == GAME_TUTORIAL_CHECKPOINTS,
+          "the tutorial's checkpoints", output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Tutorial", "FrontEnd"], "the loads: %r" % loads, output)
+    check(output.count("GameController: the level ends") == 1, "the level did not end once", output)
+    check("Exception" not in output and not MISSING_SCRIPT.search(output), "a script failed", output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "%d errors were logged" % errors, output)
+    saves = [game_saves(home) for home in homes]
+    check(sorted(saves[0]) == ["slot0.save"], "the save folder holds %r" % sorted(saves[0]), output)
+    record, _ = read_slot_file(os.path.join(homes[0], "tarvo3d", "Documents", "slot0.save"))
+    check(saves[0] == saves[1], "the slot files differ between two runs", output)
+    check(game_slot_finished(record), "the slot is not the campaign's finished one", record)
+    second = runs[1][2]
+    differing = [n for n in sorted(digests) if digests[n] != second.get(n)]
+    check(not differing, "%d frames differ between two runs, the first %r" % (len(differing), differing[:1]), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -52,9 +52,11 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Scene/MusicManager.h"
+#include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/ButtonActions.h"
 #include "Game/UI/Widgets/CheckboxWidget.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/SavedOption.h"
@@ -138,6 +140,7 @@
 #include "tools/datagen/content/DialsMazeRoom.h"
 #include "tools/datagen/content/EffectShaders.h"
 #include "tools/datagen/content/EffectsRoom.h"
+#include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
@@ -401,6 +404,10 @@ const Variant kVariants[] = {
     {"title", "the first scene (level0): the title sequence with its title camera (depth 1, red), its two "
               "screens and the level loader and loading screen it copies; the front-end stand-in (level1): a camera "
               "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
+    {"game", "the game from its title: the title (level0) handing over to the front end (level1: the main menu, "
+             "the save slots, the new slot's name, the game screen and the other places, "
+             "tools/datagen/content/FrontEndScene.h), the loader scene (level2) and the tutorial (level3) as in the "
+             "tutorial variant; the replay that plays it by touches and typed text, game.touches"},
     {"mirror", "a camera looking down at a planar mirror quad with an unlit red cube above it, a green one on layer 4 "
                "above it and a blue one below its plane (tools/datagen/content/MirrorRoom.h)"},
     {"mechanisms-b", "a main camera before a pause-animation item and a trace board with its check lever "
@@ -2724,7 +2731,8 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
                           [&](Object* c) {
                               level.objects.push_back({room.pathID++, c});
                           },
-                          [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+                          [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
+                          {}};
     std::string why;
     if (!TitleScene::BuildTitle(sink, why))
     {
@@ -2736,6 +2744,82 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     int64_t id = 1;
     for (Object* o : TitleScene::BuildFrontEnd())
         files[0].objects.push_back({id++, o});
+    return true;
+}
+
+// The game variant's scenes before the tutorial (level3, the `level` file): the title (level0, as
+// the title variant's, its loader listing the tutorial), the front end (level1,
+// tools/datagen/content/FrontEndScene.h: scripts from 26000, its block font's atlas at 26100 in the
+// assets, objects from 100) and the empty loader scene (level2), each with shared assets holding
+// only their preload data. The loading screen's backdrop is 8510 in the resources.
+bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSettings& build, ResourceManager& resources,
+                   ScriptMapper& mapper, PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
+{
+    build.scenes.clear();
+    for (const char* name : {TitleScene::kTitleSceneName, kRuntimeFrontEndScene, kRuntimeLoaderScene, "Tutorial"})
+        build.scenes.push_back(core::string("Scenes/") + name + ".level");
+    files.resize(6);
+    OpenSceneFile(files[0], files[1], "level0", "sharedassets0.assets", assets, pm);
+    OpenSceneFile(files[2], files[3], "level1", "sharedassets1.assets", assets, pm);
+    OpenSceneFile(files[4], files[5], "level2", "sharedassets2.assets", assets, pm);
+    FileToWrite& title = files[0];
+    FileToWrite& frontEnd = files[2];
+
+    std::vector<int64_t> titleIDs;
+    for (size_t i = 0; i < TitleScene::ScriptClasses().size(); ++i)
+        titleIDs.push_back(8500 + int64_t(i));
+    TouchRoom titleRoom{assets, title, scripts, TitleScene::ScriptClasses(), titleIDs, 100, {}};
+    if (!titleRoom.MakeScripts("title"))
+        return false;
+    auto* backdrop = Make<Texture2D>();
+    if (backdrop == nullptr || !backdrop->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+        return false;
+    backdrop->SetName(kRuntimeLoadingBackdropResource);
+    std::memset(backdrop->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+    assets.objects.push_back({8510, backdrop});
+    std::string key = kRuntimeLoadingBackdropResource;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    resources.GetContainer().insert(std::make_pair(core::string(key.c_str()), PPtr<Object>(backdrop->GetInstanceID())));
+    TitleScene::Sink titleSink{[&](GameObject& go, Vector3f at) { titleRoom.Place(go, at); },
+                               [&](Object* c) {
+                                   title.objects.push_back({titleRoom.pathID++, c});
+                               },
+                               [&](GameObject& go, size_t i) { return titleRoom.AddScriptInstance(go, i); },
+                               [](Game::LevelLoader& loader) { ListOneLevel(loader, "Tutorial"); }};
+    std::string why;
+    if (!TitleScene::BuildTitle(titleSink, why))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the title: %s (%s)\n", why.c_str(), titleRoom.error.c_str());
+        return false;
+    }
+
+    std::vector<int64_t> frontIDs;
+    for (size_t i = 0; i < FrontEndScene::ScriptClasses().size(); ++i)
+        frontIDs.push_back(26000 + int64_t(i));
+    TouchRoom frontRoom{assets, frontEnd, scripts, FrontEndScene::ScriptClasses(), frontIDs, 100, {}};
+    if (!frontRoom.MakeScripts("front end"))
+        return false;
+    Game::WidgetFont* font =
+        AddBlockFont(frontRoom, mapper, "Front End", 26100, FrontEndScene::kAtlasScript, FrontEndScene::kFontScript);
+    if (font == nullptr)
+        return false;
+    BlockGlyph(*font, u' ', 0, 0, 4);
+    for (char16_t c = u'!'; c <= u'~'; ++c)
+        BlockGlyph(*font, c, 5, 0, 6);
+    FrontEndScene::Sink frontSink{[&](GameObject& go, Vector3f at) { frontRoom.Place(go, at); },
+                                  [&](Object* c) {
+                                      frontEnd.objects.push_back({frontRoom.pathID++, c});
+                                  },
+                                  [&](GameObject& go, size_t i) { return frontRoom.AddScriptInstance(go, i); }, font};
+    if (!FrontEndScene::Build(frontSink, why))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the front end: %s (%s)\n", why.c_str(), frontRoom.error.c_str());
+        return false;
+    }
+    GameObject& empty = CreateGameObject("Loader Scene", {"Transform"});
+    files[4].objects.push_back({1, &empty});
+    files[4].objects.push_back({2, empty.QueryTransform()});
     return true;
 }
 
@@ -2914,7 +2998,7 @@ int Generate(const Options& options)
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat" ||
-        v == "tutorial-resume" || v == "tutorial-renamed-object")
+        v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3015,10 +3099,11 @@ int Generate(const Options& options)
     managers.name = "globalgamemanagers";
     FileToWrite assets;
     assets.name = "globalgamemanagers.assets";
+    // The game variant's tutorial follows its title, front end and loader scenes.
     FileToWrite level;
-    level.name = "level0";
+    level.name = v == "game" ? "level3" : "level0";
     FileToWrite shared;
-    shared.name = "sharedassets0.assets";
+    shared.name = v == "game" ? "sharedassets3.assets" : "sharedassets0.assets";
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         f->stream = pm.InsertPathName(f->name, true);
 
@@ -4340,7 +4425,7 @@ int Generate(const Options& options)
     int64_t tutorialLoaderScript = -1;
     SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
     SmokeRoom::Content tutorialSeen;    // likewise
-    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object")
+    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
     {
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 20000, 20000))
@@ -4351,6 +4436,12 @@ int Generate(const Options& options)
                                       &Game::GameController::s_Type, &Game::tutorialComponent::s_Type,
                                       &Game::LevelLoader::s_Type, &Game::ControlManagerIOS::s_Type})
             classes.push_back(t);
+        // The game's level-end screen: its screen, its root's group and its buttons' messages.
+        const size_t endScreenScripts = classes.size();
+        if (v == "game")
+            for (const qv::TypeInfo* t :
+                 {&Game::LevelEndScreen::s_Type, &Game::PanelGroupAlpha::s_Type, &Game::ButtonMessage::s_Type})
+                classes.push_back(t);
         std::vector<int64_t> scriptIDs;
         for (size_t i = 0; i < classes.size(); ++i)
             scriptIDs.push_back(20010 + int64_t(i));
@@ -4650,6 +4741,76 @@ int Generate(const Options& options)
         controller->examineLayerMask = 1;
         controller->levelName = System::String::FromUtf8("Tutorial");
         controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(added[4]);
+        // The game's level-end screen on a layer of its own, over the room, seen by its own camera
+        // with the event camera (the HUD's takes no touches while the level's last block holds the
+        // input): its title, a rating prompt and two buttons ("NEXT" 240 pixels from the top, "MENU"
+        // 300), each a white label on a collider whose click sends the screen its message; the
+        // controller shows it once the level has ended.
+        if (v == "game")
+        {
+            constexpr int kEndLayer = 6;
+            const int kTutorialUiLayer = kEndLayer; // the labels below are on the screen's layer
+            cameraObject.QueryComponent<Camera>()->SetCullingMask(~((1u << 5) | (1u << kEndLayer)));
+            GameObject& endCameraObject = CreateGameObject("Tutorial Level End Camera", {"Transform", "Camera"});
+            Camera* endCamera = endCameraObject.QueryComponent<Camera>();
+            endCamera->SetClearFlags(kCameraClearDepthOnly);
+            endCamera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+            endCamera->SetOrthographic(true);
+            endCamera->SetOrthographicSize(180.0f);
+            endCamera->SetCullingMask(1u << kEndLayer);
+            endCamera->SetDepth(2.0f);
+            room.Place(endCameraObject, uiOrigin + Vector3f(320.0f, 180.0f, -10.0f));
+            level.objects.push_back({room.pathID++, endCamera});
+            if (addTutorialScript(endCameraObject, TutorialRoom::kEventCameraScript) == nullptr)
+                return 1;
+            GameObject& endRoot = CreateGameObject("Tutorial Level End Screen", {"Transform"});
+            endRoot.SetLayer(kTutorialUiLayer);
+            room.Place(endRoot, uiOrigin);
+            auto* endGroup = static_cast<Game::PanelGroupAlpha*>(addTutorialScript(endRoot, endScreenScripts + 1));
+            if (addTutorialScript(endRoot, TutorialRoom::kPanelScript) == nullptr || endGroup == nullptr)
+                return 1;
+            auto endLabel = [&](const char* name, const char* words, Vector3f at, bool collider) -> GameObject*
+            {
+                GameObject& go = collider ? CreateGameObject(name, {"Transform", "BoxCollider"})
+                                          : CreateGameObject(name, {"Transform"});
+                go.SetLayer(kTutorialUiLayer);
+                go.QueryTransform()->SetParent(endRoot.QueryTransform(), Transform::kLocalPositionStays);
+                go.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+                room.Place(go, uiOrigin + at);
+                if (collider)
+                {
+                    go.QueryComponent<BoxCollider>()->SetSize(Vector3f(12.0f, 2.0f, 1.0f));
+                    level.objects.push_back({room.pathID++, go.QueryComponent<BoxCollider>()});
+                }
+                auto* text = static_cast<Game::LabelWidget*>(addTutorialScript(go, TutorialRoom::kTextTitleScript));
+                if (text == nullptr)
+                    return nullptr;
+                text->font = font;
+                text->text = System::String::FromUtf8(words);
+                text->SetColor(TarvoEngine::Color{1, 1, 1, 1});
+                return &go;
+            };
+            GameObject* endTitle = endLabel("Tutorial Level End Title", "LEVEL COMPLETE", Vector3f(320, 300, 0), false);
+            GameObject* prompt = endLabel("Tutorial Level End Rating", "RATE THE GAME", Vector3f(320, 240, 0), false);
+            GameObject* next = endLabel("Tutorial Level End Next", "NEXT", Vector3f(320, 120, 0), true);
+            GameObject* leave = endLabel("Tutorial Level End Menu", "MENU", Vector3f(320, 60, 0), true);
+            auto* endScreen = static_cast<Game::LevelEndScreen*>(addTutorialScript(endRoot, endScreenScripts));
+            if (endTitle == nullptr || prompt == nullptr || next == nullptr || leave == nullptr || endScreen == nullptr)
+                return 1;
+            for (const auto& [button, message] :
+                 {std::pair<GameObject*, const char*>{next, "OnNextLevel"}, {leave, "OnLeaveLevel"}})
+            {
+                auto* send = static_cast<Game::ButtonMessage*>(addTutorialScript(*button, endScreenScripts + 2));
+                if (send == nullptr)
+                    return 1;
+                send->target = qv::AsObject<TarvoEngine::GameObject>(wrap(&endRoot));
+                send->messageName = System::String::FromUtf8(message);
+            }
+            endScreen->ratingPrompt = qv::AsObject<TarvoEngine::GameObject>(wrap(prompt));
+            endScreen->firstButton = qv::AsObject<TarvoEngine::GameObject>(wrap(next));
+            endScreen->secondButton = qv::AsObject<TarvoEngine::GameObject>(wrap(leave));
+            controller->levelEndScreen = endScreen;
+        }
         // The level loader the controller copies when the level starts without the front end (a
         // prefab: under an inactive holder it never wakes), so that replay lines reach
         // "LevelLoader(Clone)" and start a campaign whose checkpoints write slot files.
@@ -4731,8 +4892,10 @@ int Generate(const Options& options)
             std::fprintf(stderr, "tarvo-datagen: the tutorial has no pointer object to rename\n");
             return 1;
         }
-        // The playthrough's replay beside Data (tools/datagen/content/TutorialPlaythrough.cpp).
-        if (!TutorialPlaythrough::Write(built, v != "tutorial-resume", options.out, why))
+        // The playthrough's replay beside Data (tools/datagen/content/TutorialPlaythrough.cpp); the
+        // game's from its title.
+        if (v == "game" ? !TutorialPlaythrough::WriteGame(built, options.out, why)
+                        : !TutorialPlaythrough::Write(built, v != "tutorial-resume", options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the tutorial playthrough: %s\n", why.c_str());
             return 1;
@@ -5075,6 +5238,9 @@ int Generate(const Options& options)
         return 1;
     if (campaignLevel != nullptr &&
         !AddCampaignLevels(assets, kTouchLoaderScriptID, campaignLevel, *build, pm, levelFiles))
+        return 1;
+    if (v == "game" &&
+        !AddGameScenes(assets, *scripts, *build, *static_cast<ResourceManager*>(resources), *mapper, pm, levelFiles))
         return 1;
     if (v == "title" &&
         !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles))

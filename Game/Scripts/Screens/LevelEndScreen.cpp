@@ -66,7 +66,9 @@ void LevelEndScreen::Show()
         return;
     }
     ScreenFader::get_Instance()->FadeClear(nullptr, false, 1.0f);
-    HintManager::get_Instance()->ClearAvailable();
+    // A level without hints has no manager to clear.
+    if (qv::Ref<HintManager> hints = HintManager::get_Instance(); qv::IsLive(hints.get()))
+        hints->ClearAvailable();
     SceneUtil::SetActiveRecursively(get_gameObject(), true);
     const bool onDevice = TarvoEngine::Application::get_platform() == AppStoreRating::kDevicePlatform;
     const bool invite = offerRating && !(onDevice && AppStoreRating::HasRatedApp());

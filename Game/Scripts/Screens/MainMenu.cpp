@@ -9,6 +9,7 @@
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
+#include "Game/Scripts/Screens/SelectGameScreen.h"
 #include "Game/Scripts/Screens/SelectLevelScreen.h"
 #include "Game/Scripts/Screens/SelectSlotScreen.h"
 #include "Game/UI/SceneUtil.h"
@@ -116,6 +117,10 @@ void MainMenu::ShowScreenObject(int32_t index)
         levels->Show(this);
     else if (qv::Ref<OptionsScreen> options = go->GetComponent<OptionsScreen>(); qv::IsLive(options.get()))
         options->Show();
+    else if (qv::Ref<SelectGameScreen> game = go->GetComponent<SelectGameScreen>(); qv::IsLive(game.get()))
+        game->Show();
+    else if (qv::Ref<SlotNameScreen> naming = go->GetComponent<SlotNameScreen>(); qv::IsLive(naming.get()))
+        naming->Show();
     else
     {
         SceneUtil::SetActiveRecursively(go, true);
@@ -134,6 +139,15 @@ void MainMenu::HideScreenObject(int32_t index)
 
 float MainMenu::FadeInTime(int32_t index)
 {
+    if (index == kGameMenuScreen)
+        if (qv::Ref<TarvoEngine::Component> screen = Screen(index); !screen.IsNull())
+            if (qv::Ref<SelectGameScreen> game = screen->get_gameObject()->GetComponent<SelectGameScreen>();
+                qv::IsLive(game.get()))
+            {
+                float duration = fadeTime;
+                game->GetFirstFadeInDuration(duration);
+                return duration;
+            }
     if (index == kGameMenuScreen && gameMenuShows <= 1)
         return gameMenuFadeTime;
     if (index == kLevelScreen)
@@ -304,7 +318,10 @@ void MainMenu::ChooseFirstScreen()
     case 4:
     {
         qv::Ref<GameProgress> progress = GameProgress::get_Instance();
-        if (progress->get_Ready() && progress->UsedSlotCount() == 1)
+        // A single slot whose file could not be read has no game to open: the slots show instead,
+        // or the menu would show no screen at all.
+        if (progress->get_Ready() && progress->UsedSlotCount() == 1 &&
+            !progress->GetSlot(progress->GetUsedSlotIndex(0)).IsNull())
             SelectSlot(progress->GetUsedSlotIndex(0));
         else
             ShowScreen(kSlotScreen, false);
@@ -368,7 +385,12 @@ void MainMenu::SelectLevel(int32_t level)
 void MainMenu::CreateSlotFromName()
 {
     qv::Ref<System::String> name;
-    if (qv::Ref<TarvoEngine::Component> screen = Screen(kCreateSlotScreen); !screen.IsNull())
+    qv::Ref<TarvoEngine::Component> screen = Screen(kCreateSlotScreen);
+    qv::Ref<SlotNameScreen> naming =
+        screen.IsNull() ? nullptr : screen->get_gameObject()->GetComponent<SlotNameScreen>();
+    if (qv::IsLive(naming.get()))
+        name = naming->GetName();
+    else if (!screen.IsNull())
         if (qv::Ref<TextInputWidget> input = screen->get_gameObject()->GetComponentInChildren<TextInputWidget>(true);
             qv::IsLive(input.get()) && qv::IsLive(input->get_Label().get()))
         {

@@ -199,6 +199,31 @@ TEST_F(LevelLoaderTest, ALevelOutsideTheListIsAnErrorAndTheLoadEnds)
     EXPECT_EQ(LinesWith('0', "cannot be loaded: the build has no scene"), 0u);
 }
 
+// A slot continued in a level the list no longer holds (a level cut from the build) starts the
+// campaign's first level from its beginning with one warning, its checkpoints gone; the other slots
+// are not touched.
+TEST_F(LevelLoaderTest, ASlotInALevelNoLongerListedStartsTheFirstLevelAfresh)
+{
+    progress->SetSlot(1, qv::New<SlotRecord>(Text("Other")));
+    progress->GetSlot(1)->currentLevel = 2;
+    PlayingCampaign(0, 5);
+    Slot()->currentLevel = 5;
+    progress->AddCheckpoint(Text("cut_level_checkpoint"));
+    loader->ContinueGame();
+    EXPECT_EQ(LinesWith('2', "the slot's level 5 is not in the level list; the slot starts at the first level's "
+                             "beginning"),
+              1u);
+    EXPECT_EQ(loader->get_CurrentLevelIndex(), 0);
+    EXPECT_TRUE(loader->get_IsLoading());
+    EXPECT_FALSE(loader->WillRestoreLevelState());
+    EXPECT_EQ(Slot()->currentLevel, 0);
+    EXPECT_EQ(Slot()->furthestLevel, 5);
+    EXPECT_EQ(Slot()->checkpoints->get_Count(), 0);
+    EXPECT_EQ(progress->GetSlot(1)->currentLevel, 2);
+    loader->StartLoad();
+    EXPECT_EQ(LinesWith('0', "cannot be loaded: level"), 0u) << "the first level's load begins";
+}
+
 TEST_F(LevelLoaderTest, TheFoundLevelIsPlayedAlone)
 {
     controller->set_CurrentLevelName(Text("Level1"));

@@ -79,6 +79,8 @@ bool BuildTitle(Sink& sink, std::string& error)
         return false;
     }
     loader->levels = Game::LevelEntryArray::New(0);
+    if (sink.listLevels)
+        sink.listLevels(*loader);
     sequence->titleObject = TitleWrapperOf<TarvoEngine::Transform>(logo.QueryTransform());
     sequence->firstScreen = TitleWrapperOf<TarvoEngine::GameObject>(&first);
     sequence->unsupportedScreen = TitleWrapperOf<TarvoEngine::GameObject>(&unsupported);

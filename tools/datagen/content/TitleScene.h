@@ -19,6 +19,10 @@ namespace qv
 {
 struct TypeInfo;
 }
+namespace Game
+{
+class LevelLoader;
+}
 
 namespace TitleScene
 {
@@ -42,6 +46,8 @@ struct Sink
     std::function<void(GameObject&, Vector3f)> place;
     std::function<void(Object*)> addComponent;
     std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
+    // When set, fills the copied loader's level list (else it lists none).
+    std::function<void(Game::LevelLoader&)> listLevels;
 };
 
 // The first scene's objects through the sink; false with the reason.

@@ -1,5 +1,6 @@
 #include "tools/datagen/content/TutorialPlaythrough.h"
 
+#include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 
 #include <algorithm>
@@ -414,20 +415,25 @@ std::vector<Playthrough::Step> ResumeSteps()
 }
 } // namespace
 
-bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error)
+namespace
+{
+// Where the room's things are, for the replay's touches.
+Playthrough::Scene SceneOf(const TutorialRoom::Built& room)
 {
     auto find = [&room](const std::string& name) -> GameObject*
     {
         auto it = room.named.find(name);
         return it != room.named.end() ? it->second : nullptr;
     };
+    // The scene is returned: its answers hold copies, never references to this frame's locals.
+    constexpr float kHeight = 360.0f;
     Playthrough::Scene scene;
     scene.width = 640.0f; // the player's screen unless set otherwise
-    scene.height = 360.0f;
+    scene.height = kHeight;
     scene.ticksPerFrame = Playthrough::kDefaultTicksPerFrame;
-    scene.colliderCentre = [&](const std::string& name, Vector3f& centre)
+    scene.colliderCentre = [find](const std::string& name, Vector3f& centre)
     { return Playthrough::ColliderCentreOf(find(name), centre); };
-    scene.faceCamera = [&](const std::string& face, Playthrough::FixedCamera& camera)
+    scene.faceCamera = [find](const std::string& face, Playthrough::FixedCamera& camera)
     {
         GameObject* go = find(face);
         if (go == nullptr)
@@ -439,29 +445,37 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
                 return true;
         return false;
     };
-    scene.hudPoint = [&](const std::string& point, Playthrough::Point& at)
+    scene.hudPoint = [](const std::string& point, Playthrough::Point& at)
     {
         // The HUD's places count pixels from the bottom; the replay's rows from the top.
         if (point == "goggles")
         {
-            at = {TutorialRoom::kGogglesButtonX, scene.height - TutorialRoom::kGogglesButtonY};
+            at = {TutorialRoom::kGogglesButtonX, kHeight - TutorialRoom::kGogglesButtonY};
+            return true;
+        }
+        // The game's level-end buttons (its screen's labels, 240 and 300 pixels from the top).
+        if (point == "level-end-next" || point == "level-end-menu")
+        {
+            at = {320.0f, point == "level-end-next" ? 240.0f : 300.0f};
             return true;
         }
         for (int i = 0; i < TutorialRoom::kStripSlots; ++i)
             if (point == "slot" + std::to_string(i))
             {
                 at = {TutorialRoom::kStripSlotX + TutorialRoom::kStripSlotStep * float(i),
-                      scene.height - TutorialRoom::kStripSlotY};
+                      kHeight - TutorialRoom::kStripSlotY};
                 return true;
             }
         return false;
     };
-    scene.momentMessage = std::string(kLevelLoaderObject) + "(Clone) LogInputBlocks";
-    Playthrough::Replay replay;
-    std::vector<Playthrough::Step> steps = ResumeSteps();
-    if (opening)
+    return scene;
+}
+
+// The table from the level's opening to its end.
+std::vector<Playthrough::Step> PlaySteps()
+{
+    std::vector<Playthrough::Step> steps;
     {
-        steps = CampaignSteps();
         for (Playthrough::Step& step : OpeningSteps())
             steps.push_back(std::move(step));
         for (Playthrough::Step& step : InstructionSteps())
@@ -504,6 +518,22 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         for (Playthrough::Step& step : FinaleSteps())
             steps.push_back(std::move(step));
     }
+    return steps;
+}
+} // namespace
+
+bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error)
+{
+    Playthrough::Scene scene = SceneOf(room);
+    scene.momentMessage = std::string(kLevelLoaderObject) + "(Clone) LogInputBlocks";
+    Playthrough::Replay replay;
+    std::vector<Playthrough::Step> steps = ResumeSteps();
+    if (opening)
+    {
+        steps = CampaignSteps();
+        for (Playthrough::Step& step : PlaySteps())
+            steps.push_back(std::move(step));
+    }
     if (!Playthrough::Write(steps, scene, kGameLoadedFrame, replay, error) ||
         !Playthrough::Save(replay, folder, opening ? "tutorial" : "tutorial-resume", error))
         return false;
@@ -522,5 +552,141 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
     continued.insert(continued.end(), std::next(resume), steps.end());
     return Playthrough::Write(continued, scene, kGameLoadedFrame, replay, error) &&
            Playthrough::Save(replay, folder, "tutorial-continue", error);
+}
+
+namespace
+{
+// A step of the front end's part, one frame a tick until the tutorial's controller sets its rate:
+// it waits its ticks, then taps a control, sends a keyboard line or names the frame reached.
+enum class FrontEndKind
+{
+    Tap,
+    Keyboard,
+    Moment
+};
+struct FrontEndStep
+{
+    int wait;
+    FrontEndKind kind;
+    std::string what;
+};
+
+// FOLDER/NAME.touches and .moments: the front end's steps, then the tutorial's `steps` from its
+// first frame, kGameTutorialTicks after the last tap (the first of a run of taps on one control),
+// two ticks a frame on: the table is written
+// from the frame whose ticks are that tick's (an even one) and its moments renumbered as the player
+// counts the frames.
+bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndStep>& frontEnd,
+                    const std::vector<Playthrough::Step>& steps, const std::string& folder, const std::string& name,
+                    std::string& error)
+{
+    Playthrough::Replay replay;
+    std::string lines, lastTapped;
+    int tick = 0, finger = 1, loadTick = 0;
+    for (const FrontEndStep& step : frontEnd)
+    {
+        tick += step.wait;
+        if (step.kind == FrontEndKind::Moment)
+        {
+            replay.moments.push_back({step.what, tick});
+            continue;
+        }
+        if (step.kind == FrontEndKind::Keyboard)
+        {
+            lines += std::to_string(tick) + " " + step.what + "\n";
+            continue;
+        }
+        float x = 0, y = 0;
+        if (!FrontEndScene::ControlPoint(step.what, x, y))
+        {
+            error = "the front end has no control '" + step.what + "'";
+            return false;
+        }
+        char at[64];
+        std::snprintf(at, sizeof at, " %.1f %.1f\n", double(x), double(y));
+        const std::string id = std::to_string(finger++);
+        lines += std::to_string(tick) + " touch " + id + " began" + at;
+        lines += std::to_string(tick + kGameTapTicks) + " touch " + id + " ended" + at;
+        // A control tapped again right after itself starts nothing new: the load is the first tap's.
+        if (step.what != lastTapped)
+            loadTick = tick;
+        lastTapped = step.what;
+    }
+    const int first = loadTick + kGameTutorialTicks;
+    if (first % 2 != 0)
+    {
+        error = "the tutorial's first tick " + std::to_string(first) + " is odd";
+        return false;
+    }
+    Playthrough::Replay tutorial;
+    if (!Playthrough::Write(steps, SceneOf(room), first / 2, tutorial, error))
+        return false;
+    replay.touches = lines + tutorial.touches;
+    for (const auto& [moment, frame] : tutorial.moments)
+        replay.moments.push_back({moment, frame - first / 2 + first - 1});
+    replay.looks = tutorial.looks;
+    return Playthrough::Save(replay, folder, name, error);
+}
+} // namespace
+
+bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error)
+{
+    using K = FrontEndKind;
+    const std::vector<FrontEndStep> newGame = {{kGameTitleTicks, K::Moment, "title"},
+                                               {kGameSlotTick - kGameTitleTicks, K::Moment, "slots"},
+                                               {0, K::Tap, "slot0"},
+                                               {kGameNameTicks, K::Moment, "name"},
+                                               {0, K::Keyboard, std::string("text ") + kGameSlotName},
+                                               {10, K::Keyboard, "done"},
+                                               {kGameMenuTicks, K::Moment, "game-screen"},
+                                               {0, K::Tap, "new-game"}};
+    // After the table the level ends: its end screen's "next" moves on, and past the last level the
+    // front end comes back.
+    const std::vector<Playthrough::Step> levelEnd = {
+        Playthrough::Wait(kGameLevelEndFrames), Playthrough::Moment("level-end"), Playthrough::HudTap("level-end-next"),
+        Playthrough::Wait(kGameFrontEndFrames), Playthrough::Moment("front-end-again")};
+    std::vector<Playthrough::Step> steps = PlaySteps();
+    steps.insert(steps.end(), levelEnd.begin(), levelEnd.end());
+    if (!WriteFromTitle(room, newGame, steps, folder, "game", error))
+        return false;
+    // Continued from the slot a run of the game stopped after the resume moment saved: the slot
+    // chosen, "continue" on the game screen, then the table after that moment.
+    auto resume = std::find_if(steps.begin(), steps.end(),
+                               [](const Playthrough::Step& s)
+                               { return s.kind == Playthrough::StepKind::Moment && s.target == kResumeMoment; });
+    if (resume == steps.end())
+    {
+        error = std::string("the table has no moment '") + kResumeMoment + "'";
+        return false;
+    }
+    const std::vector<FrontEndStep> resumed = {{kGameTitleTicks, K::Moment, "title"},
+                                               {kGameSlotTick - kGameTitleTicks, K::Moment, "slots"},
+                                               {0, K::Tap, "slot0"},
+                                               {kGameMenuTicks, K::Moment, "game-screen"},
+                                               {0, K::Tap, "continue"}};
+    std::vector<Playthrough::Step> continued = {Playthrough::Moment("continue-first"), Playthrough::Wait(60),
+                                                Playthrough::Moment("continue-settled")};
+    continued.insert(continued.end(), std::next(resume), steps.end());
+    if (!WriteFromTitle(room, resumed, continued, folder, "game-continue", error))
+        return false;
+    // Wrong moves on the way to a new game: back from the name screen, a name typed with a letter
+    // the font lacks, the options opened and closed, "new game" tapped twice; the tutorial's first
+    // frames.
+    const std::vector<FrontEndStep> moves = {
+        {kGameTitleTicks, K::Moment, "title"},
+        {kGameSlotTick - kGameTitleTicks, K::Tap, "slot0"},
+        {100, K::Tap, "screen-back"},
+        {100, K::Tap, "slot0"},
+        {kGameNameTicks, K::Keyboard, std::string("text ") + kGameSlotName + "\u00e9"},
+        {10, K::Keyboard, "done"},
+        {kGameMenuTicks, K::Moment, "game-screen"},
+        {0, K::Tap, "options"},
+        {100, K::Moment, "options"},
+        {0, K::Tap, "screen-back"},
+        {102, K::Moment, "game-screen-again"},
+        {0, K::Tap, "new-game"},
+        {10, K::Tap, "new-game"}};
+    return WriteFromTitle(room, moves, {Playthrough::Moment("tutorial-first"), Playthrough::Wait(30)}, folder,
+                          "game-moves", error);
 }
 } // namespace TutorialPlaythrough

@@ -23,4 +23,25 @@ constexpr const char* kResumeMoment = "receivers-joined";
 
 // `opening`: the room's flag12 is set. False with the reason.
 bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error);
+
+// The game's replays from its title ("game.touches", "game.moments"): the first slot tapped once
+// the front end shows, its name typed and the keyboard done, "new game" tapped on the game screen,
+// then the tutorial's table from its opening, by touches and typed text alone; and
+// "game-continue.*", slot 0 (saved by a run of the game stopped after kResumeMoment) chosen and
+// continued, then the table after that moment. Their ticks: the
+// title's moment, the slot's tap, from that tap to the typing, from the done to the new game's tap,
+// a tap's length and from the last tap to the tutorial's first frame. Until the tutorial's
+// controller sets its rate (two ticks a frame) the player runs a frame a tick.
+constexpr const char* kGameSlotName = "Ada";
+constexpr int kGameTitleTicks = 1;
+constexpr int kGameSlotTick = 300;
+constexpr int kGameNameTicks = 60;
+constexpr int kGameMenuTicks = 121;
+constexpr int kGameTapTicks = 8;
+constexpr int kGameTutorialTicks = 73;
+// The tutorial's frames (two ticks each) from the table's last step to its level-end screen's
+// "next", and from there to the front end shown again.
+constexpr int kGameLevelEndFrames = 150;
+constexpr int kGameFrontEndFrames = 300;
+bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error);
 } // namespace TutorialPlaythrough

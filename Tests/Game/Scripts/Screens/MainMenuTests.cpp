@@ -291,6 +291,22 @@ TEST_F(MainMenuTest, TwoUsedSlotsOpenTheSlotScreenAtFullAlphaAtOnce)
     EXPECT_NEAR(FaderAlpha(), 0.5f, 0.04f) << "only the fader's 2 s fade is seen";
 }
 
+// The one used slot's file cannot be read: there is no game to open, so the slots show rather than
+// no screen at all.
+TEST_F(MainMenuTest, OneUnreadableSlotOpensTheSlotScreen)
+{
+    FrontEndTest::WriteSlotFiles(0);
+    FrontEndTest::WriteUnreadableSlotFile(1);
+    progress->Reinitialise(false);
+    ASSERT_TRUE(progress->get_Ready());
+    ASSERT_EQ(progress->UsedSlotCount(), 1);
+    ASSERT_TRUE(progress->GetSlot(1).IsNull());
+    Wake();
+    Frame();
+    EXPECT_EQ(menu->get_CurrentScreen(), MainMenu::kSlotScreen);
+    EXPECT_TRUE(InputOn());
+}
+
 TEST_F(MainMenuTest, AnEmptyOrDuplicateSlotNameReturnsToTheSlotScreenCreatingNothing)
 {
     FrontEndTest::ReturnFromPlay(loader, 3);

@@ -1,0 +1,284 @@
+#include "tools/datagen/content/FrontEndScene.h"
+
+#include "Game/Scripts/Screens/MainMenu.h"
+#include "Game/Scripts/Screens/SelectGameScreen.h"
+#include "Game/Scripts/Screens/SelectSlotScreen.h"
+#include "Game/UI/Widgets/ButtonActions.h"
+#include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/SpriteWidget.h"
+#include "Game/UI/Widgets/TextInputWidget.h"
+#include "Game/UI/Widgets/WidgetAtlas.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetFont.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
+#include "Managed/TarvoEngine/GameObject.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace FrontEndScene
+{
+namespace
+{
+// Controls in world pixels (y up): the slot rows from the top, the name field, the back buttons,
+// and the game screen's stack from the bottom, 50 apart.
+constexpr float kCentreX = 320.0f;
+constexpr float kRowY[3] = {260.0f, 200.0f, 140.0f};
+constexpr float kNameY = 200.0f;
+constexpr float kBackY = 60.0f;
+constexpr float kStackStep = 50.0f;
+constexpr float kTitleY = 320.0f;
+constexpr float kButtonWidth = 300.0f, kButtonHeight = 40.0f;
+// A font pixel is two screen pixels (the font's size is 10).
+constexpr float kLabelScale = 20.0f;
+} // namespace
+
+const std::vector<const qv::TypeInfo*>& ScriptClasses()
+{
+    static const std::vector<const qv::TypeInfo*> classes = {
+        &Game::WidgetAtlas::s_Type,      &Game::WidgetFont::s_Type,       &Game::WidgetEventCamera::s_Type,
+        &Game::WidgetPanel::s_Type,      &Game::PanelGroupAlpha::s_Type,  &Game::SpriteWidget::s_Type,
+        &Game::LabelWidget::s_Type,      &Game::ButtonMessage::s_Type,    &Game::TextInputWidget::s_Type,
+        &Game::MainMenu::s_Type,         &Game::SelectSlotScreen::s_Type, &Game::SlotNameScreen::s_Type,
+        &Game::SelectGameScreen::s_Type,
+    };
+    return classes;
+}
+
+bool ControlPoint(const std::string& control, float& x, float& y)
+{
+    float worldY = -1.0f;
+    for (int r = 0; r < 3; ++r)
+        if (control == "slot" + std::to_string(r))
+            worldY = kRowY[r];
+    if (control == "name")
+        worldY = kNameY;
+    if (control == "back" || control == "screen-back")
+        worldY = kBackY;
+    if (control == "options")
+        worldY = kBackY + kStackStep;
+    // The place above options: the levels item when shown, else continue or new game.
+    if (control == "levels" || control == "new-game" || control == "continue")
+        worldY = kBackY + 2 * kStackStep;
+    if (worldY < 0)
+        return false;
+    x = kCentreX;
+    y = kHeight - worldY;
+    return true;
+}
+
+bool Build(Sink& sink, std::string& error)
+{
+    if (sink.font == nullptr || sink.font->spriteAtlas.IsNull())
+    {
+        error = "the block font is missing";
+        return false;
+    }
+    qv::Ref<Game::WidgetAtlas> atlas = sink.font->spriteAtlas;
+    qv::Ref<Game::AtlasSprite> white = qv::New<Game::AtlasSprite>();
+    white->name = System::String::FromUtf8("white");
+    white->outerRect = TarvoEngine::Rect{16, 0, 16, 16};
+    white->innerRect = TarvoEngine::Rect{16, 0, 16, 16};
+    atlas->sprites->Add(white);
+
+    auto script = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
+    {
+        ScriptingObjectPtr instance = sink.addScript(go, index);
+        if (instance == nullptr && error.empty())
+            error = std::string("a script cannot be added to ") + go.GetName();
+        return instance;
+    };
+    auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+    auto managed = [&](GameObject& go) { return qv::AsObject<TarvoEngine::GameObject>(wrap(&go)); };
+    auto text = [](const char* s) { return System::String::FromUtf8(s); };
+
+    GameObject& cameraObject = CreateGameObject("Front End Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.05f, 0.1f, 0.2f, 1.0f));
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(kHeight / 2);
+    camera->SetCullingMask(1u << kUiLayer);
+    sink.place(cameraObject, Vector3f(kWidth / 2, kHeight / 2, -10.0f));
+    sink.addComponent(camera);
+    auto* eventCamera = static_cast<Game::WidgetEventCamera*>(script(cameraObject, kEventCamera));
+    if (eventCamera == nullptr)
+        return false;
+
+    // An object on the UI layer under `parent` (none: at the root) at a world point with its scale.
+    auto object = [&](const std::string& name, GameObject* parent, Vector3f at, Vector3f scale,
+                      bool collider = false) -> GameObject&
+    {
+        GameObject& go = collider ? CreateGameObject(name.c_str(), {"Transform", "BoxCollider"})
+                                  : CreateGameObject(name.c_str(), {"Transform"});
+        go.SetLayer(kUiLayer);
+        if (parent != nullptr)
+            go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(scale);
+        sink.place(go, at);
+        if (collider)
+        {
+            // The collider's size in the object's units covers the button.
+            go.QueryComponent<BoxCollider>()->SetSize(
+                Vector3f(kButtonWidth / scale.x, kButtonHeight / scale.y, 1.0f / scale.z));
+            sink.addComponent(go.QueryComponent<BoxCollider>());
+        }
+        return go;
+    };
+    auto label = [&](GameObject& go, const char* words, int32_t depth) -> Game::LabelWidget*
+    {
+        auto* l = static_cast<Game::LabelWidget*>(script(go, kLabel));
+        if (l != nullptr)
+        {
+            const Vector3f at = go.QueryTransform()->GetPosition();
+            l->font = sink.font;
+            l->text = text(words);
+            l->set_Pivot(Game::WidgetPivot::Center);
+            go.QueryTransform()->SetPosition(at); // the pivot setter keeps the drawn place
+            l->set_Depth(depth);
+            l->SetColor(TarvoEngine::Color{1, 1, 1, 1});
+        }
+        return l;
+    };
+    auto box = [&](GameObject& parent, Vector3f at) -> bool
+    {
+        GameObject& back =
+            object(std::string(parent.GetName()) + " Box", &parent, at, Vector3f(kButtonWidth, kButtonHeight, 1.0f));
+        auto* s = static_cast<Game::SpriteWidget*>(script(back, kSprite));
+        if (s == nullptr)
+            return false;
+        s->atlas = atlas;
+        s->spriteName = text("white");
+        s->set_Depth(1);
+        s->SetColor(TarvoEngine::Color{0.3f, 0.3f, 0.35f, 1.0f});
+        return true;
+    };
+    // A button: the collider's object sends `message` to `target` when clicked; its box and label.
+    auto button = [&](const std::string& name, GameObject& parent, float y, const char* words, GameObject& target,
+                      const char* message) -> GameObject*
+    {
+        const Vector3f at(kCentreX, y, 0.0f);
+        GameObject& go = object(name, &parent, at, Vector3f(1, 1, 1), true);
+        GameObject& words_ = object(name + " Label", &go, at, Vector3f(kLabelScale, kLabelScale, 1.0f));
+        auto* send = static_cast<Game::ButtonMessage*>(script(go, kButtonMessage));
+        if (!box(go, at) || label(words_, words, 2) == nullptr || send == nullptr)
+            return nullptr;
+        send->target = managed(target);
+        send->messageName = text(message);
+        return &go;
+    };
+
+    GameObject& menuObject = object("Front End Menu", nullptr, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    auto* menu = static_cast<Game::MainMenu*>(script(menuObject, kMainMenu));
+    if (menu == nullptr)
+        return false;
+    menu->inputComponent = eventCamera;
+    menu->screens = qv::Array<qv::Ref<TarvoEngine::Component>>::New(Game::MainMenu::kScreenCount);
+    static const char* const kTitles[Game::MainMenu::kScreenCount] = {
+        "SLOTS", "NAME", "SAVED", "GAME", "LEVELS", "LEVEL", "CREDITS", "LAST LEVEL", "RESET", "DELETE", "OPTIONS"};
+    GameObject* screens[Game::MainMenu::kScreenCount] = {};
+    for (int32_t i = 0; i < Game::MainMenu::kScreenCount; ++i)
+    {
+        GameObject& screen =
+            object("Front End Screen " + std::to_string(i), nullptr, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        auto* group = static_cast<Game::PanelGroupAlpha*>(script(screen, kGroup));
+        if (script(screen, kPanel) == nullptr || group == nullptr)
+            return false;
+        menu->screens->Data()[i] = group;
+        screens[i] = &screen;
+        GameObject& title = object("Front End Screen " + std::to_string(i) + " Title", &screen,
+                                   Vector3f(kCentreX, kTitleY, 0), Vector3f(kLabelScale, kLabelScale, 1.0f));
+        if (i != Game::MainMenu::kGameMenuScreen && label(title, kTitles[i], 2) == nullptr)
+            return false;
+    }
+
+    // Place 0: the slots, their rows sending the row's choice to the screen.
+    GameObject& slots = *screens[Game::MainMenu::kSlotScreen];
+    auto* slotScreen = static_cast<Game::SelectSlotScreen*>(script(slots, kSlotScreen));
+    if (slotScreen == nullptr)
+        return false;
+    slotScreen->slotRows = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(3);
+    for (int r = 0; r < 3; ++r)
+    {
+        const std::string row = std::to_string(r);
+        GameObject* go =
+            button("Front End Slot Row " + row, slots, kRowY[r], "EMPTY", slots, ("SelectRow" + row).c_str());
+        if (go == nullptr)
+            return false;
+        slotScreen->slotRows->Data()[r] = managed(*go);
+    }
+
+    // Place 1: the new slot's name, submitted to the menu; back to the slots.
+    GameObject& naming = *screens[Game::MainMenu::kCreateSlotScreen];
+    const Vector3f fieldAt(kCentreX, kNameY, 0.0f);
+    GameObject& field =
+        object("Front End Name Field", &naming, fieldAt, Vector3f(kLabelScale, kLabelScale, 1.0f), true);
+    Game::LabelWidget* fieldLabel = label(field, "", 2);
+    auto* input = static_cast<Game::TextInputWidget*>(script(field, kTextInput));
+    auto* nameScreen = static_cast<Game::SlotNameScreen*>(script(naming, kNameScreen));
+    if (fieldLabel == nullptr || input == nullptr || nameScreen == nullptr || !box(naming, fieldAt) ||
+        button("Front End Name Back", naming, kBackY, "BACK", menuObject, "OnBackToSlots") == nullptr)
+        return false;
+    input->textLabel = fieldLabel;
+    input->maxLength = kNameLength;
+    input->submitTarget = managed(menuObject);
+    input->submitMessage = text("OnConfirmSlotName");
+    nameScreen->inputObject = managed(field);
+
+    // Place 3: the game screen's stack and the slot's name; its two show behaviours are greetings.
+    GameObject& game = *screens[Game::MainMenu::kGameMenuScreen];
+    auto* gameScreen = static_cast<Game::SelectGameScreen*>(script(game, kGameScreen));
+    if (gameScreen == nullptr)
+        return false;
+    GameObject& slotName = object("Front End Game Slot Name", &game, Vector3f(kCentreX, kTitleY, 0),
+                                  Vector3f(kLabelScale, kLabelScale, 1.0f));
+    GameObject& firstGreeting = object("Front End Game First Greeting", &game, Vector3f(kCentreX, kTitleY - 36, 0),
+                                       Vector3f(kLabelScale, kLabelScale, 1.0f));
+    GameObject& laterGreeting = object("Front End Game Later Greeting", &game, Vector3f(kCentreX, kTitleY - 36, 0),
+                                       Vector3f(kLabelScale, kLabelScale, 1.0f));
+    Game::LabelWidget* nameLabel = label(slotName, "", 2);
+    Game::LabelWidget* first = label(firstGreeting, "WELCOME", 2);
+    Game::LabelWidget* later = label(laterGreeting, "WELCOME BACK", 2);
+    GameObject* back = button("Front End Game Back", game, kBackY, "BACK", menuObject, "OnBackToSlots");
+    GameObject* options =
+        button("Front End Game Options", game, kBackY + kStackStep, "OPTIONS", menuObject, "OnOpenOptions");
+    GameObject* levels =
+        button("Front End Game Levels", game, kBackY + 2 * kStackStep, "LEVELS", menuObject, "OnOpenLevelSelection");
+    GameObject* resume =
+        button("Front End Game Continue", game, kBackY + 3 * kStackStep, "CONTINUE", menuObject, "OnContinue");
+    GameObject* fresh =
+        button("Front End Game New", game, kBackY + 3 * kStackStep, "NEW GAME", menuObject, "OnNewGame");
+    if (nameLabel == nullptr || first == nullptr || later == nullptr || back == nullptr || options == nullptr ||
+        levels == nullptr || resume == nullptr || fresh == nullptr)
+        return false;
+    gameScreen->baseItem = managed(*back);
+    gameScreen->secondItem = managed(*options);
+    gameScreen->lastLevelItem = managed(*levels);
+    gameScreen->currentLevelItem = managed(*resume);
+    gameScreen->noCurrentLevelItem = managed(*fresh);
+    gameScreen->slotNameLabel = nameLabel;
+    gameScreen->firstShowBehaviour = first;
+    gameScreen->laterShowBehaviour = later;
+
+    // Every other place: back to the game screen (options through its own close).
+    for (int32_t i = 0; i < Game::MainMenu::kScreenCount; ++i)
+    {
+        if (i == Game::MainMenu::kSlotScreen || i == Game::MainMenu::kCreateSlotScreen ||
+            i == Game::MainMenu::kGameMenuScreen)
+            continue;
+        const char* message = i == Game::MainMenu::kOptionsScreen ? "OnCloseOptions" : "OnOpenGameMenu";
+        if (button("Front End Screen " + std::to_string(i) + " Back", *screens[i], kBackY, "BACK", menuObject,
+                   message) == nullptr)
+            return false;
+    }
+    return true;
+}
+} // namespace FrontEndScene

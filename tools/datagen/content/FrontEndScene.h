@@ -1,0 +1,68 @@
+#pragma once
+// The game's front end ("FrontEnd"): the main menu over eleven screen places on a 640 x 360 screen,
+// drawn by a UI camera one unit a pixel (the origin at the bottom left) with the widget event
+// camera, every control a block-font label on a grey box whose collider a touch hits. Place 0 the
+// save slots (three rows), 1 the new slot's name (a text input the on-screen keyboard types into,
+// submitted by the keyboard's done), 3 the game screen (its slot's name; from the bottom: back,
+// options, the levels once the last level is reached, then continue or new game), the other places
+// a title and a back button. The game variant (tools/datagen/DataGen.cpp) puts it after the title.
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class Object;
+class GameObject;
+namespace qv
+{
+struct TypeInfo;
+}
+namespace Game
+{
+class WidgetFont;
+}
+
+namespace FrontEndScene
+{
+constexpr float kWidth = 640.0f, kHeight = 360.0f;
+constexpr int kUiLayer = 5;
+constexpr int kNameLength = 12;
+
+// The script classes in the order of their scripts; the block font's atlas and font first.
+enum Script : size_t
+{
+    kAtlasScript,
+    kFontScript,
+    kEventCamera,
+    kPanel,
+    kGroup,
+    kSprite,
+    kLabel,
+    kButtonMessage,
+    kTextInput,
+    kMainMenu,
+    kSlotScreen,
+    kNameScreen,
+    kGameScreen,
+    kScriptCount
+};
+const std::vector<const qv::TypeInfo*>& ScriptClasses();
+
+struct Sink
+{
+    std::function<void(GameObject&, Vector3f)> place;
+    std::function<void(Object*)> addComponent;
+    std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
+    Game::WidgetFont* font = nullptr;
+};
+
+// A control's place on the screen in the replay's pixels (from the top left): "slot0".."slot2",
+// "name" (the name field), "new-game", "continue", "levels", "options", "back" (the game screen's),
+// "screen-back" (every other place's back button); false for another name.
+bool ControlPoint(const std::string& control, float& x, float& y);
+
+// The scene's objects through the sink; false with the reason.
+bool Build(Sink& sink, std::string& error);
+} // namespace FrontEndScene
