@@ -114,7 +114,8 @@ Animation::Animation(MemLabel label) : Behaviour(label) {}
 
 Animation::~Animation()
 {
-    ClearRendererCallbacks();
+    // The renderers' callbacks and the update lists went in ReleaseBeforeDestroy: the destructor
+    // may run on the deletion worker, after the watched renderers are freed.
     ReleaseCurveTargets();
     m_FiringEvents = 0;
     DeleteAllStates();
@@ -157,6 +158,7 @@ TARVO_IMPLEMENT_TRANSFERS(Animation)
 
 void Animation::ReleaseBeforeDestroy()
 {
+    ClearRendererCallbacks();
     DeleteAllStates();
     m_ListNode.Unlink();
     for (int32_t id : m_OwnedClips)

@@ -92,9 +92,8 @@ AudioSource::AudioSource(MemLabel label) : AudioBehaviour(label)
 
 AudioSource::~AudioSource()
 {
-    m_ScheduleNode.RemoveFromList();
-    m_SourceNode.RemoveFromList();
-    SetMainChannel(SoundChannel());
+    // The manager's lists and the channel went in ReleaseBeforeDestroy: the destructor may run on
+    // the deletion worker.
 }
 
 AudioClip* AudioSource::GetClip() const
@@ -857,6 +856,9 @@ void AudioSource::ReleaseBeforeDestroy()
     if (hadOutputs)
         RemoveFiltersIfIdle(false);
     AudioBehaviour::ReleaseBeforeDestroy();
+    m_ScheduleNode.RemoveFromList();
+    m_SourceNode.RemoveFromList();
+    SetMainChannel(SoundChannel());
 }
 
 // ---------------------------------------------------------------------------------------------

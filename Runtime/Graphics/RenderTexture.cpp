@@ -193,11 +193,7 @@ RenderTexture::RenderTexture(MemLabel label) : Texture(label)
     m_TextureSettings.m_WrapMode = 1;
 }
 
-RenderTexture::~RenderTexture()
-{
-    if (m_DepthTexID.IsValid() && IsGfxDeviceCreated())
-        GetRealGfxDevice().FreeTextureID(m_DepthTexID);
-}
+RenderTexture::~RenderTexture() = default;
 
 void RenderTexture::ReleaseBeforeDestroy()
 {
@@ -206,6 +202,10 @@ void RenderTexture::ReleaseBeforeDestroy()
         g_CameraHooks.textureReleased(*this);
     Unlink();
     UnmapTextureID(m_DepthTexID);
+    // The device belongs to the main thread; the destructor may run on the deletion worker.
+    if (m_DepthTexID.IsValid() && IsGfxDeviceCreated())
+        GetRealGfxDevice().FreeTextureID(m_DepthTexID);
+    m_DepthTexID = TextureID();
     Texture::ReleaseBeforeDestroy();
 }
 

@@ -128,15 +128,12 @@ void AppendToDeleteBatch(Object* object, DeleteBatch& batch)
     batch.objects[batch.count++] = object;
 }
 
-void FlushDeleteBatch(DeleteBatch& batch)
+namespace
 {
-    if (batch.capacity == 0)
-        return;
-    LockObjectRegistry();
-    for (uint64_t i = 0; i < batch.count; ++i)
-        if (batch.objects[i] != nullptr)
-            Object::TearDown(batch.objects[i]);
-    UnlockObjectRegistry();
+// Hands a torn-down batch to the worker (or frees it at once without one). Every slot is either
+// null or an object torn down on this thread: its destructor touches only what it owns.
+void PublishDeleteBatch(DeleteBatch& batch)
+{
     for (uint64_t i = batch.count; i < batch.capacity; ++i)
         batch.objects[i] = nullptr;
     g_DeletionSlots.fetch_add(batch.capacity, std::memory_order_relaxed);
@@ -164,6 +161,19 @@ void FlushDeleteBatch(DeleteBatch& batch)
     batch.count = 0;
     batch.objects = nullptr;
 }
+} // namespace
+
+void FlushDeleteBatch(DeleteBatch& batch)
+{
+    if (batch.capacity == 0)
+        return;
+    LockObjectRegistry();
+    for (uint64_t i = 0; i < batch.count; ++i)
+        if (batch.objects[i] != nullptr)
+            Object::TearDown(batch.objects[i]);
+    UnlockObjectRegistry();
+    PublishDeleteBatch(batch);
+}
 
 void DeleteObjectsByInstanceID(const int32_t* instanceIDs, size_t count)
 {
@@ -173,14 +183,21 @@ void DeleteObjectsByInstanceID(const int32_t* instanceIDs, size_t count)
         const size_t n = count - next < kMaxDeleteBatchSize ? count - next : kMaxDeleteBatchSize;
         DeleteBatch batch;
         BeginDeleteBatch(batch, n);
+        // Each ID is resolved just before its tear-down: an ID listed twice, or an object that an
+        // earlier tear-down of the batch destroyed (an animation's owned clips), has left the map by
+        // then and keeps an empty slot instead of being freed twice. Unloaded objects keep their
+        // file binding (they load again on demand).
+        LockObjectRegistry();
         for (size_t i = 0; i < n; ++i)
         {
-            // Unloaded objects keep their file binding (they load again on demand); an ID
-            // without a live object keeps an empty slot.
-            batch.objects[i] = InstanceIDToObjectNoLoad(instanceIDs[next + i]);
+            Object* object = InstanceIDToObjectNoLoad(instanceIDs[next + i]);
+            batch.objects[i] = object;
+            if (object != nullptr)
+                Object::TearDown(object);
         }
+        UnlockObjectRegistry();
         batch.count = n;
-        FlushDeleteBatch(batch);
+        PublishDeleteBatch(batch);
         next += n;
     }
 }

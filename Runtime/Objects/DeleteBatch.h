@@ -30,7 +30,8 @@ void BeginDeleteBatch(DeleteBatch& batch, size_t expected);
 void AppendToDeleteBatch(Object* object, DeleteBatch& batch);
 // Tears the batch's objects down (under the registry lock) and hands the record to the worker.
 void FlushDeleteBatch(DeleteBatch& batch);
-// Deletes the live objects of the IDs in batches of at most 256; unknown IDs are skipped.
+// Deletes the live objects of the IDs in batches of at most 256; unknown IDs, an ID listed again and
+// an object already queued for deletion are skipped.
 void DeleteObjectsByInstanceID(const int32_t* instanceIDs, size_t count);
 
 // Blocks until the worker has freed every batch flushed so far.

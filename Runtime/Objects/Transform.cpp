@@ -157,8 +157,24 @@ Transform::Transform(MemLabel label) : Component(label), m_LocalScale(1.0f, 1.0f
 
 Transform::~Transform()
 {
+    // Everything shared (the block, the scene list, the parent and the children) went in
+    // ReleaseBeforeDestroy: the destructor may run on the deletion worker.
+}
+
+void Transform::ReleaseBeforeDestroy()
+{
     // Never leave the block, a scene list, a parent or children pointing at freed memory.
-    ReleaseBeforeDestroy();
+    if (m_SceneRootNode.IsLinked())
+        SceneRootList::Remove(*this);
+    if (m_Hierarchy != nullptr)
+    {
+        const bool stillUsed = m_Hierarchy->m_Transforms[m_HierarchyIndex] == this;
+        if (m_HierarchyIndex == 0 && stillUsed)
+            DestroyHierarchy();
+        else if (stillUsed && m_Father != nullptr)
+            RemoveFromParent(1); // destroyed without being detached first
+    }
+    m_Hierarchy = nullptr;
     UnlinkFromParentList();
     m_Father = nullptr;
     for (size_t i = 0; i < m_Children.size(); ++i)
@@ -181,21 +197,7 @@ Transform::~Transform()
                              }
                          });
     }
-}
-
-void Transform::ReleaseBeforeDestroy()
-{
-    if (m_SceneRootNode.IsLinked())
-        SceneRootList::Remove(*this);
-    if (m_Hierarchy != nullptr)
-    {
-        const bool stillUsed = m_Hierarchy->m_Transforms[m_HierarchyIndex] == this;
-        if (m_HierarchyIndex == 0 && stillUsed)
-            DestroyHierarchy();
-        else if (stillUsed && m_Father != nullptr)
-            RemoveFromParent(1); // destroyed without being detached first
-    }
-    m_Hierarchy = nullptr;
+    m_Children.clear();
 }
 
 void Transform::UnlinkFromParentList()

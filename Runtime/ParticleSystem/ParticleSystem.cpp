@@ -64,14 +64,8 @@ ParticleSystem::ParticleSystem(MemLabel label)
 
 ParticleSystem::~ParticleSystem()
 {
-    // The update job reads the settings and the state this destructor frees.
-    if (jobPending)
-    {
-        jobPending = false;
-        WaitForJobFence(updateFence);
-    }
-    RemoveFromUpdateList();
-    m_Modules->shapeModule.DetachFromMesh();
+    // The update job, the update list and the shape's mesh were let go in ReleaseBeforeDestroy:
+    // the destructor may run on the deletion worker.
     TARVO_DELETE(m_State, kMemParticles);
     TARVO_DELETE(m_Settings, kMemParticles);
     // A job may still read the particles: only the last reference frees them.
@@ -139,6 +133,19 @@ void ParticleSystem::ResetWithContext()
     m_Modules->emissionModule.Reset();
     m_Modules->collisionModule.Reset();
     m_Modules->subModule.Reset();
+}
+
+void ParticleSystem::ReleaseBeforeDestroy()
+{
+    // The update job reads the settings and the state the destructor frees.
+    if (jobPending)
+    {
+        jobPending = false;
+        WaitForJobFence(updateFence);
+    }
+    RemoveFromUpdateList();
+    m_Modules->shapeModule.DetachFromMesh();
+    Component::ReleaseBeforeDestroy();
 }
 
 void ParticleSystem::Deactivate(int mode)

@@ -116,6 +116,7 @@ class ParticleSystem : public Component
     ~ParticleSystem() override;
 
     void OnAfterLoad(uint32_t mode) override;
+    void ReleaseBeforeDestroy() override;
     void ResetWithContext() override;
     void Deactivate(int mode) override;
 

@@ -74,14 +74,15 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabel label) : Renderer(label,
 
 ParticleSystemRenderer::~ParticleSystemRenderer()
 {
-    // Mesh jobs read the strip caches.
-    ParticleSystem::SyncRenderingJobs();
+    // The mesh jobs that read the strip caches were waited for in ReleaseBeforeDestroy.
     for (int i = kMaxParticleMeshes; i-- > 0;)
         m_MeshIndexCache[i].clear_dealloc();
 }
 
 void ParticleSystemRenderer::ReleaseBeforeDestroy()
 {
+    // Mesh jobs read the strip caches the destructor frees.
+    ParticleSystem::SyncRenderingJobs();
     for (MeshUserNode& link : m_MeshUserLinks)
         if (link.IsLinked())
             link.Unlink();

@@ -201,11 +201,16 @@ CharacterController::CharacterController(MemLabel label) : Collider(label)
     character_controller_detail::g_Controllers.push_back(this);
 }
 
-CharacterController::~CharacterController()
+CharacterController::~CharacterController() = default;
+
+void CharacterController::ReleaseBeforeDestroy()
 {
+    // The controller list and the physics scene belong to the main thread; the destructor may run
+    // on the deletion worker.
     ReleaseController();
     auto& all = character_controller_detail::g_Controllers;
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    Collider::ReleaseBeforeDestroy();
 }
 
 template <typename TransferFunction> void CharacterController::Transfer(TransferFunction& transfer)

@@ -58,6 +58,7 @@ class CharacterController : public Collider
   public:
     explicit CharacterController(MemLabel label);
     ~CharacterController() override;
+    void ReleaseBeforeDestroy() override;
 
     void OnAfterLoad(uint32_t mode) override;
     void ResetDefaults() override;

@@ -92,10 +92,14 @@ Rigidbody2D::Rigidbody2D(MemLabel label) : Component(label)
 }
 
 // Pair records name the rigid body of each side: none may outlive it.
-Rigidbody2D::~Rigidbody2D()
+Rigidbody2D::~Rigidbody2D() = default;
+
+void Rigidbody2D::ReleaseBeforeDestroy()
 {
+    // The world's listener belongs to the main thread; the destructor may run on the deletion worker.
     if (PhysicsWorld2D* holder = GetPhysicsWorld2D())
         holder->listener.ForgetRigidbody(this);
+    Component::ReleaseBeforeDestroy();
 }
 
 b2BodyType Rigidbody2D::SolverTypeOf(int32_t bodyType)

@@ -68,6 +68,7 @@ class Rigidbody2D : public Component, public b2BodyOwner
   public:
     explicit Rigidbody2D(MemLabel label);
     ~Rigidbody2D() override;
+    void ReleaseBeforeDestroy() override;
 
     void OnAfterLoad(uint32_t mode) override;
     void CheckConsistency() override;

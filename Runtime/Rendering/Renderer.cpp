@@ -114,17 +114,8 @@ Renderer::Renderer(MemLabel label, int rendererType) : Component(label), BaseRen
 
 Renderer::~Renderer()
 {
-    // Destruction deactivates first; a renderer destroyed without it must not leave its entry or
-    // queued addition behind.
-    if (RenderableScene* scene = GetRenderableScenePtr())
-    {
-        if (IsInScene())
-        {
-            scene->RemoveRenderer(GetSceneHandle());
-            ForgetGameObjectCount();
-        }
-        scene->CancelPendingAdd(*this);
-    }
+    // The scene let go of this renderer in ReleaseBeforeDestroy: the destructor may run on the
+    // deletion worker, where only the renderer's own memory may be touched.
     ClearCustomProperties();
 }
 
@@ -302,6 +293,17 @@ void Renderer::ReleaseBeforeDestroy()
 {
     if (m_LODGroup != nullptr)
         m_LODGroup->RemoveRenderer(*this);
+    // Destruction deactivates first; a renderer destroyed without it must not leave its entry or
+    // queued addition behind.
+    if (RenderableScene* scene = GetRenderableScenePtr())
+    {
+        if (IsInScene())
+        {
+            scene->RemoveRenderer(GetSceneHandle());
+            ForgetGameObjectCount();
+        }
+        scene->CancelPendingAdd(*this);
+    }
     Component::ReleaseBeforeDestroy();
 }
 

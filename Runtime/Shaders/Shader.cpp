@@ -125,10 +125,8 @@ Shader::Shader(MemLabel label, ObjectCreationMode mode)
 
 Shader::~Shader()
 {
-    if (g_ErrorShader == this)
-        g_ErrorShader = nullptr;
-    if (g_ClearShader == this)
-        g_ClearShader = nullptr;
+    // The built-in shader slots were cleared in ReleaseBeforeDestroy: the destructor may run on the
+    // deletion worker.
     if (m_ParsedForm != nullptr)
         TARVO_DELETE(m_ParsedForm, kMemShader);
 }
@@ -144,6 +142,10 @@ void Shader::ReleaseRuntime()
 
 void Shader::ReleaseBeforeDestroy()
 {
+    if (g_ErrorShader == this)
+        g_ErrorShader = nullptr;
+    if (g_ClearShader == this)
+        g_ClearShader = nullptr;
     ForgetLastSetPassOf(GetInstanceID());
     ReleaseRuntime();
     if (m_ParsedForm != nullptr)

@@ -27,6 +27,10 @@ constexpr int kFontOverrideSize = 1;
 constexpr int kFontOverrideStyle = 2;
 constexpr int kFontConvertCaseDynamic = -2;
 constexpr int kMaxFontSize = 500;
+// The largest side a dynamic font's texture grows to (the device may allow less).
+constexpr uint32_t kMaxFontTextureSize = 4096;
+// min(device maximum, kMaxFontTextureSize): no glyph larger than this on a side can be stored.
+uint32_t GetMaxFontTextureSize();
 
 struct CharacterInfo
 {

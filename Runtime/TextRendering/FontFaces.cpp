@@ -2,6 +2,7 @@
 // choice of a face for a character, synthetic bold and italic, and the rasterisation of one glyph.
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Core/Callbacks/Seams.h"
+#include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
@@ -12,6 +13,7 @@
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
 #include FT_MODULE_H
+#include FT_OUTLINE_H
 #include FT_SYSTEM_H
 
 #include <cmath>
@@ -457,6 +459,25 @@ void Font::SetupDynamicFont()
     }
 }
 
+namespace
+{
+// The glyph loaded into `slot`, as its bitmap will be (an outline's control box rounded out to
+// whole pixels, a bitmap's own size), fits within the largest font texture.
+bool GlyphFitsFontTexture(const FT_GlyphSlotRec_& slot)
+{
+    const double limit = static_cast<double>(GetMaxFontTextureSize());
+    if (slot.format == FT_GLYPH_FORMAT_OUTLINE)
+    {
+        FT_BBox box;
+        FT_Outline_Get_CBox(const_cast<FT_Outline*>(&slot.outline), &box);
+        const double wide = (static_cast<double>(box.xMax) - static_cast<double>(box.xMin)) / 64.0 + 2.0;
+        const double high = (static_cast<double>(box.yMax) - static_cast<double>(box.yMin)) / 64.0 + 2.0;
+        return wide <= limit && high <= limit;
+    }
+    return static_cast<double>(slot.bitmap.width) <= limit && static_cast<double>(slot.bitmap.rows) <= limit;
+}
+} // namespace
+
 const uint8_t* Font::RenderGlyph(uint32_t& width, uint32_t& rows, uint32_t& pitch, Rectf& vert, float& advance,
                                  uint32_t character, int size, float scale, int style)
 {
@@ -499,6 +520,17 @@ const uint8_t* Font::RenderGlyph(uint32_t& width, uint32_t& rows, uint32_t& pitc
     if (FT_Load_Glyph(face, glyph, flags) != 0)
         return nullptr;
     FT_GlyphSlot slot = face->glyph;
+    // A hostile file (a bad scale, a huge outline) can ask for a bitmap of hundreds of megabytes and
+    // seconds of rasterising: the glyph is measured first and refused when no font texture holds it.
+    if (!GlyphFitsFontTexture(*slot))
+    {
+        const core::string message =
+            Format("A glyph of font '%s' (character U+%04X at size %d) is larger than the font texture "
+                   "can hold (%u pixels); it is left out.",
+                   GetName(), static_cast<unsigned>(character), size, GetMaxFontTextureSize());
+        ErrorStringObject(message.c_str(), GetInstanceID());
+        return nullptr;
+    }
     if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
         FT_Render_Glyph(slot, static_cast<FT_Render_Mode>((flags >> 16) & 15)) != 0)
         return nullptr;

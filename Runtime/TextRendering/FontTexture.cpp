@@ -20,7 +20,6 @@
 namespace
 {
 int g_TextureRebuildNesting = 0;
-constexpr uint32_t kMaxFontTextureSize = 4096;
 
 uint32_t NextPowerOfTwo(uint64_t n)
 {
@@ -28,12 +27,6 @@ uint32_t NextPowerOfTwo(uint64_t n)
     while (p < n && p < (1ull << 31))
         p <<= 1;
     return static_cast<uint32_t>(p);
-}
-
-uint32_t MaxFontTextureSize()
-{
-    const int32_t caps = GetGraphicsCaps().maxTextureSize;
-    return caps > 0 ? std::min(static_cast<uint32_t>(caps), kMaxFontTextureSize) : kMaxFontTextureSize;
 }
 
 void UploadGlyphPixels(Texture2D& texture, const uint8_t* data, size_t size, int x, int y, int width, int height)
@@ -115,6 +108,12 @@ void InsertCandidate(FontImpl& d, FontCandidate c)
 using GlyphKey = std::tuple<uint32_t, int32_t, int32_t, float>;
 } // namespace
 
+uint32_t GetMaxFontTextureSize()
+{
+    const int32_t caps = GetGraphicsCaps().maxTextureSize;
+    return caps > 0 ? std::min(static_cast<uint32_t>(caps), kMaxFontTextureSize) : kMaxFontTextureSize;
+}
+
 void FontImpl::ResetPacker()
 {
     m_Candidates.clear();
@@ -139,7 +138,7 @@ bool Font::ResetTexture()
     if (!IsDynamic())
         return true;
     FontImpl& d = *m_Impl;
-    const uint32_t maxSize = MaxFontTextureSize();
+    const uint32_t maxSize = GetMaxFontTextureSize();
     if (d.m_TexWidth > maxSize || d.m_TexHeight > maxSize)
     {
         ErrorFormatObject(GetInstanceID(),
@@ -318,7 +317,7 @@ bool Font::RequestCharacters(const uint16_t* characters, int count, int size, in
         countArea(key);
     };
 
-    const uint32_t maxSize = MaxFontTextureSize();
+    const uint32_t maxSize = GetMaxFontTextureSize();
     bool added = false;
     bool rebuilt = false;
     for (size_t k = 0; k < needed.size();)

@@ -229,8 +229,9 @@ Texture2D::Texture2D(MemLabel label) : Texture(label)
 
 Texture2D::~Texture2D()
 {
+    // The device's textures went in ReleaseBeforeDestroy: the destructor may run on the deletion
+    // worker, where the device must not be reached.
     ReleaseCPUImage();
-    DeleteGfxTexture();
 }
 
 void Texture2D::ReleaseBeforeDestroy()

@@ -76,12 +76,8 @@ CanvasRenderer::CanvasRenderer(MemLabel label) : Component(label) {}
 
 CanvasRenderer::~CanvasRenderer()
 {
-    WithdrawPendingColor();
-    if (m_MainHandle.IsValid())
-        m_MainHandle.renderData->ReleaseHandle(m_MainHandle);
-    if (m_PopHandle.IsValid())
-        m_PopHandle.renderData->ReleaseHandle(m_PopHandle);
-    LeaveDirtySet();
+    // The render data's handles and the manager's dirty set were let go in ReleaseBeforeDestroy:
+    // the destructor may run on the deletion worker.
     canvas_renderer_detail::ReleaseMeshData(m_MeshData);
 }
 

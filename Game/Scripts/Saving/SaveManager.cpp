@@ -349,6 +349,42 @@ bool SaveManager::IsValidStateName(const std::string& name)
     return true;
 }
 
+int32_t SaveManager::RemoveStaleTemporaries(const std::string& folder)
+{
+    // The name File::WriteAllBytesAtomic gives its temporary: "." + the file's name + "." + the six
+    // characters mkstemp draws from [A-Za-z0-9].
+    constexpr size_t kRandom = 6;
+    const auto isOwn = [](const std::string& name)
+    {
+        if (name.size() < 1 + 1 + 1 + kRandom || name[0] != '.' || name[name.size() - kRandom - 1] != '.')
+            return false;
+        for (size_t i = name.size() - kRandom; i < name.size(); ++i)
+        {
+            const char c = name[i];
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+                return false;
+        }
+        const std::string target = name.substr(1, name.size() - kRandom - 2);
+        if (target == GetSlotFileName(-1))
+            return true;
+        for (int32_t slot = 0; slot < kSlotCount; ++slot)
+            if (target == GetSlotFileName(slot))
+                return true;
+        return false;
+    };
+    int32_t removed = 0;
+    for (const std::string& name : Directory::GetFiles(folder, ""))
+    {
+        if (!isOwn(name))
+            continue;
+        if (File::Delete(Path::Combine(folder, name)))
+            ++removed;
+        else
+            GameDebug::Warn(SaveText("SaveManager: cannot delete the stale temporary '" + name + "'"), nullptr);
+    }
+    return removed;
+}
+
 // Empty when the current level's name cannot be a folder name.
 std::string SaveManager::GetLevelStateFolder()
 {
@@ -586,7 +622,11 @@ void SaveManager::Awake()
     if (writer == 0)
         writer = reinterpret_cast<int64_t>(new SaveWriter());
     if (S().s_Instance.IsNull())
+    {
         S().s_Instance = this;
+        // A write cut short (a kill, the file-size limit) leaves its temporary beside the slot.
+        RemoveStaleTemporaries(GetLocalFolder());
+    }
     // The serializers (and their lists of declared record classes) are made here on the main thread,
     // not first by the writer.
     (void)ProgressSerializer();

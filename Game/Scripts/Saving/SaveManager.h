@@ -206,6 +206,9 @@ class SaveManager final : public TarvoEngine::GameBehaviour
     static bool DeleteLevelState(const std::string& fileName);
     // 1-64 characters of [A-Za-z0-9 _.-], not starting with ".".
     static bool IsValidStateName(const std::string& name);
+    // Deletes the temporary files an interrupted atomic write of a slot file left in `folder`
+    // ("." + the slot's file name + "." + six letters or digits) and nothing else; answers how many.
+    static int32_t RemoveStaleTemporaries(const std::string& folder);
 
     // The classes a level state may hold: every registered SavedState class and the boxed values of
     // saved fields.

@@ -77,6 +77,26 @@ TEST_F(DeletionWorkerTest, DeletingByInstanceIDSkipsUnknownIDs)
         EXPECT_EQ(nullptr, InstanceIDToObjectNoLoad(id));
 }
 
+TEST_F(DeletionWorkerTest, AnIDListedAgainIsAnEmptySlot)
+{
+    // Every tenth ID twice in a row, and the first once more past the first batch of 256: each
+    // object is freed once.
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 300; ++i)
+    {
+        ids.push_back(Object::Produce(TypeOf<TestAsset>(), 0, kMemBaseObject, kCreateObjectDefault)->GetInstanceID());
+        if (i % 10 == 0)
+            ids.push_back(ids.back());
+    }
+    ids.push_back(ids.front());
+    const DeletionStatistics before = GetDeletionStatistics();
+    DeleteObjectsByInstanceID(ids.data(), ids.size());
+    const DeletionStatistics d = Since(before);
+    EXPECT_EQ(2u, d.records); // 256, 75
+    EXPECT_EQ(ids.size(), d.slots);
+    EXPECT_EQ(300u, d.freedObjects);
+}
+
 TEST_F(DeletionWorkerTest, ABatchOfZeroSlotsWritesNoStopRecord)
 {
     const DeletionStatistics before = GetDeletionStatistics();

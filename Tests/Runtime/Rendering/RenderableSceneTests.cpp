@@ -1,7 +1,9 @@
 #include "RenderingTestSupport.h"
+#include "Runtime/Objects/DeleteBatch.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectTestSupport.h"
 
 #include <algorithm>
 #include <vector>
@@ -256,4 +258,40 @@ TEST_F(RenderableSceneTest, PreviousFrameDataRollsForEveryLiveEntryOfThatFrame)
         const bool rolls = i != 13 && std::find(marked.begin(), marked.end(), i) != marked.end();
         EXPECT_EQ(rolls ? 1 : 0, r[i]->previousFrameRolls) << "entry " << i;
     }
+}
+
+TEST_F(RenderableSceneTest, RenderersBatchDeletedWhileFramesRenderLeaveTheSceneToTheMainThread)
+{
+    // Hierarchies of renderers are destroyed while a frame holds the scene, others join meanwhile
+    // (queued additions): their destructors run on the deletion worker while this thread queues and
+    // applies, so the worker must never read the scene's queue.
+    StartDeletionWorker();
+    std::vector<TestRenderer*> steady = MakeRenderers(3);
+    for (int frame = 0; frame < 400; ++frame)
+    {
+        GameObject* root = MakeGameObject("Doomed", true);
+        AddRenderer(root, TypeOf<TestRenderer>());
+        scene.BeginIteration();
+        for (int i = 0; i < 6; ++i)
+        {
+            GameObject* child = MakeGameObject("DoomedChild", true);
+            AddRenderer(child, TypeOf<TestRenderer>());
+            child->QueryTransform()->SetParent(root->QueryTransform());
+        }
+        DestroyGameObjectTree(root);
+        for (int i = 0; i < 8; ++i)
+        {
+            // Queued while the frame holds the scene, and gone again before it ends.
+            GameObject* passing = MakeGameObject("Passing", true);
+            AddRenderer(passing, TypeOf<TestRenderer>());
+            DestroyGameObjectTree(passing);
+        }
+        scene.EndIteration();
+        scene.ApplyPendingChanges();
+    }
+    StopDeletionWorker();
+    ASSERT_EQ(scene.GetEntryCount(), steady.size());
+    for (size_t i = 0; i < steady.size(); ++i)
+        EXPECT_EQ(scene.GetEntry(steady[i]->GetSceneHandle()).renderer, steady[i]);
+    EXPECT_EQ(scene.GetPendingAddCount(), 0u);
 }

@@ -11,6 +11,9 @@
 #include FT_FREETYPE_H
 #include FT_SYSTEM_H
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -360,4 +363,87 @@ TEST_F(FontFacesTest, EveryGlyphIsRenderedAtItsOwnSize)
     const DirectGlyph twice = RenderDirect("DejaVuSans.ttf", 'R', 32, 0x10000, 0);
     EXPECT_EQ(twice.bytes, Tight(bytes, width, rows, pitch));
     EXPECT_FLOAT_EQ(twice.width / 2.0f, vert.width);
+}
+
+// Mutated font files (one system file as the seed; the mutations are generated): the head table's
+// offset moved byte by byte and its units per em made small (which rescales every outline), the
+// table directory's offsets and lengths, and bytes of the first tables the loader reads. A glyph's bitmap never exceeds
+// what the font texture can hold (4096 on a side, 16 MB, far below a 64 MB allocation) and a glyph that would is
+// refused with one error, the font and the player going on.
+TEST_F(FontFacesTest, MutatedFontFilesRenderNoGlyphLargerThanTheFontTexture)
+{
+    const ScopedGlobal<SystemFontHooks> none(&SetSystemFontHooks, NoSystemFontHooks(), GetSystemFontHooks());
+    const std::vector<char> seed = ReadFontFile("DejaVuSans.ttf");
+    ASSERT_GT(seed.size(), 1024u);
+    const auto u16 = [&](size_t at) { return size_t(uint8_t(seed[at])) << 8 | uint8_t(seed[at + 1]); };
+    const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    const size_t tables = u16(4);
+    ASSERT_LE(12 + 16 * tables, seed.size());
+    size_t head = 0;
+    std::vector<std::pair<size_t, size_t>> bodies; // offset, length of the tables the loader reads first
+    for (size_t t = 0; t < tables; ++t)
+    {
+        const size_t entry = 12 + 16 * t;
+        const std::string tag(seed.data() + entry, 4);
+        if (tag == "head")
+            head = entry;
+        if (tag == "head" || tag == "maxp" || tag == "hhea" || tag == "OS/2" || tag == "loca")
+            bodies.emplace_back(u32(entry + 8), std::min<size_t>(u32(entry + 12), 4096));
+    }
+    ASSERT_NE(head, 0u);
+
+    // Each input: the seed with a few bytes replaced (offset, value).
+    using Edits = std::vector<std::pair<size_t, char>>;
+    std::vector<Edits> inputs;
+    for (size_t b = 2; b < 4; ++b)
+        for (int value = 0; value < 256; ++value)
+            inputs.push_back({{head + 8 + b, char(value)}});
+    // The smallest units per em the loader takes scale a 2048-unit outline up 128 times.
+    for (int unitsPerEm : {16, 17, 20, 24, 32, 64, 128})
+        inputs.push_back({{u32(head + 8) + 18, char(unitsPerEm >> 8)}, {u32(head + 8) + 19, char(unitsPerEm)}});
+    std::mt19937 random(71);
+    for (int i = 0; i < 600; ++i)
+        inputs.push_back({{12 + 16 * (random() % tables) + 8 + random() % 8, char(random())}});
+    for (int i = 0; i < 1200; ++i)
+    {
+        Edits edits;
+        const auto& body = bodies[random() % bodies.size()];
+        for (int e = 1 + int(random() % 3); e-- > 0;)
+            edits.emplace_back(std::min(body.first + random() % body.second, seed.size() - 1), char(random()));
+        inputs.push_back(edits);
+    }
+
+    ConsoleCapture console;
+    size_t refused = 0;
+    for (const Edits& edits : inputs)
+    {
+        Font* font = static_cast<Font*>(Object::Produce(TypeOf<Font>(), 0, kMemBaseObject, kCreateObjectDefault));
+        font->ResetDefaults();
+        FontImpl& d = font->GetImpl();
+        d.m_ConvertCase = kFontConvertCaseDynamic;
+        font->m_FontSize = 24;
+        d.m_FontData.resize_uninitialized(seed.size());
+        std::memcpy(d.m_FontData.data(), seed.data(), seed.size());
+        for (const auto& [at, value] : edits)
+            d.m_FontData[at] = value;
+        font->SetupDynamicFont();
+        for (const auto& [character, size] : {std::pair<uint32_t, int>{'A', 0}, {'g', 0}, {0xE9, 0}, {'A', 200}})
+        {
+            uint32_t width = 0, rows = 0, pitch = 0;
+            Rectf vert;
+            float advance = 0;
+            const size_t before = console.Count("is larger than the font texture can hold");
+            if (font->RenderGlyph(width, rows, pitch, vert, advance, character, size, 1.0f, 0) != nullptr)
+            {
+                ASSERT_LE(width, kMaxFontTextureSize);
+                ASSERT_LE(rows, kMaxFontTextureSize);
+                ASSERT_LE(uint64_t(pitch) * rows, uint64_t(kMaxFontTextureSize) * kMaxFontTextureSize);
+            }
+            const size_t errors = console.Count("is larger than the font texture can hold") - before;
+            ASSERT_LE(errors, 1u);
+            refused += errors;
+        }
+        DestroySingleObject(font);
+    }
+    EXPECT_GT(refused, 0u) << "no input asked for an oversized glyph";
 }

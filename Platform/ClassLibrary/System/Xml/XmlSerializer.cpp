@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace System::Xml::Serialization
 {
@@ -192,6 +193,9 @@ template <class F> bool ParseFloat(const std::string& s, F& out)
     return true;
 }
 
+// The C0 controls (but tab and line feed in text), U+0000 included, are written as hexadecimal
+// references and read back; everything else a string holds, an unpaired surrogate and U+FFFE among
+// them, is written as its (lenient) UTF-8 and read back as it was.
 void AppendEscaped(std::string& out, const std::string& text, bool attribute)
 {
     for (char c : text)
@@ -455,6 +459,51 @@ struct XmlNode
     }
 };
 
+// A string from the text of a node: UTF-8 whose three-byte forms of U+D800-U+DFFF stand for
+// unpaired surrogates (the form String::ToUtf8 writes them in). Any other illegal sequence gives
+// what String::FromUtf8 gives.
+qv::Ref<System::String> StringFromText(const std::string& text)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    std::u16string units;
+    units.reserve(n);
+    size_t i = 0;
+    while (i < n)
+    {
+        const unsigned char lead = s[i];
+        const size_t length = lead < 0x80   ? 1
+                              : lead < 0xC2 ? 0
+                              : lead < 0xE0 ? 2
+                              : lead < 0xF0 ? 3
+                              : lead < 0xF5 ? 4
+                                            : 0;
+        if (length == 0)
+            return System::String::FromUtf8(text);
+        if (i + length > n)
+            break; // cut off at the end: the lenient converter stops there too
+        uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k)
+        {
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
+                return System::String::FromUtf8(text);
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[length] || cp > 0x10FFFF)
+            return System::String::FromUtf8(text);
+        if (cp >= 0x10000)
+        {
+            units += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            units += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+        else
+            units += char16_t(cp);
+        i += length;
+    }
+    return System::String::FromUtf16(units);
+}
+
 void AppendUtf8(std::string& out, uint32_t cp)
 {
     if (cp < 0x80)
@@ -598,7 +647,8 @@ class XmlParser
             const bool hex = ref[1] == 'x';
             const char* b = ref.data() + (hex ? 2 : 1);
             auto r = std::from_chars(b, ref.data() + ref.size(), cp, hex ? 16 : 10);
-            if (r.ec != std::errc() || r.ptr != ref.data() + ref.size() || b == r.ptr || cp == 0 || cp > 0x10FFFF ||
+            // U+0000 too: the writer refers to every control character it meets.
+            if (r.ec != std::errc() || r.ptr != ref.data() + ref.size() || b == r.ptr || cp > 0x10FFFF ||
                 (cp >= 0xD800 && cp <= 0xDFFF))
                 return Fail("malformed character reference");
             AppendUtf8(out, cp);
@@ -842,7 +892,7 @@ struct XmlReaderState
             return ValueContent(n, actual, slot);
         if (IsString(actual))
         {
-            qv::Ref<System::Object> str = System::String::FromUtf8(n.text);
+            qv::Ref<System::Object> str = StringFromText(n.text);
             std::memcpy(slot, static_cast<const void*>(&str), sizeof str);
             return true;
         }

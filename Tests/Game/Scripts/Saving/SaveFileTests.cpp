@@ -164,6 +164,61 @@ TEST_F(SaveFileTest, ProgressAndALevelStateOfThreeRecordClassesReadBackEqual)
     EXPECT_EQ(LinesOf('0') + LinesOf('2'), 0u);
 }
 
+TEST_F(SaveFileTest, EveryCharacterAStringCanHoldSurvivesSaveLoadAndSaveAgain)
+{
+    // Characters XML does not allow raw, and their neighbours, in the slot's name and in a state's
+    // text: the file read back gives the same strings, and writing them again the same bytes.
+    std::vector<std::pair<std::string, std::u16string>> cases = {
+        {"U+0000", std::u16string(1, u'\0')},
+        {"U+007F", u"\u007F"},
+        {"U+FFFE", u"\uFFFE"},
+        {"U+FFFF", u"\uFFFF"},
+        {"high surrogate", std::u16string(1, char16_t(0xD800))},
+        {"low surrogate", std::u16string(1, char16_t(0xDFFF))},
+        {"reversed pair", {char16_t(0xDC00), char16_t(0xD800)}},
+        {"pair", u"\U0001F600"}};
+    for (char16_t c = 1; c < 0x20; ++c)
+        cases.push_back({"U+" + std::to_string(int(c)), std::u16string(1, c)});
+    const std::string path = SlotPath(1);
+    for (const auto& [label, character] : cases)
+    {
+        const std::u16string text = u"a" + character + u"b" + character;
+        qv::Ref<SlotRecord> progress = Progress();
+        progress->name = System::String::FromUtf16(text);
+        qv::Ref<LevelStateDocument> doc = ThreeClasses();
+        qv::As<FloatRecord>(doc->states->get_Item(2))->text = System::String::FromUtf16(text);
+        std::string error;
+        ASSERT_TRUE(SaveManager::WriteSaveFile(path, progress, doc, error)) << label << ": " << error;
+        const std::string first = ReadBytes(path);
+
+        qv::Ref<SlotRecord> read;
+        ASSERT_EQ(SaveManager::TryReadProgress(path, read), SaveManager::kReadOk) << label;
+        EXPECT_EQ(read->name->View(), text) << label;
+        qv::Ref<LevelStateDocument> readDoc = SaveManager::LoadLevelStateFile(path);
+        ASSERT_FALSE(readDoc.IsNull()) << label;
+        EXPECT_EQ(qv::As<FloatRecord>(readDoc->states->get_Item(2))->text->View(), text) << label;
+
+        ASSERT_TRUE(SaveManager::WriteSaveFile(path, read, readDoc, error)) << label << ": " << error;
+        EXPECT_EQ(ReadBytes(path), first) << label;
+    }
+    EXPECT_EQ(LinesOf('0') + LinesOf('2'), 0u);
+}
+
+TEST_F(SaveFileTest, OlderFilesWithRawControlCharactersStillRead)
+{
+    // Raw control bytes (what a file holding U+0000 has had to be to read at all) read as before.
+    const std::string xml = std::string("<?xml version=\"1.0\"?><SlotRecord><name>A") + '\0' +
+                            "\x01"
+                            "B</name>" +
+                            "<furthestLevel>2</furthestLevel></SlotRecord>";
+    WritePacked(SlotPath(0),
+                HeaderBytes(SaveFileHeader::kCurrentVersion, int32_t(xml.size()), 0, 16 + int32_t(xml.size())) + xml);
+    qv::Ref<SlotRecord> p;
+    ASSERT_EQ(SaveManager::TryReadProgress(SlotPath(0), p), SaveManager::kReadOk);
+    EXPECT_EQ(p->name->View(), std::u16string_view(u"A\0\u0001B", 4));
+    EXPECT_EQ(p->furthestLevel, 2);
+}
+
 TEST_F(SaveFileTest, WithoutALevelStateTheHeaderSaysSoAndTheReadGivesNullQuietly)
 {
     std::string error;

@@ -19,10 +19,13 @@
 #include "Tests/Game/Scripts/Saving/SaveTestFolder.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -485,6 +488,55 @@ TEST_F(SaveManagerTest, AWriteTheFolderRefusesKeepsTheOldFileAndIsLoggedOnce)
     EXPECT_EQ(System::IO::Directory::GetFiles(System::IO::Path::GetDirectoryName(path), ""),
               std::vector<std::string>{"slot0.save"});
     (void)clock;
+}
+
+TEST_F(SaveManagerTest, StartingRemovesTheTemporariesOfWritesCutShortAndNoOtherFile)
+{
+    // A save killed by the file-size limit (SIGXFSZ at its default action) mid-write, in a child.
+    const std::string path = SaveManager::GetLocalSlotPath(0);
+    const std::string folder = System::IO::Path::GetDirectoryName(path);
+    std::string error;
+    ASSERT_TRUE(SaveManager::WriteSaveFile(path, m_Progress->get_CurrentSlot(), nullptr, error)) << error;
+    const std::string kept = ReadBytes(path);
+    const std::vector<uint8_t> big(4096, 7);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{64, 64};
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::string childError;
+        System::IO::File::WriteAllBytesAtomic(path, big.data(), big.size(), childError);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    std::vector<std::string> left = System::IO::Directory::GetFiles(folder, "");
+    ASSERT_EQ(left.size(), 2u);
+    const std::string interrupted = left[0];
+    ASSERT_EQ(interrupted.rfind(".slot0.save.", 0), 0u) << interrupted;
+
+    // Names that merely resemble the pattern, and its own for other slot files.
+    const std::vector<std::string> others = {".slot0.save.ABC12",  ".slot0.save.ABC1234", ".slot0.save.AB-12x",
+                                             "slot0.save.ABC123",  ".slot9.save.ABC123",  ".notes.txt.ABC123",
+                                             ".slot0.saveABC1234", "..slot0.save.ABC123"};
+    for (const std::string& name : others)
+        WriteBytes(System::IO::Path::Combine(folder, name), "x");
+    WriteBytes(System::IO::Path::Combine(folder, ".slot3.save.q1W2e3"), "x");
+    WriteBytes(System::IO::Path::Combine(folder, ".default.save.Zz09Aa"), "x");
+
+    // The next start of the manager.
+    m_Saver->OnDestroy();
+    m_Saver = Wake(Add<SaveManager>(Make("Managers again")));
+    ASSERT_EQ(SaveManager::get_Instance().get(), m_Saver.get());
+    std::vector<std::string> expected = others;
+    expected.push_back("slot0.save");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(System::IO::Directory::GetFiles(folder, ""), expected);
+    EXPECT_EQ(ReadBytes(path), kept);
+    EXPECT_EQ(SaveManager::RemoveStaleTemporaries(folder), 0);
 }
 
 TEST_F(SaveManagerTest, QuittingWaitsForARunningWrite)
