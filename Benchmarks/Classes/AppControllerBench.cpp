@@ -4,9 +4,9 @@
 // rate, the media clock, the orientation request, the main view the surface check reads, repaint,
 // pause, the host's frame hook, input, player loop). A second benchmark reports the frame interval
 // the display link keeps at 25, 30 and 60 frames a second.
-// The baseline once left out four of the ten calls a frame makes (media clock, orientation
-// request, main view, the hook through its pointer): against it the controller was 3.0-4.2x (load
-// 45). A profile of the controller (perf, one CPU) shows nothing but the calls and their returns
+// The baseline once left out or called directly four of the nine calls a frame makes (media
+// clock, orientation request, main view, the hook through its pointer): against it the controller
+// was 3.0-4.2x (load 45). A profile of the controller (perf, one CPU) shows nothing but the calls and their returns
 // (the empty engine calls through the table, the link's call of its target, the controller's own
 // steps); against the same calls it is 0.86-1.12x (loads 8-18).
 #include "Classes/App/AppController.h"
