@@ -59,7 +59,8 @@ void PositionRange(const uint8_t* positions, uint32_t stride, uint32_t n, Vector
     {
         const float* p = &PositionAt(positions, stride, i).x;
         // Three floats only: the last position may end its buffer.
-        return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))), _mm_load_ss(p + 2));
+        return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                             _mm_load_ss(p + 2));
     };
     __m128 low = load(0), high = low;
     for (uint32_t i = 1; i < n; ++i)

@@ -399,14 +399,14 @@ void ParticleArrays::ToScriptParticles(ScriptParticle* destination, size_t count
     const float *const px = position[0].data(), *const py = position[1].data(), *const pz = position[2].data();
     const float *const vx = velocity[0].data(), *const vy = velocity[1].data(), *const vz = velocity[2].data();
     const float *const ax = animatedVelocity[0].data(), *const ay = animatedVelocity[1].data(),
-                *const az = animatedVelocity[2].data();
+                       *const az = animatedVelocity[2].data();
     const float *const ex = emitterVelocity[0].data(), *const ey = emitterVelocity[1].data(),
-                *const ez = emitterVelocity[2].data();
+                       *const ez = emitterVelocity[2].data();
     const float *const rx = axisOfRotation[0].data(), *const ry = axisOfRotation[1].data(),
-                *const rz = axisOfRotation[2].data();
+                       *const rz = axisOfRotation[2].data();
     const float *const ox = rotation[0].data(), *const oy = rotation[1].data(), *const oz = rotation[2].data();
     const float *const wx = angularVelocity[0].data(), *const wy = angularVelocity[1].data(),
-                *const wz = angularVelocity[2].data();
+                       *const wz = angularVelocity[2].data();
     const float *const sx = size[0].data(), *const sy = size[1].data(), *const sz = size[2].data();
     const uint32_t* const colors = color.data();
     const uint32_t* const seeds = randomSeed.data();
@@ -468,14 +468,14 @@ void ParticleArrays::FromScriptParticles(const ScriptParticle* source, size_t co
     float *const px = position[0].data(), *const py = position[1].data(), *const pz = position[2].data();
     float *const vx = velocity[0].data(), *const vy = velocity[1].data(), *const vz = velocity[2].data();
     float *const ax = animatedVelocity[0].data(), *const ay = animatedVelocity[1].data(),
-          *const az = animatedVelocity[2].data();
+                 *const az = animatedVelocity[2].data();
     float *const ex = emitterVelocity[0].data(), *const ey = emitterVelocity[1].data(),
-          *const ez = emitterVelocity[2].data();
+                 *const ez = emitterVelocity[2].data();
     float *const rx = axisOfRotation[0].data(), *const ry = axisOfRotation[1].data(),
-          *const rz = axisOfRotation[2].data();
+                 *const rz = axisOfRotation[2].data();
     float *const ox = rotation[0].data(), *const oy = rotation[1].data(), *const oz = rotation[2].data();
     float *const wx = angularVelocity[0].data(), *const wy = angularVelocity[1].data(),
-          *const wz = angularVelocity[2].data();
+                 *const wz = angularVelocity[2].data();
     float *const sx = size[0].data(), *const sy = size[1].data(), *const sz = size[2].data();
     uint32_t* const colors = color.data();
     uint32_t* const seeds = randomSeed.data();
@@ -555,8 +555,7 @@ void ParticleArrays::FromScriptParticles(const ScriptParticle* source, size_t co
         convert(n);
         const size_t i = first + n;
         const float start = source[n].startLifetime;
-        ages[i] = (start == 0.0f || std::isinf(start)) ? 0.0f
-                                                       : (start - source[n].remainingLifetime) / start * 100.0f;
+        ages[i] = (start == 0.0f || std::isinf(start)) ? 0.0f : (start - source[n].remainingLifetime) / start * 100.0f;
         invLifetimes[i] = 1.0f / start;
     }
     if (hasTriggerInsideBits)

@@ -146,8 +146,10 @@ TEST(MeshGeometry, BoundsGiveThePlainFoldsBits)
             const AABB& box = mesh.GetLocalAABB();
             for (int a = 0; a < 3; ++a)
             {
-                EXPECT_EQ(bits(box.m_Center[a]), bits(center[a])) << "case " << c << " axis " << a << " " << withNormals;
-                EXPECT_EQ(bits(box.m_Extent[a]), bits(extent[a])) << "case " << c << " axis " << a << " " << withNormals;
+                EXPECT_EQ(bits(box.m_Center[a]), bits(center[a]))
+                    << "case " << c << " axis " << a << " " << withNormals;
+                EXPECT_EQ(bits(box.m_Extent[a]), bits(extent[a]))
+                    << "case " << c << " axis " << a << " " << withNormals;
             }
         }
 }
