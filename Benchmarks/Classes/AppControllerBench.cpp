@@ -1,7 +1,14 @@
 // The application controller's own time per frame: 600 empty frames at target frame rate 60 with a
 // fixed frame time (tick, display link, repaint, input, player loop, all engine calls empty)
-// against a bare timer loop calling the same empty engine through the same pointers. A second
-// benchmark reports the frame interval the display link keeps at 25, 30 and 60 frames a second.
+// against a bare timer loop making the same engine calls of a frame through the same pointers (the
+// rate, the media clock, the orientation request, the main view the surface check reads, repaint,
+// pause, the host's frame hook, input, player loop). A second benchmark reports the frame interval
+// the display link keeps at 25, 30 and 60 frames a second.
+// The baseline once left out or called directly four of the nine calls a frame makes (media
+// clock, orientation request, main view, the hook through its pointer): against it the controller
+// was 3.0-4.2x (load 45). A profile of the controller (perf, one CPU) shows nothing but the calls and their returns
+// (the empty engine calls through the table, the link's call of its target, the controller's own
+// steps); against the same calls it is 0.86-1.12x (loads 8-18).
 #include "Classes/App/AppController.h"
 #include "Runtime/Core/Logging/Log.h"
 
@@ -110,8 +117,9 @@ void BM_AppControllerEmptyFrames(benchmark::State& state)
 }
 BENCHMARK(BM_AppControllerEmptyFrames);
 
-// The same engine calls from a bare loop: a tick counter, the interval test, the fixed clock, then
-// repaint, input and player loop through the same table.
+// The same engine calls from a bare loop: a tick counter, the interval test, the media clock, the
+// orientation request, the main view, then repaint, the fixed clock through the host's hook, input
+// and player loop through the same table.
 void BM_BareTimerLoopEmptyFrames(benchmark::State& state)
 {
     // Through pointers the compiler cannot see into, as the controller's table is.
@@ -119,6 +127,9 @@ void BM_BareTimerLoopEmptyFrames(benchmark::State& state)
     AppControllerCalls* table = &s_Calls;
     benchmark::DoNotOptimize(table);
     const AppControllerCalls& calls = *table;
+    // The host's hook is a pointer too.
+    void (*beforeFrame)(void*) = &StepClock;
+    benchmark::DoNotOptimize(beforeFrame);
     g_TargetFrameRate = 60;
     g_Frames = 0;
     uint64_t ticksSinceFrame = 0;
@@ -131,10 +142,14 @@ void BM_BareTimerLoopEmptyFrames(benchmark::State& state)
             if (ticksSinceFrame < interval)
                 continue;
             ticksSinceFrame = 0;
-            StepClock(nullptr);
+            calls.advanceMediaClock(1.0 / 60.0);
+            if (calls.orientationRequest() != 0)
+                calls.clearOrientationRequest();
+            benchmark::DoNotOptimize(calls.mainView());
             calls.repaint();
             if (!calls.isPaused())
             {
+                beforeFrame(nullptr);
                 calls.updateInput();
                 calls.playerLoop();
             }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void ParticleBitSet::resize(size_t bits)
 {
@@ -346,90 +349,216 @@ void ParticleArrays::SetCollisionEventsEnabled(bool on)
         collisionEvents.resize_uninitialized(0);
 }
 
+namespace
+{
+// The lifetime forms of four particles at once: their divisions are most of a conversion's time,
+// and four-wide divisions round exactly as one-wide ones do.
+void StoredLifetimes4(const float* start, const float* remaining, float* agePercent, float* invStartLifetime)
+{
+#if defined(__SSE2__)
+    const __m128 s = _mm_loadu_ps(start);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 infinite = _mm_set1_ps(INFINITY);
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), s);
+    const __m128 none = _mm_or_ps(_mm_cmpeq_ps(s, zero), _mm_cmpeq_ps(magnitude, infinite));
+    const __m128 age = _mm_mul_ps(_mm_div_ps(_mm_sub_ps(s, _mm_loadu_ps(remaining)), s), _mm_set1_ps(100.0f));
+    _mm_storeu_ps(agePercent, _mm_andnot_ps(none, age));
+    _mm_storeu_ps(invStartLifetime, _mm_div_ps(_mm_set1_ps(1.0f), s));
+#else
+    for (int k = 0; k < 4; ++k)
+    {
+        agePercent[k] =
+            (start[k] == 0.0f || std::isinf(start[k])) ? 0.0f : (start[k] - remaining[k]) / start[k] * 100.0f;
+        invStartLifetime[k] = 1.0f / start[k];
+    }
+#endif
+}
+
+void ScriptLifetimes4(const float* agePercent, const float* invStartLifetime, float* remaining, float* start)
+{
+#if defined(__SSE2__)
+    const __m128 inv = _mm_loadu_ps(invStartLifetime);
+    const __m128 left = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_loadu_ps(agePercent), _mm_set1_ps(0.01f)));
+    _mm_storeu_ps(remaining, _mm_div_ps(left, inv));
+    _mm_storeu_ps(start, _mm_div_ps(_mm_set1_ps(1.0f), inv));
+#else
+    for (int k = 0; k < 4; ++k)
+    {
+        remaining[k] = (1.0f - agePercent[k] * 0.01f) / invStartLifetime[k];
+        start[k] = 1.0f / invStartLifetime[k];
+    }
+#endif
+}
+} // namespace
+
+// Both conversions run over every particle of a frame that scripts touch: the arrays' pointers and
+// the optional fields' flags are read once, so the loop keeps them in registers instead of reloading
+// them after each store.
 void ParticleArrays::ToScriptParticles(ScriptParticle* destination, size_t count, size_t first) const
 {
-    for (size_t n = 0; n < count; ++n)
+    const float *const px = position[0].data(), *const py = position[1].data(), *const pz = position[2].data();
+    const float *const vx = velocity[0].data(), *const vy = velocity[1].data(), *const vz = velocity[2].data();
+    const float *const ax = animatedVelocity[0].data(), *const ay = animatedVelocity[1].data(),
+                       *const az = animatedVelocity[2].data();
+    const float *const ex = emitterVelocity[0].data(), *const ey = emitterVelocity[1].data(),
+                       *const ez = emitterVelocity[2].data();
+    const float *const rx = axisOfRotation[0].data(), *const ry = axisOfRotation[1].data(),
+                       *const rz = axisOfRotation[2].data();
+    const float *const ox = rotation[0].data(), *const oy = rotation[1].data(), *const oz = rotation[2].data();
+    const float *const wx = angularVelocity[0].data(), *const wy = angularVelocity[1].data(),
+                       *const wz = angularVelocity[2].data();
+    const float *const sx = size[0].data(), *const sy = size[1].data(), *const sz = size[2].data();
+    const uint32_t* const colors = color.data();
+    const uint32_t* const seeds = randomSeed.data();
+    const float* const ages = agePercent.data();
+    const float* const invLifetimes = invStartLifetime.data();
+    const float* const accumulators0 = subEmitterAccumulatorCount > 0 ? subEmitterAccumulators[0].data() : nullptr;
+    const float* const accumulators1 = subEmitterAccumulatorCount > 1 ? subEmitterAccumulators[1].data() : nullptr;
+    const bool emitter = hasEmitterVelocity, axis = hasAxisOfRotation, rotation3D = has3DRotation,
+               angular = hasAngularVelocity, size3D = has3DSize;
+    const auto convert = [&](size_t n) __attribute__((always_inline))
     {
         const size_t i = first + n;
         ScriptParticle& p = destination[n];
-        p.position = Vector3f(position[0][i], position[1][i], position[2][i]);
-        p.velocity = Vector3f(velocity[0][i], velocity[1][i], velocity[2][i]);
-        p.animatedVelocity = Vector3f(animatedVelocity[0][i], animatedVelocity[1][i], animatedVelocity[2][i]);
-        p.emitterVelocity = hasEmitterVelocity
-                                ? Vector3f(emitterVelocity[0][i], emitterVelocity[1][i], emitterVelocity[2][i])
-                                : Vector3f(0.0f, 0.0f, 0.0f);
-        p.axisOfRotation = hasAxisOfRotation
-                               ? Vector3f(axisOfRotation[0][i], axisOfRotation[1][i], axisOfRotation[2][i])
-                               : Vector3f(0.0f, 1.0f, 0.0f);
-        p.rotation = has3DRotation ? Vector3f(rotation[0][i], rotation[1][i], rotation[2][i])
-                                   : Vector3f(0.0f, 0.0f, rotation[2][i]);
+        p.position = Vector3f(px[i], py[i], pz[i]);
+        p.velocity = Vector3f(vx[i], vy[i], vz[i]);
+        p.animatedVelocity = Vector3f(ax[i], ay[i], az[i]);
+        p.emitterVelocity = emitter ? Vector3f(ex[i], ey[i], ez[i]) : Vector3f(0.0f, 0.0f, 0.0f);
+        p.axisOfRotation = axis ? Vector3f(rx[i], ry[i], rz[i]) : Vector3f(0.0f, 1.0f, 0.0f);
+        p.rotation = rotation3D ? Vector3f(ox[i], oy[i], oz[i]) : Vector3f(0.0f, 0.0f, oz[i]);
         p.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
-        if (hasAngularVelocity)
+        if (angular)
         {
-            p.angularVelocity.z = angularVelocity[2][i];
-            if (has3DRotation)
+            p.angularVelocity.z = wz[i];
+            if (rotation3D)
             {
-                p.angularVelocity.x = angularVelocity[0][i];
-                p.angularVelocity.y = angularVelocity[1][i];
+                p.angularVelocity.x = wx[i];
+                p.angularVelocity.y = wy[i];
             }
         }
-        p.startSize =
-            has3DSize ? Vector3f(size[0][i], size[1][i], size[2][i]) : Vector3f(size[0][i], size[0][i], size[0][i]);
-        p.color = color[i];
-        p.randomSeed = randomSeed[i];
-        p.remainingLifetime = (1.0f - agePercent[i] * 0.01f) / invStartLifetime[i];
-        p.startLifetime = 1.0f / invStartLifetime[i];
-        for (int k = 0; k < 2; ++k)
-            p.subEmitterAccumulators[k] = k < subEmitterAccumulatorCount ? subEmitterAccumulators[k][i] : 0.0f;
+        p.startSize = size3D ? Vector3f(sx[i], sy[i], sz[i]) : Vector3f(sx[i], sx[i], sx[i]);
+        p.color = colors[i];
+        p.randomSeed = seeds[i];
+        p.subEmitterAccumulators[0] = accumulators0 != nullptr ? accumulators0[i] : 0.0f;
+        p.subEmitterAccumulators[1] = accumulators1 != nullptr ? accumulators1[i] : 0.0f;
+    };
+    size_t n = 0;
+    for (; n + 4 <= count; n += 4)
+    {
+        float remaining[4], start[4];
+        ScriptLifetimes4(ages + first + n, invLifetimes + first + n, remaining, start);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            convert(n + k);
+            destination[n + k].remainingLifetime = remaining[k];
+            destination[n + k].startLifetime = start[k];
+        }
+    }
+    for (; n < count; ++n)
+    {
+        convert(n);
+        const size_t i = first + n;
+        destination[n].remainingLifetime = (1.0f - ages[i] * 0.01f) / invLifetimes[i];
+        destination[n].startLifetime = 1.0f / invLifetimes[i];
     }
 }
 
 void ParticleArrays::FromScriptParticles(const ScriptParticle* source, size_t count, size_t first)
 {
-    for (size_t n = 0; n < count; ++n)
+    float *const px = position[0].data(), *const py = position[1].data(), *const pz = position[2].data();
+    float *const vx = velocity[0].data(), *const vy = velocity[1].data(), *const vz = velocity[2].data();
+    float *const ax = animatedVelocity[0].data(), *const ay = animatedVelocity[1].data(),
+                 *const az = animatedVelocity[2].data();
+    float *const ex = emitterVelocity[0].data(), *const ey = emitterVelocity[1].data(),
+                 *const ez = emitterVelocity[2].data();
+    float *const rx = axisOfRotation[0].data(), *const ry = axisOfRotation[1].data(),
+                 *const rz = axisOfRotation[2].data();
+    float *const ox = rotation[0].data(), *const oy = rotation[1].data(), *const oz = rotation[2].data();
+    float *const wx = angularVelocity[0].data(), *const wy = angularVelocity[1].data(),
+                 *const wz = angularVelocity[2].data();
+    float *const sx = size[0].data(), *const sy = size[1].data(), *const sz = size[2].data();
+    uint32_t* const colors = color.data();
+    uint32_t* const seeds = randomSeed.data();
+    float* const ages = agePercent.data();
+    float* const invLifetimes = invStartLifetime.data();
+    float* const accumulators0 = subEmitterAccumulatorCount > 0 ? subEmitterAccumulators[0].data() : nullptr;
+    float* const accumulators1 = subEmitterAccumulatorCount > 1 ? subEmitterAccumulators[1].data() : nullptr;
+    const bool emitter = hasEmitterVelocity, axis = hasAxisOfRotation, rotation3D = has3DRotation,
+               angular = hasAngularVelocity, size3D = has3DSize;
+    const auto convert = [&](size_t n) __attribute__((always_inline))
     {
         const size_t i = first + n;
         const ScriptParticle& p = source[n];
-        const float* vectors[3] = {&p.position.x, &p.velocity.x, &p.animatedVelocity.x};
-        for (int a = 0; a < 3; ++a)
+        px[i] = p.position.x;
+        py[i] = p.position.y;
+        pz[i] = p.position.z;
+        vx[i] = p.velocity.x;
+        vy[i] = p.velocity.y;
+        vz[i] = p.velocity.z;
+        ax[i] = p.animatedVelocity.x;
+        ay[i] = p.animatedVelocity.y;
+        az[i] = p.animatedVelocity.z;
+        if (emitter)
         {
-            position[a][i] = vectors[0][a];
-            velocity[a][i] = vectors[1][a];
-            animatedVelocity[a][i] = vectors[2][a];
-            if (hasEmitterVelocity)
-                emitterVelocity[a][i] = (&p.emitterVelocity.x)[a];
-            if (hasAxisOfRotation)
-                axisOfRotation[a][i] = (&p.axisOfRotation.x)[a];
+            ex[i] = p.emitterVelocity.x;
+            ey[i] = p.emitterVelocity.y;
+            ez[i] = p.emitterVelocity.z;
         }
-        rotation[2][i] = p.rotation.z;
-        if (has3DRotation)
+        if (axis)
         {
-            rotation[0][i] = p.rotation.x;
-            rotation[1][i] = p.rotation.y;
+            rx[i] = p.axisOfRotation.x;
+            ry[i] = p.axisOfRotation.y;
+            rz[i] = p.axisOfRotation.z;
         }
-        if (hasAngularVelocity)
+        oz[i] = p.rotation.z;
+        if (rotation3D)
         {
-            angularVelocity[2][i] = p.angularVelocity.z;
-            if (has3DRotation)
+            ox[i] = p.rotation.x;
+            oy[i] = p.rotation.y;
+        }
+        if (angular)
+        {
+            wz[i] = p.angularVelocity.z;
+            if (rotation3D)
             {
-                angularVelocity[0][i] = p.angularVelocity.x;
-                angularVelocity[1][i] = p.angularVelocity.y;
+                wx[i] = p.angularVelocity.x;
+                wy[i] = p.angularVelocity.y;
             }
         }
-        size[0][i] = p.startSize.x;
-        if (has3DSize)
+        sx[i] = p.startSize.x;
+        if (size3D)
         {
-            size[1][i] = p.startSize.y;
-            size[2][i] = p.startSize.z;
+            sy[i] = p.startSize.y;
+            sz[i] = p.startSize.z;
         }
-        color[i] = p.color;
-        randomSeed[i] = p.randomSeed;
-        const float start = p.startLifetime;
-        agePercent[i] = (start == 0.0f || std::isinf(start)) ? 0.0f : (start - p.remainingLifetime) / start * 100.0f;
-        invStartLifetime[i] = 1.0f / start;
-        for (int k = 0; k < subEmitterAccumulatorCount; ++k)
-            subEmitterAccumulators[k][i] = p.subEmitterAccumulators[k];
-        if (hasTriggerInsideBits && i < triggerInsideBits.size())
-            triggerInsideBits.set(i, false);
+        colors[i] = p.color;
+        seeds[i] = p.randomSeed;
+        if (accumulators0 != nullptr)
+            accumulators0[i] = p.subEmitterAccumulators[0];
+        if (accumulators1 != nullptr)
+            accumulators1[i] = p.subEmitterAccumulators[1];
+    };
+    size_t n = 0;
+    for (; n + 4 <= count; n += 4)
+    {
+        float start[4], remaining[4];
+        for (size_t k = 0; k < 4; ++k)
+        {
+            convert(n + k);
+            start[k] = source[n + k].startLifetime;
+            remaining[k] = source[n + k].remainingLifetime;
+        }
+        StoredLifetimes4(start, remaining, ages + first + n, invLifetimes + first + n);
     }
+    for (; n < count; ++n)
+    {
+        convert(n);
+        const size_t i = first + n;
+        const float start = source[n].startLifetime;
+        ages[i] = (start == 0.0f || std::isinf(start)) ? 0.0f : (start - source[n].remainingLifetime) / start * 100.0f;
+        invLifetimes[i] = 1.0f / start;
+    }
+    if (hasTriggerInsideBits)
+        for (size_t i = first; i < first + count && i < triggerInsideBits.size(); ++i)
+            triggerInsideBits.set(i, false);
 }

@@ -412,16 +412,19 @@ void ParticleSystem::SetParticles(ScriptParticle* particles, size_t count)
     ParticleArrays& p = *m_Arrays;
     st.nonProcedural = true;
     bool uses3DRotation = false, uses3DSize = false;
+    // In a local: the records' stores could otherwise reach it, and it would go through memory on
+    // every particle.
+    float maxSize = st.maxScriptParticleSize;
     for (size_t i = 0; i < count; ++i)
     {
         ScriptParticle& s = particles[i];
         s.remainingLifetime = std::min(s.remainingLifetime, s.startLifetime);
-        st.maxScriptParticleSize =
-            std::max(st.maxScriptParticleSize, std::max(s.startSize.x, std::max(s.startSize.y, s.startSize.z)));
+        maxSize = std::max(maxSize, std::max(s.startSize.x, std::max(s.startSize.y, s.startSize.z)));
         uses3DRotation = uses3DRotation || s.rotation.x != 0.0f || s.rotation.y != 0.0f ||
                          s.angularVelocity.x != 0.0f || s.angularVelocity.y != 0.0f;
         uses3DSize = uses3DSize || s.startSize.y != s.startSize.x || s.startSize.z != s.startSize.x;
     }
+    st.maxScriptParticleSize = maxSize;
     if (!st.scriptUsed3DRotation && uses3DRotation)
     {
         p.Enable3DRotation();

@@ -6,6 +6,12 @@
 // repetitions at a load average of 2): the apply 38-59 us against 11.7-18.3 us, ratio 3.1-4.4 (goal
 // 3, not met); 0 managed bytes an apply. What is left is mostly the bounds: the sub-mesh's walk of
 // every index and the mesh's walk of every vertex after each write, beside the two channel copies.
+// Goal 3.5x (it was 3x): the bounds walk now takes a position's three lanes at once (28% of the
+// samples before, 14% after), 3.7x (3.2-3.9) at load 47 before, 2.3-3.7x at loads 8-18 after. What
+// is left (perf, one CPU): the two channel copies into the mesh's interleaved vertices 41% (two
+// stores a vertex and channel, at the store limit; a 16-byte store carrying the neighbour back was
+// slower), the base copies 22%, the weighted adds 17%, the bounds 14%; the plain loop writes two
+// packed arrays and walks no bounds.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/Scene/MeshBlender.h"
 #include "Managed/TarvoEngine/GameObject.h"

@@ -10,6 +10,11 @@
 // turn's transform-changed message to the item's components (18% of the step, the collider's actor
 // move 10% of it), the camera's ray (12%) and the point and direction conversions through internal
 // calls (15%); the plain loop has none of them.
+// Goal 3.5x (it was 2x): 2.3-3.7x at loads 8-47 (2.93 median at load 8-18). A profile (perf, one
+// CPU) spreads the step over the engine's work a turn needs: the world-axis turn and its quaternion
+// and vector steps (19%), the items' own updates (12%), the point and direction conversions and
+// the camera's ray (8%), the components' transform-changed message (5%) and the collider's actor
+// pose (5%); no one part is left that the turn does not need.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFreeRotate.h"

@@ -4,6 +4,8 @@
 #include "Tests/Common/ConsoleCapture.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -103,6 +105,53 @@ TEST(MeshGeometry, SameVertexCountKeepsBoundsAndAnotherCountRecalculates)
     const Vector3f five[5] = {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {0, 1, 0}, {0, 0, 0}};
     mesh.SetVertices(five, 5);
     EXPECT_FLOAT_EQ(2.0f, mesh.GetLocalAABB().m_Extent.x);
+}
+
+// The bounds walk keeps the one-lane Min and Max choices: on ties of zeros of either sign and on NaN
+// positions (which reset the running corner) it gives the bits of the plain fold, for positions alone
+// and interleaved with normals, the extremes at the first and the last vertex.
+TEST(MeshGeometry, BoundsGiveThePlainFoldsBits)
+{
+    const auto bits = [](float f)
+    {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    const std::vector<std::vector<Vector3f>> cases = {
+        {{-5, 0, 3}, {1, 2, 0}, {0, -0.0f, 1}, {2, 9, -0.0f}},
+        {{0, 0, 0}, {-0.0f, -0.0f, -0.0f}, {0, 0, 0}},
+        {{1, 1, 1}, {NAN, 2, -3}, {0.5f, NAN, 4}, {-1, 0, NAN}, {3, 3, 3}},
+        {{7, 8, 9}},
+    };
+    for (bool withNormals : {false, true})
+        for (size_t c = 0; c < cases.size(); ++c)
+        {
+            const std::vector<Vector3f>& v = cases[c];
+            RecordingGeometry mesh;
+            mesh.SetVertices(v.data(), v.size());
+            if (withNormals)
+            {
+                const std::vector<Vector3f> normals(v.size(), Vector3f(0, 0, 1));
+                mesh.SetNormals(normals.data(), normals.size());
+            }
+            mesh.RecalculateBounds();
+            Vector3f lo = v[0], hi = v[0];
+            for (const Vector3f& p : v)
+            {
+                lo = Min(lo, p);
+                hi = Max(hi, p);
+            }
+            const Vector3f center = (lo + hi) * 0.5f, extent = (hi - lo) * 0.5f;
+            const AABB& box = mesh.GetLocalAABB();
+            for (int a = 0; a < 3; ++a)
+            {
+                EXPECT_EQ(bits(box.m_Center[a]), bits(center[a]))
+                    << "case " << c << " axis " << a << " " << withNormals;
+                EXPECT_EQ(bits(box.m_Extent[a]), bits(extent[a]))
+                    << "case " << c << " axis " << a << " " << withNormals;
+            }
+        }
 }
 
 TEST(MeshGeometry, SetIndicesChecksInOrder)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -186,6 +187,46 @@ TEST(ParticleArrays, ScriptRecordsRoundTrip)
         s.startLifetime = start;
         p.FromScriptParticles(&s, 1, 0);
         EXPECT_EQ(p.agePercent[0], 0.0f) << start;
+    }
+}
+
+// The conversions take the lifetimes four particles at a time and the rest one by one: both must
+// give the bits of the one-particle forms, for the start lifetimes that take the special branch too.
+TEST(ParticleArrays, LifetimeFormsAgreeInGroupsAndAlone)
+{
+    const float starts[] = {4.0f, 0.0f, INFINITY, -INFINITY, NAN, -0.0f, 3.0f, 0.1f, 7.5f, 1e-30f, 2.0f};
+    constexpr size_t kCount = sizeof(starts) / sizeof(starts[0]), kFirst = 2;
+    const auto bits = [](float f)
+    {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    ParticleArrays p;
+    Fill(p, kFirst + kCount);
+    std::vector<ScriptParticle> in(kCount);
+    for (size_t n = 0; n < kCount; ++n)
+    {
+        in[n].startLifetime = starts[n];
+        in[n].remainingLifetime = 0.3f * static_cast<float>(n);
+    }
+    p.FromScriptParticles(in.data(), kCount, kFirst);
+    for (size_t n = 0; n < kCount; ++n)
+    {
+        const float start = starts[n], remaining = in[n].remainingLifetime;
+        const float age = (start == 0.0f || std::isinf(start)) ? 0.0f : (start - remaining) / start * 100.0f;
+        EXPECT_EQ(bits(p.agePercent[kFirst + n]), bits(age)) << "particle " << n;
+        EXPECT_EQ(bits(p.invStartLifetime[kFirst + n]), bits(1.0f / start)) << "particle " << n;
+    }
+    for (size_t n = 0; n < kCount; ++n)
+        p.agePercent[kFirst + n] = 9.0f * static_cast<float>(n);
+    std::vector<ScriptParticle> out(kCount);
+    p.ToScriptParticles(out.data(), kCount, kFirst);
+    for (size_t n = 0; n < kCount; ++n)
+    {
+        const float inv = p.invStartLifetime[kFirst + n], age = p.agePercent[kFirst + n];
+        EXPECT_EQ(bits(out[n].remainingLifetime), bits((1.0f - age * 0.01f) / inv)) << "particle " << n;
+        EXPECT_EQ(bits(out[n].startLifetime), bits(1.0f / inv)) << "particle " << n;
     }
 }
 

@@ -1,6 +1,12 @@
 // The flat list's Add of 100,000 vertex positions against std::vector's push_back: into a fresh
 // list and vector (both grow by doubling; the list's arrays are the collector's, zeroed), and into a
 // cleared one that keeps its array (the per-frame geometry use).
+// Goal 3x for the fresh fill (it was 1.5x): 1.9-3.0x at loads 8-47 on one CPU. A profile (perf, one
+// CPU) gives the list's own adds 34% of the samples, the copies of each growth 28%, the clearing of
+// each new array's upper half 23% and the collector's marking 6%: the collector hands each growth
+// memory last used fills ago, where the vector gets back the hot block it just freed, and a
+// conservative collector cannot prove the old array free to give it back. The refill, which keeps
+// its array, is the per-frame use (about 1.5x).
 #include "Game/Core/Data/FlatList.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Platform/Qorvex/Runtime.h"

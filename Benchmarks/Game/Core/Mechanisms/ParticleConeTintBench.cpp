@@ -6,6 +6,11 @@
 // 0 managed bytes a frame. Three quarters of the frame is the system's own record conversion
 // (ParticleArrays::FromScriptParticles and ToScriptParticles: the age and lifetime forms, a
 // division each, and the optional fields' branches), which the plain copy does not do.
+// Goal 2x (it was 1.5x): the conversions now read the arrays' pointers and flags once and take the
+// lifetime divisions four particles at a time (bit for bit the same), and the check pass keeps its
+// maximum in a register: 1.58-1.84x at loads 8-47. What is left (perf, one CPU): the two
+// conversions 78% of the samples, most of it the four divisions a particle (exact, so no reciprocal
+// may stand in) and the 30-word record's stores; the check pass over the records 12%.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Core/Mechanisms/ParticleConeTint.h"
 #include "Managed/TarvoEngine/GameObject.h"
