@@ -493,8 +493,8 @@ void LevelLoader::LogInputBlocks(qv::Ref<System::String> moment)
     if (!qv::IsLive(goggles.get()))
         return;
     qv::Ref<HUD> hud = HUD::get_Instance();
-    const bool button = qv::IsLive(hud.get()) && qv::IsLive(hud->GogglesButton.get()) &&
-                        hud->GogglesButton->get_activeSelf();
+    const bool button =
+        qv::IsLive(hud.get()) && qv::IsLive(hud->GogglesButton.get()) && hud->GogglesButton->get_activeSelf();
     qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
     qv::Ref<DepthBlurEffect> blur = qv::IsLive(camera.get()) ? camera->GetComponent<DepthBlurEffect>() : nullptr;
     const char* blurred = !qv::IsLive(blur.get()) ? "none" : blur->get_enabled() ? "on" : "off";

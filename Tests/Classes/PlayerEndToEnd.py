@@ -3752,6 +3752,104 @@ def case_tutorial_resume_mid_level(args):
               (name, changed), output)
 
 
+
+EYEPIECE_LINE = re.compile(r"LevelLoader: eyepiece (on|off), button (shown|hidden), depth blur (on|off|none) at (\S+)\n")
+
+
+def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_record):
+    # One game continued from the slot the uninterrupted run had just after `checkpoint` (its save
+    # folder `saved`): its run, to the level's end, on a home of its own; checked against the
+    # uninterrupted run's output `reference` and its last slot record. A list of failures.
+    name = "tutorial-continue-%s" % checkpoint[-2:]
+    later = read_moments(os.path.join(bundle, name + ".moments"))
+    home = os.path.join(args.work, "home-" + checkpoint[-2:])
+    shutil.rmtree(home, ignore_errors=True)
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    shutil.copytree(saved, documents)
+    save = os.path.join(documents, "slot0.save")
+    before, _ = read_slot_file(save)
+    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(bundle, name + ".touches"), "--frames", str(max(later.values()) + 10),
+                              settings={"XDG_DATA_HOME": home}, timeout=900)
+    failures = []
+
+    def expect(condition, text):
+        if not condition:
+            failures.append("%s: %s" % (checkpoint, text))
+    expect(code == 0, "exit status %d" % code)
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
+    upto = passed[:passed.index(checkpoint) + 1]
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", before, re.S)
+    expect(listed and [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] ==
+           [checkpoint_id(c) for c in upto], "the slot continued does not hold the checkpoints %r" % upto)
+    expect(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back")
+    errors = output.count("TarvoEngine.Debug:LogError")
+    expect(errors == output.count("Device profiles: the download brought nothing") <= 1, "%d errors logged" % errors)
+    # Never restored: the eyepiece comes back off with the depth blur allowed, its button shown (it
+    # was given before every checkpoint of the resume's branch); no box, line or delay holds input.
+    eyepiece = dict((m, (on, button, blur)) for on, button, blur, m in EYEPIECE_LINE.findall(output))
+    expect(eyepiece.get("continue-settled") == ("off", "shown", "on"),
+           "at continue-settled the eyepiece, its button and the blur are %r" % (eyepiece.get("continue-settled"),))
+    blocks, reference_blocks = input_blocks_at(output), input_blocks_at(reference)
+    expect(blocks.get("continue-settled") == (0, 0), "at continue-settled: %r" % (blocks.get("continue-settled"),))
+    for moment in later:
+        if moment.startswith("continue-"):
+            expect(blocks.get(moment, (None,))[0] == 0, "the way's %s: input blocks %r" % (moment, blocks.get(moment)))
+        else:
+            expect(blocks.get(moment, (None,))[0] == reference_blocks.get(moment, (-2,))[0],
+                   "at %s the input blocks are %r, uninterrupted %r" % (moment, blocks.get(moment),
+                                                                        reference_blocks.get(moment)))
+    # The level goes on to its end: the later checkpoints in the uninterrupted run's order, the level
+    # ended once after the last, the slot's record as the uninterrupted run left it.
+    again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    expect(again == passed[len(upto):], "passed %r, not %r" % (again, passed[len(upto):]))
+    expect(output.count("GameController: the level ends") == 1,
+           "the level ended %d times" % output.count("GameController: the level ends"))
+    if os.path.isfile(save):
+        record, _ = read_slot_file(save)
+        expect(record == reference_record, "slot 0's record is not the uninterrupted run's:\n%s\n%s" %
+               (record, reference_record))
+    if failures:
+        failures.append(output[-3000:])
+    else:
+        shutil.rmtree(home, ignore_errors=True)
+    return failures
+
+
+def case_tutorial_resume_every_checkpoint(args):
+    # The tutorial continued from each checkpoint of the resume's branch (the table of continued
+    # replays the generator writes, one a checkpoint), each on the slot the uninterrupted run had
+    # saved just after it, plays to the level's end: the way from the resume's face to where the
+    # checkpoint's steps go on is there, and the rest of the table then plays as uninterrupted. Slot
+    # files and the log are compared, no pixel (the replays' touches are the 640 x 360 screen's).
+    import concurrent.futures
+    bundle = os.path.dirname(os.path.abspath(args.player))
+    moments = read_moments(os.path.join(bundle, "tutorial.moments"))
+    _, reference, reference_home, _ = tutorial_playthrough(args, moments)
+    saves = os.path.join(os.path.dirname(os.path.dirname(reference_home)), "playthrough-saves")
+    reference_record, _ = read_slot_file(os.path.join(reference_home, "tarvo3d", "Documents", "slot0.save"))
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
+    written = sorted(f[len("tutorial-continue-"):-len(".touches")] for f in os.listdir(bundle)
+                     if re.fullmatch(r"tutorial-continue-\d\d\.touches", f))
+    # Every checkpoint from the first one the resume's branch restores (checkpoint 1's) on.
+    branch = passed[passed.index("tutorial_checkpoint_01"):]
+    check(sorted(c[-2:] for c in branch) == written, "continued replays for %r, checkpoints %r" % (written, branch))
+    logged = [(m.start(), m.group(1)) for m in MOMENT_LINE.finditer(reference)]
+    runs = []
+    for c in re.finditer(r"GameProgress: checkpoint (\S+)\n", reference):
+        if c.group(1) not in branch:
+            continue
+        after = [m for at, m in logged if at > c.start()]
+        check(after and os.path.isdir(os.path.join(saves, after[0], "Documents")),
+              "no save kept after %s" % c.group(1))
+        runs.append((c.group(1), os.path.join(saves, after[0], "Documents")))
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = list(pool.map(lambda run: tutorial_continued(args, bundle, run[0], run[1], reference,
+                                                               reference_record), runs))
+    failures = [f for result in results for f in result]
+    check(not failures, "\n".join(failures))
+
+
 # The playthrough's moments from the release's last face to the level's end, in their order.
 SPINNER_MOMENTS = ["bar-again", "spinner-face", "first-solve", "first-cutscene", "first-returned", "first-back",
                    "second-solve", "second-cutscene", "second-returned", "second-back", "white-flash",

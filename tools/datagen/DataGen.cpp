@@ -4227,10 +4227,10 @@ int Generate(const Options& options)
             return 1;
         std::vector<const qv::TypeInfo*> classes = TutorialRoom::ScriptClasses();
         const size_t services = classes.size();
-        for (const qv::TypeInfo* t : {&Game::TouchReceiver::s_Type, &Game::HUD::s_Type, &Game::LevelEndPanel::s_Type,
-                                      &Game::GameController::s_Type, &Game::tutorialComponent::s_Type,
-                                      &Game::LevelLoader::s_Type, &Game::ControlManagerIOS::s_Type,
-                                      &Game::DepthBlurEffect::s_Type})
+        for (const qv::TypeInfo* t :
+             {&Game::TouchReceiver::s_Type, &Game::HUD::s_Type, &Game::LevelEndPanel::s_Type,
+              &Game::GameController::s_Type, &Game::tutorialComponent::s_Type, &Game::LevelLoader::s_Type,
+              &Game::ControlManagerIOS::s_Type, &Game::DepthBlurEffect::s_Type})
             classes.push_back(t);
         std::vector<int64_t> scriptIDs;
         for (size_t i = 0; i < classes.size(); ++i)

@@ -296,8 +296,8 @@ TEST_F(GogglesTest, ALoadLeavesTheOnStateAloneAndShowsTheButtonByAvailability)
     const struct
     {
         bool available, olderFormat, onBefore;
-    } rows[] = {{true, false, false}, {true, true, false}, {false, true, false}, {false, false, false},
-                {true, true, true}};
+    } rows[] = {
+        {true, false, false}, {true, true, false}, {false, true, false}, {false, false, false}, {true, true, true}};
     for (const auto& row : rows)
     {
         const std::string label = std::string(row.available ? "available" : "not available") +
@@ -349,7 +349,7 @@ TEST_F(GogglesTest, WearingTheEyepieceTurnsTheDepthBlurOffAndTakingItOffTurnsItB
         void (Goggles::*call)();
         bool blurred;
     } steps[] = {{&Goggles::TurnOff, true}, {&Goggles::TurnOff, true}, {&Goggles::TurnOn, false},
-                 {&Goggles::Toggle, true},  {&Goggles::Toggle, false},  {&Goggles::TurnOff, true}};
+                 {&Goggles::Toggle, true},  {&Goggles::Toggle, false}, {&Goggles::TurnOff, true}};
     for (size_t i = 0; i < std::size(steps); ++i)
     {
         (goggles.get()->*steps[i].call)();
