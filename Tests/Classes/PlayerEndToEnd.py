@@ -3679,7 +3679,7 @@ def case_tutorial_resume_mid_level(args):
     check(tail and tail[0] in ordered and ordered.index(tail[0]) > 0 and tail == ordered[ordered.index(tail[0]):],
           "the continued run's moments %r are not the table's last ones" % tail)
     resume = ordered[ordered.index(tail[0]) - 1]
-    shift = continued["continue-settled"] - moments[resume]
+    shift = continued[tail[0]] - moments[tail[0]]
     check(all(continued[name] == moments[name] + shift for name in tail),
           "the continued run's steps are not the table's, shifted by %d frames" % shift)
     pixels, reference, reference_home, _ = tutorial_playthrough(args, moments)
@@ -3721,6 +3721,9 @@ def case_tutorial_resume_mid_level(args):
     blocks, reference_blocks = input_blocks_at(output), input_blocks_at(reference)
     check(blocks.get("continue-settled") == (0, 0), "at continue-settled: %r" % (blocks.get("continue-settled"),),
           output)
+    eyepiece = dict((m, on) for on, _, _, m in EYEPIECE_LINE.findall(output))
+    check(eyepiece.get("continue-settled") == "off" and eyepiece.get("continue-eyepiece-on") == "on",
+          "the eyepiece after the continue and after its button's touch: %r" % eyepiece, output)
     for name in tail:
         check(blocks.get(name, (None,))[0] == reference_blocks.get(name, (-2,))[0] and blocks[name][1] == 0,
               "at %s the input blocks are %r, uninterrupted %r" % (name, blocks.get(name), reference_blocks.get(name)),
@@ -3743,11 +3746,17 @@ def case_tutorial_resume_mid_level(args):
     check(near(settled(320, 180), TUTORIAL_FACE, 8), "after the continue the centre is %r" % (settled(320, 180),),
           output)
     # At the checkpoint's moment the uninterrupted run still showed the face's first-look line. The
-    # eyepiece is on again as saved, its button (bottom right) hidden as the first put-on left it.
-    changed = differing(settled, pixels(moments[resume]), lambda x, y: 288 <= y < 312)
+    # eyepiece's on state is never saved: the continued game has it off and its button (bottom
+    # right, hidden in the uninterrupted run since the first put-on) shown, as it was given; the
+    # continued run's first touch puts it back on (the button stays).
+    def button(x, y):
+        return x >= 572 and y >= 314
+    changed = differing(settled, pixels(moments[resume]), lambda x, y: 288 <= y < 312 or button(x, y))
     check(changed <= 20, "the continued view differs from %s's in %d spots" % (resume, changed), output)
+    shown = sum(1 for y in range(314, 346, 2) for x in range(572, 628, 2) if near(settled(x, y), (255, 255, 0), 40))
+    check(shown > 20, "the goggles button is not shown after the continue (%d spots)" % shown, output)
     for name in tail:
-        changed = differing(resumed(continued[name]), pixels(moments[name]), lambda x, y: False)
+        changed = differing(resumed(continued[name]), pixels(moments[name]), button)
         check(changed <= 20, "the continued run's %s differs from the uninterrupted one's in %d spots" %
               (name, changed), output)
 
@@ -3793,6 +3802,8 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
     blocks, reference_blocks = input_blocks_at(output), input_blocks_at(reference)
     expect(blocks.get("continue-settled") == (0, 0), "at continue-settled: %r" % (blocks.get("continue-settled"),))
     for moment in later:
+        if moment == "continue-first":
+            continue  # the load's frame: the level's start holds input
         if moment.startswith("continue-"):
             expect(blocks.get(moment, (None,))[0] == 0, "the way's %s: input blocks %r" % (moment, blocks.get(moment)))
         else:

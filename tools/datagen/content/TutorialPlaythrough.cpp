@@ -407,8 +407,9 @@ std::vector<Playthrough::Step> ContinueSteps()
 }
 
 // From the resume's face, where every continued game lands, on to the face a checkpoint's steps go
-// on from: a spread over the lock face, then over the turned face, then over the mechanism face; or
-// a pinch back onto the bar face and one more onto the spinner's face.
+// on from: a spread over the lock face, then over the turned face, then over the mechanism face or
+// a pinch onto the release's last face; or a pinch back onto the bar face and one more onto the
+// spinner's face.
 std::vector<Playthrough::Step> WayToLockFace()
 {
     using namespace Playthrough;
@@ -431,6 +432,14 @@ std::vector<Playthrough::Step> WayToMechanismFace()
     return steps;
 }
 
+std::vector<Playthrough::Step> WayToReleaseFace()
+{
+    using namespace Playthrough;
+    std::vector<Step> steps = WayToTurnedFace();
+    steps.insert(steps.end(), {Pinch(NameOf(80), NameOf(80)), Wait(120), Moment("continue-release-face")});
+    return steps;
+}
+
 std::vector<Playthrough::Step> WayToBarFace()
 {
     using namespace Playthrough;
@@ -449,8 +458,8 @@ std::vector<Playthrough::Step> WayToSpinnerFace()
 
 // Each checkpoint the table passes on the resume's branch, and where a game continued from it goes
 // on: after which moment of the table (the first after the checkpoint, or a later one the way
-// reaches: the camera's moves back to the spinner's face and the box the release's last face shows
-// are the way's) and the way there from the resume's face.
+// reaches: the camera's moves back onto the spinner's face are the way's) and the way there from
+// the resume's face.
 struct Continued
 {
     const char* checkpoint;
@@ -463,7 +472,7 @@ const Continued kContinued[] = {{"01", "checkpoint-face", nullptr},
                                 {"02", "third-box", &WayToLockFace},
                                 {"05", "mechanism-face", &WayToMechanismFace},
                                 {"10", "turned-face", &WayToTurnedFace},
-                                {"04", "bar-again", &WayToBarFace},
+                                {"04", "release-face", &WayToReleaseFace},
                                 {"11", "first-back", &WayToSpinnerFace},
                                 {"12", "second-back", &WayToSpinnerFace}};
 
@@ -579,7 +588,10 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         error = std::string("the table has no moment '") + kResumeMoment + "'";
         return false;
     }
+    // The player puts the eyepiece back on (a load leaves it off), as it was at the checkpoint.
     std::vector<Playthrough::Step> continued = ContinueSteps();
+    continued.insert(continued.end(), {Playthrough::HudTap("goggles"), Playthrough::Wait(30),
+                                       Playthrough::Moment("continue-eyepiece-on")});
     continued.insert(continued.end(), std::next(resume), steps.end());
     if (!Playthrough::Write(continued, scene, kGameLoadedFrame, replay, error) ||
         !Playthrough::Save(replay, folder, "tutorial-continue", error))
