@@ -3771,12 +3771,15 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
     # uninterrupted run's output `reference` and its last slot record. A list of failures.
     name = "tutorial-continue-%s" % checkpoint[-2:]
     later = read_moments(os.path.join(bundle, name + ".moments"))
+    with open(os.path.join(bundle, name + ".moments")) as f:
+        looks = set(line.split()[0] for line in f if line.rstrip().endswith(" look"))
     home = os.path.join(args.work, "home-" + checkpoint[-2:])
     shutil.rmtree(home, ignore_errors=True)
     documents = os.path.join(home, "tarvo3d", "Documents")
     shutil.copytree(saved, documents)
     save = os.path.join(documents, "slot0.save")
-    before, _ = read_slot_file(save)
+    before, state = read_slot_file(save)
+    given = re.search(r'xsi:type="GogglesState">.*?<Available>(true|false)</Available>', state, re.S)
     code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(bundle, name + ".touches"), "--frames", str(max(later.values()) + 10),
                               settings={"XDG_DATA_HOME": home}, timeout=900)
@@ -3794,16 +3797,21 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
     expect(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back")
     errors = output.count("TarvoEngine.Debug:LogError")
     expect(errors == output.count("Device profiles: the download brought nothing") <= 1, "%d errors logged" % errors)
-    # Never restored: the eyepiece comes back off with the depth blur allowed, its button shown (it
-    # was given before every checkpoint of the resume's branch); no box, line or delay holds input.
-    eyepiece = dict((m, (on, button, blur)) for on, button, blur, m in EYEPIECE_LINE.findall(output))
-    expect(eyepiece.get("continue-settled") == ("off", "shown", "on"),
-           "at continue-settled the eyepiece, its button and the blur are %r" % (eyepiece.get("continue-settled"),))
+    # Restored: the eyepiece's availability, which shows its button; never restored: its on state
+    # (off, the depth blur allowed). Before checkpoint 1 the level starts with its opening again;
+    # after it no box, line or delay holds input once the resume has settled.
+    expect(given is not None, "the slot holds no eyepiece record")
+    eyepiece = EYEPIECE_LINE.search(output, output.find("SaveManager: level state loaded from"))
+    first = eyepiece.groups()[:3] if eyepiece else None
+    expect(first == ("off", "shown" if given and given.group(1) == "true" else "hidden", "on"),
+           "after the load the eyepiece, its button and the blur are %r (given: %s)" %
+           (first, given and given.group(1)))
     blocks, reference_blocks = input_blocks_at(output), input_blocks_at(reference)
-    expect(blocks.get("continue-settled") == (0, 0), "at continue-settled: %r" % (blocks.get("continue-settled"),))
+    expect("continue-settled" not in later or blocks.get("continue-settled") == (0, 0),
+           "at continue-settled: %r" % (blocks.get("continue-settled"),))
     for moment in later:
-        if moment == "continue-first":
-            continue  # the load's frame: the level's start holds input
+        if moment == "continue-first" or (moment in looks and "continue-settled" not in later):
+            continue  # the load's frame, and the looks inside the opening played again over a save
         if moment.startswith("continue-"):
             expect(blocks.get(moment, (None,))[0] == 0, "the way's %s: input blocks %r" % (moment, blocks.get(moment)))
         else:
@@ -3828,10 +3836,11 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
 
 
 def case_tutorial_resume_every_checkpoint(args):
-    # The tutorial continued from each checkpoint of the resume's branch (the table of continued
-    # replays the generator writes, one a checkpoint), each on the slot the uninterrupted run had
-    # saved just after it, plays to the level's end: the way from the resume's face to where the
-    # checkpoint's steps go on is there, and the rest of the table then plays as uninterrupted. Slot
+    # The tutorial continued from each of its checkpoints (the table of continued replays the
+    # generator writes, one a checkpoint), each on the slot the uninterrupted run had saved just
+    # after it, plays to the level's end: after checkpoint 1 the way from the resume's face to where
+    # the checkpoint's steps go on is there, before it the opening plays again, and the rest of the
+    # table then plays as uninterrupted. Slot
     # files and the log are compared, no pixel (the replays' touches are the 640 x 360 screen's).
     import concurrent.futures
     bundle = os.path.dirname(os.path.abspath(args.player))
@@ -3842,8 +3851,9 @@ def case_tutorial_resume_every_checkpoint(args):
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
     written = sorted(f[len("tutorial-continue-"):-len(".touches")] for f in os.listdir(bundle)
                      if re.fullmatch(r"tutorial-continue-\d\d\.touches", f))
-    # Every checkpoint from the first one the resume's branch restores (checkpoint 1's) on.
-    branch = passed[passed.index("tutorial_checkpoint_01"):]
+    # Every checkpoint: those before checkpoint 1 play the opening again, then the whole table; over
+    # the state restored at checkpoints 7 and 3 that table does not finish (no replay is written).
+    branch = [c for c in passed if c not in ("tutorial_checkpoint_07", "tutorial_checkpoint_03")]
     check(sorted(c[-2:] for c in branch) == written, "continued replays for %r, checkpoints %r" % (written, branch))
     logged = [(m.start(), m.group(1)) for m in MOMENT_LINE.finditer(reference)]
     runs = []

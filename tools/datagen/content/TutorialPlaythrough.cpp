@@ -460,13 +460,17 @@ std::vector<Playthrough::Step> WayToSpinnerFace()
 // on: after which moment of the table (the first after the checkpoint, or a later one the way
 // reaches: the camera's moves back onto the spinner's face are the way's) and the way there from
 // the resume's face.
+// Before the first checkpoint of the resume's branch the level starts with its opening again (flag12
+// is still set in the save): the table then goes on from the opening's first look (`after` null).
+// Checkpoints 7 and 3 have no row: over their restored state the opening's table does not finish.
 struct Continued
 {
     const char* checkpoint;
     const char* after;
     std::vector<Playthrough::Step> (*way)();
 };
-const Continued kContinued[] = {{"01", "checkpoint-face", nullptr},
+const Continued kContinued[] = {{"06", nullptr, nullptr},
+                                {"01", "checkpoint-face", nullptr},
                                 {"08", "receivers-joined", nullptr},
                                 {"09", "lock-ready", &WayToLockFace},
                                 {"02", "third-box", &WayToLockFace},
@@ -597,21 +601,33 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         !Playthrough::Save(replay, folder, "tutorial-continue", error))
         return false;
     // One continued run a checkpoint: "tutorial-continue-NN.*".
+    const size_t openingAt = CampaignSteps().size();
     for (const Continued& c : kContinued)
     {
-        auto after = std::find_if(steps.begin(), steps.end(),
-                                  [&c](const Playthrough::Step& s)
-                                  { return s.kind == Playthrough::StepKind::Moment && s.target == c.after; });
-        if (after == steps.end())
+        if (c.after == nullptr)
         {
-            error = std::string("the table has no moment '") + c.after + "'";
-            return false;
-        }
-        continued = ContinueSteps();
-        if (c.way != nullptr)
-            for (Playthrough::Step& step : c.way())
+            // The continue's load to the level's first frame, then the table from its opening.
+            continued = {Playthrough::Wait(kContinueFrame - kGameLoadedFrame)};
+            for (Playthrough::Step& step : Playthrough::ContinueSteps(kContinueLoadFrames))
                 continued.push_back(std::move(step));
-        continued.insert(continued.end(), std::next(after), steps.end());
+            continued.insert(continued.end(), steps.begin() + std::ptrdiff_t(openingAt), steps.end());
+        }
+        else
+        {
+            auto after = std::find_if(steps.begin(), steps.end(),
+                                      [&c](const Playthrough::Step& s)
+                                      { return s.kind == Playthrough::StepKind::Moment && s.target == c.after; });
+            if (after == steps.end())
+            {
+                error = std::string("the table has no moment '") + c.after + "'";
+                return false;
+            }
+            continued = ContinueSteps();
+            if (c.way != nullptr)
+                for (Playthrough::Step& step : c.way())
+                    continued.push_back(std::move(step));
+            continued.insert(continued.end(), std::next(after), steps.end());
+        }
         const std::string name = std::string("tutorial-continue-") + c.checkpoint;
         if (!Playthrough::Write(continued, scene, kGameLoadedFrame, replay, error) ||
             !Playthrough::Save(replay, folder, name, error))
