@@ -310,13 +310,6 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
         continued.push_back(Playthrough::Look("lab:resumed"));
         continued.push_back(Playthrough::Wait(kOpeningFrames));
         continued.push_back(Playthrough::Moment("lab:resumed-settled"));
-        // A load leaves the eyepiece off: put back on where the story had it on at the point.
-        const std::string eyepiece = std::string(LabRoom::kHudObject) + " OnGogglesButton";
-        if (std::count_if(steps.begin(), at,
-                          [&](const Step& s) { return s.kind == StepKind::Message && s.target == eyepiece; }) %
-                2 ==
-            1)
-            continued.insert(continued.end(), {Playthrough::Message(eyepiece), Playthrough::Wait(1)});
         if (const Piece* piece = owners[size_t(at - steps.begin())]; piece != nullptr && !piece->broughtThere)
             continued.insert(continued.end(), lab.enter.at(piece->corner).begin(), lab.enter.at(piece->corner).end());
         const size_t from = continued.size();
