@@ -131,7 +131,7 @@ void Goggles::Start()
     GameDebug::AssertWithContext(qv::IsLive(m_NullSymbol.get()), QV_STR(u"Goggles: the HUD has no null symbol"), this);
     if (m_OverlayAspect == 1.5f && qv::IsLive(m_NullSymbol.get()))
         m_NullSymbol->ApplyWidePose();
-    // Put on by a save loaded before Start: the lens effects and the depth of field just found.
+    // Put on before Start: the lens effects and the depth of field just found.
     if (m_On)
         ApplyLens();
 }
@@ -186,15 +186,15 @@ void Goggles::Play(qv::Ref<TarvoEngine::AudioClip> clip)
 
 void Goggles::TurnOn()
 {
-    Switch(true, true);
+    Switch(true);
 }
 
 void Goggles::TurnOff()
 {
-    Switch(false, true);
+    Switch(false);
 }
 
-void Goggles::Switch(bool on, bool announce)
+void Goggles::Switch(bool on)
 {
     if (m_On == on)
         return;
@@ -206,15 +206,13 @@ void Goggles::Switch(bool on, bool announce)
     const float factor = ambientFactor > 0 ? ambientFactor : 1;
     TarvoEngine::RenderSettings::set_ambientLight(
         GogglesDetail::Scaled(TarvoEngine::RenderSettings::get_ambientLight(), on ? factor : 1.0f / factor));
-    if (announce)
-    {
-        Raise(on ? TurnedOn : TurnedOff, System::String::Empty());
-        if (m_SymbolIndex != -1)
-            Raise(on ? SymbolShown : SymbolHidden, SymbolName(m_SymbolIndex));
-        Play(on ? turnOnSound : turnOffSound);
-    }
+    Raise(on ? TurnedOn : TurnedOff, System::String::Empty());
+    if (m_SymbolIndex != -1)
+        Raise(on ? SymbolShown : SymbolHidden, SymbolName(m_SymbolIndex));
+    Play(on ? turnOnSound : turnOffSound);
+    // The eyepiece worn forbids the depth blur; taken off, it allows it again.
     if (qv::IsLive(m_DepthOfField.get()))
-        m_DepthOfField->SetGogglesOff(on);
+        m_DepthOfField->SetGogglesOff(!on);
     if (qv::IsLive(m_NullSymbol.get()))
     {
         if (!on)
@@ -231,7 +229,7 @@ void Goggles::ApplyLens()
             if (qv::IsLive(fx.get()))
                 fx->set_enabled(m_On);
     if (qv::IsLive(m_DepthOfField.get()))
-        m_DepthOfField->SetGogglesOff(m_On);
+        m_DepthOfField->SetGogglesOff(!m_On);
     if (m_On && m_OverlayMode && qv::IsLive(m_NullSymbol.get()))
         m_NullSymbol->Show();
 }
@@ -304,7 +302,6 @@ void Goggles::LockSymbol(qv::Ref<System::String> name)
 
 void Goggles::SetButtonHidden(bool hidden)
 {
-    m_ButtonHeld = hidden;
     if (hidden)
         ShowHudButton(false);
     else if (m_Available)
@@ -419,10 +416,6 @@ void Goggles::SaveState(qv::Ref<SavedState> state)
     if (record.IsNull())
         return;
     record->Available = m_Available;
-    record->On = m_On;
-    qv::Ref<HUD> hud = HUD::get_Instance();
-    record->ButtonShown =
-        m_ButtonHeld || hud.IsNull() || !qv::IsLive(hud->GogglesButton.get()) || hud->GogglesButton->get_activeSelf();
     record->SymbolIndex = m_SymbolIndex;
     record->UnlockedSymbols = qv::New<GogglesNameList>();
     const int32_t count = symbols.IsNull() ? 0 : symbols->get_Count();
@@ -454,8 +447,8 @@ void Goggles::LoadState(qv::Ref<SavedState> state, int32_t)
                 unlocked = qv::StringEquals(record->UnlockedSymbols->get_Item(j), s->name);
         s->unlocked = unlocked;
     }
-    // Before Start the lens effects are not yet found: Start applies the on state to them.
-    Switch(record->On, false);
-    ShowHudButton(m_Available && record->ButtonShown);
+    // The on state is never saved: a resumed game starts with the eyepiece off and its button
+    // shown once the eyepiece is available.
+    ShowHudButton(m_Available);
 }
 } // namespace Game

@@ -50,9 +50,7 @@ using GogglesNameList = System::Collections::Generic::List<qv::Ref<System::Strin
 #define GAME_GOGGLES_STATE_FIELDS(F)                                                                                   \
     F(public, bool, Available, )                                                                                       \
     F(public, int32_t, SymbolIndex, )                                                                                  \
-    F(public, qv::Ref<GogglesNameList>, UnlockedSymbols, qv::New<GogglesNameList>())                                   \
-    F(public, bool, On, )                                                                                              \
-    F(public, bool, ButtonShown, true)
+    F(public, qv::Ref<GogglesNameList>, UnlockedSymbols, qv::New<GogglesNameList>())
 class GogglesState final : public SavedState
 {
     QV_CLASS(GogglesState, SavedState)
@@ -79,7 +77,6 @@ class GogglesState final : public SavedState
     F(private_nonserialized, qv::Ref<Handler>, FramesFinished, )                                                       \
     F(private_nonserialized, bool, m_Available, )                                                                      \
     F(private_nonserialized, bool, m_On, )                                                                             \
-    F(private_nonserialized, bool, m_ButtonHeld, )                                                                     \
     F(private_nonserialized, int32_t, m_SymbolIndex, -1)                                                               \
     F(private_nonserialized, qv::Ref<qv::Array<qv::Ref<GogglesFX>>>, m_LensEffects, )                                  \
     F(private_nonserialized, qv::Ref<TarvoEngine::Material>, m_MainMaterial, )                                         \
@@ -157,11 +154,9 @@ class Goggles final : public SaveableBehaviour
     qv::Ref<TarvoEngine::Material> get_MainMaterial() const { return m_MainMaterial; }
 
     qv::Ref<SavedState> CreateState() override { return qv::New<GogglesState>(); }
-    // The button counts as shown while only an examined item or the overlay holds it hidden: those
-    // give it back when they end.
     void SaveState(qv::Ref<SavedState> state) override;
-    // No events, no sound: the eyepiece is put on or off as saved (lens effects, ambient light,
-    // depth of field) without its listeners hearing it, and the button shown as saved when available.
+    // No events, no sound, the on state untouched (off in a resumed game); the button shown by
+    // availability. Records of older saves also hold the on state and the button: ignored.
     void LoadState(qv::Ref<SavedState> state, int32_t version) override;
 
   private:
@@ -170,8 +165,8 @@ class Goggles final : public SaveableBehaviour
     void Raise(qv::Ref<EventHandler>& list, qv::Ref<System::String> value);
     void Play(qv::Ref<TarvoEngine::AudioClip> clip);
     void ShowHudButton(bool shown);
-    // Puts the eyepiece on or off; `announce`: with its events and sound.
-    void Switch(bool on, bool announce);
+    // Puts the eyepiece on or off with its events and sound.
+    void Switch(bool on);
     // The lens effects, the depth of field and the null symbol for the on state.
     void ApplyLens();
 };

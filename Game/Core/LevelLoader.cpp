@@ -1,14 +1,18 @@
 #include "Game/Core/LevelLoader.h"
 
+#include "Game/Camera/Goggles.h"
 #include "Game/Core/GameController.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/Objects/HUD.h"
 #include "Game/Objects/ScreenFader.h"
+#include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/UI/LanguageManager.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Application.h"
+#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Resources.h"
@@ -496,6 +500,18 @@ void LevelLoader::LogInputBlocks(qv::Ref<System::String> moment)
     const int32_t replaced = qv::IsLive(fader.get()) ? fader->get_ReplacedFades() : 0;
     TarvoEngine::Debug::Log(LoaderText("input blocks " + std::to_string(blocks) + ", fades replaced " +
                                        std::to_string(replaced) + " at " + System::Utf8OrEmpty(moment)));
+    qv::Ref<Goggles> goggles = Goggles::get_Instance();
+    if (!qv::IsLive(goggles.get()))
+        return;
+    qv::Ref<HUD> hud = HUD::get_Instance();
+    const bool button =
+        qv::IsLive(hud.get()) && qv::IsLive(hud->GogglesButton.get()) && hud->GogglesButton->get_activeSelf();
+    qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
+    qv::Ref<DepthBlurEffect> blur = qv::IsLive(camera.get()) ? camera->GetComponent<DepthBlurEffect>() : nullptr;
+    const char* blurred = !qv::IsLive(blur.get()) ? "none" : blur->get_enabled() ? "on" : "off";
+    TarvoEngine::Debug::Log(LoaderText(std::string("eyepiece ") + (goggles->IsOn() ? "on" : "off") + ", button " +
+                                       (button ? "shown" : "hidden") + ", depth blur " + blurred + " at " +
+                                       System::Utf8OrEmpty(moment)));
 }
 
 void LevelLoader::FindCurrentLevel()

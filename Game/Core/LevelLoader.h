@@ -110,7 +110,9 @@ class LevelLoader final : public TarvoEngine::GameBehaviour
     // Restarts from the slot's progress (the game controller's developer item).
     void RestartFromProgress();
     // A replay's look at a moment it names: "LevelLoader: input blocks N, fades replaced M at
-    // MOMENT" (the game controller's block count, -1 without one; the fader's replaced fades).
+    // MOMENT" (the game controller's block count, -1 without one; the fader's replaced fades); with
+    // an eyepiece, "LevelLoader: eyepiece on|off, button shown|hidden, depth blur on|off|none at
+    // MOMENT" (the main camera's depth blur, none without one).
     void LogInputBlocks(qv::Ref<System::String> moment);
 
     // The selected load (loadKind) begins: the loader scene first.

@@ -3685,7 +3685,7 @@ def case_tutorial_resume_mid_level(args):
     check(tail and tail[0] in ordered and ordered.index(tail[0]) > 0 and tail == ordered[ordered.index(tail[0]):],
           "the continued run's moments %r are not the table's last ones" % tail)
     resume = ordered[ordered.index(tail[0]) - 1]
-    shift = continued["continue-settled"] - moments[resume]
+    shift = continued[tail[0]] - moments[tail[0]]
     check(all(continued[name] == moments[name] + shift for name in tail),
           "the continued run's steps are not the table's, shifted by %d frames" % shift)
     pixels, reference, reference_home, _ = tutorial_playthrough(args, moments)
@@ -3727,6 +3727,9 @@ def case_tutorial_resume_mid_level(args):
     blocks, reference_blocks = input_blocks_at(output), input_blocks_at(reference)
     check(blocks.get("continue-settled") == (0, 0), "at continue-settled: %r" % (blocks.get("continue-settled"),),
           output)
+    eyepiece = dict((m, on) for on, _, _, m in EYEPIECE_LINE.findall(output))
+    check(eyepiece.get("continue-settled") == "off" and eyepiece.get("continue-eyepiece-on") == "on",
+          "the eyepiece after the continue and after its button's touch: %r" % eyepiece, output)
     for name in tail:
         check(blocks.get(name, (None,))[0] == reference_blocks.get(name, (-2,))[0] and blocks[name][1] == 0,
               "at %s the input blocks are %r, uninterrupted %r" % (name, blocks.get(name), reference_blocks.get(name)),
@@ -3749,13 +3752,129 @@ def case_tutorial_resume_mid_level(args):
     check(near(settled(320, 180), TUTORIAL_FACE, 8), "after the continue the centre is %r" % (settled(320, 180),),
           output)
     # At the checkpoint's moment the uninterrupted run still showed the face's first-look line. The
-    # eyepiece is on again as saved, its button (bottom right) hidden as the first put-on left it.
-    changed = differing(settled, pixels(moments[resume]), lambda x, y: 288 <= y < 312)
+    # eyepiece's on state is never saved: the continued game has it off and its button (bottom
+    # right, hidden in the uninterrupted run since the first put-on) shown, as it was given; the
+    # continued run's first touch puts it back on (the button stays).
+    def button(x, y):
+        return x >= 572 and y >= 314
+    changed = differing(settled, pixels(moments[resume]), lambda x, y: 288 <= y < 312 or button(x, y))
     check(changed <= 20, "the continued view differs from %s's in %d spots" % (resume, changed), output)
+    shown = sum(1 for y in range(314, 346, 2) for x in range(572, 628, 2) if near(settled(x, y), (255, 255, 0), 40))
+    check(shown > 20, "the goggles button is not shown after the continue (%d spots)" % shown, output)
     for name in tail:
-        changed = differing(resumed(continued[name]), pixels(moments[name]), lambda x, y: False)
+        changed = differing(resumed(continued[name]), pixels(moments[name]), button)
         check(changed <= 20, "the continued run's %s differs from the uninterrupted one's in %d spots" %
               (name, changed), output)
+
+
+
+EYEPIECE_LINE = re.compile(r"LevelLoader: eyepiece (on|off), button (shown|hidden), depth blur (on|off|none) at (\S+)\n")
+
+
+def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_record):
+    # One game continued from the slot the uninterrupted run had just after `checkpoint` (its save
+    # folder `saved`): its run, to the level's end, on a home of its own; checked against the
+    # uninterrupted run's output `reference` and its last slot record. A list of failures.
+    name = "tutorial-continue-%s" % checkpoint[-2:]
+    later = read_moments(os.path.join(bundle, name + ".moments"))
+    with open(os.path.join(bundle, name + ".moments")) as f:
+        looks = set(line.split()[0] for line in f if line.rstrip().endswith(" look"))
+    home = os.path.join(args.work, "home-" + checkpoint[-2:])
+    shutil.rmtree(home, ignore_errors=True)
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    shutil.copytree(saved, documents)
+    save = os.path.join(documents, "slot0.save")
+    before, state = read_slot_file(save)
+    given = re.search(r'xsi:type="GogglesState">.*?<Available>(true|false)</Available>', state, re.S)
+    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(bundle, name + ".touches"), "--frames", str(max(later.values()) + 10),
+                              settings={"XDG_DATA_HOME": home}, timeout=900)
+    failures = []
+
+    def expect(condition, text):
+        if not condition:
+            failures.append("%s: %s" % (checkpoint, text))
+    expect(code == 0, "exit status %d" % code)
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
+    upto = passed[:passed.index(checkpoint) + 1]
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", before, re.S)
+    expect(listed and [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] ==
+           [checkpoint_id(c) for c in upto], "the slot continued does not hold the checkpoints %r" % upto)
+    expect(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back")
+    errors = output.count("TarvoEngine.Debug:LogError")
+    expect(errors == output.count("Device profiles: the download brought nothing") <= 1, "%d errors logged" % errors)
+    # Restored: the eyepiece's availability, which shows its button; never restored: its on state
+    # (off, the depth blur allowed). Before checkpoint 1 the level starts with its opening again;
+    # after it no box, line or delay holds input once the resume has settled.
+    expect(given is not None, "the slot holds no eyepiece record")
+    eyepiece = EYEPIECE_LINE.search(output, output.find("SaveManager: level state loaded from"))
+    first = eyepiece.groups()[:3] if eyepiece else None
+    expect(first == ("off", "shown" if given and given.group(1) == "true" else "hidden", "on"),
+           "after the load the eyepiece, its button and the blur are %r (given: %s)" %
+           (first, given and given.group(1)))
+    blocks, reference_blocks = input_blocks_at(output), input_blocks_at(reference)
+    expect("continue-settled" not in later or blocks.get("continue-settled") == (0, 0),
+           "at continue-settled: %r" % (blocks.get("continue-settled"),))
+    for moment in later:
+        if moment == "continue-first" or (moment in looks and "continue-settled" not in later):
+            continue  # the load's frame, and the looks inside the opening played again over a save
+        if moment.startswith("continue-"):
+            expect(blocks.get(moment, (None,))[0] == 0, "the way's %s: input blocks %r" % (moment, blocks.get(moment)))
+        else:
+            expect(blocks.get(moment, (None,))[0] == reference_blocks.get(moment, (-2,))[0],
+                   "at %s the input blocks are %r, uninterrupted %r" % (moment, blocks.get(moment),
+                                                                        reference_blocks.get(moment)))
+    # The level goes on to its end: the later checkpoints in the uninterrupted run's order, the level
+    # ended once after the last, the slot's record as the uninterrupted run left it.
+    again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    expect(again == passed[len(upto):], "passed %r, not %r" % (again, passed[len(upto):]))
+    expect(output.count("GameController: the level ends") == 1,
+           "the level ended %d times" % output.count("GameController: the level ends"))
+    if os.path.isfile(save):
+        record, _ = read_slot_file(save)
+        expect(record == reference_record, "slot 0's record is not the uninterrupted run's:\n%s\n%s" %
+               (record, reference_record))
+    if failures:
+        failures.append(output[-3000:])
+    else:
+        shutil.rmtree(home, ignore_errors=True)
+    return failures
+
+
+def case_tutorial_resume_every_checkpoint(args):
+    # The tutorial continued from each of its checkpoints (the table of continued replays the
+    # generator writes, one a checkpoint), each on the slot the uninterrupted run had saved just
+    # after it, plays to the level's end: after checkpoint 1 the way from the resume's face to where
+    # the checkpoint's steps go on is there, before it the opening plays again, and the rest of the
+    # table then plays as uninterrupted. Slot
+    # files and the log are compared, no pixel (the replays' touches are the 640 x 360 screen's).
+    import concurrent.futures
+    bundle = os.path.dirname(os.path.abspath(args.player))
+    moments = read_moments(os.path.join(bundle, "tutorial.moments"))
+    _, reference, reference_home, _ = tutorial_playthrough(args, moments)
+    saves = os.path.join(os.path.dirname(os.path.dirname(reference_home)), "playthrough-saves")
+    reference_record, _ = read_slot_file(os.path.join(reference_home, "tarvo3d", "Documents", "slot0.save"))
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
+    written = sorted(f[len("tutorial-continue-"):-len(".touches")] for f in os.listdir(bundle)
+                     if re.fullmatch(r"tutorial-continue-\d\d\.touches", f))
+    # Every checkpoint: those before checkpoint 1 play the opening again, then the whole table; over
+    # the state restored at checkpoints 7 and 3 that table does not finish (no replay is written).
+    branch = [c for c in passed if c not in ("tutorial_checkpoint_07", "tutorial_checkpoint_03")]
+    check(sorted(c[-2:] for c in branch) == written, "continued replays for %r, checkpoints %r" % (written, branch))
+    logged = [(m.start(), m.group(1)) for m in MOMENT_LINE.finditer(reference)]
+    runs = []
+    for c in re.finditer(r"GameProgress: checkpoint (\S+)\n", reference):
+        if c.group(1) not in branch:
+            continue
+        after = [m for at, m in logged if at > c.start()]
+        check(after and os.path.isdir(os.path.join(saves, after[0], "Documents")),
+              "no save kept after %s" % c.group(1))
+        runs.append((c.group(1), os.path.join(saves, after[0], "Documents")))
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = list(pool.map(lambda run: tutorial_continued(args, bundle, run[0], run[1], reference,
+                                                               reference_record), runs))
+    failures = [f for result in results for f in result]
+    check(not failures, "\n".join(failures))
 
 
 # The playthrough's moments from the release's last face to the level's end, in their order.

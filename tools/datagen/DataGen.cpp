@@ -44,6 +44,7 @@
 #include "Game/Objects/SceneEffects.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
+#include "Game/Scripts/DepthBlurEffect.h"
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Nodes/TouchInventoryNodes.h"
@@ -4432,9 +4433,10 @@ int Generate(const Options& options)
             return 1;
         std::vector<const qv::TypeInfo*> classes = TutorialRoom::ScriptClasses();
         const size_t services = classes.size();
-        for (const qv::TypeInfo* t : {&Game::TouchReceiver::s_Type, &Game::HUD::s_Type, &Game::LevelEndPanel::s_Type,
-                                      &Game::GameController::s_Type, &Game::tutorialComponent::s_Type,
-                                      &Game::LevelLoader::s_Type, &Game::ControlManagerIOS::s_Type})
+        for (const qv::TypeInfo* t :
+             {&Game::TouchReceiver::s_Type, &Game::HUD::s_Type, &Game::LevelEndPanel::s_Type,
+              &Game::GameController::s_Type, &Game::tutorialComponent::s_Type, &Game::LevelLoader::s_Type,
+              &Game::ControlManagerIOS::s_Type, &Game::DepthBlurEffect::s_Type})
             classes.push_back(t);
         // The game's level-end screen: its screen, its root's group and its buttons' messages.
         const size_t endScreenScripts = classes.size();
@@ -4537,6 +4539,9 @@ int Generate(const Options& options)
             return 1;
         }
         if (addTutorialScript(host, TutorialRoom::kGraphStateSaverScript) == nullptr)
+            return 1;
+        // The main camera's depth blur, which the eyepiece forbids while worn.
+        if (addTutorialScript(cameraObject, services + 7) == nullptr)
             return 1;
         auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
         // The level-end panel's widget panel and rate button below it, which its Awake asks for.

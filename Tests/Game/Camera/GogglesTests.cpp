@@ -5,11 +5,15 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Objects/GogglesFX.h"
 #include "Game/Objects/HUD.h"
+#include "Game/Scripts/DepthBlurEffect.h"
+#include "Game/Scripts/Saving/SaveManager.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Renderer.h"
+#include "Platform/ClassLibrary/System/Xml/XmlSerializer.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -277,74 +281,82 @@ TEST_F(GogglesTest, LoadingAStateRaisesNothingAndRestoresTheUnlockedSymbols)
     EXPECT_EQ(failed.size(), 1u) << "an unknown name is asserted";
 }
 
-// A game saved with the eyepiece on and its button taken away by a direct HUD call resumes so: put
-// on quietly with its symbol (lens, ambient once; no event, no sound), the button hidden. A button
-// held hidden only by an examined item counts as shown; a record saved off puts it off quietly.
-TEST_F(GogglesTest, TheOnStateAndTheButtonAreSavedAndRestoredWithoutEvents)
+// The on state is never saved: a load leaves it as it is (off in a resumed game), raises nothing and
+// shows the button exactly when the record says available. Records written before the on state and
+// the button were dropped from the format still hold them: those are read and ignored.
+TEST_F(GogglesTest, ALoadLeavesTheOnStateAloneAndShowsTheButtonByAvailability)
 {
     qv::Ref<Game::HUD> hud = Game::HUD::get_Instance();
     ASSERT_FALSE(hud.IsNull());
     hud->GogglesButton = Make("Goggles Button");
     goggles->turnOnSound = Clip("on", 0.5f);
-    goggles->turnOffSound = Clip("off", 0.5f);
     goggles->Start();
-    goggles->MakeAvailable(nullptr);
-    goggles->TurnOn();
-    goggles->SetSymbol(0);
-    hud->ShowGogglesButton(false);
-    qv::Ref<Game::GogglesState> onHidden = qv::As<Game::GogglesState>(goggles->CreateState());
-    goggles->SaveState(onHidden);
-    EXPECT_TRUE(onHidden->On);
-    EXPECT_FALSE(onHidden->ButtonShown);
-    goggles->SetButtonHidden(true); // an item examined
-    qv::Ref<Game::GogglesState> held = qv::As<Game::GogglesState>(goggles->CreateState());
-    goggles->SaveState(held);
-    EXPECT_TRUE(held->ButtonShown) << "the examined item gives the button back when it ends";
-    goggles->SetButtonHidden(false);
-    goggles->TurnOff();
-    qv::Ref<Game::GogglesState> off = qv::As<Game::GogglesState>(goggles->CreateState());
-    goggles->SaveState(off);
-    EXPECT_FALSE(off->On);
-    EXPECT_TRUE(off->ButtonShown);
-    ASSERT_TRUE(hud->GogglesButton->get_activeSelf());
-    events.clear();
-    const int onSounds = PooledWith(goggles->turnOnSound);
-    const int offSounds = PooledWith(goggles->turnOffSound);
-    const int symbolSounds = PooledWith(symbolSound);
-
-    goggles->LoadState(onHidden, 0);
-    EXPECT_TRUE(goggles->IsOn());
-    EXPECT_TRUE(fx->get_enabled());
-    EXPECT_NEAR(g_Ambient.r, 0.1f, 1e-6f) << "scaled once";
-    EXPECT_FALSE(hud->GogglesButton->get_activeSelf());
-    goggles->LoadState(onHidden, 0);
-    EXPECT_NEAR(g_Ambient.r, 0.1f, 1e-6f) << "already on: not scaled again";
-    goggles->LoadState(held, 0);
-    EXPECT_TRUE(hud->GogglesButton->get_activeSelf());
-    goggles->LoadState(off, 0);
-    EXPECT_FALSE(goggles->IsOn());
-    EXPECT_FALSE(fx->get_enabled());
-    EXPECT_NEAR(g_Ambient.r, 0.5f, 1e-6f);
-    EXPECT_TRUE(events.empty()) << "no TurnedOn, TurnedOff, SymbolShown or SymbolHidden";
-    EXPECT_EQ(PooledWith(goggles->turnOnSound), onSounds);
-    EXPECT_EQ(PooledWith(goggles->turnOffSound), offSounds);
-    EXPECT_EQ(PooledWith(symbolSound), symbolSounds);
-    // A record saved before its button state was kept shows the button by availability alone.
-    EXPECT_TRUE(qv::New<Game::GogglesState>()->ButtonShown);
+    System::Xml::Serialization::XmlSerializer xml(qv::TypeOf<Game::SavedState>(),
+                                                  Game::SaveManager::DeclaredRecordTypes());
+    const struct
+    {
+        bool available, olderFormat, onBefore;
+    } rows[] = {
+        {true, false, false}, {true, true, false}, {false, true, false}, {false, false, false}, {true, true, true}};
+    for (const auto& row : rows)
+    {
+        const std::string label = std::string(row.available ? "available" : "not available") +
+                                  (row.olderFormat ? ", older record" : "") + (row.onBefore ? ", on" : "");
+        qv::Ref<Game::GogglesState> record = qv::New<Game::GogglesState>();
+        record->Available = row.available;
+        record->SymbolIndex = 0;
+        std::string text, error;
+        ASSERT_TRUE(xml.Serialize(record, text, error)) << error;
+        if (row.olderFormat)
+        {
+            const size_t close = text.rfind("</");
+            ASSERT_NE(close, std::string::npos);
+            text.insert(close, "<On>true</On><ButtonShown>false</ButtonShown>");
+        }
+        qv::Ref<Game::GogglesState> read = qv::As<Game::GogglesState>(
+            xml.Deserialize(reinterpret_cast<const uint8_t*>(text.data()), text.size(), error));
+        ASSERT_FALSE(read.IsNull()) << error << "\n" << text;
+        row.onBefore ? goggles->TurnOn() : goggles->TurnOff();
+        const double ambient = g_Ambient.r;
+        hud->GogglesButton->SetActive(!row.available);
+        events.clear();
+        const int onSounds = PooledWith(goggles->turnOnSound);
+        goggles->LoadState(read, 0);
+        EXPECT_EQ(goggles->IsOn(), row.onBefore) << label;
+        EXPECT_EQ(fx->get_enabled(), row.onBefore) << label;
+        EXPECT_NEAR(g_Ambient.r, ambient, 1e-6f) << label;
+        EXPECT_EQ(hud->GogglesButton->get_activeSelf(), row.available) << label;
+        EXPECT_EQ(goggles->SymbolIndex(), 0) << label;
+        EXPECT_TRUE(events.empty()) << label;
+        EXPECT_EQ(PooledWith(goggles->turnOnSound), onSounds) << label;
+    }
 }
 
-// A save loaded before the eyepiece's Start: the lens effects Start finds are put on.
-TEST_F(GogglesTest, AStateLoadedBeforeStartPutsOnTheLensStartFinds)
+// The eyepiece worn forbids the camera's depth blur; taken off, it gives it back (with the blur's
+// other switches on). Before Start the blur is not yet found: Start applies an eyepiece already on.
+TEST_F(GogglesTest, WearingTheEyepieceTurnsTheDepthBlurOffAndTakingItOffTurnsItBackOn)
 {
-    qv::Ref<Game::GogglesState> saved = qv::New<Game::GogglesState>();
-    saved->Available = true;
-    saved->On = true;
-    goggles->LoadState(saved, 0);
-    EXPECT_FALSE(fx->get_enabled()) << "not yet found";
+    qv::Ref<Game::DepthBlurEffect> blur =
+        TarvoEngine::Camera::get_main()->get_gameObject()->AddComponent<Game::DepthBlurEffect>();
+    blur->SetActive(true);
+    ASSERT_TRUE(blur->get_enabled());
+    goggles->TurnOn();
+    EXPECT_TRUE(blur->get_enabled()) << "not yet found";
     goggles->Start();
-    EXPECT_TRUE(goggles->IsOn());
-    EXPECT_TRUE(fx->get_enabled());
-    EXPECT_NEAR(g_Ambient.r, 0.1f, 1e-6f);
-    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(blur->get_enabled()) << "on before Start";
+    const struct
+    {
+        void (Goggles::*call)();
+        bool blurred;
+    } steps[] = {{&Goggles::TurnOff, true}, {&Goggles::TurnOff, true}, {&Goggles::TurnOn, false},
+                 {&Goggles::Toggle, true},  {&Goggles::Toggle, false}, {&Goggles::TurnOff, true}};
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        (goggles.get()->*steps[i].call)();
+        EXPECT_EQ(blur->get_enabled(), steps[i].blurred) << "step " << i;
+    }
+    blur->SetActive(false);
+    goggles->TurnOff();
+    EXPECT_FALSE(blur->get_enabled()) << "the eyepiece off does not switch on a blur made inactive";
 }
 } // namespace GogglesTests

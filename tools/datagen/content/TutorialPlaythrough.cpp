@@ -407,6 +407,80 @@ std::vector<Playthrough::Step> ContinueSteps()
     return steps;
 }
 
+// From the resume's face, where every continued game lands, on to the face a checkpoint's steps go
+// on from: a spread over the lock face, then over the turned face, then over the mechanism face or
+// a pinch onto the release's last face; or a pinch back onto the bar face and one more onto the
+// spinner's face.
+std::vector<Playthrough::Step> WayToLockFace()
+{
+    using namespace Playthrough;
+    return {Spread(NameOf(11), NameOf(TutorialRoom::kResumeFace)), Wait(120), Moment("continue-lock-face")};
+}
+
+std::vector<Playthrough::Step> WayToTurnedFace()
+{
+    using namespace Playthrough;
+    std::vector<Step> steps = WayToLockFace();
+    steps.insert(steps.end(), {Spread(NameOf(80), NameOf(11)), Wait(120), Moment("continue-turned-face")});
+    return steps;
+}
+
+std::vector<Playthrough::Step> WayToMechanismFace()
+{
+    using namespace Playthrough;
+    std::vector<Step> steps = WayToTurnedFace();
+    steps.insert(steps.end(), {Spread(NameOf(73), NameOf(80)), Wait(120), Moment("continue-mechanism-face")});
+    return steps;
+}
+
+std::vector<Playthrough::Step> WayToReleaseFace()
+{
+    using namespace Playthrough;
+    std::vector<Step> steps = WayToTurnedFace();
+    steps.insert(steps.end(), {Pinch(NameOf(80), NameOf(80)), Wait(120), Moment("continue-release-face")});
+    return steps;
+}
+
+std::vector<Playthrough::Step> WayToBarFace()
+{
+    using namespace Playthrough;
+    const std::string resumeFace = NameOf(TutorialRoom::kResumeFace);
+    return {Pinch(resumeFace, resumeFace), Wait(100), Moment("continue-bar-face")};
+}
+
+std::vector<Playthrough::Step> WayToSpinnerFace()
+{
+    using namespace Playthrough;
+    const std::string barFace = NameOf(50);
+    std::vector<Step> steps = WayToBarFace();
+    steps.insert(steps.end(), {Pinch(barFace, barFace), Wait(100), Moment("continue-spinner-face")});
+    return steps;
+}
+
+// Each checkpoint the table passes on the resume's branch, and where a game continued from it goes
+// on: after which moment of the table (the first after the checkpoint, or a later one the way
+// reaches: the camera's moves back onto the spinner's face are the way's) and the way there from
+// the resume's face.
+// Before the first checkpoint of the resume's branch the level starts with its opening again (flag12
+// is still set in the save): the table then goes on from the opening's first look (`after` null).
+// Checkpoints 7 and 3 have no row: over their restored state the opening's table does not finish.
+struct Continued
+{
+    const char* checkpoint;
+    const char* after;
+    std::vector<Playthrough::Step> (*way)();
+};
+const Continued kContinued[] = {{"06", nullptr, nullptr},
+                                {"01", "checkpoint-face", nullptr},
+                                {"08", "receivers-joined", nullptr},
+                                {"09", "lock-ready", &WayToLockFace},
+                                {"02", "third-box", &WayToLockFace},
+                                {"05", "mechanism-face", &WayToMechanismFace},
+                                {"10", "turned-face", &WayToTurnedFace},
+                                {"04", "release-face", &WayToReleaseFace},
+                                {"11", "first-back", &WayToSpinnerFace},
+                                {"12", "second-back", &WayToSpinnerFace}};
+
 // The resume: the first frame already on the resume's face, and a second later.
 std::vector<Playthrough::Step> ResumeSteps()
 {
@@ -548,10 +622,51 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
         error = std::string("the table has no moment '") + kResumeMoment + "'";
         return false;
     }
+    // The player puts the eyepiece back on (a load leaves it off), as it was at the checkpoint.
     std::vector<Playthrough::Step> continued = ContinueSteps();
+    continued.insert(continued.end(), {Playthrough::HudTap("goggles"), Playthrough::Wait(30),
+                                       Playthrough::Moment("continue-eyepiece-on")});
     continued.insert(continued.end(), std::next(resume), steps.end());
-    return Playthrough::Write(continued, scene, kGameLoadedFrame, replay, error) &&
-           Playthrough::Save(replay, folder, "tutorial-continue", error);
+    if (!Playthrough::Write(continued, scene, kGameLoadedFrame, replay, error) ||
+        !Playthrough::Save(replay, folder, "tutorial-continue", error))
+        return false;
+    // One continued run a checkpoint: "tutorial-continue-NN.*".
+    const size_t openingAt = CampaignSteps().size();
+    for (const Continued& c : kContinued)
+    {
+        if (c.after == nullptr)
+        {
+            // The continue's load to the level's first frame, then the table from its opening.
+            continued = {Playthrough::Wait(kContinueFrame - kGameLoadedFrame)};
+            for (Playthrough::Step& step : Playthrough::ContinueSteps(kContinueLoadFrames))
+                continued.push_back(std::move(step));
+            continued.insert(continued.end(), steps.begin() + std::ptrdiff_t(openingAt), steps.end());
+        }
+        else
+        {
+            auto after = std::find_if(steps.begin(), steps.end(),
+                                      [&c](const Playthrough::Step& s)
+                                      { return s.kind == Playthrough::StepKind::Moment && s.target == c.after; });
+            if (after == steps.end())
+            {
+                error = std::string("the table has no moment '") + c.after + "'";
+                return false;
+            }
+            continued = ContinueSteps();
+            if (c.way != nullptr)
+                for (Playthrough::Step& step : c.way())
+                    continued.push_back(std::move(step));
+            continued.insert(continued.end(), std::next(after), steps.end());
+        }
+        const std::string name = std::string("tutorial-continue-") + c.checkpoint;
+        if (!Playthrough::Write(continued, scene, kGameLoadedFrame, replay, error) ||
+            !Playthrough::Save(replay, folder, name, error))
+        {
+            error = name + ": " + error;
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace

@@ -279,13 +279,21 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {36, 16, Vector3f(1.5f, 1.5f, 0.0f)},
                           {90, 68, Vector3f(0.9f, 0.0f, -1.2f)},
                           {75, 70, Vector3f(0.9f, 0.0f, -1.2f)}};
-// The faces a face makes tappable while it is current (face, neighbour).
-const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50}, {53, 18}, {12, kResumeFace}, {36, kMarkerFace}};
+// The faces a face makes tappable while it is current (face, neighbour): besides the ways the
+// playthrough's chains take, the resume's face leads on to the lock face, that to the turned face
+// and that to the mechanism face (each in view of the one before), so that a game continued on the
+// resume's face reaches every later face.
+const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50},           {53, 18}, {12, kResumeFace},
+                                           {36, kMarkerFace}, {kResumeFace, 11}, {11, 80}, {80, 73}};
 // The face a pinch on a face zooms out to (face, its link): from the release's last face back to
-// the bar face, and from there to the staged spinner's face.
-const std::pair<int, int> kFaceLinks[] = {{45, 50}, {50, kMarkerFace}};
-// Faces open from the start besides the start face: no chain unlocks them.
-const int kOpenAtStart[] = {50};
+// the bar face, and from there to the staged spinner's face; the lock and mechanism faces back the
+// way they were reached, the turned face on to the release's last face (out of its view), and the
+// resume's face (the face behind it locked) to the bar face.
+const std::pair<int, int> kFaceLinks[] = {{45, 50}, {50, kMarkerFace}, {11, kResumeFace},
+                                          {73, 80}, {80, 45},          {kResumeFace, 50}};
+// Faces open from the start besides the start face: no chain unlocks them (the lock, turned,
+// mechanism and release faces are reached by the chains' glides, and by a continued game's ways).
+const int kOpenAtStart[] = {50, 11, 80, 73, 45};
 // The items a face offers once the camera is on it (face, item, starts active); a locked one waits
 // for the chain that sets its state.
 struct FaceItem
