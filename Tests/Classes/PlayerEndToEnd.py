@@ -7941,24 +7941,35 @@ def lab_expect_playthrough(moments, results, homes, outs):
 
 
 def lab_watch_slot(home, stop, versions):
-    # Every version of slot 0's file a run writes, in order, as copies of its save folder taken when
-    # slot0.save changes (the saver replaces the file whole; a copy that cannot be read is taken again).
+    # Every version of slot 0's file a run writes, in order, one entry per write: the saver replaces
+    # the file whole, so a write is a new file (an identical one too: a save whose state did not
+    # change, such as one made after the eyepiece alone was turned, shares the copy before it). A
+    # copy holds the content read, also when a later write lands during the copying; a file that
+    # cannot be read is read again.
     documents = os.path.join(home, "tarvo3d", "Documents")
-    seen = None
+    slot = os.path.join(documents, "slot0.save")
+    seen, written = None, None
     while not stop.is_set():
         try:
-            with open(os.path.join(documents, "slot0.save"), "rb") as f:
-                content = f.read()
-            if content != seen:
-                lzf_decompress(content)
-                copy = os.path.join(home + "-versions", "%03d" % len(versions), "tarvo3d", "Documents")
-                shutil.rmtree(copy, ignore_errors=True)
-                shutil.copytree(documents, copy)
-                seen = content
-                versions.append(os.path.dirname(os.path.dirname(copy)))
+            info = os.stat(slot)
+            if (info.st_ino, info.st_mtime_ns, info.st_size) != written:
+                with open(slot, "rb") as f:
+                    content = f.read()
+                if content == seen:
+                    versions.append(versions[-1])
+                else:
+                    lzf_decompress(content)
+                    copy = os.path.join(home + "-versions", "%03d" % len(versions), "tarvo3d", "Documents")
+                    shutil.rmtree(copy, ignore_errors=True)
+                    shutil.copytree(documents, copy)
+                    with open(os.path.join(copy, "slot0.save"), "wb") as f:
+                        f.write(content)
+                    seen = content
+                    versions.append(os.path.dirname(os.path.dirname(copy)))
+                written = (info.st_ino, info.st_mtime_ns, info.st_size)
         except Exception:
             pass
-        time.sleep(0.01)
+        time.sleep(0.001)
 
 
 def lab_resume_points(folder, moments, output):
