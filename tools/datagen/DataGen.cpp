@@ -2334,19 +2334,24 @@ bool AddLoadingScreenScene(FileToWrite& assets, FileToWrite& level, FileToWrite&
 }
 
 // The screen fader's white texture in the assets at `pathID`, under its resource name.
-bool AddFaderWhiteTexture(FileToWrite& assets, ResourceManager& resources, int64_t pathID)
+bool AddWhiteTexture(FileToWrite& assets, ResourceManager& resources, int64_t pathID, const char* name)
 {
     auto* white = Make<Texture2D>();
     if (white == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
         return false;
-    white->SetName(kRuntimeScreenFaderTexture);
+    white->SetName(name);
     std::memset(white->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
     assets.objects.push_back({pathID, white});
-    std::string key = kRuntimeScreenFaderTexture;
+    std::string key = name;
     for (char& c : key)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     resources.GetContainer().insert(std::make_pair(core::string(key.c_str()), PPtr<Object>(white->GetInstanceID())));
     return true;
+}
+
+bool AddFaderWhiteTexture(FileToWrite& assets, ResourceManager& resources, int64_t pathID)
+{
+    return AddWhiteTexture(assets, resources, pathID, kRuntimeScreenFaderTexture);
 }
 
 // "fader": a main camera clearing red, a non-positional looping tone heard by a listener, the
@@ -2702,6 +2707,33 @@ bool AddLevelScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     return true;
 }
 
+// The title scene (tools/datagen/content/TitleScene.h) into `level`: its scripts at 8500 on, its
+// objects from `firstPathID`, the loading screen's backdrop (8510) in the resources; `listLevels`
+// fills its loader's level list (unset: none).
+bool AddTitleScene(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts, ResourceManager& resources,
+                   int64_t firstPathID, std::function<void(Game::LevelLoader&)> listLevels)
+{
+    std::vector<int64_t> scriptIDs;
+    for (size_t i = 0; i < TitleScene::ScriptClasses().size(); ++i)
+        scriptIDs.push_back(8500 + int64_t(i));
+    TouchRoom room{assets, level, scripts, TitleScene::ScriptClasses(), scriptIDs, firstPathID, {}};
+    if (!room.MakeScripts("title") || !AddWhiteTexture(assets, resources, 8510, kRuntimeLoadingBackdropResource))
+        return false;
+    TitleScene::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
+                          [&](Object* c) {
+                              level.objects.push_back({room.pathID++, c});
+                          },
+                          [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
+                          std::move(listLevels)};
+    std::string why;
+    if (!TitleScene::BuildTitle(sink, why))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the title: %s (%s)\n", why.c_str(), room.error.c_str());
+        return false;
+    }
+    return true;
+}
+
 // The title variant (tools/datagen/content/TitleScene.h): the first scene's objects from 8600 and
 // its scripts at 8500 on, the loading screen's backdrop (8510) and the fader's white texture (8511)
 // in the resources, and the front-end stand-in as level1 with its shared assets.
@@ -2711,35 +2743,8 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
     build.scenes.clear();
     for (const char* name : {TitleScene::kTitleSceneName, kRuntimeFrontEndScene})
         build.scenes.push_back(core::string("Scenes/") + name + ".level");
-    std::vector<int64_t> scriptIDs;
-    for (size_t i = 0; i < TitleScene::ScriptClasses().size(); ++i)
-        scriptIDs.push_back(8500 + int64_t(i));
-    TouchRoom room{assets, level, scripts, TitleScene::ScriptClasses(), scriptIDs, 8600, {}};
-    if (!room.MakeScripts("title"))
+    if (!AddTitleScene(assets, level, scripts, resources, 8600, {}) || !AddFaderWhiteTexture(assets, resources, 8511))
         return false;
-    auto* backdrop = Make<Texture2D>();
-    if (backdrop == nullptr || !backdrop->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0) ||
-        !AddFaderWhiteTexture(assets, resources, 8511))
-        return false;
-    backdrop->SetName(kRuntimeLoadingBackdropResource);
-    std::memset(backdrop->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
-    assets.objects.push_back({8510, backdrop});
-    std::string key = kRuntimeLoadingBackdropResource;
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    resources.GetContainer().insert(std::make_pair(core::string(key.c_str()), PPtr<Object>(backdrop->GetInstanceID())));
-    TitleScene::Sink sink{[&](GameObject& go, Vector3f at) { room.Place(go, at); },
-                          [&](Object* c) {
-                              level.objects.push_back({room.pathID++, c});
-                          },
-                          [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
-                          {}};
-    std::string why;
-    if (!TitleScene::BuildTitle(sink, why))
-    {
-        std::fprintf(stderr, "tarvo-datagen: the title: %s (%s)\n", why.c_str(), room.error.c_str());
-        return false;
-    }
     files.resize(2);
     OpenSceneFile(files[0], files[1], "level1", "sharedassets1.assets", assets, pm);
     int64_t id = 1;
@@ -2766,34 +2771,9 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     FileToWrite& title = files[0];
     FileToWrite& frontEnd = files[2];
 
-    std::vector<int64_t> titleIDs;
-    for (size_t i = 0; i < TitleScene::ScriptClasses().size(); ++i)
-        titleIDs.push_back(8500 + int64_t(i));
-    TouchRoom titleRoom{assets, title, scripts, TitleScene::ScriptClasses(), titleIDs, 100, {}};
-    if (!titleRoom.MakeScripts("title"))
+    if (!AddTitleScene(assets, title, scripts, resources, 100,
+                       [](Game::LevelLoader& loader) { ListOneLevel(loader, "Tutorial"); }))
         return false;
-    auto* backdrop = Make<Texture2D>();
-    if (backdrop == nullptr || !backdrop->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
-        return false;
-    backdrop->SetName(kRuntimeLoadingBackdropResource);
-    std::memset(backdrop->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
-    assets.objects.push_back({8510, backdrop});
-    std::string key = kRuntimeLoadingBackdropResource;
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    resources.GetContainer().insert(std::make_pair(core::string(key.c_str()), PPtr<Object>(backdrop->GetInstanceID())));
-    TitleScene::Sink titleSink{[&](GameObject& go, Vector3f at) { titleRoom.Place(go, at); },
-                               [&](Object* c) {
-                                   title.objects.push_back({titleRoom.pathID++, c});
-                               },
-                               [&](GameObject& go, size_t i) { return titleRoom.AddScriptInstance(go, i); },
-                               [](Game::LevelLoader& loader) { ListOneLevel(loader, "Tutorial"); }};
-    std::string why;
-    if (!TitleScene::BuildTitle(titleSink, why))
-    {
-        std::fprintf(stderr, "tarvo-datagen: the title: %s (%s)\n", why.c_str(), titleRoom.error.c_str());
-        return false;
-    }
 
     std::vector<int64_t> frontIDs;
     for (size_t i = 0; i < FrontEndScene::ScriptClasses().size(); ++i)
@@ -2808,6 +2788,7 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     BlockGlyph(*font, u' ', 0, 0, 4);
     for (char16_t c = u'!'; c <= u'~'; ++c)
         BlockGlyph(*font, c, 5, 0, 6);
+    std::string why;
     FrontEndScene::Sink frontSink{[&](GameObject& go, Vector3f at) { frontRoom.Place(go, at); },
                                   [&](Object* c) {
                                       frontEnd.objects.push_back({frontRoom.pathID++, c});
