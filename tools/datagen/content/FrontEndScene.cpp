@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "tools/datagen/content/BlockFontAtlas.h"
 
 #include <cstddef>
 #include <iterator>
@@ -76,17 +77,9 @@ bool ControlPoint(const std::string& control, float& x, float& y)
 
 bool Build(Sink& sink, std::string& error)
 {
-    if (sink.font == nullptr || sink.font->spriteAtlas.IsNull())
-    {
-        error = "the block font is missing";
+    if (!BlockFontAtlas::AddWhiteSprite(sink.font, error))
         return false;
-    }
     qv::Ref<Game::WidgetAtlas> atlas = sink.font->spriteAtlas;
-    qv::Ref<Game::AtlasSprite> white = qv::New<Game::AtlasSprite>();
-    white->name = System::String::FromUtf8("white");
-    white->outerRect = TarvoEngine::Rect{16, 0, 16, 16};
-    white->innerRect = TarvoEngine::Rect{16, 0, 16, 16};
-    atlas->sprites->Add(white);
 
     auto script = [&](GameObject& go, size_t index) -> ScriptingObjectPtr
     {
