@@ -5,6 +5,9 @@ One list per class, one line per member. From it come the internal-call stubs, t
 forwarding methods, the native adaptors and the registration tables; the signature texts are
 derived from the C++ types when the stubs are first used (Platform/Qorvex/InternalCalls.h).
 CMake runs this at configure time; the outputs live in the build tree and are never edited.
+Lists under Game/ are the game's: their tables go to Game/Bindings/GameInternalCallTables.h
+(QV_GENERATED_GAME_INTERNAL_CALL_TABLES) and their shared natives to Game/Bindings, so the engine's
+Runtime/Bindings/InternalCallTables.h and natives never name a game class.
 
 Managed-only members (no internal call): `static field TYPE NAME [= INITIAL]` (a static field: the
 list makes the class's statics block, QV_STATICS, from these lines and the static events),
