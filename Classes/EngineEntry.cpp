@@ -1,5 +1,6 @@
 #include "Classes/EngineEntry.h"
 
+#include "Classes/GameRegistration.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/PlatformServices.h"
@@ -95,7 +96,7 @@ void TarvoInitRuntime(int argc, const char* const* argv)
     EngineStaticInitialize(argc, argv);
     SetBatchMode(HasCommandLineArgument("batchmode"));
     ReadGfxThreadingSwitches();
-    InstallEngineRegistrations();
+    InstallPlayerRegistrations();
     InstallGfxBackends();
 }
 

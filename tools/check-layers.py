@@ -10,6 +10,17 @@ import re
 import sys
 
 ROOTS = ("Runtime", "Platform", "Managed", "Game", "Classes")
+# The engine's folders never see the game, whatever the table says: the player (Classes/) adds it.
+ENGINE = ("Runtime", "Platform", "Managed")
+GAME = "Game"
+
+
+def is_under(path, top):
+    return path == top or path.startswith(top + "/")
+
+
+def engine_to_game(src, dst):
+    return any(is_under(src, e) for e in ENGINE) and is_under(dst, GAME)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:Runtime|Platform|Managed|Game|Classes|Tests|Benchmarks)/[^"]+)"')
 SOURCE = (".h", ".hpp", ".cpp", ".c", ".inl")
 
@@ -52,6 +63,11 @@ def main():
         print("check-layers: no layer table found in docs/ARCHITECTURE.md")
         return 1
     problems = []
+    for folder in sorted(rows):
+        for allowed in sorted(rows[folder]):
+            if engine_to_game(folder, allowed):
+                problems.append(f"docs/ARCHITECTURE.md: the row of {folder} allows {allowed}, but the engine never "
+                                f"includes the game")
     checked = 0
     for top in ROOTS:
         for dirpath, _, files in os.walk(os.path.join(root, top)):
@@ -74,7 +90,9 @@ def main():
                         dst = owner(target, rows)
                         if dst == src:
                             continue
-                        if dst is None:
+                        if engine_to_game(rel, target):
+                            problems.append(f"{rel}:{number}: the engine may not include the game ({target})")
+                        elif dst is None:
                             problems.append(f"{rel}:{number}: includes {target}, which no layer holds")
                         elif dst not in rows[src]:
                             problems.append(f"{rel}:{number}: {src} may not include {dst} ({target})")

@@ -11,8 +11,9 @@ It exists when some file or folder of the tree ends with it. A `A::B` name exist
 generated. A generated file or a placeholder is written without backticks.
 
 A hop is written `file:function` (`PlayerLoop.cpp:PlayerLoop`, `Camera.cpp:Camera::Render`): the file
-must exist and hold the name. In the map's sections on the path of a frame and of a scene load,
-every backticked function or member name must be such a hop, so the paths read as checked steps.
+must exist and hold the name. In the sections on the path of a frame and of a scene load (in
+whichever document holds them), every backticked function or member name must be such a hop, so the
+paths read as checked steps.
 
 A header's lead comment (the comment lines before its first line of code) that names a file
 (`CameraRender.cpp`, `Runtime/Bindings/ResourceBindings.cpp`) must name one that exists; example
@@ -217,7 +218,7 @@ def check(root):
         with open(os.path.join(root, doc), encoding="utf-8") as text:
             for number, line in enumerate(text, 1):
                 if line.startswith("## "):
-                    in_path = doc == "docs/ARCHITECTURE.md" and line.strip() in PATH_SECTIONS
+                    in_path = line.strip() in PATH_SECTIONS
                 if line.lstrip().startswith("```"):
                     fence = not fence
                     continue
@@ -284,6 +285,8 @@ CASES = [
     case("qualified hop", GOOD + "## The path of a frame\n1. `Runtime/Core/Thing.cpp:Thing::Run` runs.\n", 0),
     case("bare name on a path", GOOD + "## The path of a frame\n1. `Thing::Run` runs.\n", 1),
     case("bare name elsewhere", GOOD + "## Other\n1. `Thing::Run` runs.\n", 0),
+    case("bare name on a path in a README", GOOD, 1,
+         **{"Runtime/Core/README.md": "## The path of a scene load\n1. `Thing::Run` runs.\n"}),
     case("stale lead comment", GOOD, 1, **{"Runtime/Core/Lead.h": "#pragma once\n// Drawn in Gone.cpp.\nint x;\n"}),
     case("good lead comment", GOOD, 0,
          **{"Runtime/Core/Lead.h": '#pragma once\n// Run in Thing.cpp; "File.cpp:12" is a text.\n//   Example.cpp\nint x;\n'}),

@@ -19,6 +19,16 @@ fi
 read -r hits0 misses0 <<<"$(cache_counts || echo 0 0)"
 start=$(date +%s)
 cmake --preset ci >/dev/null
+# The changed files compiled alone first: the unity batches below would hide a missing #include
+# that the release and asan presets stop at. Changed since the merge base with main, else since the
+# last commit's parent (on main, or in a clone without it); TARVO_INCLUDES_BASE names another.
+base=${TARVO_INCLUDES_BASE:-$(git merge-base HEAD main 2>/dev/null || true)}
+if [ -z "$base" ] || [ "$base" = "$(git rev-parse HEAD)" ]; then
+  base=$(git rev-parse -q --verify HEAD~1 || true)
+fi
+if [ -n "$base" ]; then
+  python3 tools/check-includes.py build/ci --changed "$base" -j "$jobs"
+fi
 cmake --build --preset ci -j "$jobs"
 built=$(date +%s)
 read -r hits1 misses1 <<<"$(cache_counts || echo 0 0)"

@@ -1,6 +1,7 @@
 #include "Benchmarks/Game/GameBenchWorld.h"
 
 #include "Benchmarks/Common/SceneBenchSupport.h"
+#include "Game/Bindings/GameInternalCallTables.h"
 #include "Game/GameAssembly.h"
 #include "Game/Graphs/GraphsAssembly.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
@@ -54,7 +55,8 @@ qv::Assembly* RegisterGameBenchAssembly()
 }
 
 #define GAME_BENCH_TABLE_(Table, Name) {Name, &Table},
-const InternalCallTable kGameBenchCalls[] = {QV_GENERATED_INTERNAL_CALL_TABLES(GAME_BENCH_TABLE_)};
+const InternalCallTable kGameBenchCalls[] = {QV_GENERATED_INTERNAL_CALL_TABLES(GAME_BENCH_TABLE_)
+                                                 QV_GENERATED_GAME_INTERNAL_CALL_TABLES(GAME_BENCH_TABLE_)};
 #undef GAME_BENCH_TABLE_
 const std::array<ManagedAssemblyEntry, 5> kGameBenchAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},

@@ -1,7 +1,5 @@
 #include "Runtime/Registration/EngineRegistration.h"
 
-#include "Game/GameAssembly.h"
-#include "Game/Graphs/GraphsAssembly.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Managed/UI/UIAssembly.h"
@@ -95,15 +93,13 @@ const std::array<ClassListEntry, 19> kClassLists = {{
 }};
 
 // Managed assemblies: the class library first, then the engine's API and its UI library, then the
-// player's check scripts (the generated default data runs them).
-// The game's one assembly takes its hand-written classes, then its room graphs.
-const std::array<ManagedAssemblyEntry, 6> kAssemblies = {{
+// player's check scripts (the generated default data runs them). The game's assembly is the
+// player's to add (Classes/GameRegistration.h).
+const std::array<ManagedAssemblyEntry, 4> kAssemblies = {{
     {"mscorlib.dll", &qv::RegisterClassLibrary},
     {"TarvoEngine.dll", &RegisterTarvoEngineAssembly},
     {"TarvoEngine.UI.dll", &TarvoEngine::UI::RegisterUIAssembly},
     {"TarvoPlayerCheck.dll", &RegisterPlayerCheckAssembly},
-    {"TarvoGame.dll", &Game::RegisterGameAssembly},
-    {"TarvoGame.dll", &Game::RegisterGraphsAssembly},
 }};
 
 // Device back ends by renderer: OpenGL ES 2.0 (8), 3.x (11). Metal (16) has no back end here.

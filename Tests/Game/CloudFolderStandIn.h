@@ -3,7 +3,7 @@
 // the cloud's Documents folder; a move to the cloud copies the local file in, reads go through a
 // copy in a temporary folder, and the tests mark files not downloaded, downloading, updated or in
 // conflict (versions are files of the test's choosing). Installed for the stand-in's lifetime.
-#include "Runtime/Bindings/CloudBindings.h"
+#include "Game/Bindings/CloudBindings.h"
 
 #include <map>
 #include <mutex>

@@ -1,5 +1,6 @@
 #include "Tests/Game/GameTestWorld.h"
 
+#include "Game/Bindings/GameInternalCallTables.h"
 #include "Game/Core/DebugMenu.h"
 #include "Game/GameAssembly.h"
 #include "Game/Graphs/GraphsAssembly.h"
@@ -123,7 +124,8 @@ qv::Assembly* RegisterGameTestAssembly()
 }
 
 #define GAME_TEST_TABLE_(Table, Name) {Name, &Table},
-const InternalCallTable kGameCalls[] = {QV_GENERATED_INTERNAL_CALL_TABLES(GAME_TEST_TABLE_)};
+const InternalCallTable kGameCalls[] = {QV_GENERATED_INTERNAL_CALL_TABLES(GAME_TEST_TABLE_)
+                                            QV_GENERATED_GAME_INTERNAL_CALL_TABLES(GAME_TEST_TABLE_)};
 #undef GAME_TEST_TABLE_
 // The room graphs join the game's assembly after its hand-written classes, as in the player.
 const std::array<ManagedAssemblyEntry, 5> kGameAssemblies = {{

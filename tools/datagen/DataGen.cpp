@@ -5,6 +5,7 @@
 // shaders and the built-in font.
 // Runs are deterministic: fixed path IDs, no time stamps; the same options give the same bytes.
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
+#include "Classes/GameRegistration.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Game/Camera/CameraController.h"
@@ -115,7 +116,6 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
-#include "Runtime/Registration/EngineRegistration.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptableObjectCreation.h"
@@ -5323,7 +5323,7 @@ int main(int argc, char** argv)
     // the check assembly (the script asset and the behaviour need their class).
     const char* engineArgs[] = {argv[0], "-batchmode"};
     EngineStaticInitialize(2, engineArgs);
-    InstallEngineRegistrations();
+    InstallPlayerRegistrations();
     if (!InitializeScriptingRuntime("Managed", "Managed", 2, engineArgs))
     {
         std::fprintf(stderr, "tarvo-datagen: the managed runtime did not start\n");

@@ -77,7 +77,9 @@ for name, keep in cases:
         kept = [i for i in ids if i in keep]
         if got.get(cls, []) != kept:
             failures.append(f"{name}: table {cls} has {got.get(cls)} instead of {kept}")
-        listed = f"X({cls}InternalCalls, " in texts["Runtime/Bindings/InternalCallTables.h"]
+        # The engine's tables, or the game's (the lists under Game/): one header each.
+        listed = any(f"X({cls}InternalCalls, " in texts[h] for h in
+                     ("Runtime/Bindings/InternalCallTables.h", "Game/Bindings/GameInternalCallTables.h"))
         if listed != bool(kept):
             failures.append(f"{name}: table {cls} {'listed' if listed else 'not listed'} with {len(kept)} calls")
     for ident in sorted(every - keep):

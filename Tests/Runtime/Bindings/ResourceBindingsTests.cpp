@@ -11,6 +11,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Scripting/GameScript.h"
 #include "Runtime/Scripting/ScriptableObjectCreation.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingManager.h"

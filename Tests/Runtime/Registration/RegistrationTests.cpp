@@ -1,6 +1,8 @@
 #include "Classes/EngineEntry.h"
+#include "Classes/GameRegistration.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/ShellWiring.h"
+#include "Game/Bindings/GameInternalCallTables.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -61,7 +63,8 @@ TEST(EngineRegistration, NamesEveryDeclaredModule)
 
 TEST(EngineRegistration, NamesEveryDeclaredClassListAssemblyAndInternalCallTable)
 {
-    const EngineRegistrationLists& lists = GetEngineRegistrations();
+    // The player's lists: the engine's, then the game's tables and assembly.
+    const EngineRegistrationLists& lists = GetPlayerRegistrations();
     size_t classListCount = 0;
     const ClassListEntry* classLists = GetEngineClassLists(&classListCount);
     for (const ClassListEntry* declared = kDeclaredClassLists; declared->name; ++declared)
@@ -76,17 +79,51 @@ TEST(EngineRegistration, NamesEveryDeclaredClassListAssemblyAndInternalCallTable
         bool found = false;
         for (size_t i = 0; i < lists.assemblyCount; ++i)
             found |= lists.assemblies[i].registerAssembly == declared->registerAssembly;
-        EXPECT_TRUE(found) << declared->name << " is an assembly but Runtime/Registration does not name it";
+        EXPECT_TRUE(found) << declared->name << " is an assembly but the player's lists do not name it";
     }
 #define REGISTRATION_TEST_TABLE_(Table, Name)                                                                          \
     {                                                                                                                  \
         bool found = false;                                                                                            \
         for (size_t i = 0; i < lists.internalCallTableCount; ++i)                                                      \
             found |= lists.internalCallTables[i].entries == &Table;                                                    \
-        EXPECT_TRUE(found) << #Table " is generated from a member list but Runtime/Registration does not name it";     \
+        EXPECT_TRUE(found) << #Table " is generated from a member list but the player's lists do not name it";         \
     }
     QV_GENERATED_INTERNAL_CALL_TABLES(REGISTRATION_TEST_TABLE_)
+    QV_GENERATED_GAME_INTERNAL_CALL_TABLES(REGISTRATION_TEST_TABLE_)
 #undef REGISTRATION_TEST_TABLE_
+}
+
+TEST(EngineRegistration, TheEngineNamesNoGameTableOrAssemblyAndThePlayerAddsThemAfterItsOwn)
+{
+    const EngineRegistrationLists& engine = GetEngineRegistrations();
+    const EngineRegistrationLists& player = GetPlayerRegistrations();
+    for (size_t i = 0; i < engine.assemblyCount; ++i)
+        EXPECT_STRNE(engine.assemblies[i].name, "TarvoGame.dll");
+#define REGISTRATION_TEST_GAME_TABLE_(Table, Name)                                                                     \
+    for (size_t i = 0; i < engine.internalCallTableCount; ++i)                                                         \
+        EXPECT_NE(engine.internalCallTables[i].entries, &Table) << #Table " is the game's";
+    QV_GENERATED_GAME_INTERNAL_CALL_TABLES(REGISTRATION_TEST_GAME_TABLE_)
+#undef REGISTRATION_TEST_GAME_TABLE_
+    // The engine's entries first, in their order (the class library before any assembly using it).
+    ASSERT_GT(player.assemblyCount, engine.assemblyCount);
+    ASSERT_GT(player.internalCallTableCount, engine.internalCallTableCount);
+    for (size_t i = 0; i < engine.assemblyCount; ++i)
+        EXPECT_EQ(player.assemblies[i].registerAssembly, engine.assemblies[i].registerAssembly);
+    for (size_t i = 0; i < engine.internalCallTableCount; ++i)
+        EXPECT_EQ(player.internalCallTables[i].entries, engine.internalCallTables[i].entries);
+    EXPECT_STREQ(player.assemblies[player.assemblyCount - 1].name, "TarvoGame.dll");
+    EXPECT_EQ(player.modules, engine.modules);
+
+    const EngineRegistrationLists* previous = GetEngineRegistrationLists();
+    InstallPlayerRegistrations();
+    EXPECT_EQ(GetEngineRegistrationLists(), &player);
+    SetEngineRegistrationLists(previous);
+    for (size_t t = engine.internalCallTableCount; t < player.internalCallTableCount; ++t)
+    {
+        size_t count = 0;
+        const InternalCallEntry* entries = player.internalCallTables[t].entries(&count);
+        EXPECT_EQ(ValidateInternalCallList(entries, count), 0u) << player.internalCallTables[t].name;
+    }
 }
 
 TEST(EngineRegistration, InstallsItsListsAndEveryInternalCallTableIsWellFormed)

@@ -1,8 +1,8 @@
 // CloudSave over fake plugin entry points: the unavailable answers, the cached availability, the
 // version text reader on good and hostile text, and the cloud-path test.
+#include "Game/Bindings/CloudBindings.h"
 #include "Game/Core/Cloud/CloudSave.h"
 #include "Platform/Qorvex/Heap.h"
-#include "Runtime/Bindings/CloudBindings.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/GameTestWorld.h"
 

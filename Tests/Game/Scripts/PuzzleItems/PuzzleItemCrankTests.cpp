@@ -7,6 +7,7 @@
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/Scripts/PuzzleItems/RotateTestSupport.h"
 
 #include <cmath>

@@ -4,6 +4,7 @@
 // updated or in conflict; slot files staged in that folder; the loader's level list and the return
 // reasons its own requests leave; and a main menu with eleven screen objects, each with its panel
 // group, built on an inactive object so that it wakes only when a test says so.
+#include "Game/Bindings/CloudBindings.h"
 #include "Game/Core/Cloud/CloudSave.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Core/LzfCodec.h"
@@ -13,7 +14,6 @@
 #include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/UI/TextManager.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
-#include "Runtime/Bindings/CloudBindings.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/GameTestWorld.h"

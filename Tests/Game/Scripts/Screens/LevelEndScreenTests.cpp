@@ -2,6 +2,7 @@
 // standing in: without the rating offer (or on the device for a player who rated) the prompt hides
 // and both buttons move down 40; a second tap on a navigation button does nothing; an empty
 // achievement reports nothing; single-level mode leaves at once without showing.
+#include "Game/Bindings/RatingBindings.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
@@ -13,7 +14,6 @@
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
-#include "Runtime/Bindings/RatingBindings.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/PuzzleTestSupport.h"

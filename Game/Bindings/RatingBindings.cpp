@@ -1,6 +1,6 @@
 // The natives of AppStoreRating (AppStoreRating.api) over the rating plugin's entry points the shell
 // installs.
-#include "Runtime/Bindings/RatingBindings.h"
+#include "Game/Bindings/RatingBindings.h"
 
 #include "Game/Scripts/AppStoreRating.h"
 #include "Runtime/Core/Callbacks/Seams.h"

@@ -1,5 +1,5 @@
 // The natives of CloudSave (CloudSave.api) over the cloud plugin's entry points the shell installs.
-#include "Runtime/Bindings/CloudBindings.h"
+#include "Game/Bindings/CloudBindings.h"
 
 #include "Game/Core/Cloud/CloudSave.h"
 #include "Runtime/Core/Callbacks/Seams.h"
