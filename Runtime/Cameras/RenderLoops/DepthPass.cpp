@@ -185,6 +185,19 @@ int32_t MaterialTagValue(const SharedMaterialData& material, Shader& shader, int
     return runtime->subShaders[static_cast<size_t>(active)]->tags.Get(tag);
 }
 
+Shader* FindShadowCasterShader(const SharedMaterialData& material, Shader& materialShader,
+                               const ReplacementInfo& replacement, int& subShader)
+{
+    const int32_t tagValue =
+        replacement.shader != nullptr ? MaterialTagValue(material, materialShader, replacement.tag) : 0;
+    subShader = GetReplacementSubShaderIndex(materialShader, replacement, tagValue);
+    if (subShader < 0)
+        return nullptr;
+    Shader* shader = replacement.shader != nullptr ? replacement.shader : &materialShader;
+    int passIndex = 0;
+    return shader->GetShadowCasterPassForSubShader(subShader, passIndex) != nullptr ? shader : nullptr;
+}
+
 int GetReplacementSubShaderIndex(Shader& materialShader, const ReplacementInfo& replacement, int32_t materialTagValue)
 {
     if (replacement.shader == nullptr)
@@ -226,14 +239,9 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
                 node.materials[j].customRenderQueue >= 0 ? node.materials[j].customRenderQueue : runtime->renderQueue;
             if (queueValue > kLastOpaqueQueue)
                 continue;
-            const int32_t tagValue =
-                replacement.shader != nullptr ? MaterialTagValue(*material, *materialShader, replacement.tag) : 0;
-            const int sub = GetReplacementSubShaderIndex(*materialShader, replacement, tagValue);
-            if (sub < 0)
-                continue;
-            Shader* shader = replacement.shader != nullptr ? replacement.shader : materialShader;
-            int passIndex = 0;
-            if (shader->GetShadowCasterPassForSubShader(sub, passIndex) == nullptr)
+            int sub = 0;
+            Shader* shader = FindShadowCasterShader(*material, *materialShader, replacement, sub);
+            if (shader == nullptr)
                 continue;
             run.entries.push_back(DepthEntry{DepthPassSortKey(node.meshID, node.subMeshStart, node.subMeshCount,
                                                               material->materialInstanceID, depth, sub),

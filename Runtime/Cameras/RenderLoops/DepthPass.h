@@ -38,6 +38,11 @@ struct ReplacementInfo
 int GetReplacementSubShaderIndex(Shader& materialShader, const ReplacementInfo& replacement, int32_t materialTagValue);
 // A material's value for a tag: its own override, else its shader's active sub-shader's (0 none).
 int32_t MaterialTagValue(const SharedMaterialData& material, Shader& shader, int32_t tag);
+// The shader a material slot draws its shadow-caster pass with under `replacement` (the depth and
+// caster passes), with that sub-shader in `subShader`; null when no sub-shader qualifies or it has
+// no shadow-caster pass.
+Shader* FindShadowCasterShader(const SharedMaterialData& material, Shader& materialShader,
+                               const ReplacementInfo& replacement, int& subShader);
 
 DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& viewMatrix,
                                const ReplacementInfo& replacement, uint32_t passFlags);

@@ -117,14 +117,9 @@ void CollectCasters(ShadowMapJobHeader& h)
             Shader* materialShader = material != nullptr ? material->shader : nullptr;
             if (materialShader == nullptr || materialShader->GetRuntime() == nullptr)
                 continue;
-            const int32_t tagValue =
-                replacement.shader != nullptr ? MaterialTagValue(*material, *materialShader, replacement.tag) : 0;
-            const int sub = GetReplacementSubShaderIndex(*materialShader, replacement, tagValue);
-            if (sub < 0)
-                continue;
-            Shader* shader = replacement.shader != nullptr ? replacement.shader : materialShader;
-            int passIndex = 0;
-            if (shader->GetShadowCasterPassForSubShader(sub, passIndex) == nullptr)
+            int sub = 0;
+            Shader* shader = FindShadowCasterShader(*material, *materialShader, replacement, sub);
+            if (shader == nullptr)
                 continue;
             const int32_t count = node.subMeshCount;
             const int32_t slot = count == 0 || j < count ? j : count - 1;
