@@ -3006,6 +3006,9 @@ def case_tutorial(args):
     errors = output.count("TarvoEngine.Debug:LogError")
     downloads = output.count("Device profiles: the download brought nothing")
     check(errors == downloads <= 1, "%d errors were logged" % errors, output)
+    # The game's informational lines come one line each; the reports above keep their stacks.
+    check("TarvoEngine.Debug:Log(Object)" not in output and "Device: screen 640x360\n" in output,
+          "an informational line carries a stack", output)
     check("has no AnimationSaver" not in output, "the first animation's target has no saver", output)
     # The further scenes: level1 the loader scene, level2 the front end holding the level loader with
     # the tutorial's entry; the build lists the three in that order.

@@ -2841,6 +2841,9 @@ int Generate(const Options& options)
     player->GetSplashScreenSettings().m_ShowTarvoSplashScreen = false;
     player->m_ActiveColorSpace = 0;
     player->defaultScreenOrientation = 3; // landscape left
+    // The game's informational lines are one line each, as a shipped game writes them; warnings,
+    // errors and exceptions keep their script stacks. "-stackTraceLogType" still overrides all.
+    player->m_StackTraceTypes[kLogTypeLog] = kStackTraceLogNone;
     auto* build = Make<BuildSettings>();
     build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
