@@ -3,6 +3,10 @@
 // a recursive-descent reader and writer over std::string on the same text (aim: within 3x each), and
 // a binary round trip against a plain tag-and-payload writer and reader (aim: within 2x). The value
 // tree pays for managed nodes, UTF-16 texts, insertion-ordered maps and its hostile-input checks.
+// Figures (ci preset: sanitizers, -Og; 5 interleaved repetitions, medians, a machine shared with other
+// builds): parse 152 ms against 111 ms (1.4x; 112 against 87, 1.3x, in a quieter run), compact write
+// 50 ms against 25 ms (2.0x; 2.7x while escaping appended character by character), binary round trip
+// 203 ms against 153 ms (1.3x; 190 against 112, 1.7x, in the quieter run).
 #include "Game/Core/Data/ValueTree/ValueNode.h"
 #include "Platform/Qorvex/Runtime.h"
 

@@ -338,8 +338,6 @@ class ArrayNode final : public ValueNode
     qv::Ref<ArrayNode> AsArrayNode() override { return this; }
     void WriteTextTo(std::u16string& out, int32_t indent, int32_t step, TextLayout layout, int32_t depth) override;
     void WriteBinaryAt(System::IO::BinaryWriter& writer, int32_t depth) override;
-    // The children (for the readers, which append without the null check of Add).
-    qv::Ref<ValueNodeList> Nodes() const { return m_Nodes; }
 };
 #undef GAME_ARRAY_NODE_FIELDS
 
@@ -370,7 +368,6 @@ class ObjectNode final : public ValueNode
     qv::Ref<ObjectNode> AsObjectNode() override { return this; }
     void WriteTextTo(std::u16string& out, int32_t indent, int32_t step, TextLayout layout, int32_t depth) override;
     void WriteBinaryAt(System::IO::BinaryWriter& writer, int32_t depth) override;
-    qv::Ref<ValueNodeMap> Entries() const { return m_Entries; }
     // The 36-character lower-case hyphenated form of a random GUID.
     static qv::Ref<System::String> NewRandomKey();
 

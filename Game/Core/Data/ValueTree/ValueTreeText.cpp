@@ -89,8 +89,14 @@ void TreeAppendHex4(std::u16string& out, char16_t c)
 
 void TreeAppendEscaped(std::u16string& out, std::u16string_view text, bool asciiOnly)
 {
-    for (char16_t c : text)
+    size_t run = 0; // the start of the characters that need no escape, appended in one go
+    for (size_t i = 0; i < text.size(); ++i)
     {
+        const char16_t c = text[i];
+        if (c >= 32 && c != u'"' && c != u'\\' && (!asciiOnly || c < 128))
+            continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
         switch (c)
         {
         case u'"':
@@ -115,12 +121,10 @@ void TreeAppendEscaped(std::u16string& out, std::u16string_view text, bool ascii
             out += u"\\r";
             break;
         default:
-            if (c < 32 || (c >= 128 && asciiOnly))
-                TreeAppendHex4(out, c);
-            else
-                out.push_back(c);
+            TreeAppendHex4(out, c); // below 32, or past ASCII when asked
         }
     }
+    out.append(text.data() + run, text.size() - run);
 }
 
 void TreeCheckWriteDepth(int32_t depth)

@@ -27,12 +27,12 @@ class ValueTreeTextTest : public GameTest::GameFixture
 };
 
 // Input text -> compact text of the result ("(absent)" for none), or the exception class.
-struct TextCase
+struct VtTextCase
 {
     const char* input;
     const char* expected;
 };
-const TextCase kTextCases[] = {
+const VtTextCase VtkTextCases[] = {
     {"{a:b}", R"({"a":"b"})"},
     {"[abc]", R"(["abc"])"},
     {"[a b]", R"(["ab"])"},
@@ -72,19 +72,19 @@ const TextCase kTextCases[] = {
     {"[\"\\", "FormatException"},
 };
 
-std::string ParseOutcome(const char* input)
+std::string VtParseOutcome(const char* input)
 {
     std::string outcome;
     std::string raised = VtRaised([&] { outcome = VtCompact(ValueNode::Parse(System::String::FromUtf8(input))); });
     return raised.empty() ? outcome : raised;
 }
 
-struct NumberCase
+struct VtNumberCase
 {
     double value;
     const char* text;
 };
-const NumberCase kNumberCases[] = {
+const VtNumberCase VtkNumberCases[] = {
     {0.1 + 0.2, "0.3"},
     {0.5, "0.5"},
     {-2.25, "-2.25"},
@@ -101,10 +101,10 @@ const NumberCase kNumberCases[] = {
     {-INFINITY, "-Infinity"},
 };
 
-void CheckTextTable()
+void VtCheckTextTable()
 {
-    for (const TextCase& c : kTextCases)
-        EXPECT_EQ(ParseOutcome(c.input), c.expected) << c.input;
+    for (const VtTextCase& c : VtkTextCases)
+        EXPECT_EQ(VtParseOutcome(c.input), c.expected) << c.input;
     // Values without names in an object get random GUID keys.
     qv::Ref<ValueNode> unnamed = ValueNode::Parse(VtText("{1,2}"));
     ASSERT_FALSE(unnamed.IsNull());
@@ -113,9 +113,9 @@ void CheckTextTable()
         EXPECT_TRUE(VtIsGuid(VtUtf8(key->Text()))) << VtUtf8(key->Text());
 }
 
-void CheckNumbers()
+void VtCheckNumbers()
 {
-    for (const NumberCase& c : kNumberCases)
+    for (const VtNumberCase& c : VtkNumberCases)
     {
         EXPECT_EQ(VtUtf8(ValueNode::NumberText(c.value)), c.text) << c.text;
         // Written and read back, alone and inside a document.
@@ -144,16 +144,16 @@ void CheckNumbers()
 
 TEST_F(ValueTreeTextTest, ForgivingReaderTable)
 {
-    CheckTextTable();
+    VtCheckTextTable();
 }
 
 TEST_F(ValueTreeTextTest, NumberTextKeepsFifteenDigitsAndReadsBack)
 {
-    CheckNumbers();
+    VtCheckNumbers();
 }
 
 // A decimal comma in every convention the process offers.
-struct CommaPunct : std::numpunct<char>
+struct VtCommaPunct : std::numpunct<char>
 {
     char do_decimal_point() const override { return ','; }
     char do_thousands_sep() const override { return '.'; }
@@ -162,7 +162,7 @@ struct CommaPunct : std::numpunct<char>
 
 TEST_F(ValueTreeTextTest, CommaDecimalLocaleChangesNothing)
 {
-    const std::locale comma(std::locale::classic(), new CommaPunct);
+    const std::locale comma(std::locale::classic(), new VtCommaPunct);
     ScopedGlobal<std::locale> global([](const std::locale& l) { std::locale::global(l); }, comma, std::locale());
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
     std::unique_ptr<ScopedGlobal<std::string>> numeric;
@@ -174,14 +174,14 @@ TEST_F(ValueTreeTextTest, CommaDecimalLocaleChangesNothing)
                 [](const std::string& n) { std::setlocale(LC_NUMERIC, n.c_str()); }, name, before);
             break;
         }
-    CheckTextTable();
-    CheckNumbers();
+    VtCheckTextTable();
+    VtCheckNumbers();
     EXPECT_EQ(VtUtf8(ValueNode::Of(0.5)->ToText()), "0.5");
     EXPECT_EQ(ValueNode::Parse(VtText("[0.5]"))->Get(0)->GetDouble(), 0.5);
     EXPECT_EQ(ValueNode::Of(VtText("0,5"))->GetDouble(), 0); // never the locale's comma
 }
 
-qv::Ref<ValueNode> SampleTree()
+qv::Ref<ValueNode> VtSampleTree()
 {
     return ValueNode::Parse(VtText(R"({"name":"Lab \"one\"","items":[1,2.5,-3E-07,true,false,null,[],{}],)"
                                    R"("nested":{"a":[{"b":[1,[2,[3]]]}],"e":"\u00e9\t"},"empty":""})"));
@@ -189,7 +189,7 @@ qv::Ref<ValueNode> SampleTree()
 
 TEST_F(ValueTreeTextTest, CompactAndIndentedWritesReadBackEqual)
 {
-    qv::Ref<ValueNode> tree = SampleTree();
+    qv::Ref<ValueNode> tree = VtSampleTree();
     ASSERT_FALSE(tree.IsNull());
     tree->Get(VtText("nested"))->Get(VtText("a"))->SetSingleLine(true);
     const std::string texts[] = {VtUtf8(tree->ToText()), VtUtf8(tree->ToText(2)), VtUtf8(tree->ToText(4))};
