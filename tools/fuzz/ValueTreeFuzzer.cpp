@@ -2,7 +2,7 @@
 // reader, and whatever they accept back through the writers, in the game's scripting world. Any
 // crash, hang, sanitizer report, huge allocation or exception other than a refusal is a failure.
 #include "Runtime/Core/Startup/EngineStaticInit.h"
-#include "Tests/Game/Core/Data/ValueTreeFuzzing.h"
+#include "Tests/Game/Core/Data/ValueTree/ValueTreeFuzzing.h"
 #include "Tests/Game/GameTestWorld.h"
 
 #include <cstdio>

@@ -5,8 +5,8 @@
 #include "Game/Core/Data/ValueTree/ValueNode.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Platform/ClassLibrary/System/IO/File.h"
-#include "Tests/Game/Core/Data/ValueTreeFuzzing.h"
-#include "Tests/Game/Core/Data/ValueTreeTestSupport.h"
+#include "Tests/Game/Core/Data/ValueTree/ValueTreeFuzzing.h"
+#include "Tests/Game/Core/Data/ValueTree/ValueTreeTestSupport.h"
 #include "Tests/Game/Scripts/Saving/SaveTestFolder.h"
 
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "Game/Core/Data/ValueTree/ValueNode.h"
 #include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Tests/Common/ScopedGlobal.h"
-#include "Tests/Game/Core/Data/ValueTreeTestSupport.h"
+#include "Tests/Game/Core/Data/ValueTree/ValueTreeTestSupport.h"
 #include "Tests/Game/GameTestWorld.h"
 
 #include <gtest/gtest.h>

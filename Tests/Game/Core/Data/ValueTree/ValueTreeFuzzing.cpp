@@ -1,4 +1,4 @@
-#include "Tests/Game/Core/Data/ValueTreeFuzzing.h"
+#include "Tests/Game/Core/Data/ValueTree/ValueTreeFuzzing.h"
 
 #include "Game/Core/Data/ValueTree/ValueNode.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"

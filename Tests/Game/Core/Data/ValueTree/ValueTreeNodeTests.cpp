@@ -4,7 +4,7 @@
 #include "Game/Core/Data/ValueTree/ValueNode.h"
 #include "Platform/Qorvex/Box.h"
 #include "Tests/Common/ScopedGlobal.h"
-#include "Tests/Game/Core/Data/ValueTreeTestSupport.h"
+#include "Tests/Game/Core/Data/ValueTree/ValueTreeTestSupport.h"
 #include "Tests/Game/GameTestWorld.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 #include "Game/Core/Data/ValueTree/ValueNode.h"
 #include "Platform/ClassLibrary/System/Text/StringBuilder.h"
 #include "Tests/Common/ScopedGlobal.h"
-#include "Tests/Game/Core/Data/ValueTreeTestSupport.h"
+#include "Tests/Game/Core/Data/ValueTree/ValueTreeTestSupport.h"
 #include "Tests/Game/GameTestWorld.h"
 
 #include <charconv>
