@@ -12,6 +12,7 @@
 #include "Game/Core/Cutscene/Curve.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Data/FlatList.h"
+#include "Game/Core/Data/ValueTree/ValueNode.h"
 #include "Game/Core/DebugMenu.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
@@ -373,6 +374,12 @@ qv::Assembly* RegisterGameAssembly()
           &TouchInterface::Callback::s_Type, &TouchInterface::PositionFilter::s_Type,
           &TouchInterface::TouchVeto::s_Type, &ControlManagerIOS::s_Type, &ControlManagerPC::s_Type,
           &TouchReceiver::s_Type, &SoundPool::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The value tree: its node kinds, settings enums, pair sequence and text entry point.
+    for (qv::TypeInfo* type : {&qv::TypeOfTraits<NodeKind>::s_Type, &qv::TypeOfTraits<TextLayout>::s_Type,
+                               &qv::TypeOfTraits<ContainerKind>::s_Type, &ValueNode::s_Type, &ArrayNode::s_Type,
+                               &ObjectNode::s_Type, &StringNode::s_Type, &NumberNode::s_Type, &BoolNode::s_Type,
+                               &NullNode::s_Type, &PendingNode::s_Type, &PairSequence::s_Type, &ValueTree::s_Type})
         qv::RegisterType(assembly, *type);
     // Saving, hints, the eyepiece, the puzzle-item base and its solved event.
     for (qv::TypeInfo* type :
