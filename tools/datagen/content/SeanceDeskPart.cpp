@@ -377,6 +377,7 @@ std::vector<Playthrough::Step> DeskSteps(const Built&)
         {turn("switch1"), Wait(150), Moment("combination")},
         // The solved item 8 taken (checkpoint 11: the second receiver active), on the second receiver:
         // half a second, two clips, the solved item 4 active.
+        {Wait(10)},
         take("item8"),
         {Moment("item8-taken"), HudDrag("slot1", "receiver2", face, 22), Wait(120), Moment("mechanism")},
         // The solved item 4 taken (checkpoint 12) and on the fourth receiver: checkpoint 13 and "End".
