@@ -8549,11 +8549,15 @@ def case_game(args):
 
 # The Seance desk (variant seance-desk, objects named from Game/Graphs/Seance/SeanceData.def) at 1/60 s
 # a frame: "Begin" by the graph-input driver's message line (checkpoint 1), the solved item 14 dropped on
-# the third receiver in the wrong state (it stays), the switches brought into play (14) and thrown one by
-# one to the right combination (15), the solved item 8 taken (11) and on the second receiver (its
+# the third receiver in the wrong state (it stays), the gate's three pieces hidden in the order of its
+# flags 2, 10, 17 (the three cutscenes: 3, 6 and 9), the switches brought into play (14) and thrown one
+# by one to the right combination (15), the solved item 8 taken (11) and on the second receiver (its
 # mechanism), the solved item 4 taken (12) and on the fourth receiver (13 and "End").
-SEANCE_DESK_CHECKPOINTS = ["SeanceDesk.Step01", "SeanceDesk.Step14", "SeanceDesk.Step15", "SeanceDesk.Step11",
-                           "SeanceDesk.Step12", "SeanceDesk.Step13"]
+SEANCE_DESK_CHECKPOINTS = ["SeanceDesk.Step01", "SeanceDesk.Step03", "SeanceDesk.Step06", "SeanceDesk.Step09",
+                           "SeanceDesk.Step14", "SeanceDesk.Step15", "SeanceDesk.Step11", "SeanceDesk.Step12",
+                           "SeanceDesk.Step13"]
+# The checkpoints before the continued run's point (just after the combination).
+SEANCE_DESK_BEFORE_CONTINUE = 6
 SEANCE_DESK_HOST = "Seance.Desk.Graph"
 SEANCE_DESK_FLAGS = ["PickupCutsceneDone", "Item17Hidden", "Item2Hidden", "Item10Hidden", "CombinationTaken",
                      "WatchedFace1Seen", "WatchedFace2Seen", "Item12Solved"]
@@ -8582,15 +8586,18 @@ def seance_desk_flags(home):
 
 
 def seance_desk_expected_flags(taken):
-    return dict((f, "true" if f == "CombinationTaken" and taken else "false") for f in SEANCE_DESK_FLAGS)
+    # The gate's three flags set, the fourth cutscene's and the hint-set gate's not; the guard when taken.
+    gate = ("Item2Hidden", "Item10Hidden", "Item17Hidden")
+    return dict((f, "true" if f in gate or (f == "CombinationTaken" and taken) else "false")
+                for f in SEANCE_DESK_FLAGS)
 
 
 def case_seance_desk(args):
     # The desk generated twice to the same bytes and played twice by its replay to "End": the
     # checkpoints in order, "End" once, no error, no input block at a moment; the same SHA-1 every
     # frame written (one in LAB_COMPARED_EVERY) and the same save folders; slot 0 holds the checkpoints,
-    # the combination's guard (and no other flag), the wrong-state item still carried, the fourth
-    # receiver locked.
+    # the gate's three flags and the combination's guard (and no other flag), the wrong-state item
+    # still carried, the fourth receiver locked.
     folder = generations_alike(args, "seance-desk")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     frames = moments["end"] + 5
@@ -8623,7 +8630,8 @@ def case_seance_desk_continue(args):
     home = os.path.join(args.work, "home")
     reached, _, output = seance_desk_run(args, folder, "to the combination", "seance-desk.touches",
                                          moments["combination"] + 2, home)
-    check(reached == SEANCE_DESK_CHECKPOINTS[:3], "to the combination: the checkpoints reached: %r" % reached, output)
+    check(reached == SEANCE_DESK_CHECKPOINTS[:SEANCE_DESK_BEFORE_CONTINUE],
+          "to the combination: the checkpoints reached: %r" % reached, output)
     ids, flags, _ = seance_desk_flags(home)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
     runs = []
@@ -8637,7 +8645,8 @@ def case_seance_desk_continue(args):
         save = os.path.join(again, "tarvo3d", "Documents", "slot0.save")
         check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
               output)
-        check(reached == SEANCE_DESK_CHECKPOINTS[3:], "continued %d reached %r" % (n, reached), output)
+        check(reached == SEANCE_DESK_CHECKPOINTS[SEANCE_DESK_BEFORE_CONTINUE:],
+              "continued %d reached %r" % (n, reached), output)
         check(ends == 1, "continued %d: \"End\" was raised %d times" % (n, ends), output)
         runs.append((again, out))
     expect_runs_alike([run[1] for run in runs], [run[0] for run in runs])

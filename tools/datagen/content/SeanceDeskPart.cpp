@@ -11,8 +11,8 @@
 // and the replay's input driver. The broken variant renames switch 6, and leaves the lettering's board
 // reference (its own name) without its typewriter and the second-line read's without its board.
 // The replay (seance-desk.touches, .moments, and the -continue run from after the combination) calls
-// "Begin", drops the solved item 14 on the third receiver in the wrong state (it stays), activates the
-// switches and turns them one by one (each turn but the last a wrong combination), takes the solved
+// "Begin", drops the solved item 14 on the third receiver in the wrong state (it stays), hides the
+// gate's three pieces (its three cutscenes), activates the switches and turns them one by one (each turn but the last a wrong combination), takes the solved
 // item 8 to the second receiver (its mechanism) and the solved item 4 to the fourth (its chain to
 // "End").
 #include "Game/Camera/VisibilityController.h"
@@ -123,7 +123,7 @@ const char* const kButtons[] = {
     kDeskPart28,       kDeskPart29,       kDeskPart30,       kDeskPart31,       kDeskPart32,       kDeskPart34,
     kDeskPart42,       kDeskLockedItem1,  kDeskLockedItem2,  kDeskLockedItem3};
 // The items the replay's first steps touch start active.
-const char* const kActiveButtons[] = {kDeskSolvedItem5};
+const char* const kActiveButtons[] = {kDeskSolvedItem5, kDeskSolvedItem2, kDeskSolvedItem10, kDeskSolvedItem17};
 // Hint sets the graph selects: the riddle steps' three on part 28, the hint-set gate's second on 16.
 const std::pair<const char*, int> kHintSets[] = {{kDeskPart28, 3}, {kDeskSolvedItem16, 2}};
 struct ClipOn
@@ -340,7 +340,7 @@ bool DeskBuild(Room& room, int fault)
 
 // The replay's timings in frames of 1/60 s: a finger's travel up a switch, and what the chains take.
 constexpr float kSwitchTravel = -150.0f;
-constexpr int kSwitchFrames = 20, kSwitchSettleFrames = 60;
+constexpr int kSwitchFrames = 20, kSwitchSettleFrames = 60, kCutsceneFrames = 240;
 
 std::map<std::string, std::string> DeskObjects(const Built&)
 {
@@ -348,7 +348,8 @@ std::map<std::string, std::string> DeskObjects(const Built&)
         {"receiver2", kDeskReceiver2}, {"receiver3", kDeskReceiver3}, {"receiver4", kDeskReceiver4},
         {"item8", kDeskSolvedItem8},   {"item4", kDeskSolvedItem4},   {"item5", kDeskSolvedItem5},
         {"switch1", kDeskSwitch1},     {"switch3", kDeskSwitch3},     {"switch4", kDeskSwitch4},
-        {"switch7", kDeskSwitch7},
+        {"switch7", kDeskSwitch7},     {"item2", kDeskSolvedItem2},   {"item10", kDeskSolvedItem10},
+        {"item17", kDeskSolvedItem17},
     };
 }
 
@@ -368,6 +369,12 @@ std::vector<Playthrough::Step> DeskSteps(const Built&)
         {Wait(10), Message(host + " CallInput Begin"), Wait(10), Moment("begun")},
         // The solved item 14 on the third receiver: the wrong state's text; it stays in the strip.
         {HudDrag("slot0", "receiver3", face, 22), Wait(20), Moment("wrong-state")},
+        // The three pieces of the gate hidden in the order 2, 10, 17: the first cutscene with the solved item 14
+        // given again (checkpoint 3), the second with it (6: the fourth cutscene not seen yet), the third at
+        // once without it, its sound 3.25 s later (9).
+        {Tap("item2", face, 2), Wait(kCutsceneFrames), Moment("first-cutscene")},
+        {Tap("item10", face, 2), Wait(kCutsceneFrames), Moment("second-cutscene")},
+        {Tap("item17", face, 2), Wait(kCutsceneFrames), Moment("third-cutscene")},
         // The solved item 5: the switches' animation, then the switches active (checkpoint 14).
         {Tap("item5", face, 2), Wait(60), Moment("switches-active")},
         // Four switches thrown on; each turn before the last tests a wrong combination.
