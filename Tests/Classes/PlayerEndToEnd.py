@@ -8549,15 +8549,16 @@ def case_game(args):
 
 # The Seance desk (variant seance-desk, objects named from Game/Graphs/Seance/SeanceData.def) at 1/60 s
 # a frame: "Begin" by the graph-input driver's message line (checkpoint 1), the solved item 14 dropped on
-# the third receiver in the wrong state (it stays), the gate's three pieces hidden in the order of its
+# the third receiver in the wrong state (it stays), the board's second word typed first (out of order:
+# the camera to the board, its lettering step, 17), the gate's three pieces hidden in the order of its
 # flags 2, 10, 17 (the three cutscenes: 3, 6 and 9), the switches brought into play (14) and thrown one
 # by one to the right combination (15), the solved item 8 taken (11) and on the second receiver (its
 # mechanism), the solved item 4 taken (12) and on the fourth receiver (13 and "End").
-SEANCE_DESK_CHECKPOINTS = ["SeanceDesk.Step01", "SeanceDesk.Step03", "SeanceDesk.Step06", "SeanceDesk.Step09",
-                           "SeanceDesk.Step14", "SeanceDesk.Step15", "SeanceDesk.Step11", "SeanceDesk.Step12",
-                           "SeanceDesk.Step13"]
+SEANCE_DESK_CHECKPOINTS = ["SeanceDesk.Step01", "SeanceDesk.Step17", "SeanceDesk.Step03", "SeanceDesk.Step06",
+                           "SeanceDesk.Step09", "SeanceDesk.Step14", "SeanceDesk.Step15", "SeanceDesk.Step11",
+                           "SeanceDesk.Step12", "SeanceDesk.Step13"]
 # The checkpoints before the continued run's point (just after the combination).
-SEANCE_DESK_BEFORE_CONTINUE = 6
+SEANCE_DESK_BEFORE_CONTINUE = 7
 SEANCE_DESK_HOST = "Seance.Desk.Graph"
 SEANCE_DESK_FLAGS = ["PickupCutsceneDone", "Item17Hidden", "Item2Hidden", "Item10Hidden", "CombinationTaken",
                      "WatchedFace1Seen", "WatchedFace2Seen", "Item12Solved"]
@@ -8657,10 +8658,11 @@ def case_seance_desk_continue(args):
 
 def case_seance_desk_broken(args):
     # Bad scene data played by the whole replay (seance-desk-broken: switch 6 named otherwise, the riddle
-    # board without its typewriter): the combination's first test finds no switch and warns once naming
-    # its node, so the combination is never taken; the second-line read finds no typewriter, warns once
-    # naming the board and goes on with its cached flag to checkpoint 14; every other checkpoint and "End"
-    # follow; no crash, no error.
+    # board without its typewriter, which stands on an object of its own): the combination's first test
+    # finds no switch and warns once naming its node, so the combination is never taken; the word typed
+    # out of order is heard by no graph; the second-line read finds no typewriter, warns once naming the
+    # board and goes on with its cached flag to checkpoint 14; every other checkpoint and "End" follow;
+    # no crash, no error.
     folder = generate(args, "seance-desk-broken")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     home = os.path.join(args.work, "home")
@@ -8669,7 +8671,7 @@ def case_seance_desk_broken(args):
           "the missing switch was not warned about once", output)
     check(output.count(skipped_step_warning("Seance.Desk.RiddleBoard", "PuzzleItemTypewriter")) == 1,
           "the board's read was not warned about once", output)
-    expected = [c for c in SEANCE_DESK_CHECKPOINTS if c != "SeanceDesk.Step15"]
+    expected = [c for c in SEANCE_DESK_CHECKPOINTS if c not in ("SeanceDesk.Step15", "SeanceDesk.Step17")]
     check(reached == expected, "the broken desk reached %r" % reached, output)
     check(ends == 1, "\"End\" was raised %d times" % ends, output)
     _, flags, _ = seance_desk_flags(home)

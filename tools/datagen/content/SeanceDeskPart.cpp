@@ -2,23 +2,25 @@
 // every name the Seance_Desk graph looks up (Game/Graphs/Seance/SeanceData.def) on exactly one object
 // with its role's components, in rows before the main camera: the five receivers (the first, third and
 // fifth wait for "Begin", the second hidden until the graph shows it, the fourth active), the eight
-// switches (inactive until the switches' animation), the riddle board, the pickup and the three held
-// items (the solved item 14 in the inventory, the solved items 8 and 4 to take: the 4th locked until
-// the second receiver's mechanism), the solved, hint and state items, the three locked pieces with
-// their colliders, the clips on their targets, the sound sources, the five cutscenes with the
-// controller's object and one camera, and the graph's 19 faces (nine locked until "Begin"), which all
-// look from the main camera's place and own every object. The host carries the graph with its saver
-// and the replay's input driver. The broken variant renames switch 6, and leaves the lettering's board
-// reference (its own name) without its typewriter and the second-line read's without its board.
+// switches (inactive until the switches' animation), the pickup and the three held items (the solved
+// item 14 in the inventory, the solved items 8 and 4 to take: the 4th locked until the second
+// receiver's mechanism), the solved, hint and state items, the three locked pieces with their
+// colliders, the clips on their targets, the sound sources, the five cutscenes with the controller's
+// object and one camera, and the graph's 19 faces (nine locked until "Begin"), which all look from the
+// main camera's place and own every object. The riddle board is a typewriter (the mechanisms-c room's,
+// MechanismsCTypewriterPart.h) at the right, its wheel on 'H', its words "AB" and "HH". The host
+// carries the graph with its saver and the replay's input driver. The broken variant renames switch 6
+// and makes the board a plain item, its typewriter on an object of its own the graph does not name.
 // The replay (seance-desk.touches, .moments, and the -continue run from after the combination) calls
-// "Begin", drops the solved item 14 on the third receiver in the wrong state (it stays), hides the
-// gate's three pieces (its three cutscenes), activates the switches and turns them one by one (each turn but the last a wrong combination), takes the solved
-// item 8 to the second receiver (its mechanism) and the solved item 4 to the fourth (its chain to
-// "End").
+// "Begin", drops the solved item 14 on the third receiver in the wrong state (it stays), types "HH"
+// first (out of order), hides the gate's three pieces (its three cutscenes), activates the switches
+// and turns them one by one (each turn but the last a wrong combination), takes the solved item 8 to
+// the second receiver (its mechanism) and the solved item 4 to the fourth (its chain to "End").
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Seance/Seance_Desk.graph.h"
+#include "Game/Objects/DoorsAndRelays.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
 #include "Game/Objects/InventoryManager.h"
@@ -27,13 +29,22 @@
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTypewriter.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTypewriterButton.h"
+#include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Typewriter/CarriageFeed.h"
+#include "Game/UI/Typewriter/PlatenRotator.h"
+#include "Game/UI/Typewriter/PrintedTextDisplay.h"
+#include "Game/UI/Typewriter/SwingArm.h"
+#include "Game/UI/Widgets/LabelWidget.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/GameBehaviour.h"
+#include "tools/datagen/content/MechanismsCTypewriterPart.h"
 #include "tools/datagen/content/SeanceRoom.h"
 
 #include <map>
@@ -75,14 +86,35 @@ enum Own : size_t
     kSolvedEvent,
     kDropEvent,
     kLockedEvent,
+    // The riddle board's typewriter parts.
+    kRelay,
+    kWheel,
+    kHammerKey,
+    kTypewriterKey,
+    kSwingArm,
+    kCarriage,
+    kPlaten,
+    kPaper,
     kOwnCount
 };
+// The riddle board: a typewriter at the right of the rows (its boxes "<board>.Wheel", ".HammerKey", ...),
+// its wheel on 'H'. Its words: the first "AB", the second "HH", which the replay types first (out of
+// order); neither has an answer to type.
+constexpr Vector3f kBoardOrigin{8.9f, -1.0f, 0.0f};
+constexpr float kBoardScale = 0.6f;
+const char* const kBoardWords[] = {"AB", "HH"};
+// The typewriter's object: the board's (the broken room's board is a plain item, its typewriter on an
+// object of its own beside it, which the graph does not name).
+const char* BoardMachine(int fault)
+{
+    return fault == kBroken ? "Seance.Desk.RiddleBoard.Machine" : kDeskRiddleBoard;
+}
 
 // The rows before the camera: the receivers and the held items high, the switches low enough for a
 // finger's travel up; the HUD strip keeps the bottom. Each name once, in its row from the left.
 const std::vector<std::vector<const char*>> kRows = {
     {kDeskReceiver1, kDeskReceiver2, kDeskReceiver3, kDeskReceiver4, kDeskReceiver5, kDeskSolvedItem8, kDeskSolvedItem4,
-     kDeskSolvedItem5, kDeskPickup, kDeskRiddleBoard, kDeskSolvedItem14},
+     kDeskSolvedItem5, kDeskPickup, kDeskSolvedItem14},
     {kDeskPart27, kDeskPart28, kDeskPart29, kDeskPart30, kDeskPart31, kDeskPart32, kDeskPart34, kDeskPart42,
      kDeskPart12, kDeskPart25, kDeskPart26},
     {kDeskSolvedItem1, kDeskSolvedItem2, kDeskSolvedItem3, kDeskSolvedItem6, kDeskSolvedItem7, kDeskSolvedItem9,
@@ -160,17 +192,19 @@ std::map<std::string, Vector3f> Layout()
     return at;
 }
 
-bool DeskShapes(SmokeRoom::Content& out, int)
+bool DeskShapes(SmokeRoom::Content& out, int fault)
 {
+    // The board: the typewriter's boxes (in the broken room a plain box without its typewriter).
+    if (!MechanismsCTypewriterPart::AddShapes(out, BoardMachine(fault), kBoardOrigin, kBoardScale) ||
+        (fault == kBroken &&
+         Box(out, kDeskRiddleBoard, kBoardOrigin + Vector3f(0.0f, 2.2f, 0.0f), kItemSize, kBoardRgb, true) == nullptr))
+        return false;
     const std::map<std::string, Vector3f> layout = Layout();
     for (const auto& [name, at] : layout)
     {
         const bool receiver = name.find("Receiver") != std::string::npos;
         const bool sw = name.find("Switch") != std::string::npos;
-        const float(&rgb)[3] = receiver                   ? kReceiverRgb
-                               : sw                       ? kSwitchRgb
-                               : name == kDeskRiddleBoard ? kBoardRgb
-                                                          : kItemRgb;
+        const float(&rgb)[3] = receiver ? kReceiverRgb : sw ? kSwitchRgb : kItemRgb;
         // The clips' targets and the sounds' sources take no touch; every item does.
         const bool touched = name.find("Part") == std::string::npos || name == kDeskPart8;
         if (Box(out, name.c_str(), at, kItemSize, rgb, touched) == nullptr)
@@ -209,6 +243,50 @@ Game::PuzzleItem* Hinted(Game::PuzzleItem* item, const char* name, int sets = 0)
         item->hintSets->Add(qv::New<Game::PuzzleItemHintSet>());
     item->hintAvailable = false;
     return item;
+}
+
+// The typewriter on its boxes, its scripts the frame's and the corner's.
+bool BuildBoard(Room& room, int fault)
+{
+    const std::pair<const qv::TypeInfo*, size_t> scripts[] = {
+        {&Game::TouchReceiver::s_Type, kTouchReceiver},
+        {&Game::LabelWidget::s_Type, kLabel},
+        {&Game::MessageRelay::s_Type, kRelay},
+        {&Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type, kWheel},
+        {&Game::PuzzleItemTypewriterHammerButton::s_Type, kHammerKey},
+        {&Game::PuzzleItemTypewriterButton::s_Type, kTypewriterKey},
+        {&Game::SwingArm::s_Type, kSwingArm},
+        {&Game::CarriageFeed::s_Type, kCarriage},
+        {&Game::PlatenRotator::s_Type, kPlaten},
+        {&Game::PrintedTextDisplay::s_Type, kPaper},
+        {&Game::PuzzleItemTypewriter::s_Type, kBoard},
+    };
+    MechanismsCTypewriterPart::Rig rig;
+    rig.add = [&](GameObject& go, const qv::TypeInfo& type) -> ScriptingObjectPtr
+    {
+        for (const auto& [t, script] : scripts)
+            if (t == &type)
+                return room.Add(go, script);
+        room.Fail(std::string("the board has no script ") + type.name);
+        return nullptr;
+    };
+    rig.ok = [&] { return room.Ok(); };
+    rig.make = [&](const std::string& name, Vector3f at) -> GameObject& { return room.Plain(name.c_str(), at); };
+    std::string error;
+    Game::PuzzleItemTypewriter* board = MechanismsCTypewriterPart::BuildTypewriter(
+        rig, room.Shapes(), BoardMachine(fault), kBoardOrigin, kBoardScale, true, error);
+    if (board == nullptr)
+        return room.Ok() ? room.Fail("the riddle board: " + error) : false;
+    board->SetState(1);
+    Hinted(board, kDeskRiddleBoard);
+    for (size_t i = 0; i < std::size(kBoardWords); ++i)
+    {
+        qv::Ref<Game::PuzzleItemTypewriter::Word> word = qv::New<Game::PuzzleItemTypewriter::Word>();
+        word->wordKey = System::String::FromUtf8(kBoardWords[i]);
+        word->number = int32_t(i) + 1;
+        board->words->Add(word);
+    }
+    return room.Ok();
 }
 
 bool DeskBuild(Room& room, int fault)
@@ -274,7 +352,10 @@ bool DeskBuild(Room& room, int fault)
         sw->maxSpeed = 720.0f;
     }
     // The riddle board (in the broken room a plain item without its typewriter).
-    Hinted(room.Item(kDeskRiddleBoard, fault == kBroken ? kButton : kBoard, 1), kDeskRiddleBoard);
+    if (fault == kBroken)
+        Hinted(room.Item(kDeskRiddleBoard, kButton, 1), kDeskRiddleBoard);
+    if (!BuildBoard(room, fault))
+        return false;
     // The pickup and the plain items.
     Hinted(room.Item<Game::InventoryItemPickup>(kDeskPickup, kPickup, 1), kDeskPickup);
     for (const char* name : kButtons)
@@ -342,14 +423,24 @@ bool DeskBuild(Room& room, int fault)
 constexpr float kSwitchTravel = -150.0f;
 constexpr int kSwitchFrames = 20, kSwitchSettleFrames = 60, kCutsceneFrames = 240;
 
-std::map<std::string, std::string> DeskObjects(const Built&)
+std::map<std::string, std::string> DeskObjects(const Built& built)
 {
     return {
-        {"receiver2", kDeskReceiver2}, {"receiver3", kDeskReceiver3}, {"receiver4", kDeskReceiver4},
-        {"item8", kDeskSolvedItem8},   {"item4", kDeskSolvedItem4},   {"item5", kDeskSolvedItem5},
-        {"switch1", kDeskSwitch1},     {"switch3", kDeskSwitch3},     {"switch4", kDeskSwitch4},
-        {"switch7", kDeskSwitch7},     {"item2", kDeskSolvedItem2},   {"item10", kDeskSolvedItem10},
+        {"receiver2", kDeskReceiver2},
+        {"receiver3", kDeskReceiver3},
+        {"receiver4", kDeskReceiver4},
+        {"item8", kDeskSolvedItem8},
+        {"item4", kDeskSolvedItem4},
+        {"item5", kDeskSolvedItem5},
+        {"switch1", kDeskSwitch1},
+        {"switch3", kDeskSwitch3},
+        {"switch4", kDeskSwitch4},
+        {"switch7", kDeskSwitch7},
+        {"item2", kDeskSolvedItem2},
+        {"item10", kDeskSolvedItem10},
         {"item17", kDeskSolvedItem17},
+        {"hammer", std::string(BoardMachine(built.fault)) + ".HammerKey"},
+        {"return", std::string(BoardMachine(built.fault)) + ".ReturnKey"},
     };
 }
 
@@ -369,6 +460,11 @@ std::vector<Playthrough::Step> DeskSteps(const Built&)
         {Wait(10), Message(host + " CallInput Begin"), Wait(10), Moment("begun")},
         // The solved item 14 on the third receiver: the wrong state's text; it stays in the strip.
         {HudDrag("slot0", "receiver3", face, 22), Wait(20), Moment("wrong-state")},
+        // The second word typed first ("HH": the hammer key twice, then the return key): out of order, the
+        // camera to the board's face, the board types on (nothing left: its message is finished at once, its
+        // animation, a second later the camera to the next face), checkpoint 17.
+        {Tap("hammer", face, 3), Wait(10), Tap("hammer", face, 3), Wait(10), Tap("return", face, 3), Wait(300),
+         Moment("out-of-order")},
         // The three pieces of the gate hidden in the order 2, 10, 17: the first cutscene with the solved item 14
         // given again (checkpoint 3), the second with it (6: the fourth cutscene not seen yet), the third at
         // once without it, its sound 3.25 s later (9).
@@ -425,7 +521,10 @@ const SeanceRoom::Corner& SeanceRoom::DeskCorner()
         &Game::Seance_DeskComponent::s_Type,
         {&Game::PuzzleItemReceiveInventory::s_Type, &Game::PuzzleItemButton::s_Type, &Game::PuzzleItemSwitch::s_Type,
          &Game::PuzzleItemTypewriter::s_Type, &Game::Cutscene::s_Type, &Game::PuzzleItemSolvedEvent::s_Type,
-         &Game::InventoryDroppedOnReceiverEvent::s_Type, &Game::LockedTouchEvent::s_Type},
+         &Game::InventoryDroppedOnReceiverEvent::s_Type, &Game::LockedTouchEvent::s_Type, &Game::MessageRelay::s_Type,
+         &Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type, &Game::PuzzleItemTypewriterHammerButton::s_Type,
+         &Game::PuzzleItemTypewriterButton::s_Type, &Game::SwingArm::s_Type, &Game::CarriageFeed::s_Type,
+         &Game::PlatenRotator::s_Type, &Game::PrintedTextDisplay::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Seance/Seance_Desk.literals.inc"
@@ -438,6 +537,6 @@ const SeanceRoom::Corner& SeanceRoom::DeskCorner()
         &DeskReplay,
         &DeskObjects,
         &DeskSteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 8);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 16);
     return corner;
 }
