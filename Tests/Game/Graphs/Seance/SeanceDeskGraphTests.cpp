@@ -44,6 +44,7 @@
 #include "Tests/Game/ScopedInternalCall.h"
 
 #include <functional>
+#include <gc/gc.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -570,6 +571,10 @@ TEST_F(SeanceDeskGraphTest, TheLifecycleSubscribesItsListenersAndHandlersInTwoSt
     graph->logic->Update();
     graph->logic->Update();
     EXPECT_EQ(SceneHandlers(), std::vector<int32_t>(81, 1));
+    // "End" with no subscriber: nothing raised, nothing allocated.
+    const size_t before = GC_get_total_bytes();
+    graph->logic->Relay_End_Raise();
+    EXPECT_EQ(GC_get_total_bytes(), before);
     graph->logic->OnDisable();
     graph->logic->OnDestroy();
     EXPECT_EQ(NodeListeners(), 0);
