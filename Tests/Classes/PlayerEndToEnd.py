@@ -8551,14 +8551,15 @@ def case_game(args):
 # a frame: "Begin" by the graph-input driver's message line (checkpoint 1), the solved item 14 dropped on
 # the third receiver in the wrong state (it stays), the board's second word typed first (out of order:
 # the camera to the board, its lettering step, 17), the gate's three pieces hidden in the order of its
-# flags 2, 10, 17 (the three cutscenes: 3, 6 and 9), the switches brought into play (14) and thrown one
+# flags 2, 10, 17 (the three cutscenes: 3, 6 and 9), a locked piece touched (the not-yet text), the
+# solved item 16 (the locked pieces off, the fourth cutscene half a second later: 4), the switches brought into play (14) and thrown one
 # by one to the right combination (15), the solved item 8 taken (11) and on the second receiver (its
 # mechanism), the solved item 4 taken (12) and on the fourth receiver (13 and "End").
 SEANCE_DESK_CHECKPOINTS = ["SeanceDesk.Step01", "SeanceDesk.Step17", "SeanceDesk.Step03", "SeanceDesk.Step06",
-                           "SeanceDesk.Step09", "SeanceDesk.Step14", "SeanceDesk.Step15", "SeanceDesk.Step11",
-                           "SeanceDesk.Step12", "SeanceDesk.Step13"]
+                           "SeanceDesk.Step09", "SeanceDesk.Step04", "SeanceDesk.Step14", "SeanceDesk.Step15",
+                           "SeanceDesk.Step11", "SeanceDesk.Step12", "SeanceDesk.Step13"]
 # The checkpoints before the continued run's point (just after the combination).
-SEANCE_DESK_BEFORE_CONTINUE = 7
+SEANCE_DESK_BEFORE_CONTINUE = 8
 SEANCE_DESK_HOST = "Seance.Desk.Graph"
 SEANCE_DESK_FLAGS = ["PickupCutsceneDone", "Item17Hidden", "Item2Hidden", "Item10Hidden", "CombinationTaken",
                      "WatchedFace1Seen", "WatchedFace2Seen", "Item12Solved"]

@@ -13,7 +13,8 @@
 // and makes the board a plain item, its typewriter on an object of its own the graph does not name.
 // The replay (seance-desk.touches, .moments, and the -continue run from after the combination) calls
 // "Begin", drops the solved item 14 on the third receiver in the wrong state (it stays), types "HH"
-// first (out of order), hides the gate's three pieces (its three cutscenes), activates the switches
+// first (out of order), hides the gate's three pieces (its three cutscenes), touches a locked piece
+// (its text) and solves the solved item 16 (the fourth cutscene), activates the switches
 // and turns them one by one (each turn but the last a wrong combination), takes the solved item 8 to
 // the second receiver (its mechanism) and the solved item 4 to the fourth (its chain to "End").
 #include "Game/Camera/VisibilityController.h"
@@ -155,7 +156,8 @@ const char* const kButtons[] = {
     kDeskPart28,       kDeskPart29,       kDeskPart30,       kDeskPart31,       kDeskPart32,       kDeskPart34,
     kDeskPart42,       kDeskLockedItem1,  kDeskLockedItem2,  kDeskLockedItem3};
 // The items the replay's first steps touch start active.
-const char* const kActiveButtons[] = {kDeskSolvedItem5, kDeskSolvedItem2, kDeskSolvedItem10, kDeskSolvedItem17};
+const char* const kActiveButtons[] = {kDeskSolvedItem5, kDeskSolvedItem2, kDeskSolvedItem10, kDeskSolvedItem17,
+                                      kDeskSolvedItem16};
 // Hint sets the graph selects: the riddle steps' three on part 28, the hint-set gate's second on 16.
 const std::pair<const char*, int> kHintSets[] = {{kDeskPart28, 3}, {kDeskSolvedItem16, 2}};
 struct ClipOn
@@ -441,6 +443,8 @@ std::map<std::string, std::string> DeskObjects(const Built& built)
         {"item17", kDeskSolvedItem17},
         {"hammer", std::string(BoardMachine(built.fault)) + ".HammerKey"},
         {"return", std::string(BoardMachine(built.fault)) + ".ReturnKey"},
+        {"locked1", kDeskLockedItem1},
+        {"item16", kDeskSolvedItem16},
     };
 }
 
@@ -471,6 +475,10 @@ std::vector<Playthrough::Step> DeskSteps(const Built&)
         {Tap("item2", face, 2), Wait(kCutsceneFrames), Moment("first-cutscene")},
         {Tap("item10", face, 2), Wait(kCutsceneFrames), Moment("second-cutscene")},
         {Tap("item17", face, 2), Wait(kCutsceneFrames), Moment("third-cutscene")},
+        // A locked piece touched while the solved item 16 is unsolved: its text. The solved item 16: the three
+        // locked pieces off, their sound, half a second later the cutscene, then the pickup active (4).
+        {Tap("locked1", face, 2), Wait(20), Moment("not-yet")},
+        {Tap("item16", face, 2), Wait(kCutsceneFrames), Moment("fourth-cutscene")},
         // The solved item 5: the switches' animation, then the switches active (checkpoint 14).
         {Tap("item5", face, 2), Wait(60), Moment("switches-active")},
         // Four switches thrown on; each turn before the last tests a wrong combination.
