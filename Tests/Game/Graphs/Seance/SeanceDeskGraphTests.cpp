@@ -3,7 +3,8 @@
 // after Start, the same 81 after a disable and enable with only the board and the faces looked up
 // again, nothing after OnDestroy), the receivers (wrong states, the second pair's mechanism, the
 // first pair's chain to "End"), the switch combination (once; a wrong or missing switch), the riddle
-// board (an answer out of order, its message finished), the three-flag gate in one order, the two
+// board (an answer out of order, its message finished, a board that lost its typewriter), the
+// three-flag gate in one order, the two
 // delays around their cutscenes, the locked touches and the hint-set gate in every order. Every
 // chain gives the input-block count back.
 #include "Game/Camera/CameraController.h"
@@ -772,6 +773,31 @@ TEST_F(SeanceDeskGraphTest, AnAnswerOutOfOrderTurnsTheCameraToTheBoardWhichTypes
     EXPECT_TRUE(Reached(kDeskCheckpoint17));
     EXPECT_EQ(Blocks(), 0);
     EXPECT_TRUE(asserts.empty());
+}
+
+TEST_F(SeanceDeskGraphTest, ABoardThatLostItsTypewriterSkipsTheLetteringWithOneWarningAndStillSaves)
+{
+    BuildRoom();
+    Place();
+    // The board's typewriter gone after the binding: its last answer out of order still reaches the graph.
+    qv::Ref<Game::PuzzleItemTypewriter> gone = board;
+    TarvoEngine::Object::DestroyImmediate(board);
+    FailedAsserts asserts;
+    for (int round = 0; round < 2; ++round)
+    {
+        Raise(gone.get(), "WordOutOfSequence", Args());
+        FramesUntil([&] { return Blocks() == 0 && Reached(kDeskCheckpoint17); });
+        EXPECT_TRUE(Reached(kDeskCheckpoint17)) << round;
+        EXPECT_FALSE(Playing(kDeskPart37, kDeskClip9)) << "no message to finish";
+        FramesUntil([&] { return Blocks() == 0; });
+    }
+    // Warned once for the reference; the second round's checkpoint is one the progress already holds.
+    const std::string skipped =
+        std::string(kDeskRiddleBoard) + " has no PuzzleItemTypewriter: the graph's step there is skipped";
+    ASSERT_EQ(asserts.size(), 2u);
+    EXPECT_EQ(asserts[0], skipped);
+    EXPECT_NE(asserts[1], skipped);
+    EXPECT_EQ(Blocks(), 0);
 }
 
 TEST_F(SeanceDeskGraphTest, TheBoardsFinishedMessageAnimatesAtOnceAndFocusesASecondLater)
