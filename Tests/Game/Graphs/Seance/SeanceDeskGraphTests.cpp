@@ -4,9 +4,8 @@
 // again, nothing after OnDestroy), the receivers (wrong states, the second pair's mechanism, the
 // first pair's chain to "End"), the switch combination (once; a wrong or missing switch), the riddle
 // board (an answer out of order, its message finished, a board that lost its typewriter), the
-// three-flag gate in one order, the two
-// delays around their cutscenes, the locked touches and the hint-set gate in every order. Every
-// chain gives the input-block count back.
+// three-flag gate in one order, the two delays around their cutscenes, the locked touches and the
+// hint-set gate in every order. Every chain gives the input-block count back.
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/GraphStateSaver.h"
