@@ -8548,8 +8548,9 @@ def case_game(args):
 
 
 # The Seance desk (variant seance-desk, objects named from Game/Graphs/Seance/SeanceData.def) at 1/60 s
-# a frame: "Begin" by the graph-input driver's message line (checkpoint 1), the solved item 14 dropped on
-# the third receiver in the wrong state (it stays), the board's second word typed first (out of order:
+# a frame: "Begin" by the graph-input driver's message line (checkpoint 1), the solved item 14 ("Inked")
+# dropped on the fifth receiver in the wrong state (it stays), then taken by the third (its sound, the
+# receiver off), the board's second word typed first (out of order:
 # the camera to the board, its lettering step, 17), the gate's three pieces hidden in the order of its
 # flags 2, 10, 17 (the three cutscenes: 3, 6 and 9), a locked piece touched (the not-yet text), the
 # solved item 16 (the locked pieces off, the fourth cutscene half a second later: 4), the switches brought into play (14) and thrown one
@@ -8598,8 +8599,8 @@ def case_seance_desk(args):
     # The desk generated twice to the same bytes and played twice by its replay to "End": the
     # checkpoints in order, "End" once, no error, no input block at a moment; the same SHA-1 every
     # frame written (one in LAB_COMPARED_EVERY) and the same save folders; slot 0 holds the checkpoints,
-    # the gate's three flags and the combination's guard (and no other flag), the wrong-state item
-    # still carried, the fourth receiver locked.
+    # the gate's three flags and the combination's guard (and no other flag), the item the third
+    # receiver took carried again, the third and fourth receivers off, the fifth (the wrong state's) on.
     folder = generations_alike(args, "seance-desk")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     frames = moments["end"] + 5
@@ -8616,7 +8617,10 @@ def case_seance_desk(args):
     check(ids == [checkpoint_id(c) for c in SEANCE_DESK_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
     check("Seance.Desk.SolvedItem14" in records.get(("Game Controller", "InventoryManager"), ""),
-          "the item dropped in the wrong state left the inventory", repr(records))
+          "the item the third receiver took is not carried again (the gate gives it back)", repr(records))
+    for receiver, state in (("Receiver3", 0), ("Receiver5", 2)):
+        check("<State>%d</State>" % state in records.get(("Seance.Desk." + receiver, "PuzzleItemReceiveInventory"), ""),
+              "the %s is not saved in state %d" % (receiver, state), repr(records))
     check("<State>0</State>" in records.get(("Seance.Desk.Receiver4", "PuzzleItemReceiveInventory"), ""),
           "the fourth receiver is not saved locked", repr(records))
 

@@ -12,7 +12,8 @@
 // carries the graph with its saver and the replay's input driver. The broken variant renames switch 6
 // and makes the board a plain item, its typewriter on an object of its own the graph does not name.
 // The replay (seance-desk.touches, .moments, and the -continue run from after the combination) calls
-// "Begin", drops the solved item 14 on the third receiver in the wrong state (it stays), types "HH"
+// "Begin", drops the solved item 14 ("Inked") on the fifth receiver in the wrong state (it stays) and
+// then on the third (taken), types "HH"
 // first (out of order), hides the gate's three pieces (its three cutscenes), touches a locked piece
 // (its text) and solves the solved item 16 (the fourth cutscene), activates the switches
 // and turns them one by one (each turn but the last a wrong combination), takes the solved item 8 to
@@ -328,6 +329,8 @@ bool DeskBuild(Room& room, int fault)
         held[h.name] = room.Held(h.name, h.state, h.displayKey);
     if (!room.Ok())
         return false;
+    // The carried item is in the state the third receiver asks for ("Inked"), not the fourth's or fifth's.
+    held[kDeskSolvedItem14]->State = System::String::FromUtf8(kDeskState1);
     room.Give(held[kDeskSolvedItem14]);
     if (auto* v = ScriptOn<Game::VisibilityController>(*room.Object(kDeskSolvedItem14)))
         v->visible = false;
@@ -430,6 +433,7 @@ std::map<std::string, std::string> DeskObjects(const Built& built)
     return {
         {"receiver2", kDeskReceiver2},
         {"receiver3", kDeskReceiver3},
+        {"receiver5", kDeskReceiver5},
         {"receiver4", kDeskReceiver4},
         {"item8", kDeskSolvedItem8},
         {"item4", kDeskSolvedItem4},
@@ -462,8 +466,10 @@ std::vector<Playthrough::Step> DeskSteps(const Built&)
     const std::vector<std::vector<Step>> rows = {
         // "Begin": nine faces unlocked, three receivers active, the first checkpoint.
         {Wait(10), Message(host + " CallInput Begin"), Wait(10), Moment("begun")},
-        // The solved item 14 on the third receiver: the wrong state's text; it stays in the strip.
-        {HudDrag("slot0", "receiver3", face, 22), Wait(20), Moment("wrong-state")},
+        // The solved item 14 on the fifth receiver: the wrong state's text; it stays in the strip.
+        {HudDrag("slot0", "receiver5", face, 22), Wait(20), Moment("wrong-state")},
+        // On the third receiver it is taken: its sound, the solved item 17 active, the receiver off, a save.
+        {HudDrag("slot0", "receiver3", face, 22), Wait(40), Moment("third-receiver")},
         // The second word typed first ("HH": the hammer key twice, then the return key): out of order, the
         // camera to the board's face, the board types on (nothing left: its message is finished at once, its
         // animation, a second later the camera to the next face), checkpoint 17.
