@@ -13,11 +13,11 @@
 // and makes the board a plain item, its typewriter on an object of its own the graph does not name.
 // The replay (seance-desk.touches, .moments, and the -continue run from after the combination) calls
 // "Begin", drops the solved item 14 ("Inked") on the fifth receiver in the wrong state (it stays) and
-// then on the third (taken), types "HH"
-// first (out of order), hides the gate's three pieces (its three cutscenes), touches a locked piece
-// (its text) and solves the solved item 16 (the fourth cutscene), activates the switches
-// and turns them one by one (each turn but the last a wrong combination), takes the solved item 8 to
-// the second receiver (its mechanism) and the solved item 4 to the fourth (its chain to "End").
+// then on the third (taken), types "HH" first (out of order), hides the gate's three pieces (its three
+// cutscenes), touches a locked piece (its text) and solves the solved item 16 (the fourth cutscene),
+// activates the switches and turns them one by one (each turn but the last a wrong combination), takes
+// the solved item 8 to the second receiver (its mechanism) and the solved item 4 to the fourth (its
+// chain to "End").
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
