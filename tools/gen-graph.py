@@ -38,7 +38,9 @@ A file holds one declaration a line (`#` starts a comment):
                                         subscriptions, which the next relay passing it moves
     source NAME LITERAL                 a listener source bound by name in the frame step (Start and
                                         every Update) while it is null: its subscriptions are made
-                                        there, after the handlers are taken off the object bound before
+                                        there, after the handlers are taken off the object bound before;
+                                        `source NAME LITERAL rebind`: the enabling binds it too, first
+                                        (while not registered), so it is heard from OnEnable on
     node NAME CLASS [update|update bool]  a node object; `update`: a driven update every frame;
                                         `update bool`: driven while its active flag is set
     nested NAME GRAPH                   a nested graph logic object (another .graph's NAME); NAME may
@@ -184,6 +186,7 @@ class Graph:
         self.lookups = []  # look-up-only references: (name, literal, line)
         self.chains = []  # chain references: (name, line)
         self.sources = []  # frame-bound listener sources: (name, literal, line)
+        self.rebind_sources = set()  # sources the enabling binds too (`rebind`)
         self.accessors = {}  # name -> (variable, object, class, field, line)
         self.cached = set()  # properties with a property cache
         self.named_handlers = []  # (name, kept, targets, line)
@@ -259,9 +262,11 @@ class Graph:
                 if word == "shown":
                     self.shown.append(m.group(2))
             elif word in ("object", "lookup", "source"):
-                m = re.fullmatch(rf"({IDENT})\s+({IDENT})", rest)
+                m = re.fullmatch(rf"({IDENT})\s+({IDENT})" + (r"(\s+rebind)?" if word == "source" else ""), rest)
                 if not m:
-                    self.fail(n, f"expected '{word} NAME LITERAL'")
+                    self.fail(n, f"expected '{word} NAME LITERAL'" + (" [rebind]" if word == "source" else ""))
+                if word == "source" and m.group(3):
+                    self.rebind_sources.add(m.group(1))
                 declare(m.group(1), word, n)
                 {"object": self.objects, "lookup": self.lookups, "source": self.sources}[word].append(
                     (m.group(1), m.group(2), n))
@@ -979,7 +984,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add(f"void {name}::BindMasterEvents()\n{{")
     for target in dict.fromkeys(a[1] for a in g.accessors.values()):
         c.add(f"    Rebind_{target}();")
-    for sname, literal, n in g.sources:
+    def source_step(sname, literal):
         c.add(f"    if ({sname} == nullptr || !registered)\n    {{")
         # Rebinding to another object first takes the handlers off the one bound before.
         for source, cls in sub_classes:
@@ -998,6 +1003,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             subscribe_lines(source, cls, "add", "                ")
             c.add("            }")
         c.add("        }\n    }")
+
+    for sname, literal, n in g.sources:
+        source_step(sname, literal)
     if master_subs:
         c.add("    if (m_master == nullptr || !registered)\n    {")
         c.add("        m_master = GraphRuntime::GetMasterGameObject();")
@@ -1077,6 +1085,10 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.add("    if (!registered)\n    {")
         c.add("        qv::Ref<TarvoEngine::GameObject> master = GraphRuntime::GetMasterGameObject();")
         c.add(f"        if (master != nullptr && {present})\n            BindMasterEvents();\n    }}")
+    # The sources marked `rebind` are bound by the enabling too (the rebind pass), before the others.
+    for sname, literal, n in g.sources:
+        if sname in g.rebind_sources:
+            source_step(sname, literal)
     c.add("    RebindSceneObjects();\n    registered = true;")
     for nname, _, _ in g.nested:
         c.add(f"    {nname}->OnEnable();")

@@ -8550,6 +8550,142 @@ def case_game(args):
     check(not differing, "%d frames differ between two runs, the first %r" % (len(differing), differing[:1]), output)
 
 
+# The Seance desk (variant seance-desk, objects named from Game/Graphs/Seance/SeanceData.def) at 1/60 s
+# a frame: "Begin" by the graph-input driver's message line (checkpoint 1), the solved item 14 ("Inked")
+# dropped on the fifth receiver in the wrong state (it stays), then taken by the third (its sound, the
+# receiver off), the board's second word typed first (out of order:
+# the camera to the board, its lettering step, 17), the gate's three pieces hidden in the order of its
+# flags 2, 10, 17 (the three cutscenes: 3, 6 and 9), a locked piece touched (the not-yet text), the
+# solved item 16 (the locked pieces off, the fourth cutscene half a second later: 4), the switches brought into play (14) and thrown one
+# by one to the right combination (15), the solved item 8 taken (11) and on the second receiver (its
+# mechanism), the solved item 4 taken (12) and on the fourth receiver (13 and "End").
+SEANCE_DESK_CHECKPOINTS = ["SeanceDesk.Step01", "SeanceDesk.Step17", "SeanceDesk.Step03", "SeanceDesk.Step06",
+                           "SeanceDesk.Step09", "SeanceDesk.Step04", "SeanceDesk.Step14", "SeanceDesk.Step15",
+                           "SeanceDesk.Step11", "SeanceDesk.Step12", "SeanceDesk.Step13"]
+# The checkpoints before the continued run's point (just after the combination).
+SEANCE_DESK_BEFORE_CONTINUE = 8
+SEANCE_DESK_HOST = "Seance.Desk.Graph"
+SEANCE_DESK_FLAGS = ["PickupCutsceneDone", "Item17Hidden", "Item2Hidden", "Item10Hidden", "CombinationTaken",
+                     "WatchedFace1Seen", "WatchedFace2Seen", "Item12Solved"]
+
+
+def seance_desk_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
+    # One run of the desk at 1/60 s frames (lab_clean_run's checks): no input block held at a named
+    # moment; the checkpoints reached, the times "End" was raised and the output.
+    output = lab_clean_run(args, folder, name, touches, frames, home, "1/60", frames_out,
+                           ["--frames-every", str(LAB_COMPARED_EVERY)], fresh, 600)
+    with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
+        named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames]
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    check(sorted(blocks) == sorted(named) and not any(blocks.values()),
+          "%s: the input blocks at the moments are %r" % (name, blocks), output)
+    ends = len(re.findall(r"GraphInputCheck: %s raised End at frame \d+\n" % re.escape(SEANCE_DESK_HOST), output))
+    return re.findall(r"GameProgress: checkpoint (\S+)\n", output), ends, output
+
+
+def seance_desk_flags(home):
+    # Slot 0's checkpoints and the desk's eight flags as its host's saver keeps them.
+    ids, records = lab_kinet_slot(home)
+    saved = records.get((SEANCE_DESK_HOST, "GraphStateSaver"), "")
+    return ids, dict(re.findall(r"<path>\(graph\)</path><name>(\w+)</name><value>(\w+)</value>", saved)), records
+
+
+def seance_desk_expected_flags(taken):
+    # The gate's three flags set, the fourth cutscene's and the hint-set gate's not; the guard when taken.
+    gate = ("Item2Hidden", "Item10Hidden", "Item17Hidden")
+    return dict((f, "true" if f in gate or (f == "CombinationTaken" and taken) else "false")
+                for f in SEANCE_DESK_FLAGS)
+
+
+def case_seance_desk(args):
+    # The desk generated twice to the same bytes and played twice by its replay to "End": the
+    # checkpoints in order, "End" once, no error, no input block at a moment; the same SHA-1 every
+    # frame written (one in LAB_COMPARED_EVERY) and the same save folders; slot 0 holds the checkpoints,
+    # the gate's three flags and the combination's guard (and no other flag), the item the third
+    # receiver took carried again, the third and fourth receivers off, the fifth (the wrong state's) on.
+    folder = generations_alike(args, "seance-desk")
+    moments = read_moments(os.path.join(folder, "seance-desk.moments"))
+    frames = moments["end"] + 5
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-%d" % n)
+        out = os.path.join(args.work, "frames-%d" % n)
+        reached, ends, output = seance_desk_run(args, folder, "run %d" % n, "seance-desk.touches", frames, home, out)
+        check(reached == SEANCE_DESK_CHECKPOINTS, "run %d: the checkpoints reached: %r" % (n, reached), output)
+        check(ends == 1, "run %d: \"End\" was raised %d times" % (n, ends), output)
+        runs.append((home, out))
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], (frames - 1) // LAB_COMPARED_EVERY + 1)
+    ids, flags, records = seance_desk_flags(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
+    check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
+    check("Seance.Desk.SolvedItem14" in records.get(("Game Controller", "InventoryManager"), ""),
+          "the item the third receiver took is not carried again (the gate gives it back)", repr(records))
+    for receiver, state in (("Receiver3", 0), ("Receiver5", 2)):
+        check("<State>%d</State>" % state in records.get(("Seance.Desk." + receiver, "PuzzleItemReceiveInventory"), ""),
+              "the %s is not saved in state %d" % (receiver, state), repr(records))
+    check("<State>0</State>" in records.get(("Seance.Desk.Receiver4", "PuzzleItemReceiveInventory"), ""),
+          "the fourth receiver is not saved locked", repr(records))
+
+
+def case_seance_desk_continue(args):
+    # The replay to just after the combination, then slot 0 continued twice by
+    # seance-desk-continue.touches: the save read back, no second combination chain (its checkpoint
+    # not saved again), the guard as saved, the rest of the checkpoints in order and "End" once; both
+    # continued runs give the same SHA-1 every frame written and the same save folders.
+    folder = generate(args, "seance-desk")
+    moments = read_moments(os.path.join(folder, "seance-desk.moments"))
+    later = read_moments(os.path.join(folder, "seance-desk-continue.moments"))
+    home = os.path.join(args.work, "home")
+    reached, _, output = seance_desk_run(args, folder, "to the combination", "seance-desk.touches",
+                                         moments["combination"] + 2, home)
+    check(reached == SEANCE_DESK_CHECKPOINTS[:SEANCE_DESK_BEFORE_CONTINUE],
+          "to the combination: the checkpoints reached: %r" % reached, output)
+    ids, flags, _ = seance_desk_flags(home)
+    check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
+    runs = []
+    for n in range(2):
+        again = os.path.join(args.work, "home-%d" % n)
+        out = os.path.join(args.work, "frames-%d" % n)
+        shutil.rmtree(again, ignore_errors=True)
+        shutil.copytree(home, again)
+        reached, ends, output = seance_desk_run(args, folder, "continued %d" % n, "seance-desk-continue.touches",
+                                                later["end"] + 5, again, out, fresh=False)
+        save = os.path.join(again, "tarvo3d", "Documents", "slot0.save")
+        check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
+              output)
+        check(reached == SEANCE_DESK_CHECKPOINTS[SEANCE_DESK_BEFORE_CONTINUE:],
+              "continued %d reached %r" % (n, reached), output)
+        check(ends == 1, "continued %d: \"End\" was raised %d times" % (n, ends), output)
+        runs.append((again, out))
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs])
+    ids, flags, _ = seance_desk_flags(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
+    check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
+
+
+def case_seance_desk_broken(args):
+    # Bad scene data played by the whole replay (seance-desk-broken: switch 6 named otherwise, the riddle
+    # board without its typewriter, which stands on an object of its own): the combination's first test
+    # finds no switch and warns once naming its node, so the combination is never taken; the word typed
+    # out of order is heard by no graph; the second-line read finds no typewriter, warns once naming the
+    # board and goes on with its cached flag to checkpoint 14; every other checkpoint and "End" follow;
+    # no crash, no error.
+    folder = generate(args, "seance-desk-broken")
+    moments = read_moments(os.path.join(folder, "seance-desk.moments"))
+    home = os.path.join(args.work, "home")
+    reached, ends, output = seance_desk_run(args, folder, "broken", "seance-desk.touches", moments["end"] + 5, home)
+    check(output.count("Compare Switch State: no switch object for switchSide1\n") == 1,
+          "the missing switch was not warned about once", output)
+    check(output.count(skipped_step_warning("Seance.Desk.RiddleBoard", "PuzzleItemTypewriter")) == 1,
+          "the board's read was not warned about once", output)
+    expected = [c for c in SEANCE_DESK_CHECKPOINTS if c not in ("SeanceDesk.Step15", "SeanceDesk.Step17")]
+    check(reached == expected, "the broken desk reached %r" % reached, output)
+    check(ends == 1, "\"End\" was raised %d times" % ends, output)
+    _, flags, _ = seance_desk_flags(home)
+    check(flags == seance_desk_expected_flags(False), "slot 0 holds the flags %r" % flags)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

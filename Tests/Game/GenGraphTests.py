@@ -90,6 +90,8 @@ MALFORMED = [
     ("an accessor of no variable", 'graph G\nliteral D "d" object\nobject door D\naccessor a v door Some::C.f\n', 4,
      "accessor a: 'v' is no variable"),
     ("a listener source of no literal", "graph G\nsource dial Nope\n", 2, "which no literal line declares"),
+    ("a listener source bound by something else", 'graph G\nliteral D "d" object\nsource dial D later\n', 3,
+     "expected 'source NAME LITERAL' [rebind]"),
     ("an input named after a lifecycle step", "graph G\nnode r GameTest::RecordNode\nrelay r.In()\n"
      "input Start -> r.In\n", 4, "input 'Start' would hide the graph's own Start"),
 ]
