@@ -149,11 +149,15 @@
 #include "Game/VisualScripting/Nodes/FlowNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
+#include "Game/VisualScripting/Nodes/InterpolationNodes.h"
 #include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
+#include "Game/VisualScripting/Nodes/PreferenceNodes.h"
+#include "Game/VisualScripting/Nodes/RandomValueNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Runtime/AnimatorStateRelay.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/Interpolator.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -537,6 +541,13 @@ qv::Assembly* RegisterGameAssembly()
     GAME_GAME_OBJECT_ACTION_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_ENGINE_SERVICE_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_PARTICLE_EMITTER_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_PREFERENCE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_RANDOM_VALUE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_REGISTER_CLASS_(Interpolator)
+    GAME_REGISTER_CLASS_(InterpolationNode)
+#define GAME_REGISTER_INTERPOLATION_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
+    GAME_INTERPOLATION_NODE_ROWS(GAME_REGISTER_INTERPOLATION_ROW_)
+#undef GAME_REGISTER_INTERPOLATION_ROW_
     GAME_FOCUS_AND_FLASH_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_GIVE_AND_WAIT_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_CLASS_)
