@@ -39,6 +39,7 @@ qv::Assembly* RegisterGraphsAssembly()
     if (assembly == nullptr)
         return nullptr;
     qv::RegisterType(assembly, CheckLogNode::s_Type);
+    qv::RegisterType(assembly, CheckValueLogNode::s_Type);
     qv::RegisterType(assembly, HudMessageCheck::s_Type);
     qv::RegisterType(assembly, LoadingScreenCheck::s_Type);
     qv::RegisterType(assembly, MessageBoxCheck::s_Type);

@@ -29,6 +29,7 @@
 #include "Game/Graphs/Check/IndicatorCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
+#include "Game/Graphs/Check/PreferenceRandomCheck.graph.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
@@ -429,6 +430,9 @@ const Variant kVariants[] = {
                      "(tools/datagen/content/MechanismsCRoom.h), the touch-screen controls, the save path's services "
                      "and the room's check, which saves at a fixed frame; its replay in mechanisms-c.touches"
                      "; a typewriter whose keys the replay taps"},
+    {"node-prefs-random", "the default data plus the graph master object, a main camera before a red cube and the "
+                          "preference and random check graph, which counts its runs in the preferences, stores a "
+                          "Vector3 and a Rect, logs three draws after seeding 7 and moves the cube out and back"},
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
@@ -442,6 +446,7 @@ const Variant kVariants[] = {
 #include "Game/Graphs/Boat/Boat.literals.inc"
 #include "Game/Graphs/Check/GameRoomCheck.literals.inc"
 #include "Game/Graphs/Check/GraphStartCheck.literals.inc"
+#include "Game/Graphs/Check/PreferenceRandomCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
 #include "Game/Graphs/Check/SaveCheck.literals.inc"
 #include "Game/Graphs/Check/SliderCheck.literals.inc"
@@ -2972,7 +2977,7 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
         v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
-        v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels")
+        v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels" || v == "node-prefs-random")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box" || v == "hud")
@@ -4264,6 +4269,21 @@ int Generate(const Options& options)
             impostor->views->Data()[1] = cameraless;
             impostor->fadeTime = std::nanf("");
         }
+    }
+
+    // The preference and random check: its room (shared assets and scene objects from 27000), the
+    // master object and the graph's component (scripts 27100 and 27101).
+    SmokeRoom::Content nodeCheckRoom;
+    if (v == "node-prefs-random")
+    {
+        if (!SmokeRoom::BuildNodeCheckRoom(nodeCheckRoom, "PrefsRandom.MainCamera", kPreferenceRandomCheckCubeObject))
+            return 1;
+        placeRoom(nodeCheckRoom, 27000);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 27100, 27200) ||
+            !addScriptObject(kPreferenceRandomCheckCheckObject, &Game::PreferenceRandomCheckComponent::s_Type, 27101,
+                             27203))
+            return 1;
     }
 
     SmokeRoom::Content gameRoom;

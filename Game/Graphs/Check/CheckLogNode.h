@@ -17,6 +17,21 @@ class CheckLogNode final : public LogicNode
     bool get_Out() const { return true; }
 };
 
+// Logs a label with a value (floats as the class library writes them, a vector's components joined
+// by ", ", a Rect's x, y, width and height), or with the frame number, through the information log.
+class CheckValueLogNode final : public LogicNode
+{
+    QV_CLASS(CheckValueLogNode, LogicNode)
+  public:
+    CheckValueLogNode() = default;
+    void LogInt(qv::Ref<System::String> label, int32_t value);
+    void LogVector3(qv::Ref<System::String> label, TarvoEngine::Vector3 value);
+    void LogRect(qv::Ref<System::String> label, TarvoEngine::Rect value);
+    // "LABEL VALUE at frame N".
+    void LogVector3AtFrame(qv::Ref<System::String> label, TarvoEngine::Vector3 value);
+    bool get_Out() const { return true; }
+};
+
 // "X Y px" (one decimal) of a world point on the main camera's screen, "no camera" without one: the
 // place a check reports so a player case can compare it with the drawn picture.
 std::string ScreenPixelsText(TarvoEngine::Vector3 world);

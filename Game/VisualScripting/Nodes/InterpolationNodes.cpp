@@ -7,7 +7,7 @@ QV_DEFINE_TYPE(Game::InterpolationNode, "", "InterpolationNode") {}
 #define GAME_DEFINE_INTERPOLATION_NODE_(Name, Friendly, T, Interpolate, Form)                                          \
     QV_DEFINE_TYPE(Game::Name, "", #Name)                                                                              \
     {                                                                                                                  \
-        DescribeNode(t, Friendly, kInterpolationNodePath);                                                       \
+        DescribeNode(t, Friendly, kInterpolationNodePath);                                                             \
         t.Method<&Game::Name::Update>("Update").Attr(&MetaDrivenUpdate::s_Type);                                       \
     }
 GAME_INTERPOLATION_NODE_ROWS(GAME_DEFINE_INTERPOLATION_NODE_)

@@ -42,8 +42,9 @@ class InterpolationNode : public LogicNode
     bool get_Finished() const { return interpolator->Finished; }
 
   protected:
-    template <class T> void BeginWith(int32_t loopType, bool smooth, int32_t loopCount, float time, float loopDelay,
-                                      T startValue, T endValue, T& start, T& end, T& current, T& outputValue)
+    template <class T>
+    void BeginWith(int32_t loopType, bool smooth, int32_t loopCount, float time, float loopDelay, T startValue,
+                   T endValue, T& start, T& end, T& current, T& outputValue)
     {
         interpolator->Setup(loopType, smooth, loopCount, time, loopDelay);
         start = startValue;
@@ -77,13 +78,12 @@ class InterpolationNode : public LogicNode
 
 // The input sockets of the two forms, in socket order; Stop and Resume read only the Start Value.
 #define GAME_INTERPOLATION_SOCKETS_PLAIN                                                                               \
-    Value startValue, [[maybe_unused]] Value endValue, [[maybe_unused]] float time,                                    \
-        [[maybe_unused]] int32_t loopType, [[maybe_unused]] float loopDelay, [[maybe_unused]] int32_t loopCount,       \
-        Value &outputValue
+    Value startValue, [[maybe_unused]] Value endValue, [[maybe_unused]] float time, [[maybe_unused]] int32_t loopType, \
+        [[maybe_unused]] float loopDelay, [[maybe_unused]] int32_t loopCount, Value &outputValue
 #define GAME_INTERPOLATION_SOCKETS_SMOOTH                                                                              \
-    Value startValue, [[maybe_unused]] Value endValue, [[maybe_unused]] float time,                                    \
-        [[maybe_unused]] int32_t loopType, [[maybe_unused]] float loopDelay, [[maybe_unused]] bool smooth,             \
-        [[maybe_unused]] int32_t loopCount, Value &outputValue
+    Value startValue, [[maybe_unused]] Value endValue, [[maybe_unused]] float time, [[maybe_unused]] int32_t loopType, \
+        [[maybe_unused]] float loopDelay, [[maybe_unused]] bool smooth, [[maybe_unused]] int32_t loopCount,            \
+        Value &outputValue
 #define GAME_INTERPOLATION_SMOOTH_PLAIN false
 #define GAME_INTERPOLATION_SMOOTH_SMOOTH smooth
 

@@ -21,8 +21,8 @@ QV_DEFINE_TYPE(Game::DoesPreferenceKeyExistNode, "", "DoesPreferenceKeyExistNode
 {
     DescribeNode(t, "Does Preference Key Exist", kPreferenceNodePath);
     t.FieldAttr("m_Found", &MetaFriendlyName::s_Type, "Found");
-    t.Method<&Game::DoesPreferenceKeyExistNode::get_NotFound>("get_NotFound").Attr(&MetaFriendlyName::s_Type,
-                                                                                   "Not Found");
+    t.Method<&Game::DoesPreferenceKeyExistNode::get_NotFound>("get_NotFound")
+        .Attr(&MetaFriendlyName::s_Type, "Not Found");
 }
 QV_DEFINE_TYPE(Game::SavePreferencesNode, "", "SavePreferencesNode")
 {
@@ -46,8 +46,8 @@ using TarvoEngine::PlayerPrefs;
 
 qv::Ref<System::String> FormatPreferenceValue(std::span<const float> components)
 {
-    qv::Ref<qv::Array<qv::Ref<System::String>>> pieces = qv::Array<qv::Ref<System::String>>::New(
-        int32_t(components.size()));
+    qv::Ref<qv::Array<qv::Ref<System::String>>> pieces =
+        qv::Array<qv::Ref<System::String>>::New(int32_t(components.size()));
     for (size_t i = 0; i < components.size(); ++i)
         pieces->Data()[i] = System::Single::ToString(components[i]);
     return System::String::Join(System::String::FromUtf16(std::u16string_view(&kPreferenceSeparator, 1)), pieces);

@@ -95,8 +95,8 @@ template <class T> void SetPreferenceText(qv::Ref<System::String> keyName, const
 void WarnPreferenceText(const char* warning);
 // Value from the key's text; a missing key or another number of pieces logs the warning and gives
 // the default; a piece that does not parse raises, leaving Value as it was.
-template <class T> void GetPreferenceText(qv::Ref<System::String> keyName, const T& defaultValue, T& value,
-                                          const char* warning)
+template <class T>
+void GetPreferenceText(qv::Ref<System::String> keyName, const T& defaultValue, T& value, const char* warning)
 {
     float c[PreferenceComponents<T>::kCount];
     if (!ParsePreferenceValue(TarvoEngine::PlayerPrefs::GetString(keyName, System::String::Empty()), c))

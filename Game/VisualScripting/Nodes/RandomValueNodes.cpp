@@ -211,8 +211,8 @@ void SetRandomRotationNode::In(qv::Ref<GameObjectArray> target, float minAngleX,
         WarnNotFinite(kRandomRotationNotFinite);
 }
 
-void SetRandomScaleNode::In(qv::Ref<GameObjectArray> target, float minX, float maxX, float minY, float maxY,
-                            float minZ, float maxZ, bool preserveX, bool preserveY, bool preserveZ, bool uniform)
+void SetRandomScaleNode::In(qv::Ref<GameObjectArray> target, float minX, float maxX, float minY, float maxY, float minZ,
+                            float maxZ, bool preserveX, bool preserveY, bool preserveZ, bool uniform)
 {
     if (target.IsNull())
         qv::ThrowNullReference();

@@ -1775,6 +1775,25 @@ bool BuildCutsceneKitRoom(Content& out, CutsceneKitRoom& kit)
     return true;
 }
 
+bool BuildNodeCheckRoom(Content& out, const char* cameraName, const char* cubeName)
+{
+    Shader* unlit = AddShader(out, {"NodeCheck/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);
+    Mesh* cube = MakeCube();
+    if (unlit == nullptr || cube == nullptr)
+        return false;
+    out.assets.push_back(cube);
+    Material* red =
+        AddColourMaterial(out, unlit, "NodeCheck.Cube",
+                          ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1));
+    if (red == nullptr)
+        return false;
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    AddCamera(out, cameraName, Vector3f(0.0f, 0.0f, -kNodeCheckCameraDistance), kBlack);
+    static_cast<GameObject*>(out.scene[0])->SetTag(5); // "MainCamera"
+    AddMeshObject(out, cubeName, cube, red, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    return true;
+}
+
 bool BuildImpostorRoom(Content& out, int width, int height)
 {
     Shader* unlit = AddShader(out, {"Impostors/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);

@@ -165,6 +165,12 @@ constexpr float kCutsceneCameraDistance = 10.0f;
 constexpr uint8_t kCutsceneTrackClearColor[3] = {0, 0, 128};
 bool BuildCutsceneRoom(Content& out);
 
+// A graph check's room (the node-* variants): the main camera (scene[0..2]) kNodeCheckCameraDistance
+// units before the origin facing +z, clearing black, and a unit unlit cube of kCubeColor at the
+// origin (game object, transform, mesh filter, renderer from scene[3]) that the check graph moves.
+constexpr float kNodeCheckCameraDistance = 10.0f;
+bool BuildNodeCheckRoom(Content& out, const char* cameraName, const char* cubeName);
+
 // The game room's shapes: the main camera (scene[0..2]) kGameRoomCameraDistance units before the
 // origin facing +z, clearing black, and three unlit unit cubes with box colliders (game object,
 // transform, mesh filter, renderer, collider each, from scene[3]): the first face's red cube at the
