@@ -124,7 +124,7 @@ class DeletePreferenceKeyNode final : public OutNode
     void In(qv::Ref<System::String> keyName);
 };
 
-// Found: whether the key existed at the last In (false before the first).
+// Found: whether the key existed at the last In (false before the first); NotFound its negation.
 #define GAME_DOES_PREFERENCE_KEY_EXIST_FIELDS(F) F(private, bool, m_Found, )
 class DoesPreferenceKeyExistNode final : public LogicNode
 {
