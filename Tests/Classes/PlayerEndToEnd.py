@@ -8568,7 +8568,7 @@ def prefs_random_home(args, name, prefs_text=None):
 
 
 def red_centroid(path):
-    # The mean place of the cube's red pixels in a frame (x right, y down), None without any.
+    # The mean place of the red pixels in a frame (x right, y up from the bottom row), None without any.
     with open(path, "rb") as f:
         width, height, rows = decode_png_rgba(f.read())
     xs = ys = count = 0
@@ -8657,6 +8657,53 @@ def case_node_prefs_random_bad(args):
             check(not any(line.startswith(literals["VectorLabel"]) for line in graph), "the vector was written",
                   output)
             check(not any(line.startswith(literals["DrawLabel"]) for line in graph), "the chain went on", output)
+
+
+def case_value_nodes(args):
+    # The value nodes check on the screen of 320 x 180: at the start it logs the last of [1.5, 2,
+    # 40.25], that plus [10, 5.5] (55.75), the sum clamped to 0..50 and a 50 x 32 rectangle at the
+    # screen's bottom right; a tap at frame 60 pushes the resting ball with an impulse of (0, 5, 0)
+    # (mass 1). Its height 30 fixed steps (0.02 s) later matches the fixed-step integration of that
+    # push and gravity (velocity first, then place) from its rest height within 1 % (the floor's
+    # contact lifts it a little in the first step). Frame 90 shows the ball higher on the screen
+    # than frame 58, and a second run gives the same log and the same frames.
+    replay = write_replay(args, "value-nodes.txt", "60 touch 1 began 160 90\n64 touch 1 ended 160 90\n")
+    folder = generate(args, "value-nodes")
+    runs = []
+    for run in (1, 2):
+        frames = os.path.join(args.work, "frames-%d" % run)
+        digests = os.path.join(args.work, "digests-%d.txt" % run)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "100", "--screen-size",
+                                  "320x180", "--touches", replay, "--frames-out", frames, "--frames-at", "58,90",
+                                  "--frame-digests", digests)
+        check(code == 0, "run %d: exit status %d" % (run, code), output)
+        expect_good_run(output, 100)
+        check("Exception" not in output, "run %d: a chain failed" % run, output)
+        graph = re.findall(r"\[Graphs\] value nodes check: (.*)\n", output)
+        check(graph[:4] == ["last 40.25", "sum 55.75", "clamped 50", "screen rect 270, 148, 50, 32"],
+              "run %d: the values %s" % (run, graph[:4]), output)
+        check(graph.count("pushed") == 1, "run %d: the tap did not push once" % run, output)
+        heights = dict((m.group(1), float(m.group(2))) for m in
+                       (re.fullmatch(r"ball height (.*) (-?[0-9.]+)", line) for line in graph) if m is not None)
+        check(set(heights) == {"before the push", "after 30 fixed steps"}, "run %d: heights %s" % (run, heights),
+              output)
+        dt, g, v, y = 0.02, -9.81, 5.0, heights["before the push"]
+        for _ in range(30):
+            v += g * dt
+            y += v * dt
+        got = heights["after 30 fixed steps"]
+        check(abs(got - y) <= 0.01 * abs(y), "run %d: the ball is at %.5f, the integration gives %.5f" % (run, got, y),
+              output)
+        places = [red_centroid(os.path.join(frames, "frame-%06d.png" % n)) for n in (58, 90)]
+        check(None not in places, "run %d: the ball is not drawn" % run, output)
+        check(places[1][1] > places[0][1] + 5, "run %d: the ball did not rise on the screen: %s" % (run, places),
+              output)
+        with open(digests) as f:
+            runs.append((graph, f.read()))
+        shutil.rmtree(frames, ignore_errors=True)
+    check(runs[0][0] == runs[1][0], "the two runs logged %s and %s" % (runs[0][0], runs[1][0]))
+    check(runs[0][1] == runs[1][1], "the two runs drew different frames")
 
 
 def main():

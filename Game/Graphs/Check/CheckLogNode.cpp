@@ -11,6 +11,7 @@
 
 QV_DEFINE_TYPE(Game::CheckLogNode, "", "CheckLogNode") {}
 QV_DEFINE_TYPE(Game::CheckValueLogNode, "", "CheckValueLogNode") {}
+QV_DEFINE_TYPE(Game::CheckFloatListNode, "", "CheckFloatListNode") {}
 
 namespace Game
 {
@@ -40,6 +41,11 @@ void CheckValueLogNode::LogInt(qv::Ref<System::String> label, int32_t value)
     LogLine(label, std::to_string(value));
 }
 
+void CheckValueLogNode::LogFloat(qv::Ref<System::String> label, float value)
+{
+    LogLine(label, FloatsText({value}));
+}
+
 void CheckValueLogNode::LogVector3(qv::Ref<System::String> label, TarvoEngine::Vector3 value)
 {
     LogLine(label, FloatsText({value.x, value.y, value.z}));
@@ -54,6 +60,20 @@ void CheckValueLogNode::LogVector3AtFrame(qv::Ref<System::String> label, TarvoEn
 {
     LogLine(label, FloatsText({value.x, value.y, value.z}) + " at frame " +
                        std::to_string(TarvoEngine::Time::get_frameCount()));
+}
+
+void CheckFloatListNode::Single(float value, qv::Ref<qv::Array<float>>& list)
+{
+    list = CheckFloats({value});
+}
+
+qv::Ref<qv::Array<float>> CheckFloats(std::initializer_list<float> values)
+{
+    qv::Ref<qv::Array<float>> list = qv::Array<float>::New(int32_t(values.size()));
+    int32_t i = 0;
+    for (float v : values)
+        list->Data()[i++] = v;
+    return list;
 }
 
 std::string ScreenPixelsText(TarvoEngine::Vector3 world)
