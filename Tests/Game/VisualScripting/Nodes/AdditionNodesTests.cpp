@@ -124,7 +124,8 @@ TEST_F(AdditionNodesTest, SumsWrapRoundAndCombineAsTheGraphsExpect)
              qv::New<Game::AddVector2Node>()->In(AddendList({Vector2{1, 2}}), AddendList({Vector2{3, 4}}), a);
              qv::New<Game::AddVector2OLDNode>()->In(Vector2{1, 2}, Vector2{3, 4}, b);
              Vector4 c{}, d{};
-             qv::New<Game::AddVector4Node>()->In(AddendList({Vector4{1, 2, 3, 4}}), AddendList({Vector4{1, 1, 1, 1}}), c);
+             qv::New<Game::AddVector4Node>()->In(AddendList({Vector4{1, 2, 3, 4}}), AddendList({Vector4{1, 1, 1, 1}}),
+                                                 c);
              qv::New<Game::AddVector4OLDNode>()->In(Vector4{1, 2, 3, 4}, Vector4{1, 1, 1, 1}, d);
              return SumText({a.x, a.y, b.x, b.y, c.w, d.w});
          },
