@@ -161,6 +161,17 @@ TEST_F(ForceNodesTest, MissingBodiesNullTargetsAndValuesThatAreNotFinite)
         EXPECT_EQ(FailureOf([&] { n.push(nullptr); }), n.raisesOnNull ? "NullReferenceException" : "") << n.name;
     }
 
+    // A destroyed target counts as null.
+    qv::Ref<TarvoEngine::GameObject> gone = Make("Gone");
+    Add<TarvoEngine::Rigidbody>(gone);
+    TarvoEngine::Object::DestroyImmediate(gone);
+    EXPECT_EQ(FailureOf(
+                  [&] {
+                      qv::New<Game::AddForceNode>()->In(gone, {1, 0, 0}, 0, false, {});
+                  }),
+              "NullReferenceException");
+    EXPECT_EQ(FailureOf([&] { qv::New<Game::AddForce2DNode>()->In(gone, {1, 0}, 0); }), "");
+
     LogLines().clear();
     qv::New<Game::AddForceNode>()->In(ball, Vector3{nan, 0, 0}, 0, false, {});
     qv::New<Game::AddForceNode>()->In(ball, Vector3{1, 0, 0}, std::numeric_limits<float>::infinity(), true,
