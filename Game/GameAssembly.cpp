@@ -142,19 +142,28 @@
 #include "Game/VisualScripting/Actions/GiveAndWaitNodes.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
+#include "Game/VisualScripting/Nodes/AdditionNodes.h"
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
 #include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
+#include "Game/VisualScripting/Nodes/ClampNodes.h"
 #include "Game/VisualScripting/Nodes/ComparisonNodes.h"
 #include "Game/VisualScripting/Nodes/EngineServiceNodes.h"
 #include "Game/VisualScripting/Nodes/EventSendingNodes.h"
 #include "Game/VisualScripting/Nodes/FlowNodes.h"
+#include "Game/VisualScripting/Nodes/ForceNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
+#include "Game/VisualScripting/Nodes/InterpolationNodes.h"
+#include "Game/VisualScripting/Nodes/ListAccessNodes.h"
 #include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
+#include "Game/VisualScripting/Nodes/PreferenceNodes.h"
+#include "Game/VisualScripting/Nodes/RandomValueNodes.h"
+#include "Game/VisualScripting/Nodes/RelativeRectNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Runtime/AnimatorStateRelay.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/Interpolator.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -544,6 +553,20 @@ qv::Assembly* RegisterGameAssembly()
     GAME_GAME_OBJECT_ACTION_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_ENGINE_SERVICE_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_PARTICLE_EMITTER_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_PREFERENCE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_RANDOM_VALUE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_REGISTER_CLASS_(Interpolator)
+    GAME_REGISTER_CLASS_(InterpolationNode)
+#define GAME_REGISTER_INTERPOLATION_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
+    GAME_INTERPOLATION_NODE_ROWS(GAME_REGISTER_INTERPOLATION_ROW_)
+#undef GAME_REGISTER_INTERPOLATION_ROW_
+#define GAME_REGISTER_LIST_ACCESS_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
+    GAME_LIST_ACCESS_KINDS(GAME_REGISTER_LIST_ACCESS_ROW_)
+#undef GAME_REGISTER_LIST_ACCESS_ROW_
+    GAME_ADDITION_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_CLAMP_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_RELATIVE_RECT_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_FORCE_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FOCUS_AND_FLASH_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_GIVE_AND_WAIT_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_CLASS_)

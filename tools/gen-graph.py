@@ -65,7 +65,9 @@ A file holds one declaration a line (`#` starts a comment):
     relay NODE.INPUT(ARGS)              the relay of one input socket; an argument is a variable, a
                                         constant (a number, true, false, @LITERAL), `out VAR` /
                                         `ref VAR` (the node writes the variable) or an object list
-                                        `[VAR, ...]` (element k from the k-th variable)
+                                        `[VAR, ...]` (element k from the k-th variable). For a node
+                                        with `update`, `relay NODE.Update(out VAR, ...)` gives its
+                                        driven update's out and ref arguments (no relay of its own)
     call NAME OBJECT CLASS.METHOD(ARGS)  a component-call step, relay NAME.Call: a null OBJECT
                                         raises NullReferenceException, a missing component skips
                                         the call (warned once for the reference, naming the object
@@ -150,6 +152,7 @@ class Relay:
         self.kind = kind  # node, call (target: (object, class, method)) or event
         self.target = target
         self.links = []  # (output, target key, line)
+        self.driven = False  # the arguments of a driven update (NODE.Update), no relay method
 
     def key(self):
         return f"{self.node}.{self.socket}"
@@ -521,6 +524,14 @@ class Graph:
                     self.fail(relay.line, f"argument '{a}' names no literal")
                 if kind == "bad":
                     self.fail(relay.line, f"argument '{a}' is not a variable, a constant or out/ref VARIABLE")
+        for relay in self.relay_order:
+            if relay.kind != "node" or relay.socket != "Update" or nodes.get(relay.node, (None, None))[1] is None:
+                continue
+            relay.driven = True
+            for a in relay.args:
+                kind, value = classify(a)
+                if kind not in ("out", "ref") or value in self.properties:
+                    self.fail(relay.line, f"argument '{a}': a driven update takes only out or ref VARIABLE")
         for node, links in self.update_links.items():
             if node not in nodes or nodes[node][1] != "bool":
                 self.fail(links[0][2], f"link from {node}.Update: {node} is no node with 'update bool'")
@@ -532,6 +543,8 @@ class Graph:
         for target, n in all_links:
             if target not in self.relays:
                 self.fail(n, f"{target} has no relay line")
+            if self.relays[target].driven:
+                self.fail(n, f"{target} is a driven update, which the graph calls every frame: no link target")
         for relay in self.relay_order:
             for output, _, n in relay.links:
                 if relay.kind == "call" and output != "Out":
@@ -828,7 +841,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     h.add("    void OnDestroy();")
     h.add("    void SetRegistered(bool value)\n    {\n        registered = value;\n    }")
     for r in g.relay_order:
-        h.add(f"    void {r.method()}();")
+        if not r.driven:
+            h.add(f"    void {r.method()}();")
     for i, (node, event, _, n) in enumerate(g.handlers):
         h.at(n, f"    void Handle{i}(qv::Ref<System::Object> sender, "
                 f"qv::Ref<HandlerArgsOf<AddedHandlerOf<&{nodes[node][0]}::add_{event}>>> args);")
@@ -1102,21 +1116,27 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add("    BindMasterEvents();")
     for nname, _, _ in g.nested:
         c.add(f"    {nname}->Update();")
+    def update_call(nname):
+        """The driven update's call: its out and ref arguments write the graph's variables."""
+        r = g.relays.get(f"{nname}.Update")
+        args = [classify(a)[1] for a in r.args] if r is not None and r.driven else []
+        return f"{nname}->Update({', '.join(args)})"
+
     for nname, cls, kind, n in g.nodes:
         if kind == "void":
-            guarded(n, f"{nname}->Update();")
+            guarded(n, f"{update_call(nname)};")
     for nname, cls, kind, n in g.nodes:
         if kind != "bool":
             continue
         c.add(f"    if ({nname}_active)\n    {{")
         links = g.update_links.get(nname, [])
         if links:
-            body = f"{nname}_active = {nname}->Update(); if ({nname}_active) {{ "
+            body = f"{nname}_active = {update_call(nname)}; if ({nname}_active) {{ "
             body += " ".join(text.strip().replace("\n", " ") for _, text in run_links(links, nname, ""))
             body += " }"
             guarded(links[0][2], body, "        ")
         else:
-            guarded(n, f"{nname}_active = {nname}->Update();", "        ")
+            guarded(n, f"{nname}_active = {update_call(nname)};", "        ")
         c.add("    }")
     c.add("}\n")
     c.add(f"void {name}::OnDestroy()\n{{")
@@ -1151,6 +1171,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
 
     # Relays.
     for r in g.relay_order:
+        if r.driven:
+            continue
         c.add(f"void {name}::{r.method()}()\n{{")
         if r.kind == "event":
             c.at(r.line, f"    RaiseEvent({r.node}, this, [] {{ return qv::New<GraphEventArgs>(); }});")

@@ -25,6 +25,7 @@
 #include "Game/Graphs/Check/SlidesChaseCheck.h"
 #include "Game/Graphs/Check/SlidesTrackCheck.h"
 #include "Game/Graphs/Check/TypewriterCheck.h"
+#include "Game/Graphs/Check/ValueNodesCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).
@@ -39,6 +40,10 @@ qv::Assembly* RegisterGraphsAssembly()
     if (assembly == nullptr)
         return nullptr;
     qv::RegisterType(assembly, CheckLogNode::s_Type);
+    qv::RegisterType(assembly, CheckValueLogNode::s_Type);
+    qv::RegisterType(assembly, CheckFloatListNode::s_Type);
+    qv::RegisterType(assembly, CheckTouchEvent::s_Type);
+    qv::RegisterType(assembly, BallHeightCheck::s_Type);
     qv::RegisterType(assembly, HudMessageCheck::s_Type);
     qv::RegisterType(assembly, LoadingScreenCheck::s_Type);
     qv::RegisterType(assembly, MessageBoxCheck::s_Type);

@@ -8686,6 +8686,165 @@ def case_seance_desk_broken(args):
     check(flags == seance_desk_expected_flags(False), "slot 0 holds the flags %r" % flags)
 
 
+def prefs_random_literals():
+    # The check graph's literals (its log labels and keys).
+    graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Check",
+                         "PreferenceRandomCheck.graph")
+    with open(graph, encoding="utf-8") as f:
+        return dict(re.findall(r'^literal (\w+) "([^"]*)"', f.read(), re.M))
+
+
+def prefs_random_home(args, name, prefs_text=None):
+    # A home of the case's own, with a preferences file of the given text when there is one.
+    home = os.path.join(args.work, name)
+    shutil.rmtree(home, ignore_errors=True)
+    prefs = os.path.join(home, "tarvo3d", "Library", "Preferences")
+    os.makedirs(prefs)
+    if prefs_text is not None:
+        with open(os.path.join(prefs, "player.prefs"), "w") as f:
+            f.write(prefs_text)
+    return {"XDG_DATA_HOME": home}
+
+
+def red_centroid(path):
+    # The mean place of the red pixels in a frame (x right, y up from the bottom row), None without any.
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    xs = ys = count = 0
+    for y in range(height):
+        row = rows[height - 1 - y]
+        for x in range(width):
+            r, g, b = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+            if r > 200 and g < 60 and b < 60:
+                xs, ys, count = xs + x, ys + y, count + 1
+    return None if count == 0 else (xs / count, ys / count)
+
+
+def case_node_prefs_random(args):
+    # Two runs of the preference and random check on one home. The first finds no count (0), no
+    # stored Vector3 or Rect (each warns once and gives its default), stores the count + 1 and the
+    # two values and saves; the second reads count 1 and the values as they were written. Seeded
+    # with 7 both draw the same three numbers. The cube goes 2 units out and back (1 s each way,
+    # eased): the player's clock stands still in the first frame and moves by the nominal 0.02 s in
+    # the second, then by 1/60, so the outward pass reaches its end in update 61, the turn comes in
+    # update 62, the way back ends in update 121 and Finished comes in update 122 (frame 122), with
+    # the cube at its start. Frame 30 of both runs shows the cube at the same place, right of the
+    # middle where it starts.
+    literals = prefs_random_literals()
+    settings = prefs_random_home(args, "home")
+    folder = generate(args, "node-prefs-random")
+    runs = []
+    for run in (1, 2):
+        frames = os.path.join(args.work, "frames-%d" % run)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "150", "--screen-size",
+                                  "320x180", "--frames-out", frames, "--frames-at", "30,150", settings=settings)
+        check(code == 0, "run %d: exit status %d" % (run, code), output)
+        expect_good_run(output, 150)
+        check("Exception" not in output, "run %d: a chain failed" % run, output)
+        graph = re.findall(r"\[Graphs\] (.*)\n", output)
+        count = [int(line.split()[-1]) for line in graph if line.startswith(literals["CountLabel"] + " ")]
+        check(count == [run - 1], "run %d: the count logged is %s" % (run, count), output)
+        draws = [int(line.split()[-1]) for line in graph if line.startswith(literals["DrawLabel"] + " ")]
+        check(len(draws) == 3 and all(1 <= d <= 100 for d in draws), "run %d: the draws %s" % (run, draws), output)
+        stored = [line[len(literals[label]) + 1:] for label in ("VectorLabel", "RectLabel") for line in graph
+                  if line.startswith(literals[label] + " ")]
+        expected = (["0, 0, 0", "0, 0, 0, 0"] if run == 1 else ["1.5, -2, 0.25", "10, 20, 300, 40"])
+        check(stored == expected, "run %d: stored %s" % (run, stored), output)
+        warnings = [line for line in graph if line.startswith("Get Preference Key (")]
+        check(len(warnings) == (2 if run == 1 else 0), "run %d: the warnings %s" % (run, warnings), output)
+        finished = [re.fullmatch(re.escape(literals["FinishedLabel"]) + r" (.*) at frame (\d+)", line) for line in graph]
+        finished = [m for m in finished if m is not None]
+        check(len(finished) == 1, "run %d: Finished was logged %d times" % (run, len(finished)), output)
+        check(finished[0].group(1) == "0, 0, 0", "run %d: the cube ended at %s" % (run, finished[0].group(1)), output)
+        frame = int(finished[0].group(2))
+        check(abs(frame - 122) <= 1, "run %d: Finished at frame %d, not 122" % (run, frame), output)
+        places = [red_centroid(os.path.join(frames, "frame-%06d.png" % n)) for n in (30, 150)]
+        check(None not in places, "run %d: the cube is not drawn" % run, output)
+        check(abs(places[1][0] - 160) <= 1 and abs(places[1][1] - 90) <= 1,
+              "run %d: the cube is not back in the middle: %s" % (run, places[1]), output)
+        check(places[0][0] > places[1][0] + 5, "run %d: the cube did not move out: %s" % (run, places), output)
+        runs.append((draws, places[0]))
+        shutil.rmtree(frames, ignore_errors=True)
+    check(runs[0][0] == runs[1][0], "the seeded draws differ: %s and %s" % (runs[0][0], runs[1][0]))
+    check(runs[0][1] == runs[1][1], "frame 30 differs: the cube at %s and %s" % (runs[0][1], runs[1][1]))
+
+
+def case_node_prefs_random_bad(args):
+    # Bad preference data: a file cut short is one clear error, and the graph starts as on a fresh
+    # home (count 0, then the rest of its start); a stored Vector3 "a|b|c" fails its Get with the
+    # format failure, logged once for the start's chain, which ends there: the vector is never
+    # logged or written. Neither run crashes.
+    literals = prefs_random_literals()
+    folder = generate(args, "node-prefs-random")
+    whole = ('{"format":"tarvo-prefs","version":2,"values":[{"key":"%s","int":4},'
+             '{"key":"%s","string":"a|b|c"}]}\n' % (literals["CountKey"], literals["VectorKey"]))
+    for name, text in (("cut", whole[:40]), ("letters", whole)):
+        settings = prefs_random_home(args, name, text)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "10", settings=settings)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        expect_good_run(output, 10)
+        graph = re.findall(r"\[Graphs\] (.*)\n", output)
+        if name == "cut":
+            check(output.count("is damaged") == 1, "the cut file was not reported once", output)
+            check(literals["CountLabel"] + " 0" in graph, "the cut file's count is not 0", output)
+            check(sum(line.startswith(literals["DrawLabel"]) for line in graph) == 3, "the start did not go on",
+                  output)
+        else:
+            check(literals["CountLabel"] + " 4" in graph, "the stored count was not read", output)
+            check(output.count("System.FormatException: ") == 1, "the format failure was not logged once", output)
+            check(not any(line.startswith(literals["VectorLabel"]) for line in graph), "the vector was written",
+                  output)
+            check(not any(line.startswith(literals["DrawLabel"]) for line in graph), "the chain went on", output)
+
+
+def case_value_nodes(args):
+    # The value nodes check on the screen of 320 x 180: at the start it logs the last of [1.5, 2,
+    # 40.25], that plus [10, 5.5] (55.75), the sum clamped to 0..50 and a 50 x 32 rectangle at the
+    # screen's bottom right; a tap at frame 60 pushes the resting ball with an impulse of (0, 5, 0)
+    # (mass 1). Its height 30 fixed steps (0.02 s) later matches the fixed-step integration of that
+    # push and gravity (velocity first, then place) from its rest height within 1 % (the floor's
+    # contact lifts it a little in the first step). Frame 90 shows the ball higher on the screen
+    # than frame 58, and a second run gives the same log and the same frames.
+    replay = write_replay(args, "value-nodes.txt", "60 touch 1 began 160 90\n64 touch 1 ended 160 90\n")
+    folder = generate(args, "value-nodes")
+    runs = []
+    for run in (1, 2):
+        frames = os.path.join(args.work, "frames-%d" % run)
+        digests = os.path.join(args.work, "digests-%d.txt" % run)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "100", "--screen-size",
+                                  "320x180", "--touches", replay, "--frames-out", frames, "--frames-at", "58,90",
+                                  "--frame-digests", digests)
+        check(code == 0, "run %d: exit status %d" % (run, code), output)
+        expect_good_run(output, 100)
+        check("Exception" not in output, "run %d: a chain failed" % run, output)
+        graph = re.findall(r"\[Graphs\] value nodes check: (.*)\n", output)
+        check(graph[:4] == ["last 40.25", "sum 55.75", "clamped 50", "screen rect 270, 148, 50, 32"],
+              "run %d: the values %s" % (run, graph[:4]), output)
+        check(graph.count("pushed") == 1, "run %d: the tap did not push once" % run, output)
+        heights = dict((m.group(1), float(m.group(2))) for m in
+                       (re.fullmatch(r"ball height (.*) (-?[0-9.]+)", line) for line in graph) if m is not None)
+        check(set(heights) == {"before the push", "after 30 fixed steps"}, "run %d: heights %s" % (run, heights),
+              output)
+        dt, g, v, y = 0.02, -9.81, 5.0, heights["before the push"]
+        for _ in range(30):
+            v += g * dt
+            y += v * dt
+        got = heights["after 30 fixed steps"]
+        check(abs(got - y) <= 0.01 * abs(y), "run %d: the ball is at %.5f, the integration gives %.5f" % (run, got, y),
+              output)
+        places = [red_centroid(os.path.join(frames, "frame-%06d.png" % n)) for n in (58, 90)]
+        check(None not in places, "run %d: the ball is not drawn" % run, output)
+        check(places[1][1] > places[0][1] + 5, "run %d: the ball did not rise on the screen: %s" % (run, places),
+              output)
+        with open(digests) as f:
+            runs.append((graph, f.read()))
+        shutil.rmtree(frames, ignore_errors=True)
+    check(runs[0][0] == runs[1][0], "the two runs logged %s and %s" % (runs[0][0], runs[1][0]))
+    check(runs[0][1] == runs[1][1], "the two runs drew different frames")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -29,9 +29,12 @@
 #include "Game/Graphs/Check/IndicatorCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
+#include "Game/Graphs/Check/PreferenceRandomCheck.graph.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
+#include "Game/Graphs/Check/ValueNodesCheck.graph.h"
+#include "Game/Graphs/Check/ValueNodesCheck.h"
 #include "Game/Graphs/Tutorial/tutorial.graph.h"
 #include "Game/Objects/AnimationTriggers.h"
 #include "Game/Objects/Face.h"
@@ -429,6 +432,13 @@ const Variant kVariants[] = {
                      "(tools/datagen/content/MechanismsCRoom.h), the touch-screen controls, the save path's services "
                      "and the room's check, which saves at a fixed frame; its replay in mechanisms-c.touches"
                      "; a typewriter whose keys the replay taps"},
+    {"node-prefs-random", "the default data plus the graph master object, a main camera before a red cube and the "
+                          "preference and random check graph, which counts its runs in the preferences, stores a "
+                          "Vector3 and a Rect, logs three draws after seeding 7 and moves the cube out and back"},
+    {"value-nodes", "the default data plus the graph master object, a main camera before a red ball with a rigid "
+                    "body resting on a grey floor, and the value nodes check graph, which logs a list's last "
+                    "element, a sum, its clamp and a screen rectangle at its start and pushes the ball up at each "
+                    "touch (the ball logs its height 30 fixed steps after the first)"},
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
@@ -442,9 +452,11 @@ const Variant kVariants[] = {
 #include "Game/Graphs/Boat/Boat.literals.inc"
 #include "Game/Graphs/Check/GameRoomCheck.literals.inc"
 #include "Game/Graphs/Check/GraphStartCheck.literals.inc"
+#include "Game/Graphs/Check/PreferenceRandomCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
 #include "Game/Graphs/Check/SaveCheck.literals.inc"
 #include "Game/Graphs/Check/SliderCheck.literals.inc"
+#include "Game/Graphs/Check/ValueNodesCheck.literals.inc"
 #undef GRAPH_LITERAL
 
 constexpr int kStreamedTextureCount = 40;
@@ -2975,7 +2987,8 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
         v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
-        v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels")
+        v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels" || v == "node-prefs-random" ||
+        v == "value-nodes")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box" || v == "hud")
@@ -4267,6 +4280,52 @@ int Generate(const Options& options)
             impostor->views->Data()[1] = cameraless;
             impostor->fadeTime = std::nanf("");
         }
+    }
+
+    // The preference and random check: its room (shared assets and scene objects from 27000), the
+    // master object and the graph's component (scripts 27100 and 27101).
+    SmokeRoom::Content nodeCheckRoom;
+    if (v == "node-prefs-random")
+    {
+        if (!SmokeRoom::BuildNodeCheckRoom(nodeCheckRoom, "PrefsRandom.MainCamera", kPreferenceRandomCheckCubeObject))
+            return 1;
+        placeRoom(nodeCheckRoom, 27000);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 27100, 27200) ||
+            !addScriptObject(kPreferenceRandomCheckCheckObject, &Game::PreferenceRandomCheckComponent::s_Type, 27101,
+                             27203))
+            return 1;
+    }
+
+    // The value nodes check: its room (shared assets and scene objects from 27300), the master
+    // object and the graph's component (scripts 27400 and 27401), the ball's height check (27402).
+    SmokeRoom::Content valueNodesRoom;
+    if (v == "value-nodes")
+    {
+        size_t ballIndex = 0;
+        if (!SmokeRoom::BuildValueNodesRoom(valueNodesRoom, "ValueNodes.MainCamera", "ValueNodes.Floor",
+                                            kValueNodesCheckBallObject, ballIndex))
+            return 1;
+        auto& ballObject = *static_cast<GameObject*>(valueNodesRoom.scene[ballIndex]);
+        GameScript* heightScript = CreateGameScriptForClass(&Game::BallHeightCheck::s_Type);
+        Component* height = heightScript == nullptr
+                                ? nullptr
+                                : AddComponent(ballObject, TypeOf<GameBehaviour>(),
+                                               const_cast<qv::TypeInfo*>(&Game::BallHeightCheck::s_Type), &error);
+        if (height == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ball's height check cannot be made: %s\n", error.c_str());
+            return 1;
+        }
+        const int64_t heightID = placeRoom(valueNodesRoom, 27300);
+        level.objects.push_back({heightID, height});
+        scripts->GetScripts().push_back(heightScript->GetInstanceID());
+        assets.objects.push_back({27402, heightScript});
+        level.scripts.push_back({heightID, 1, 27402});
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 27400, 27500) ||
+            !addScriptObject(kValueNodesCheckCheckObject, &Game::ValueNodesCheckComponent::s_Type, 27401, 27503))
+            return 1;
     }
 
     SmokeRoom::Content gameRoom;

@@ -1775,6 +1775,73 @@ bool BuildCutsceneKitRoom(Content& out, CutsceneKitRoom& kit)
     return true;
 }
 
+bool BuildNodeCheckRoom(Content& out, const char* cameraName, const char* cubeName)
+{
+    Shader* unlit = AddShader(out, {"NodeCheck/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);
+    Mesh* cube = MakeCube();
+    if (unlit == nullptr || cube == nullptr)
+        return false;
+    out.assets.push_back(cube);
+    Material* red =
+        AddColourMaterial(out, unlit, "NodeCheck.Cube",
+                          ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1));
+    if (red == nullptr)
+        return false;
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    AddCamera(out, cameraName, Vector3f(0.0f, 0.0f, -kNodeCheckCameraDistance), kBlack);
+    static_cast<GameObject*>(out.scene[0])->SetTag(5); // "MainCamera"
+    AddMeshObject(out, cubeName, cube, red, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    return true;
+}
+
+bool BuildValueNodesRoom(Content& out, const char* cameraName, const char* floorName, const char* ballName,
+                         size_t& ball)
+{
+    Shader* unlit = AddShader(out, {"ValueNodes/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);
+    Mesh* cube = MakeCube();
+    Mesh* sphere = MakeSphere();
+    if (unlit == nullptr || cube == nullptr || sphere == nullptr)
+        return false;
+    out.assets.insert(out.assets.end(), {cube, sphere});
+    Material* grey = AddColourMaterial(out, unlit, "ValueNodes.Floor", ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    Material* red =
+        AddColourMaterial(out, unlit, "ValueNodes.Ball",
+                          ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1));
+    if (grey == nullptr || red == nullptr)
+        return false;
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    AddCamera(out, cameraName, Vector3f(kValueNodesRoomX, kValueNodesCameraHeight, -kNodeCheckCameraDistance), kBlack);
+    static_cast<GameObject*>(out.scene[0])->SetTag(5); // "MainCamera"
+    const struct
+    {
+        const char* name;
+        Mesh* mesh;
+        Material* material;
+        Vector3f at, scale;
+    } shapes[] = {
+        {floorName, cube, grey, Vector3f(kValueNodesRoomX, -0.5f, 0), Vector3f(10, 1, 10)},
+        {ballName, sphere, red, Vector3f(kValueNodesRoomX, kValueNodesBallStart, 0), Vector3f(1, 1, 1)},
+    };
+    for (const auto& shape : shapes)
+    {
+        GameObject& go = shape.mesh == sphere
+                             ? CreateGameObject(shape.name, {"Transform", "MeshFilter", "MeshRenderer",
+                                                             "SphereCollider", "Rigidbody"})
+                             : CreateGameObject(shape.name, {"Transform", "MeshFilter", "MeshRenderer", "BoxCollider"});
+        go.QueryTransform()->SetLocalPositionRotationAndScale(shape.at, Quaternionf::identity(), shape.scale);
+        go.QueryComponent<MeshFilter>()->SetSharedMesh(shape.mesh->GetInstanceID());
+        MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, shape.material->GetInstanceID());
+        if (shape.mesh == sphere)
+            ball = out.scene.size();
+        out.scene.push_back(&go);
+        for (size_t i = 0; i < go.GetComponentCount(); ++i)
+            out.scene.push_back(&go.GetComponentAtIndex(i));
+    }
+    return true;
+}
+
 bool BuildImpostorRoom(Content& out, int width, int height)
 {
     Shader* unlit = AddShader(out, {"Impostors/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);
