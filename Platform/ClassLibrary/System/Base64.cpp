@@ -2,6 +2,7 @@
 // sized from the checked text (never from a claim inside it).
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/ClassLibrary/System/Math.h"
+#include "Platform/Qorvex/Primitives.h"
 #include "Platform/Qorvex/String.h"
 
 #include <cstring>
