@@ -7,6 +7,7 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/Graphs/Form/FormGraph.graph.h"
 #include "Tests/Game/Graphs/Form/FormMaster.graph.h"
 #include "Tests/Game/Graphs/Form/FormProbes.h"
@@ -310,6 +311,33 @@ TEST_F(FormMasterTest, EveryMasterStepReachesItsSubGraphsInTheFanOutOrder)
                                "master unsubscribe"}));
     first->Finish();
     EXPECT_TRUE(Take().empty());
+}
+
+// A name no object carries at Start is bad scene data: asserted and warned about once for the graph
+// and the name, not again when the graph is disabled, enabled and started again; the references of
+// the other names bind as before, and the flag is no saved field.
+TEST_F(FormGraphTest, ANameMissingAtStartIsAssertedAndWarnedOnceForTheGraphAndName)
+{
+    TarvoEngine::Object::DestroyImmediate(other);
+    FailedAsserts asserts;
+    LogLines().clear();
+    graph->Start();
+    graph->set_enabled(false);
+    graph->set_enabled(true);
+    graph->Update();
+    graph->set_enabled(false);
+    graph->Start(); // not registered: every name is looked up again
+    graph->set_enabled(true);
+    EXPECT_EQ(WarningLines(), Strings{"2 FormGraph finds no object named Form Other"});
+    EXPECT_EQ(asserts.size(), 1u);
+    EXPECT_TRUE(logic->Value_other() == nullptr);
+    EXPECT_EQ(logic->Value_door(), door);
+    EXPECT_EQ(HandlersOn(door), 1);
+    // Another graph of the same class reports the name once for itself.
+    qv::Ref<Game::FormGraphComponent> second = Add<Game::FormGraphComponent>(Make("Second Room"));
+    second->Start();
+    EXPECT_EQ(WarningLines().size(), 2u);
+    EXPECT_EQ(asserts.size(), 2u);
 }
 } // namespace
 } // namespace GameTest
