@@ -804,7 +804,9 @@ TEST_P(LabCabinetEmitterTest,
                                   " has no PuzzleItemLaserMirror: the graph's step there is skipped");
     }
     if (kind == 2 && asserts.size() == 1)
+    {
         EXPECT_EQ(asserts[0], std::string("LAB_Cabinet finds no object named ") + kLaserEmitter1Object);
+    }
     // The other inputs still run: the laser sequence reaches its checkpoint.
     graph->logic->LaserAimedAtBeetle();
     FramesUntil([&] { return Last() == Id(kCheckpoint8); });
