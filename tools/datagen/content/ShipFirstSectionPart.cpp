@@ -154,18 +154,21 @@ const ClipOn kClips[] = {
     {kFinalePartClip, kFinalePart, 1.0f},
 };
 
-// The puzzle items as buttons, with the state each starts in and whether it starts hidden.
+// The puzzle items as buttons, with the state each starts in, whether it starts hidden and whether
+// a chain shows or hides it (its visibility controller).
 struct ButtonAt
 {
     const char* name;
     int state;
     bool hidden;
+    bool shown;
 };
 const ButtonAt kButtons[] = {
-    {kFirstItem, 2, false},     {kHintedItem, 2, false},     {kInsertedItem, 0, true},   {kRevealedItem, 0, false},
-    {kFinaleItem, 0, false},    {kSwapItemA1, 2, false},     {kSwapItemA2, 0, true},     {kSwapItemA3, 0, true},
-    {kSwapItemB1, 2, false},    {kSwapItemB2, 0, true},      {kSwapItemB3, 0, true},     {kReleasedItemA, 0, false},
-    {kReceiver3, 0, false},     {kReleasedItemB, 0, false},  {kChestFrontObject, 0, false},
+    {kFirstItem, 2, false, false},     {kHintedItem, 2, false, false},    {kInsertedItem, 0, true, true},
+    {kRevealedItem, 0, false, false},  {kFinaleItem, 0, false, false},    {kSwapItemA1, 2, false, true},
+    {kSwapItemA2, 0, true, true},      {kSwapItemA3, 0, true, true},      {kSwapItemB1, 2, false, true},
+    {kSwapItemB2, 0, true, true},      {kSwapItemB3, 0, true, true},      {kReleasedItemA, 0, false, false},
+    {kReceiver3, 0, false, false},     {kReleasedItemB, 0, false, false}, {kChestFrontObject, 0, false, false},
 };
 
 template <class T> qv::Ref<T> Wrap(Object* o)
@@ -266,9 +269,9 @@ bool Build(Room& room, int fault)
         button->pressAxis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
         button->pressDistance = 0.1f;
         hinted.emplace_back(b.name, button);
-        if (b.hidden)
+        if (b.shown)
             if (auto* visibility = room.Add<Game::VisibilityController>(*room.Object(b.name), kVisibility))
-                visibility->visible = false;
+                visibility->visible = !b.hidden;
     }
     // The receiver, locked until the receiver cutscene; it takes the receiver item. Without its
     // receiving script it is a plain button.
@@ -361,9 +364,9 @@ std::vector<Playthrough::Step> ReplaySteps(const Built& built)
         // The revealed item: the release (checkpoint 1 as the camera starts for the focus face).
         {Tap("revealed-item", reveal, 2), Wait(90), Moment("released")},
         // The chest key taken, its prompt closed (checkpoint 4, "ChestKeyPickedUp").
-        {Tap("chest-key", focus, 2), Wait(78), HudTap("prompt", 2), Wait(20), Moment("key-taken")},
+        {Wait(20), Tap("chest-key", focus, 2), Wait(78), HudTap("prompt", 2), Wait(20), Moment("key-taken")},
         // The finale item: half a second, four shown, the light, two clips, the cutscene, "End".
-        {Tap("finale-item", focus, 2), Wait(120), Look("finale-clips"), Wait(420), Moment("end")},
+        {Tap("finale-item", focus, 2), Wait(120), Look("finale-clips"), Wait(180), Moment("end")},
     };
     std::vector<Step> steps;
     for (const std::vector<Step>& row : rows)
