@@ -28,7 +28,9 @@ A file holds one declaration a line (`#` starts a comment):
     shown var TYPE NAME = VALUE         an exposed variable the component shows as a property over the
                                         logic's (public, so saved) field, not serialized
     object NAME LITERAL                 a scene object bound by name (a Ref<GameObject> variable) with
-                                        a shadow: the object last bound
+                                        a shadow: the object last bound. A name no object carries at
+                                        Start (objects, look-ups, components) is asserted and warned
+                                        about once per graph and name
     lookup NAME LITERAL                 a look-up-only scene object: no shadow, no subscription;
                                         RebindSceneObjects skips it
     component NAME CLASS LITERAL        the CLASS component of a scene object found by name (null when

@@ -8555,8 +8555,8 @@ def case_game(args):
 # dropped (the inserted item shown), the inserted item (the reveal), the revealed item (the release,
 # checkpoint 1), the chest key taken (checkpoint 4, "ChestKeyPickedUp") and the finale item (two clips,
 # the finale cutscene, "End", which the host's driver reports).
-SHIP_FIRST_SECTION_CHECKPOINTS = ["Ship.FirstSection.Checkpoint2", "Ship.FirstSection.Checkpoint3",
-                                  "Ship.FirstSection.Checkpoint1", "Ship.FirstSection.Checkpoint4"]
+SHIP_FIRST_SECTION_CHECKPOINTS = ["firstSectionCheckpoint2", "firstSectionCheckpoint3",
+                                  "firstSectionCheckpoint1", "firstSectionCheckpoint4"]
 SHIP_FIRST_SECTION_HOST = "Ship.FirstSection.Graph"
 
 
@@ -8640,8 +8640,8 @@ def case_ship_first_section(args):
     check(ids == [checkpoint_id(c) for c in SHIP_FIRST_SECTION_CHECKPOINTS], "slot checkpoints %r" % ids)
     inventory = records.get(("Game Controller", "InventoryManager"), "")
     check("<String>Ship.FirstSection.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
-    check("Ship.FirstSection.ReceiverItem" not in inventory, "the receiver item is still held", inventory)
-    check("<Solved>true</Solved>" in records.get(("Ship.FirstSection.Receiver", "PuzzleItemReceiveInventory"), ""),
+    check("Ship.receiverItem" not in inventory, "the receiver item is still held", inventory)
+    check("<Solved>true</Solved>" in records.get(("Ship.shipReceiver", "PuzzleItemReceiveInventory"), ""),
           "the receiver is not saved solved", repr(records))
     saver = records.get((SHIP_FIRST_SECTION_HOST, "GraphStateSaver"), "")
     for flag, value in (("firstFaceVisited", "true"), ("chestFrontKeyUncovered", "false")):
@@ -8713,19 +8713,19 @@ def case_ship_first_section_broken(args):
 
     # A binding warns once: the level's own load binds, and the replay's campaign loads it again.
     output, warned, reached = play(generate_renamed(args, "ship-first-section", "shipReceiver"), "renamed")
-    check(warned == ["Ship_MiniShipFirstSection finds no object named Ship.FirstSection.Receiver"] * 2,
+    check(warned == ["Ship_MiniShipFirstSection finds no object named Ship.shipReceiver"] * 2,
           "renamed: warnings %r" % warned, output)
     check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)
 
     output, warned, reached = play(generate(args, "ship-first-section-no-receive"), "no-receive")
-    check(warned == ["InventoryDroppedOnReceiverEvent: no PuzzleItemReceiveInventory on Ship.FirstSection.Receiver"] * 2,
+    check(warned == ["InventoryDroppedOnReceiverEvent: no PuzzleItemReceiveInventory on Ship.shipReceiver"] * 2,
           "no-receive: warnings %r" % warned, output)
     check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "no-receive: the checkpoints reached %r" % reached, output)
 
     output, warned, reached = play(generate(args, "ship-first-section-no-face-camera"), "no-face-camera")
     # The face says so at each binding too.
-    check(warned == ["Face: no view below Ship.FirstSection.RevealFace"] * 2 +
-          ["Focus On Face: the face Ship.FirstSection.RevealFace has no camera target"],
+    check(warned == ["Face: no view below Ship.revealFace"] * 2 +
+          ["Focus On Face: the face Ship.revealFace has no camera target"],
           "no-face-camera: warnings %r" % warned, output)
     check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "no-face-camera: the checkpoints reached %r" % reached,
           output)

@@ -15,9 +15,8 @@ void ReportUnfoundName(qv::Ref<System::String> (*name)(), bool& warned, const qv
     if (warned)
         return;
     warned = true;
-    GameDebug::AssertAndWarnWithContext(System::String::Concat(System::String::FromUtf8(graph),
-                                                               QV_STR(u" finds no object named "), name()),
-                                        owner);
+    GameDebug::AssertAndWarnWithContext(
+        System::String::Concat(System::String::FromUtf8(graph), QV_STR(u" finds no object named "), name()), owner);
 }
 
 void BindByName(qv::Ref<TarvoEngine::GameObject>& reference, bool registered, qv::Ref<System::String> (*name)(),

@@ -305,15 +305,16 @@ TEST_F(KitGraphTest, AFailingChainLogsOnceWhileTheRaisersOtherHandlersAndTheFram
     // runs) and is logged once; the second handler of the same raise still starts both countdowns.
     // (Its name was warned about at Start, once, on the graph's object.)
     Signals()->Value(1);
-    EXPECT_EQ(LogLines(), (Strings{"2 KitGraph finds no object named No Such Object", "exception NullReferenceException"}));
+    EXPECT_EQ(LogLines(),
+              (Strings{"2 KitGraph finds no object named No Such Object", "exception NullReferenceException"}));
     EXPECT_TRUE(Calls().empty());
     ASSERT_EQ(LogContextIds().size(), 2u);
     EXPECT_EQ(LogContextIds()[1], graph->get_gameObject()->GetInstanceID());
     // The frame: the first countdown's chain fails the same way; the second still updates.
     graph->Update();
     EXPECT_EQ(Calls(), (Strings{"countdown 3", "countdown 3"}));
-    EXPECT_EQ(LogLines(), (Strings{"2 KitGraph finds no object named No Such Object", "exception NullReferenceException",
-                                   "exception NullReferenceException"}));
+    EXPECT_EQ(LogLines(), (Strings{"2 KitGraph finds no object named No Such Object",
+                                   "exception NullReferenceException", "exception NullReferenceException"}));
     // The graph stays subscribed and handles the next event.
     Calls().clear();
     Signals()->Signal();

@@ -102,9 +102,10 @@ const Shape kBoxes[] = {
 };
 
 // The touched items, which every face holds (the board is one).
-const char* const kTouched[] = {kFirstItem,   kHintedItem, kReceiverItem, kShipReceiver, kInsertedItem, kRevealedItem,
-                                kFinaleItem,  kChestKey,   kSwapItemA1,   kSwapItemA2,   kSwapItemA3,   kSwapItemB1,
-                                kSwapItemB2,  kSwapItemB3, kReleasedItemA, kReceiver3,   kReleasedItemB, kChestFrontObject};
+const char* const kTouched[] = {kFirstItem,    kHintedItem,    kReceiverItem,    kShipReceiver, kInsertedItem,
+                                kRevealedItem, kFinaleItem,    kChestKey,        kSwapItemA1,   kSwapItemA2,
+                                kSwapItemA3,   kSwapItemB1,    kSwapItemB2,      kSwapItemB3,   kReleasedItemA,
+                                kReceiver3,    kReleasedItemB, kChestFrontObject};
 
 // The faces: the receiver cutscene's (the start face) straight before the board, the others' views
 // a little apart, so each focus moves the camera; the first face a panel of its own (its collider
@@ -164,11 +165,11 @@ struct ButtonAt
     bool shown;
 };
 const ButtonAt kButtons[] = {
-    {kFirstItem, 2, false, false},     {kHintedItem, 2, false, false},    {kInsertedItem, 0, true, true},
-    {kRevealedItem, 0, false, false},  {kFinaleItem, 0, false, false},    {kSwapItemA1, 2, false, true},
-    {kSwapItemA2, 0, true, true},      {kSwapItemA3, 0, true, true},      {kSwapItemB1, 2, false, true},
-    {kSwapItemB2, 0, true, true},      {kSwapItemB3, 0, true, true},      {kReleasedItemA, 0, false, false},
-    {kReceiver3, 0, false, false},     {kReleasedItemB, 0, false, false}, {kChestFrontObject, 0, false, false},
+    {kFirstItem, 2, false, false},    {kHintedItem, 2, false, false},    {kInsertedItem, 0, true, true},
+    {kRevealedItem, 0, false, false}, {kFinaleItem, 0, false, false},    {kSwapItemA1, 2, false, true},
+    {kSwapItemA2, 0, true, true},     {kSwapItemA3, 0, true, true},      {kSwapItemB1, 2, false, true},
+    {kSwapItemB2, 0, true, true},     {kSwapItemB3, 0, true, true},      {kReleasedItemA, 0, false, false},
+    {kReceiver3, 0, false, false},    {kReleasedItemB, 0, false, false}, {kChestFrontObject, 0, false, false},
 };
 
 template <class T> qv::Ref<T> Wrap(Object* o)
@@ -326,10 +327,10 @@ bool Build(Room& room, int fault)
 std::map<std::string, std::string> ReplayObjects(const Built&)
 {
     return {
-        {"first-face", kFirstFace},         {"first-item", kFirstItem},       {"hinted-item", kHintedItem},
-        {"receiver-item", kReceiverItem},   {"receiver", kShipReceiver},      {"inserted-item", kInsertedItem},
-        {"revealed-item", kRevealedItem},   {"finale-item", kFinaleItem},     {"chest-key", kChestKey},
-        {"swap-a1", kSwapItemA1},           {"swap-a2", kSwapItemA2},         {"swap-b1", kSwapItemB1},
+        {"first-face", kFirstFace},       {"first-item", kFirstItem},   {"hinted-item", kHintedItem},
+        {"receiver-item", kReceiverItem}, {"receiver", kShipReceiver},  {"inserted-item", kInsertedItem},
+        {"revealed-item", kRevealedItem}, {"finale-item", kFinaleItem}, {"chest-key", kChestKey},
+        {"swap-a1", kSwapItemA1},         {"swap-a2", kSwapItemA2},     {"swap-b1", kSwapItemB1},
         {"swap-b2", kSwapItemB2},
     };
 }

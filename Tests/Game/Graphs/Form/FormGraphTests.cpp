@@ -7,10 +7,10 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/GameTestWorld.h"
-#include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/Graphs/Form/FormGraph.graph.h"
 #include "Tests/Game/Graphs/Form/FormMaster.graph.h"
 #include "Tests/Game/Graphs/Form/FormProbes.h"
+#include "Tests/Game/PuzzleTestSupport.h"
 
 #include <gc/gc.h>
 

@@ -272,7 +272,7 @@ class ShipFirstSectionGraphTest : public SaveSceneFixture
     void Drop(const char* item)
     {
         qv::As<Game::PuzzleItemReceiveInventory>(receiver)->DropItem(On<Game::InventoryItem>(item),
-                                                                      TarvoEngine::Vector2{0.5f, 0.5f});
+                                                                     TarvoEngine::Vector2{0.5f, 0.5f});
     }
     void Focus(const char* face) { Raise(On<Game::Face>(face).get(), "Focused", qv::New<System::EventArgs>()); }
     qv::Ref<Game::PuzzleItem> Item(const char* name) { return On<Game::PuzzleItem>(name); }
@@ -379,8 +379,7 @@ TEST_F(ShipFirstSectionGraphTest, DisableAndEnableLeaveEachHandlerOnceOnTheThirt
             else
             {
                 ASSERT_FALSE(On<Game::PuzzleItemSolvedEvent>(b.name).IsNull()) << "added: " << b.name;
-                EXPECT_EQ(Handlers(On<Game::PuzzleItemSolvedEvent>(b.name).get(), "OnSolved"), want)
-                    << b.name << round;
+                EXPECT_EQ(Handlers(On<Game::PuzzleItemSolvedEvent>(b.name).get(), "OnSolved"), want) << b.name << round;
             }
         }
         if (round == 0)
@@ -675,7 +674,8 @@ TEST_F(ShipFirstSectionGraphTest, TheAnimatedPartDestroyedMidClipGivesTheBlockBa
     FramesUntil([&] { return Playing(kAnimatedPart1, kAnimatedPartClip); });
     Frame();
     // Its clip's driver goes with it.
-    ::Animation* driven = static_cast<::Animation*>(GetCachedNativePointer(On<TarvoEngine::Animation>(kAnimatedPart1).get()));
+    ::Animation* driven =
+        static_cast<::Animation*>(GetCachedNativePointer(On<TarvoEngine::Animation>(kAnimatedPart1).get()));
     animations.erase(std::find(animations.begin(), animations.end(), driven));
     TarvoEngine::Object::DestroyImmediate(Named(kAnimatedPart1));
     Frame();
