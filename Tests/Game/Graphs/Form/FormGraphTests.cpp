@@ -4,6 +4,7 @@
 #include "Game/Camera/GraphStateSaver.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/GraphSupport.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/GameTestWorld.h"
@@ -338,6 +339,25 @@ TEST_F(FormGraphTest, ANameMissingAtStartIsAssertedAndWarnedOnceForTheGraphAndNa
     second->Start();
     EXPECT_EQ(WarningLines().size(), 2u);
     EXPECT_EQ(asserts.size(), 2u);
+}
+
+// A node's list input as the relays fill it: element 3 written into a list of three grows it to four
+// and keeps elements 0 to 2; a later run writing fewer elements leaves its length and the rest.
+TEST_F(FormGraphTest, AListFilledAtElementThreeKeepsTheFirstThreeAndNeverShrinks)
+{
+    qv::Ref<Game::GraphObjectList> list = Game::GraphObjectList::New(0);
+    for (int32_t k = 0; k < 3; ++k)
+        Game::SetListElement(list, k, k == 1 ? other : door);
+    Game::SetListElement(list, 3, fixed);
+    ASSERT_EQ(list->Length(), 4);
+    EXPECT_EQ(list->Data()[0], door);
+    EXPECT_EQ(list->Data()[1], other);
+    EXPECT_EQ(list->Data()[2], door);
+    EXPECT_EQ(list->Data()[3], fixed);
+    Game::SetListElement(list, 0, bare);
+    ASSERT_EQ(list->Length(), 4);
+    EXPECT_EQ(list->Data()[0], bare);
+    EXPECT_EQ(list->Data()[3], fixed);
 }
 } // namespace
 } // namespace GameTest
