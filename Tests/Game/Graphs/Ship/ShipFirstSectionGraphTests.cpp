@@ -416,7 +416,7 @@ TEST_F(ShipFirstSectionGraphTest, AnObjectMadeAfterStartIsNeverFoundAndItsNameIs
     graph->set_enabled(false);
     graph->set_enabled(true);
     graph->Update();
-    EXPECT_TRUE(graph->logic->Value_swapItemB3Shown() == nullptr) << "enable never looks a name up";
+    EXPECT_TRUE(graph->logic->Value_swapItemB3() == nullptr) << "enable never looks a name up";
     // The sequence's last step ends at its first use of the missing object: nothing shown, no error.
     Item(kSwapItemB1)->Solve();
     Item(kSwapItemB2)->Solve();
