@@ -28,7 +28,9 @@ A file holds one declaration a line (`#` starts a comment):
     shown var TYPE NAME = VALUE         an exposed variable the component shows as a property over the
                                         logic's (public, so saved) field, not serialized
     object NAME LITERAL                 a scene object bound by name (a Ref<GameObject> variable) with
-                                        a shadow: the object last bound
+                                        a shadow: the object last bound. A name no object carries at
+                                        Start (objects, look-ups, components) is asserted and warned
+                                        about once per graph and name
     lookup NAME LITERAL                 a look-up-only scene object: no shadow, no subscription;
                                         RebindSceneObjects skips it
     component NAME CLASS LITERAL        the CLASS component of a scene object found by name (null when
@@ -729,6 +731,15 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     def missing_field(obj, cls):
         return f"m_{obj}_{cls.split('::')[-1]}_missing"
 
+    # The names looked up by Start, each with a once-flag: a name no object carries is warned about
+    # once per graph and name.
+    def unfound_field(literal):
+        return f"m_{literal}_unfound"
+
+    def unfound_names():
+        lits = [lit for nm, lit, _ in g.objects + g.lookups] + [lit for _, _, lit, _ in g.components]
+        return list(dict.fromkeys(lits))
+
     def missing_keys():
         keys = []
         for r in g.relay_order:
@@ -757,6 +768,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         fields.append(("private_nonserialized", "qv::Ref<GraphEventHandler>", ename, "", n))
     for obj, cls in missing_keys():
         fields.append(("private_nonserialized", "bool", missing_field(obj, cls), "", None))
+    for literal in unfound_names():
+        fields.append(("private_nonserialized", "bool", unfound_field(literal), "", None))
     for f, t, init in socket_fields:
         fields.append(("private_nonserialized", t, f, init, None))
     master_subs = [s for s in g.subscriptions if s[0] == "master"]
@@ -983,7 +996,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     literal_of = {nm: lit for nm, lit, _ in g.objects + g.lookups}
     for kind, oname, n in g.references:
         if kind in ("object", "lookup"):
-            c.add(f"    BindByName({oname}, registered, &Literal_{literal_of[oname]});")
+            lit = literal_of[oname]
+            c.add(f"    BindByName({oname}, registered, &Literal_{lit}, {unfound_field(lit)}, m_Parent, \"{name}\");")
         elif kind == "component":
             ccls = components[oname]
             literal = next(lit for cn, _, lit, _ in g.components if cn == oname)
@@ -991,6 +1005,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             c.add(f"        qv::Ref<TarvoEngine::GameObject> found = TarvoEngine::GameObject::Find(Literal_{literal}());")
             c.add("        if (found != nullptr)")
             c.at(n, f"            {oname} = found->GetComponent<{ccls}>();")
+            c.add("        else")
+            c.add(f"            ReportUnfoundName(&Literal_{literal}, {unfound_field(literal)}, m_Parent, \"{name}\");")
             c.add("    }")
     c.add("}\n")
     # The frame step (Start and every Update): the accessor targets' shadows, the listener sources

@@ -8845,6 +8845,192 @@ def case_value_nodes(args):
     check(runs[0][1] == runs[1][1], "the two runs drew different frames")
 
 
+# The miniature ship's first section (objects named from the Ship's name table) in its sub-room,
+# played by the replay tarvo-datagen writes beside it, by touches: the first face seen (the first
+# item's hint), the first item (the part's clip, the receiver item active), the receiver item taken
+# (checkpoint 2), both swap sequences, the hinted item (the receiver cutscene, the receiver active,
+# checkpoint 3), a wrong item dropped on the receiver (it stays in the strip), the receiver item
+# dropped (the inserted item shown), the inserted item (the reveal), the revealed item (the release,
+# checkpoint 1), the chest key taken (checkpoint 4, "ChestKeyPickedUp") and the finale item (two clips,
+# the finale cutscene, "End", which the host's driver reports).
+SHIP_FIRST_SECTION_CHECKPOINTS = ["firstSectionCheckpoint2", "firstSectionCheckpoint3",
+                                  "firstSectionCheckpoint1", "firstSectionCheckpoint4"]
+SHIP_FIRST_SECTION_HOST = "Ship.FirstSection.Graph"
+
+
+def ship_first_section_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "ShipFirstSection" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_first_section_moments(folder, name):
+    # The moments and looks ("NAME FRAME" or "NAME FRAME look"), in the table's order.
+    with open(os.path.join(folder, name + ".moments")) as f:
+        return {line.split()[0]: int(line.split()[1]) for line in f if line.strip()}
+
+
+def ship_first_section_warnings(output):
+    # The warnings logged, each by its text line.
+    lines = output.split("\n")
+    return [lines[i - 1] for i in range(1, len(lines)) if lines[i].startswith("TarvoEngine.Debug:LogWarning")]
+
+
+def ship_first_section_events(output, event):
+    return re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (re.escape(SHIP_FIRST_SECTION_HOST), event),
+                      output)
+
+
+def case_ship_first_section(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment (but the two looks inside the cutscenes)
+    # leaves input free; the wrong item stays in the strip; "End" and "ChestKeyPickedUp" are raised
+    # once each; slot 0 holds checkpoints 2, 3, 1, 4 and the saver's record of both flags.
+    first = generations_alike(args, "ship-first-section")
+    moments = ship_first_section_moments(first, "ship-first-section")
+    check(list(moments)[0] == "first-face" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_first_section_run(args, first, "run %d" % n, "ship-first-section.touches", frames, home, out,
+                                        at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        downloads = output.count("Device profiles: the download brought nothing")
+        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_FIRST_SECTION_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
+        for moment in moments:
+            if moment in ("receiver-cutscene", "finale-clips"):
+                continue
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        ends = ship_first_section_events(output, "End")
+        keys = ship_first_section_events(output, "ChestKeyPickedUp")
+        check(len(ends) == 1 and int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
+        check(len(keys) == 1 and moments["released"] < int(keys[0]) < moments["key-taken"],
+              "ChestKeyPickedUp raised at %r" % keys, output)
+        return output
+
+    lab_shared_run(args, "ship_first_section", first, lambda: run(0), "ship-first-section.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_FIRST_SECTION_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Ship.FirstSection.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("Ship.receiverItem" not in inventory, "the receiver item is still held", inventory)
+    check("<Solved>true</Solved>" in records.get(("Ship.shipReceiver", "PuzzleItemReceiveInventory"), ""),
+          "the receiver is not saved solved", repr(records))
+    saver = records.get((SHIP_FIRST_SECTION_HOST, "GraphStateSaver"), "")
+    for flag, value in (("firstFaceVisited", "true"), ("chestFrontKeyUncovered", "false")):
+        check(re.search(r"<name>%s</name>\s*<value>%s</value>" % (flag, value), saver) is not None,
+              "the saver's record lacks %s %s" % (flag, value), saver)
+
+
+def case_ship_first_section_continue(args):
+    # A run stopped after checkpoint 1 (the reveal done) and a run on its home that continues slot 0
+    # with the rest of the replay: it ends as the uninterrupted run does ("End" once, checkpoint 4
+    # reached, the same records). Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-first-section")
+    moments = ship_first_section_moments(folder, "ship-first-section")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return ship_first_section_run(args, folder, "uninterrupted", "ship-first-section.touches", frames, whole)
+    _, where = lab_shared_run(args, "ship_first_section", folder, uninterrupted, "ship-first-section.touches",
+                              frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "ship-first-section-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_first_section_run(args, folder, "to checkpoint 1", "ship-first-section.touches",
+                                        moments["released"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_FIRST_SECTION_CHECKPOINTS[:3]],
+              "checkpoints after the first run %r" % ids, output)
+        output = ship_first_section_run(args, folder, "continued", "ship-first-section-continue.touches",
+                                        later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                        lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[3:], "the continued run reached %r" % reached, output)
+        check(len(ship_first_section_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_FIRST_SECTION_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_ship_first_section_broken(args):
+    # Bad scene data, each played by the sub-room's replay; none crashes or logs an exception. The
+    # receiver named otherwise (--rename-object shipReceiver): its name is warned about once at the
+    # binding, the drops on it reach no chain (no match, no null reference) and the section stops
+    # before the reveal. The receiver without its receiving script: its drop event warns once and no
+    # drop arrives, so the section stops there too. The reveal face without its view: the focus warns
+    # once and takes no block (every later moment leaves input free), and the section stops before
+    # the release (the face itself warns at each binding that it has no view).
+    def play(folder, name):
+        moments = ship_first_section_moments(folder, "ship-first-section")
+        home = os.path.join(args.work, "home-" + name)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_first_section_run(args, folder, name, "ship-first-section.touches", moments["end"] + 10, home)
+        check("Exception" not in output, "%s: a chain failed" % name, output)
+        check(not ship_first_section_events(output, "End"), "%s: End was raised" % name, output)
+        return output, ship_first_section_warnings(output), re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+
+    # A binding warns once: the level's own load binds, and the replay's campaign loads it again.
+    output, warned, reached = play(generate_renamed(args, "ship-first-section", "shipReceiver"), "renamed")
+    check(warned == ["Ship_MiniShipFirstSection finds no object named Ship.shipReceiver"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)
+
+    output, warned, reached = play(generate(args, "ship-first-section-no-receive"), "no-receive")
+    check(warned == ["InventoryDroppedOnReceiverEvent: no PuzzleItemReceiveInventory on Ship.shipReceiver"] * 2,
+          "no-receive: warnings %r" % warned, output)
+    check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "no-receive: the checkpoints reached %r" % reached, output)
+
+    output, warned, reached = play(generate(args, "ship-first-section-no-face-camera"), "no-face-camera")
+    # The face says so at each binding too.
+    check(warned == ["Face: no view below Ship.revealFace"] * 2 +
+          ["Focus On Face: the face Ship.revealFace has no camera target"],
+          "no-face-camera: warnings %r" % warned, output)
+    check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "no-face-camera: the checkpoints reached %r" % reached,
+          output)
+    for moment in ("revealed", "released", "key-taken", "end"):
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
