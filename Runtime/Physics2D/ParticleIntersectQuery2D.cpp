@@ -6,6 +6,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Solver/Collision/Collision.h"
 #include "Runtime/Physics2D/Solver/Collision/Distance.h"
+#include "Runtime/Physics2D/Solver/Collision/DynamicTree.h"
 #include "Runtime/Physics2D/Solver/Collision/Shapes/CircleShape.h"
 #include "Runtime/Physics2D/Solver/Collision/TimeOfImpact.h"
 #include "Runtime/Physics2D/Solver/Common/BlockAllocator.h"
@@ -91,6 +92,7 @@ void ParticleIntersectQuery2D::CollideParticles(const ParticleSegmentBlock* bloc
     particleFixture.m_body = nullptr;
     particleFixture.m_userData = nullptr;
     particleFixture.m_isSensor = false;
+    dynamic_array<int32_t> active(kMemTempAlloc);
 
     for (size_t b = 0; b < blockCount; ++b)
     {
@@ -105,13 +107,22 @@ void ParticleIntersectQuery2D::CollideParticles(const ParticleSegmentBlock* bloc
                                     std::max(block.startY[k], block.endY[k]) + r);
         }
         int32_t batchMask[4] = {0, 0, 0, 0};
-        for (ProxyEntry& entry : m_Proxies)
+        // The entries any lane may touch, in list order: the exact tests below walk only these.
+        active.clear();
+        for (size_t e = 0; e < m_Proxies.size(); ++e)
+        {
+            ProxyEntry& entry = m_Proxies[e];
+            int32_t any = 0;
             for (int k = 0; k < 4; ++k)
             {
                 entry.laneMask[k] = b2TestOverlap(swept[k], entry.aabb) ? -1 : 0;
                 batchMask[k] |= entry.laneMask[k];
+                any |= entry.laneMask[k];
             }
-        if ((batchMask[0] | batchMask[1] | batchMask[2] | batchMask[3]) == 0)
+            if (any != 0)
+                active.push_back(static_cast<int32_t>(e));
+        }
+        if (active.empty())
             continue;
 
         for (int k = 0; k < 4; ++k)
@@ -134,8 +145,9 @@ void ParticleIntersectQuery2D::CollideParticles(const ParticleSegmentBlock* bloc
             float bestT = 1.0f;
             const ProxyEntry* best = nullptr;
             b2Transform bestTransform;
-            for (const ProxyEntry& entry : m_Proxies)
+            for (int32_t e : active)
             {
+                const ProxyEntry& entry = m_Proxies[static_cast<size_t>(e)];
                 if (entry.laneMask[k] == 0)
                     continue;
                 const b2Body* body = entry.fixture->GetBody();

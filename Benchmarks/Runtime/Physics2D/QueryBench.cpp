@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Physics2D/Solver/Collision/Distance.h"
+#include "Runtime/Physics2D/Solver/Collision/DynamicTree.h"
 #include "Runtime/Physics2D/Solver/Collision/Shapes/CircleShape.h"
 #include "Runtime/Physics2D/Solver/Collision/TimeOfImpact.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Body.h"

@@ -1,9 +1,11 @@
 // Particles against 2D colliders: the query object on hand-made records, then whole particle
 // systems with a 2D collision module bouncing off a collider, also from two threads at once.
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics2D/ParticleIntersectQuery2D.h"
 #include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
+#include "Runtime/Physics2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/Physics2D/Solver/Dynamics/World.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Physics2D/Physics2DTestSupport.h"
