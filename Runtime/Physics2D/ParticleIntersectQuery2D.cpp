@@ -109,9 +109,18 @@ void ParticleIntersectQuery2D::CollideParticles(const ParticleSegmentBlock* bloc
         int32_t batchMask[4] = {0, 0, 0, 0};
         // The entries any lane may touch, in list order: the exact tests below walk only these.
         active.clear();
+        b2AABB record = swept[0];
+        for (int k = 1; k < 4; ++k)
+            record.Combine(swept[k]);
         for (size_t e = 0; e < m_Proxies.size(); ++e)
         {
             ProxyEntry& entry = m_Proxies[e];
+            // Most proxies are far from all four lanes: one test of the record's box rules them out.
+            if (!b2TestOverlap(record, entry.aabb))
+            {
+                entry.laneMask[0] = entry.laneMask[1] = entry.laneMask[2] = entry.laneMask[3] = 0;
+                continue;
+            }
             int32_t any = 0;
             for (int k = 0; k < 4; ++k)
             {
