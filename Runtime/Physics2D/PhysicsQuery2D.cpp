@@ -138,15 +138,16 @@ float Raycast2DQuery::ReportFixture(b2Fixture* fixture, const b2Vec2& point, con
     hit.fraction = fraction;
     hit.distance = fraction > 0.0f ? (point - m_Start).Length() : 0.0f;
     hit.collider = collider;
+    const float reply = m_NearestOnly ? fraction : 1.0f;
     for (RaycastHit2D& listed : m_Results)
         if (listed.collider == collider)
         {
             if (listed.fraction > fraction)
                 listed = hit;
-            return 1.0f;
+            return reply;
         }
     m_Results.push_back(hit);
-    return 1.0f;
+    return reply;
 }
 
 Overlap2DQueryBase::Overlap2DQueryBase(const ContactFilter2D& filter, const Collider2D* ignored,
@@ -250,6 +251,7 @@ int32_t Linecast2D(const b2Vec2& start, const b2Vec2& end, const ContactFilter2D
         return 0;
     dynamic_array<RaycastHit2D> found(kMemTempAlloc);
     Raycast2DQuery query(start, end, filter, ignored, found);
+    query.m_NearestOnly = capacity == 1;
     RaycastCore2D(query, startPass);
     return CopyHits(found, hits, capacity, 1.0f);
 }
@@ -275,6 +277,7 @@ int32_t Raycast2D(const b2Vec2& origin, const b2Vec2& direction, const ContactFi
         end = origin + kInfiniteRayLength2D * unit;
     dynamic_array<RaycastHit2D> found(kMemTempAlloc);
     Raycast2DQuery query(origin, end, filter, ignored, found);
+    query.m_NearestOnly = capacity == 1;
     RaycastCore2D(query, startPass);
     return CopyHits(found, hits, capacity, infinite ? kInfiniteRayLength2D : 1.0f);
 }

@@ -53,9 +53,11 @@ class Raycast2DQuery : public b2RayCastCallback
     Raycast2DQuery(const b2Vec2& start, const b2Vec2& end, const ContactFilter2D& filter, const Collider2D* ignored,
                    dynamic_array<RaycastHit2D>& results);
     // -1 for a rejected fixture, 1 otherwise: the cast never clips, so every fixture on the
-    // segment is seen and each collider keeps its nearest hit.
+    // segment is seen and each collider keeps its nearest hit. A query that keeps only the nearest
+    // hit (m_NearestOnly) answers the accepted fraction instead: the same first hit, fewer nodes.
     float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
 
+    bool m_NearestOnly = false;
     ContactFilter2D m_Filter;
     const Collider2D* m_Ignored;
     b2Vec2 m_Start;

@@ -1,13 +1,17 @@
 // 2D queries. Rays: 1,000 closest-hit casts of 20 units into 2,000 static unit boxes through the
 // scripting API's native entry (Physics2DManager::Raycast with the legacy filter: layer mask -5,
 // every depth), against Box2D 2.4.1's own b2World::RayCast with a closest-hit callback on the same
-// boxes, side by side (aim 1.5x: the engine's cast never clips, so that each collider keeps its
-// nearest hit, and filters each fixture). Particles: 10,000 particles in 2,500 records against 500
-// boxes through IntersectParticles, against a plain loop doing the same swept-circle tests
-// (time of impact per particle and overlapping proxy) over the same proxy query (aim 2x: the engine
-// also builds a contact and a manifold per hit). Ratios: BM_Raycast2D<Engine> / BM_Raycast2D<Box2D>
-// and BM_IntersectParticles2D<Engine> / BM_IntersectParticles2D<PlainLoop>. Sanitized builds have no
-// peer and run the engine side of the ray casts only.
+// boxes, side by side (aim 1.5x: the engine filters each fixture it meets). Particles: 10,000
+// particles in 2,500 records against 500 boxes through IntersectParticles, against a plain loop
+// doing the same swept-circle tests (time of impact per particle and overlapping proxy) over the
+// same proxy query (aim 2x: the engine also builds a contact and a manifold per hit). Ratios:
+// BM_Raycast2D<Engine> / BM_Raycast2D<Box2D> and BM_IntersectParticles2D<Engine> /
+// BM_IntersectParticles2D<PlainLoop>. Sanitized builds have no peer; BM_Raycast2D<Solver> (this
+// solver's own b2World::RayCast with a closest-hit callback on the same world, the peer's
+// algorithm) is the reference every build has.
+// Figures (ci preset: sanitized Debug, a loaded machine, medians of 3 over four runs): rays 1.0-1.5
+// of the solver's own cast (7.7-12.4 ms per 1,000 rays; the single-hit cast clips at each accepted
+// hit), particles 0.8-1.3 of the plain loop. The Box2D ratio needs the release preset.
 #include "Benchmarks/Runtime/Physics2D/Physics2DBenchSupport.h"
 #include "Benchmarks/Runtime/Physics2D/Solver/Box2DPeer/PeerModule.h"
 #include "Runtime/Objects/GameObject.h"
@@ -116,6 +120,37 @@ void BM_Raycast2DEngine(benchmark::State& state)
             state.SkipWithError("the engine's casts hit other rays than the peer's");
     }
 #endif
+}
+
+struct ClosestHit2D : b2RayCastCallback
+{
+    float ReportFixture(b2Fixture*, const b2Vec2&, const b2Vec2&, float fraction) override
+    {
+        hit = true;
+        return fraction;
+    }
+    bool hit = false;
+};
+
+void BM_Raycast2DSolver(benchmark::State& state)
+{
+    Scene();
+    const b2World& world = *GetPhysics2DWorld();
+    int32_t hits = 0;
+    for (auto _ : state)
+    {
+        hits = 0;
+        for (int32_t i = 0; i < peer::kRays; ++i)
+        {
+            const peer::Segment s = peer::RaySegment(i);
+            ClosestHit2D closest;
+            world.RayCast(&closest, b2Vec2(s.fromX, s.fromY), b2Vec2(s.toX, s.toY));
+            hits += closest.hit ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = hits;
+    state.SetItemsProcessed(state.iterations() * peer::kRays);
 }
 
 #ifdef TARVO_BOX2D_PEER_PATH
@@ -247,6 +282,7 @@ void BM_IntersectParticles2DPlainLoop(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Raycast2DEngine)->Name("BM_Raycast2D<Engine>")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Raycast2DSolver)->Name("BM_Raycast2D<Solver>")->Unit(benchmark::kMicrosecond);
 #ifdef TARVO_BOX2D_PEER_PATH
 BENCHMARK(BM_Raycast2DBox2D)->Name("BM_Raycast2D<Box2D>")->Unit(benchmark::kMicrosecond);
 #endif

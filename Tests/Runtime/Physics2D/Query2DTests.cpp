@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace query2d_tests
@@ -214,6 +215,48 @@ TEST_F(Query2DTest, RayIntersectionsCrossTheZPlanesNearestFirst)
     EXPECT_TRUE(Intersections(Ray(Vector3f(0, 0, 10), Vector3f(1, 0, 0))).empty()) << "parallel to the planes";
     EXPECT_TRUE(Intersections(Ray(Vector3f(0, 0, 10), Vector3f(0, 0, -1)), kInf, 0).empty()) << "mask 0";
     EXPECT_TRUE(Intersections(Ray(Vector3f(0, 0, 10), Vector3f(0, 0, 1))).empty()) << "away from them";
+}
+
+TEST_F(Query2DTest, ASingleHitCastFindsTheFirstHitOfTheFullCast)
+{
+    // Colliders of every kind, some triggers, some on layer 5, some at depth 2; the single-hit
+    // cast clips the world's cast at each accepted hit and must still answer the full cast's first.
+    std::mt19937 random(122);
+    std::uniform_real_distribution<float> at(-10.0f, 10.0f);
+    std::vector<TestCollider2D*> colliders;
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto kind = static_cast<TestCollider2D::Kind>(i % 4);
+        TestCollider2D* c =
+            Add("c", Vector3f(at(random), at(random), i % 5 == 0 ? 2.0f : 0.0f), kind, 0.6f, i % 7 == 0);
+        if (i % 6 == 0)
+            c->GetGameObject().SetLayer(5);
+        colliders.push_back(c);
+    }
+    settings->m_QueriesStartInColliders = false;
+    ContactFilter2D filter;
+    filter.useLayerMask = true;
+    filter.layerMask = ~(1 << 5);
+    filter.useDepth = true;
+    filter.minDepth = -1.0f;
+    filter.maxDepth = 1.0f;
+    filter.useNormalAngle = true;
+    filter.minNormalAngle = 0.0f;
+    filter.maxNormalAngle = 200.0f;
+    for (int ray = 0; ray < 300; ++ray)
+    {
+        const b2Vec2 origin(at(random), at(random));
+        const b2Vec2 direction(at(random), at(random));
+        const Collider2D* ignored = colliders[static_cast<size_t>(ray) % colliders.size()];
+        RaycastHit2D all[64];
+        const int32_t count = Raycast2D(origin, direction, filter, ignored, false, all, 64, 15.0f);
+        RaycastHit2D first;
+        ASSERT_EQ(Raycast2D(origin, direction, filter, ignored, false, &first, 1, 15.0f), count > 0 ? 1 : 0) << ray;
+        if (count == 0)
+            continue;
+        EXPECT_EQ(first.fraction, all[0].fraction) << ray;
+        EXPECT_TRUE(first.collider == all[0].collider || first.fraction == all[1].fraction) << ray;
+    }
 }
 
 TEST_F(Query2DTest, InputThatIsNotFiniteFindsNothingAndSaysNothing)
