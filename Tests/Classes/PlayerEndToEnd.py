@@ -9031,6 +9031,22 @@ def case_ship_first_section_broken(args):
         check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
 
 
+def case_physics2d_query(args):
+    # The falling quad's script asks the 2D world through the scripting API in its first frame. No
+    # collider class exists in the player, so every cast misses: a miss is a record whose collider
+    # is null and that converts to false; the non-allocating cast answers 0 for a null array and for
+    # a two-slot one; a 3D ray parallel to the planes gives an empty array, not null. The legacy
+    # filter (-5, 10, -10) orders its depths, (400, -20) validates to (0, 359.9999), and the lookups
+    # by instance ID answer the rigid body for its own ID and no collider for it.
+    code, output = run_player(args, generate(args, "physics2d-query"), "--frames", "3", "-batchmode",
+                              settings={"TARVO_SCREEN_SIZE": "64x48"})
+    check(code == 0, "exit status %d" % code, output)
+    for line in ["Physics2DQueryCheck: raycast hit 0 collider null 1 linecast hit 0",
+                 "Physics2DQueryCheck: nonalloc null 0 two 0 parallel length 0 intersection hit 0",
+                 "Physics2DQueryCheck: legacy depth -10.0000 10.0000 triggers 1 angles 0.0000 359.9999",
+                 "Physics2DQueryCheck: body by id 1 collider by id 0"]:
+        check(output.count(line) == 1, "missing or repeated: %r" % line, output)
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -80,6 +80,7 @@
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
+#include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -256,6 +257,8 @@ const Variant kVariants[] = {
     {"physics2d",
      "the default data plus the 2D physics settings, a camera and a quad with a dynamic rigid body at y = 3 "
      "(no collider) whose script reports the fixed steps and its height"},
+    {"physics2d-query", "the physics2d data with a script on the quad that asks the 2D world the scripting API's "
+                        "casts, builds filters and looks objects up by instance ID in its first frame"},
     {"particles", "the default data plus a particle system emitting 50 a second (lifetime 10 s) with a child "
                   "system below it, and a script that reads both, stops them at frame 12 and clears them at 24"},
     {"particle-frame", "the default data plus a camera clearing black before red alpha-blended billboards (a cone "
@@ -3121,7 +3124,7 @@ int Generate(const Options& options)
                         {12, quality},
                         {13, resources},
                         {20, initOnLoad}};
-    if (v == "physics2d")
+    if (v == "physics2d" || v == "physics2d-query")
     {
         auto* physics2d = Make<Physics2DSettings>();
         if (physics2d == nullptr)
@@ -5243,18 +5246,19 @@ int Generate(const Options& options)
         return 1;
 
     SmokeRoom::Content fallingQuad;
-    if (v == "physics2d")
+    if (v == "physics2d" || v == "physics2d-query")
     {
         if (!SmokeRoom::BuildFallingQuad(fallingQuad))
             return 1;
         // The check script on the quad's game object.
         constexpr int64_t kCheckScriptPathID = 74;
-        GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::Physics2DCheck::s_Type);
+        const qv::TypeInfo* checkClass =
+            v == "physics2d" ? &PlayerCheck::Physics2DCheck::s_Type : &PlayerCheck::Physics2DQueryCheck::s_Type;
+        GameScript* checkScript = CreateGameScriptForClass(checkClass);
         auto* quad = static_cast<GameObject*>(fallingQuad.scene[fallingQuad.scene.size() - 5]);
-        Component* check = checkScript == nullptr
-                               ? nullptr
-                               : AddComponent(*quad, TypeOf<GameBehaviour>(),
-                                              const_cast<qv::TypeInfo*>(&PlayerCheck::Physics2DCheck::s_Type), &error);
+        Component* check = checkScript == nullptr ? nullptr
+                                                  : AddComponent(*quad, TypeOf<GameBehaviour>(),
+                                                                 const_cast<qv::TypeInfo*>(checkClass), &error);
         if (check == nullptr)
         {
             std::fprintf(stderr, "tarvo-datagen: the 2D physics check script cannot be added: %s\n", error.c_str());
