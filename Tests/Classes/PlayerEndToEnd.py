@@ -8352,6 +8352,8 @@ GAME_BUTTON = (76, 76, 89)  # a control's box
 # The tutorial's checkpoints in the order a new game's playthrough reaches them (the default data's
 # sixth comes from its level's first start, before the campaign's load: a new game has none).
 GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
+# The game's level list: the tutorial, then the Lab (the last level built).
+GAME_LAB_LEVEL = 1
 
 
 def game_saves(home):
@@ -8365,19 +8367,19 @@ def game_saves(home):
     return result
 
 
-def game_slot_finished(record):
-    # The slot as the campaign leaves it after its last level: the typed name, the level reached,
-    # none in progress, no checkpoint.
-    return (all(field in record for field in ("<name>Ada</name>", "<furthestLevel>0</furthestLevel>",
-                                               "<currentLevel>-1</currentLevel>")) and
+def game_slot_finished(record, furthest=GAME_LAB_LEVEL, current=-1):
+    # The slot as the campaign leaves it after a level: the typed name, the furthest level reached,
+    # the level to play next (-1 after the last: none), no checkpoint.
+    return (all(field in record for field in ("<name>Ada</name>", "<furthestLevel>%d</furthestLevel>" % furthest,
+                                               "<currentLevel>%d</currentLevel>" % current)) and
             not re.search(r"<checkpoints>\s*<int>", record))
 
 
 def case_game_continue(args):
     # The game stopped after a checkpoint of the tutorial, then played again from its title on that
     # home by game-continue.touches: the slot chosen, "continue" on the game screen; the tutorial
-    # resumes there, passes the checkpoints after it, ends, and the level-end screen's "next" brings
-    # the front end back with the slot finished. Compared by the log and the slot, not pixels.
+    # resumes there, passes the checkpoints after it, ends, and the level-end screen's "menu" brings
+    # the front end back with the slot at the Lab. Compared by the log and the slot, not pixels.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     continued = read_moments(os.path.join(folder, "game-continue.moments"))
@@ -8406,7 +8408,7 @@ def case_game_continue(args):
     check(output.count("GameController: the level ends") == 1, "the continued level did not end once", output)
     check("Exception" not in output, "a script failed", output)
     record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
-    check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
+    check(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the continued slot is not at the Lab", record)
 
 
 def case_game_moves(args):
@@ -8492,8 +8494,10 @@ def case_game(args):
     # The game from its title by touches and typed text alone (game.touches, no control line): the
     # title (its red camera), the front end's save slots, the first slot's name typed on the keyboard
     # and done, the game screen with the name, "new game", the whole tutorial, its level-end screen's
-    # "next", and past the last level the front end's game screen again, now offering the levels.
-    # Two runs on homes of their own: every frame's digest and the slot files alike.
+    # "next", the whole Lab (its eyepiece by the HUD's button), its level-end screen's "next", and
+    # past the last level the front end's game screen again, now offering the levels. Two runs side
+    # by side on homes of their own: every frame's digest and the slot files alike.
+    import threading
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     touches = os.path.join(folder, "game.touches")
@@ -8501,19 +8505,32 @@ def case_game(args):
         commands = set(line.split()[1] for line in f)
     check(commands <= {"touch", "text", "done"}, "the replay holds control lines: %r" % sorted(commands))
     frames = moments["front-end-again"] + 1
-    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] + 1, moments["front-end-again"]}
+    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] + 1, moments["next-level-end"] + 1,
+            moments["front-end-again"]}
     homes = [os.path.join(args.work, name) for name in ("first-home", "second-home")]
-    runs = []
-    for i, home in enumerate(homes):
-        shutil.rmtree(home, ignore_errors=True)
-        listed = os.path.join(args.work, "game-%d.digests" % i)
-        pixels, output = replay_frames(args, folder, touches, frames, "game-frames-%d" % i,
-                                       settings={"XDG_DATA_HOME": home}, at=read if i == 0 else {1},
-                                       digests=listed)
-        if pixels is None:
-            return
-        runs.append((pixels, output, read_frame_digests(listed, frames, output)))
+    runs = [None, None]
+
+    def play(i):
+        try:
+            shutil.rmtree(homes[i], ignore_errors=True)
+            listed = os.path.join(args.work, "game-%d.digests" % i)
+            pixels, output = replay_frames(args, folder, touches, frames, "game-frames-%d" % i,
+                                           settings={"XDG_DATA_HOME": homes[i]}, at=read if i == 0 else {1},
+                                           digests=listed)
+            runs[i] = (pixels, output, read_frame_digests(listed, frames, output) if pixels else None)
+        except Exception as failure:  # raised below, a player's time-out among them
+            runs[i] = failure
+    threads = [threading.Thread(target=play, args=(i,)) for i in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for run in runs:
+        if isinstance(run, Exception):
+            raise run
     pixels, output, digests = runs[0]
+    if pixels is None:
+        return
     check(near(pixels(1)(320, 180), (204, 26, 26)), "frame 1 is not the title: %r" % (pixels(1)(320, 180),), output)
     for moment, boxes in (("slots", [(200, 100), (200, 160), (200, 220)]),
                           ("game-screen", [(200, 200), (200, 250), (200, 300)]),
@@ -8525,14 +8542,20 @@ def case_game(args):
     # Before the tutorial "new game" stands right above the options; after it the levels item comes
     # between them.
     check(near(pixels(moments["game-screen"])(200, 150), GAME_FRONT_END), "the levels show before a level", output)
-    end = pixels(moments["level-end"] + 1)
-    check(near(end(320, 240), (255, 255, 255), 8) or near(end(312, 240), (255, 255, 255), 8),
-          "the level-end screen's next button is not drawn", output)
-    check(re.findall(r"GameProgress: checkpoint (\S+)\n", output) == GAME_TUTORIAL_CHECKPOINTS,
-          "the tutorial's checkpoints", output)
+    for moment in ("level-end", "next-level-end"):
+        end = pixels(moments[moment] + 1)
+        check(near(end(320, 240), (255, 255, 255), 8) or near(end(312, 240), (255, 255, 255), 8),
+              "%s: the level-end screen's next button is not drawn" % moment, output)
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    tutorial = len(GAME_TUTORIAL_CHECKPOINTS)
+    check(passed[:tutorial] == GAME_TUTORIAL_CHECKPOINTS, "the tutorial's checkpoints", output)
+    # The Lab's, each once, from its first corner to the hub's, which ends it.
+    lab = passed[tutorial:]
+    check(lab and len(set(lab)) == len(lab) and lab[0].startswith("LabPower.") and lab[-1].startswith("Hub."),
+          "the Lab's checkpoints: %r" % lab, output)
     loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
-    check(loads == ["Tutorial", "FrontEnd"], "the loads: %r" % loads, output)
-    check(output.count("GameController: the level ends") == 1, "the level did not end once", output)
+    check(loads == ["Tutorial", "Lab", "FrontEnd"], "the loads: %r" % loads, output)
+    check(output.count("GameController: the level ends") == 2, "the levels did not end once each", output)
     check("Exception" not in output and not MISSING_SCRIPT.search(output), "a script failed", output)
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

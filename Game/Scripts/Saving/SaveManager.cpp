@@ -484,13 +484,17 @@ qv::Ref<LevelStateDocument> SaveManager::ReadLevelState(const uint8_t* data, siz
     return doc;
 }
 
-qv::Ref<LevelStateDocument> SaveManager::LoadLevelStateFile(const std::string& path)
+qv::Ref<LevelStateDocument> SaveManager::LoadLevelStateFile(const std::string& path, bool* unreadable)
 {
+    bool ignored = false;
+    bool& failed = unreadable != nullptr ? *unreadable : ignored;
+    failed = false;
     if (!File::Exists(path))
     {
         ReadFault(path, "no such file");
         return nullptr;
     }
+    failed = true;
     std::vector<uint8_t> content;
     if (!ReadDecompressed(path, content))
         return nullptr;
@@ -503,7 +507,8 @@ qv::Ref<LevelStateDocument> SaveManager::LoadLevelStateFile(const std::string& p
         return nullptr;
     }
     qv::Ref<LevelStateDocument> doc = ReadLevelState(content.data(), content.size(), header, error);
-    if (doc.IsNull() && !error.empty())
+    failed = doc.IsNull() && !error.empty();
+    if (failed)
         ReadFault(path, error);
     return doc;
 }
@@ -852,10 +857,17 @@ void SaveManager::ApplyRecord(qv::Ref<SaveableBehaviour> component, qv::Ref<Save
 
 bool SaveManager::LoadLevelState(const std::string& path)
 {
-    qv::Ref<LevelStateDocument> doc = LoadLevelStateFile(path);
+    // A file without a level state is a slot saved between levels (a level ended, the next begins):
+    // nothing to apply, no error.
+    bool unreadable = false;
+    qv::Ref<LevelStateDocument> doc = LoadLevelStateFile(path, &unreadable);
+    levelStateUnreadable = unreadable;
     if (doc.IsNull())
     {
-        TarvoEngine::Debug::LogError(SaveText("SaveManager: no level state in '" + path + "'"));
+        if (unreadable || !File::Exists(path))
+            TarvoEngine::Debug::LogError(SaveText("SaveManager: no level state in '" + path + "'"));
+        else
+            SaveLog("the file holds no level state: '" + path + "'");
         return false;
     }
     qv::Ref<System::String> level = CurrentLevelName();

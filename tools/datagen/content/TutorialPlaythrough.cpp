@@ -693,7 +693,7 @@ struct FrontEndStep
 // counts the frames.
 bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndStep>& frontEnd,
                     const std::vector<Playthrough::Step>& steps, const std::string& folder, const std::string& name,
-                    std::string& error)
+                    std::string& error, const NextLevel* next = nullptr)
 {
     Playthrough::Replay replay;
     std::string lines, lastTapped;
@@ -736,15 +736,49 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
     Playthrough::Replay tutorial;
     if (!Playthrough::Write(steps, SceneOf(room), first / 2, tutorial, error))
         return false;
+    // A table frame as the player counts it.
+    auto counted = [&first](int frame) { return frame - first / 2 + first - 1; };
     replay.touches = lines + tutorial.touches;
     for (const auto& [moment, frame] : tutorial.moments)
-        replay.moments.push_back({moment, frame - first / 2 + first - 1});
+        replay.moments.push_back({moment, counted(frame)});
     replay.looks = tutorial.looks;
+    if (next != nullptr)
+    {
+        // The next level's table from its first frame, after the tutorial's last step (its moment).
+        if (tutorial.moments.empty())
+            return error = "the tutorial's table ends without a moment", false;
+        std::vector<Playthrough::Step> later = {Playthrough::Wait(kGameNextLevelFrames)};
+        later.insert(later.end(), next->steps.begin(), next->steps.end());
+        later.insert(later.end(),
+                     {Playthrough::Wait(kGameLevelEndFrames), Playthrough::Moment("next-level-end"),
+                      Playthrough::HudTap("level-end-next"), Playthrough::Wait(kGameFrontEndFrames),
+                      Playthrough::Moment("front-end-again")});
+        const int from = tutorial.moments.back().second;
+        Playthrough::Replay level;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            if (!Playthrough::Write(later, next->scene, from, level, error))
+                return false;
+            auto aligned = std::find_if(level.moments.begin(), level.moments.end(),
+                                        [&](const auto& m) { return m.first == next->alignMoment; });
+            if (aligned == level.moments.end())
+                return error = "the next level's table has no moment '" + next->alignMoment + "'", false;
+            const int lag = ((next->alignFrame - counted(aligned->second)) % next->alignCycle + next->alignCycle) %
+                            next->alignCycle;
+            if (lag == 0)
+                break;
+            later.insert(later.begin(), Playthrough::Wait(lag));
+        }
+        replay.touches += level.touches;
+        for (const auto& [moment, frame] : level.moments)
+            replay.moments.push_back({moment, counted(frame)});
+        replay.looks.insert(replay.looks.end(), level.looks.begin(), level.looks.end());
+    }
     return Playthrough::Save(replay, folder, name, error);
 }
 } // namespace
 
-bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error)
+bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std::string& folder, std::string& error)
 {
     using K = FrontEndKind;
     const std::vector<FrontEndStep> newGame = {{kGameTitleTicks, K::Moment, "title"},
@@ -757,13 +791,24 @@ bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::
                                                {0, K::Tap, "new-game"}};
     // After the table the level ends: its end screen's "next" moves on, and past the last level the
     // front end comes back.
-    const std::vector<Playthrough::Step> levelEnd = {
-        Playthrough::Wait(kGameLevelEndFrames), Playthrough::Moment("level-end"), Playthrough::HudTap("level-end-next"),
-        Playthrough::Wait(kGameFrontEndFrames), Playthrough::Moment("front-end-again")};
+    const std::vector<Playthrough::Step> levelEnd = {Playthrough::Wait(kGameLevelEndFrames),
+                                                     Playthrough::Moment("level-end")};
+    const std::vector<Playthrough::Step> frontEndAgain = {Playthrough::Wait(kGameFrontEndFrames),
+                                                          Playthrough::Moment("front-end-again")};
     std::vector<Playthrough::Step> steps = PlaySteps();
     steps.insert(steps.end(), levelEnd.begin(), levelEnd.end());
-    if (!WriteFromTitle(room, newGame, steps, folder, "game", error))
+    std::vector<Playthrough::Step> played = steps;
+    played.push_back(Playthrough::HudTap("level-end-next"));
+    if (next != nullptr)
+        played.push_back(Playthrough::Moment("next-level-loading"));
+    else
+        played.insert(played.end(), frontEndAgain.begin(), frontEndAgain.end());
+    if (!WriteFromTitle(room, newGame, played, folder, "game", error, next))
         return false;
+    // The other replays leave the tutorial for the front end: by "next" past the last level, or by
+    // "menu" when a level follows it.
+    steps.push_back(Playthrough::HudTap(next != nullptr ? "level-end-menu" : "level-end-next"));
+    steps.insert(steps.end(), frontEndAgain.begin(), frontEndAgain.end());
     // Continued from the slot a run of the game stopped after the resume moment saved: the slot
     // chosen, "continue" on the game screen, then the table after that moment.
     auto resume = std::find_if(steps.begin(), steps.end(),
