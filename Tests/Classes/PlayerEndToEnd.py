@@ -3042,7 +3042,8 @@ def read_looks(path):
         return set(line.split()[0] for line in f if line.split()[2:] == ["look"])
 
 
-def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at=None, digests=None, on_line=None):
+def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at=None, digests=None, on_line=None,
+                  timeout=720):
     # The player on a data folder (None: the default data) replaying `replay` at 1/60 s a frame for
     # `frames` frames (`settings`: more environment); (pixels(n) -> (x, y) -> RGB with y from the top,
     # output), or (None, output) without EGL. The frames are written to the case's folder NAME (every
@@ -3054,7 +3055,7 @@ def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at
     listed = ["--frame-digests", digests] if digests else []
     # A long replay (the tutorial's playthrough) takes minutes on a loaded machine, not the default one.
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out, *written, *listed, settings=settings, timeout=720,
+                              str(frames), "--frames-out", out, *written, *listed, settings=settings, timeout=timeout,
                               on_line=on_line)
     if not has_egl(output):
         return None, output
@@ -8441,12 +8442,12 @@ def case_game_moves(args):
     check("<name>Ada</name>" in record and "<currentLevel>0</currentLevel>" in record, "the slot made", record)
 
 
-def game_slot_bytes(version, truncated=False):
-    # A slot file of one record in the given format version, packed as literal LZF runs; cut short
-    # in its packed stream when asked.
+def game_slot_bytes(version, truncated=False, level_state=b""):
+    # A slot file of one record in the given format version (and the level state's bytes given),
+    # packed as literal LZF runs; cut short in its packed stream when asked.
     record = (b'<?xml version="1.0" encoding="utf-8"?>\n<SlotRecord><name>Kept</name>'
               b'<furthestLevel>0</furthestLevel><currentLevel>0</currentLevel></SlotRecord>')
-    content = struct.pack("<4i", version, len(record), 0, 16 + len(record)) + record
+    content = struct.pack("<4i", version, len(record), len(level_state), 16 + len(record)) + record + level_state
     packed = b"".join(bytes([len(content[i:i + 32]) - 1]) + content[i:i + 32] for i in range(0, len(content), 32))
     return packed[:len(packed) // 2] if truncated else packed
 
@@ -8475,11 +8476,13 @@ def case_game_bad_slots(args):
         check(code == 0, "%s: exit status %d" % (name, code), output)
         if not has_egl(output):
             return
-        # The cut file is set aside at its first read; a newer game's file stays where it is and is
-        # warned about at each read of every slot (each show of the slot screen).
+        # The cut file is set aside at its first read; a newer game's file stays where it is, read
+        # again at each read of every slot (each show of the slot screen), and is warned about once.
         warned = re.findall(r"SaveManager: cannot read save file '[^']*slot1\.save'", output)
-        reads = output.count("GameProgress: loading all slots") if name == "newer" else 1
-        check(len(warned) == reads, "%s: %d warnings name the slot's file" % (name, len(warned)), output)
+        check(len(warned) == 1, "%s: %d warnings name the slot's file" % (name, len(warned)), output)
+        if name == "newer":
+            check(output.count("GameProgress: loading all slots") > 1 and
+                  "slot1.save' still cannot be read" in output, "newer: the slots were read once", output)
         kept = [n for n in os.listdir(documents) if n.startswith("slot1.save")]
         check(len(kept) == 1, "%s: the second slot's files: %r" % (name, kept), output)
         with open(os.path.join(documents, kept[0]), "rb") as f:
@@ -8488,6 +8491,38 @@ def case_game_bad_slots(args):
               "%s: the new game did not start" % name, output)
         record, _ = read_slot_file(os.path.join(documents, "slot0.save"))
         check("<name>Ada</name>" in record, "%s: the new slot" % name, record)
+
+
+def case_game_unreadable_level_state(args):
+    # Slot 0 in the tutorial, its level state bytes that are no level state, continued from the
+    # front end by game-continue.touches: one warning naming the file, the tutorial loaded and then
+    # loaded again from its beginning (the slot's file rewritten without the state, still in the
+    # tutorial), no stuck screen: its opening plays and its first checkpoints are reached.
+    folder = generated(args, "game")
+    continued = read_moments(os.path.join(folder, "game-continue.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    os.makedirs(documents)
+    with open(os.path.join(documents, "slot0.save"), "wb") as f:
+        f.write(game_slot_bytes(2, level_state=b"<LevelStateDocument><states><not closed"))
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "game-continue.touches"), "--frames",
+                              str(continued["continue-settled"] + 900), settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "exit status %d" % code, output)
+    if not has_egl(output):
+        return
+    warned = re.findall(r"SaveManager: cannot read save file '[^']*slot0\.save'", output)
+    check(len(warned) == 1, "%d warnings name the slot's file" % len(warned), output)
+    check("LevelLoader: the slot's level state cannot be read; the level starts again" in output,
+          "the level did not start again", output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Tutorial", "Tutorial"], "the loads: %r" % loads, output)
+    check("Exception" not in output, "a script failed", output)
+    record, state = read_slot_file(os.path.join(documents, "slot0.save"))
+    check("<name>Kept</name>" in record and "<currentLevel>0</currentLevel>" in record and "not closed" not in state,
+          "the slot's file after the restart", record + state)
 
 
 def case_game(args):
@@ -8505,7 +8540,8 @@ def case_game(args):
         commands = set(line.split()[1] for line in f)
     check(commands <= {"touch", "text", "done"}, "the replay holds control lines: %r" % sorted(commands))
     frames = moments["front-end-again"] + 1
-    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] + 1, moments["next-level-end"] + 1,
+    # Each level-end screen a little before its "next" is tapped.
+    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] - 10, moments["next-level-end"] - 10,
             moments["front-end-again"]}
     homes = [os.path.join(args.work, name) for name in ("first-home", "second-home")]
     runs = [None, None]
@@ -8514,9 +8550,10 @@ def case_game(args):
         try:
             shutil.rmtree(homes[i], ignore_errors=True)
             listed = os.path.join(args.work, "game-%d.digests" % i)
+            # Both levels' whole playthroughs, every frame's digest: minutes on a loaded machine.
             pixels, output = replay_frames(args, folder, touches, frames, "game-frames-%d" % i,
                                            settings={"XDG_DATA_HOME": homes[i]}, at=read if i == 0 else {1},
-                                           digests=listed)
+                                           digests=listed, timeout=1400)
             runs[i] = (pixels, output, read_frame_digests(listed, frames, output) if pixels else None)
         except Exception as failure:  # raised below, a player's time-out among them
             runs[i] = failure
@@ -8543,7 +8580,7 @@ def case_game(args):
     # between them.
     check(near(pixels(moments["game-screen"])(200, 150), GAME_FRONT_END), "the levels show before a level", output)
     for moment in ("level-end", "next-level-end"):
-        end = pixels(moments[moment] + 1)
+        end = pixels(moments[moment] - 10)
         check(near(end(320, 240), (255, 255, 255), 8) or near(end(312, 240), (255, 255, 255), 8),
               "%s: the level-end screen's next button is not drawn" % moment, output)
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", output)

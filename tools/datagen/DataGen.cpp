@@ -144,6 +144,7 @@
 #include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
+#include "tools/datagen/content/LabWholeReplay.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
 #include "tools/datagen/content/MechanismsCRoom.h"
@@ -158,7 +159,6 @@
 #include "tools/datagen/content/TitleScene.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 #include "tools/datagen/content/TouchRoomSink.h"
-#include "tools/datagen/content/LabWholeReplay.h"
 #include "tools/datagen/content/TutorialPlaythrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
 #include "tools/datagen/content/UiControlsRoom.h"
@@ -408,8 +408,9 @@ const Variant kVariants[] = {
               "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
     {"game", "the game from its title: the title (level0) handing over to the front end (level1: the main menu, "
              "the save slots, the new slot's name, the game screen and the other places, "
-             "tools/datagen/content/FrontEndScene.h), the loader scene (level2) and the tutorial (level3) as in the "
-             "tutorial variant; the replay that plays it by touches and typed text, game.touches"},
+             "tools/datagen/content/FrontEndScene.h), the loader scene (level2), the tutorial (level3) as in the "
+             "tutorial variant and the whole Lab (level4) as in the lab variant, each with its level-end screen; "
+             "the replay that plays them by touches and typed text, game.touches"},
     {"mirror", "a camera looking down at a planar mirror quad with an unlit red cube above it, a green one on layer 4 "
                "above it and a blue one below its plane (tools/datagen/content/MirrorRoom.h)"},
     {"mechanisms-b", "a main camera before a pause-animation item and a trace board with its check lever "
@@ -2774,7 +2775,9 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     FileToWrite& frontEnd = files[2];
 
     if (!AddTitleScene(assets, title, scripts, resources, 100,
-                       [](Game::LevelLoader& loader) { ListLevels(loader, {"Tutorial", "Lab"}); }))
+                       [](Game::LevelLoader& loader) {
+                           ListLevels(loader, {"Tutorial", "Lab"});
+                       }))
         return false;
 
     std::vector<int64_t> frontIDs;
@@ -2831,11 +2834,11 @@ bool AddLabGameScreens(FileToWrite& assets, FileToWrite& level, ScriptRuntimeMan
         kHudButton,
         kFlash
     };
-    const std::vector<const qv::TypeInfo*> classes = {
-        &Game::WidgetAtlas::s_Type,     &Game::WidgetFont::s_Type,      &Game::WidgetEventCamera::s_Type,
-        &Game::WidgetPanel::s_Type,     &Game::PanelGroupAlpha::s_Type, &Game::LabelWidget::s_Type,
-        &Game::ButtonMessage::s_Type,   &Game::LevelEndScreen::s_Type,  &Game::HUDButton::s_Type,
-        &Game::HUDFlash::s_Type};
+    const std::vector<const qv::TypeInfo*> classes = {&Game::WidgetAtlas::s_Type,       &Game::WidgetFont::s_Type,
+                                                      &Game::WidgetEventCamera::s_Type, &Game::WidgetPanel::s_Type,
+                                                      &Game::PanelGroupAlpha::s_Type,   &Game::LabelWidget::s_Type,
+                                                      &Game::ButtonMessage::s_Type,     &Game::LevelEndScreen::s_Type,
+                                                      &Game::HUDButton::s_Type,         &Game::HUDFlash::s_Type};
     std::vector<int64_t> scriptIDs;
     for (size_t i = 0; i < classes.size(); ++i)
         scriptIDs.push_back(27000 + int64_t(i));
@@ -2871,7 +2874,8 @@ bool AddLabGameScreens(FileToWrite& assets, FileToWrite& level, ScriptRuntimeMan
         }
     GameObject* panel = nullptr;
     for (const auto& entry : level.objects)
-        if (auto* go = dynamic_cast<GameObject*>(entry.second); go != nullptr && std::string(go->GetName()) == "Lab.Panel")
+        if (auto* go = dynamic_cast<GameObject*>(entry.second);
+            go != nullptr && std::string(go->GetName()) == "Lab.Panel")
             panel = go;
     if (controller == nullptr || hud == nullptr || panel == nullptr)
         return fail("controller, HUD or HUD panel");
@@ -2910,8 +2914,8 @@ bool AddLabGameScreens(FileToWrite& assets, FileToWrite& level, ScriptRuntimeMan
         return fail("level-end screen");
     auto endLabel = [&](const char* name, const char* words, Vector3f at, bool collider) -> GameObject*
     {
-        GameObject& go = collider ? CreateGameObject(name, {"Transform", "BoxCollider"})
-                                  : CreateGameObject(name, {"Transform"});
+        GameObject& go =
+            collider ? CreateGameObject(name, {"Transform", "BoxCollider"}) : CreateGameObject(name, {"Transform"});
         go.SetLayer(kEndLayer);
         go.QueryTransform()->SetParent(root.QueryTransform(), Transform::kLocalPositionStays);
         go.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
@@ -3000,10 +3004,10 @@ int Generate(const Options& options)
     if (!MakeFolder(options.out) || !MakeFolder(dataFolder) || !MakeFolder(dataFolder + "/Managed"))
         return 1;
     // Stale files of an earlier run (another variant) must not survive.
-    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets",
-                             kStreamFileName, "sharedassets0.resource", "tarvo default resources", "level1", "level2",
-                             "level3", "level4", "sharedassets1.assets", "sharedassets2.assets", "sharedassets3.assets",
-                             "sharedassets4.assets"})
+    for (const char* name :
+         {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", kStreamFileName,
+          "sharedassets0.resource", "tarvo default resources", "level1", "level2", "level3", "level4",
+          "sharedassets1.assets", "sharedassets2.assets", "sharedassets3.assets", "sharedassets4.assets"})
         std::remove((dataFolder + "/" + name).c_str());
     SetCurrentDirectoryPath(dataFolder.c_str());
 

@@ -22,6 +22,9 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 
 QV_DEFINE_TYPE(Game::LevelStateDocument, "", "LevelStateDocument") {}
 QV_DEFINE_NESTED_DELEGATE(Game::SaveManager::Handler, "", "Handler", Game::SaveManager)
@@ -67,6 +70,23 @@ void SaveLog(const std::string& s)
 void ReadFault(const std::string& path, const std::string& reason)
 {
     GameDebug::Warn(SaveText("SaveManager: cannot read save file '" + path + "': " + reason), nullptr);
+}
+
+// A file whose header this game refuses (a newer format's) stays where it is and is read again at
+// every scan of the slots: its fault is warned once a process, naming the file, until it changes.
+void ReadFaultOnce(const std::string& path, const std::string& reason)
+{
+    static std::mutex lock;
+    static std::set<std::pair<std::string, std::string>> warned;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!warned.emplace(path, reason).second)
+        {
+            SaveLog("save file '" + path + "' still cannot be read: " + reason);
+            return;
+        }
+    }
+    ReadFault(path, reason);
 }
 
 std::string ExceptionText(qv::Ref<System::Exception> e)
@@ -529,7 +549,7 @@ int32_t SaveManager::TryReadProgress(const std::string& path, qv::Ref<SlotRecord
     qv::Ref<SlotRecord> read;
     if (!ReadHeader(content.data(), content.size(), header, read, error))
     {
-        ReadFault(path, error);
+        ReadFaultOnce(path, error);
         return kReadRejected;
     }
     progress = read;

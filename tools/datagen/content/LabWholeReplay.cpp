@@ -126,8 +126,8 @@ std::vector<Step> KinetSecondTarget()
 Playthrough::Scene SceneOf(const LabRoom::Built& built, const Lab& lab)
 {
     Playthrough::Scene scene = LabRoom::SceneOf(built, {});
-    scene.colliderCentre = [&built, corners = lab.corners, objectAt = scene.colliderCentre](const std::string& name,
-                                                                                             Vector3f& at)
+    scene.colliderCentre =
+        [&built, corners = lab.corners, objectAt = scene.colliderCentre](const std::string& name, Vector3f& at)
     {
         for (const LabRoom::Corner* c : corners)
             if (const std::string prefix = PointName(*c, ""); c->replayPoint != nullptr && name.rfind(prefix, 0) == 0)
@@ -423,8 +423,8 @@ bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, std::vector<Step>& 
             return error = "the whole Lab's message '" + s.target + "' has no touch", false;
     }
     scene.momentMessage.clear();
-    scene.hudPoint = [hudAt = scene.hudPoint, gogglesAt, height = scene.height](const std::string& name,
-                                                                               Playthrough::Point& at)
+    scene.hudPoint =
+        [hudAt = scene.hudPoint, gogglesAt, height = scene.height](const std::string& name, Playthrough::Point& at)
     {
         if (name == "goggles")
             return at = {gogglesAt.x, height - gogglesAt.y}, true;

@@ -749,10 +749,9 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
             return error = "the tutorial's table ends without a moment", false;
         std::vector<Playthrough::Step> later = {Playthrough::Wait(kGameNextLevelFrames)};
         later.insert(later.end(), next->steps.begin(), next->steps.end());
-        later.insert(later.end(),
-                     {Playthrough::Wait(kGameLevelEndFrames), Playthrough::Moment("next-level-end"),
-                      Playthrough::HudTap("level-end-next"), Playthrough::Wait(kGameFrontEndFrames),
-                      Playthrough::Moment("front-end-again")});
+        later.insert(later.end(), {Playthrough::Wait(kGameLevelEndFrames), Playthrough::Moment("next-level-end"),
+                                   Playthrough::HudTap("level-end-next"), Playthrough::Wait(kGameFrontEndFrames),
+                                   Playthrough::Moment("front-end-again")});
         const int from = tutorial.moments.back().second;
         Playthrough::Replay level;
         for (int pass = 0; pass < 2; ++pass)
