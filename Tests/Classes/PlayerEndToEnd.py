@@ -8525,6 +8525,54 @@ def case_game_unreadable_level_state(args):
           "the slot's file after the restart", record + state)
 
 
+def case_game_bad_front_end(args):
+    # Bad front-end data, each played by game-moves.touches: (1) the options place without its
+    # screen: the options tap is warned about once and the game screen stays, usable (the options'
+    # back tap, which has nothing to close, left out), and New Game starts the tutorial; (2) the level
+    # list's first level a scene the build does not hold: New Game logs that level once and brings
+    # the front end back, the new slot kept and no other file made.
+    for variant in ("game-missing-screen", "game-missing-level"):
+        folder = generated(args, variant)
+        moments = read_moments(os.path.join(folder, "game-moves.moments"))
+        with open(os.path.join(folder, "game-moves.touches")) as f:
+            lines = f.read().splitlines(True)
+        replay = os.path.join(folder, "game-moves.touches")
+        if variant == "game-missing-screen":
+            options = min(int(line.split()[0]) for line in lines if line.endswith(" 320.0 250.0\n"))
+            lines = [line for line in lines if not (line.endswith(" 320.0 300.0\n") and int(line.split()[0]) > options)]
+            replay = os.path.join(args.work, variant + ".touches")
+            with open(replay, "w") as f:
+                f.write("".join(lines))
+        home = os.path.join(args.work, variant)
+        shutil.rmtree(home, ignore_errors=True)
+        last = moments["tutorial-first"] + 300
+        read = {moments["options"] - 1, last}
+        pixels, output = replay_frames(args, folder, replay, last, variant + "-frames",
+                                       settings={"XDG_DATA_HOME": home}, at=read)
+        if pixels is None:
+            return
+        loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+        if variant == "game-missing-screen":
+            warned = output.count("MainMenu: no PanelGroupAlpha on screen 10; the menu stays on its screen")
+            check(warned == 1, "%s: %d warnings name the missing place" % (variant, warned), output)
+            for y in (200, 250, 300):
+                check(near(pixels(moments["options"] - 1)(200, y), GAME_BUTTON),
+                      "%s: the game screen did not stay (at y %d)" % (variant, y), output)
+            check(loads == ["Tutorial"], "%s: the loads: %r" % (variant, loads), output)
+        else:
+            failed = output.count('Level "Nowhere" cannot be loaded: the build has no scene "Nowhere"')
+            check(failed == 1, "%s: the missing scene logged %d times" % (variant, failed), output)
+            check(loads == ["FrontEnd"], "%s: the loads: %r" % (variant, loads), output)
+            at = pixels(last)
+            check(near(at(20, 20), GAME_FRONT_END) and
+                  any(near(at(200, y), GAME_BUTTON) for y in (100, 160, 200, 220, 250, 300)),
+                  "%s: the front end is not shown again" % variant, output)
+        saves = game_saves(home)
+        check(sorted(saves) == ["slot0.save"], "%s: the save folder holds %r" % (variant, sorted(saves)), output)
+        record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+        check("<name>Ada</name>" in record, "%s: the new slot" % variant, record)
+
+
 def case_game(args):
     # The game from its title by touches and typed text alone (game.touches, no control line): the
     # title (its red camera), the front end's save slots, the first slot's name typed on the keyboard

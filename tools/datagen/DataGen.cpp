@@ -56,6 +56,7 @@
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
+#include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/ButtonActions.h"
@@ -411,6 +412,9 @@ const Variant kVariants[] = {
              "tools/datagen/content/FrontEndScene.h), the loader scene (level2), the tutorial (level3) as in the "
              "tutorial variant and the whole Lab (level4) as in the lab variant, each with its level-end screen; "
              "the replay that plays them by touches and typed text, game.touches"},
+    {"game-missing-screen", "the game with its front end's options place left without its screen"},
+    {"game-missing-level", "the game whose level list names a scene the build does not hold, \"Nowhere\", "
+                           "before the tutorial and the Lab"},
     {"mirror", "a camera looking down at a planar mirror quad with an unlit red cube above it, a green one on layer 4 "
                "above it and a blue one below its plane (tools/datagen/content/MirrorRoom.h)"},
     {"mechanisms-b", "a main camera before a pause-animation item and a trace board with its check lever "
@@ -2761,7 +2765,8 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
 // assets, objects from 100) and the empty loader scene (level2), each with shared assets holding
 // only their preload data. The loading screen's backdrop is 8510 in the resources.
 bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSettings& build, ResourceManager& resources,
-                   ScriptMapper& mapper, PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
+                   ScriptMapper& mapper, PathNamePersistentManager& pm, std::vector<FileToWrite>& files,
+                   bool missingScreen, bool missingLevel)
 {
     build.scenes.clear();
     for (const char* name :
@@ -2775,8 +2780,12 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     FileToWrite& frontEnd = files[2];
 
     if (!AddTitleScene(assets, title, scripts, resources, 100,
-                       [](Game::LevelLoader& loader) {
-                           ListLevels(loader, {"Tutorial", "Lab"});
+                       [missingLevel](Game::LevelLoader& loader)
+                       {
+                           if (missingLevel)
+                               ListLevels(loader, {"Nowhere", "Tutorial", "Lab"});
+                           else
+                               ListLevels(loader, {"Tutorial", "Lab"});
                        }))
         return false;
 
@@ -2799,7 +2808,7 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
                                       frontEnd.objects.push_back({frontRoom.pathID++, c});
                                   },
                                   [&](GameObject& go, size_t i) { return frontRoom.AddScriptInstance(go, i); }, font};
-    if (!FrontEndScene::Build(frontSink, why))
+    if (!FrontEndScene::Build(frontSink, why, missingScreen ? Game::MainMenu::kOptionsScreen : -1))
     {
         std::fprintf(stderr, "tarvo-datagen: the front end: %s (%s)\n", why.c_str(), frontRoom.error.c_str());
         return false;
@@ -2996,6 +3005,8 @@ bool ResolveRenamedObject(const Options& options, std::string& text)
 int Generate(const Options& options)
 {
     const std::string& v = options.variant;
+    // The game from its title, and its variants with bad front-end data.
+    const bool game = v == "game" || v == "game-missing-screen" || v == "game-missing-level";
     // A bad name writes nothing.
     std::string renamedText;
     if (!options.renameObject.empty() && !ResolveRenamedObject(options, renamedText))
@@ -3155,7 +3166,7 @@ int Generate(const Options& options)
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat" ||
-        v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
+        v == "tutorial-resume" || v == "tutorial-renamed-object" || game)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3192,7 +3203,7 @@ int Generate(const Options& options)
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     // The game's level list holds the whole Lab after the tutorial, built as the Lab's variant builds it.
-    const bool labInGame = v == "game";
+    const bool labInGame = game;
     const bool roomCorner = RoomFrame::Select(labInGame ? "lab" : v);
     if (roomCorner && !labInGame)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3260,9 +3271,9 @@ int Generate(const Options& options)
     assets.name = "globalgamemanagers.assets";
     // The game variant's tutorial follows its title, front end and loader scenes.
     FileToWrite level;
-    level.name = v == "game" ? "level3" : "level0";
+    level.name = game ? "level3" : "level0";
     FileToWrite shared;
-    shared.name = v == "game" ? "sharedassets3.assets" : "sharedassets0.assets";
+    shared.name = game ? "sharedassets3.assets" : "sharedassets0.assets";
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         f->stream = pm.InsertPathName(f->name, true);
 
@@ -4585,7 +4596,7 @@ int Generate(const Options& options)
     TutorialRoom::Built gameTutorial;
     SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
     SmokeRoom::Content tutorialSeen;    // likewise
-    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
+    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object" || game)
     {
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 20000, 20000))
@@ -4599,7 +4610,7 @@ int Generate(const Options& options)
             classes.push_back(t);
         // The game's level-end screen: its screen, its root's group and its buttons' messages.
         const size_t endScreenScripts = classes.size();
-        if (v == "game")
+        if (game)
             for (const qv::TypeInfo* t :
                  {&Game::LevelEndScreen::s_Type, &Game::PanelGroupAlpha::s_Type, &Game::ButtonMessage::s_Type})
                 classes.push_back(t);
@@ -4910,7 +4921,7 @@ int Generate(const Options& options)
         // input): its title, a rating prompt and two buttons ("NEXT" 240 pixels from the top, "MENU"
         // 300), each a white label on a collider whose click sends the screen its message; the
         // controller shows it once the level has ended.
-        if (v == "game")
+        if (game)
         {
             constexpr int kEndLayer = 6;
             const int kTutorialUiLayer = kEndLayer; // the labels below are on the screen's layer
@@ -5058,7 +5069,7 @@ int Generate(const Options& options)
         }
         // The playthrough's replay beside Data (tools/datagen/content/TutorialPlaythrough.cpp); the
         // game's from its title.
-        if (v == "game")
+        if (game)
             gameTutorial = built; // the game's replay is written once the Lab after it is built
         else if (!TutorialPlaythrough::Write(built, v != "tutorial-resume", options.out, why))
         {
@@ -5451,8 +5462,8 @@ int Generate(const Options& options)
     if (campaignLevel != nullptr && !labInGame &&
         !AddCampaignLevels(assets, kTouchLoaderScriptID, campaignLevel, *build, pm, levelFiles))
         return 1;
-    if (v == "game" &&
-        !AddGameScenes(assets, *scripts, *build, *static_cast<ResourceManager*>(resources), *mapper, pm, levelFiles))
+    if (game && !AddGameScenes(assets, *scripts, *build, *static_cast<ResourceManager*>(resources), *mapper, pm,
+                               levelFiles, v == "game-missing-screen", v == "game-missing-level"))
         return 1;
     for (FileToWrite& f : labFiles)
         levelFiles.push_back(std::move(f));
