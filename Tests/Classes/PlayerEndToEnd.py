@@ -8573,6 +8573,46 @@ def case_game_bad_front_end(args):
         check("<name>Ada</name>" in record, "%s: the new slot" % variant, record)
 
 
+def case_game_continue_lab(args):
+    # The game stopped in the Lab after its first corner (game.touches to the moment lab-power:end),
+    # then played again from its title on that home by game-continue-next.touches: the slot chosen,
+    # "continue" on the game screen; the Lab comes back with the corner's checkpoints, its other
+    # corners are played by touch to the hub's end, and its level-end screen's "next" brings the front
+    # end back with the campaign finished. Compared by the log and the slot, not pixels.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    continued = read_moments(os.path.join(folder, "game-continue-next.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, first = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                             os.path.join(folder, "game.touches"), "--frames", str(moments["lab-power:end"] + 10),
+                             settings={"XDG_DATA_HOME": home}, timeout=720)
+    check(code == 0, "the stopped run: exit status %d" % code, first)
+    if not has_egl(first):
+        return
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", first)[len(GAME_TUTORIAL_CHECKPOINTS):]
+    check(passed and all(c.startswith("LabPower.") for c in passed), "the stopped run's Lab checkpoints: %r" % passed,
+          first)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check("<currentLevel>%d</currentLevel>" % GAME_LAB_LEVEL in record, "the stopped run's slot is not in the Lab",
+          record)
+    replay = os.path.join(folder, "game-continue-next.touches")
+    with open(replay) as f:
+        check(set(line.split()[1] for line in f) <= {"touch"}, "the continued replay holds more than touches")
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+                              str(continued["front-end-again"] + 1), settings={"XDG_DATA_HOME": home}, timeout=720)
+    check(code == 0, "the continued run: exit status %d" % code, output)
+    later = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(later and not set(later) & set(passed) and later[-1].startswith("Hub."),
+          "the continued run's checkpoints after %r: %r" % (passed, later), output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Lab", "FrontEnd"], "the continued run's loads: %r" % loads, output)
+    check(output.count("GameController: the level ends") == 1, "the continued level did not end once", output)
+    check("Exception" not in output, "a script failed", output)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
+
+
 def case_game(args):
     # The game from its title by touches and typed text alone (game.touches, no control line): the
     # title (its red camera), the front end's save slots, the first slot's name typed on the keyboard
@@ -8588,9 +8628,12 @@ def case_game(args):
         commands = set(line.split()[1] for line in f)
     check(commands <= {"touch", "text", "done"}, "the replay holds control lines: %r" % sorted(commands))
     frames = moments["front-end-again"] + 1
-    # Each level-end screen a little before its "next" is tapped.
-    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] - 10, moments["next-level-end"] - 10,
-            moments["front-end-again"]}
+    # Each level-end screen before its "next" is tapped: the tutorial's a little before; the Lab's
+    # every fifth frame of the wait before its tap (the player's frames in the Lab's later corners
+    # fall behind the table's count, so its moments' frames come late).
+    lab_end = list(range(moments["next-level-end"] - 150, moments["next-level-end"], 5))
+    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] - 10, moments["front-end-again"]}
+    read.update(lab_end)
     homes = [os.path.join(args.work, name) for name in ("first-home", "second-home")]
     runs = [None, None]
 
@@ -8627,10 +8670,9 @@ def case_game(args):
     # Before the tutorial "new game" stands right above the options; after it the levels item comes
     # between them.
     check(near(pixels(moments["game-screen"])(200, 150), GAME_FRONT_END), "the levels show before a level", output)
-    for moment in ("level-end", "next-level-end"):
-        end = pixels(moments[moment] - 10)
-        check(near(end(320, 240), (255, 255, 255), 8) or near(end(312, 240), (255, 255, 255), 8),
-              "%s: the level-end screen's next button is not drawn" % moment, output)
+    for moment, frames in (("level-end", [moments["level-end"] - 10]), ("next-level-end", lab_end)):
+        check(any(near(pixels(n)(320, 240), (255, 255, 255), 8) or near(pixels(n)(312, 240), (255, 255, 255), 8)
+                  for n in frames), "%s: the level-end screen's next button is not drawn" % moment, output)
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     tutorial = len(GAME_TUTORIAL_CHECKPOINTS)
     check(passed[:tutorial] == GAME_TUTORIAL_CHECKPOINTS, "the tutorial's checkpoints", output)

@@ -5336,16 +5336,22 @@ int Generate(const Options& options)
         if (!AddLabGameScreens(assets, level, *scripts, *mapper, labBuilt))
             return 1;
         std::string why;
+        // The Lab continued from the front end after its first corner.
         TutorialPlaythrough::NextLevel lab;
         lab.alignMoment = "lab:opening";
         lab.alignCycle = LabWholeReplay::kFixedStepCycle;
+        lab.resumeAt = "lab-power:end";
+        LabWholeReplay::InGameSteps inGame;
         bool written = true;
         for (const auto& [movies, milliseconds] : labBuilt.movies)
             written = written && RoomFrame::WriteMovies(options.out, movies, milliseconds, why);
-        if (!written ||
-            !LabWholeReplay::InGame(labBuilt, Vector3f(kLabGogglesX, kLabGogglesY, 0.0f), lab.steps, lab.scene,
-                                    lab.alignFrame, why) ||
-            !TutorialPlaythrough::WriteGame(gameTutorial, &lab, options.out, why))
+        written = written && LabWholeReplay::InGame(labBuilt, Vector3f(kLabGogglesX, kLabGogglesY, 0.0f), lab.resumeAt,
+                                                    inGame, why);
+        lab.steps = inGame.steps;
+        lab.continued = inGame.continued;
+        lab.scene = inGame.scene;
+        lab.alignFrame = inGame.openingFrame;
+        if (!written || !TutorialPlaythrough::WriteGame(gameTutorial, &lab, options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the game's replays: %s\n", why.c_str());
             return 1;

@@ -381,57 +381,71 @@ bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::strin
     return Write(built, LabOf(built), {}, folder, error);
 }
 
-bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, std::vector<Step>& steps, Playthrough::Scene& scene,
-            int& openingFrame, std::string& error)
+bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::string& resumeAt, InGameSteps& out,
+            std::string& error)
 {
     const Lab lab = LabOf(built);
     std::vector<Step> story;
     std::vector<const Piece*> owners;
     if (!Steps(built, lab, story, owners, error))
         return false;
-    scene = SceneOf(built, lab);
+    out.scene = SceneOf(built, lab);
     // The frame lab.touches reaches the opening in.
     std::vector<Step> started = lab.campaign;
     started.insert(started.end(), story.begin(), story.end());
     Playthrough::Replay replay;
-    if (!Playthrough::Write(started, scene, 1, replay, error))
+    if (!Playthrough::Write(started, out.scene, 1, replay, error))
         return false;
     auto opening = std::find_if(replay.moments.begin(), replay.moments.end(),
                                 [](const auto& m) { return m.first == "lab:opening"; });
     if (opening == replay.moments.end())
         return error = "the whole Lab's replay has no opening", false;
-    openingFrame = opening->second;
+    out.openingFrame = opening->second;
+    // Continued after `resumeAt`: the level loads at the Lab's start face, the way back into the corner.
+    auto at = std::find_if(story.begin(), story.end(),
+                           [&](const Step& s) { return s.kind == StepKind::Moment && s.target == resumeAt; });
+    if (at == story.end())
+        return error = "the whole Lab's replay has no moment '" + resumeAt + "'", false;
+    std::vector<Step> resumed = {Playthrough::Look("lab:resumed"), Playthrough::Wait(kOpeningFrames),
+                                 Playthrough::Moment("lab:resumed-settled")};
+    if (const Piece* piece = owners[size_t(at - story.begin())]; piece != nullptr && !piece->broughtThere)
+        resumed.insert(resumed.end(), lab.enter.at(piece->corner).begin(), lab.enter.at(piece->corner).end());
+    resumed.insert(resumed.end(), std::next(at), story.end());
+    // Every step a touch: the eyepiece by its button, the tap's frames out of the wait after the message.
     const std::string eyepiece = std::string(LabRoom::kHudObject) + " OnGogglesButton";
     constexpr int kEyepieceTap = 2;
-    steps = {Playthrough::Wait(kStartFrames)};
-    for (size_t i = 0; i < story.size(); ++i)
+    auto touches = [&](const std::vector<Step>& from, std::vector<Step>& steps)
     {
-        const Step& s = story[i];
-        if (s.kind != StepKind::Message)
+        steps = {Playthrough::Wait(kStartFrames)};
+        for (size_t i = 0; i < from.size(); ++i)
         {
-            steps.push_back(s);
-            continue;
+            const Step& s = from[i];
+            if (s.kind != StepKind::Message)
+                steps.push_back(s);
+            else if (s.target == eyepiece)
+            {
+                steps.push_back(Playthrough::HudTap("goggles", kEyepieceTap));
+                if (i + 1 < from.size() && from[i + 1].kind == StepKind::Wait && from[i + 1].frames > kEyepieceTap)
+                    steps.push_back(Playthrough::Wait(from[++i].frames - kEyepieceTap));
+            }
+            else if (s.target.find(" RequestSave") == std::string::npos &&
+                     s.target.find(" Raise ") == std::string::npos)
+                return error = "the whole Lab's message '" + s.target + "' has no touch", false;
         }
-        if (s.target == eyepiece)
-        {
-            // The tap's frames come out of the wait after the message.
-            steps.push_back(Playthrough::HudTap("goggles", kEyepieceTap));
-            if (i + 1 < story.size() && story[i + 1].kind == StepKind::Wait && story[i + 1].frames > kEyepieceTap)
-                steps.push_back(Playthrough::Wait(story[++i].frames - kEyepieceTap));
-        }
-        else if (s.target.find(" RequestSave") == std::string::npos && s.target.find(" Raise ") == std::string::npos)
-            return error = "the whole Lab's message '" + s.target + "' has no touch", false;
-    }
-    scene.momentMessage.clear();
-    scene.hudPoint =
-        [hudAt = scene.hudPoint, gogglesAt, height = scene.height](const std::string& name, Playthrough::Point& at)
+        return true;
+    };
+    if (!touches(story, out.steps) || !touches(resumed, out.continued))
+        return false;
+    out.scene.momentMessage.clear();
+    out.scene.hudPoint = [hudAt = out.scene.hudPoint, gogglesAt, height = out.scene.height](const std::string& name,
+                                                                                            Playthrough::Point& point)
     {
         if (name == "goggles")
-            return at = {gogglesAt.x, height - gogglesAt.y}, true;
+            return point = {gogglesAt.x, height - gogglesAt.y}, true;
         // The level-end screen's buttons, 240 and 300 pixels from the top.
         if (name == "level-end-next" || name == "level-end-menu")
-            return at = {320.0f, name == "level-end-next" ? 240.0f : 300.0f}, true;
-        return hudAt(name, at);
+            return point = {320.0f, name == "level-end-next" ? 240.0f : 300.0f}, true;
+        return hudAt(name, point);
     };
     return true;
 }

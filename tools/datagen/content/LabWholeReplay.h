@@ -79,11 +79,19 @@ bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::strin
 // The whole Lab as a level of the game, entered from the level before it: its story's steps from
 // the Lab's first frame (every step a touch: the eyepiece toggled by its HUD button at the HUD
 // point "goggles", `gogglesAt` in pixels from the bottom left; what only a replay's messages do, a
-// save asked for and the table's cutscene signals, left out), the scene they are played on
-// ("level-end-next" and "level-end-menu" its level-end screen's buttons), and the frame lab.touches
-// reaches its moment "lab:opening" in (a continued play meets the fixed steps as that one when its
-// own falls as many frames after a multiple of kFixedStepCycle). False with the reason.
+// save asked for and the table's cutscene signals, left out), the same from the first frame of the
+// Lab continued from the slot saved after the story's moment `resumeAt`, the scene they are played
+// on ("level-end-next" and "level-end-menu" its level-end screen's buttons), and the frame
+// lab.touches reaches its moment "lab:opening" in (a continued play meets the fixed steps as that
+// one when its own falls as many frames after a multiple of kFixedStepCycle). False with the reason.
 constexpr int kFixedStepCycle = 6;
-bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, std::vector<Playthrough::Step>& steps,
-            Playthrough::Scene& scene, int& openingFrame, std::string& error);
+struct InGameSteps
+{
+    std::vector<Playthrough::Step> steps;
+    std::vector<Playthrough::Step> continued;
+    Playthrough::Scene scene;
+    int openingFrame = 0;
+};
+bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::string& resumeAt, InGameSteps& out,
+            std::string& error);
 } // namespace LabWholeReplay

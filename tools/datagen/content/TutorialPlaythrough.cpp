@@ -693,7 +693,8 @@ struct FrontEndStep
 // counts the frames.
 bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndStep>& frontEnd,
                     const std::vector<Playthrough::Step>& steps, const std::string& folder, const std::string& name,
-                    std::string& error, const NextLevel* next = nullptr)
+                    std::string& error, const NextLevel* next = nullptr, int levelTicks = kGameTutorialTicks,
+                    int nextFrames = kGameNextLevelFrames, Playthrough::Replay* written = nullptr)
 {
     Playthrough::Replay replay;
     std::string lines, lastTapped;
@@ -727,7 +728,7 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
             loadTick = tick;
         lastTapped = step.what;
     }
-    const int first = loadTick + kGameTutorialTicks;
+    const int first = loadTick + levelTicks;
     if (first % 2 != 0)
     {
         error = "the tutorial's first tick " + std::to_string(first) + " is odd";
@@ -747,7 +748,9 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
         // The next level's table from its first frame, after the tutorial's last step (its moment).
         if (tutorial.moments.empty())
             return error = "the tutorial's table ends without a moment", false;
-        std::vector<Playthrough::Step> later = {Playthrough::Wait(kGameNextLevelFrames)};
+        std::vector<Playthrough::Step> later;
+        if (nextFrames > 0)
+            later.push_back(Playthrough::Wait(nextFrames));
         later.insert(later.end(), next->steps.begin(), next->steps.end());
         later.insert(later.end(), {Playthrough::Wait(kGameLevelEndFrames), Playthrough::Moment("next-level-end"),
                                    Playthrough::HudTap("level-end-next"), Playthrough::Wait(kGameFrontEndFrames),
@@ -773,6 +776,8 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
             replay.moments.push_back({moment, counted(frame)});
         replay.looks.insert(replay.looks.end(), level.looks.begin(), level.looks.end());
     }
+    if (written != nullptr)
+        *written = replay;
     return Playthrough::Save(replay, folder, name, error);
 }
 } // namespace
@@ -802,7 +807,9 @@ bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std
         played.push_back(Playthrough::Moment("next-level-loading"));
     else
         played.insert(played.end(), frontEndAgain.begin(), frontEndAgain.end());
-    if (!WriteFromTitle(room, newGame, played, folder, "game", error, next))
+    Playthrough::Replay whole;
+    if (!WriteFromTitle(room, newGame, played, folder, "game", error, next, kGameTutorialTicks, kGameNextLevelFrames,
+                        &whole))
         return false;
     // The other replays leave the tutorial for the front end: by "next" past the last level, or by
     // "menu" when a level follows it.
@@ -828,6 +835,31 @@ bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std
     continued.insert(continued.end(), std::next(resume), steps.end());
     if (!WriteFromTitle(room, resumed, continued, folder, "game-continue", error))
         return false;
+    if (next != nullptr)
+    {
+        // The next level continued from the slot a run of the game stopped after its moment
+        // `resumeAt` saved, from its first frame to its end and back to the front end; its first
+        // moment after that one meets the fixed steps as in game.touches.
+        NextLevel again = *next;
+        again.steps = next->continued;
+        auto after = std::find_if(next->continued.begin(), next->continued.end(),
+                                  [](const Playthrough::Step& s)
+                                  {
+                                      return s.kind == Playthrough::StepKind::Moment &&
+                                             s.target.find(':') != std::string::npos && s.target.rfind("lab:", 0) != 0;
+                                  });
+        auto frame = after == next->continued.end()
+                         ? whole.moments.end()
+                         : std::find_if(whole.moments.begin(), whole.moments.end(),
+                                        [&](const auto& m) { return m.first == after->target; });
+        if (frame == whole.moments.end())
+            return error = "the next level's continued table has no moment of its whole table", false;
+        again.alignMoment = frame->first;
+        again.alignFrame = frame->second;
+        if (!WriteFromTitle(room, resumed, {Playthrough::Moment("next-level-continued")}, folder, "game-continue-next",
+                            error, &again, kGameTutorialTicks, 0))
+            return false;
+    }
     // Wrong moves on the way to a new game: back from the name screen, a name typed with a letter
     // the font lacks, the options opened and closed, "new game" tapped twice; the tutorial's first
     // frames.
