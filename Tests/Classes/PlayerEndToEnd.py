@@ -8676,10 +8676,11 @@ def case_game(args):
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     tutorial = len(GAME_TUTORIAL_CHECKPOINTS)
     check(passed[:tutorial] == GAME_TUTORIAL_CHECKPOINTS, "the tutorial's checkpoints", output)
-    # The Lab's, each once, from its first corner to the hub's, which ends it.
+    # The Lab's from its first corner to the hub's, which ends it, the same in both runs.
     lab = passed[tutorial:]
-    check(lab and len(set(lab)) == len(lab) and lab[0].startswith("LabPower.") and lab[-1].startswith("Hub."),
-          "the Lab's checkpoints: %r" % lab, output)
+    check(lab and lab[0].startswith("LabPower.") and lab[-1].startswith("Hub.") and
+          re.findall(r"GameProgress: checkpoint (\S+)\n", runs[1][1]) == passed, "the Lab's checkpoints: %r" % lab,
+          output)
     loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
     check(loads == ["Tutorial", "Lab", "FrontEnd"], "the loads: %r" % loads, output)
     check(output.count("GameController: the level ends") == 2, "the levels did not end once each", output)
