@@ -3045,7 +3045,8 @@ def read_looks(path):
         return set(line.split()[0] for line in f if line.split()[2:] == ["look"])
 
 
-def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at=None, digests=None, on_line=None):
+def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at=None, digests=None, on_line=None,
+                  timeout=720):
     # The player on a data folder (None: the default data) replaying `replay` at 1/60 s a frame for
     # `frames` frames (`settings`: more environment); (pixels(n) -> (x, y) -> RGB with y from the top,
     # output), or (None, output) without EGL. The frames are written to the case's folder NAME (every
@@ -3057,7 +3058,7 @@ def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at
     listed = ["--frame-digests", digests] if digests else []
     # A long replay (the tutorial's playthrough) takes minutes on a loaded machine, not the default one.
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out, *written, *listed, settings=settings, timeout=720,
+                              str(frames), "--frames-out", out, *written, *listed, settings=settings, timeout=timeout,
                               on_line=on_line)
     if not has_egl(output):
         return None, output
@@ -8355,6 +8356,8 @@ GAME_BUTTON = (76, 76, 89)  # a control's box
 # The tutorial's checkpoints in the order a new game's playthrough reaches them (the default data's
 # sixth comes from its level's first start, before the campaign's load: a new game has none).
 GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
+# The game's level list: the tutorial, then the Lab (the last level built).
+GAME_LAB_LEVEL = 1
 
 
 def game_saves(home):
@@ -8368,19 +8371,19 @@ def game_saves(home):
     return result
 
 
-def game_slot_finished(record):
-    # The slot as the campaign leaves it after its last level: the typed name, the level reached,
-    # none in progress, no checkpoint.
-    return (all(field in record for field in ("<name>Ada</name>", "<furthestLevel>0</furthestLevel>",
-                                               "<currentLevel>-1</currentLevel>")) and
+def game_slot_finished(record, furthest=GAME_LAB_LEVEL, current=-1):
+    # The slot as the campaign leaves it after a level: the typed name, the furthest level reached,
+    # the level to play next (-1 after the last: none), no checkpoint.
+    return (all(field in record for field in ("<name>Ada</name>", "<furthestLevel>%d</furthestLevel>" % furthest,
+                                               "<currentLevel>%d</currentLevel>" % current)) and
             not re.search(r"<checkpoints>\s*<int>", record))
 
 
 def case_game_continue(args):
     # The game stopped after a checkpoint of the tutorial, then played again from its title on that
     # home by game-continue.touches: the slot chosen, "continue" on the game screen; the tutorial
-    # resumes there, passes the checkpoints after it, ends, and the level-end screen's "next" brings
-    # the front end back with the slot finished. Compared by the log and the slot, not pixels.
+    # resumes there, passes the checkpoints after it, ends, and the level-end screen's "menu" brings
+    # the front end back with the slot at the Lab. Compared by the log and the slot, not pixels.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     continued = read_moments(os.path.join(folder, "game-continue.moments"))
@@ -8409,7 +8412,7 @@ def case_game_continue(args):
     check(output.count("GameController: the level ends") == 1, "the continued level did not end once", output)
     check("Exception" not in output, "a script failed", output)
     record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
-    check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
+    check(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the continued slot is not at the Lab", record)
 
 
 def case_game_moves(args):
@@ -8442,12 +8445,12 @@ def case_game_moves(args):
     check("<name>Ada</name>" in record and "<currentLevel>0</currentLevel>" in record, "the slot made", record)
 
 
-def game_slot_bytes(version, truncated=False):
-    # A slot file of one record in the given format version, packed as literal LZF runs; cut short
-    # in its packed stream when asked.
+def game_slot_bytes(version, truncated=False, level_state=b""):
+    # A slot file of one record in the given format version (and the level state's bytes given),
+    # packed as literal LZF runs; cut short in its packed stream when asked.
     record = (b'<?xml version="1.0" encoding="utf-8"?>\n<SlotRecord><name>Kept</name>'
               b'<furthestLevel>0</furthestLevel><currentLevel>0</currentLevel></SlotRecord>')
-    content = struct.pack("<4i", version, len(record), 0, 16 + len(record)) + record
+    content = struct.pack("<4i", version, len(record), len(level_state), 16 + len(record)) + record + level_state
     packed = b"".join(bytes([len(content[i:i + 32]) - 1]) + content[i:i + 32] for i in range(0, len(content), 32))
     return packed[:len(packed) // 2] if truncated else packed
 
@@ -8476,11 +8479,13 @@ def case_game_bad_slots(args):
         check(code == 0, "%s: exit status %d" % (name, code), output)
         if not has_egl(output):
             return
-        # The cut file is set aside at its first read; a newer game's file stays where it is and is
-        # warned about at each read of every slot (each show of the slot screen).
+        # The cut file is set aside at its first read; a newer game's file stays where it is, read
+        # again at each read of every slot (each show of the slot screen), and is warned about once.
         warned = re.findall(r"SaveManager: cannot read save file '[^']*slot1\.save'", output)
-        reads = output.count("GameProgress: loading all slots") if name == "newer" else 1
-        check(len(warned) == reads, "%s: %d warnings name the slot's file" % (name, len(warned)), output)
+        check(len(warned) == 1, "%s: %d warnings name the slot's file" % (name, len(warned)), output)
+        if name == "newer":
+            check(output.count("GameProgress: loading all slots") > 1 and
+                  "slot1.save' still cannot be read" in output, "newer: the slots were read once", output)
         kept = [n for n in os.listdir(documents) if n.startswith("slot1.save")]
         check(len(kept) == 1, "%s: the second slot's files: %r" % (name, kept), output)
         with open(os.path.join(documents, kept[0]), "rb") as f:
@@ -8491,12 +8496,134 @@ def case_game_bad_slots(args):
         check("<name>Ada</name>" in record, "%s: the new slot" % name, record)
 
 
+def case_game_unreadable_level_state(args):
+    # Slot 0 in the tutorial, its level state bytes that are no level state, continued from the
+    # front end by game-continue.touches: one warning naming the file, the tutorial loaded and then
+    # loaded again from its beginning (the slot's file rewritten without the state, still in the
+    # tutorial), no stuck screen: its opening plays and its first checkpoints are reached.
+    folder = generated(args, "game")
+    continued = read_moments(os.path.join(folder, "game-continue.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    os.makedirs(documents)
+    with open(os.path.join(documents, "slot0.save"), "wb") as f:
+        f.write(game_slot_bytes(2, level_state=b"<LevelStateDocument><states><not closed"))
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "game-continue.touches"), "--frames",
+                              str(continued["continue-settled"] + 900), settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "exit status %d" % code, output)
+    if not has_egl(output):
+        return
+    warned = re.findall(r"SaveManager: cannot read save file '[^']*slot0\.save'", output)
+    check(len(warned) == 1, "%d warnings name the slot's file" % len(warned), output)
+    check("LevelLoader: the slot's level state cannot be read; the level starts again" in output,
+          "the level did not start again", output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Tutorial", "Tutorial"], "the loads: %r" % loads, output)
+    check("Exception" not in output, "a script failed", output)
+    record, state = read_slot_file(os.path.join(documents, "slot0.save"))
+    check("<name>Kept</name>" in record and "<currentLevel>0</currentLevel>" in record and "not closed" not in state,
+          "the slot's file after the restart", record + state)
+
+
+def case_game_bad_front_end(args):
+    # Bad front-end data, each played by game-moves.touches: (1) the options place without its
+    # screen: the options tap is warned about once and the game screen stays, usable (the options'
+    # back tap, which has nothing to close, left out), and New Game starts the tutorial; (2) the level
+    # list's first level a scene the build does not hold: New Game logs that level once and brings
+    # the front end back, the new slot kept and no other file made.
+    for variant in ("game-missing-screen", "game-missing-level"):
+        folder = generated(args, variant)
+        moments = read_moments(os.path.join(folder, "game-moves.moments"))
+        with open(os.path.join(folder, "game-moves.touches")) as f:
+            lines = f.read().splitlines(True)
+        replay = os.path.join(folder, "game-moves.touches")
+        if variant == "game-missing-screen":
+            options = min(int(line.split()[0]) for line in lines if line.endswith(" 320.0 250.0\n"))
+            lines = [line for line in lines if not (line.endswith(" 320.0 300.0\n") and int(line.split()[0]) > options)]
+            replay = os.path.join(args.work, variant + ".touches")
+            with open(replay, "w") as f:
+                f.write("".join(lines))
+        home = os.path.join(args.work, variant)
+        shutil.rmtree(home, ignore_errors=True)
+        last = moments["tutorial-first"] + 300
+        read = {moments["options"] - 1, last}
+        pixels, output = replay_frames(args, folder, replay, last, variant + "-frames",
+                                       settings={"XDG_DATA_HOME": home}, at=read)
+        if pixels is None:
+            return
+        loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+        if variant == "game-missing-screen":
+            warned = output.count("MainMenu: no PanelGroupAlpha on screen 10; the menu stays on its screen")
+            check(warned == 1, "%s: %d warnings name the missing place" % (variant, warned), output)
+            for y in (200, 250, 300):
+                check(near(pixels(moments["options"] - 1)(200, y), GAME_BUTTON),
+                      "%s: the game screen did not stay (at y %d)" % (variant, y), output)
+            check(loads == ["Tutorial"], "%s: the loads: %r" % (variant, loads), output)
+        else:
+            failed = output.count('Level "Nowhere" cannot be loaded: the build has no scene "Nowhere"')
+            check(failed == 1, "%s: the missing scene logged %d times" % (variant, failed), output)
+            check(loads == ["FrontEnd"], "%s: the loads: %r" % (variant, loads), output)
+            at = pixels(last)
+            check(near(at(20, 20), GAME_FRONT_END) and
+                  any(near(at(200, y), GAME_BUTTON) for y in (100, 160, 200, 220, 250, 300)),
+                  "%s: the front end is not shown again" % variant, output)
+        saves = game_saves(home)
+        check(sorted(saves) == ["slot0.save"], "%s: the save folder holds %r" % (variant, sorted(saves)), output)
+        record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+        check("<name>Ada</name>" in record, "%s: the new slot" % variant, record)
+
+
+def case_game_continue_lab(args):
+    # The game stopped in the Lab after its first corner (game.touches to the moment lab-power:end),
+    # then played again from its title on that home by game-continue-next.touches: the slot chosen,
+    # "continue" on the game screen; the Lab comes back with the corner's checkpoints, its other
+    # corners are played by touch to the hub's end, and its level-end screen's "next" brings the front
+    # end back with the campaign finished. Compared by the log and the slot, not pixels.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    continued = read_moments(os.path.join(folder, "game-continue-next.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, first = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                             os.path.join(folder, "game.touches"), "--frames", str(moments["lab-power:end"] + 10),
+                             settings={"XDG_DATA_HOME": home}, timeout=720)
+    check(code == 0, "the stopped run: exit status %d" % code, first)
+    if not has_egl(first):
+        return
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", first)[len(GAME_TUTORIAL_CHECKPOINTS):]
+    check(passed and all(c.startswith("LabPower.") for c in passed), "the stopped run's Lab checkpoints: %r" % passed,
+          first)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check("<currentLevel>%d</currentLevel>" % GAME_LAB_LEVEL in record, "the stopped run's slot is not in the Lab",
+          record)
+    replay = os.path.join(folder, "game-continue-next.touches")
+    with open(replay) as f:
+        check(set(line.split()[1] for line in f) <= {"touch"}, "the continued replay holds more than touches")
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+                              str(continued["front-end-again"] + 1), settings={"XDG_DATA_HOME": home}, timeout=720)
+    check(code == 0, "the continued run: exit status %d" % code, output)
+    later = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(later and not set(later) & set(passed) and later[-1].startswith("Hub."),
+          "the continued run's checkpoints after %r: %r" % (passed, later), output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Lab", "FrontEnd"], "the continued run's loads: %r" % loads, output)
+    check(output.count("GameController: the level ends") == 1, "the continued level did not end once", output)
+    check("Exception" not in output, "a script failed", output)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
+
+
 def case_game(args):
     # The game from its title by touches and typed text alone (game.touches, no control line): the
     # title (its red camera), the front end's save slots, the first slot's name typed on the keyboard
     # and done, the game screen with the name, "new game", the whole tutorial, its level-end screen's
-    # "next", and past the last level the front end's game screen again, now offering the levels.
-    # Two runs on homes of their own: every frame's digest and the slot files alike.
+    # "next", the whole Lab (its eyepiece by the HUD's button), its level-end screen's "next", and
+    # past the last level the front end's game screen again, now offering the levels. Two runs side
+    # by side on homes of their own: every frame's digest and the slot files alike.
+    import threading
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     touches = os.path.join(folder, "game.touches")
@@ -8504,19 +8631,37 @@ def case_game(args):
         commands = set(line.split()[1] for line in f)
     check(commands <= {"touch", "text", "done"}, "the replay holds control lines: %r" % sorted(commands))
     frames = moments["front-end-again"] + 1
-    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] + 1, moments["front-end-again"]}
+    # Each level-end screen before its "next" is tapped: the tutorial's a little before; the Lab's
+    # every fifth frame of the wait before its tap (the player's frames in the Lab's later corners
+    # fall behind the table's count, so its moments' frames come late).
+    lab_end = list(range(moments["next-level-end"] - 150, moments["next-level-end"], 5))
+    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] - 10, moments["front-end-again"]}
+    read.update(lab_end)
     homes = [os.path.join(args.work, name) for name in ("first-home", "second-home")]
-    runs = []
-    for i, home in enumerate(homes):
-        shutil.rmtree(home, ignore_errors=True)
-        listed = os.path.join(args.work, "game-%d.digests" % i)
-        pixels, output = replay_frames(args, folder, touches, frames, "game-frames-%d" % i,
-                                       settings={"XDG_DATA_HOME": home}, at=read if i == 0 else {1},
-                                       digests=listed)
-        if pixels is None:
-            return
-        runs.append((pixels, output, read_frame_digests(listed, frames, output)))
+    runs = [None, None]
+
+    def play(i):
+        try:
+            shutil.rmtree(homes[i], ignore_errors=True)
+            listed = os.path.join(args.work, "game-%d.digests" % i)
+            # Both levels' whole playthroughs, every frame's digest: minutes on a loaded machine.
+            pixels, output = replay_frames(args, folder, touches, frames, "game-frames-%d" % i,
+                                           settings={"XDG_DATA_HOME": homes[i]}, at=read if i == 0 else {1},
+                                           digests=listed, timeout=1400)
+            runs[i] = (pixels, output, read_frame_digests(listed, frames, output) if pixels else None)
+        except Exception as failure:  # raised below, a player's time-out among them
+            runs[i] = failure
+    threads = [threading.Thread(target=play, args=(i,)) for i in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for run in runs:
+        if isinstance(run, Exception):
+            raise run
     pixels, output, digests = runs[0]
+    if pixels is None:
+        return
     check(near(pixels(1)(320, 180), (204, 26, 26)), "frame 1 is not the title: %r" % (pixels(1)(320, 180),), output)
     for moment, boxes in (("slots", [(200, 100), (200, 160), (200, 220)]),
                           ("game-screen", [(200, 200), (200, 250), (200, 300)]),
@@ -8528,14 +8673,20 @@ def case_game(args):
     # Before the tutorial "new game" stands right above the options; after it the levels item comes
     # between them.
     check(near(pixels(moments["game-screen"])(200, 150), GAME_FRONT_END), "the levels show before a level", output)
-    end = pixels(moments["level-end"] + 1)
-    check(near(end(320, 240), (255, 255, 255), 8) or near(end(312, 240), (255, 255, 255), 8),
-          "the level-end screen's next button is not drawn", output)
-    check(re.findall(r"GameProgress: checkpoint (\S+)\n", output) == GAME_TUTORIAL_CHECKPOINTS,
-          "the tutorial's checkpoints", output)
+    for moment, frames in (("level-end", [moments["level-end"] - 10]), ("next-level-end", lab_end)):
+        check(any(near(pixels(n)(320, 240), (255, 255, 255), 8) or near(pixels(n)(312, 240), (255, 255, 255), 8)
+                  for n in frames), "%s: the level-end screen's next button is not drawn" % moment, output)
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    tutorial = len(GAME_TUTORIAL_CHECKPOINTS)
+    check(passed[:tutorial] == GAME_TUTORIAL_CHECKPOINTS, "the tutorial's checkpoints", output)
+    # The Lab's from its first corner to the hub's, which ends it, the same in both runs.
+    lab = passed[tutorial:]
+    check(lab and lab[0].startswith("LabPower.") and lab[-1].startswith("Hub.") and
+          re.findall(r"GameProgress: checkpoint (\S+)\n", runs[1][1]) == passed, "the Lab's checkpoints: %r" % lab,
+          output)
     loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
-    check(loads == ["Tutorial", "FrontEnd"], "the loads: %r" % loads, output)
-    check(output.count("GameController: the level ends") == 1, "the level did not end once", output)
+    check(loads == ["Tutorial", "Lab", "FrontEnd"], "the loads: %r" % loads, output)
+    check(output.count("GameController: the level ends") == 2, "the levels did not end once each", output)
     check("Exception" not in output and not MISSING_SCRIPT.search(output), "a script failed", output)
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,

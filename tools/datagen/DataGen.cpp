@@ -59,6 +59,7 @@
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
+#include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/ButtonActions.h"
@@ -148,6 +149,7 @@
 #include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
+#include "tools/datagen/content/LabWholeReplay.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
 #include "tools/datagen/content/MechanismsCRoom.h"
@@ -413,8 +415,12 @@ const Variant kVariants[] = {
               "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
     {"game", "the game from its title: the title (level0) handing over to the front end (level1: the main menu, "
              "the save slots, the new slot's name, the game screen and the other places, "
-             "tools/datagen/content/FrontEndScene.h), the loader scene (level2) and the tutorial (level3) as in the "
-             "tutorial variant; the replay that plays it by touches and typed text, game.touches"},
+             "tools/datagen/content/FrontEndScene.h), the loader scene (level2), the tutorial (level3) as in the "
+             "tutorial variant and the whole Lab (level4) as in the lab variant, each with its level-end screen; "
+             "the replay that plays them by touches and typed text, game.touches"},
+    {"game-missing-screen", "the game with its front end's options place left without its screen"},
+    {"game-missing-level", "the game whose level list names a scene the build does not hold, \"Nowhere\", "
+                           "before the tutorial and the Lab"},
     {"mirror", "a camera looking down at a planar mirror quad with an unlit red cube above it, a green one on layer 4 "
                "above it and a blue one below its plane (tools/datagen/content/MirrorRoom.h)"},
     {"mechanisms-b", "a main camera before a pause-animation item and a trace board with its check lever "
@@ -701,8 +707,8 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
     for (const auto& entry : file.objects)
         if (!pathIDs.insert(entry.first).second)
         {
-            std::fprintf(stderr, "tarvo-datagen: two objects share path ID %lld\n",
-                         static_cast<long long>(entry.first));
+            std::fprintf(stderr, "tarvo-datagen: two objects share path ID %lld in %s\n",
+                         static_cast<long long>(entry.first), file.name);
             return false;
         }
     SerializedFileWriter writer(false, typeTrees);
@@ -2774,10 +2780,12 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
 // assets, objects from 100) and the empty loader scene (level2), each with shared assets holding
 // only their preload data. The loading screen's backdrop is 8510 in the resources.
 bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSettings& build, ResourceManager& resources,
-                   ScriptMapper& mapper, PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
+                   ScriptMapper& mapper, PathNamePersistentManager& pm, std::vector<FileToWrite>& files,
+                   bool missingScreen, bool missingLevel)
 {
     build.scenes.clear();
-    for (const char* name : {TitleScene::kTitleSceneName, kRuntimeFrontEndScene, kRuntimeLoaderScene, "Tutorial"})
+    for (const char* name :
+         {TitleScene::kTitleSceneName, kRuntimeFrontEndScene, kRuntimeLoaderScene, "Tutorial", "Lab"})
         build.scenes.push_back(core::string("Scenes/") + name + ".level");
     files.resize(6);
     OpenSceneFile(files[0], files[1], "level0", "sharedassets0.assets", assets, pm);
@@ -2787,7 +2795,13 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     FileToWrite& frontEnd = files[2];
 
     if (!AddTitleScene(assets, title, scripts, resources, 100,
-                       [](Game::LevelLoader& loader) { ListOneLevel(loader, "Tutorial"); }))
+                       [missingLevel](Game::LevelLoader& loader)
+                       {
+                           if (missingLevel)
+                               ListLevels(loader, {"Nowhere", "Tutorial", "Lab"});
+                           else
+                               ListLevels(loader, {"Tutorial", "Lab"});
+                       }))
         return false;
 
     std::vector<int64_t> frontIDs;
@@ -2809,7 +2823,7 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
                                       frontEnd.objects.push_back({frontRoom.pathID++, c});
                                   },
                                   [&](GameObject& go, size_t i) { return frontRoom.AddScriptInstance(go, i); }, font};
-    if (!FrontEndScene::Build(frontSink, why))
+    if (!FrontEndScene::Build(frontSink, why, missingScreen ? Game::MainMenu::kOptionsScreen : -1))
     {
         std::fprintf(stderr, "tarvo-datagen: the front end: %s (%s)\n", why.c_str(), frontRoom.error.c_str());
         return false;
@@ -2817,6 +2831,175 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     GameObject& empty = CreateGameObject("Loader Scene", {"Transform"});
     files[4].objects.push_back({1, &empty});
     files[4].objects.push_back({2, empty.QueryTransform()});
+    return true;
+}
+
+// The whole Lab as the game's level after the tutorial (`level`, level4), what the game adds to it:
+// the level-end screen (as the tutorial's: its title, a rating prompt and "NEXT" and "MENU", white
+// labels on colliders 240 and 300 pixels from the top, on a layer of its own seen by its own camera
+// with the event camera) and the HUD's eyepiece button at the top left (kLabGogglesX, kLabGogglesY
+// from the bottom left: a yellow label "EYE" that flashes over a collider, hidden until the eyepiece
+// is given), in its own block font; scripts from 27000, the font's atlas at 27100 in the assets,
+// objects after the room's. False with the reason logged.
+constexpr float kLabGogglesX = 40.0f, kLabGogglesY = 320.0f;
+bool AddLabGameScreens(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts, ScriptMapper& mapper,
+                       RoomFrame::Built& built)
+{
+    enum : size_t
+    {
+        kAtlas,
+        kFont,
+        kEventCamera,
+        kPanel,
+        kGroup,
+        kLabel,
+        kSend,
+        kEndScreen,
+        kHudButton,
+        kFlash
+    };
+    const std::vector<const qv::TypeInfo*> classes = {&Game::WidgetAtlas::s_Type,       &Game::WidgetFont::s_Type,
+                                                      &Game::WidgetEventCamera::s_Type, &Game::WidgetPanel::s_Type,
+                                                      &Game::PanelGroupAlpha::s_Type,   &Game::LabelWidget::s_Type,
+                                                      &Game::ButtonMessage::s_Type,     &Game::LevelEndScreen::s_Type,
+                                                      &Game::HUDButton::s_Type,         &Game::HUDFlash::s_Type};
+    std::vector<int64_t> scriptIDs;
+    for (size_t i = 0; i < classes.size(); ++i)
+        scriptIDs.push_back(27000 + int64_t(i));
+    int64_t firstID = 0;
+    for (const auto& entry : level.objects)
+        firstID = std::max(firstID, entry.first + 1);
+    TouchRoom room{assets, level, scripts, classes, scriptIDs, firstID, {}};
+    if (!room.MakeScripts("Lab's game screens"))
+        return false;
+    Game::WidgetFont* font = AddBlockFont(room, mapper, "Lab Screens", 27100, kAtlas, kFont);
+    if (font == nullptr)
+        return false;
+    BlockGlyph(*font, u' ', 0, 0, 4);
+    for (char16_t c = u'!'; c <= u'~'; ++c)
+        BlockGlyph(*font, c, 5, 0, 6);
+    auto wrap = [](Object* o) { return qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(o)); };
+    auto fail = [&](const char* what)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the Lab's %s cannot be made: %s\n", what, room.error.c_str());
+        return false;
+    };
+    // The room's controller and HUD among its scripts.
+    Game::GameController* controller = nullptr;
+    Game::HUD* hud = nullptr;
+    for (const auto& entry : level.objects)
+        if (auto* behaviour = dynamic_cast<GameBehaviour*>(entry.second))
+        {
+            ScriptingObjectPtr instance = behaviour->GetInstance();
+            if (auto* c = dynamic_cast<Game::GameController*>(instance))
+                controller = c;
+            if (auto* h = dynamic_cast<Game::HUD*>(instance))
+                hud = h;
+        }
+    GameObject* panel = nullptr;
+    for (const auto& entry : level.objects)
+        if (auto* go = dynamic_cast<GameObject*>(entry.second);
+            go != nullptr && std::string(go->GetName()) == "Lab.Panel")
+            panel = go;
+    if (controller == nullptr || hud == nullptr || panel == nullptr)
+        return fail("controller, HUD or HUD panel");
+    auto label = [&](GameObject& go, const char* words, const TarvoEngine::Color& colour) -> Game::LabelWidget*
+    {
+        auto* text = static_cast<Game::LabelWidget*>(room.AddScriptInstance(go, kLabel));
+        if (text != nullptr)
+        {
+            text->font = font;
+            text->text = System::String::FromUtf8(words);
+            text->SetColor(colour);
+        }
+        return text;
+    };
+
+    // The level-end screen over the room.
+    constexpr int kEndLayer = 6;
+    const Vector3f origin(0.0f, 2000.0f, 0.0f);
+    GameObject& cameraObject = CreateGameObject("Lab Level End Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearDepthOnly);
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(RoomFrame::kScreenHeight / 2.0f);
+    camera->SetCullingMask(1u << kEndLayer);
+    camera->SetDepth(2.0f);
+    room.Place(cameraObject,
+               origin + Vector3f(RoomFrame::kScreenWidth / 2.0f, RoomFrame::kScreenHeight / 2.0f, -10.0f));
+    level.objects.push_back({room.pathID++, camera});
+    GameObject& root = CreateGameObject("Lab Level End Screen", {"Transform"});
+    root.SetLayer(kEndLayer);
+    room.Place(root, origin);
+    auto* group = static_cast<Game::PanelGroupAlpha*>(room.AddScriptInstance(root, kGroup));
+    if (room.AddScriptInstance(cameraObject, kEventCamera) == nullptr ||
+        room.AddScriptInstance(root, kPanel) == nullptr || group == nullptr)
+        return fail("level-end screen");
+    auto endLabel = [&](const char* name, const char* words, Vector3f at, bool collider) -> GameObject*
+    {
+        GameObject& go =
+            collider ? CreateGameObject(name, {"Transform", "BoxCollider"}) : CreateGameObject(name, {"Transform"});
+        go.SetLayer(kEndLayer);
+        go.QueryTransform()->SetParent(root.QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+        room.Place(go, origin + at);
+        if (collider)
+        {
+            go.QueryComponent<BoxCollider>()->SetSize(Vector3f(12.0f, 2.0f, 1.0f));
+            level.objects.push_back({room.pathID++, go.QueryComponent<BoxCollider>()});
+        }
+        return label(go, words, TarvoEngine::Color{1, 1, 1, 1}) != nullptr ? &go : nullptr;
+    };
+    GameObject* title = endLabel("Lab Level End Title", "LEVEL COMPLETE", Vector3f(320, 300, 0), false);
+    GameObject* prompt = endLabel("Lab Level End Rating", "RATE THE GAME", Vector3f(320, 240, 0), false);
+    GameObject* next = endLabel("Lab Level End Next", "NEXT", Vector3f(320, 120, 0), true);
+    GameObject* leave = endLabel("Lab Level End Menu", "MENU", Vector3f(320, 60, 0), true);
+    auto* endScreen = static_cast<Game::LevelEndScreen*>(room.AddScriptInstance(root, kEndScreen));
+    if (title == nullptr || prompt == nullptr || next == nullptr || leave == nullptr || endScreen == nullptr)
+        return fail("level-end screen");
+    for (const auto& [button, message] :
+         {std::pair<GameObject*, const char*>{next, "OnNextLevel"}, {leave, "OnLeaveLevel"}})
+    {
+        auto* send = static_cast<Game::ButtonMessage*>(room.AddScriptInstance(*button, kSend));
+        if (send == nullptr)
+            return fail("level-end screen");
+        send->target = wrap(&root);
+        send->messageName = System::String::FromUtf8(message);
+    }
+    endScreen->ratingPrompt = wrap(prompt);
+    endScreen->firstButton = wrap(next);
+    endScreen->secondButton = wrap(leave);
+    controller->levelEndScreen = endScreen;
+
+    // The eyepiece's button on the HUD's panel, a control the replay's spreads keep off.
+    const Vector3f at(kLabGogglesX, kLabGogglesY, 0.0f);
+    GameObject& button = CreateGameObject("Lab.Goggles", {"Transform"});
+    button.SetLayer(RoomFrame::kHudLayer);
+    button.QueryTransform()->SetParent(panel->QueryTransform(), Transform::kLocalPositionStays);
+    room.Place(button, at);
+    GameObject& words = CreateGameObject("Lab.GogglesLabel", {"Transform"});
+    words.SetLayer(RoomFrame::kHudLayer);
+    words.QueryTransform()->SetParent(button.QueryTransform(), Transform::kLocalPositionStays);
+    words.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+    room.Place(words, at);
+    GameObject& hit = CreateGameObject("Lab.GogglesHit", {"Transform", "BoxCollider"});
+    hit.SetLayer(RoomFrame::kHudLayer);
+    hit.QueryTransform()->SetParent(button.QueryTransform(), Transform::kLocalPositionStays);
+    hit.QueryTransform()->SetLocalScale(Vector3f(48.0f, 48.0f, 1.0f));
+    room.Place(hit, at);
+    level.objects.push_back({room.pathID++, &hit.GetComponentAtIndex(1)});
+    Game::LabelWidget* text = label(words, "EYE", TarvoEngine::Color{1, 1, 0, 1});
+    auto* flash = static_cast<Game::HUDFlash*>(room.AddScriptInstance(words, kFlash));
+    auto* relay = static_cast<Game::HUDButton*>(room.AddScriptInstance(hit, kHudButton));
+    if (text == nullptr || flash == nullptr || relay == nullptr)
+        return fail("eyepiece button");
+    flash->set_enabled(false);
+    relay->Action = Game::HUDButton::kGoggles;
+    hud->GogglesButton = wrap(&button);
+    hud->GogglesFlashTarget = wrap(&words);
+    built.hudControls.push_back(Rectf{kLabGogglesX - 24.0f, kLabGogglesY - 24.0f, 48.0f, 48.0f});
+    WriteAddedComponents(level, room.pathID);
     return true;
 }
 
@@ -2837,6 +3020,8 @@ bool ResolveRenamedObject(const Options& options, std::string& text)
 int Generate(const Options& options)
 {
     const std::string& v = options.variant;
+    // The game from its title, and its variants with bad front-end data.
+    const bool game = v == "game" || v == "game-missing-screen" || v == "game-missing-level";
     // A bad name writes nothing.
     std::string renamedText;
     if (!options.renameObject.empty() && !ResolveRenamedObject(options, renamedText))
@@ -2845,9 +3030,10 @@ int Generate(const Options& options)
     if (!MakeFolder(options.out) || !MakeFolder(dataFolder) || !MakeFolder(dataFolder + "/Managed"))
         return 1;
     // Stale files of an earlier run (another variant) must not survive.
-    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets",
-                             kStreamFileName, "sharedassets0.resource", "tarvo default resources", "level1", "level2",
-                             "level3", "sharedassets1.assets", "sharedassets2.assets", "sharedassets3.assets"})
+    for (const char* name :
+         {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", kStreamFileName,
+          "sharedassets0.resource", "tarvo default resources", "level1", "level2", "level3", "level4",
+          "sharedassets1.assets", "sharedassets2.assets", "sharedassets3.assets", "sharedassets4.assets"})
         std::remove((dataFolder + "/" + name).c_str());
     SetCurrentDirectoryPath(dataFolder.c_str());
 
@@ -2999,7 +3185,7 @@ int Generate(const Options& options)
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat" ||
-        v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
+        v == "tutorial-resume" || v == "tutorial-renamed-object" || game)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3035,8 +3221,10 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    const bool roomCorner = RoomFrame::Select(v);
-    if (roomCorner)
+    // The game's level list holds the whole Lab after the tutorial, built as the Lab's variant builds it.
+    const bool labInGame = game;
+    const bool roomCorner = RoomFrame::Select(labInGame ? "lab" : v);
+    if (roomCorner && !labInGame)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -3102,9 +3290,9 @@ int Generate(const Options& options)
     assets.name = "globalgamemanagers.assets";
     // The game variant's tutorial follows its title, front end and loader scenes.
     FileToWrite level;
-    level.name = v == "game" ? "level3" : "level0";
+    level.name = game ? "level3" : "level0";
     FileToWrite shared;
-    shared.name = v == "game" ? "sharedassets3.assets" : "sharedassets0.assets";
+    shared.name = game ? "sharedassets3.assets" : "sharedassets0.assets";
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         f->stream = pm.InsertPathName(f->name, true);
 
@@ -4470,9 +4658,10 @@ int Generate(const Options& options)
     // The tutorial room (tools/datagen/content/TutorialRoom.cpp) with the services its graph needs:
     // scripts from 20000, the clips in the shared file from 20000, scene objects from 20000.
     int64_t tutorialLoaderScript = -1;
+    TutorialRoom::Built gameTutorial;
     SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
     SmokeRoom::Content tutorialSeen;    // likewise
-    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
+    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object" || game)
     {
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 20000, 20000))
@@ -4486,7 +4675,7 @@ int Generate(const Options& options)
             classes.push_back(t);
         // The game's level-end screen: its screen, its root's group and its buttons' messages.
         const size_t endScreenScripts = classes.size();
-        if (v == "game")
+        if (game)
             for (const qv::TypeInfo* t :
                  {&Game::LevelEndScreen::s_Type, &Game::PanelGroupAlpha::s_Type, &Game::ButtonMessage::s_Type})
                 classes.push_back(t);
@@ -4797,7 +4986,7 @@ int Generate(const Options& options)
         // input): its title, a rating prompt and two buttons ("NEXT" 240 pixels from the top, "MENU"
         // 300), each a white label on a collider whose click sends the screen its message; the
         // controller shows it once the level has ended.
-        if (v == "game")
+        if (game)
         {
             constexpr int kEndLayer = 6;
             const int kTutorialUiLayer = kEndLayer; // the labels below are on the screen's layer
@@ -4945,8 +5134,9 @@ int Generate(const Options& options)
         }
         // The playthrough's replay beside Data (tools/datagen/content/TutorialPlaythrough.cpp); the
         // game's from its title.
-        if (v == "game" ? !TutorialPlaythrough::WriteGame(built, options.out, why)
-                        : !TutorialPlaythrough::Write(built, v != "tutorial-resume", options.out, why))
+        if (game)
+            gameTutorial = built; // the game's replay is written once the Lab after it is built
+        else if (!TutorialPlaythrough::Write(built, v != "tutorial-resume", options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the tutorial playthrough: %s\n", why.c_str());
             return 1;
@@ -5030,8 +5220,10 @@ int Generate(const Options& options)
             {"Hints", &Game::HintManager::s_Type, 84, 318},
         };
         // A campaign level's progress is the loader's own (on its object, which a replay's lines reach).
+        // In the game the title's loader made the one save manager, which every scene keeps.
         for (const auto& o : services)
             if ((levelName == nullptr || o.type != &Game::GameProgress::s_Type) &&
+                (!labInGame || o.type != &Game::SaveManager::s_Type) &&
                 !addScriptObject(o.name, o.type, o.scriptID, o.objectID))
                 return false;
         campaignLevel = levelName;
@@ -5169,20 +5361,71 @@ int Generate(const Options& options)
 
     // A room corner's sub-room or a room's whole level (tools/datagen/content/RoomFrame.h): the frame
     // and the selected corner.
+    // In the game the Lab is a scene of its own after the tutorial's (level4 and its shared assets):
+    // the tutorial's files are kept aside while the room's code fills `level` and `shared`.
+    FileToWrite tutorialLevel, tutorialShared;
+    RoomFrame::Built labBuilt;
+    std::vector<FileToWrite> labFiles;
+    if (labInGame)
+    {
+        tutorialLevel = std::move(level);
+        tutorialShared = std::move(shared);
+        level = FileToWrite{};
+        shared = FileToWrite{};
+        OpenSceneFile(level, shared, "level4", "sharedassets4.assets", assets, pm);
+    }
     if (roomCorner)
     {
-        RoomFrame::Built built;
+        RoomFrame::Built& built = labBuilt;
         if (!buildTouchRoom("lab corner room", false, RoomFrame::BuildShapes, RoomFrame::ScriptClasses(),
-                            RoomFrame::Build, RoomFrame::WritePlaythrough, built, RoomFrame::Selected().levelName))
+                            RoomFrame::Build, labInGame ? nullptr : RoomFrame::WritePlaythrough, built,
+                            RoomFrame::Selected().levelName))
             return 1;
+        // The game's tutorial registered the same icon layers.
+        static_assert(RoomFrame::kIconLayer == SmokeRoom::kHudIconLayer);
         auto* tagManager = static_cast<TagManager*>(tags);
-        tagManager->RegisterLayer(RoomFrame::kIconLayer, kRuntimeInventoryShownLayer);
-        tagManager->RegisterLayer(RoomFrame::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        if (!labInGame)
+        {
+            tagManager->RegisterLayer(RoomFrame::kIconLayer, kRuntimeInventoryShownLayer);
+            tagManager->RegisterLayer(RoomFrame::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        }
         // The tone the corners' sound clips stream (RoomFrame::kToneResource).
         if (WriteToneResource((dataFolder + "/" + RoomFrame::kToneResource).c_str()) != RoomFrame::kToneBytes)
             return 1;
-        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
+        // The game's tutorial gave the fader its texture.
+        if (!labInGame && !AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
+    }
+    if (labInGame)
+    {
+        if (!AddLabGameScreens(assets, level, *scripts, *mapper, labBuilt))
+            return 1;
+        std::string why;
+        // The Lab continued from the front end after its first corner.
+        TutorialPlaythrough::NextLevel lab;
+        lab.alignMoment = "lab:opening";
+        lab.alignCycle = LabWholeReplay::kFixedStepCycle;
+        lab.resumeAt = "lab-power:end";
+        LabWholeReplay::InGameSteps inGame;
+        bool written = true;
+        for (const auto& [movies, milliseconds] : labBuilt.movies)
+            written = written && RoomFrame::WriteMovies(options.out, movies, milliseconds, why);
+        written = written && LabWholeReplay::InGame(labBuilt, Vector3f(kLabGogglesX, kLabGogglesY, 0.0f), lab.resumeAt,
+                                                    inGame, why);
+        lab.steps = inGame.steps;
+        lab.continued = inGame.continued;
+        lab.scene = inGame.scene;
+        lab.alignFrame = inGame.openingFrame;
+        if (!written || !TutorialPlaythrough::WriteGame(gameTutorial, &lab, options.out, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the game's replays: %s\n", why.c_str());
+            return 1;
+        }
+        // The Lab's files join the scenes after the tutorial's; the tutorial's are the level again.
+        labFiles.push_back(std::move(level));
+        labFiles.push_back(std::move(shared));
+        level = std::move(tutorialLevel);
+        shared = std::move(tutorialShared);
     }
 
     // The effects room (tools/datagen/content/EffectsRoom.h); the textures it loads by resource name
@@ -5288,12 +5531,14 @@ int Generate(const Options& options)
     if ((v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object") &&
         !AddCampaignLevels(assets, tutorialLoaderScript, "Tutorial", *build, pm, levelFiles))
         return 1;
-    if (campaignLevel != nullptr &&
+    if (campaignLevel != nullptr && !labInGame &&
         !AddCampaignLevels(assets, kTouchLoaderScriptID, campaignLevel, *build, pm, levelFiles))
         return 1;
-    if (v == "game" &&
-        !AddGameScenes(assets, *scripts, *build, *static_cast<ResourceManager*>(resources), *mapper, pm, levelFiles))
+    if (game && !AddGameScenes(assets, *scripts, *build, *static_cast<ResourceManager*>(resources), *mapper, pm,
+                               levelFiles, v == "game-missing-screen", v == "game-missing-level"))
         return 1;
+    for (FileToWrite& f : labFiles)
+        levelFiles.push_back(std::move(f));
     if (v == "title" &&
         !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles))
         return 1;
