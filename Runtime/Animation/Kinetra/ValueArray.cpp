@@ -159,15 +159,20 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
     allocator.Deallocate(constant);
 }
 
+bool CheckValueArrayCounts(const ValueArrayCounts& counts)
+{
+    const uint64_t size = GetValueArrayBlockSize(counts);
+    if (size <= UINT32_MAX)
+        return true;
+    ErrorString(Format("Value array constant refused: its values need %llu bytes", (unsigned long long)size).c_str());
+    return false;
+}
+
 bool CheckValueArrayConstant(const ValueArrayConstant& constant)
 {
     const ValueArrayCounts counts = CountValueArrayConstant(constant);
-    const uint64_t size = GetValueArrayBlockSize(counts);
-    if (size > UINT32_MAX)
-    {
-        ErrorString(Format("Value array constant refused: its values need %llu bytes", (unsigned long long)size).c_str());
+    if (!CheckValueArrayCounts(counts))
         return false;
-    }
     ValueArrayCounts bounds = counts;
     const ValueConstant* entries = constant.m_ValueArray.data();
     for (uint32_t i = 0; i < constant.m_ValueArray.size(); ++i)

@@ -130,6 +130,8 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
 // kind's count, or a value array block beyond 32 bits, refuses the constant with one error (null).
 // Entries of unknown types are kept and skipped like everywhere else.
 bool CheckValueArrayConstant(const ValueArrayConstant& constant);
+// The block-size half of the check, on counts (one error when refused).
+bool CheckValueArrayCounts(const ValueArrayCounts& counts);
 ValueArrayConstant* CreateValueArrayConstantFromData(const ValueConstant* entries, uint32_t count,
                                                      memory::Allocator& allocator);
 

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace kinetra
 {
@@ -79,7 +82,11 @@ struct ReferencePath
         const float d = Dot(q, q);
         if (d <= kNormaliseEpsilon)
             return {0.0f, 0.0f, 0.0f, 1.0f};
+#if defined(__SSE__)
+        float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(d)));
+#else
         float r = 1.0f / std::sqrt(d);
+#endif
         r = r * (1.5f - 0.5f * d * r * r);
         r = r * (1.5f - 0.5f * d * r * r);
         return q * Splat(r);
