@@ -23,6 +23,7 @@ class BlobSizer : public TransferBase
     bool Uses64BitOffsets() const { return m_Use64BitOffsets; }
     uint32_t GetOffsetSize() const { return m_Use64BitOffsets ? 8u : 4u; }
     static constexpr bool IsPointerDebugEnabled() { return false; }
+    static constexpr bool ShouldSwapEndian() { return false; }
     // The size pass never opens blocks.
     static constexpr bool IsBeginningNextBlock() { return false; }
 
@@ -52,6 +53,14 @@ class BlobSizer : public TransferBase
             return;
         AlignCurrentField(alignof(T));
         m_Size += sizeof(T);
+    }
+
+    // A run of bytes written as they are (the writer's WriteValueBytes without swapping).
+    void WriteValueBytes(const void* data, size_t size)
+    {
+        (void)data;
+        if (!TakeSkip())
+            m_Size += size;
     }
 
     // Aligns to 8, adds the offset's width and aligns to 8 again; a non-null pointer's pointee,

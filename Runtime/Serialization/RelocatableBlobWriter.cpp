@@ -9,7 +9,9 @@ constexpr uint64_t kNoReferrer = ~uint64_t(0);
 bool RoundUp(uint64_t value, size_t alignment, uint64_t& result)
 {
     const uint64_t a = alignment == 0 ? 1 : alignment;
-    const uint64_t rem = value % a;
+    // Every field aligns twice: alignments are powers of two, and a division per field would cost
+    // more than the field's write.
+    const uint64_t rem = (a & (a - 1)) == 0 ? value & (a - 1) : value % a;
     if (rem == 0)
     {
         result = value;

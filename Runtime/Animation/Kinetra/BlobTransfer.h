@@ -21,17 +21,34 @@ namespace kinetra
 {
 template <typename TF, typename T> void TransferBlob(TF& t, T& value, const char* name);
 
-// A structure: a block of its own when it begins one (its size from the size pass), else aligned in
-// place; its members come from its Transfer routine.
+template <typename TF, typename S> void TransferBlobStruct(TF& t, S& value);
+
+// The blob size of one T (its own bytes, never its pointees'): the size pass over a default T, once
+// per type and offset width. The runtime's records hold no data of variable size in place.
+template <typename T> uint64_t GetBlobElementSize(bool wideOffsets)
+{
+    static const uint64_t sizes[2] = {[]
+                                      {
+                                          BlobSizer sizer(false);
+                                          T value{};
+                                          TransferBlob(sizer, value, "data");
+                                          return sizer.GetSize();
+                                      }(),
+                                      []
+                                      {
+                                          BlobSizer sizer(true);
+                                          T value{};
+                                          TransferBlob(sizer, value, "data");
+                                          return sizer.GetSize();
+                                      }()};
+    return sizes[wideOffsets ? 1 : 0];
+}
+
+// A structure: a block of its own when it begins one, else aligned in place; its members come
+// from its Transfer routine.
 template <typename TF, typename S> void TransferBlobStruct(TF& t, S& value)
 {
-    uint64_t size = 0;
-    if (t.IsBeginningNextBlock())
-    {
-        BlobSizer sizer(t.Uses64BitOffsets());
-        TransferBlobStruct(sizer, value);
-        size = sizer.GetSize();
-    }
+    const uint64_t size = t.IsBeginningNextBlock() ? GetBlobElementSize<S>(t.Uses64BitOffsets()) : 0;
     t.TransferField(size, &value, alignof(S), [&] { value.Transfer(t); });
 }
 
@@ -46,14 +63,6 @@ template <typename TF> void TransferBlobLanes(TF& t, float* lanes, const void* s
                         t.Transfer(lanes[2], "z");
                         t.Transfer(lanes[3], "w");
                     });
-}
-
-// The blob size of one element like `value` (the size pass of it alone).
-template <typename TF, typename T> uint64_t GetBlobElementSize(TF& t, T& value)
-{
-    BlobSizer sizer(t.Uses64BitOffsets());
-    TransferBlob(sizer, value, "data");
-    return sizer.GetSize();
 }
 
 // A pointer to one record (or value); the pointee follows as its own block.
@@ -79,10 +88,20 @@ void TransferOffsetArray(TF& t, OffsetPtr<T>& pointer, uint32_t count, const cha
     t.WriteOffsetPointer(nonNull, nullptr, alignof(T));
     if (!nonNull)
         return;
-    const uint64_t size = t.IsBeginningNextBlock() ? uint64_t(count) * GetBlobElementSize(t, data[0]) : 0;
+    const uint64_t size = t.IsBeginningNextBlock() ? uint64_t(count) * GetBlobElementSize<T>(t.Uses64BitOffsets()) : 0;
     t.TransferField(size, data, alignof(T),
                     [&]
                     {
+                        // Plain elements lie back to back at their own alignment: without byte
+                        // swapping their bytes are the block's.
+                        if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, float4>)
+                        {
+                            if (!t.ShouldSwapEndian())
+                            {
+                                t.WriteValueBytes(data, size_t(count) * sizeof(T));
+                                return;
+                            }
+                        }
                         for (uint32_t i = 0; i < count; ++i)
                             TransferBlob(t, data[i], "data");
                     });
@@ -120,9 +139,13 @@ template <typename TF, typename T> void TransferBlob(TF& t, T& value, const char
 template <typename S> S* CloneBlob(const S& root, memory::Allocator& allocator, size_t& length)
 {
     dynamic_array<uint8_t> buffer(kMemDynamicArray);
+    buffer.reserve(1024);
     BlobWriter writer(buffer, 0, -2);
     TransferBlobStruct(writer, const_cast<S&>(root));
     length = buffer.size();
+    // A routine whose writes disagree with its size pass (logged by the writer) gives no blob.
+    if (writer.HasError())
+        return nullptr;
     void* block = allocator.Allocate(length, 16);
     if (block != nullptr && length != 0)
         memcpy(block, buffer.data(), length);

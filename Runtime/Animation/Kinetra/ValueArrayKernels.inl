@@ -143,35 +143,45 @@ template <typename P> struct Kernels
                           srcMask->m_QuaternionValues.Get(), dst->m_QuaternionCount, w);
         AccumulateVectors<false>(dst->m_ScaleValues.Get(), weights->m_ScaleValues.Get(), defined->m_ScaleValues.Get(),
                           src->m_ScaleValues.Get(), srcMask->m_ScaleValues.Get(), dst->m_ScaleCount, w);
-        float* floats = dst->m_FloatValues.Get();
-        for (uint32_t i = 0; i < dst->m_FloatCount; ++i)
         {
-            if (!srcMask->m_FloatValues[i])
-                continue;
-            if (!defined->m_FloatValues[i])
+            float* out = dst->m_FloatValues.Get();
+            float* sum = weights->m_FloatValues.Get();
+            bool* seen = defined->m_FloatValues.Get();
+            const float* in = src->m_FloatValues.Get();
+            const bool* mask = srcMask->m_FloatValues.Get();
+            for (uint32_t i = 0; i < dst->m_FloatCount; ++i)
             {
-                weights->m_FloatValues[i] = 0.0f;
-                floats[i] = 0.0f;
-                defined->m_FloatValues[i] = true;
+                if (!mask[i])
+                    continue;
+                if (!seen[i])
+                {
+                    sum[i] = 0.0f;
+                    out[i] = 0.0f;
+                    seen[i] = true;
+                }
+                sum[i] += w;
+                out[i] += w * in[i];
             }
-            weights->m_FloatValues[i] += w;
-            floats[i] += w * src->m_FloatValues[i];
         }
-        int32_t* ints = dst->m_IntValues.Get();
+        int32_t* out = dst->m_IntValues.Get();
+        float* best = weights->m_IntValues.Get();
+        bool* seen = defined->m_IntValues.Get();
+        const int32_t* in = src->m_IntValues.Get();
+        const bool* mask = srcMask->m_IntValues.Get();
         for (uint32_t i = 0; i < dst->m_IntCount; ++i)
         {
-            if (!srcMask->m_IntValues[i])
+            if (!mask[i])
                 continue;
-            if (!defined->m_IntValues[i])
+            if (!seen[i])
             {
-                weights->m_IntValues[i] = -1.0f;
-                ints[i] = 0;
-                defined->m_IntValues[i] = true;
+                best[i] = -1.0f;
+                out[i] = 0;
+                seen[i] = true;
             }
-            if (weights->m_IntValues[i] < w)
+            if (best[i] < w)
             {
-                weights->m_IntValues[i] = w;
-                ints[i] = src->m_IntValues[i];
+                best[i] = w;
+                out[i] = in[i];
             }
         }
     }
@@ -203,13 +213,18 @@ template <typename P> struct Kernels
                             values->m_QuaternionCount, true);
             CompleteVectors(values->m_ScaleValues.Get(), mask->m_ScaleValues.Get(), weights->m_ScaleValues.Get(),
                             defaults->m_ScaleValues.Get(), values->m_ScaleCount, false);
+            float* out = values->m_FloatValues.Get();
+            const bool* m = mask->m_FloatValues.Get();
+            const float* sum = weights->m_FloatValues.Get();
+            const float* def = defaults->m_FloatValues.Get();
             for (uint32_t i = 0; i < values->m_FloatCount; ++i)
-                if (mask->m_FloatValues[i] && weights->m_FloatValues[i] < 1.0f)
-                    values->m_FloatValues[i] += (1.0f - weights->m_FloatValues[i]) * defaults->m_FloatValues[i];
+                if (m[i] && sum[i] < 1.0f)
+                    out[i] += (1.0f - sum[i]) * def[i];
         }
         float4* q = values->m_QuaternionValues.Get();
+        const bool* m = mask->m_QuaternionValues.Get();
         for (uint32_t i = 0; i < values->m_QuaternionCount; ++i)
-            if (mask->m_QuaternionValues[i])
+            if (m[i])
                 P::Store(q[i], P::Normalise(P::Load(q[i])));
     }
 
