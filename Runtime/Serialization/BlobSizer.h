@@ -15,7 +15,8 @@ class BlobSizer : public TransferBase
 {
   public:
     // Offsets are 8 bytes wide with 64-bit offsets, else 4 (copy the writer's setting).
-    explicit BlobSizer(bool use64BitOffsets = true) : TransferBase(0, kMemSerialization), m_Use64BitOffsets(use64BitOffsets)
+    explicit BlobSizer(bool use64BitOffsets = true)
+        : TransferBase(0, kMemSerialization), m_Use64BitOffsets(use64BitOffsets)
     {
     }
 

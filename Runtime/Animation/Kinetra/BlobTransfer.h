@@ -127,7 +127,10 @@ template <typename TF, typename T> void TransferBlob(TF& t, T& value, const char
                             TransferBlob(t, value.q, "q");
                             TransferBlob(t, value.s, "s");
                         });
-    else if constexpr (requires { value.Get(); value.IsNull(); })
+    else if constexpr (requires {
+                           value.Get();
+                           value.IsNull();
+                       })
         TransferOffsetPtr(t, value, name);
     else
         TransferBlobStruct(t, value);

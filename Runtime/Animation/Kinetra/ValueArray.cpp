@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Kinetra/ValueArray.h"
 
-#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Format/Format.h"
+#include "Runtime/Core/Logging/Log.h"
 
 #include <cstring>
 #include <new>
@@ -61,7 +61,8 @@ uint32_t* CountOf(ValueArrayCounts& c, uint32_t type)
     }
 }
 
-template <typename T> void CopyElements(const OffsetPtr<T>& from, uint32_t fromCount, OffsetPtr<T>& to, uint32_t toCount)
+template <typename T>
+void CopyElements(const OffsetPtr<T>& from, uint32_t fromCount, OffsetPtr<T>& to, uint32_t toCount)
 {
     const uint32_t n = fromCount < toCount ? fromCount : toCount;
     if (n != 0)

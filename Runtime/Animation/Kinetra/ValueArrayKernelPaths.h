@@ -14,7 +14,7 @@ namespace kinetra
                               const ValueArray* source, const ValueArrayMask* sourceMask, float weight);               \
     void ValueArrayCompleteBlend(ValueArray* values, const ValueArrayMask* mask, const ValueArrayWeight* weights,      \
                                  const ValueArray* defaults);                                                          \
-    void ValueArrayBlendLayer(const ValueArray* defaults, const ValueArray* layer, const ValueArrayMask* layerMask,     \
+    void ValueArrayBlendLayer(const ValueArray* defaults, const ValueArray* layer, const ValueArrayMask* layerMask,    \
                               bool additive, ValueArray* output, ValueArrayMask* untouched, float weight);             \
     void ValueArraySubtract(const ValueArray* reference, ValueArray* target, const ValueArrayMask* mask);              \
     void ValueArrayAddWeightedDifference(const ValueArray* a, const ValueArray* b, ValueArray* target,                 \

@@ -1,5 +1,6 @@
-#include "Runtime/Animation/Kinetra/ValueArrayKernelPaths.h"
 #include "Runtime/Animation/Kinetra/ValueArrayKernels.inl"
+
+#include "Runtime/Animation/Kinetra/ValueArrayKernelPaths.h"
 
 namespace kinetra
 {
@@ -16,7 +17,7 @@ namespace kinetra
     {                                                                                                                  \
         detail::Kernels<detail::Path>::CompleteBlend(values, mask, weights, defaults);                                 \
     }                                                                                                                  \
-    void ValueArrayBlendLayer(const ValueArray* defaults, const ValueArray* layer, const ValueArrayMask* layerMask,     \
+    void ValueArrayBlendLayer(const ValueArray* defaults, const ValueArray* layer, const ValueArrayMask* layerMask,    \
                               bool additive, ValueArray* output, ValueArrayMask* untouched, float weight)              \
     {                                                                                                                  \
         detail::Kernels<detail::Path>::BlendLayer(defaults, layer, layerMask, additive, output, untouched, weight);    \

@@ -91,7 +91,10 @@ struct ReferencePath
         r = r * (1.5f - 0.5f * d * r * r);
         return q * Splat(r);
     }
-    static V Conjugate(V q) { return {-q.x, -q.y, -q.z, q.w}; }
+    static V Conjugate(V q)
+    {
+        return {-q.x, -q.y, -q.z, q.w};
+    }
     static V Multiply(V a, V b)
     {
         return {((a.w * b.x + a.x * b.w) + a.y * b.z) + -(a.z * b.y),
@@ -99,7 +102,10 @@ struct ReferencePath
                 ((a.w * b.z + a.x * b.y) + -(a.y * b.x)) + a.z * b.w,
                 ((a.w * b.w + -(a.x * b.x)) + -(a.y * b.y)) + -(a.z * b.z)};
     }
-    static V ScaleRotation(V q, float w) { return Normalise(q * V{w, w, w, 1.0f}); }
+    static V ScaleRotation(V q, float w)
+    {
+        return Normalise(q * V{w, w, w, 1.0f});
+    }
 };
 
 template <typename P> struct Kernels
@@ -136,13 +142,13 @@ template <typename P> struct Kernels
                            const ValueArrayMask* srcMask, float w)
     {
         AccumulateVectors<false>(dst->m_PositionValues.Get(), weights->m_PositionValues.Get(),
-                          defined->m_PositionValues.Get(), src->m_PositionValues.Get(),
-                          srcMask->m_PositionValues.Get(), dst->m_PositionCount, w);
+                                 defined->m_PositionValues.Get(), src->m_PositionValues.Get(),
+                                 srcMask->m_PositionValues.Get(), dst->m_PositionCount, w);
         AccumulateVectors<true>(dst->m_QuaternionValues.Get(), weights->m_QuaternionValues.Get(),
-                          defined->m_QuaternionValues.Get(), src->m_QuaternionValues.Get(),
-                          srcMask->m_QuaternionValues.Get(), dst->m_QuaternionCount, w);
+                                defined->m_QuaternionValues.Get(), src->m_QuaternionValues.Get(),
+                                srcMask->m_QuaternionValues.Get(), dst->m_QuaternionCount, w);
         AccumulateVectors<false>(dst->m_ScaleValues.Get(), weights->m_ScaleValues.Get(), defined->m_ScaleValues.Get(),
-                          src->m_ScaleValues.Get(), srcMask->m_ScaleValues.Get(), dst->m_ScaleCount, w);
+                                 src->m_ScaleValues.Get(), srcMask->m_ScaleValues.Get(), dst->m_ScaleCount, w);
         {
             float* out = dst->m_FloatValues.Get();
             float* sum = weights->m_FloatValues.Get();
@@ -206,8 +212,8 @@ template <typename P> struct Kernels
         if (defaults != nullptr)
         {
             CompleteVectors(values->m_PositionValues.Get(), mask->m_PositionValues.Get(),
-                            weights->m_PositionValues.Get(), defaults->m_PositionValues.Get(),
-                            values->m_PositionCount, false);
+                            weights->m_PositionValues.Get(), defaults->m_PositionValues.Get(), values->m_PositionCount,
+                            false);
             CompleteVectors(values->m_QuaternionValues.Get(), mask->m_QuaternionValues.Get(),
                             weights->m_QuaternionValues.Get(), defaults->m_QuaternionValues.Get(),
                             values->m_QuaternionCount, true);
@@ -275,8 +281,7 @@ template <typename P> struct Kernels
         {
             if (!layerMask->m_FloatValues[i])
                 continue;
-            const float base =
-                untouched->m_FloatValues[i] ? defaults->m_FloatValues[i] : out->m_FloatValues[i];
+            const float base = untouched->m_FloatValues[i] ? defaults->m_FloatValues[i] : out->m_FloatValues[i];
             const float l = layer->m_FloatValues[i];
             out->m_FloatValues[i] = additive ? l * w + base : w < 1.0f ? l * w + (1.0f - w) * base : l;
             untouched->m_FloatValues[i] = false;
@@ -325,8 +330,8 @@ template <typename P> struct Kernels
         };
         vectors(a->m_PositionValues.Get(), b->m_PositionValues.Get(), target->m_PositionValues.Get(),
                 mask->m_PositionValues.Get(), target->m_PositionCount);
-        vectors(a->m_ScaleValues.Get(), b->m_ScaleValues.Get(), target->m_ScaleValues.Get(),
-                mask->m_ScaleValues.Get(), target->m_ScaleCount);
+        vectors(a->m_ScaleValues.Get(), b->m_ScaleValues.Get(), target->m_ScaleValues.Get(), mask->m_ScaleValues.Get(),
+                target->m_ScaleCount);
         float4* q = target->m_QuaternionValues.Get();
         for (uint32_t i = 0; i < target->m_QuaternionCount; ++i)
         {

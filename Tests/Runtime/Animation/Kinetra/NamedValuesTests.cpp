@@ -56,8 +56,8 @@ TEST(NamedValues, IdentifierIsZlibCRC32OnRandomBytes)
         ASSERT_EQ(ComputeCRC32(bytes.data(), bytes.size()), expected) << i;
         // Fed in two parts it is the same.
         const size_t split = bytes.empty() ? 0 : rng() % bytes.size();
-        const uint32_t parts =
-            CRC32End(UpdateCRC32(UpdateCRC32(CRC32Begin(), bytes.data(), split), bytes.data() + split, bytes.size() - split));
+        const uint32_t parts = CRC32End(
+            UpdateCRC32(UpdateCRC32(CRC32Begin(), bytes.data(), split), bytes.data() + split, bytes.size() - split));
         ASSERT_EQ(parts, expected) << i;
     }
 }

@@ -131,8 +131,7 @@ ArrayPtr Clone(const ValueArrayConstant* c, const ValueArray& v)
     };
     if (auto r = vectors(x.m_PositionValues.Get(), y.m_PositionValues.Get(), x.m_PositionCount, "position"); !r)
         return r;
-    if (auto r = vectors(x.m_QuaternionValues.Get(), y.m_QuaternionValues.Get(), x.m_QuaternionCount, "quaternion");
-        !r)
+    if (auto r = vectors(x.m_QuaternionValues.Get(), y.m_QuaternionValues.Get(), x.m_QuaternionCount, "quaternion"); !r)
         return r;
     if (auto r = vectors(x.m_ScaleValues.Get(), y.m_ScaleValues.Get(), x.m_ScaleCount, "scale"); !r)
         return r;

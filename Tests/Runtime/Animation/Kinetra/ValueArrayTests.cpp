@@ -2,9 +2,9 @@
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -53,8 +53,8 @@ TEST(ValueArray, EmptyConstantGivesHeaderOnlyRecords)
 
 TEST(ValueArray, OneBlockLaidOutByKindWithDefaults)
 {
-    ConstantPtr c = MakeConstant({kBoolType, kFloatType, kPositionType, kScaleType, kQuaternionType, kIntType,
-                                  kTriggerType, kPositionType, 5});
+    ConstantPtr c = MakeConstant(
+        {kBoolType, kFloatType, kPositionType, kScaleType, kQuaternionType, kIntType, kTriggerType, kPositionType, 5});
     ArrayPtr v = MakeArray(c.get());
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->m_PositionCount, 2u);
@@ -237,7 +237,8 @@ TEST(ValueArray, BlendingCases)
              layer->m_PositionValues[0] = float4(2, 4, 6, 8);
              defaults->m_IntValues[0] = 4;
              defaults->m_PositionValues[0] = float4(1, 1, 1, 1);
-             ValueArrayBlendLayer(defaults.get(), layer.get(), layerMask.get(), false, out.get(), untouched.get(), 1.0f);
+             ValueArrayBlendLayer(defaults.get(), layer.get(), layerMask.get(), false, out.get(), untouched.get(),
+                                  1.0f);
              ExpectLanes(out->m_QuaternionValues[0], 0, 0, 2, 2);
              EXPECT_EQ(out->m_IntValues[0], 9);
              EXPECT_FALSE(untouched->m_IntValues[0]);
