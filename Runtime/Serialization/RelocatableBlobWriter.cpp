@@ -45,6 +45,8 @@ RelocatableBlobWriter::RelocatableBlobWriter(dynamic_array<uint8_t>& target, uin
       m_Swap((flags & kSwapEndianess) != 0), m_Error(false), m_PendingReferrer(kNoReferrer),
       m_Blocks(kMemSerialization), m_FoldedPointers(kMemSerialization)
 {
+    // Deep enough for the runtime's records without regrowing while a tree is written.
+    m_Blocks.reserve(8);
 }
 
 void RelocatableBlobWriter::SetError(const char* message)
@@ -83,7 +85,7 @@ void RelocatableBlobWriter::EndBlock()
     m_Blocks.pop_back();
 }
 
-void RelocatableBlobWriter::AlignCurrentField(size_t alignment)
+void RelocatableBlobWriter::AlignCurrentFieldSlow(size_t alignment)
 {
     if (m_Blocks.empty())
     {
@@ -117,7 +119,7 @@ bool RelocatableBlobWriter::ReserveInBlock(size_t size, uint64_t& position)
     return fits;
 }
 
-void RelocatableBlobWriter::WriteValueBytes(const void* data, size_t size)
+void RelocatableBlobWriter::WriteValueBytesSlow(const void* data, size_t size)
 {
     uint64_t position = 0;
     if (ReserveInBlock(size, position))

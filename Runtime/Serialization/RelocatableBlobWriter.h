@@ -71,11 +71,38 @@ class RelocatableBlobWriter : public TransferBase
     const BlockContext* GetCurrentBlock() const { return m_Blocks.empty() ? nullptr : &m_Blocks.back(); }
 
     // Advances the write position so that block offset + position is a multiple of `alignment`.
-    void AlignCurrentField(size_t alignment);
+    void AlignCurrentField(size_t alignment)
+    {
+        // The common case inline (every field aligns twice); misuse and odd alignments out of line.
+        if (!m_Blocks.empty() && alignment != 0 && (alignment & (alignment - 1)) == 0)
+        {
+            BlockContext& block = m_Blocks.back();
+            const uint64_t at = block.offset + block.position;
+            if (at < (uint64_t(1) << 62))
+            {
+                block.position = ((at + alignment - 1) & ~uint64_t(alignment - 1)) - block.offset;
+                return;
+            }
+        }
+        AlignCurrentFieldSlow(alignment);
+    }
 
     // Stores `size` bytes at the current position (reversed when swapping and `size` > 1) and
     // advances past them.
-    void WriteValueBytes(const void* data, size_t size);
+    void WriteValueBytes(const void* data, size_t size)
+    {
+        if (!m_Blocks.empty() && (!m_Swap || size == 1))
+        {
+            BlockContext& block = m_Blocks.back();
+            if (block.position <= block.size && size <= block.size - block.position)
+            {
+                memcpy(m_Target->data() + block.offset + block.position, data, size);
+                block.position += size;
+                return;
+            }
+        }
+        WriteValueBytesSlow(data, size);
+    }
     template <typename T> void WriteValue(const T& value)
     {
         static_assert(std::is_trivially_copyable_v<T> &&
@@ -124,6 +151,8 @@ class RelocatableBlobWriter : public TransferBase
   private:
     void SetError(const char* message);
     bool ReserveInBlock(size_t size, uint64_t& position);
+    void AlignCurrentFieldSlow(size_t alignment);
+    void WriteValueBytesSlow(const void* data, size_t size);
     bool IsFinalRange(uint64_t begin, uint64_t end, uint64_t pointerPosition) const;
 
     dynamic_array<uint8_t>* m_Target;

@@ -4,7 +4,8 @@
 // each state machine's (current, next, exit and interrupted state, transition progress). Their
 // field order is their blob layout: each transfers its fields in declaration order, and cloned
 // (CloneBlob) they become one block that recording, playback and evaluation copy as bytes. The
-// records are made from their constants elsewhere; here they are plain data.
+// records are made from their constants elsewhere; here they are plain data, zeroed (identity
+// transforms) until then.
 #include "Runtime/Animation/Kinetra/BlobTransfer.h"
 #include "Runtime/Animation/Kinetra/MathRecords.h"
 #include "Runtime/Animation/Kinetra/OffsetPtr.h"
@@ -48,8 +49,8 @@ struct StateMachineMemory
     uint32_t m_NextStateIndex = 0;
     uint32_t m_ExitStateIndex = 0;
     uint32_t m_InterruptedStateIndex = 0;
-    int32_t m_TransitionIndex = -1;
-    int32_t m_TransitionSourceStateIndex = -1;
+    int32_t m_TransitionIndex = 0;
+    int32_t m_TransitionSourceStateIndex = 0;
     uint32_t m_TransitionType = 0;
     float m_CurrentStatePreviousTime = 0.0f;
     float m_NextStatePreviousTime = 0.0f;
@@ -60,10 +61,10 @@ struct StateMachineMemory
     float m_NextStateBaseDuration = 0.0f;
     float m_ExitStateDuration = 0.0f;
     float m_InterruptedStateDuration = 0.0f;
-    float m_CurrentStateSpeedModifier = 1.0f;
-    float m_NextStateSpeedModifier = 1.0f;
-    float m_ExitStateSpeedModifier = 1.0f;
-    float m_InterruptedStateSpeedModifier = 1.0f;
+    float m_CurrentStateSpeedModifier = 0.0f;
+    float m_NextStateSpeedModifier = 0.0f;
+    float m_ExitStateSpeedModifier = 0.0f;
+    float m_InterruptedStateSpeedModifier = 0.0f;
     float m_TransitionStartTime = 0.0f;
     float m_TransitionTime = 0.0f;
     float m_TransitionDuration = 0.0f;
@@ -123,7 +124,7 @@ struct ControllerMemory
     uint32_t m_LayerCount = 0;
     OffsetPtr<float> m_LayerWeights;
     OffsetPtr<ValueArray> m_Values;
-    int32_t m_FirstEval = 1;
+    int32_t m_FirstEval = 0;
     bool m_InPlayback = false;
 
     template <typename TF> void Transfer(TF& t)
