@@ -192,8 +192,9 @@ template <typename P> struct Kernels
         }
     }
 
+    template <bool quaternions>
     static void CompleteVectors(float4* dst, const bool* mask, const float* weights, const float4* defaults,
-                                uint32_t count, bool quaternions)
+                                uint32_t count)
     {
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -202,7 +203,10 @@ template <typename P> struct Kernels
             const V r = P::Splat(1.0f - weights[i]);
             const V d = P::Load(dst[i]);
             const V def = P::Load(defaults[i]);
-            P::Store(dst[i], d + r * (quaternions ? P::Signed(def, d) : def));
+            if constexpr (quaternions)
+                P::Store(dst[i], d + r * P::Signed(def, d));
+            else
+                P::Store(dst[i], d + r * def);
         }
     }
 
@@ -211,14 +215,14 @@ template <typename P> struct Kernels
     {
         if (defaults != nullptr)
         {
-            CompleteVectors(values->m_PositionValues.Get(), mask->m_PositionValues.Get(),
-                            weights->m_PositionValues.Get(), defaults->m_PositionValues.Get(), values->m_PositionCount,
-                            false);
-            CompleteVectors(values->m_QuaternionValues.Get(), mask->m_QuaternionValues.Get(),
-                            weights->m_QuaternionValues.Get(), defaults->m_QuaternionValues.Get(),
-                            values->m_QuaternionCount, true);
-            CompleteVectors(values->m_ScaleValues.Get(), mask->m_ScaleValues.Get(), weights->m_ScaleValues.Get(),
-                            defaults->m_ScaleValues.Get(), values->m_ScaleCount, false);
+            CompleteVectors<false>(values->m_PositionValues.Get(), mask->m_PositionValues.Get(),
+                                   weights->m_PositionValues.Get(), defaults->m_PositionValues.Get(),
+                                   values->m_PositionCount);
+            CompleteVectors<true>(values->m_QuaternionValues.Get(), mask->m_QuaternionValues.Get(),
+                                  weights->m_QuaternionValues.Get(), defaults->m_QuaternionValues.Get(),
+                                  values->m_QuaternionCount);
+            CompleteVectors<false>(values->m_ScaleValues.Get(), mask->m_ScaleValues.Get(), weights->m_ScaleValues.Get(),
+                                   defaults->m_ScaleValues.Get(), values->m_ScaleCount);
             float* out = values->m_FloatValues.Get();
             const bool* m = mask->m_FloatValues.Get();
             const float* sum = weights->m_FloatValues.Get();
