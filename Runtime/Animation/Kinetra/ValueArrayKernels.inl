@@ -114,8 +114,8 @@ template <typename P> struct Kernels
 
     // Positions or scales: dst += w·src where the source defines a value.
     template <bool quaternions>
-    static void AccumulateVectors(float4* dst, float* weights, bool* defined, const float4* src, const bool* srcMask,
-                                  uint32_t count, float w)
+    static void AccumulateVectors(float4* __restrict dst, float* __restrict weights, bool* __restrict defined,
+                                  const float4* __restrict src, const bool* __restrict srcMask, uint32_t count, float w)
     {
         const V wv = P::Splat(w);
         for (uint32_t i = 0; i < count; ++i)
