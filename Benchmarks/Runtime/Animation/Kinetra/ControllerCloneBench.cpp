@@ -1,7 +1,9 @@
 // Cloning a controller memory of 4 state machines (4 motion-set weights each), 4 layers and 40
 // parameters (32 floats, 4 ints, 4 bools) into a relocatable blob, against a memcpy of the blob's
-// byte count into a preallocated block. Goal: within 4x. Figures: `tarvo_kinetra_bench`; the pair in
-// Benchmarks/peers.txt.
+// byte count into a preallocated block. Goal: within 4x, not met: every field is a write of its own
+// (about 170 here) and the clone allocates its buffer and its block. Figures (best of 5, loaded
+// machine): ci preset 8.2 us against 47 ns; the runtime and the writer at -O2 (the memory manager
+// still the sanitized one) 3.0 us against 50 ns. The pair in Benchmarks/peers.txt.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/Memory.h"
