@@ -70,6 +70,7 @@ struct ValueArray
     uint32_t m_BoolCount = 0;
     OffsetPtr<bool> m_BoolValues;
 
+    // The blob transfer routine (Memory.h).
     template <typename TF> void Transfer(TF& t);
 };
 static_assert(sizeof(ValueArray) == 96 && alignof(ValueArray) == 8);

@@ -1,11 +1,13 @@
 #include "Runtime/Animation/Kinetra/Memory.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <type_traits>
 #include <vector>
 
 using namespace kinetra_test;
@@ -210,8 +212,31 @@ TEST(MemoryBlobs, Layouts)
     }
 }
 
+// A routine whose writes outgrow its size pass: the writer refuses them, and the clone gives no
+// block rather than a short one.
+namespace
+{
+struct Outgrowing
+{
+    uint32_t value = 5;
+    template <typename TF> void Transfer(TF& t)
+    {
+        TransferBlob(t, value, "value");
+        if constexpr (std::is_same_v<TF, BlobWriter>)
+            TransferBlob(t, value, "again");
+    }
+};
+} // namespace
+
 TEST(MemoryBlobs, FailingAllocatorReportsTheLengthAndNoBlock)
 {
+    {
+        ConsoleCapture capture;
+        Outgrowing record;
+        size_t length = 0;
+        EXPECT_EQ(CloneBlob(record, TestAllocator(), length), nullptr);
+        EXPECT_EQ(capture.Count("Relocatable blob"), 1u);
+    }
     ControllerFixture f(2, 3);
     FailingAllocator failing;
     size_t length = 0;
