@@ -19,7 +19,7 @@
 
 namespace kinetra
 {
-template <typename TF, typename T> void TransferBlob(TF& t, T& value, const char* name);
+template <typename TF, typename T> inline void TransferBlob(TF& t, T& value, const char* name);
 
 template <typename TF, typename S> void TransferBlobStruct(TF& t, S& value);
 
@@ -107,7 +107,7 @@ void TransferOffsetArray(TF& t, OffsetPtr<T>& pointer, uint32_t count, const cha
                     });
 }
 
-template <typename TF, typename T> void TransferBlob(TF& t, T& value, const char* name)
+template <typename TF, typename T> [[gnu::always_inline]] inline void TransferBlob(TF& t, T& value, const char* name)
 {
     if constexpr (std::is_arithmetic_v<T>)
         t.Transfer(value, name);
@@ -141,8 +141,11 @@ template <typename TF, typename T> void TransferBlob(TF& t, T& value, const char
 // also when the allocator has no memory (the answer is then null). Blobs are used in place.
 template <typename S> S* CloneBlob(const S& root, memory::Allocator& allocator, size_t& length)
 {
+    // The buffer starts in room on the stack, so that a usual memory costs the result's allocation
+    // alone; a larger one moves to the heap as it grows.
+    alignas(16) uint8_t room[4096];
     dynamic_array<uint8_t> buffer(kMemDynamicArray);
-    buffer.reserve(1024);
+    buffer.assign_external_room(room, sizeof room);
     BlobWriter writer(buffer, 0, -2);
     TransferBlobStruct(writer, const_cast<S&>(root));
     length = buffer.size();
