@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 // What writing one pointer did, so that its pointee can later be folded onto an earlier copy.
@@ -200,13 +201,22 @@ class RelocatableBlobWriter : public TransferBase
         BlockContext* block = m_Top;
         if (block == nullptr || (sizeof(T) > 1 && m_Swap))
             return false;
-        const uint64_t at = block->offset + block->position;
-        if (at >= (uint64_t(1) << 62))
+        constexpr uint64_t mask = alignof(T) - 1;
+        const uint64_t offset = block->offset;
+        uint64_t position = block->position;
+        if (position >= (uint64_t(1) << 62))
             return false;
-        const uint64_t position = ((at + alignof(T) - 1) & ~uint64_t(alignof(T) - 1)) - block->offset;
-        if (position > block->size || sizeof(T) > block->size - position)
+        // Usually the field already lies aligned after the one before it: the position then only
+        // ever grows by constants from field to field.
+        if (((offset + position) & mask) != 0)
+            position = ((offset + position + mask) & ~mask) - offset;
+        if (position + sizeof(T) > block->size)
             return false;
-        reinterpret_cast<UnalignedValue<T>*>(m_Target->data() + block->offset + position)->value = value;
+        uint8_t* address = m_Target->data() + offset + position;
+        if ((reinterpret_cast<uintptr_t>(address) & mask) != 0)
+            return false;
+        // A T made in place: a store of its own type, which the block's bookkeeping cannot alias.
+        new (address) T(value);
         block->position = position + sizeof(T);
         return true;
     }
