@@ -43,6 +43,26 @@ struct SimdPath
                BitXor(t3, float4(-0.0f, 0.0f, 0.0f, -0.0f));
     }
     static V ScaleRotation(V q, float w) { return Normalise(q * float4(w, w, w, 1.0f)); }
+
+    // a[i] += w and a[i] += w·b[i], four values at a time.
+    static void AddToEach(float* __restrict a, uint32_t count, float w)
+    {
+        const float4 wv(w);
+        uint32_t i = 0;
+        for (; i + 4 <= count; i += 4)
+            (float4::Load(a + i) + wv).Store(a + i);
+        for (; i < count; ++i)
+            a[i] += w;
+    }
+    static void AddScaled(float* __restrict a, const float* __restrict b, uint32_t count, float w)
+    {
+        const float4 wv(w);
+        uint32_t i = 0;
+        for (; i + 4 <= count; i += 4)
+            (float4::Load(a + i) + wv * float4::Load(b + i)).Store(a + i);
+        for (; i < count; ++i)
+            a[i] += w * b[i];
+    }
 };
 
 // Four plain floats with the lane operations the kernels use.
@@ -106,7 +126,35 @@ struct ReferencePath
     {
         return Normalise(q * V{w, w, w, 1.0f});
     }
+
+    static void AddToEach(float* a, uint32_t count, float w)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            a[i] += w;
+    }
+    static void AddScaled(float* a, const float* b, uint32_t count, float w)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            a[i] += w * b[i];
+    }
 };
+
+// True when each of the `count` flags is set, eight at a time (a bool holds 0 or 1).
+inline bool AllFlagsSet(const bool* flags, uint32_t count)
+{
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t eight;
+        memcpy(&eight, flags + i, sizeof eight);
+        if (eight != 0x0101010101010101ull)
+            return false;
+    }
+    for (; i < count; ++i)
+        if (!flags[i])
+            return false;
+    return true;
+}
 
 template <typename P> struct Kernels
 {
@@ -118,6 +166,22 @@ template <typename P> struct Kernels
                                   const float4* __restrict src, const bool* __restrict srcMask, uint32_t count, float w)
     {
         const V wv = P::Splat(w);
+        // After a blend's first input every value is usually defined and every source value
+        // masked in: the same sums without a test per value.
+        if (AllFlagsSet(srcMask, count) && AllFlagsSet(defined, count))
+        {
+            P::AddToEach(weights, count, w);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const V d = P::Load(dst[i]);
+                const V s = P::Load(src[i]);
+                if constexpr (quaternions)
+                    P::Store(dst[i], d + wv * P::Signed(s, d));
+                else
+                    P::Store(dst[i], d + wv * s);
+            }
+            return;
+        }
         for (uint32_t i = 0; i < count; ++i)
         {
             if (!srcMask[i])
@@ -150,23 +214,32 @@ template <typename P> struct Kernels
         AccumulateVectors<false>(dst->m_ScaleValues.Get(), weights->m_ScaleValues.Get(), defined->m_ScaleValues.Get(),
                                  src->m_ScaleValues.Get(), srcMask->m_ScaleValues.Get(), dst->m_ScaleCount, w);
         {
-            float* out = dst->m_FloatValues.Get();
-            float* sum = weights->m_FloatValues.Get();
-            bool* seen = defined->m_FloatValues.Get();
-            const float* in = src->m_FloatValues.Get();
-            const bool* mask = srcMask->m_FloatValues.Get();
-            for (uint32_t i = 0; i < dst->m_FloatCount; ++i)
+            float* __restrict out = dst->m_FloatValues.Get();
+            float* __restrict sum = weights->m_FloatValues.Get();
+            bool* __restrict seen = defined->m_FloatValues.Get();
+            const float* __restrict in = src->m_FloatValues.Get();
+            const bool* __restrict mask = srcMask->m_FloatValues.Get();
+            const uint32_t count = dst->m_FloatCount;
+            if (AllFlagsSet(mask, count) && AllFlagsSet(seen, count))
             {
-                if (!mask[i])
-                    continue;
-                if (!seen[i])
+                P::AddToEach(sum, count, w);
+                P::AddScaled(out, in, count, w);
+            }
+            else
+            {
+                for (uint32_t i = 0; i < count; ++i)
                 {
-                    sum[i] = 0.0f;
-                    out[i] = 0.0f;
-                    seen[i] = true;
+                    if (!mask[i])
+                        continue;
+                    if (!seen[i])
+                    {
+                        sum[i] = 0.0f;
+                        out[i] = 0.0f;
+                        seen[i] = true;
+                    }
+                    sum[i] += w;
+                    out[i] += w * in[i];
                 }
-                sum[i] += w;
-                out[i] += w * in[i];
             }
         }
         int32_t* out = dst->m_IntValues.Get();
@@ -233,7 +306,14 @@ template <typename P> struct Kernels
         }
         float4* q = values->m_QuaternionValues.Get();
         const bool* m = mask->m_QuaternionValues.Get();
-        for (uint32_t i = 0; i < values->m_QuaternionCount; ++i)
+        const uint32_t count = values->m_QuaternionCount;
+        if (AllFlagsSet(m, count))
+        {
+            for (uint32_t i = 0; i < count; ++i)
+                P::Store(q[i], P::Normalise(P::Load(q[i])));
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i)
             if (m[i])
                 P::Store(q[i], P::Normalise(P::Load(q[i])));
     }

@@ -238,3 +238,72 @@ TEST(ValueArrayKernelPaths, OppositeQuaternionsJoinTheRunningHemisphere)
             EXPECT_NEAR(out->m_QuaternionValues[0].Lane(l), q.Lane(l), 1e-6f) << path << " " << l;
     }
 }
+
+// Inputs that mask every value in, onto values all defined (the usual blend after its first
+// input), and one input that masks the first value of each kind out: on both paths the sums are
+// exactly the plain ones, in order, also past a multiple of four values.
+TEST(ValueArrayKernelPaths, FullyMaskedInputsSumExactlyInOrder)
+{
+    std::mt19937 rng(20261230);
+    for (uint32_t n : {1u, 4u, 5u, 17u})
+    {
+        std::vector<uint32_t> types;
+        for (uint32_t type : {kPositionType, kQuaternionType, kScaleType, kFloatType})
+            types.insert(types.end(), n, type);
+        ValueArrayConstant* raw = CreateValueArrayConstant(kLastType, uint32_t(types.size()), TestAllocator());
+        ConstantPtr c(raw);
+        uint32_t next[16] = {};
+        for (size_t i = 0; i < types.size(); ++i)
+            raw->m_ValueArray[i] = {uint32_t(i), types[i], next[types[i]]++};
+        ArrayPtr inputs[4] = {MakeArray(raw), MakeArray(raw), MakeArray(raw), MakeArray(raw)};
+        for (ArrayPtr& input : inputs)
+            Fill(*input, rng, inputs[0]->m_QuaternionValues.Get());
+        MaskPtr all = MakeMask(raw, true), allButFirst = MakeMask(raw, true);
+        allButFirst->m_PositionValues[0] = allButFirst->m_QuaternionValues[0] = allButFirst->m_ScaleValues[0] =
+            allButFirst->m_FloatValues[0] = false;
+        const ValueArrayMask* masks[4] = {all.get(), all.get(), all.get(), allButFirst.get()};
+        const float w[4] = {0.3f, 0.25f, 0.125f, 0.2f};
+
+        for (int path = 0; path < 2; ++path)
+        {
+            SCOPED_TRACE(::testing::Message() << n << " values, path " << path);
+            auto accumulate = path == 0 ? SimdKernels::Accumulate : ReferenceKernels::Accumulate;
+            ArrayPtr out = MakeArray(raw);
+            MaskPtr defined = MakeMask(raw, false);
+            WeightPtr weights = MakeWeight(raw);
+            for (int k = 0; k < 4; ++k)
+                accumulate(out.get(), weights.get(), defined.get(), inputs[k].get(), masks[k], w[k]);
+
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                const int inputsHere = i == 0 ? 3 : 4;
+                float sum = 0.0f;
+                float p[4] = {}, q[4] = {}, s[4] = {}, f = 0.0f;
+                for (int k = 0; k < inputsHere; ++k)
+                {
+                    const float4 qk = inputs[k]->m_QuaternionValues[i];
+                    const float dot = (q[0] * qk.Lane(0) + q[1] * qk.Lane(1)) + (q[2] * qk.Lane(2) + q[3] * qk.Lane(3));
+                    const float sign = std::signbit(dot) ? -1.0f : 1.0f;
+                    for (int l = 0; l < 4; ++l)
+                    {
+                        p[l] = p[l] + w[k] * inputs[k]->m_PositionValues[i].Lane(l);
+                        q[l] = q[l] + w[k] * (sign * qk.Lane(l));
+                        s[l] = s[l] + w[k] * inputs[k]->m_ScaleValues[i].Lane(l);
+                    }
+                    f = f + w[k] * inputs[k]->m_FloatValues[i];
+                    sum = sum + w[k];
+                }
+                for (int l = 0; l < 4; ++l)
+                {
+                    EXPECT_EQ(out->m_PositionValues[i].Lane(l), p[l]) << "position " << i;
+                    EXPECT_EQ(out->m_QuaternionValues[i].Lane(l), q[l]) << "quaternion " << i;
+                    EXPECT_EQ(out->m_ScaleValues[i].Lane(l), s[l]) << "scale " << i;
+                }
+                EXPECT_EQ(out->m_FloatValues[i], f) << "float " << i;
+                for (const float* kind : {weights->m_PositionValues.Get(), weights->m_QuaternionValues.Get(),
+                                          weights->m_ScaleValues.Get(), weights->m_FloatValues.Get()})
+                    EXPECT_EQ(kind[i], sum) << "weight " << i;
+            }
+        }
+    }
+}
