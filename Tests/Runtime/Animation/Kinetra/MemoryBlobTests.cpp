@@ -274,3 +274,27 @@ TEST(MemoryBlobs, ClonedControllerWorksAtAnyAlignedAddress)
         TARVO_FREE(kMemAnimation, copies[i]);
     }
 }
+
+// A memory larger than the clone's starting room, cloned, against the writer run over a buffer
+// whose start is not aligned (every value then takes the byte-wise path): the same bytes.
+TEST(MemoryBlobs, LargeCloneMatchesTheWriterAtAnUnalignedStart)
+{
+    const uint32_t kParameters = 1500;
+    ControllerFixture f(24, kParameters);
+    size_t length = 0;
+    BlobPtr<ControllerMemory> blob(CloneBlob(f.memory, TestAllocator(), length));
+    ASSERT_NE(blob, nullptr);
+    EXPECT_GT(length, 4096u);
+    ExpectController(*blob, f, kParameters);
+
+    std::vector<uint8_t> storage(length + 16);
+    uint8_t* start = storage.data() + (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16 + 1;
+    dynamic_array<uint8_t> target(kMemDynamicArray);
+    target.assign_external_room(start, length);
+    BlobWriter writer(target, 0, -2);
+    TransferBlobStruct(writer, f.memory);
+    ASSERT_FALSE(writer.HasError());
+    ASSERT_EQ(target.data(), start) << "stays in its room";
+    ASSERT_EQ(target.size(), length);
+    EXPECT_EQ(memcmp(target.data(), blob.get(), length), 0);
+}
