@@ -137,8 +137,9 @@ template <typename TF, typename T> [[gnu::always_inline]] inline void TransferBl
 }
 
 // Clones `root` and everything it points to into one block from the allocator (alignment 16),
-// through a temporary buffer (label DynamicArray) and 64-bit offsets. `length` is the blob's size
-// also when the allocator has no memory (the answer is then null). Blobs are used in place.
+// through a temporary buffer (label DynamicArray once it outgrows its room on the stack) and 64-bit
+// offsets. `length` is the blob's size also when the allocator has no memory (the answer is then
+// null). Blobs are used in place.
 template <typename S> S* CloneBlob(const S& root, memory::Allocator& allocator, size_t& length)
 {
     // The buffer starts in room on the stack, so that a usual memory costs the result's allocation

@@ -2,10 +2,11 @@
 // either hemisphere), 64 scales and 32 floats: ValueArrayAccumulate per input, then
 // ValueArrayCompleteBlend with defaults, against a plain loop over the same data as scalar structs
 // doing the same weighted sums, hemisphere alignment, default fill and normalisation. Nothing is
-// allocated per blend. Goal: 1x or better. Figures (best of 5, on a loaded machine): ci preset
-// (sanitizers, -Og: the float4 operations are calls) 41.9 us against 16.7 us (2.5x); the kernels
-// and this file at -O2 without sanitizers 3.0 us against 2.7 us (1.1x; some runs 6 us, by where the
-// arrays lie). The pair in Benchmarks/peers.txt.
+// allocated per blend. Goal: 1x or better, met: inputs that mask every value in onto values all
+// defined take a loop without per-value tests. Figures (release preset, best of 6 runs of 5 on a
+// loaded machine; single runs vary up to 2x): 2.19 us against 2.48 us (0.88x; 2.86 us against
+// 2.42 us, 1.18x, before that loop); ci preset (sanitizers, -Og: the float4 operations are calls)
+// 43.7 us against 16.8 us (2.6x). The pair in Benchmarks/peers.txt.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/ValueArray.h"
