@@ -169,7 +169,9 @@
 #include "Game/Camera/CameraCutTrigger.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Core/Cutscene/CutsceneActions.h"
+#include "Game/Core/Cutscene/CutsceneCharacter.h"
 #include "Game/Core/Cutscene/CutsceneReceivers.h"
+#include "Game/Core/Cutscene/CutsceneSupport.h"
 #include "Game/Core/Cutscene/CutsceneTriggers.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
 
@@ -694,6 +696,15 @@ qv::Assembly* RegisterGameAssembly()
                                &AngleImpostor::s_Type,
                                &FaceImpostor::s_Type,
                                &DistanceImpostor::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The culling-mask saver and its record, the slider-position node and the text-list input.
+    for (qv::TypeInfo* type : {&CameraCullingMaskSaver::s_Type, &CameraCullingMaskSaverSavedState::s_Type,
+                               &SetSliderPositionNode::s_Type, &TextListInput::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The cutscene character with its walk order, the camera mount, the key mover and the notes.
+    for (qv::TypeInfo* type : {&CutsceneCharacter::s_Type, &CutsceneCharacterMoveOrder::s_Type,
+                               &CutsceneCameraMount::s_Type, &RigidbodyKeyMover::s_Type, &CutsceneNote::s_Type,
+                               &CutsceneComment::s_Type})
         qv::RegisterType(assembly, *type);
     // The animator state relay.
     qv::RegisterType(assembly, AnimatorStateRelay::s_Type);
