@@ -35,6 +35,7 @@
 #include "Game/Objects/PropertyDrivers.h"
 #include "Game/Objects/RealTimeBehaviour.h"
 #include "Game/Objects/ScreenFader.h"
+#include "Game/Objects/LightingRampTexture.h"
 #include "Game/Objects/ViewEffects.h"
 #include "Game/Scripts/AchievementReporter.h"
 #include "Game/Scripts/AppStoreRating.h"
@@ -172,6 +173,7 @@
 #include "Game/Core/Cutscene/CutsceneCharacter.h"
 #include "Game/Core/Cutscene/CutsceneReceivers.h"
 #include "Game/Core/Cutscene/CutsceneSupport.h"
+#include "Game/UI/Widgets/PanelReveal.h"
 #include "Game/Core/Cutscene/CutsceneTriggers.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
 
@@ -700,6 +702,9 @@ qv::Assembly* RegisterGameAssembly()
     // The culling-mask saver and its record, the slider-position node and the text-list input.
     for (qv::TypeInfo* type : {&CameraCullingMaskSaver::s_Type, &CameraCullingMaskSaverSavedState::s_Type,
                                &SetSliderPositionNode::s_Type, &TextListInput::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The lighting ramp texture and the panel reveal.
+    for (qv::TypeInfo* type : {&LightingRampTexture::s_Type, &PanelReveal::s_Type})
         qv::RegisterType(assembly, *type);
     // The cutscene character with its walk order, the camera mount, the key mover and the notes.
     for (qv::TypeInfo* type : {&CutsceneCharacter::s_Type, &CutsceneCharacterMoveOrder::s_Type,
