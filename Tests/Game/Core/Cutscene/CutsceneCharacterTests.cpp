@@ -175,8 +175,10 @@ TEST_F(CutsceneCharacterTest, OffTheGroundItStillTurnsTowardsTheTarget)
     {
         c->Update();
         const float angle = Vector3::Angle(c->get_transform()->get_forward(), Vector3{1.0f, 0.0f, 0.0f});
-        if (last > 1.0f)
-            ASSERT_LT(angle, last) << "frame " << i; // below a degree the float noise takes over
+        if (last > 1.0f) // below a degree the float noise takes over
+        {
+            ASSERT_LT(angle, last) << "frame " << i;
+        }
         last = angle;
     }
     const float now = Vector3::Angle(c->get_transform()->get_forward(), Vector3{1.0f, 0.0f, 0.0f});
