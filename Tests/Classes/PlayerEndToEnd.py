@@ -4225,6 +4225,81 @@ def case_cutscene_kit(args):
     check(not band(frame(230)), "frame 230: the subtitle is still drawn", output)
 
 
+def case_cutscene_extras(args):
+    # The kit's camera before a capsule character walking at z 3 from x -3 to its mark at x 3 (the
+    # red cube, 2 high, its model): at frame 1 it stands at its start, by frame 239 on its mark. At
+    # 4 s the camera mount lends the camera to the blue box, which a cutscene moves from x -2 to 2
+    # (y 0.25, z -4) over 2 s, so the frames show the character from the riding box; at 5.5 s the
+    # camera is back under its mount and the view is the first one again. Two runs give the same
+    # frames.
+    data = generate(args, "cutscene-extras")
+    runs = []
+    for n in range(2):
+        frames = os.path.join(args.work, "extras-frames-%d" % n)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--frames", "400", "--frames-out",
+                                  frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        check(code == 0, "exit status %d" % code, output)
+        check("Exception" not in output and "Cutscene Character:" not in output, "a script failed", output)
+        runs.append(frames)
+    if not has_egl(output):
+        return
+    names = sorted(os.listdir(runs[0]))
+    check(len(names) == 400 and names == sorted(os.listdir(runs[1])), "the runs wrote other frames", output)
+    for name in names:
+        with open(os.path.join(runs[0], name), "rb") as a, open(os.path.join(runs[1], name), "rb") as b:
+            check(a.read() == b.read(), "%s differs between the runs" % name)
+    frame = frame_320x240(runs[0])
+
+    def red_centre(n, row):
+        at = frame(n)
+        red = [x for x in range(320) if at(x, row)[0] > 200 and at(x, row)[1] < 60]
+        check(red, "frame %d: no character on row %d" % (n, row), output)
+        return (red[0] + red[-1] + 1) / 2
+
+    walk_z, height = 3.0, 0.25
+    # At its start the box hides the character's left part: its right side (x -2.5) is the mark.
+    px, row = project((-2.5, height, walk_z), camera_z=-10.0)
+    at = frame(1)
+    right = max(x for x in range(320) if at(x, row)[0] > 200 and at(x, row)[1] < 60)
+    check(abs(right + 1 - px) <= 3, "frame 1: the character's right side is at x = %d, not %d" % (right + 1, px), output)
+    px, row = project((3.0, height, walk_z), camera_z=-10.0)
+    centre = red_centre(239, row)
+    check(abs(centre - px) <= 4, "frame 239: the character is at x = %.1f, not %d" % (centre, px), output)
+    # Given back: the mount's view again (the box, now at x 2, hides the character's right part).
+    left = lambda n: min(x for x in range(320) if frame(n)(x, row)[0] > 200 and frame(n)(x, row)[1] < 60)
+    check(left(400) == left(239), "frame 400: the camera is not back under its mount", output)
+    # From the box: at 5 s (frame 300) it is half-way, at x 0; at 5.4 s (frame 324) at x 0.8.
+    for n, box_x in ((300, 0.0), (324, 0.8)):
+        px, row = project((3.0 - box_x, 0.0, walk_z), camera_z=-4.0)
+        centre = red_centre(n, row)
+        check(abs(centre - px) <= 6, "frame %d: from the box the character is at x = %.1f, not %d" % (n, centre, px),
+              output)
+        # Seven units away instead of thirteen: a unit is about 30 pixels wide, not 16.
+        at = frame(n)
+        red = [x for x in range(320) if at(x, row)[0] > 200 and at(x, row)[1] < 60]
+        check(red[-1] + 1 - red[0] >= 26, "frame %d: the character is %d pixels wide, not the box's view" %
+              (n, red[-1] + 1 - red[0]), output)
+    at = frame(300)
+    check(not [(x, y) for y in range(0, 240, 4) for x in range(0, 320, 4) if at(x, y)[2] > 150 and at(x, y)[0] < 80],
+          "frame 300: the box itself is drawn in the ride's view", output)
+
+
+def case_cutscene_extras_broken(args):
+    # Bad scene data: a character without a capsule, a lighting ramp of size 0 and a panel reveal whose
+    # duration is not a number. The run lasts its 120 frames, exits 0 and reports each problem once.
+    code, output = run_player(args, generate_preset(args, "cutscene-extras", "broken"), "--fixed-frame-time", "1/60",
+                              "--frames", "120", settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "exit status %d" % code, output)
+    check("tarvo-player: ran 120 frames\n" in output, "the run did not last 120 frames", output)
+    for text in ("Cutscene Character: a Rigidbody, a CapsuleCollider and an Animation in the children are needed; "
+                 "it stays idle on Extras.NoCapsule",
+                 "Lighting Ramp Texture: the previous texture is kept, the size must be 1 to 4096 texels a side, "
+                 "not 0 x 128 on Extras.Director",
+                 "Panel Reveal: a duration that is not a number above 0 opens at once on Extras.Director"):
+        check(output.count(text) == 1, "'%s' reported %d times" % (text, output.count(text)), output)
+    check("nan" not in output.lower().replace("nanos", ""), "a value that is not a number was logged", output)
+
 def case_impostors(args):
     # The player camera stands at the impostor's one view: the picture of the cube (layer 9, orbiting
     # the origin at 90 degrees a second), rendered in the first frame, fades in over 0.3 s behind the
