@@ -32,10 +32,10 @@
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/LevelEndPanel.h"
+#include "Game/Objects/LightingRampTexture.h"
 #include "Game/Objects/PropertyDrivers.h"
 #include "Game/Objects/RealTimeBehaviour.h"
 #include "Game/Objects/ScreenFader.h"
-#include "Game/Objects/LightingRampTexture.h"
 #include "Game/Objects/ViewEffects.h"
 #include "Game/Scripts/AchievementReporter.h"
 #include "Game/Scripts/AppStoreRating.h"
@@ -173,9 +173,9 @@
 #include "Game/Core/Cutscene/CutsceneCharacter.h"
 #include "Game/Core/Cutscene/CutsceneReceivers.h"
 #include "Game/Core/Cutscene/CutsceneSupport.h"
-#include "Game/UI/Widgets/PanelReveal.h"
 #include "Game/Core/Cutscene/CutsceneTriggers.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
+#include "Game/UI/Widgets/PanelReveal.h"
 
 // The scene effects, animation-event sounds and the fader, the door, relay, flag pair and snapping
 // mover with the path slider (least form), the video player and the update dispatcher.
@@ -707,9 +707,9 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&LightingRampTexture::s_Type, &PanelReveal::s_Type})
         qv::RegisterType(assembly, *type);
     // The cutscene character with its walk order, the camera mount, the key mover and the notes.
-    for (qv::TypeInfo* type : {&CutsceneCharacter::s_Type, &CutsceneCharacterMoveOrder::s_Type,
-                               &CutsceneCameraMount::s_Type, &RigidbodyKeyMover::s_Type, &CutsceneNote::s_Type,
-                               &CutsceneComment::s_Type})
+    for (qv::TypeInfo* type :
+         {&CutsceneCharacter::s_Type, &CutsceneCharacterMoveOrder::s_Type, &CutsceneCameraMount::s_Type,
+          &RigidbodyKeyMover::s_Type, &CutsceneNote::s_Type, &CutsceneComment::s_Type})
         qv::RegisterType(assembly, *type);
     // The animator state relay.
     qv::RegisterType(assembly, AnimatorStateRelay::s_Type);

@@ -330,7 +330,8 @@ void TextListInput::Update()
 {
     if (!TarvoEngine::Input::GetKeyUp(TarvoEngine::KeyCode::Return))
         return;
-    if (!ignoreNextReturn && qv::IsLive(input.get()) && WidgetEventCamera::get_Selected().get() != get_gameObject().get())
+    if (!ignoreNextReturn && qv::IsLive(input.get()) &&
+        WidgetEventCamera::get_Selected().get() != get_gameObject().get())
         WidgetEventCamera::SetSelection(input, true);
     ignoreNextReturn = false;
 }

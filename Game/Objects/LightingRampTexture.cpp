@@ -70,8 +70,8 @@ Color LightingRampTexture::Evaluate(float u, float v) const
     const Color L = Color::Lerp(shadowColour, Color::Lerp(terminatorColour, litColour, c1), c2);
     const Color D = L * M + shadowColour * (1.0f - M) * Clamp01(W);
     const float N = glossiness * 128.0f;
-    const float s = std::pow(v, N) * specularIntensity * (N + 2.0f) * (N + 4.0f) /
-                    ((std::pow(2.0f, -N / 2.0f) + N) * kEightPi);
+    const float s =
+        std::pow(v, N) * specularIntensity * (N + 2.0f) * (N + 4.0f) / ((std::pow(2.0f, -N / 2.0f) + N) * kEightPi);
     const float r = rimAmount * 0.5f * Clamp01(1.0f - (q + 0.1f) * v) * Clamp01(1.0f - q);
     return (D * G + rimColour * r + Color{0.0f, 0.0f, 0.0f, s}) * G;
 }
@@ -80,8 +80,8 @@ void LightingRampTexture::Build(int32_t width, int32_t height)
 {
     if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize)
     {
-        const std::string text = std::string(Names::kLightingRampBadSize) + std::to_string(width) + " x " +
-                                 std::to_string(height) + " on ";
+        const std::string text =
+            std::string(Names::kLightingRampBadSize) + std::to_string(width) + " x " + std::to_string(height) + " on ";
         GameDebug::AssertAndWarnNaming(this, text.c_str());
         return;
     }

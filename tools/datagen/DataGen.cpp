@@ -9,9 +9,9 @@
 #include "Classes/PlayerStartup.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Game/Camera/CameraController.h"
-#include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Cutscene/Cutscene.h"
@@ -62,10 +62,10 @@
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
-#include "Game/UI/Widgets/PanelReveal.h"
 #include "Game/UI/Widgets/ButtonActions.h"
 #include "Game/UI/Widgets/CheckboxWidget.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/PanelReveal.h"
 #include "Game/UI/Widgets/SavedOption.h"
 #include "Game/UI/Widgets/ScrollBarWidget.h"
 #include "Game/UI/Widgets/SliderWidget.h"
@@ -3002,8 +3002,7 @@ int Generate(const Options& options)
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "cutscene-extras" ||
-        v == "impostors" || v == "boat" ||
-        v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
+        v == "impostors" || v == "boat" || v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));

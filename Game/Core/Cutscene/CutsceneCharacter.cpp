@@ -21,8 +21,7 @@ QV_DEFINE_TYPE(Game::CutsceneCharacter, "", "CutsceneCharacter")
     using Vector3 = TarvoEngine::Vector3;
     t.Method<static_cast<void (CutsceneCharacter::*)(qv::Ref<Transform>, qv::Ref<Transform>, float)>(
         &CutsceneCharacter::WalkTo)>("WalkTo");
-    t.Method<static_cast<void (CutsceneCharacter::*)(qv::Ref<Transform>, float)>(&CutsceneCharacter::WalkTo)>(
-        "WalkTo");
+    t.Method<static_cast<void (CutsceneCharacter::*)(qv::Ref<Transform>, float)>(&CutsceneCharacter::WalkTo)>("WalkTo");
     t.Method<static_cast<void (CutsceneCharacter::*)(qv::Ref<Transform>, Vector3, float)>(
         &CutsceneCharacter::WalkToPosition)>("WalkToPosition");
     t.Method<static_cast<void (CutsceneCharacter::*)(Vector3, float)>(&CutsceneCharacter::WalkToPosition)>(

@@ -75,8 +75,7 @@ void CutsceneCameraMount::MoveToAnchor()
 void RigidbodyKeyMover::Update()
 {
     using TarvoEngine::Input;
-    auto held = [](const char* primary, const char* alternative)
-    {
+    auto held = [](const char* primary, const char* alternative) {
         return Input::GetKey(System::String::FromUtf8(primary)) || Input::GetKey(System::String::FromUtf8(alternative));
     };
     Vector3 d = Vector3::get_zero();

@@ -56,8 +56,8 @@ void PanelReveal::ComputeContentRect()
     const Vector3 s = t->get_localScale();
     const Vector2 size = content->get_RelativeSize();
     const Vector2 pivot = content->get_PivotOffset();
-    contentRect = TarvoEngine::Rect{p.x + pivot.x * s.x * size.x, p.y + (pivot.y - 1.0f) * s.y * size.y,
-                                    s.x * size.x, s.y * size.y};
+    contentRect = TarvoEngine::Rect{p.x + pivot.x * s.x * size.x, p.y + (pivot.y - 1.0f) * s.y * size.y, s.x * size.x,
+                                    s.y * size.y};
 }
 
 void PanelReveal::Restart()

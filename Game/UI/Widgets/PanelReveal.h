@@ -16,7 +16,7 @@ namespace Game
 #define GAME_PANEL_REVEAL_FIELDS(F)                                                                                    \
     F(public, qv::Ref<WidgetPanel>, panel, )                                                                           \
     F(public, qv::Ref<Widget>, content, )                                                                              \
-    F(public, qv::Ref<TarvoEngine::GameObjectArray>, animatedObjects, TarvoEngine::GameObjectArray::New(0))           \
+    F(public, qv::Ref<TarvoEngine::GameObjectArray>, animatedObjects, TarvoEngine::GameObjectArray::New(0))            \
     F(public, float, duration, 0.5f)                                                                                   \
     F(public, float, edge, 50.0f)                                                                                      \
     F(public, float, delay, )                                                                                          \

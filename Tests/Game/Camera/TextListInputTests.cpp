@@ -93,8 +93,7 @@ class TextListInputTest : public EventCameraFixture
   private:
     std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Input_set_imeCompositionMode)>> m_Ime;
     std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Input_get_compositionString)>> m_Composition;
-    std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Input_INTERNAL_set_compositionCursorPos)>>
-        m_Cursor;
+    std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Input_INTERNAL_set_compositionCursorPos)>> m_Cursor;
 };
 
 TEST_F(TextListInputTest, ASubmittedLineLosesItsCodesClearsTheFieldAndItsReturnDoesNotReselect)
@@ -147,10 +146,9 @@ TEST_F(TextListInputTest, TheSampleFlagAddsThirtyLinesAtStart)
     ASSERT_EQ(lines.size(), 30u);
     for (size_t i : {0u, 1u, 29u})
     {
-        const std::string expected = std::string(i % 2 == 0 ? Game::Names::kTextListSampleEven
-                                                            : Game::Names::kTextListSampleOdd) +
-                                     Game::Names::kTextListSampleSentence + std::to_string(i) +
-                                     Game::Names::kTextListSampleClose;
+        const std::string expected =
+            std::string(i % 2 == 0 ? Game::Names::kTextListSampleEven : Game::Names::kTextListSampleOdd) +
+            Game::Names::kTextListSampleSentence + std::to_string(i) + Game::Names::kTextListSampleClose;
         EXPECT_EQ(lines[i], expected);
     }
     Entry(false, true); // no list: nothing to fill, nothing raised

@@ -48,7 +48,8 @@ std::array<double, 4> Reference(const Settings& s, double u, double v)
     const double M = (P * 0.25 + 1) * std::max(0.0, W - (1 - v) * P);
     const double c1 = Clamp01(InverseLerp(-K, 1, t)), c2 = Clamp01(InverseLerp(-1, std::max(-0.99, -K), t));
     const double N = s.glossiness * 128;
-    const double spec = std::pow(v, N) * s.specular * (N + 2) * (N + 4) / ((std::pow(2.0, -N / 2) + N) * 8 * 3.14159265358979323846);
+    const double spec =
+        std::pow(v, N) * s.specular * (N + 2) * (N + 4) / ((std::pow(2.0, -N / 2) + N) * 8 * 3.14159265358979323846);
     const double rim = s.rim * 0.5 * Clamp01(1 - (q + 0.1) * v) * Clamp01(1 - q);
     std::array<double, 4> out{};
     for (int i = 0; i < 3; ++i)
