@@ -4230,8 +4230,8 @@ def case_cutscene_extras(args):
     # red cube, 2 high, its model): at frame 1 it stands at its start, by frame 239 on its mark. At
     # 4 s the camera mount lends the camera to the blue box, which a cutscene moves from x -2 to 2
     # (y 0.25, z -4) over 2 s, so the frames show the character from the riding box; at 5.5 s the
-    # camera is back under its mount and the view is the first one again. Two runs give the same
-    # frames.
+    # camera is back under its mount and the view is the first one again. A message panel opens row
+    # by row on real time. Two runs give the same frames.
     data = generate(args, "cutscene-extras")
     runs = []
     for n in range(2):
@@ -4283,6 +4283,20 @@ def case_cutscene_extras(args):
     at = frame(300)
     check(not [(x, y) for y in range(0, 240, 4) for x in range(0, 320, 4) if at(x, y)[2] > 150 and at(x, y)[0] < 80],
           "frame 300: the box itself is drawn in the ride's view", output)
+    # The message panel (white, 200 x 100 centred at (160, 60), one unit a pixel) opens from its top
+    # row downwards over 1 s of real time after 0.5 s: nothing shown while waiting, a growing band of
+    # whole rows while opening, every row once open.
+    def white_rows(n):
+        at = frame(n)
+        rows = [y for y in range(240) if min(at(160, y)) > 240]
+        check(rows == list(range(rows[0], rows[-1] + 1)) if rows else True, "frame %d: the rows shown have gaps" % n)
+        return rows
+    check(not white_rows(30), "frame 30: the panel shows before its delay has passed", output)
+    shown = [len(white_rows(n)) for n in (45, 60, 75)]
+    check(0 < shown[0] < shown[1] < shown[2] < 100, "the panel does not open row by row: %r" % shown, output)
+    for n in (45, 60, 75):
+        check(white_rows(n)[-1] == 109, "frame %d: the opening does not start at the content's top" % n, output)
+    check(white_rows(100) == list(range(10, 110)), "frame 100: the panel is not fully open", output)
 
 
 def case_cutscene_extras_broken(args):

@@ -536,6 +536,10 @@ constexpr float kExtrasWalkZ = 3.0f;
 constexpr float kExtrasRideStart = 4.0f;
 constexpr float kExtrasRideLength = 2.0f;
 constexpr float kExtrasRideEnd = 5.5f;
+constexpr float kExtrasMessageAt[2] = {160.0f, 60.0f};
+constexpr float kExtrasMessageSize[2] = {200.0f, 100.0f};
+constexpr float kExtrasRevealDelay = 0.5f;
+constexpr float kExtrasRevealDuration = 1.0f;
 
 // A touch room's scripts and placed objects: the scripts of `classes` join the asset file at the
 // given path IDs; objects placed and scripts added join the level from `pathID` on.
@@ -4250,8 +4254,9 @@ int Generate(const Options& options)
                        *scripts,
                        {&Game::Cutscene::s_Type, &Game::CutsceneCharacter::s_Type, &Game::CutsceneCameraMount::s_Type,
                         &Game::SetPosition::s_Type, &Game::CameraCullingMaskSaver::s_Type,
-                        &Game::LightingRampTexture::s_Type, &Game::PanelReveal::s_Type},
-                       {8600, 8601, 8602, 8603, 8604, 8605, 8606},
+                        &Game::LightingRampTexture::s_Type, &Game::PanelReveal::s_Type, &Game::WidgetPanel::s_Type,
+                        &Game::TextureWidget::s_Type},
+                       {8600, 8601, 8602, 8603, 8604, 8605, 8606, 8607, 8608},
                        8700,
                        {}};
         if (!room.MakeScripts("cutscene extras"))
@@ -4347,6 +4352,51 @@ int Generate(const Options& options)
         cue("DetachCamera", kExtrasRideEnd, nullptr);
         cutscene->playOnStart = true;
         cutscene->rewindOnStop = false;
+        // The message panel: a UI camera (one unit a pixel) over a panel at (160, 120) whose white
+        // content (200 x 100) the reveal opens from its top over 1 s after 0.5 s of real time.
+        constexpr int kUiLayer = 5;
+        cameraObject->QueryComponent<Camera>()->SetCullingMask(~(1u << kUiLayer));
+        auto* white = Make<Texture2D>();
+        if (white == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the cutscene extras' white texture cannot be made\n");
+            return 1;
+        }
+        white->SetName("Extras.White");
+        std::memset(white->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+        assets.objects.push_back({8650, white});
+        GameObject& uiCamera = CreateGameObject("Extras.UICamera", {"Transform", "Camera"});
+        Camera* ui = uiCamera.QueryComponent<Camera>();
+        ui->SetClearFlags(kCameraClearDepthOnly);
+        ui->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+        ui->SetOrthographic(true);
+        ui->SetOrthographicSize(120.0f);
+        ui->SetCullingMask(1u << kUiLayer);
+        ui->SetDepth(1.0f);
+        room.Place(uiCamera, Vector3f(160.0f, 120.0f, -10.0f));
+        level.objects.push_back({room.pathID++, ui});
+        GameObject& message = CreateGameObject("Extras.Message", {"Transform"});
+        message.SetLayer(kUiLayer);
+        room.Place(message, Vector3f(kExtrasMessageAt[0], kExtrasMessageAt[1], 0.0f));
+        GameObject& content = CreateGameObject("Extras.MessageContent", {"Transform"});
+        content.SetLayer(kUiLayer);
+        content.QueryTransform()->SetParent(message.QueryTransform(), Transform::kLocalPositionStays);
+        content.QueryTransform()->SetLocalScale(Vector3f(kExtrasMessageSize[0], kExtrasMessageSize[1], 1.0f));
+        room.Place(content, Vector3f(kExtrasMessageAt[0], kExtrasMessageAt[1], 0.0f));
+        auto* messagePanel = static_cast<Game::WidgetPanel*>(room.AddScriptInstance(message, 7));
+        auto* messageContent = static_cast<Game::TextureWidget*>(room.AddScriptInstance(content, 8));
+        auto* reveal = static_cast<Game::PanelReveal*>(room.AddScriptInstance(message, 6));
+        if (messagePanel == nullptr || messageContent == nullptr || reveal == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the cutscene extras' panel cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        messageContent->texture = qv::AsObject<TarvoEngine::Texture>(wrapped(white));
+        messagePanel->SetClipRegion(TarvoEngine::Vector4{0.0f, 0.0f, kExtrasMessageSize[0] + 40.0f, 0.0f});
+        reveal->content = qv::AsObject<Game::Widget>(static_cast<ScriptingObjectPtr>(messageContent));
+        reveal->duration = kExtrasRevealDuration;
+        reveal->delay = kExtrasRevealDelay;
+        reveal->edge = 10.0f;
         if (brokenPreset)
         {
             GameObject& loose = CreateGameObject("Extras.NoCapsule", {"Transform"});
