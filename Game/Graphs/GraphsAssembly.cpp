@@ -14,6 +14,7 @@
 #include "Game/Graphs/Check/LabMechanismsCheck.h"
 #include "Game/Graphs/Check/LabNotchedSliderCheck.h"
 #include "Game/Graphs/Check/LabRotorsCheck.h"
+#include "Game/Graphs/Check/LightingRampCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MachinePartsCheck.h"
 #include "Game/Graphs/Check/MechanismsBCheck.h"
@@ -45,6 +46,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, FaderCheck::s_Type);
     qv::RegisterType(assembly, HudCheck::s_Type);
     qv::RegisterType(assembly, IndicatorCheck::s_Type);
+    qv::RegisterType(assembly, LightingRampCheck::s_Type);
     qv::RegisterType(assembly, RotatingItemsCheck::s_Type);
     qv::RegisterType(assembly, MechanismsCheck::s_Type);
     qv::RegisterType(assembly, LabMechanismsCheck::s_Type);

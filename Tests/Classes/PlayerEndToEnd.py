@@ -4231,7 +4231,8 @@ def case_cutscene_extras(args):
     # 4 s the camera mount lends the camera to the blue box, which a cutscene moves from x -2 to 2
     # (y 0.25, z -4) over 2 s, so the frames show the character from the riding box; at 5.5 s the
     # camera is back under its mount and the view is the first one again. A message panel opens row
-    # by row on real time. Two runs give the same frames.
+    # by row on real time; a toon-lit sphere shows the lighting ramp's bands. Two runs give the same
+    # frames.
     data = generate(args, "cutscene-extras")
     runs = []
     for n in range(2):
@@ -4297,6 +4298,35 @@ def case_cutscene_extras(args):
     for n in (45, 60, 75):
         check(white_rows(n)[-1] == 109, "frame %d: the opening does not start at the content's top" % n, output)
     check(white_rows(100) == list(range(10, 110)), "frame 100: the panel is not fully open", output)
+    # The toon-lit sphere (radius 1 at (-4, 2.5, 0)) shows the ramp's bands where its lighting term
+    # u = 0.5 + 0.5 N.L (L towards (1, 0.5, 0), across the view) puts them: the default ramp's colour at (u, 0.5) is
+    # the shadow colour lerped to the terminator's and then the lit colour's by 2u and 2u - 1.
+    shadow, terminator, lit = (44, 54, 57), (86, 91, 108), (188, 158, 118)
+    mix = lambda a, b, t: tuple(x + (y - x) * t for x, y in zip(a, b))
+    clamp = lambda t: min(1.0, max(0.0, t))
+    ramp = lambda u: mix(shadow, mix(terminator, lit, clamp(2 * u - 1)), clamp(2 * u))
+    light = [c / math.sqrt(1 + 0.25) for c in (1.0, 0.5, 0.0)]
+    centre, half = (-4.0, 2.5, 10.0), math.tan(math.radians(30))
+    at, checked, worst, bands = frame(10), 0, 0, []
+    for py in range(140, 210, 3):
+        for px in range(40, 120, 3):
+            d = ((2 * (px + 0.5) / 320 - 1) * half * 4 / 3, (2 * (py + 0.5) / 240 - 1) * half, 1.0)
+            # The ray from the camera (the origin, the sphere's centre relative to it) meets the sphere.
+            b = sum(x * y for x, y in zip(d, centre))
+            dd = sum(x * x for x in d)
+            disc = b * b - dd * (sum(x * x for x in centre) - 1.0)
+            if disc <= 0.3 * dd:  # only well inside the outline, where the mesh's facets matter little
+                continue
+            k = (b - math.sqrt(disc)) / dd
+            normal = [x * k - c for x, c in zip(d, centre)]
+            u = 0.5 + 0.5 * sum(n * l for n, l in zip(normal, light))
+            bands.append(u)
+            error = max(abs(a - e) for a, e in zip(at(px, py), ramp(u)))
+            worst = max(worst, error)
+            checked += 1
+    check(checked > 100 and min(bands) < 0.45 and max(bands) > 0.9,
+          "only %d of the sphere's pixels were checked (u %r)" % (checked, (min(bands), max(bands))), output)
+    check(worst <= 14, "the sphere's shading is %d levels off the ramp's" % worst, output)
 
 
 def case_cutscene_extras_broken(args):

@@ -30,6 +30,7 @@
 #include "Game/Graphs/Check/HudCheck.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/IndicatorCheck.h"
+#include "Game/Graphs/Check/LightingRampCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
@@ -4247,6 +4248,9 @@ int Generate(const Options& options)
     {
         if (!SmokeRoom::BuildCutsceneKitRoom(extrasRoom, extrasKit))
             return 1;
+        const size_t sphereAt = extrasRoom.scene.size();
+        if (!SmokeRoom::AddToonSphere(extrasRoom))
+            return 1;
         placeRoom(extrasRoom, 8500);
         level.externals.push_back(shared.stream);
         TouchRoom room{assets,
@@ -4255,8 +4259,8 @@ int Generate(const Options& options)
                        {&Game::Cutscene::s_Type, &Game::CutsceneCharacter::s_Type, &Game::CutsceneCameraMount::s_Type,
                         &Game::SetPosition::s_Type, &Game::CameraCullingMaskSaver::s_Type,
                         &Game::LightingRampTexture::s_Type, &Game::PanelReveal::s_Type, &Game::WidgetPanel::s_Type,
-                        &Game::TextureWidget::s_Type},
-                       {8600, 8601, 8602, 8603, 8604, 8605, 8606, 8607, 8608},
+                        &Game::TextureWidget::s_Type, &Game::LightingRampCheck::s_Type},
+                       {8600, 8601, 8602, 8603, 8604, 8605, 8606, 8607, 8608, 8609},
                        8700,
                        {}};
         if (!room.MakeScripts("cutscene extras"))
@@ -4316,6 +4320,15 @@ int Generate(const Options& options)
                          room.error.c_str());
             return 1;
         }
+        // The sphere samples the ramp once it is built.
+        auto* rampCheck = static_cast<Game::LightingRampCheck*>(room.AddScriptInstance(director, 9));
+        if (rampCheck == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ramp check cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        rampCheck->ramp = qv::AsObject<Game::LightingRampTexture>(ramp);
+        rampCheck->target = qv::AsObject<TarvoEngine::Renderer>(wrapped(extrasRoom.scene[sphereAt + 3]));
         auto* walker = static_cast<Game::CutsceneCharacter*>(character);
         walker->initialTarget = qv::AsObject<TarvoEngine::Transform>(wrapped(mark.QueryTransform()));
         walker->walkSpeed = 4.0f;
