@@ -4231,14 +4231,14 @@ def case_cutscene_extras(args):
     # 4 s the camera mount lends the camera to the blue box, which a cutscene moves from x -2 to 2
     # (y 0.25, z -4) over 2 s, so the frames show the character from the riding box; at 5.5 s the
     # camera is back under its mount and the view is the first one again. A message panel opens row
-    # by row on real time; a toon-lit sphere shows the lighting ramp's bands. Two runs give the same
-    # frames.
+    # by row on real time, and again while the game is paused; a toon-lit sphere shows the lighting
+    # ramp's bands. Two runs give the same frames.
     data = generate(args, "cutscene-extras")
     runs = []
     for n in range(2):
         frames = os.path.join(args.work, "extras-frames-%d" % n)
         shutil.rmtree(frames, ignore_errors=True)
-        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--frames", "400", "--frames-out",
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--frames", "480", "--frames-out",
                                   frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
         check(code == 0, "exit status %d" % code, output)
         check("Exception" not in output and "Cutscene Character:" not in output, "a script failed", output)
@@ -4246,7 +4246,7 @@ def case_cutscene_extras(args):
     if not has_egl(output):
         return
     names = sorted(os.listdir(runs[0]))
-    check(len(names) == 400 and names == sorted(os.listdir(runs[1])), "the runs wrote other frames", output)
+    check(len(names) == 480 and names == sorted(os.listdir(runs[1])), "the runs wrote other frames", output)
     for name in names:
         with open(os.path.join(runs[0], name), "rb") as a, open(os.path.join(runs[1], name), "rb") as b:
             check(a.read() == b.read(), "%s differs between the runs" % name)
@@ -4298,6 +4298,14 @@ def case_cutscene_extras(args):
     for n in (45, 60, 75):
         check(white_rows(n)[-1] == 109, "frame %d: the opening does not start at the content's top" % n, output)
     check(white_rows(100) == list(range(10, 110)), "frame 100: the panel is not fully open", output)
+    # At frame 372 the check pauses the game (time scale 0) and restarts the reveal: the scene stands
+    # still, and the panel opens again on real time alone.
+    check(not white_rows(392), "frame 392: the restarted panel shows before its delay has passed", output)
+    again = [len(white_rows(n)) for n in (417, 432, 447)]
+    check(0 < again[0] < again[1] < again[2] < 100, "the paused panel does not open row by row: %r" % again, output)
+    check(white_rows(472) == list(range(10, 110)), "frame 472: the paused panel is not fully open", output)
+    still = lambda n: [frame(n)(x, y) for y in range(120, 240, 3) for x in range(0, 320, 3)]
+    check(still(380) == still(470), "the scene above the panel moved while the game was paused", output)
     # The toon-lit sphere (radius 1 at (-4, 2.5, 0)) shows the ramp's bands where its lighting term
     # u = 0.5 + 0.5 N.L (L towards (1, 0.5, 0), across the view) puts them: the default ramp's colour at (u, 0.5) is
     # the shadow colour lerped to the terminator's and then the lit colour's by 2u and 2u - 1.

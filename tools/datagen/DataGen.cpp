@@ -24,13 +24,13 @@
 #include "Game/Core/LevelLoader.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
 #include "Game/Graphs/Boat/Boat.graph.h"
+#include "Game/Graphs/Check/CutsceneExtrasCheck.h"
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/GameRoomCheck.graph.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
 #include "Game/Graphs/Check/HudCheck.h"
 #include "Game/Graphs/Check/HudMessageCheck.h"
 #include "Game/Graphs/Check/IndicatorCheck.h"
-#include "Game/Graphs/Check/LightingRampCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
@@ -346,11 +346,13 @@ const Variant kVariants[] = {
                      "a cue naming a missing method, a spawn without prefab and a trigger on the key \"nokey\")"},
     {"cutscene-extras",
      "the cutscene kit's camera before an invisible floor (top y -1): a capsule character (its red cube model, 2 "
-     "high) walking at z 3 from x -3 to its mark at x 3, a box (the blue cube) that a cutscene moves from x -2 to 2 "
+     "high) walking at z 3 from x -3 to its mark at x 3; a box (the blue cube) that a cutscene moves from x -2 to 2 "
      "(y 0.25, z -4) from 4 to 6 s while the camera, lent by its mount at 4 s, rides on it and is given back at 5.5 "
-     "s, "
-     "the camera's culling-mask saver and a lighting ramp (--preset broken adds a character without a capsule, a "
-     "ramp of size 0 and a panel reveal whose duration is not a number)"},
+     "s; the camera's culling-mask saver; a lighting ramp that the check hands to a toon-lit sphere (radius 1 at "
+     "(-4, 2.5, 0)); a UI camera over a message panel whose white content (200 x 100 centred at (160, 60)) a panel "
+     "reveal opens from its top over 1 s of real time after 0.5 s, and again from frame 372, when the check pauses "
+     "the game (time scale 0) (--preset broken adds a character without a capsule, a ramp of size 0 and a panel "
+     "reveal whose duration is not a number)"},
     {"impostors",
      "a player camera before a cube on layer 9 orbiting the origin and an angle impostor whose one view, at the "
      "player camera's place, renders the layer into a picture filling the view behind the cube (--preset "
@@ -541,6 +543,7 @@ constexpr float kExtrasMessageAt[2] = {160.0f, 60.0f};
 constexpr float kExtrasMessageSize[2] = {200.0f, 100.0f};
 constexpr float kExtrasRevealDelay = 0.5f;
 constexpr float kExtrasRevealDuration = 1.0f;
+constexpr int32_t kExtrasPauseFrame = 372;
 
 // A touch room's scripts and placed objects: the scripts of `classes` join the asset file at the
 // given path IDs; objects placed and scripts added join the level from `pathID` on.
@@ -4259,7 +4262,7 @@ int Generate(const Options& options)
                        {&Game::Cutscene::s_Type, &Game::CutsceneCharacter::s_Type, &Game::CutsceneCameraMount::s_Type,
                         &Game::SetPosition::s_Type, &Game::CameraCullingMaskSaver::s_Type,
                         &Game::LightingRampTexture::s_Type, &Game::PanelReveal::s_Type, &Game::WidgetPanel::s_Type,
-                        &Game::TextureWidget::s_Type, &Game::LightingRampCheck::s_Type},
+                        &Game::TextureWidget::s_Type, &Game::CutsceneExtrasCheck::s_Type},
                        {8600, 8601, 8602, 8603, 8604, 8605, 8606, 8607, 8608, 8609},
                        8700,
                        {}};
@@ -4320,15 +4323,6 @@ int Generate(const Options& options)
                          room.error.c_str());
             return 1;
         }
-        // The sphere samples the ramp once it is built.
-        auto* rampCheck = static_cast<Game::LightingRampCheck*>(room.AddScriptInstance(director, 9));
-        if (rampCheck == nullptr)
-        {
-            std::fprintf(stderr, "tarvo-datagen: the ramp check cannot be added: %s\n", room.error.c_str());
-            return 1;
-        }
-        rampCheck->ramp = qv::AsObject<Game::LightingRampTexture>(ramp);
-        rampCheck->target = qv::AsObject<TarvoEngine::Renderer>(wrapped(extrasRoom.scene[sphereAt + 3]));
         auto* walker = static_cast<Game::CutsceneCharacter*>(character);
         walker->initialTarget = qv::AsObject<TarvoEngine::Transform>(wrapped(mark.QueryTransform()));
         walker->walkSpeed = 4.0f;
@@ -4410,6 +4404,18 @@ int Generate(const Options& options)
         reveal->duration = kExtrasRevealDuration;
         reveal->delay = kExtrasRevealDelay;
         reveal->edge = 10.0f;
+        // The check (after the reveal it names): the sphere samples the ramp once it is built; at
+        // kExtrasPauseFrame the game pauses and the reveal opens the panel again.
+        auto* rampCheck = static_cast<Game::CutsceneExtrasCheck*>(room.AddScriptInstance(director, 9));
+        if (rampCheck == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ramp check cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        rampCheck->ramp = qv::AsObject<Game::LightingRampTexture>(ramp);
+        rampCheck->target = qv::AsObject<TarvoEngine::Renderer>(wrapped(extrasRoom.scene[sphereAt + 3]));
+        rampCheck->reveal = qv::AsObject<Game::PanelReveal>(static_cast<ScriptingObjectPtr>(reveal));
+        rampCheck->pauseFrame = kExtrasPauseFrame;
         if (brokenPreset)
         {
             GameObject& loose = CreateGameObject("Extras.NoCapsule", {"Transform"});

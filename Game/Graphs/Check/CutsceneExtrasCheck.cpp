@@ -1,17 +1,23 @@
-#include "Game/Graphs/Check/LightingRampCheck.h"
+#include "Game/Graphs/Check/CutsceneExtrasCheck.h"
 
+#include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Platform/Qorvex/Reflection.h"
 
-QV_DEFINE_TYPE(Game::LightingRampCheck, "", "LightingRampCheck")
+QV_DEFINE_TYPE(Game::CutsceneExtrasCheck, "", "CutsceneExtrasCheck")
 {
-    t.Method<&LightingRampCheck::Update>("Update", qv::kMethodAttrPrivate);
+    t.Method<&CutsceneExtrasCheck::Update>("Update", qv::kMethodAttrPrivate);
 }
 
 namespace Game
 {
-void LightingRampCheck::Update()
+void CutsceneExtrasCheck::Update()
 {
+    if (++frames == pauseFrame && qv::IsLive(reveal.get()))
+    {
+        TarvoEngine::Time::set_timeScale(0.0f);
+        reveal->Restart();
+    }
     if (!qv::IsLive(ramp.get()) || !qv::IsLive(target.get()))
         return;
     qv::Ref<TarvoEngine::Texture2D> texture = ramp->get_Texture();
