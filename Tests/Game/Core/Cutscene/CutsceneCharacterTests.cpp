@@ -260,6 +260,50 @@ TEST_F(CutsceneCharacterTest, AScriptedWalkEndsAtTheSamePoseOnTwoRuns)
     EXPECT_EQ(poses[0], poses[1]);
 }
 
+TEST_F(CutsceneCharacterTest, CuesReachTheWalkOperationsByNameAndOverloadIndex)
+{
+    qv::Ref<CutsceneCharacter> c = Figure(Vector3{0.0f, 5.0f, 0.0f});
+    qv::Ref<TarvoEngine::GameObject> mark = Make("mark");
+    mark->get_transform()->set_position(Vector3{2.0f, 0.0f, 0.0f});
+    auto value = [](qv::Ref<System::Object> v, const qv::TypeInfo* type)
+    {
+        qv::Ref<Game::CutsceneValue> cv = qv::New<Game::CutsceneValue>();
+        cv->SetValue(v, qv::GetTypeObject(type));
+        return cv;
+    };
+    qv::Ref<Game::Cutscene> cutscene = MakeCutscene({Track(nullptr, 0.0f, 1.0f)});
+    const auto cue =
+        [&](float time, const char* method, int32_t index, std::initializer_list<qv::Ref<Game::CutsceneValue>> args)
+    {
+        qv::Ref<Game::CutsceneCue> k = Cue(c->get_gameObject(), c, time, method, 0);
+        k->methodIndex = index;
+        k->arguments = Game::CutsceneValueArray::New(int32_t(args.size()));
+        int32_t i = 0;
+        for (const qv::Ref<Game::CutsceneValue>& a : args)
+            k->arguments->Data()[i++] = a;
+        cutscene->AddCue(k);
+    };
+    // WalkTo (Transform, float) is the second WalkTo; WalkToPosition (Vector3, float) the second of its.
+    cue(0.0f, "WalkTo", 1,
+        {value(mark->get_transform(), qv::TypeOf<TarvoEngine::Transform>()),
+         value(qv::BoxOf(2.5f), qv::TypeOf<float>())});
+    cue(0.5f, "WalkToPosition", 1,
+        {value(qv::BoxOf(Vector3{0.0f, 0.0f, 7.0f}), qv::TypeOf<Vector3>()),
+         value(qv::BoxOf(0.0f), qv::TypeOf<float>())});
+    cutscene->Play();
+    s_Now += s_DeltaTime;
+    Send(cutscene, "Update");
+    ASSERT_FALSE(c->get_Order().IsNull());
+    EXPECT_EQ(c->get_Order()->target.get(), mark->get_transform().get());
+    EXPECT_EQ(c->get_Order()->speed, 2.5f);
+    s_Now = 0.6f;
+    Send(cutscene, "Update");
+    EXPECT_TRUE(c->get_Order()->target.IsNull());
+    EXPECT_EQ(c->get_Order()->position.z, 7.0f);
+    EXPECT_EQ(c->get_Order()->speed, c->walkSpeed);
+    EXPECT_EQ(LogsWith("raised"), 0);
+}
+
 TEST_F(CutsceneCharacterTest, BadSceneDataWarnsOnceAndNothingNotFiniteReachesTheBody)
 {
     // Without a capsule: one warning at Start, then it stays idle (no order, nothing moves).
