@@ -4352,6 +4352,73 @@ def case_cutscene_extras_broken(args):
         check(output.count(text) == 1, "'%s' reported %d times" % (text, output.count(text)), output)
     check("nan" not in output.lower().replace("nanos", ""), "a value that is not a number was logged", output)
 
+def case_cutscene_extras_save(args):
+    # The camera's culling-mask saver through the save manager, driven by replay messages. The first
+    # run hides the Water layer (the mask the save keeps), saves, then hides Default, so its last
+    # frame shows none of the scene; the slot file holds the saver's record with the saved mask. A
+    # second run on that home hides Default first, then loads the save: the mask is the saved one
+    # again and the scene is drawn.
+    home = os.path.join(args.work, "extras-save-home")
+    shutil.rmtree(home, ignore_errors=True)
+    settings = {"XDG_DATA_HOME": home, "TARVO_SCREEN_SIZE": "320x240"}
+    data = generate(args, "cutscene-extras-save")
+    default_mask = ~(1 << 5)  # the kit camera's mask: every layer but the message panel's
+    saved, hidden = default_mask & ~(1 << 4), default_mask & ~(1 << 4) & ~1
+    mask_line = "cutscene extras check: culling mask %d\n"
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+
+    def run(name, lines):
+        replay = write_replay(args, "extras-save-%s.txt" % name, lines)
+        frames = os.path.join(args.work, "extras-save-frames-" + name)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--frames", "40", "--touches", replay,
+                                  "--frames-out", frames, "--frames-at", "40", settings=settings)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("tarvo-player: ran 40 frames\n" in output, "%s: the run did not last 40 frames" % name, output)
+        check("Exception" not in output and "SendMessage:" not in output and "cannot read save file" not in output,
+              "%s: a script or message failed" % name, output)
+        return output, frames
+
+    output, frames = run("saved", "3 message Extras.Director HideLayer Water\n"
+                                  "4 message Extras.Saves CollectSaveables\n"
+                                  "5 message Extras.Saves RequestSave -1\n"
+                                  "6 message Extras.Saves Tick\n"
+                                  "8 message Extras.Director HideLayer Default\n")
+    masks = [int(m) for m in re.findall(r"cutscene extras check: culling mask (-?\d+)\n", output)]
+    check(masks == [saved, hidden], "the first run's masks are %r, not %r" % (masks, [saved, hidden]), output)
+    check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+    check(output.index(mask_line % saved) < output.index("SaveManager: saving slot -1") <
+          output.index(mask_line % hidden), "the save is not between the two changes", output)
+    check(os.path.isfile(save), "no save file at %s" % save, output)
+    with open(save, "rb") as f:
+        content = lzf_decompress(f.read())
+    offset = struct.unpack("<4i", content[:16])[3]
+    state = content[offset:].decode("utf-8")
+    check("<cullingMask>%d</cullingMask>" % saved in state and "CameraCullingMaskSaver" in state,
+          "the saver's record with mask %d is not saved" % saved, state)
+    first = frames
+
+    output, frames = run("loaded", "3 message Extras.Director HideLayer Default\n"
+                                   "4 message Extras.Saves CollectSaveables\n"
+                                   "5 message Extras.Saves LoadCurrentLevelState\n"
+                                   "6 message Extras.Director LogCullingMask\n")
+    masks = [int(m) for m in re.findall(r"cutscene extras check: culling mask (-?\d+)\n", output)]
+    check(masks == [default_mask & ~1, saved], "the second run's masks are %r, not %r" %
+          (masks, [default_mask & ~1, saved]), output)
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
+          output)
+    if not has_egl(output):
+        return
+    # The red character (on Default) is not drawn with Default hidden, and drawn once the mask is back.
+    def red(folder):
+        at = frame_320x240(folder)(40)
+        return sum(1 for y in range(0, 240, 2) for x in range(0, 320, 2) if at(x, y)[0] > 200 and at(x, y)[1] < 60)
+    check(red(first) == 0, "the first run's last frame shows the hidden layer", output)
+    check(red(frames) > 20, "the second run's last frame does not show the restored layer", output)
+    shutil.rmtree(first, ignore_errors=True)
+    shutil.rmtree(frames, ignore_errors=True)
+
+
 def case_impostors(args):
     # The player camera stands at the impostor's one view: the picture of the cube (layer 9, orbiting
     # the origin at 90 degrees a second), rendered in the first frame, fades in over 0.3 s behind the

@@ -353,6 +353,9 @@ const Variant kVariants[] = {
      "reveal opens from its top over 1 s of real time after 0.5 s, and again from frame 372, when the check pauses "
      "the game (time scale 0) (--preset broken adds a character without a capsule, a ramp of size 0 and a panel "
      "reveal whose duration is not a number)"},
+    {"cutscene-extras-save",
+     "the cutscene extras plus a save manager on \"Extras.Saves\", whose save and load the check's messages "
+     "ask for (the director's check hides a named layer from the main camera's culling mask and logs the mask)"},
     {"impostors",
      "a player camera before a cube on layer 9 orbiting the origin and an angle impostor whose one view, at the "
      "player camera's place, renders the layer into a picture filling the view behind the cube (--preset "
@@ -3010,7 +3013,8 @@ int Generate(const Options& options)
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "cutscene-extras" ||
-        v == "impostors" || v == "boat" || v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
+        v == "cutscene-extras-save" || v == "impostors" || v == "boat" || v == "tutorial-resume" ||
+        v == "tutorial-renamed-object" || v == "game")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -4247,7 +4251,8 @@ int Generate(const Options& options)
     // from 8700.
     SmokeRoom::Content extrasRoom;
     SmokeRoom::CutsceneKitRoom extrasKit;
-    if (v == "cutscene-extras")
+    const bool extrasSave = v == "cutscene-extras-save";
+    if (v == "cutscene-extras" || extrasSave)
     {
         if (!SmokeRoom::BuildCutsceneKitRoom(extrasRoom, extrasKit))
             return 1;
@@ -4266,6 +4271,11 @@ int Generate(const Options& options)
                        {8600, 8601, 8602, 8603, 8604, 8605, 8606, 8607, 8608, 8609},
                        8700,
                        {}};
+        if (extrasSave)
+        {
+            room.classes.push_back(&Game::SaveManager::s_Type);
+            room.scriptIDs.push_back(8610);
+        }
         if (!room.MakeScripts("cutscene extras"))
             return 1;
         auto* cameraObject = static_cast<GameObject*>(extrasRoom.scene[0]);
@@ -4436,6 +4446,18 @@ int Generate(const Options& options)
             }
             static_cast<Game::LightingRampTexture*>(emptyRamp)->textureWidth = 0;
             static_cast<Game::PanelReveal*>(reveal)->duration = std::numeric_limits<float>::quiet_NaN();
+        }
+        // The save manager last, so every object before it keeps its path ID.
+        if (extrasSave)
+        {
+            GameObject& saves = CreateGameObject("Extras.Saves", {"Transform"});
+            room.Place(saves, Vector3f(0.0f, 0.0f, 0.0f));
+            if (room.AddScriptInstance(saves, 10) == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the extras' save manager cannot be added: %s\n",
+                             room.error.c_str());
+                return 1;
+            }
         }
     }
 
