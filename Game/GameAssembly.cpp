@@ -33,6 +33,7 @@
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/LevelEndPanel.h"
+#include "Game/Objects/LightingRampTexture.h"
 #include "Game/Objects/PropertyDrivers.h"
 #include "Game/Objects/RealTimeBehaviour.h"
 #include "Game/Objects/ScreenFader.h"
@@ -179,9 +180,12 @@
 #include "Game/Camera/CameraCutTrigger.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Core/Cutscene/CutsceneActions.h"
+#include "Game/Core/Cutscene/CutsceneCharacter.h"
 #include "Game/Core/Cutscene/CutsceneReceivers.h"
+#include "Game/Core/Cutscene/CutsceneSupport.h"
 #include "Game/Core/Cutscene/CutsceneTriggers.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
+#include "Game/UI/Widgets/PanelReveal.h"
 
 // The scene effects, animation-event sounds and the fader, the door, relay, flag pair and snapping
 // mover with the path slider (least form), the video player and the update dispatcher.
@@ -724,6 +728,18 @@ qv::Assembly* RegisterGameAssembly()
                                &AngleImpostor::s_Type,
                                &FaceImpostor::s_Type,
                                &DistanceImpostor::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The culling-mask saver and its record, the slider-position node and the text-list input.
+    for (qv::TypeInfo* type : {&CameraCullingMaskSaver::s_Type, &CameraCullingMaskSaverSavedState::s_Type,
+                               &SetSliderPositionNode::s_Type, &TextListInput::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The lighting ramp texture and the panel reveal.
+    for (qv::TypeInfo* type : {&LightingRampTexture::s_Type, &PanelReveal::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The cutscene character with its walk order, the camera mount, the key mover and the notes.
+    for (qv::TypeInfo* type :
+         {&CutsceneCharacter::s_Type, &CutsceneCharacterMoveOrder::s_Type, &CutsceneCameraMount::s_Type,
+          &RigidbodyKeyMover::s_Type, &CutsceneNote::s_Type, &CutsceneComment::s_Type})
         qv::RegisterType(assembly, *type);
     // The animator state relay.
     qv::RegisterType(assembly, AnimatorStateRelay::s_Type);

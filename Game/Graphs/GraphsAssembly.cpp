@@ -3,6 +3,7 @@
 #include "Game/Graphs/Check/BoxSpinnerCheck.h"
 #include "Game/Graphs/Check/CardTableCheck.h"
 #include "Game/Graphs/Check/CheckLogNode.h"
+#include "Game/Graphs/Check/CutsceneExtrasCheck.h"
 #include "Game/Graphs/Check/DialsMazeCheck.h"
 #include "Game/Graphs/Check/EffectsRoomCheck.h"
 #include "Game/Graphs/Check/FaderCheck.h"
@@ -50,6 +51,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, FaderCheck::s_Type);
     qv::RegisterType(assembly, HudCheck::s_Type);
     qv::RegisterType(assembly, IndicatorCheck::s_Type);
+    qv::RegisterType(assembly, CutsceneExtrasCheck::s_Type);
     qv::RegisterType(assembly, RotatingItemsCheck::s_Type);
     qv::RegisterType(assembly, MechanismsCheck::s_Type);
     qv::RegisterType(assembly, LabMechanismsCheck::s_Type);

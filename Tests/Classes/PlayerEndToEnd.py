@@ -4229,6 +4229,200 @@ def case_cutscene_kit(args):
     check(not band(frame(230)), "frame 230: the subtitle is still drawn", output)
 
 
+def case_cutscene_extras(args):
+    # The kit's camera before a capsule character walking at z 3 from x -3 to its mark at x 3 (the
+    # red cube, 2 high, its model): at frame 1 it stands at its start, by frame 239 on its mark. At
+    # 4 s the camera mount lends the camera to the blue box, which a cutscene moves from x -2 to 2
+    # (y 0.25, z -4) over 2 s, so the frames show the character from the riding box; at 5.5 s the
+    # camera is back under its mount and the view is the first one again. A message panel opens row
+    # by row on real time, and again while the game is paused; a toon-lit sphere shows the lighting
+    # ramp's bands. Two runs give the same frames.
+    data = generate(args, "cutscene-extras")
+    runs = []
+    for n in range(2):
+        frames = os.path.join(args.work, "extras-frames-%d" % n)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--frames", "480", "--frames-out",
+                                  frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        check(code == 0, "exit status %d" % code, output)
+        check("Exception" not in output and "Cutscene Character:" not in output, "a script failed", output)
+        runs.append(frames)
+    if not has_egl(output):
+        return
+    names = sorted(os.listdir(runs[0]))
+    check(len(names) == 480 and names == sorted(os.listdir(runs[1])), "the runs wrote other frames", output)
+    for name in names:
+        with open(os.path.join(runs[0], name), "rb") as a, open(os.path.join(runs[1], name), "rb") as b:
+            check(a.read() == b.read(), "%s differs between the runs" % name)
+    frame = frame_320x240(runs[0])
+
+    def red_centre(n, row):
+        at = frame(n)
+        red = [x for x in range(320) if at(x, row)[0] > 200 and at(x, row)[1] < 60]
+        check(red, "frame %d: no character on row %d" % (n, row), output)
+        return (red[0] + red[-1] + 1) / 2
+
+    walk_z, height = 3.0, 0.25
+    # At its start the box hides the character's left part: its right side (x -2.5) is the mark.
+    px, row = project((-2.5, height, walk_z), camera_z=-10.0)
+    at = frame(1)
+    right = max(x for x in range(320) if at(x, row)[0] > 200 and at(x, row)[1] < 60)
+    check(abs(right + 1 - px) <= 3, "frame 1: the character's right side is at x = %d, not %d" % (right + 1, px), output)
+    px, row = project((3.0, height, walk_z), camera_z=-10.0)
+    centre = red_centre(239, row)
+    check(abs(centre - px) <= 4, "frame 239: the character is at x = %.1f, not %d" % (centre, px), output)
+    # Given back: the mount's view again (the box, now at x 2, hides the character's right part).
+    left = lambda n: min(x for x in range(320) if frame(n)(x, row)[0] > 200 and frame(n)(x, row)[1] < 60)
+    check(left(400) == left(239), "frame 400: the camera is not back under its mount", output)
+    # From the box: at 5 s (frame 300) it is half-way, at x 0; at 5.4 s (frame 324) at x 0.8.
+    for n, box_x in ((300, 0.0), (324, 0.8)):
+        px, row = project((3.0 - box_x, 0.0, walk_z), camera_z=-4.0)
+        centre = red_centre(n, row)
+        check(abs(centre - px) <= 6, "frame %d: from the box the character is at x = %.1f, not %d" % (n, centre, px),
+              output)
+        # Seven units away instead of thirteen: a unit is about 30 pixels wide, not 16.
+        at = frame(n)
+        red = [x for x in range(320) if at(x, row)[0] > 200 and at(x, row)[1] < 60]
+        check(red[-1] + 1 - red[0] >= 26, "frame %d: the character is %d pixels wide, not the box's view" %
+              (n, red[-1] + 1 - red[0]), output)
+    at = frame(300)
+    check(not [(x, y) for y in range(0, 240, 4) for x in range(0, 320, 4) if at(x, y)[2] > 150 and at(x, y)[0] < 80],
+          "frame 300: the box itself is drawn in the ride's view", output)
+    # The message panel (white, 200 x 100 centred at (160, 60), one unit a pixel) opens from its top
+    # row downwards over 1 s of real time after 0.5 s: nothing shown while waiting, a growing band of
+    # whole rows while opening, every row once open.
+    def white_rows(n):
+        at = frame(n)
+        rows = [y for y in range(240) if min(at(160, y)) > 240]
+        check(rows == list(range(rows[0], rows[-1] + 1)) if rows else True, "frame %d: the rows shown have gaps" % n)
+        return rows
+    check(not white_rows(30), "frame 30: the panel shows before its delay has passed", output)
+    shown = [len(white_rows(n)) for n in (45, 60, 75)]
+    check(0 < shown[0] < shown[1] < shown[2] < 100, "the panel does not open row by row: %r" % shown, output)
+    for n in (45, 60, 75):
+        check(white_rows(n)[-1] == 109, "frame %d: the opening does not start at the content's top" % n, output)
+    check(white_rows(100) == list(range(10, 110)), "frame 100: the panel is not fully open", output)
+    # At frame 372 the check pauses the game (time scale 0) and restarts the reveal: the scene stands
+    # still, and the panel opens again on real time alone.
+    check(not white_rows(392), "frame 392: the restarted panel shows before its delay has passed", output)
+    again = [len(white_rows(n)) for n in (417, 432, 447)]
+    check(0 < again[0] < again[1] < again[2] < 100, "the paused panel does not open row by row: %r" % again, output)
+    check(white_rows(472) == list(range(10, 110)), "frame 472: the paused panel is not fully open", output)
+    still = lambda n: [frame(n)(x, y) for y in range(120, 240, 3) for x in range(0, 320, 3)]
+    check(still(380) == still(470), "the scene above the panel moved while the game was paused", output)
+    # The toon-lit sphere (radius 1 at (-4, 2.5, 0)) shows the ramp's bands where its lighting term
+    # u = 0.5 + 0.5 N.L (L towards (1, 0.5, 0), across the view) puts them: the default ramp's colour at (u, 0.5) is
+    # the shadow colour lerped to the terminator's and then the lit colour's by 2u and 2u - 1.
+    shadow, terminator, lit = (44, 54, 57), (86, 91, 108), (188, 158, 118)
+    mix = lambda a, b, t: tuple(x + (y - x) * t for x, y in zip(a, b))
+    clamp = lambda t: min(1.0, max(0.0, t))
+    ramp = lambda u: mix(shadow, mix(terminator, lit, clamp(2 * u - 1)), clamp(2 * u))
+    light = [c / math.sqrt(1 + 0.25) for c in (1.0, 0.5, 0.0)]
+    centre, half = (-4.0, 2.5, 10.0), math.tan(math.radians(30))
+    at, checked, worst, bands = frame(10), 0, 0, []
+    for py in range(140, 210, 3):
+        for px in range(40, 120, 3):
+            d = ((2 * (px + 0.5) / 320 - 1) * half * 4 / 3, (2 * (py + 0.5) / 240 - 1) * half, 1.0)
+            # The ray from the camera (the origin, the sphere's centre relative to it) meets the sphere.
+            b = sum(x * y for x, y in zip(d, centre))
+            dd = sum(x * x for x in d)
+            disc = b * b - dd * (sum(x * x for x in centre) - 1.0)
+            if disc <= 0.3 * dd:  # only well inside the outline, where the mesh's facets matter little
+                continue
+            k = (b - math.sqrt(disc)) / dd
+            normal = [x * k - c for x, c in zip(d, centre)]
+            u = 0.5 + 0.5 * sum(n * l for n, l in zip(normal, light))
+            bands.append(u)
+            error = max(abs(a - e) for a, e in zip(at(px, py), ramp(u)))
+            worst = max(worst, error)
+            checked += 1
+    check(checked > 100 and min(bands) < 0.45 and max(bands) > 0.9,
+          "only %d of the sphere's pixels were checked (u %r)" % (checked, (min(bands), max(bands))), output)
+    check(worst <= 14, "the sphere's shading is %d levels off the ramp's" % worst, output)
+
+
+def case_cutscene_extras_broken(args):
+    # Bad scene data: a character without a capsule, a lighting ramp of size 0 and a panel reveal whose
+    # duration is not a number. The run lasts its 120 frames, exits 0 and reports each problem once.
+    code, output = run_player(args, generate_preset(args, "cutscene-extras", "broken"), "--fixed-frame-time", "1/60",
+                              "--frames", "120", settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "exit status %d" % code, output)
+    check("tarvo-player: ran 120 frames\n" in output, "the run did not last 120 frames", output)
+    for text in ("Cutscene Character: a Rigidbody, a CapsuleCollider and an Animation in the children are needed; "
+                 "it stays idle on Extras.NoCapsule",
+                 "Lighting Ramp Texture: the previous texture is kept, the size must be 1 to 4096 texels a side, "
+                 "not 0 x 128 on Extras.Director",
+                 "Panel Reveal: a duration that is not a number above 0 opens at once on Extras.Director"):
+        check(output.count(text) == 1, "'%s' reported %d times" % (text, output.count(text)), output)
+    check("nan" not in output.lower().replace("nanos", ""), "a value that is not a number was logged", output)
+
+def case_cutscene_extras_save(args):
+    # The camera's culling-mask saver through the save manager, driven by replay messages. The first
+    # run hides the Water layer (the mask the save keeps), saves, then hides Default, so its last
+    # frame shows none of the scene; the slot file holds the saver's record with the saved mask. A
+    # second run on that home hides Default first, then loads the save: the mask is the saved one
+    # again and the scene is drawn.
+    home = os.path.join(args.work, "extras-save-home")
+    shutil.rmtree(home, ignore_errors=True)
+    settings = {"XDG_DATA_HOME": home, "TARVO_SCREEN_SIZE": "320x240"}
+    data = generate(args, "cutscene-extras-save")
+    default_mask = ~(1 << 5)  # the kit camera's mask: every layer but the message panel's
+    saved, hidden = default_mask & ~(1 << 4), default_mask & ~(1 << 4) & ~1
+    mask_line = "cutscene extras check: culling mask %d\n"
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+
+    def run(name, lines):
+        replay = write_replay(args, "extras-save-%s.txt" % name, lines)
+        frames = os.path.join(args.work, "extras-save-frames-" + name)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--frames", "40", "--touches", replay,
+                                  "--frames-out", frames, "--frames-at", "40", settings=settings)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("tarvo-player: ran 40 frames\n" in output, "%s: the run did not last 40 frames" % name, output)
+        check("Exception" not in output and "SendMessage:" not in output and "cannot read save file" not in output,
+              "%s: a script or message failed" % name, output)
+        return output, frames
+
+    output, frames = run("saved", "3 message Extras.Director HideLayer Water\n"
+                                  "4 message Extras.Saves CollectSaveables\n"
+                                  "5 message Extras.Saves RequestSave -1\n"
+                                  "6 message Extras.Saves Tick\n"
+                                  "8 message Extras.Director HideLayer Default\n")
+    masks = [int(m) for m in re.findall(r"cutscene extras check: culling mask (-?\d+)\n", output)]
+    check(masks == [saved, hidden], "the first run's masks are %r, not %r" % (masks, [saved, hidden]), output)
+    check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+    check(output.index(mask_line % saved) < output.index("SaveManager: saving slot -1") <
+          output.index(mask_line % hidden), "the save is not between the two changes", output)
+    check(os.path.isfile(save), "no save file at %s" % save, output)
+    with open(save, "rb") as f:
+        content = lzf_decompress(f.read())
+    offset = struct.unpack("<4i", content[:16])[3]
+    state = content[offset:].decode("utf-8")
+    check("<cullingMask>%d</cullingMask>" % saved in state and "CameraCullingMaskSaver" in state,
+          "the saver's record with mask %d is not saved" % saved, state)
+    first = frames
+
+    output, frames = run("loaded", "3 message Extras.Director HideLayer Default\n"
+                                   "4 message Extras.Saves CollectSaveables\n"
+                                   "5 message Extras.Saves LoadCurrentLevelState\n"
+                                   "6 message Extras.Director LogCullingMask\n")
+    masks = [int(m) for m in re.findall(r"cutscene extras check: culling mask (-?\d+)\n", output)]
+    check(masks == [default_mask & ~1, saved], "the second run's masks are %r, not %r" %
+          (masks, [default_mask & ~1, saved]), output)
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
+          output)
+    if not has_egl(output):
+        return
+    # The red character (on Default) is not drawn with Default hidden, and drawn once the mask is back.
+    def red(folder):
+        at = frame_320x240(folder)(40)
+        return sum(1 for y in range(0, 240, 2) for x in range(0, 320, 2) if at(x, y)[0] > 200 and at(x, y)[1] < 60)
+    check(red(first) == 0, "the first run's last frame shows the hidden layer", output)
+    check(red(frames) > 20, "the second run's last frame does not show the restored layer", output)
+    shutil.rmtree(first, ignore_errors=True)
+    shutil.rmtree(frames, ignore_errors=True)
+
+
 def case_impostors(args):
     # The player camera stands at the impostor's one view: the picture of the cube (layer 9, orbiting
     # the origin at 90 degrees a second), rendered in the first frame, fades in over 0.3 s behind the

@@ -11,16 +11,20 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Cutscene/CutsceneActions.h"
+#include "Game/Core/Cutscene/CutsceneCharacter.h"
 #include "Game/Core/Cutscene/CutsceneReceivers.h"
+#include "Game/Core/Cutscene/CutsceneSupport.h"
 #include "Game/Core/Cutscene/CutsceneTriggers.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
 #include "Game/Graphs/Boat/Boat.graph.h"
+#include "Game/Graphs/Check/CutsceneExtrasCheck.h"
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/GameRoomCheck.graph.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
@@ -45,6 +49,7 @@
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Objects/LevelEndPanel.h"
+#include "Game/Objects/LightingRampTexture.h"
 #include "Game/Objects/SceneEffects.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
@@ -65,6 +70,7 @@
 #include "Game/UI/Widgets/ButtonActions.h"
 #include "Game/UI/Widgets/CheckboxWidget.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/PanelReveal.h"
 #include "Game/UI/Widgets/SavedOption.h"
 #include "Game/UI/Widgets/ScrollBarWidget.h"
 #include "Game/UI/Widgets/SliderWidget.h"
@@ -119,6 +125,7 @@
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -178,6 +185,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <span>
@@ -344,6 +352,18 @@ const Variant kVariants[] = {
                      "after 0.5 s: the red cube's Set Position X 0 to 2 over 1 s, a cue hiding the blue cube at 1 s, "
                      "Set Fade Value 0 to 0.5 red from 1.5 to 2 s and subtitles at 2 s for 1 s (--preset broken adds "
                      "a cue naming a missing method, a spawn without prefab and a trigger on the key \"nokey\")"},
+    {"cutscene-extras",
+     "the cutscene kit's camera before an invisible floor (top y -1): a capsule character (its red cube model, 2 "
+     "high) walking at z 3 from x -3 to its mark at x 3; a box (the blue cube) that a cutscene moves from x -2 to 2 "
+     "(y 0.25, z -4) from 4 to 6 s while the camera, lent by its mount at 4 s, rides on it and is given back at 5.5 "
+     "s; the camera's culling-mask saver; a lighting ramp that the check hands to a toon-lit sphere (radius 1 at "
+     "(-4, 2.5, 0)); a UI camera over a message panel whose white content (200 x 100 centred at (160, 60)) a panel "
+     "reveal opens from its top over 1 s of real time after 0.5 s, and again from frame 372, when the check pauses "
+     "the game (time scale 0) (--preset broken adds a character without a capsule, a ramp of size 0 and a panel "
+     "reveal whose duration is not a number)"},
+    {"cutscene-extras-save",
+     "the cutscene extras plus a save manager on \"Extras.Saves\", whose save and load the check's messages "
+     "ask for (the director's check hides a named layer from the main camera's culling mask and logs the mask)"},
     {"impostors",
      "a player camera before a cube on layer 9 orbiting the origin and an angle impostor whose one view, at the "
      "player camera's place, renders the layer into a picture filling the view behind the cube (--preset "
@@ -535,6 +555,19 @@ struct FileToWrite
     // Shaders whose record bytes are given (the engine's writer does not store program blobs).
     std::map<int64_t, const std::vector<uint8_t>*> raw;
 };
+
+// The cutscene extras' timing, camera distance and the depth of the character's walk (behind the
+// default data's unit box at the origin); the player case uses the same numbers.
+constexpr float kExtrasCameraDistance = 10.0f;
+constexpr float kExtrasWalkZ = 3.0f;
+constexpr float kExtrasRideStart = 4.0f;
+constexpr float kExtrasRideLength = 2.0f;
+constexpr float kExtrasRideEnd = 5.5f;
+constexpr float kExtrasMessageAt[2] = {160.0f, 60.0f};
+constexpr float kExtrasMessageSize[2] = {200.0f, 100.0f};
+constexpr float kExtrasRevealDelay = 0.5f;
+constexpr float kExtrasRevealDuration = 1.0f;
+constexpr int32_t kExtrasPauseFrame = 372;
 
 // A touch room's scripts and placed objects: the scripts of `classes` join the asset file at the
 // given path IDs; objects placed and scripts added join the level from `pathID` on.
@@ -3184,8 +3217,9 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat" ||
-        v == "tutorial-resume" || v == "tutorial-renamed-object" || game)
+    if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "cutscene-extras" ||
+        v == "cutscene-extras-save" || v == "impostors" || v == "boat" || v == "tutorial-resume" ||
+        v == "tutorial-renamed-object" || game)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -4415,6 +4449,222 @@ int Generate(const Options& options)
             }
             static_cast<Game::SpawnObject*>(spawner)->spawnOnStart = true;
             static_cast<Game::TriggerCutscene*>(keyed)->key = System::String::FromUtf8("nokey");
+        }
+    }
+
+    // The cutscene extras on the kit's room: the red cube is the character's model, the blue cube the
+    // box the camera rides on; a cutscene played on start moves the box and lends the camera through
+    // the mount's cues. Shared assets and scene objects from 8500, scripts from 8600, placed objects
+    // from 8700.
+    SmokeRoom::Content extrasRoom;
+    SmokeRoom::CutsceneKitRoom extrasKit;
+    const bool extrasSave = v == "cutscene-extras-save";
+    if (v == "cutscene-extras" || extrasSave)
+    {
+        if (!SmokeRoom::BuildCutsceneKitRoom(extrasRoom, extrasKit))
+            return 1;
+        const size_t sphereAt = extrasRoom.scene.size();
+        if (!SmokeRoom::AddToonSphere(extrasRoom))
+            return 1;
+        placeRoom(extrasRoom, 8500);
+        level.externals.push_back(shared.stream);
+        TouchRoom room{assets,
+                       level,
+                       *scripts,
+                       {&Game::Cutscene::s_Type, &Game::CutsceneCharacter::s_Type, &Game::CutsceneCameraMount::s_Type,
+                        &Game::SetPosition::s_Type, &Game::CameraCullingMaskSaver::s_Type,
+                        &Game::LightingRampTexture::s_Type, &Game::PanelReveal::s_Type, &Game::WidgetPanel::s_Type,
+                        &Game::TextureWidget::s_Type, &Game::CutsceneExtrasCheck::s_Type},
+                       {8600, 8601, 8602, 8603, 8604, 8605, 8606, 8607, 8608, 8609},
+                       8700,
+                       {}};
+        if (extrasSave)
+        {
+            room.classes.push_back(&Game::SaveManager::s_Type);
+            room.scriptIDs.push_back(8610);
+        }
+        if (!room.MakeScripts("cutscene extras"))
+            return 1;
+        auto* cameraObject = static_cast<GameObject*>(extrasRoom.scene[0]);
+        auto* model = static_cast<GameObject*>(extrasRoom.scene[3]);
+        auto* box = static_cast<GameObject*>(extrasRoom.scene[7]);
+        auto placedComponent = [&](GameObject& go, const char* type) -> Component*
+        {
+            Component* c = AddComponentByName(go, type, &room.error);
+            if (c != nullptr)
+                level.objects.push_back({room.pathID++, c});
+            return c;
+        };
+        // The floor: a static box whose top is y = -1, not drawn.
+        GameObject& floor = CreateGameObject("Extras.Floor", {"Transform"});
+        room.Place(floor, Vector3f(0.0f, -1.5f, 0.0f));
+        auto* floorBox = static_cast<BoxCollider*>(placedComponent(floor, "BoxCollider"));
+        // The character: body, capsule 2 high hovering 0.25 above the floor, the red cube (2 high, with
+        // an Animation) as its model; the mark on the floor at x 3.
+        GameObject& mark = CreateGameObject("Extras.Mark", {"Transform"});
+        room.Place(mark, Vector3f(3.0f, -1.0f, kExtrasWalkZ));
+        GameObject& figure = CreateGameObject("Extras.Character", {"Transform"});
+        room.Place(figure, Vector3f(-3.0f, 0.25f, kExtrasWalkZ));
+        Component* body = placedComponent(figure, "Rigidbody");
+        auto* capsule = static_cast<CapsuleCollider*>(placedComponent(figure, "CapsuleCollider"));
+        model->QueryTransform()->SetParent(figure.QueryTransform(), false);
+        model->QueryTransform()->SetLocalPositionRotationAndScale(Vector3f(0, 0, 0), Quaternionf::identity(),
+                                                                  Vector3f(1, 2, 1));
+        Component* modelAnimation = placedComponent(*model, "Animation");
+        // The box where the ride starts; the mount holds the camera where the kit placed it.
+        box->QueryTransform()->SetLocalPosition(Vector3f(-2.0f, 0.25f, -4.0f));
+        GameObject& mountObject = CreateGameObject("Extras.Mount", {"Transform"});
+        room.Place(mountObject, Vector3f(0.0f, 0.0f, -kExtrasCameraDistance));
+        cameraObject->QueryTransform()->SetParent(mountObject.QueryTransform(), true);
+        GameObject& director = CreateGameObject("Extras.Director", {"Transform"});
+        room.Place(director, Vector3f(0.0f, 0.0f, 0.0f));
+        if (floorBox == nullptr || body == nullptr || capsule == nullptr || modelAnimation == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the cutscene extras' components cannot be added: %s\n",
+                         room.error.c_str());
+            return 1;
+        }
+        floorBox->SetSize(Vector3f(40.0f, 1.0f, 40.0f));
+        capsule->SetHeight(2.0f);
+        // The receivers before the cutscene that names them.
+        ScriptingObjectPtr character = room.AddScriptInstance(figure, 1);
+        ScriptingObjectPtr mount = room.AddScriptInstance(mountObject, 2);
+        ScriptingObjectPtr mover = room.AddScriptInstance(*box, 3);
+        ScriptingObjectPtr keeper = room.AddScriptInstance(*cameraObject, 4);
+        ScriptingObjectPtr ramp = room.AddScriptInstance(director, 5);
+        ScriptingObjectPtr cutsceneObject = room.AddScriptInstance(director, 0);
+        if (character == nullptr || mount == nullptr || mover == nullptr || keeper == nullptr || ramp == nullptr ||
+            cutsceneObject == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the cutscene extras' scripts cannot be added: %s\n",
+                         room.error.c_str());
+            return 1;
+        }
+        auto* walker = static_cast<Game::CutsceneCharacter*>(character);
+        walker->initialTarget = qv::AsObject<TarvoEngine::Transform>(wrapped(mark.QueryTransform()));
+        walker->walkSpeed = 4.0f;
+        auto* cutscene = static_cast<Game::Cutscene*>(cutsceneObject);
+        qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
+        track->target = qv::AsObject<TarvoEngine::GameObject>(wrapped(box));
+        track->memberName = System::String::FromUtf8("SetPositionX");
+        track->start = kExtrasRideStart;
+        track->duration = kExtrasRideLength;
+        const float slope = 4.0f / kExtrasRideLength;
+        auto keys = qv::Array<TarvoEngine::Keyframe>::New(2);
+        keys->Data()[0] = TarvoEngine::Keyframe{0.0f, -2.0f, slope, slope};
+        keys->Data()[1] = TarvoEngine::Keyframe{kExtrasRideLength, 2.0f, slope, slope};
+        track->curve = qv::New<TarvoEngine::AnimationCurve>(keys);
+        cutscene->tracks = Game::CutsceneTrackArray::New(1);
+        cutscene->tracks->Data()[0] = track;
+        cutscene->cues = Game::CutsceneCueArray::New(0);
+        auto cue = [&](const char* method, float time, qv::Ref<Game::CutsceneValue> argument)
+        {
+            qv::Ref<Game::CutsceneCue> c = qv::New<Game::CutsceneCue>();
+            c->owner = qv::AsObject<TarvoEngine::GameObject>(wrapped(&mountObject));
+            c->receiver = qv::AsObject<TarvoEngine::Object>(mount);
+            c->methodName = System::String::FromUtf8(method);
+            c->time = time;
+            c->arguments = Game::CutsceneValueArray::New(argument.IsNull() ? 0 : 1);
+            if (!argument.IsNull())
+                c->arguments->Data()[0] = argument;
+            cutscene->AddCue(c);
+        };
+        qv::Ref<Game::CutsceneValue> rider = qv::New<Game::CutsceneValue>();
+        rider->isObject = true;
+        rider->objectValue = qv::AsObject<TarvoEngine::Object>(wrapped(box->QueryTransform()));
+        cue("AttachCamera", kExtrasRideStart, rider);
+        cue("DetachCamera", kExtrasRideEnd, nullptr);
+        cutscene->playOnStart = true;
+        cutscene->rewindOnStop = false;
+        // The message panel: a UI camera (one unit a pixel) over a panel at (160, 120) whose white
+        // content (200 x 100) the reveal opens from its top over 1 s after 0.5 s of real time.
+        constexpr int kUiLayer = 5;
+        cameraObject->QueryComponent<Camera>()->SetCullingMask(~(1u << kUiLayer));
+        auto* white = Make<Texture2D>();
+        if (white == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the cutscene extras' white texture cannot be made\n");
+            return 1;
+        }
+        white->SetName("Extras.White");
+        std::memset(white->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+        assets.objects.push_back({8650, white});
+        GameObject& uiCamera = CreateGameObject("Extras.UICamera", {"Transform", "Camera"});
+        Camera* ui = uiCamera.QueryComponent<Camera>();
+        ui->SetClearFlags(kCameraClearDepthOnly);
+        ui->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+        ui->SetOrthographic(true);
+        ui->SetOrthographicSize(120.0f);
+        ui->SetCullingMask(1u << kUiLayer);
+        ui->SetDepth(1.0f);
+        room.Place(uiCamera, Vector3f(160.0f, 120.0f, -10.0f));
+        level.objects.push_back({room.pathID++, ui});
+        GameObject& message = CreateGameObject("Extras.Message", {"Transform"});
+        message.SetLayer(kUiLayer);
+        room.Place(message, Vector3f(kExtrasMessageAt[0], kExtrasMessageAt[1], 0.0f));
+        GameObject& content = CreateGameObject("Extras.MessageContent", {"Transform"});
+        content.SetLayer(kUiLayer);
+        content.QueryTransform()->SetParent(message.QueryTransform(), Transform::kLocalPositionStays);
+        content.QueryTransform()->SetLocalScale(Vector3f(kExtrasMessageSize[0], kExtrasMessageSize[1], 1.0f));
+        room.Place(content, Vector3f(kExtrasMessageAt[0], kExtrasMessageAt[1], 0.0f));
+        auto* messagePanel = static_cast<Game::WidgetPanel*>(room.AddScriptInstance(message, 7));
+        auto* messageContent = static_cast<Game::TextureWidget*>(room.AddScriptInstance(content, 8));
+        auto* reveal = static_cast<Game::PanelReveal*>(room.AddScriptInstance(message, 6));
+        if (messagePanel == nullptr || messageContent == nullptr || reveal == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the cutscene extras' panel cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        messageContent->texture = qv::AsObject<TarvoEngine::Texture>(wrapped(white));
+        messagePanel->SetClipRegion(TarvoEngine::Vector4{0.0f, 0.0f, kExtrasMessageSize[0] + 40.0f, 0.0f});
+        reveal->content = qv::AsObject<Game::Widget>(static_cast<ScriptingObjectPtr>(messageContent));
+        reveal->duration = kExtrasRevealDuration;
+        reveal->delay = kExtrasRevealDelay;
+        reveal->edge = 10.0f;
+        // The check (after the reveal it names): the sphere samples the ramp once it is built; at
+        // kExtrasPauseFrame the game pauses and the reveal opens the panel again.
+        auto* rampCheck = static_cast<Game::CutsceneExtrasCheck*>(room.AddScriptInstance(director, 9));
+        if (rampCheck == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ramp check cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        rampCheck->ramp = qv::AsObject<Game::LightingRampTexture>(ramp);
+        rampCheck->target = qv::AsObject<TarvoEngine::Renderer>(wrapped(extrasRoom.scene[sphereAt + 3]));
+        rampCheck->reveal = qv::AsObject<Game::PanelReveal>(static_cast<ScriptingObjectPtr>(reveal));
+        rampCheck->pauseFrame = kExtrasPauseFrame;
+        if (brokenPreset)
+        {
+            GameObject& loose = CreateGameObject("Extras.NoCapsule", {"Transform"});
+            room.Place(loose, Vector3f(0.0f, 10.0f, 20.0f));
+            GameObject& looseModel = CreateGameObject("Extras.NoCapsuleModel", {"Transform"});
+            room.Place(looseModel, Vector3f(0.0f, 10.0f, 20.0f));
+            looseModel.QueryTransform()->SetParent(loose.QueryTransform(), true);
+            Component* looseBody = placedComponent(loose, "Rigidbody");
+            Component* looseAnimation = placedComponent(looseModel, "Animation");
+            ScriptingObjectPtr looseCharacter = room.AddScriptInstance(loose, 1);
+            ScriptingObjectPtr emptyRamp = room.AddScriptInstance(director, 5);
+            ScriptingObjectPtr reveal = room.AddScriptInstance(director, 6);
+            if (looseBody == nullptr || looseAnimation == nullptr || looseCharacter == nullptr ||
+                emptyRamp == nullptr || reveal == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the broken extras cannot be added: %s\n", room.error.c_str());
+                return 1;
+            }
+            static_cast<Game::LightingRampTexture*>(emptyRamp)->textureWidth = 0;
+            static_cast<Game::PanelReveal*>(reveal)->duration = std::numeric_limits<float>::quiet_NaN();
+        }
+        // The save manager last, so every object before it keeps its path ID.
+        if (extrasSave)
+        {
+            GameObject& saves = CreateGameObject("Extras.Saves", {"Transform"});
+            room.Place(saves, Vector3f(0.0f, 0.0f, 0.0f));
+            if (room.AddScriptInstance(saves, 10) == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the extras' save manager cannot be added: %s\n",
+                             room.error.c_str());
+                return 1;
+            }
         }
     }
 

@@ -243,6 +243,14 @@ struct CutsceneKitRoom
     Object* flashMaterial = nullptr;
 };
 bool BuildCutsceneKitRoom(Content& out, CutsceneKitRoom& kit);
+// The cutscene extras' toon-lit sphere, appended to a room's content: radius kToonSphereRadius at
+// kToonSphereAt, drawn by a shader that looks up its _MainTex (the lighting ramp the player's check
+// hands it) at u = 0.5 + 0.5 N.L, with L towards kToonLight (normalised), and v = 0.5. Its game
+// object is the content's scene entry at the size before the call, its renderer three after.
+constexpr float kToonSphereAt[3] = {-4.0f, 2.5f, 0.0f};
+constexpr float kToonSphereRadius = 1.0f;
+constexpr float kToonLight[3] = {1.0f, 0.5f, 0.0f};
+bool AddToonSphere(Content& out);
 
 // The impostor room (variant "impostors"): a player camera (scene[0..2]) at kImpostorCameraAt
 // clearing kImpostorClearColor, a yellow cube on layer kImpostorLayer at kImpostorCubeAt (scene[3..6]),
