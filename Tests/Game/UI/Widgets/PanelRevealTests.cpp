@@ -3,6 +3,7 @@
 // following the opening; a delay holds it; a restart closes it to a band again and hides the listed
 // widgets; without panel or content only the widgets are hidden; bad data (a duration that is not a
 // number above 0, content of no height) opens at once or leaves the region, with one warning.
+#include "Game/Core/GameNames.h"
 #include "Game/UI/Widgets/PanelReveal.h"
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Application.h"
