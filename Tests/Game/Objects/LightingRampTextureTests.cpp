@@ -3,6 +3,7 @@
 // specular band in the top rows only), the clamps written back, the texture reused at one size and
 // replaced (the old one destroyed) at another, edge texels outside 0..1, and bad sizes keeping the
 // texture with one warning.
+#include "Game/Core/GameNames.h"
 #include "Game/Objects/LightingRampTexture.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Tests/Common/ScopedGlobal.h"
