@@ -49,7 +49,7 @@ std::array<double, 4> Reference(const Settings& s, double u, double v)
     const double M = (P * 0.25 + 1) * std::max(0.0, W - (1 - v) * P);
     const double c1 = Clamp01(InverseLerp(-K, 1, t)), c2 = Clamp01(InverseLerp(-1, std::max(-0.99, -K), t));
     const double N = s.glossiness * 128;
-    const double spec =
+    const double specular =
         std::pow(v, N) * s.specular * (N + 2) * (N + 4) / ((std::pow(2.0, -N / 2) + N) * 8 * 3.14159265358979323846);
     const double rim = s.rim * 0.5 * Clamp01(1 - (q + 0.1) * v) * Clamp01(1 - q);
     std::array<double, 4> out{};
@@ -60,7 +60,7 @@ std::array<double, 4> Reference(const Settings& s, double u, double v)
         const double D = L * M + s.shadow[i] * (1 - M) * Clamp01(W);
         out[size_t(i)] = Clamp01((D * G + s.rimColour[i] * rim) * G);
     }
-    out[3] = Clamp01(spec * G);
+    out[3] = Clamp01(specular * G);
     return out;
 }
 
