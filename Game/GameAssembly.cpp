@@ -12,6 +12,7 @@
 #include "Game/Core/Cutscene/Curve.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Data/FlatList.h"
+#include "Game/Core/Data/ValueTree/ValueNode.h"
 #include "Game/Core/DebugMenu.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
@@ -32,6 +33,7 @@
 #include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/LevelEndPanel.h"
+#include "Game/Objects/LightingRampTexture.h"
 #include "Game/Objects/PropertyDrivers.h"
 #include "Game/Objects/RealTimeBehaviour.h"
 #include "Game/Objects/ScreenFader.h"
@@ -141,19 +143,28 @@
 #include "Game/VisualScripting/Actions/GiveAndWaitNodes.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Events/ReceiveSignalEvent.h"
+#include "Game/VisualScripting/Nodes/AdditionNodes.h"
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
 #include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
+#include "Game/VisualScripting/Nodes/ClampNodes.h"
 #include "Game/VisualScripting/Nodes/ComparisonNodes.h"
 #include "Game/VisualScripting/Nodes/EngineServiceNodes.h"
 #include "Game/VisualScripting/Nodes/EventSendingNodes.h"
 #include "Game/VisualScripting/Nodes/FlowNodes.h"
+#include "Game/VisualScripting/Nodes/ForceNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectActionNodes.h"
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
+#include "Game/VisualScripting/Nodes/InterpolationNodes.h"
+#include "Game/VisualScripting/Nodes/ListAccessNodes.h"
 #include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
+#include "Game/VisualScripting/Nodes/PreferenceNodes.h"
+#include "Game/VisualScripting/Nodes/RandomValueNodes.h"
+#include "Game/VisualScripting/Nodes/RelativeRectNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Runtime/AnimatorStateRelay.h"
 #include "Game/VisualScripting/Runtime/CustomEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/Interpolator.h"
 #include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -169,9 +180,12 @@
 #include "Game/Camera/CameraCutTrigger.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Core/Cutscene/CutsceneActions.h"
+#include "Game/Core/Cutscene/CutsceneCharacter.h"
 #include "Game/Core/Cutscene/CutsceneReceivers.h"
+#include "Game/Core/Cutscene/CutsceneSupport.h"
 #include "Game/Core/Cutscene/CutsceneTriggers.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
+#include "Game/UI/Widgets/PanelReveal.h"
 
 // The scene effects, animation-event sounds and the fader, the door, relay, flag pair and snapping
 // mover with the path slider (least form), the video player and the update dispatcher.
@@ -374,6 +388,12 @@ qv::Assembly* RegisterGameAssembly()
           &TouchInterface::TouchVeto::s_Type, &ControlManagerIOS::s_Type, &ControlManagerPC::s_Type,
           &TouchReceiver::s_Type, &SoundPool::s_Type})
         qv::RegisterType(assembly, *type);
+    // The value tree: its node kinds, settings enums, pair sequence and text entry point.
+    for (qv::TypeInfo* type : {&qv::TypeOfTraits<NodeKind>::s_Type, &qv::TypeOfTraits<TextLayout>::s_Type,
+                               &qv::TypeOfTraits<ContainerKind>::s_Type, &ValueNode::s_Type, &ArrayNode::s_Type,
+                               &ObjectNode::s_Type, &StringNode::s_Type, &NumberNode::s_Type, &BoolNode::s_Type,
+                               &NullNode::s_Type, &PendingNode::s_Type, &PairSequence::s_Type, &ValueTree::s_Type})
+        qv::RegisterType(assembly, *type);
     // Saving, hints, the eyepiece, the puzzle-item base and its solved event.
     for (qv::TypeInfo* type :
          {&SaveableAttribute::s_Type, &SavedFieldValue::s_Type, &SavedState::s_Type, &SaveableBehaviour::s_Type,
@@ -537,6 +557,20 @@ qv::Assembly* RegisterGameAssembly()
     GAME_GAME_OBJECT_ACTION_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_ENGINE_SERVICE_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_PARTICLE_EMITTER_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_PREFERENCE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_RANDOM_VALUE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_REGISTER_CLASS_(Interpolator)
+    GAME_REGISTER_CLASS_(InterpolationNode)
+#define GAME_REGISTER_INTERPOLATION_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
+    GAME_INTERPOLATION_NODE_ROWS(GAME_REGISTER_INTERPOLATION_ROW_)
+#undef GAME_REGISTER_INTERPOLATION_ROW_
+#define GAME_REGISTER_LIST_ACCESS_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
+    GAME_LIST_ACCESS_KINDS(GAME_REGISTER_LIST_ACCESS_ROW_)
+#undef GAME_REGISTER_LIST_ACCESS_ROW_
+    GAME_ADDITION_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_CLAMP_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_RELATIVE_RECT_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_FORCE_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FOCUS_AND_FLASH_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_GIVE_AND_WAIT_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_NODE_METADATA_CLASSES(GAME_REGISTER_CLASS_)
@@ -694,6 +728,18 @@ qv::Assembly* RegisterGameAssembly()
                                &AngleImpostor::s_Type,
                                &FaceImpostor::s_Type,
                                &DistanceImpostor::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The culling-mask saver and its record, the slider-position node and the text-list input.
+    for (qv::TypeInfo* type : {&CameraCullingMaskSaver::s_Type, &CameraCullingMaskSaverSavedState::s_Type,
+                               &SetSliderPositionNode::s_Type, &TextListInput::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The lighting ramp texture and the panel reveal.
+    for (qv::TypeInfo* type : {&LightingRampTexture::s_Type, &PanelReveal::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The cutscene character with its walk order, the camera mount, the key mover and the notes.
+    for (qv::TypeInfo* type :
+         {&CutsceneCharacter::s_Type, &CutsceneCharacterMoveOrder::s_Type, &CutsceneCameraMount::s_Type,
+          &RigidbodyKeyMover::s_Type, &CutsceneNote::s_Type, &CutsceneComment::s_Type})
         qv::RegisterType(assembly, *type);
     // The animator state relay.
     qv::RegisterType(assembly, AnimatorStateRelay::s_Type);

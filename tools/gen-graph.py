@@ -28,7 +28,9 @@ A file holds one declaration a line (`#` starts a comment):
     shown var TYPE NAME = VALUE         an exposed variable the component shows as a property over the
                                         logic's (public, so saved) field, not serialized
     object NAME LITERAL                 a scene object bound by name (a Ref<GameObject> variable) with
-                                        a shadow: the object last bound
+                                        a shadow: the object last bound. A name no object carries at
+                                        Start (objects, look-ups, components) is asserted and warned
+                                        about once per graph and name
     lookup NAME LITERAL                 a look-up-only scene object: no shadow, no subscription;
                                         RebindSceneObjects skips it
     component NAME CLASS LITERAL        the CLASS component of a scene object found by name (null when
@@ -38,7 +40,9 @@ A file holds one declaration a line (`#` starts a comment):
                                         subscriptions, which the next relay passing it moves
     source NAME LITERAL                 a listener source bound by name in the frame step (Start and
                                         every Update) while it is null: its subscriptions are made
-                                        there, after the handlers are taken off the object bound before
+                                        there, after the handlers are taken off the object bound before;
+                                        `source NAME LITERAL rebind`: the enabling binds it too, first
+                                        (while not registered), so it is heard from OnEnable on
     node NAME CLASS [update|update bool]  a node object; `update`: a driven update every frame;
                                         `update bool`: driven while its active flag is set
     nested NAME GRAPH                   a nested graph logic object (another .graph's NAME); NAME may
@@ -63,7 +67,9 @@ A file holds one declaration a line (`#` starts a comment):
     relay NODE.INPUT(ARGS)              the relay of one input socket; an argument is a variable, a
                                         constant (a number, true, false, @LITERAL), `out VAR` /
                                         `ref VAR` (the node writes the variable) or an object list
-                                        `[VAR, ...]` (element k from the k-th variable)
+                                        `[VAR, ...]` (element k from the k-th variable). For a node
+                                        with `update`, `relay NODE.Update(out VAR, ...)` gives its
+                                        driven update's out and ref arguments (no relay of its own)
     call NAME OBJECT CLASS.METHOD(ARGS)  a component-call step, relay NAME.Call: a null OBJECT
                                         raises NullReferenceException, a missing component skips
                                         the call (warned once for the reference, naming the object
@@ -148,6 +154,7 @@ class Relay:
         self.kind = kind  # node, call (target: (object, class, method)) or event
         self.target = target
         self.links = []  # (output, target key, line)
+        self.driven = False  # the arguments of a driven update (NODE.Update), no relay method
 
     def key(self):
         return f"{self.node}.{self.socket}"
@@ -184,6 +191,7 @@ class Graph:
         self.lookups = []  # look-up-only references: (name, literal, line)
         self.chains = []  # chain references: (name, line)
         self.sources = []  # frame-bound listener sources: (name, literal, line)
+        self.rebind_sources = set()  # sources the enabling binds too (`rebind`)
         self.accessors = {}  # name -> (variable, object, class, field, line)
         self.cached = set()  # properties with a property cache
         self.named_handlers = []  # (name, kept, targets, line)
@@ -259,9 +267,11 @@ class Graph:
                 if word == "shown":
                     self.shown.append(m.group(2))
             elif word in ("object", "lookup", "source"):
-                m = re.fullmatch(rf"({IDENT})\s+({IDENT})", rest)
+                m = re.fullmatch(rf"({IDENT})\s+({IDENT})" + (r"(\s+rebind)?" if word == "source" else ""), rest)
                 if not m:
-                    self.fail(n, f"expected '{word} NAME LITERAL'")
+                    self.fail(n, f"expected '{word} NAME LITERAL'" + (" [rebind]" if word == "source" else ""))
+                if word == "source" and m.group(3):
+                    self.rebind_sources.add(m.group(1))
                 declare(m.group(1), word, n)
                 {"object": self.objects, "lookup": self.lookups, "source": self.sources}[word].append(
                     (m.group(1), m.group(2), n))
@@ -516,6 +526,14 @@ class Graph:
                     self.fail(relay.line, f"argument '{a}' names no literal")
                 if kind == "bad":
                     self.fail(relay.line, f"argument '{a}' is not a variable, a constant or out/ref VARIABLE")
+        for relay in self.relay_order:
+            if relay.kind != "node" or relay.socket != "Update" or nodes.get(relay.node, (None, None))[1] is None:
+                continue
+            relay.driven = True
+            for a in relay.args:
+                kind, value = classify(a)
+                if kind not in ("out", "ref") or value in self.properties:
+                    self.fail(relay.line, f"argument '{a}': a driven update takes only out or ref VARIABLE")
         for node, links in self.update_links.items():
             if node not in nodes or nodes[node][1] != "bool":
                 self.fail(links[0][2], f"link from {node}.Update: {node} is no node with 'update bool'")
@@ -527,6 +545,8 @@ class Graph:
         for target, n in all_links:
             if target not in self.relays:
                 self.fail(n, f"{target} has no relay line")
+            if self.relays[target].driven:
+                self.fail(n, f"{target} is a driven update, which the graph calls every frame: no link target")
         for relay in self.relay_order:
             for output, _, n in relay.links:
                 if relay.kind == "call" and output != "Out":
@@ -711,6 +731,15 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     def missing_field(obj, cls):
         return f"m_{obj}_{cls.split('::')[-1]}_missing"
 
+    # The names looked up by Start, each with a once-flag: a name no object carries is warned about
+    # once per graph and name.
+    def unfound_field(literal):
+        return f"m_{literal}_unfound"
+
+    def unfound_names():
+        lits = [lit for nm, lit, _ in g.objects + g.lookups] + [lit for _, _, lit, _ in g.components]
+        return list(dict.fromkeys(lits))
+
     def missing_keys():
         keys = []
         for r in g.relay_order:
@@ -739,6 +768,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         fields.append(("private_nonserialized", "qv::Ref<GraphEventHandler>", ename, "", n))
     for obj, cls in missing_keys():
         fields.append(("private_nonserialized", "bool", missing_field(obj, cls), "", None))
+    for literal in unfound_names():
+        fields.append(("private_nonserialized", "bool", unfound_field(literal), "", None))
     for f, t, init in socket_fields:
         fields.append(("private_nonserialized", t, f, init, None))
     master_subs = [s for s in g.subscriptions if s[0] == "master"]
@@ -823,7 +854,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     h.add("    void OnDestroy();")
     h.add("    void SetRegistered(bool value)\n    {\n        registered = value;\n    }")
     for r in g.relay_order:
-        h.add(f"    void {r.method()}();")
+        if not r.driven:
+            h.add(f"    void {r.method()}();")
     for i, (node, event, _, n) in enumerate(g.handlers):
         h.at(n, f"    void Handle{i}(qv::Ref<System::Object> sender, "
                 f"qv::Ref<HandlerArgsOf<AddedHandlerOf<&{nodes[node][0]}::add_{event}>>> args);")
@@ -964,7 +996,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     literal_of = {nm: lit for nm, lit, _ in g.objects + g.lookups}
     for kind, oname, n in g.references:
         if kind in ("object", "lookup"):
-            c.add(f"    BindByName({oname}, registered, &Literal_{literal_of[oname]});")
+            lit = literal_of[oname]
+            c.add(f"    BindByName({oname}, registered, &Literal_{lit}, {unfound_field(lit)}, m_Parent, \"{name}\");")
         elif kind == "component":
             ccls = components[oname]
             literal = next(lit for cn, _, lit, _ in g.components if cn == oname)
@@ -972,6 +1005,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             c.add(f"        qv::Ref<TarvoEngine::GameObject> found = TarvoEngine::GameObject::Find(Literal_{literal}());")
             c.add("        if (found != nullptr)")
             c.at(n, f"            {oname} = found->GetComponent<{ccls}>();")
+            c.add("        else")
+            c.add(f"            ReportUnfoundName(&Literal_{literal}, {unfound_field(literal)}, m_Parent, \"{name}\");")
             c.add("    }")
     c.add("}\n")
     # The frame step (Start and every Update): the accessor targets' shadows, the listener sources
@@ -979,7 +1014,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add(f"void {name}::BindMasterEvents()\n{{")
     for target in dict.fromkeys(a[1] for a in g.accessors.values()):
         c.add(f"    Rebind_{target}();")
-    for sname, literal, n in g.sources:
+    def source_step(sname, literal):
         c.add(f"    if ({sname} == nullptr || !registered)\n    {{")
         # Rebinding to another object first takes the handlers off the one bound before.
         for source, cls in sub_classes:
@@ -998,6 +1033,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             subscribe_lines(source, cls, "add", "                ")
             c.add("            }")
         c.add("        }\n    }")
+
+    for sname, literal, n in g.sources:
+        source_step(sname, literal)
     if master_subs:
         c.add("    if (m_master == nullptr || !registered)\n    {")
         c.add("        m_master = GraphRuntime::GetMasterGameObject();")
@@ -1077,6 +1115,10 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         c.add("    if (!registered)\n    {")
         c.add("        qv::Ref<TarvoEngine::GameObject> master = GraphRuntime::GetMasterGameObject();")
         c.add(f"        if (master != nullptr && {present})\n            BindMasterEvents();\n    }}")
+    # The sources marked `rebind` are bound by the enabling too (the rebind pass), before the others.
+    for sname, literal, n in g.sources:
+        if sname in g.rebind_sources:
+            source_step(sname, literal)
     c.add("    RebindSceneObjects();\n    registered = true;")
     for nname, _, _ in g.nested:
         c.add(f"    {nname}->OnEnable();")
@@ -1090,21 +1132,27 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add("    BindMasterEvents();")
     for nname, _, _ in g.nested:
         c.add(f"    {nname}->Update();")
+    def update_call(nname):
+        """The driven update's call: its out and ref arguments write the graph's variables."""
+        r = g.relays.get(f"{nname}.Update")
+        args = [classify(a)[1] for a in r.args] if r is not None and r.driven else []
+        return f"{nname}->Update({', '.join(args)})"
+
     for nname, cls, kind, n in g.nodes:
         if kind == "void":
-            guarded(n, f"{nname}->Update();")
+            guarded(n, f"{update_call(nname)};")
     for nname, cls, kind, n in g.nodes:
         if kind != "bool":
             continue
         c.add(f"    if ({nname}_active)\n    {{")
         links = g.update_links.get(nname, [])
         if links:
-            body = f"{nname}_active = {nname}->Update(); if ({nname}_active) {{ "
+            body = f"{nname}_active = {update_call(nname)}; if ({nname}_active) {{ "
             body += " ".join(text.strip().replace("\n", " ") for _, text in run_links(links, nname, ""))
             body += " }"
             guarded(links[0][2], body, "        ")
         else:
-            guarded(n, f"{nname}_active = {nname}->Update();", "        ")
+            guarded(n, f"{nname}_active = {update_call(nname)};", "        ")
         c.add("    }")
     c.add("}\n")
     c.add(f"void {name}::OnDestroy()\n{{")
@@ -1139,6 +1187,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
 
     # Relays.
     for r in g.relay_order:
+        if r.driven:
+            continue
         c.add(f"void {name}::{r.method()}()\n{{")
         if r.kind == "event":
             c.at(r.line, f"    RaiseEvent({r.node}, this, [] {{ return qv::New<GraphEventArgs>(); }});")

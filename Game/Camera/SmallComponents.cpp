@@ -1,15 +1,20 @@
 #include "Game/Camera/SmallComponents.h"
 
 #include "Game/Objects/GameDebug.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSlider.h"
+#include "Game/UI/SceneUtil.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Graphics.h"
+#include "Managed/TarvoEngine/Input.h"
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 QV_DEFINE_NESTED_DELEGATE(Game::GameLoadedEvent::Handler, "", "Handler", Game::GameLoadedEvent)
@@ -49,6 +54,20 @@ QV_DEFINE_TYPE(Game::SimpleImageEffect, "", "SimpleImageEffect")
     t.Method<&SimpleImageEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(Game::GameUtil, "", "GameUtil") {}
+QV_DEFINE_TYPE(Game::CameraCullingMaskSaver, "", "CameraCullingMaskSaver") {}
+QV_DEFINE_NESTED_TYPE(Game::CameraCullingMaskSaverSavedState, Game::CameraCullingMaskSaver, "SavedState") {}
+QV_DEFINE_TYPE(Game::SetSliderPositionNode, "", "SetSliderPositionNode")
+{
+    t.Attr(&MetaNodePath::s_Type, "Actions/Plinket");
+    t.Attr(&MetaFriendlyName::s_Type, "Set Slider Position");
+    t.Method<&SetSliderPositionNode::SetPosition>("SetPosition");
+}
+QV_DEFINE_TYPE(Game::TextListInput, "", "TextListInput")
+{
+    t.Method<&TextListInput::Start>("Start", qv::kMethodAttrPrivate);
+    t.Method<&TextListInput::Update>("Update", qv::kMethodAttrPrivate);
+    t.Method<&TextListInput::OnSubmit>("OnSubmit", qv::kMethodAttrPrivate);
+}
 
 namespace Game
 {
@@ -247,5 +266,92 @@ qv::Ref<TarvoEngine::AnimationState> GameUtil::FirstAnimationState(qv::Ref<Tarvo
     if (auto* d = dynamic_cast<System::IDisposable*>(e.get()))
         d->Dispose();
     return first;
+}
+
+qv::Ref<SavedState> CameraCullingMaskSaver::CreateState()
+{
+    return qv::New<State>();
+}
+
+void CameraCullingMaskSaver::SaveState(qv::Ref<SavedState> record)
+{
+    qv::Ref<State> s = qv::As<State>(record);
+    qv::Ref<TarvoEngine::Camera> camera = get_gameObject()->GetComponent<TarvoEngine::Camera>();
+    if (!s.IsNull() && qv::IsLive(camera.get()))
+        s->cullingMask = camera->get_cullingMask();
+}
+
+void CameraCullingMaskSaver::LoadState(qv::Ref<SavedState> record, int32_t)
+{
+    qv::Ref<State> s = qv::As<State>(record);
+    qv::Ref<TarvoEngine::Camera> camera = get_gameObject()->GetComponent<TarvoEngine::Camera>();
+    if (!s.IsNull() && qv::IsLive(camera.get()))
+        camera->set_cullingMask(s->cullingMask);
+}
+
+void SetSliderPositionNode::SetPosition(qv::Ref<TarvoEngine::GameObjectArray> targets, float position)
+{
+    if (targets.IsNull())
+        return;
+    if (!std::isfinite(position))
+    {
+        GameDebug::Warn(System::String::FromUtf8(Names::kSliderPositionNotFinite), nullptr);
+        return;
+    }
+    for (int32_t i = 0; i < targets->Length(); ++i)
+    {
+        qv::Ref<TarvoEngine::GameObject> target = targets->Data()[i];
+        if (!qv::IsLive(target.get()))
+            continue;
+        qv::Ref<PuzzleItemSlider> slider = target->GetComponent<PuzzleItemSlider>();
+        if (!qv::IsLive(slider.get()))
+        {
+            GameDebug::AssertAndWarn(Names::kSliderPositionNoSlider, target);
+            continue;
+        }
+        slider->ChangeSolvedPosition(TarvoEngine::Mathf::Clamp01(position));
+    }
+}
+
+void TextListInput::Start()
+{
+    input = get_gameObject()->GetComponent<TextInputWidget>();
+    if (!sampleLines || !qv::IsLive(textList.get()))
+        return;
+    for (int32_t i = 0; i < kSampleLineCount; ++i)
+    {
+        const std::string line = std::string(i % 2 == 0 ? Names::kTextListSampleEven : Names::kTextListSampleOdd) +
+                                 Names::kTextListSampleSentence + std::to_string(i) + Names::kTextListSampleClose;
+        textList->Add(System::String::FromUtf8(line.c_str()));
+    }
+}
+
+void TextListInput::Update()
+{
+    if (!TarvoEngine::Input::GetKeyUp(TarvoEngine::KeyCode::Return))
+        return;
+    if (!ignoreNextReturn && qv::IsLive(input.get()) &&
+        WidgetEventCamera::get_Selected().get() != get_gameObject().get())
+        WidgetEventCamera::SetSelection(input, true);
+    ignoreNextReturn = false;
+}
+
+void TextListInput::OnSubmit(qv::Ref<System::String>)
+{
+    if (!qv::IsLive(textList.get()) || !qv::IsLive(input.get()))
+    {
+        ignoreNextReturn = true;
+        return;
+    }
+    qv::Ref<System::String> line = SceneUtil::RemoveColorTags(input->GetText());
+    if (System::String::IsNullOrEmpty(line))
+    {
+        ignoreNextReturn = true;
+        return;
+    }
+    textList->Add(line);
+    input->SetText(System::String::Empty());
+    WidgetEventCamera::SetSelection(input, false);
+    ignoreNextReturn = true;
 }
 } // namespace Game

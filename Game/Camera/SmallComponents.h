@@ -1,13 +1,20 @@
 #pragma once
 // Small pieces the graphs, puzzle items and the controller use: a graph event raised after a level
 // state was loaded, a button that swaps one material slot, a cool-down gate node, a texture
-// scroller, a one-value camera image effect, and static helpers (hits by distance, a triangle
-// wave over the game clock, an animation's first state).
+// scroller, a one-value camera image effect, static helpers (hits by distance, a triangle wave over
+// the game clock, an animation's first state), the camera's culling-mask saver, the node that sets
+// sliders to a position and the text entry that appends typed lines to a text list.
 #include "Game/Core/GameNames.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/Saving/SaveManager.h"
+#include "Game/Scripts/Saving/SaveableBehaviour.h"
+#include "Game/UI/Widgets/TextInputWidget.h"
+#include "Game/UI/Widgets/TextListWidget.h"
 #include "Game/VisualScripting/Nodes/NodeEvents.h"
+#include "Game/VisualScripting/Runtime/LogicNode.h"
 #include "Managed/TarvoEngine/Animation.h"
+#include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Texture.h"
@@ -136,4 +143,60 @@ class GameUtil final : public System::Object
     // The first state the animation enumerates, or null.
     static qv::Ref<TarvoEngine::AnimationState> FirstAnimationState(qv::Ref<TarvoEngine::Animation> animation);
 };
+
+#define GAME_CAMERA_CULLING_MASK_SAVER_STATE_FIELDS(F) F(public, int32_t, cullingMask, )
+// Managed "CameraCullingMaskSaver.SavedState".
+class CameraCullingMaskSaverSavedState final : public SavedState
+{
+    QV_CLASS(CameraCullingMaskSaverSavedState, SavedState)
+    QV_FIELDS(CameraCullingMaskSaverSavedState, GAME_CAMERA_CULLING_MASK_SAVER_STATE_FIELDS)
+};
+#undef GAME_CAMERA_CULLING_MASK_SAVER_STATE_FIELDS
+
+// Keeps the culling mask of the Camera on its object in the saved game, so layers the graphs hid or
+// showed come back as saved. Without a camera, or with a record of another kind, nothing happens.
+class CameraCullingMaskSaver final : public SaveableBehaviour
+{
+    QV_CLASS(CameraCullingMaskSaver, SaveableBehaviour)
+  public:
+    CameraCullingMaskSaver() = default;
+    using State = CameraCullingMaskSaverSavedState;
+    qv::Ref<SavedState> CreateState() override;
+    void SaveState(qv::Ref<SavedState> state) override;
+    void LoadState(qv::Ref<SavedState> state, int32_t version) override;
+};
+
+// "Set Slider Position": every live target's slider is moved to the position clamped to 0..1,
+// unsolved and switched on. A target without a slider is asserted and warned about, naming it; a
+// position that is not finite moves nothing (one warning a call).
+class SetSliderPositionNode final : public LogicNode
+{
+    QV_CLASS(SetSliderPositionNode, LogicNode)
+  public:
+    SetSliderPositionNode() = default;
+    static void SetPosition(qv::Ref<TarvoEngine::GameObjectArray> targets, float position);
+};
+
+#define GAME_TEXT_LIST_INPUT_FIELDS(F)                                                                                 \
+    F(public, qv::Ref<TextListWidget>, textList, )                                                                     \
+    F(public, bool, sampleLines, )                                                                                     \
+    F(private_nonserialized, qv::Ref<TextInputWidget>, input, )                                                        \
+    F(private_nonserialized, bool, ignoreNextReturn, )
+// Typed lines go into a text list: Return selects the input field on its object, a submitted line
+// is added without its colour codes and the field is cleared and deselected; the Return that
+// submitted it does not select the field again. A line of codes only adds and clears nothing.
+class TextListInput final : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(TextListInput, TarvoEngine::GameBehaviour)
+    QV_FIELDS(TextListInput, GAME_TEXT_LIST_INPUT_FIELDS)
+  public:
+    static constexpr int32_t kSampleLineCount = 30;
+    // With the sample flag and a text list, 30 sample lines go into the list.
+    void Start();
+    void Update();
+    // The input widget's submit message.
+    void OnSubmit(qv::Ref<System::String> typed);
+    bool get_IgnoreNextReturn() const { return ignoreNextReturn; }
+};
+#undef GAME_TEXT_LIST_INPUT_FIELDS
 } // namespace Game

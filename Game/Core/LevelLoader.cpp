@@ -478,8 +478,17 @@ void LevelLoader::ApplyPendingLoad()
         saver->CollectSaveables();
     if (singleLevelMode != 0 && singleLevelMode != 1)
         return;
-    if (WillRestoreLevelState() && !saver.IsNull())
-        saver->LoadCurrentLevelState();
+    if (WillRestoreLevelState() && !saver.IsNull() && !saver->LoadCurrentLevelState() &&
+        saver->get_LevelStateUnreadable())
+    {
+        // The slot's checkpoints without the state they were saved with would resume the level's
+        // graph into a scene that never reached them: the level starts again from its beginning.
+        // The file's fault is the one warning (where it was read).
+        TarvoEngine::Debug::Log(LoaderText("the slot's level state cannot be read; the level starts again"));
+        newGame = false;
+        RestartLevel();
+        return;
+    }
     newGame = false;
     qv::Ref<GameController> controller = GameController::get_Instance();
     qv::Ref<System::String> scene = SceneOf(m_CurrentLevelIndex);

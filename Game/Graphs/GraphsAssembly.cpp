@@ -3,6 +3,7 @@
 #include "Game/Graphs/Check/BoxSpinnerCheck.h"
 #include "Game/Graphs/Check/CardTableCheck.h"
 #include "Game/Graphs/Check/CheckLogNode.h"
+#include "Game/Graphs/Check/CutsceneExtrasCheck.h"
 #include "Game/Graphs/Check/DialsMazeCheck.h"
 #include "Game/Graphs/Check/EffectsRoomCheck.h"
 #include "Game/Graphs/Check/FaderCheck.h"
@@ -25,6 +26,7 @@
 #include "Game/Graphs/Check/SlidesChaseCheck.h"
 #include "Game/Graphs/Check/SlidesTrackCheck.h"
 #include "Game/Graphs/Check/TypewriterCheck.h"
+#include "Game/Graphs/Check/ValueNodesCheck.h"
 #include "Platform/Qorvex/Reflection.h"
 
 // Every room graph's logic class and component (tools/gen-graph.py writes the list).
@@ -39,12 +41,17 @@ qv::Assembly* RegisterGraphsAssembly()
     if (assembly == nullptr)
         return nullptr;
     qv::RegisterType(assembly, CheckLogNode::s_Type);
+    qv::RegisterType(assembly, CheckValueLogNode::s_Type);
+    qv::RegisterType(assembly, CheckFloatListNode::s_Type);
+    qv::RegisterType(assembly, CheckTouchEvent::s_Type);
+    qv::RegisterType(assembly, BallHeightCheck::s_Type);
     qv::RegisterType(assembly, HudMessageCheck::s_Type);
     qv::RegisterType(assembly, LoadingScreenCheck::s_Type);
     qv::RegisterType(assembly, MessageBoxCheck::s_Type);
     qv::RegisterType(assembly, FaderCheck::s_Type);
     qv::RegisterType(assembly, HudCheck::s_Type);
     qv::RegisterType(assembly, IndicatorCheck::s_Type);
+    qv::RegisterType(assembly, CutsceneExtrasCheck::s_Type);
     qv::RegisterType(assembly, RotatingItemsCheck::s_Type);
     qv::RegisterType(assembly, MechanismsCheck::s_Type);
     qv::RegisterType(assembly, LabMechanismsCheck::s_Type);

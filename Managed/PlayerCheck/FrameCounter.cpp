@@ -6,6 +6,7 @@
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
+#include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/SoundCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
@@ -211,6 +212,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::UiMessageCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::Physics2DCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::Physics2DQueryCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::CanvasCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::MouseCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GUICheck::s_Type);

@@ -224,6 +224,9 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Rigidbody2D::s_Type,
         &TarvoEngine::Collision2D::s_Type,
         &TarvoEngine::ContactPoint2D::s_Type,
+        &TarvoEngine::Collider2D::s_Type,
+        &TarvoEngine::ContactFilter2D::s_Type,
+        &TarvoEngine::RaycastHit2D::s_Type,
         // Shaders, materials, meshes, renderers, cameras, immediate drawing.
         &TarvoEngine::Shader::s_Type,
         &TarvoEngine::Material::s_Type,

@@ -1,7 +1,7 @@
 #pragma once
 // The allocator that owns a clip's muscle-clip constant and every block it reaches: a chain of
 // blocks filled front to back. Nothing is freed singly; Release gives the whole chain back.
-#include "Runtime/Animation/KinetraAllocator.h"
+#include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
 #include <cstddef>

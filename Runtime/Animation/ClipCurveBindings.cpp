@@ -2,7 +2,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipMuscleConstant.h"
-#include "Runtime/Core/Hashes/Checksums.h"
+#include "Runtime/Animation/Kinetra/NamedValues.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Scripting/GameScript.h"
 
@@ -14,17 +14,6 @@ namespace kinetra
 {
 namespace memory
 {
-void* KinetraAllocator::Allocate(size_t size, size_t alignment)
-{
-    return MallocWithLabel(size, alignment, m_Label, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
-}
-
-void KinetraAllocator::Deallocate(void* p)
-{
-    if (p != nullptr)
-        FreeWithLabel(p, m_Label);
-}
-
 void* InPlaceAllocator::Allocate(size_t size, size_t alignment)
 {
     const uintptr_t cursor = reinterpret_cast<uintptr_t>(m_Cursor);
@@ -467,11 +456,11 @@ ClipCurveBindings* BuildClipCurveBindings(AnimationClip* const* clips, size_t co
         return fail();
 
     // 7: the set's value table: floats, references, then transforms.
-    ValueArrayConstant* values = AllocateArray<ValueArrayConstant>(allocator, 1, failed);
+    kinetra::ValueArrayConstant* values = AllocateArray<kinetra::ValueArrayConstant>(allocator, 1, failed);
     const uint64_t valueCount = floatBindings.size() + referenceBindings.size() + transformBindings.size();
     if (failed)
         return fail();
-    new (values) ValueArrayConstant();
+    new (values) kinetra::ValueArrayConstant();
     set->values = values;
     if (!ResizeOffsetArray(values->m_ValueArray, static_cast<uint32_t>(valueCount), &allocator))
         return fail();
@@ -479,7 +468,7 @@ ClipCurveBindings* BuildClipCurveBindings(AnimationClip* const* clips, size_t co
         uint32_t at = 0;
         auto add = [&](uint32_t id, uint32_t type, int32_t slot)
         {
-            ValueConstant& value = values->m_ValueArray[at++];
+            kinetra::ValueConstant& value = values->m_ValueArray[at++];
             value.m_ID = id;
             value.m_Type = type;
             value.m_Index = static_cast<uint32_t>(slot);
@@ -494,14 +483,9 @@ ClipCurveBindings* BuildClipCurveBindings(AnimationClip* const* clips, size_t co
             if (IsTransform(entry.binding))
                 add(entry.binding.path, static_cast<uint32_t>(entry.kind), entry.slot);
     }
-    const char* gravity = "GravityWeight";
-    const uint32_t gravityID = CRC32End(UpdateCRC32(CRC32Begin(), gravity, std::strlen(gravity)));
-    for (uint32_t i = 0; i < values->m_ValueArray.size(); ++i)
-        if (values->m_ValueArray[i].m_ID == gravityID)
-        {
-            set->gravityWeightIndex = static_cast<int32_t>(values->m_ValueArray[i].m_Index);
-            break;
-        }
+    const int32_t gravity = kinetra::FindValueIndex(values, kinetra::GetNamedValueId(kinetra::kGravityWeightName));
+    if (gravity != -1)
+        set->gravityWeightIndex = static_cast<int32_t>(values->m_ValueArray[gravity].m_Index);
 
     // 8: the record's copies.
     result->floatCount = floatBindings.size();

@@ -7,7 +7,7 @@
 // resolve their scripts).
 #include "Runtime/Animation/AnimationCurveRecords.h"
 #include "Runtime/Animation/ClipData.h"
-#include "Runtime/Animation/KinetraAllocator.h"
+#include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -20,18 +20,6 @@ namespace kinetra
 {
 namespace memory
 {
-// The engine's labelled allocation.
-class KinetraAllocator final : public Allocator
-{
-  public:
-    explicit KinetraAllocator(MemLabel label) : m_Label(label) {}
-    void* Allocate(size_t size, size_t alignment) override;
-    void Deallocate(void* p) override;
-
-  private:
-    MemLabel m_Label;
-};
-
 // Bump allocation inside one caller-provided buffer; a request past its end answers null and
 // leaves the cursor where it was. Nothing is freed singly.
 class InPlaceAllocator final : public Allocator
@@ -86,7 +74,7 @@ struct ClipSet
 {
     uint32_t clipCount = 0;
     ClipSlotMap* maps = nullptr; // one per input clip, in input order
-    ValueArrayConstant* values = nullptr;
+    kinetra::ValueArrayConstant* values = nullptr;
     int32_t gravityWeightIndex = -1;
     int32_t runtimeMode = 0; // the runtime's; the construction sets 4
     bool rootMotion = false;

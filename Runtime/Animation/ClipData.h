@@ -4,6 +4,8 @@
 // Records live in the clip's chained allocator and reach each other through self-relative offsets,
 // so they are never copied. The stored forms write the pointed-to records in place.
 #include "Runtime/Animation/ChainedAllocator.h"
+#include "Runtime/Animation/Kinetra/OffsetPtr.h"
+#include "Runtime/Animation/Kinetra/ValueArray.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferBase.h"
@@ -12,62 +14,6 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
-
-// A signed byte offset from the pointer's own address to its target; 0 is null.
-template <typename T> class OffsetPtr
-{
-  public:
-    OffsetPtr() = default;
-    OffsetPtr(const OffsetPtr&) = delete;
-    OffsetPtr& operator=(const OffsetPtr&) = delete;
-
-    T* Get() const
-    {
-        return m_Offset == 0 ? nullptr
-                             : reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + m_Offset);
-    }
-    void Set(T* target)
-    {
-        m_Offset = target == nullptr ? 0 : reinterpret_cast<const char*>(target) - reinterpret_cast<const char*>(this);
-    }
-    bool IsNull() const { return m_Offset == 0; }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
-
-  private:
-    int64_t m_Offset = 0;
-};
-
-// A count and an offset pointer to that many contiguous elements.
-template <typename T> struct OffsetArray
-{
-    uint32_t m_Count = 0;
-    OffsetPtr<T> m_Data;
-
-    uint32_t size() const { return m_Count; }
-    T* data() const { return m_Data.Get(); }
-    T& operator[](size_t i) const { return data()[i]; }
-};
-
-// New storage of `count` default elements from the allocator (the old storage stays in the chain);
-// count 0 gives null. False, with an empty array, when the allocator has no memory.
-template <typename T>
-bool ResizeOffsetArray(OffsetArray<T>& array, uint32_t count, kinetra::memory::Allocator* allocator)
-{
-    array.m_Count = 0;
-    array.m_Data.Set(nullptr);
-    if (count == 0)
-        return true;
-    void* memory = allocator ? allocator->Allocate(sizeof(T) * static_cast<size_t>(count), alignof(T)) : nullptr;
-    if (memory == nullptr)
-        return false;
-    T* elements = static_cast<T*>(memory);
-    for (uint32_t i = 0; i < count; ++i)
-        new (elements + i) T();
-    array.m_Data.Set(elements);
-    array.m_Count = count;
-    return true;
-}
 
 // The allocator that a clip hands to the transfer of its constant (transfer user data).
 template <typename TF> kinetra::memory::Allocator* GetTransferAllocator(TF& transfer)
@@ -188,30 +134,6 @@ struct ConstantClip
     template <typename TF> void Transfer(TF& t) { t.Transfer(data, "data"); }
 };
 
-// Value kinds: 1 float, 3 integer, 4 and 9 boolean, 6 position, 7 rotation, 8 scale.
-struct ValueConstant
-{
-    uint32_t m_ID = 0;
-    uint32_t m_Type = 10;
-    uint32_t m_Index = 0;
-
-    static const char* GetTypeString() { return "ValueConstant"; }
-    template <typename TF> void Transfer(TF& t)
-    {
-        t.Transfer(m_ID, "m_ID");
-        t.Transfer(m_Type, "m_Type");
-        t.Transfer(m_Index, "m_Index");
-    }
-};
-
-struct ValueArrayConstant
-{
-    OffsetArray<ValueConstant> m_ValueArray;
-
-    static const char* GetTypeString() { return "ValueArrayConstant"; }
-    template <typename TF> void Transfer(TF& t) { t.Transfer(m_ValueArray, "m_ValueArray"); }
-};
-
 // A curve's value at the clip's start and stop.
 struct ValueDelta
 {
@@ -232,7 +154,7 @@ struct Clip
     StreamedClip m_StreamedClip;
     DenseClip m_DenseClip;
     ConstantClip m_ConstantClip;
-    OffsetPtr<ValueArrayConstant> m_Binding;
+    OffsetPtr<kinetra::ValueArrayConstant> m_Binding;
 
     static const char* GetTypeString() { return "Clip"; }
     template <typename TF> void Transfer(TF& t)

@@ -1,67 +1,13 @@
 #include "Runtime/Animation/ClipMuscleConstant.h"
 
+#include "Runtime/Animation/Kinetra/NamedValues.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-const char* const kBodyMuscles[55] = {"Spine Front-Back",
-                                      "Spine Left-Right",
-                                      "Spine Twist Left-Right",
-                                      "Chest Front-Back",
-                                      "Chest Left-Right",
-                                      "Chest Twist Left-Right",
-                                      "UpperChest Front-Back",
-                                      "UpperChest Left-Right",
-                                      "UpperChest Twist Left-Right",
-                                      "Neck Nod Down-Up",
-                                      "Neck Tilt Left-Right",
-                                      "Neck Turn Left-Right",
-                                      "Head Nod Down-Up",
-                                      "Head Tilt Left-Right",
-                                      "Head Turn Left-Right",
-                                      "Left Eye Down-Up",
-                                      "Left Eye In-Out",
-                                      "Right Eye Down-Up",
-                                      "Right Eye In-Out",
-                                      "Jaw Close",
-                                      "Jaw Left-Right",
-                                      "Left Upper Leg Front-Back",
-                                      "Left Upper Leg In-Out",
-                                      "Left Upper Leg Twist In-Out",
-                                      "Left Lower Leg Stretch",
-                                      "Left Lower Leg Twist In-Out",
-                                      "Left Foot Up-Down",
-                                      "Left Foot Twist In-Out",
-                                      "Left Toes Up-Down",
-                                      "Right Upper Leg Front-Back",
-                                      "Right Upper Leg In-Out",
-                                      "Right Upper Leg Twist In-Out",
-                                      "Right Lower Leg Stretch",
-                                      "Right Lower Leg Twist In-Out",
-                                      "Right Foot Up-Down",
-                                      "Right Foot Twist In-Out",
-                                      "Right Toes Up-Down",
-                                      "Left Shoulder Down-Up",
-                                      "Left Shoulder Front-Back",
-                                      "Left Arm Down-Up",
-                                      "Left Arm Front-Back",
-                                      "Left Arm Twist In-Out",
-                                      "Left Forearm Stretch",
-                                      "Left Forearm Twist In-Out",
-                                      "Left Hand Down-Up",
-                                      "Left Hand In-Out",
-                                      "Right Shoulder Down-Up",
-                                      "Right Shoulder Front-Back",
-                                      "Right Arm Down-Up",
-                                      "Right Arm Front-Back",
-                                      "Right Arm Twist In-Out",
-                                      "Right Forearm Stretch",
-                                      "Right Forearm Twist In-Out",
-                                      "Right Hand Down-Up",
-                                      "Right Hand In-Out"};
-
 struct MuscleNames
 {
     char names[kMuscleCurveCount][48];
@@ -69,10 +15,6 @@ struct MuscleNames
     {
         static const char* const kAxes[] = {"T.x", "T.y", "T.z", "Q.x", "Q.y", "Q.z", "Q.w"};
         static const char* const kGoals[] = {"LeftFoot", "RightFoot", "LeftHand", "RightHand"};
-        static const char* const kFingers[] = {"Thumb", "Index", "Middle", "Ring", "Little"};
-        static const char* const kFingerMuscles[] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
-        static const char* const kTDoF[] = {"Spine",        "Chest",         "UpperChest",   "Neck",
-                                            "LeftUpperLeg", "RightUpperLeg", "LeftShoulder", "RightShoulder"};
         size_t k = 0;
         for (const char* prefix : {"Motion", "Root"})
             for (const char* axis : kAxes)
@@ -80,15 +22,15 @@ struct MuscleNames
         for (const char* goal : kGoals)
             for (const char* axis : kAxes)
                 snprintf(names[k++], sizeof names[0], "%s%s", goal, axis);
-        for (const char* muscle : kBodyMuscles)
+        for (const char* muscle : kinetra::names::kMuscleNames)
             snprintf(names[k++], sizeof names[0], "%s", muscle);
         for (const char* hand : {"LeftHand", "RightHand"})
-            for (const char* finger : kFingers)
-                for (const char* muscle : kFingerMuscles)
+            for (const char* finger : kinetra::names::kFingerNames)
+                for (const char* muscle : kinetra::names::kFingerMuscleNames)
                     snprintf(names[k++], sizeof names[0], "%s.%s.%s", hand, finger, muscle);
-        for (const char* bone : kTDoF)
+        for (int32_t bone : kinetra::names::kTDoFBoneIndices)
             for (const char* axis : {".x", ".y", ".z"})
-                snprintf(names[k++], sizeof names[0], "%sTDOF%s", bone, axis);
+                snprintf(names[k++], sizeof names[0], "%sTDOF%s", kinetra::names::kBoneNames[bone], axis);
     }
 };
 

@@ -3,6 +3,7 @@
 // evaluates (curve blocks, the muscle-to-curve index table, pose offsets, root transforms and the
 // looping switches). It is only ever read from data; it lives in the clip's chained allocator.
 #include "Runtime/Animation/ClipData.h"
+#include "Runtime/Animation/Kinetra/MathRecords.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferBase.h"
@@ -10,52 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-
-namespace math
-{
-// Four lanes in memory; three floats stored.
-struct alignas(16) float3
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f, unused = 0.0f;
-    static const char* GetTypeString() { return "float3"; }
-    template <typename TF> void Transfer(TF& t)
-    {
-        t.AddMetaFlag(kVectorNodeMetaFlag);
-        t.Transfer(x, "x");
-        t.Transfer(y, "y");
-        t.Transfer(z, "z");
-    }
-};
-
-struct alignas(16) float4
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
-    static const char* GetTypeString() { return "float4"; }
-    template <typename TF> void Transfer(TF& t)
-    {
-        t.AddMetaFlag(kVectorNodeMetaFlag);
-        t.Transfer(x, "x");
-        t.Transfer(y, "y");
-        t.Transfer(z, "z");
-        t.Transfer(w, "w");
-    }
-};
-
-// Translation, rotation (x, y, z, w), scale; the identity by default.
-struct xform
-{
-    float3 t;
-    float4 q{0.0f, 0.0f, 0.0f, 1.0f};
-    float3 s{1.0f, 1.0f, 1.0f, 0.0f};
-    static const char* GetTypeString() { return "xform"; }
-    template <typename TF> void Transfer(TF& tr)
-    {
-        tr.Transfer(t, "t");
-        tr.Transfer(q, "q");
-        tr.Transfer(s, "s");
-    }
-};
-} // namespace math
 
 // A basic element of a fixed array, seen as a record so that arrays of it are read one element at
 // a time (a stored count above the capacity must never reach a block read).

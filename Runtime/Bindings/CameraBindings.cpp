@@ -17,6 +17,7 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/Physics2DInterfaces.h"
 #include "Runtime/Modules/PhysicsInterfaces.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
@@ -86,12 +87,23 @@ int32_t Camera_GetAllCameras(qv::Ref<qv::Array<qv::Ref<TarvoEngine::Camera>>> ca
     return written;
 }
 
-// No 2D physics module exists here: nothing is hit.
-qv::Ref<TarvoEngine::GameObject> Camera_INTERNAL_CALL_RaycastTry2D(qv::Ref<TarvoEngine::Camera> self, TarvoEngine::Ray&,
-                                                                   float, int32_t)
+// The same for 2D colliders, through the 2D module's single-hit ray intersection across z.
+qv::Ref<TarvoEngine::GameObject> Camera_INTERNAL_CALL_RaycastTry2D(qv::Ref<TarvoEngine::Camera> self,
+                                                                   TarvoEngine::Ray& ray, float distance, int32_t)
 {
-    NativeReceiverOf<Camera>(self);
-    return nullptr;
+    const Camera& camera = NativeReceiverOf<Camera>(self);
+    IPhysics2D* physics2D = GetPhysics2DModule();
+    if (!(distance >= 1.1920929e-7f) || physics2D == nullptr)
+        return nullptr;
+    const Vector3f direction = ToNative(ray.m_Direction);
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length > 1e-5f))
+        return nullptr;
+    const int32_t mask = static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~4u);
+    RaycastHit2D hit;
+    if (!physics2D->GetRayIntersection(Ray(ToNative(ray.m_Origin), direction / length), mask, hit, distance))
+        return nullptr;
+    return WrapperOf<TarvoEngine::GameObject>(physics2D->GetHitGameObject(hit));
 }
 
 qv::Ref<TarvoEngine::GUIElement> GUILayer_INTERNAL_CALL_HitTest(qv::Ref<TarvoEngine::GUILayer> self,

@@ -11,12 +11,24 @@ class GameObject;
 class Rigidbody2D;
 class Collider2D;
 struct Collision2D;
-struct RaycastHit2D;
 class Ray;
 namespace qv
 {
 struct Object;
 }
+
+// One 2D query hit, the layout scripts see (40 bytes) with the engine collider in the last word.
+// centroid equals point for ray and line casts; fraction is the share of the cast's length.
+struct RaycastHit2D
+{
+    Vector2f centroid;
+    Vector2f point;
+    Vector2f normal;
+    float distance = 0.0f;
+    float fraction = 0.0f;
+    Collider2D* collider = nullptr;
+};
+static_assert(sizeof(RaycastHit2D) == 40, "the managed record's layout");
 
 // Four particle segments (start, end) and a hit flag each, structure of arrays.
 struct ParticleSegmentBatch2D
@@ -29,8 +41,8 @@ struct ParticleSegmentBatch2D
 };
 
 // The particle collision module's question to the 2D world: the blocks' segments (z ignored)
-// against at most maxColliders colliders of the layer mask; at most one hit per particle appended.
-struct ParticleIntersectQuery2D
+// against at most maxColliders fixtures of the layer mask; at most one hit per particle appended.
+struct ParticleCollision2DArgs
 {
     const ParticleSegmentBlock* blocks = nullptr;
     size_t blockCount = 0;
@@ -40,8 +52,8 @@ struct ParticleIntersectQuery2D
     dynamic_array<ParticleCollisionHit>* hits = nullptr;
 };
 
-// The slots in their fixed order. The query, contact and particle slots belong to later work of
-// the module; until then they answer nothing.
+// The slots in their fixed order. IntersectParticles and TestParticleSegments only read the world,
+// the settings and transforms: particle jobs call them concurrently while the world stands still.
 class IPhysics2D
 {
   public:
@@ -58,8 +70,8 @@ class IPhysics2D
     // True when exactly one hit was found.
     virtual bool GetRayIntersection(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance) = 0;
     virtual GameObject* GetHitGameObject(const RaycastHit2D& hit) = 0;
-    virtual void IntersectParticles(ParticleIntersectQuery2D& query) = 0;
-    // The number of colliders written to `out`.
+    virtual void IntersectParticles(ParticleCollision2DArgs& query) = 0;
+    // For each ID whose object is loaded and has one, its first Collider2D; the number written.
     virtual int32_t GetCollidersFromInstanceIDs(const int32_t* ids, int32_t count, Collider2D** out) = 0;
     // Flag 1 for each particle that starts inside or crosses a fixture of a listed collider.
     virtual void TestParticleSegments(ParticleSegmentBatch2D* batches, int32_t batchCount, Collider2D* const* colliders,

@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
+#include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -9,8 +10,10 @@
 #include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/ParticleIntersectQuery2D.h"
 #include "Runtime/Physics2D/Physics2DManagedHooks.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Body.h"
 #include "Runtime/Physics2D/Solver/Dynamics/World.h"
@@ -278,6 +281,70 @@ qv::Object* Physics2DManager::ConvertCollision(Collision2D& collision)
 {
     const ManagedCollision2DFactory factory = GetManagedCollision2DFactory();
     return factory != nullptr ? factory(collision) : nullptr;
+}
+
+bool Physics2DManager::GetRayIntersection(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance)
+{
+    return GetRayIntersection2D(ray, layerMask, nullptr, &hit, 1, distance) == 1;
+}
+
+GameObject* Physics2DManager::GetHitGameObject(const RaycastHit2D& hit)
+{
+    if (hit.collider == nullptr)
+        return nullptr;
+    if (Rigidbody2D* rigidbody = hit.collider->GetAttachedRigidbody(true))
+        return rigidbody->GetGameObjectPtr();
+    return hit.collider->GetGameObjectPtr();
+}
+
+void Physics2DManager::IntersectParticles(ParticleCollision2DArgs& args)
+{
+    const b2World* world = GetPhysics2DWorld();
+    if (args.particleCount <= 0 || args.blocks == nullptr || args.hits == nullptr || world == nullptr)
+        return;
+    ParticleIntersectQuery2D query(args.layerMask, args.maxColliders, args.particleCount);
+    query.ComputeBounds(args.blocks, args.blockCount);
+    world->QueryAABBProxies(&query, query.m_Bounds);
+    if (!query.m_Proxies.empty())
+        query.CollideParticles(args.blocks, args.blockCount, *args.hits);
+}
+
+int32_t Physics2DManager::GetCollidersFromInstanceIDs(const int32_t* ids, int32_t count, Collider2D** out)
+{
+    int32_t written = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        // Loaded objects only: particle modules ask from their jobs, where no load may start.
+        Object* object = InstanceIDToObjectThreadSafe(ids[i], kInstanceIDResolveThreadSafe);
+        GameObject* go = nullptr;
+        if (object != nullptr && object->IsDerivedFrom<GameObject>())
+            go = static_cast<GameObject*>(object);
+        else if (object != nullptr && object->IsDerivedFrom<Component>())
+            go = static_cast<Component*>(object)->GetGameObjectPtr();
+        if (go == nullptr)
+            continue;
+        if (Collider2D* collider = go->QueryComponent<Collider2D>())
+            out[written++] = collider;
+    }
+    return written;
+}
+
+int32_t Physics2DManager::Linecast(const b2Vec2& start, const b2Vec2& end, const ContactFilter2D& filter,
+                                   RaycastHit2D* hits, int32_t capacity)
+{
+    return Linecast2D(start, end, filter, nullptr, false, hits, capacity);
+}
+
+int32_t Physics2DManager::Raycast(const b2Vec2& origin, const b2Vec2& direction, const ContactFilter2D& filter,
+                                  RaycastHit2D* hits, int32_t capacity, float distance)
+{
+    return Raycast2D(origin, direction, filter, nullptr, false, hits, capacity, distance);
+}
+
+int32_t Physics2DManager::GetRayIntersectionAll(const Ray& ray, int32_t layerMask, dynamic_array<RaycastHit2D>& hits,
+                                                float distance)
+{
+    return GetRayIntersectionAll2D(ray, layerMask, nullptr, hits, distance);
 }
 
 void Physics2DManager::TestParticleSegments(ParticleSegmentBatch2D* batches, int32_t batchCount,

@@ -14,6 +14,7 @@
 
 class b2World;
 class b2Body;
+struct ContactFilter2D;
 class Rigidbody2D;
 struct Rigidbody2DInterpolation;
 
@@ -54,10 +55,19 @@ class Physics2DManager : public IPhysics2D
     void Interpolate() override;
     // The managed Collision2D of the record for its receiver (the bindings' factory).
     qv::Object* ConvertCollision(Collision2D& collision) override;
-    bool GetRayIntersection(const Ray&, int32_t, RaycastHit2D&, float) override { return false; }
-    GameObject* GetHitGameObject(const RaycastHit2D&) override { return nullptr; }
-    void IntersectParticles(ParticleIntersectQuery2D&) override {}
-    int32_t GetCollidersFromInstanceIDs(const int32_t*, int32_t, Collider2D**) override { return 0; }
+    bool GetRayIntersection(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance) override;
+    // The hit collider's attached rigid body's game object, else the collider's; null without a collider.
+    GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
+    void IntersectParticles(ParticleCollision2DArgs& query) override;
+    int32_t GetCollidersFromInstanceIDs(const int32_t* ids, int32_t count, Collider2D** out) override;
+
+    // The scripting API's entry points (PhysicsQuery2D.h): no collider ignored, no forced start
+    // pass; at most `capacity` hits, the count written.
+    int32_t Linecast(const b2Vec2& start, const b2Vec2& end, const ContactFilter2D& filter, RaycastHit2D* hits,
+                     int32_t capacity);
+    int32_t Raycast(const b2Vec2& origin, const b2Vec2& direction, const ContactFilter2D& filter, RaycastHit2D* hits,
+                    int32_t capacity, float distance);
+    int32_t GetRayIntersectionAll(const Ray& ray, int32_t layerMask, dynamic_array<RaycastHit2D>& hits, float distance);
     void TestParticleSegments(ParticleSegmentBatch2D* batches, int32_t batchCount, Collider2D* const* colliders,
                               int32_t colliderCount) override;
     Vector2f GetRigidbodyVelocity(const Rigidbody2D& rigidbody) override;

@@ -4,12 +4,12 @@
 
 namespace
 {
-constexpr uint64_t kNoReferrer = ~uint64_t(0);
-
 bool RoundUp(uint64_t value, size_t alignment, uint64_t& result)
 {
     const uint64_t a = alignment == 0 ? 1 : alignment;
-    const uint64_t rem = value % a;
+    // Every field aligns twice: alignments are powers of two, and a division per field would cost
+    // more than the field's write.
+    const uint64_t rem = (a & (a - 1)) == 0 ? value & (a - 1) : value % a;
     if (rem == 0)
     {
         result = value;
@@ -40,9 +40,11 @@ RelocatableBlobWriter::RelocatableBlobWriter(dynamic_array<uint8_t>& target, uin
     : TransferBase(flags, kMemSerialization), m_Target(&target), m_TargetPlatform(targetPlatform), m_BeginNext(true),
       m_ShareIdenticalData(false),
       m_Use64BitOffsets(targetPlatform == 19 || targetPlatform == 24 || targetPlatform == 25 || targetPlatform == -2),
-      m_Swap((flags & kSwapEndianess) != 0), m_Error(false), m_PendingReferrer(kNoReferrer),
-      m_Blocks(kMemSerialization), m_FoldedPointers(kMemSerialization)
+      m_Swap((flags & kSwapEndianess) != 0), m_Error(false), m_PendingReferrer(kNoReferrerPosition),
+      m_Blocks(kMemSerialization), m_Top(nullptr), m_FoldedPointers(kMemSerialization)
 {
+    // Deep enough for the runtime's records without regrowing while a tree is written.
+    m_Blocks.reserve(8);
 }
 
 void RelocatableBlobWriter::SetError(const char* message)
@@ -57,17 +59,26 @@ void RelocatableBlobWriter::BeginBlock(uint64_t size, const void* sourceData, si
     const uint64_t current = m_Target->size();
     uint64_t start = 0;
     uint64_t end = 0;
-    BlockContext block = {current, 0, sourceData, 0, m_PendingReferrer};
+    // Filled in place: a context built aside and copied in would be stored in halves and read back
+    // whole, a stalled store forward per block.
+    BlockContext& block = m_Blocks.emplace_back();
+    block.offset = current;
+    block.position = 0;
+    block.sourceData = sourceData;
+    block.size = 0;
+    block.referrerPosition = m_PendingReferrer;
     if (!RoundUp(current, alignment, start) || __builtin_add_overflow(start, size, &end) || end > SIZE_MAX / 2)
         SetError("Relocatable blob: a block of this size cannot be added");
     else
     {
         block.offset = start;
         block.size = size;
-        m_Target->resize(static_cast<size_t>(end));
+        // Padding and block zero-filled in one go, without a per-byte fill.
+        m_Target->resize_uninitialized(static_cast<size_t>(end));
+        memset(m_Target->data() + current, 0, static_cast<size_t>(end - current));
     }
-    m_Blocks.push_back(block);
-    m_PendingReferrer = kNoReferrer;
+    m_Top = &block;
+    m_PendingReferrer = kNoReferrerPosition;
     m_BeginNext = false;
 }
 
@@ -79,9 +90,10 @@ void RelocatableBlobWriter::EndBlock()
         return;
     }
     m_Blocks.pop_back();
+    m_Top = m_Blocks.empty() ? nullptr : &m_Blocks.back();
 }
 
-void RelocatableBlobWriter::AlignCurrentField(size_t alignment)
+void RelocatableBlobWriter::AlignCurrentFieldSlow(size_t alignment)
 {
     if (m_Blocks.empty())
     {
@@ -115,14 +127,14 @@ bool RelocatableBlobWriter::ReserveInBlock(size_t size, uint64_t& position)
     return fits;
 }
 
-void RelocatableBlobWriter::WriteValueBytes(const void* data, size_t size)
+void RelocatableBlobWriter::WriteValueBytesSlow(const void* data, size_t size)
 {
     uint64_t position = 0;
     if (ReserveInBlock(size, position))
         StoreBytes(m_Target->data() + position, data, size, m_Swap);
 }
 
-void RelocatableBlobWriter::WriteOffsetPointer(bool nonNull, BlobPointerRecord* record, size_t alignment)
+void RelocatableBlobWriter::WriteOffsetPointerSlow(bool nonNull, BlobPointerRecord* record, size_t alignment)
 {
     m_BeginNext = nonNull;
     uint64_t targetPosition = 0;
@@ -133,7 +145,7 @@ void RelocatableBlobWriter::WriteOffsetPointer(bool nonNull, BlobPointerRecord* 
     if (fits)
         WriteOffset(pointerPosition, nonNull ? static_cast<int64_t>(targetPosition - pointerPosition) : 0);
     // The pointee opens its block next; remember who points at it until then.
-    m_PendingReferrer = nonNull && fits ? pointerPosition : kNoReferrer;
+    m_PendingReferrer = nonNull && fits ? pointerPosition : kNoReferrerPosition;
     if (record != nullptr)
     {
         if (nonNull)
@@ -172,7 +184,7 @@ bool RelocatableBlobWriter::IsFinalRange(uint64_t begin, uint64_t end, uint64_t 
     {
         if (Overlaps(begin, end, block.offset + block.position, block.offset + block.size))
             return false;
-        if (block.referrerPosition != kNoReferrer &&
+        if (block.referrerPosition != kNoReferrerPosition &&
             Overlaps(begin, end, block.referrerPosition, block.referrerPosition + width))
             return false;
     }

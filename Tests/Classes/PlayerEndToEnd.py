@@ -3006,6 +3006,9 @@ def case_tutorial(args):
     errors = output.count("TarvoEngine.Debug:LogError")
     downloads = output.count("Device profiles: the download brought nothing")
     check(errors == downloads <= 1, "%d errors were logged" % errors, output)
+    # The game's informational lines come one line each; the reports above keep their stacks.
+    check("TarvoEngine.Debug:Log(Object)" not in output and "Device: screen 640x360\n" in output,
+          "an informational line carries a stack", output)
     check("has no AnimationSaver" not in output, "the first animation's target has no saver", output)
     # The further scenes: level1 the loader scene, level2 the front end holding the level loader with
     # the tutorial's entry; the build lists the three in that order.
@@ -3042,7 +3045,8 @@ def read_looks(path):
         return set(line.split()[0] for line in f if line.split()[2:] == ["look"])
 
 
-def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at=None, digests=None, on_line=None):
+def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at=None, digests=None, on_line=None,
+                  timeout=720):
     # The player on a data folder (None: the default data) replaying `replay` at 1/60 s a frame for
     # `frames` frames (`settings`: more environment); (pixels(n) -> (x, y) -> RGB with y from the top,
     # output), or (None, output) without EGL. The frames are written to the case's folder NAME (every
@@ -3054,7 +3058,7 @@ def replay_frames(args, folder, replay, frames, name, settings=None, every=1, at
     listed = ["--frame-digests", digests] if digests else []
     # A long replay (the tutorial's playthrough) takes minutes on a loaded machine, not the default one.
     code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
-                              str(frames), "--frames-out", out, *written, *listed, settings=settings, timeout=720,
+                              str(frames), "--frames-out", out, *written, *listed, settings=settings, timeout=timeout,
                               on_line=on_line)
     if not has_egl(output):
         return None, output
@@ -4223,6 +4227,200 @@ def case_cutscene_kit(args):
     band = lambda at: [(x, y) for y in range(0, 100) for x in range(320) if at(x, y)[1] > 60]
     check(band(frame(160)), "frame 160: no subtitle in the bottom 100 pixels", output)
     check(not band(frame(230)), "frame 230: the subtitle is still drawn", output)
+
+
+def case_cutscene_extras(args):
+    # The kit's camera before a capsule character walking at z 3 from x -3 to its mark at x 3 (the
+    # red cube, 2 high, its model): at frame 1 it stands at its start, by frame 239 on its mark. At
+    # 4 s the camera mount lends the camera to the blue box, which a cutscene moves from x -2 to 2
+    # (y 0.25, z -4) over 2 s, so the frames show the character from the riding box; at 5.5 s the
+    # camera is back under its mount and the view is the first one again. A message panel opens row
+    # by row on real time, and again while the game is paused; a toon-lit sphere shows the lighting
+    # ramp's bands. Two runs give the same frames.
+    data = generate(args, "cutscene-extras")
+    runs = []
+    for n in range(2):
+        frames = os.path.join(args.work, "extras-frames-%d" % n)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--frames", "480", "--frames-out",
+                                  frames, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        check(code == 0, "exit status %d" % code, output)
+        check("Exception" not in output and "Cutscene Character:" not in output, "a script failed", output)
+        runs.append(frames)
+    if not has_egl(output):
+        return
+    names = sorted(os.listdir(runs[0]))
+    check(len(names) == 480 and names == sorted(os.listdir(runs[1])), "the runs wrote other frames", output)
+    for name in names:
+        with open(os.path.join(runs[0], name), "rb") as a, open(os.path.join(runs[1], name), "rb") as b:
+            check(a.read() == b.read(), "%s differs between the runs" % name)
+    frame = frame_320x240(runs[0])
+
+    def red_centre(n, row):
+        at = frame(n)
+        red = [x for x in range(320) if at(x, row)[0] > 200 and at(x, row)[1] < 60]
+        check(red, "frame %d: no character on row %d" % (n, row), output)
+        return (red[0] + red[-1] + 1) / 2
+
+    walk_z, height = 3.0, 0.25
+    # At its start the box hides the character's left part: its right side (x -2.5) is the mark.
+    px, row = project((-2.5, height, walk_z), camera_z=-10.0)
+    at = frame(1)
+    right = max(x for x in range(320) if at(x, row)[0] > 200 and at(x, row)[1] < 60)
+    check(abs(right + 1 - px) <= 3, "frame 1: the character's right side is at x = %d, not %d" % (right + 1, px), output)
+    px, row = project((3.0, height, walk_z), camera_z=-10.0)
+    centre = red_centre(239, row)
+    check(abs(centre - px) <= 4, "frame 239: the character is at x = %.1f, not %d" % (centre, px), output)
+    # Given back: the mount's view again (the box, now at x 2, hides the character's right part).
+    left = lambda n: min(x for x in range(320) if frame(n)(x, row)[0] > 200 and frame(n)(x, row)[1] < 60)
+    check(left(400) == left(239), "frame 400: the camera is not back under its mount", output)
+    # From the box: at 5 s (frame 300) it is half-way, at x 0; at 5.4 s (frame 324) at x 0.8.
+    for n, box_x in ((300, 0.0), (324, 0.8)):
+        px, row = project((3.0 - box_x, 0.0, walk_z), camera_z=-4.0)
+        centre = red_centre(n, row)
+        check(abs(centre - px) <= 6, "frame %d: from the box the character is at x = %.1f, not %d" % (n, centre, px),
+              output)
+        # Seven units away instead of thirteen: a unit is about 30 pixels wide, not 16.
+        at = frame(n)
+        red = [x for x in range(320) if at(x, row)[0] > 200 and at(x, row)[1] < 60]
+        check(red[-1] + 1 - red[0] >= 26, "frame %d: the character is %d pixels wide, not the box's view" %
+              (n, red[-1] + 1 - red[0]), output)
+    at = frame(300)
+    check(not [(x, y) for y in range(0, 240, 4) for x in range(0, 320, 4) if at(x, y)[2] > 150 and at(x, y)[0] < 80],
+          "frame 300: the box itself is drawn in the ride's view", output)
+    # The message panel (white, 200 x 100 centred at (160, 60), one unit a pixel) opens from its top
+    # row downwards over 1 s of real time after 0.5 s: nothing shown while waiting, a growing band of
+    # whole rows while opening, every row once open.
+    def white_rows(n):
+        at = frame(n)
+        rows = [y for y in range(240) if min(at(160, y)) > 240]
+        check(rows == list(range(rows[0], rows[-1] + 1)) if rows else True, "frame %d: the rows shown have gaps" % n)
+        return rows
+    check(not white_rows(30), "frame 30: the panel shows before its delay has passed", output)
+    shown = [len(white_rows(n)) for n in (45, 60, 75)]
+    check(0 < shown[0] < shown[1] < shown[2] < 100, "the panel does not open row by row: %r" % shown, output)
+    for n in (45, 60, 75):
+        check(white_rows(n)[-1] == 109, "frame %d: the opening does not start at the content's top" % n, output)
+    check(white_rows(100) == list(range(10, 110)), "frame 100: the panel is not fully open", output)
+    # At frame 372 the check pauses the game (time scale 0) and restarts the reveal: the scene stands
+    # still, and the panel opens again on real time alone.
+    check(not white_rows(392), "frame 392: the restarted panel shows before its delay has passed", output)
+    again = [len(white_rows(n)) for n in (417, 432, 447)]
+    check(0 < again[0] < again[1] < again[2] < 100, "the paused panel does not open row by row: %r" % again, output)
+    check(white_rows(472) == list(range(10, 110)), "frame 472: the paused panel is not fully open", output)
+    still = lambda n: [frame(n)(x, y) for y in range(120, 240, 3) for x in range(0, 320, 3)]
+    check(still(380) == still(470), "the scene above the panel moved while the game was paused", output)
+    # The toon-lit sphere (radius 1 at (-4, 2.5, 0)) shows the ramp's bands where its lighting term
+    # u = 0.5 + 0.5 N.L (L towards (1, 0.5, 0), across the view) puts them: the default ramp's colour at (u, 0.5) is
+    # the shadow colour lerped to the terminator's and then the lit colour's by 2u and 2u - 1.
+    shadow, terminator, lit = (44, 54, 57), (86, 91, 108), (188, 158, 118)
+    mix = lambda a, b, t: tuple(x + (y - x) * t for x, y in zip(a, b))
+    clamp = lambda t: min(1.0, max(0.0, t))
+    ramp = lambda u: mix(shadow, mix(terminator, lit, clamp(2 * u - 1)), clamp(2 * u))
+    light = [c / math.sqrt(1 + 0.25) for c in (1.0, 0.5, 0.0)]
+    centre, half = (-4.0, 2.5, 10.0), math.tan(math.radians(30))
+    at, checked, worst, bands = frame(10), 0, 0, []
+    for py in range(140, 210, 3):
+        for px in range(40, 120, 3):
+            d = ((2 * (px + 0.5) / 320 - 1) * half * 4 / 3, (2 * (py + 0.5) / 240 - 1) * half, 1.0)
+            # The ray from the camera (the origin, the sphere's centre relative to it) meets the sphere.
+            b = sum(x * y for x, y in zip(d, centre))
+            dd = sum(x * x for x in d)
+            disc = b * b - dd * (sum(x * x for x in centre) - 1.0)
+            if disc <= 0.3 * dd:  # only well inside the outline, where the mesh's facets matter little
+                continue
+            k = (b - math.sqrt(disc)) / dd
+            normal = [x * k - c for x, c in zip(d, centre)]
+            u = 0.5 + 0.5 * sum(n * l for n, l in zip(normal, light))
+            bands.append(u)
+            error = max(abs(a - e) for a, e in zip(at(px, py), ramp(u)))
+            worst = max(worst, error)
+            checked += 1
+    check(checked > 100 and min(bands) < 0.45 and max(bands) > 0.9,
+          "only %d of the sphere's pixels were checked (u %r)" % (checked, (min(bands), max(bands))), output)
+    check(worst <= 14, "the sphere's shading is %d levels off the ramp's" % worst, output)
+
+
+def case_cutscene_extras_broken(args):
+    # Bad scene data: a character without a capsule, a lighting ramp of size 0 and a panel reveal whose
+    # duration is not a number. The run lasts its 120 frames, exits 0 and reports each problem once.
+    code, output = run_player(args, generate_preset(args, "cutscene-extras", "broken"), "--fixed-frame-time", "1/60",
+                              "--frames", "120", settings={"TARVO_SCREEN_SIZE": "320x240"})
+    check(code == 0, "exit status %d" % code, output)
+    check("tarvo-player: ran 120 frames\n" in output, "the run did not last 120 frames", output)
+    for text in ("Cutscene Character: a Rigidbody, a CapsuleCollider and an Animation in the children are needed; "
+                 "it stays idle on Extras.NoCapsule",
+                 "Lighting Ramp Texture: the previous texture is kept, the size must be 1 to 4096 texels a side, "
+                 "not 0 x 128 on Extras.Director",
+                 "Panel Reveal: a duration that is not a number above 0 opens at once on Extras.Director"):
+        check(output.count(text) == 1, "'%s' reported %d times" % (text, output.count(text)), output)
+    check("nan" not in output.lower().replace("nanos", ""), "a value that is not a number was logged", output)
+
+def case_cutscene_extras_save(args):
+    # The camera's culling-mask saver through the save manager, driven by replay messages. The first
+    # run hides the Water layer (the mask the save keeps), saves, then hides Default, so its last
+    # frame shows none of the scene; the slot file holds the saver's record with the saved mask. A
+    # second run on that home hides Default first, then loads the save: the mask is the saved one
+    # again and the scene is drawn.
+    home = os.path.join(args.work, "extras-save-home")
+    shutil.rmtree(home, ignore_errors=True)
+    settings = {"XDG_DATA_HOME": home, "TARVO_SCREEN_SIZE": "320x240"}
+    data = generate(args, "cutscene-extras-save")
+    default_mask = ~(1 << 5)  # the kit camera's mask: every layer but the message panel's
+    saved, hidden = default_mask & ~(1 << 4), default_mask & ~(1 << 4) & ~1
+    mask_line = "cutscene extras check: culling mask %d\n"
+    save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+
+    def run(name, lines):
+        replay = write_replay(args, "extras-save-%s.txt" % name, lines)
+        frames = os.path.join(args.work, "extras-save-frames-" + name)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, data, "--fixed-frame-time", "1/60", "--frames", "40", "--touches", replay,
+                                  "--frames-out", frames, "--frames-at", "40", settings=settings)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("tarvo-player: ran 40 frames\n" in output, "%s: the run did not last 40 frames" % name, output)
+        check("Exception" not in output and "SendMessage:" not in output and "cannot read save file" not in output,
+              "%s: a script or message failed" % name, output)
+        return output, frames
+
+    output, frames = run("saved", "3 message Extras.Director HideLayer Water\n"
+                                  "4 message Extras.Saves CollectSaveables\n"
+                                  "5 message Extras.Saves RequestSave -1\n"
+                                  "6 message Extras.Saves Tick\n"
+                                  "8 message Extras.Director HideLayer Default\n")
+    masks = [int(m) for m in re.findall(r"cutscene extras check: culling mask (-?\d+)\n", output)]
+    check(masks == [saved, hidden], "the first run's masks are %r, not %r" % (masks, [saved, hidden]), output)
+    check(output.count("SaveManager: saving slot -1") == 1, "not exactly one save", output)
+    check(output.index(mask_line % saved) < output.index("SaveManager: saving slot -1") <
+          output.index(mask_line % hidden), "the save is not between the two changes", output)
+    check(os.path.isfile(save), "no save file at %s" % save, output)
+    with open(save, "rb") as f:
+        content = lzf_decompress(f.read())
+    offset = struct.unpack("<4i", content[:16])[3]
+    state = content[offset:].decode("utf-8")
+    check("<cullingMask>%d</cullingMask>" % saved in state and "CameraCullingMaskSaver" in state,
+          "the saver's record with mask %d is not saved" % saved, state)
+    first = frames
+
+    output, frames = run("loaded", "3 message Extras.Director HideLayer Default\n"
+                                   "4 message Extras.Saves CollectSaveables\n"
+                                   "5 message Extras.Saves LoadCurrentLevelState\n"
+                                   "6 message Extras.Director LogCullingMask\n")
+    masks = [int(m) for m in re.findall(r"cutscene extras check: culling mask (-?\d+)\n", output)]
+    check(masks == [default_mask & ~1, saved], "the second run's masks are %r, not %r" %
+          (masks, [default_mask & ~1, saved]), output)
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
+          output)
+    if not has_egl(output):
+        return
+    # The red character (on Default) is not drawn with Default hidden, and drawn once the mask is back.
+    def red(folder):
+        at = frame_320x240(folder)(40)
+        return sum(1 for y in range(0, 240, 2) for x in range(0, 320, 2) if at(x, y)[0] > 200 and at(x, y)[1] < 60)
+    check(red(first) == 0, "the first run's last frame shows the hidden layer", output)
+    check(red(frames) > 20, "the second run's last frame does not show the restored layer", output)
+    shutil.rmtree(first, ignore_errors=True)
+    shutil.rmtree(frames, ignore_errors=True)
 
 
 def case_impostors(args):
@@ -8352,6 +8550,8 @@ GAME_BUTTON = (76, 76, 89)  # a control's box
 # The tutorial's checkpoints in the order a new game's playthrough reaches them (the default data's
 # sixth comes from its level's first start, before the campaign's load: a new game has none).
 GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
+# The game's level list: the tutorial, then the Lab (the last level built).
+GAME_LAB_LEVEL = 1
 
 
 def game_saves(home):
@@ -8365,19 +8565,19 @@ def game_saves(home):
     return result
 
 
-def game_slot_finished(record):
-    # The slot as the campaign leaves it after its last level: the typed name, the level reached,
-    # none in progress, no checkpoint.
-    return (all(field in record for field in ("<name>Ada</name>", "<furthestLevel>0</furthestLevel>",
-                                               "<currentLevel>-1</currentLevel>")) and
+def game_slot_finished(record, furthest=GAME_LAB_LEVEL, current=-1):
+    # The slot as the campaign leaves it after a level: the typed name, the furthest level reached,
+    # the level to play next (-1 after the last: none), no checkpoint.
+    return (all(field in record for field in ("<name>Ada</name>", "<furthestLevel>%d</furthestLevel>" % furthest,
+                                               "<currentLevel>%d</currentLevel>" % current)) and
             not re.search(r"<checkpoints>\s*<int>", record))
 
 
 def case_game_continue(args):
     # The game stopped after a checkpoint of the tutorial, then played again from its title on that
     # home by game-continue.touches: the slot chosen, "continue" on the game screen; the tutorial
-    # resumes there, passes the checkpoints after it, ends, and the level-end screen's "next" brings
-    # the front end back with the slot finished. Compared by the log and the slot, not pixels.
+    # resumes there, passes the checkpoints after it, ends, and the level-end screen's "menu" brings
+    # the front end back with the slot at the Lab. Compared by the log and the slot, not pixels.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     continued = read_moments(os.path.join(folder, "game-continue.moments"))
@@ -8406,7 +8606,7 @@ def case_game_continue(args):
     check(output.count("GameController: the level ends") == 1, "the continued level did not end once", output)
     check("Exception" not in output, "a script failed", output)
     record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
-    check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
+    check(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the continued slot is not at the Lab", record)
 
 
 def case_game_moves(args):
@@ -8439,12 +8639,12 @@ def case_game_moves(args):
     check("<name>Ada</name>" in record and "<currentLevel>0</currentLevel>" in record, "the slot made", record)
 
 
-def game_slot_bytes(version, truncated=False):
-    # A slot file of one record in the given format version, packed as literal LZF runs; cut short
-    # in its packed stream when asked.
+def game_slot_bytes(version, truncated=False, level_state=b""):
+    # A slot file of one record in the given format version (and the level state's bytes given),
+    # packed as literal LZF runs; cut short in its packed stream when asked.
     record = (b'<?xml version="1.0" encoding="utf-8"?>\n<SlotRecord><name>Kept</name>'
               b'<furthestLevel>0</furthestLevel><currentLevel>0</currentLevel></SlotRecord>')
-    content = struct.pack("<4i", version, len(record), 0, 16 + len(record)) + record
+    content = struct.pack("<4i", version, len(record), len(level_state), 16 + len(record)) + record + level_state
     packed = b"".join(bytes([len(content[i:i + 32]) - 1]) + content[i:i + 32] for i in range(0, len(content), 32))
     return packed[:len(packed) // 2] if truncated else packed
 
@@ -8473,11 +8673,13 @@ def case_game_bad_slots(args):
         check(code == 0, "%s: exit status %d" % (name, code), output)
         if not has_egl(output):
             return
-        # The cut file is set aside at its first read; a newer game's file stays where it is and is
-        # warned about at each read of every slot (each show of the slot screen).
+        # The cut file is set aside at its first read; a newer game's file stays where it is, read
+        # again at each read of every slot (each show of the slot screen), and is warned about once.
         warned = re.findall(r"SaveManager: cannot read save file '[^']*slot1\.save'", output)
-        reads = output.count("GameProgress: loading all slots") if name == "newer" else 1
-        check(len(warned) == reads, "%s: %d warnings name the slot's file" % (name, len(warned)), output)
+        check(len(warned) == 1, "%s: %d warnings name the slot's file" % (name, len(warned)), output)
+        if name == "newer":
+            check(output.count("GameProgress: loading all slots") > 1 and
+                  "slot1.save' still cannot be read" in output, "newer: the slots were read once", output)
         kept = [n for n in os.listdir(documents) if n.startswith("slot1.save")]
         check(len(kept) == 1, "%s: the second slot's files: %r" % (name, kept), output)
         with open(os.path.join(documents, kept[0]), "rb") as f:
@@ -8488,12 +8690,134 @@ def case_game_bad_slots(args):
         check("<name>Ada</name>" in record, "%s: the new slot" % name, record)
 
 
+def case_game_unreadable_level_state(args):
+    # Slot 0 in the tutorial, its level state bytes that are no level state, continued from the
+    # front end by game-continue.touches: one warning naming the file, the tutorial loaded and then
+    # loaded again from its beginning (the slot's file rewritten without the state, still in the
+    # tutorial), no stuck screen: its opening plays and its first checkpoints are reached.
+    folder = generated(args, "game")
+    continued = read_moments(os.path.join(folder, "game-continue.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    os.makedirs(documents)
+    with open(os.path.join(documents, "slot0.save"), "wb") as f:
+        f.write(game_slot_bytes(2, level_state=b"<LevelStateDocument><states><not closed"))
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "game-continue.touches"), "--frames",
+                              str(continued["continue-settled"] + 900), settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "exit status %d" % code, output)
+    if not has_egl(output):
+        return
+    warned = re.findall(r"SaveManager: cannot read save file '[^']*slot0\.save'", output)
+    check(len(warned) == 1, "%d warnings name the slot's file" % len(warned), output)
+    check("LevelLoader: the slot's level state cannot be read; the level starts again" in output,
+          "the level did not start again", output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Tutorial", "Tutorial"], "the loads: %r" % loads, output)
+    check("Exception" not in output, "a script failed", output)
+    record, state = read_slot_file(os.path.join(documents, "slot0.save"))
+    check("<name>Kept</name>" in record and "<currentLevel>0</currentLevel>" in record and "not closed" not in state,
+          "the slot's file after the restart", record + state)
+
+
+def case_game_bad_front_end(args):
+    # Bad front-end data, each played by game-moves.touches: (1) the options place without its
+    # screen: the options tap is warned about once and the game screen stays, usable (the options'
+    # back tap, which has nothing to close, left out), and New Game starts the tutorial; (2) the level
+    # list's first level a scene the build does not hold: New Game logs that level once and brings
+    # the front end back, the new slot kept and no other file made.
+    for variant in ("game-missing-screen", "game-missing-level"):
+        folder = generated(args, variant)
+        moments = read_moments(os.path.join(folder, "game-moves.moments"))
+        with open(os.path.join(folder, "game-moves.touches")) as f:
+            lines = f.read().splitlines(True)
+        replay = os.path.join(folder, "game-moves.touches")
+        if variant == "game-missing-screen":
+            options = min(int(line.split()[0]) for line in lines if line.endswith(" 320.0 250.0\n"))
+            lines = [line for line in lines if not (line.endswith(" 320.0 300.0\n") and int(line.split()[0]) > options)]
+            replay = os.path.join(args.work, variant + ".touches")
+            with open(replay, "w") as f:
+                f.write("".join(lines))
+        home = os.path.join(args.work, variant)
+        shutil.rmtree(home, ignore_errors=True)
+        last = moments["tutorial-first"] + 300
+        read = {moments["options"] - 1, last}
+        pixels, output = replay_frames(args, folder, replay, last, variant + "-frames",
+                                       settings={"XDG_DATA_HOME": home}, at=read)
+        if pixels is None:
+            return
+        loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+        if variant == "game-missing-screen":
+            warned = output.count("MainMenu: no PanelGroupAlpha on screen 10; the menu stays on its screen")
+            check(warned == 1, "%s: %d warnings name the missing place" % (variant, warned), output)
+            for y in (200, 250, 300):
+                check(near(pixels(moments["options"] - 1)(200, y), GAME_BUTTON),
+                      "%s: the game screen did not stay (at y %d)" % (variant, y), output)
+            check(loads == ["Tutorial"], "%s: the loads: %r" % (variant, loads), output)
+        else:
+            failed = output.count('Level "Nowhere" cannot be loaded: the build has no scene "Nowhere"')
+            check(failed == 1, "%s: the missing scene logged %d times" % (variant, failed), output)
+            check(loads == ["FrontEnd"], "%s: the loads: %r" % (variant, loads), output)
+            at = pixels(last)
+            check(near(at(20, 20), GAME_FRONT_END) and
+                  any(near(at(200, y), GAME_BUTTON) for y in (100, 160, 200, 220, 250, 300)),
+                  "%s: the front end is not shown again" % variant, output)
+        saves = game_saves(home)
+        check(sorted(saves) == ["slot0.save"], "%s: the save folder holds %r" % (variant, sorted(saves)), output)
+        record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+        check("<name>Ada</name>" in record, "%s: the new slot" % variant, record)
+
+
+def case_game_continue_lab(args):
+    # The game stopped in the Lab after its first corner (game.touches to the moment lab-power:end),
+    # then played again from its title on that home by game-continue-next.touches: the slot chosen,
+    # "continue" on the game screen; the Lab comes back with the corner's checkpoints, its other
+    # corners are played by touch to the hub's end, and its level-end screen's "next" brings the front
+    # end back with the campaign finished. Compared by the log and the slot, not pixels.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    continued = read_moments(os.path.join(folder, "game-continue-next.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, first = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                             os.path.join(folder, "game.touches"), "--frames", str(moments["lab-power:end"] + 10),
+                             settings={"XDG_DATA_HOME": home}, timeout=720)
+    check(code == 0, "the stopped run: exit status %d" % code, first)
+    if not has_egl(first):
+        return
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", first)[len(GAME_TUTORIAL_CHECKPOINTS):]
+    check(passed and all(c.startswith("LabPower.") for c in passed), "the stopped run's Lab checkpoints: %r" % passed,
+          first)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check("<currentLevel>%d</currentLevel>" % GAME_LAB_LEVEL in record, "the stopped run's slot is not in the Lab",
+          record)
+    replay = os.path.join(folder, "game-continue-next.touches")
+    with open(replay) as f:
+        check(set(line.split()[1] for line in f) <= {"touch"}, "the continued replay holds more than touches")
+    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+                              str(continued["front-end-again"] + 1), settings={"XDG_DATA_HOME": home}, timeout=720)
+    check(code == 0, "the continued run: exit status %d" % code, output)
+    later = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(later and not set(later) & set(passed) and later[-1].startswith("Hub."),
+          "the continued run's checkpoints after %r: %r" % (passed, later), output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Lab", "FrontEnd"], "the continued run's loads: %r" % loads, output)
+    check(output.count("GameController: the level ends") == 1, "the continued level did not end once", output)
+    check("Exception" not in output, "a script failed", output)
+    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
+
+
 def case_game(args):
     # The game from its title by touches and typed text alone (game.touches, no control line): the
     # title (its red camera), the front end's save slots, the first slot's name typed on the keyboard
     # and done, the game screen with the name, "new game", the whole tutorial, its level-end screen's
-    # "next", and past the last level the front end's game screen again, now offering the levels.
-    # Two runs on homes of their own: every frame's digest and the slot files alike.
+    # "next", the whole Lab (its eyepiece by the HUD's button), its level-end screen's "next", and
+    # past the last level the front end's game screen again, now offering the levels. Two runs side
+    # by side on homes of their own: every frame's digest and the slot files alike.
+    import threading
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     touches = os.path.join(folder, "game.touches")
@@ -8501,19 +8825,37 @@ def case_game(args):
         commands = set(line.split()[1] for line in f)
     check(commands <= {"touch", "text", "done"}, "the replay holds control lines: %r" % sorted(commands))
     frames = moments["front-end-again"] + 1
-    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] + 1, moments["front-end-again"]}
+    # Each level-end screen before its "next" is tapped: the tutorial's a little before; the Lab's
+    # every fifth frame of the wait before its tap (the player's frames in the Lab's later corners
+    # fall behind the table's count, so its moments' frames come late).
+    lab_end = list(range(moments["next-level-end"] - 150, moments["next-level-end"], 5))
+    read = {1, moments["slots"], moments["game-screen"], moments["level-end"] - 10, moments["front-end-again"]}
+    read.update(lab_end)
     homes = [os.path.join(args.work, name) for name in ("first-home", "second-home")]
-    runs = []
-    for i, home in enumerate(homes):
-        shutil.rmtree(home, ignore_errors=True)
-        listed = os.path.join(args.work, "game-%d.digests" % i)
-        pixels, output = replay_frames(args, folder, touches, frames, "game-frames-%d" % i,
-                                       settings={"XDG_DATA_HOME": home}, at=read if i == 0 else {1},
-                                       digests=listed)
-        if pixels is None:
-            return
-        runs.append((pixels, output, read_frame_digests(listed, frames, output)))
+    runs = [None, None]
+
+    def play(i):
+        try:
+            shutil.rmtree(homes[i], ignore_errors=True)
+            listed = os.path.join(args.work, "game-%d.digests" % i)
+            # Both levels' whole playthroughs, every frame's digest: minutes on a loaded machine.
+            pixels, output = replay_frames(args, folder, touches, frames, "game-frames-%d" % i,
+                                           settings={"XDG_DATA_HOME": homes[i]}, at=read if i == 0 else {1},
+                                           digests=listed, timeout=1400)
+            runs[i] = (pixels, output, read_frame_digests(listed, frames, output) if pixels else None)
+        except Exception as failure:  # raised below, a player's time-out among them
+            runs[i] = failure
+    threads = [threading.Thread(target=play, args=(i,)) for i in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for run in runs:
+        if isinstance(run, Exception):
+            raise run
     pixels, output, digests = runs[0]
+    if pixels is None:
+        return
     check(near(pixels(1)(320, 180), (204, 26, 26)), "frame 1 is not the title: %r" % (pixels(1)(320, 180),), output)
     for moment, boxes in (("slots", [(200, 100), (200, 160), (200, 220)]),
                           ("game-screen", [(200, 200), (200, 250), (200, 300)]),
@@ -8525,14 +8867,20 @@ def case_game(args):
     # Before the tutorial "new game" stands right above the options; after it the levels item comes
     # between them.
     check(near(pixels(moments["game-screen"])(200, 150), GAME_FRONT_END), "the levels show before a level", output)
-    end = pixels(moments["level-end"] + 1)
-    check(near(end(320, 240), (255, 255, 255), 8) or near(end(312, 240), (255, 255, 255), 8),
-          "the level-end screen's next button is not drawn", output)
-    check(re.findall(r"GameProgress: checkpoint (\S+)\n", output) == GAME_TUTORIAL_CHECKPOINTS,
-          "the tutorial's checkpoints", output)
+    for moment, frames in (("level-end", [moments["level-end"] - 10]), ("next-level-end", lab_end)):
+        check(any(near(pixels(n)(320, 240), (255, 255, 255), 8) or near(pixels(n)(312, 240), (255, 255, 255), 8)
+                  for n in frames), "%s: the level-end screen's next button is not drawn" % moment, output)
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    tutorial = len(GAME_TUTORIAL_CHECKPOINTS)
+    check(passed[:tutorial] == GAME_TUTORIAL_CHECKPOINTS, "the tutorial's checkpoints", output)
+    # The Lab's from its first corner to the hub's, which ends it, the same in both runs.
+    lab = passed[tutorial:]
+    check(lab and lab[0].startswith("LabPower.") and lab[-1].startswith("Hub.") and
+          re.findall(r"GameProgress: checkpoint (\S+)\n", runs[1][1]) == passed, "the Lab's checkpoints: %r" % lab,
+          output)
     loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
-    check(loads == ["Tutorial", "FrontEnd"], "the loads: %r" % loads, output)
-    check(output.count("GameController: the level ends") == 1, "the level did not end once", output)
+    check(loads == ["Tutorial", "Lab", "FrontEnd"], "the loads: %r" % loads, output)
+    check(output.count("GameController: the level ends") == 2, "the levels did not end once each", output)
     check("Exception" not in output and not MISSING_SCRIPT.search(output), "a script failed", output)
     errors = output.count("TarvoEngine.Debug:LogError")
     check(errors == output.count("Device profiles: the download brought nothing") <= 1,
@@ -8546,6 +8894,503 @@ def case_game(args):
     differing = [n for n in sorted(digests) if digests[n] != second.get(n)]
     check(not differing, "%d frames differ between two runs, the first %r" % (len(differing), differing[:1]), output)
 
+
+# The Seance desk (variant seance-desk, objects named from Game/Graphs/Seance/SeanceData.def) at 1/60 s
+# a frame: "Begin" by the graph-input driver's message line (checkpoint 1), the solved item 14 ("Inked")
+# dropped on the fifth receiver in the wrong state (it stays), then taken by the third (its sound, the
+# receiver off), the board's second word typed first (out of order:
+# the camera to the board, its lettering step, 17), the gate's three pieces hidden in the order of its
+# flags 2, 10, 17 (the three cutscenes: 3, 6 and 9), a locked piece touched (the not-yet text), the
+# solved item 16 (the locked pieces off, the fourth cutscene half a second later: 4), the switches brought into play (14) and thrown one
+# by one to the right combination (15), the solved item 8 taken (11) and on the second receiver (its
+# mechanism), the solved item 4 taken (12) and on the fourth receiver (13 and "End").
+SEANCE_DESK_CHECKPOINTS = ["SeanceDesk.Step01", "SeanceDesk.Step17", "SeanceDesk.Step03", "SeanceDesk.Step06",
+                           "SeanceDesk.Step09", "SeanceDesk.Step04", "SeanceDesk.Step14", "SeanceDesk.Step15",
+                           "SeanceDesk.Step11", "SeanceDesk.Step12", "SeanceDesk.Step13"]
+# The checkpoints before the continued run's point (just after the combination).
+SEANCE_DESK_BEFORE_CONTINUE = 8
+SEANCE_DESK_HOST = "Seance.Desk.Graph"
+SEANCE_DESK_FLAGS = ["PickupCutsceneDone", "Item17Hidden", "Item2Hidden", "Item10Hidden", "CombinationTaken",
+                     "WatchedFace1Seen", "WatchedFace2Seen", "Item12Solved"]
+
+
+def seance_desk_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
+    # One run of the desk at 1/60 s frames (lab_clean_run's checks): no input block held at a named
+    # moment; the checkpoints reached, the times "End" was raised and the output.
+    output = lab_clean_run(args, folder, name, touches, frames, home, "1/60", frames_out,
+                           ["--frames-every", str(LAB_COMPARED_EVERY)], fresh, 600)
+    with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
+        named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames]
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    check(sorted(blocks) == sorted(named) and not any(blocks.values()),
+          "%s: the input blocks at the moments are %r" % (name, blocks), output)
+    ends = len(re.findall(r"GraphInputCheck: %s raised End at frame \d+\n" % re.escape(SEANCE_DESK_HOST), output))
+    return re.findall(r"GameProgress: checkpoint (\S+)\n", output), ends, output
+
+
+def seance_desk_flags(home):
+    # Slot 0's checkpoints and the desk's eight flags as its host's saver keeps them.
+    ids, records = lab_kinet_slot(home)
+    saved = records.get((SEANCE_DESK_HOST, "GraphStateSaver"), "")
+    return ids, dict(re.findall(r"<path>\(graph\)</path><name>(\w+)</name><value>(\w+)</value>", saved)), records
+
+
+def seance_desk_expected_flags(taken):
+    # The gate's three flags set, the fourth cutscene's and the hint-set gate's not; the guard when taken.
+    gate = ("Item2Hidden", "Item10Hidden", "Item17Hidden")
+    return dict((f, "true" if f in gate or (f == "CombinationTaken" and taken) else "false")
+                for f in SEANCE_DESK_FLAGS)
+
+
+def case_seance_desk(args):
+    # The desk generated twice to the same bytes and played twice by its replay to "End": the
+    # checkpoints in order, "End" once, no error, no input block at a moment; the same SHA-1 every
+    # frame written (one in LAB_COMPARED_EVERY) and the same save folders; slot 0 holds the checkpoints,
+    # the gate's three flags and the combination's guard (and no other flag), the item the third
+    # receiver took carried again, the third and fourth receivers off, the fifth (the wrong state's) on.
+    folder = generations_alike(args, "seance-desk")
+    moments = read_moments(os.path.join(folder, "seance-desk.moments"))
+    frames = moments["end"] + 5
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-%d" % n)
+        out = os.path.join(args.work, "frames-%d" % n)
+        reached, ends, output = seance_desk_run(args, folder, "run %d" % n, "seance-desk.touches", frames, home, out)
+        check(reached == SEANCE_DESK_CHECKPOINTS, "run %d: the checkpoints reached: %r" % (n, reached), output)
+        check(ends == 1, "run %d: \"End\" was raised %d times" % (n, ends), output)
+        runs.append((home, out))
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], (frames - 1) // LAB_COMPARED_EVERY + 1)
+    ids, flags, records = seance_desk_flags(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
+    check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
+    check("Seance.Desk.SolvedItem14" in records.get(("Game Controller", "InventoryManager"), ""),
+          "the item the third receiver took is not carried again (the gate gives it back)", repr(records))
+    for receiver, state in (("Receiver3", 0), ("Receiver5", 2)):
+        check("<State>%d</State>" % state in records.get(("Seance.Desk." + receiver, "PuzzleItemReceiveInventory"), ""),
+              "the %s is not saved in state %d" % (receiver, state), repr(records))
+    check("<State>0</State>" in records.get(("Seance.Desk.Receiver4", "PuzzleItemReceiveInventory"), ""),
+          "the fourth receiver is not saved locked", repr(records))
+
+
+def case_seance_desk_continue(args):
+    # The replay to just after the combination, then slot 0 continued twice by
+    # seance-desk-continue.touches: the save read back, no second combination chain (its checkpoint
+    # not saved again), the guard as saved, the rest of the checkpoints in order and "End" once; both
+    # continued runs give the same SHA-1 every frame written and the same save folders.
+    folder = generate(args, "seance-desk")
+    moments = read_moments(os.path.join(folder, "seance-desk.moments"))
+    later = read_moments(os.path.join(folder, "seance-desk-continue.moments"))
+    home = os.path.join(args.work, "home")
+    reached, _, output = seance_desk_run(args, folder, "to the combination", "seance-desk.touches",
+                                         moments["combination"] + 2, home)
+    check(reached == SEANCE_DESK_CHECKPOINTS[:SEANCE_DESK_BEFORE_CONTINUE],
+          "to the combination: the checkpoints reached: %r" % reached, output)
+    ids, flags, _ = seance_desk_flags(home)
+    check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
+    runs = []
+    for n in range(2):
+        again = os.path.join(args.work, "home-%d" % n)
+        out = os.path.join(args.work, "frames-%d" % n)
+        shutil.rmtree(again, ignore_errors=True)
+        shutil.copytree(home, again)
+        reached, ends, output = seance_desk_run(args, folder, "continued %d" % n, "seance-desk-continue.touches",
+                                                later["end"] + 5, again, out, fresh=False)
+        save = os.path.join(again, "tarvo3d", "Documents", "slot0.save")
+        check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
+              output)
+        check(reached == SEANCE_DESK_CHECKPOINTS[SEANCE_DESK_BEFORE_CONTINUE:],
+              "continued %d reached %r" % (n, reached), output)
+        check(ends == 1, "continued %d: \"End\" was raised %d times" % (n, ends), output)
+        runs.append((again, out))
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs])
+    ids, flags, _ = seance_desk_flags(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
+    check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
+
+
+def case_seance_desk_broken(args):
+    # Bad scene data played by the whole replay (seance-desk-broken: switch 6 named otherwise, the riddle
+    # board without its typewriter, which stands on an object of its own): the combination's first test
+    # finds no switch and warns once naming its node, so the combination is never taken; the word typed
+    # out of order is heard by no graph; the second-line read finds no typewriter, warns once naming the
+    # board and goes on with its cached flag to checkpoint 14; every other checkpoint and "End" follow;
+    # no crash, no error.
+    folder = generate(args, "seance-desk-broken")
+    moments = read_moments(os.path.join(folder, "seance-desk.moments"))
+    home = os.path.join(args.work, "home")
+    reached, ends, output = seance_desk_run(args, folder, "broken", "seance-desk.touches", moments["end"] + 5, home)
+    check(output.count("Compare Switch State: no switch object for switchSide1\n") == 1,
+          "the missing switch was not warned about once", output)
+    check(output.count(skipped_step_warning("Seance.Desk.RiddleBoard", "PuzzleItemTypewriter")) == 1,
+          "the board's read was not warned about once", output)
+    expected = [c for c in SEANCE_DESK_CHECKPOINTS if c not in ("SeanceDesk.Step15", "SeanceDesk.Step17")]
+    check(reached == expected, "the broken desk reached %r" % reached, output)
+    check(ends == 1, "\"End\" was raised %d times" % ends, output)
+    _, flags, _ = seance_desk_flags(home)
+    check(flags == seance_desk_expected_flags(False), "slot 0 holds the flags %r" % flags)
+
+
+def prefs_random_literals():
+    # The check graph's literals (its log labels and keys).
+    graph = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Game", "Graphs", "Check",
+                         "PreferenceRandomCheck.graph")
+    with open(graph, encoding="utf-8") as f:
+        return dict(re.findall(r'^literal (\w+) "([^"]*)"', f.read(), re.M))
+
+
+def prefs_random_home(args, name, prefs_text=None):
+    # A home of the case's own, with a preferences file of the given text when there is one.
+    home = os.path.join(args.work, name)
+    shutil.rmtree(home, ignore_errors=True)
+    prefs = os.path.join(home, "tarvo3d", "Library", "Preferences")
+    os.makedirs(prefs)
+    if prefs_text is not None:
+        with open(os.path.join(prefs, "player.prefs"), "w") as f:
+            f.write(prefs_text)
+    return {"XDG_DATA_HOME": home}
+
+
+def red_centroid(path):
+    # The mean place of the red pixels in a frame (x right, y up from the bottom row), None without any.
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    xs = ys = count = 0
+    for y in range(height):
+        row = rows[height - 1 - y]
+        for x in range(width):
+            r, g, b = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+            if r > 200 and g < 60 and b < 60:
+                xs, ys, count = xs + x, ys + y, count + 1
+    return None if count == 0 else (xs / count, ys / count)
+
+
+def case_node_prefs_random(args):
+    # Two runs of the preference and random check on one home. The first finds no count (0), no
+    # stored Vector3 or Rect (each warns once and gives its default), stores the count + 1 and the
+    # two values and saves; the second reads count 1 and the values as they were written. Seeded
+    # with 7 both draw the same three numbers. The cube goes 2 units out and back (1 s each way,
+    # eased): the player's clock stands still in the first frame and moves by the nominal 0.02 s in
+    # the second, then by 1/60, so the outward pass reaches its end in update 61, the turn comes in
+    # update 62, the way back ends in update 121 and Finished comes in update 122 (frame 122), with
+    # the cube at its start. Frame 30 of both runs shows the cube at the same place, right of the
+    # middle where it starts.
+    literals = prefs_random_literals()
+    settings = prefs_random_home(args, "home")
+    folder = generate(args, "node-prefs-random")
+    runs = []
+    for run in (1, 2):
+        frames = os.path.join(args.work, "frames-%d" % run)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "150", "--screen-size",
+                                  "320x180", "--frames-out", frames, "--frames-at", "30,150", settings=settings)
+        check(code == 0, "run %d: exit status %d" % (run, code), output)
+        expect_good_run(output, 150)
+        check("Exception" not in output, "run %d: a chain failed" % run, output)
+        graph = re.findall(r"\[Graphs\] (.*)\n", output)
+        count = [int(line.split()[-1]) for line in graph if line.startswith(literals["CountLabel"] + " ")]
+        check(count == [run - 1], "run %d: the count logged is %s" % (run, count), output)
+        draws = [int(line.split()[-1]) for line in graph if line.startswith(literals["DrawLabel"] + " ")]
+        check(len(draws) == 3 and all(1 <= d <= 100 for d in draws), "run %d: the draws %s" % (run, draws), output)
+        stored = [line[len(literals[label]) + 1:] for label in ("VectorLabel", "RectLabel") for line in graph
+                  if line.startswith(literals[label] + " ")]
+        expected = (["0, 0, 0", "0, 0, 0, 0"] if run == 1 else ["1.5, -2, 0.25", "10, 20, 300, 40"])
+        check(stored == expected, "run %d: stored %s" % (run, stored), output)
+        warnings = [line for line in graph if line.startswith("Get Preference Key (")]
+        check(len(warnings) == (2 if run == 1 else 0), "run %d: the warnings %s" % (run, warnings), output)
+        finished = [re.fullmatch(re.escape(literals["FinishedLabel"]) + r" (.*) at frame (\d+)", line) for line in graph]
+        finished = [m for m in finished if m is not None]
+        check(len(finished) == 1, "run %d: Finished was logged %d times" % (run, len(finished)), output)
+        check(finished[0].group(1) == "0, 0, 0", "run %d: the cube ended at %s" % (run, finished[0].group(1)), output)
+        frame = int(finished[0].group(2))
+        check(abs(frame - 122) <= 1, "run %d: Finished at frame %d, not 122" % (run, frame), output)
+        places = [red_centroid(os.path.join(frames, "frame-%06d.png" % n)) for n in (30, 150)]
+        check(None not in places, "run %d: the cube is not drawn" % run, output)
+        check(abs(places[1][0] - 160) <= 1 and abs(places[1][1] - 90) <= 1,
+              "run %d: the cube is not back in the middle: %s" % (run, places[1]), output)
+        check(places[0][0] > places[1][0] + 5, "run %d: the cube did not move out: %s" % (run, places), output)
+        runs.append((draws, places[0]))
+        shutil.rmtree(frames, ignore_errors=True)
+    check(runs[0][0] == runs[1][0], "the seeded draws differ: %s and %s" % (runs[0][0], runs[1][0]))
+    check(runs[0][1] == runs[1][1], "frame 30 differs: the cube at %s and %s" % (runs[0][1], runs[1][1]))
+
+
+def case_node_prefs_random_bad(args):
+    # Bad preference data: a file cut short is one clear error, and the graph starts as on a fresh
+    # home (count 0, then the rest of its start); a stored Vector3 "a|b|c" fails its Get with the
+    # format failure, logged once for the start's chain, which ends there: the vector is never
+    # logged or written. Neither run crashes.
+    literals = prefs_random_literals()
+    folder = generate(args, "node-prefs-random")
+    whole = ('{"format":"tarvo-prefs","version":2,"values":[{"key":"%s","int":4},'
+             '{"key":"%s","string":"a|b|c"}]}\n' % (literals["CountKey"], literals["VectorKey"]))
+    for name, text in (("cut", whole[:40]), ("letters", whole)):
+        settings = prefs_random_home(args, name, text)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "10", settings=settings)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        expect_good_run(output, 10)
+        graph = re.findall(r"\[Graphs\] (.*)\n", output)
+        if name == "cut":
+            check(output.count("is damaged") == 1, "the cut file was not reported once", output)
+            check(literals["CountLabel"] + " 0" in graph, "the cut file's count is not 0", output)
+            check(sum(line.startswith(literals["DrawLabel"]) for line in graph) == 3, "the start did not go on",
+                  output)
+        else:
+            check(literals["CountLabel"] + " 4" in graph, "the stored count was not read", output)
+            check(output.count("System.FormatException: ") == 1, "the format failure was not logged once", output)
+            check(not any(line.startswith(literals["VectorLabel"]) for line in graph), "the vector was written",
+                  output)
+            check(not any(line.startswith(literals["DrawLabel"]) for line in graph), "the chain went on", output)
+
+
+def case_value_nodes(args):
+    # The value nodes check on the screen of 320 x 180: at the start it logs the last of [1.5, 2,
+    # 40.25], that plus [10, 5.5] (55.75), the sum clamped to 0..50 and a 50 x 32 rectangle at the
+    # screen's bottom right; a tap at frame 60 pushes the resting ball with an impulse of (0, 5, 0)
+    # (mass 1). Its height 30 fixed steps (0.02 s) later matches the fixed-step integration of that
+    # push and gravity (velocity first, then place) from its rest height within 1 % (the floor's
+    # contact lifts it a little in the first step). Frame 90 shows the ball higher on the screen
+    # than frame 58, and a second run gives the same log and the same frames.
+    replay = write_replay(args, "value-nodes.txt", "60 touch 1 began 160 90\n64 touch 1 ended 160 90\n")
+    folder = generate(args, "value-nodes")
+    runs = []
+    for run in (1, 2):
+        frames = os.path.join(args.work, "frames-%d" % run)
+        digests = os.path.join(args.work, "digests-%d.txt" % run)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "100", "--screen-size",
+                                  "320x180", "--touches", replay, "--frames-out", frames, "--frames-at", "58,90",
+                                  "--frame-digests", digests)
+        check(code == 0, "run %d: exit status %d" % (run, code), output)
+        expect_good_run(output, 100)
+        check("Exception" not in output, "run %d: a chain failed" % run, output)
+        graph = re.findall(r"\[Graphs\] value nodes check: (.*)\n", output)
+        check(graph[:4] == ["last 40.25", "sum 55.75", "clamped 50", "screen rect 270, 148, 50, 32"],
+              "run %d: the values %s" % (run, graph[:4]), output)
+        check(graph.count("pushed") == 1, "run %d: the tap did not push once" % run, output)
+        heights = dict((m.group(1), float(m.group(2))) for m in
+                       (re.fullmatch(r"ball height (.*) (-?[0-9.]+)", line) for line in graph) if m is not None)
+        check(set(heights) == {"before the push", "after 30 fixed steps"}, "run %d: heights %s" % (run, heights),
+              output)
+        dt, g, v, y = 0.02, -9.81, 5.0, heights["before the push"]
+        for _ in range(30):
+            v += g * dt
+            y += v * dt
+        got = heights["after 30 fixed steps"]
+        check(abs(got - y) <= 0.01 * abs(y), "run %d: the ball is at %.5f, the integration gives %.5f" % (run, got, y),
+              output)
+        places = [red_centroid(os.path.join(frames, "frame-%06d.png" % n)) for n in (58, 90)]
+        check(None not in places, "run %d: the ball is not drawn" % run, output)
+        check(places[1][1] > places[0][1] + 5, "run %d: the ball did not rise on the screen: %s" % (run, places),
+              output)
+        with open(digests) as f:
+            runs.append((graph, f.read()))
+        shutil.rmtree(frames, ignore_errors=True)
+    check(runs[0][0] == runs[1][0], "the two runs logged %s and %s" % (runs[0][0], runs[1][0]))
+    check(runs[0][1] == runs[1][1], "the two runs drew different frames")
+
+
+# The miniature ship's first section (objects named from the Ship's name table) in its sub-room,
+# played by the replay tarvo-datagen writes beside it, by touches: the first face seen (the first
+# item's hint), the first item (the part's clip, the receiver item active), the receiver item taken
+# (checkpoint 2), both swap sequences, the hinted item (the receiver cutscene, the receiver active,
+# checkpoint 3), a wrong item dropped on the receiver (it stays in the strip), the receiver item
+# dropped (the inserted item shown), the inserted item (the reveal), the revealed item (the release,
+# checkpoint 1), the chest key taken (checkpoint 4, "ChestKeyPickedUp") and the finale item (two clips,
+# the finale cutscene, "End", which the host's driver reports).
+SHIP_FIRST_SECTION_CHECKPOINTS = ["firstSectionCheckpoint2", "firstSectionCheckpoint3",
+                                  "firstSectionCheckpoint1", "firstSectionCheckpoint4"]
+SHIP_FIRST_SECTION_HOST = "Ship.FirstSection.Graph"
+
+
+def ship_first_section_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "ShipFirstSection" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_first_section_moments(folder, name):
+    # The moments and looks ("NAME FRAME" or "NAME FRAME look"), in the table's order.
+    with open(os.path.join(folder, name + ".moments")) as f:
+        return {line.split()[0]: int(line.split()[1]) for line in f if line.strip()}
+
+
+def ship_first_section_warnings(output):
+    # The warnings logged, each by its text line.
+    lines = output.split("\n")
+    return [lines[i - 1] for i in range(1, len(lines)) if lines[i].startswith("TarvoEngine.Debug:LogWarning")]
+
+
+def ship_first_section_events(output, event):
+    return re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (re.escape(SHIP_FIRST_SECTION_HOST), event),
+                      output)
+
+
+def case_ship_first_section(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment (but the two looks inside the cutscenes)
+    # leaves input free; the wrong item stays in the strip; "End" and "ChestKeyPickedUp" are raised
+    # once each; slot 0 holds checkpoints 2, 3, 1, 4 and the saver's record of both flags.
+    first = generations_alike(args, "ship-first-section")
+    moments = ship_first_section_moments(first, "ship-first-section")
+    check(list(moments)[0] == "first-face" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_first_section_run(args, first, "run %d" % n, "ship-first-section.touches", frames, home, out,
+                                        at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        downloads = output.count("Device profiles: the download brought nothing")
+        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_FIRST_SECTION_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
+        for moment in moments:
+            if moment in ("receiver-cutscene", "finale-clips"):
+                continue
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        ends = ship_first_section_events(output, "End")
+        keys = ship_first_section_events(output, "ChestKeyPickedUp")
+        check(len(ends) == 1 and int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
+        check(len(keys) == 1 and moments["released"] < int(keys[0]) < moments["key-taken"],
+              "ChestKeyPickedUp raised at %r" % keys, output)
+        return output
+
+    lab_shared_run(args, "ship_first_section", first, lambda: run(0), "ship-first-section.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_FIRST_SECTION_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Ship.FirstSection.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("Ship.receiverItem" not in inventory, "the receiver item is still held", inventory)
+    check("<Solved>true</Solved>" in records.get(("Ship.shipReceiver", "PuzzleItemReceiveInventory"), ""),
+          "the receiver is not saved solved", repr(records))
+    saver = records.get((SHIP_FIRST_SECTION_HOST, "GraphStateSaver"), "")
+    for flag, value in (("firstFaceVisited", "true"), ("chestFrontKeyUncovered", "false")):
+        check(re.search(r"<name>%s</name>\s*<value>%s</value>" % (flag, value), saver) is not None,
+              "the saver's record lacks %s %s" % (flag, value), saver)
+
+
+def case_ship_first_section_continue(args):
+    # A run stopped after checkpoint 1 (the reveal done) and a run on its home that continues slot 0
+    # with the rest of the replay: it ends as the uninterrupted run does ("End" once, checkpoint 4
+    # reached, the same records). Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-first-section")
+    moments = ship_first_section_moments(folder, "ship-first-section")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return ship_first_section_run(args, folder, "uninterrupted", "ship-first-section.touches", frames, whole)
+    _, where = lab_shared_run(args, "ship_first_section", folder, uninterrupted, "ship-first-section.touches",
+                              frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "ship-first-section-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_first_section_run(args, folder, "to checkpoint 1", "ship-first-section.touches",
+                                        moments["released"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_FIRST_SECTION_CHECKPOINTS[:3]],
+              "checkpoints after the first run %r" % ids, output)
+        output = ship_first_section_run(args, folder, "continued", "ship-first-section-continue.touches",
+                                        later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                        lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[3:], "the continued run reached %r" % reached, output)
+        check(len(ship_first_section_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_FIRST_SECTION_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_ship_first_section_broken(args):
+    # Bad scene data, each played by the sub-room's replay; none crashes or logs an exception. The
+    # receiver named otherwise (--rename-object shipReceiver): its name is warned about once at the
+    # binding, the drops on it reach no chain (no match, no null reference) and the section stops
+    # before the reveal. The receiver without its receiving script: its drop event warns once and no
+    # drop arrives, so the section stops there too. The reveal face without its view: the focus warns
+    # once and takes no block (every later moment leaves input free), and the section stops before
+    # the release (the face itself warns at each binding that it has no view).
+    def play(folder, name):
+        moments = ship_first_section_moments(folder, "ship-first-section")
+        home = os.path.join(args.work, "home-" + name)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_first_section_run(args, folder, name, "ship-first-section.touches", moments["end"] + 10, home)
+        check("Exception" not in output, "%s: a chain failed" % name, output)
+        check(not ship_first_section_events(output, "End"), "%s: End was raised" % name, output)
+        return output, ship_first_section_warnings(output), re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+
+    # A binding warns once: the level's own load binds, and the replay's campaign loads it again.
+    output, warned, reached = play(generate_renamed(args, "ship-first-section", "shipReceiver"), "renamed")
+    check(warned == ["Ship_MiniShipFirstSection finds no object named Ship.shipReceiver"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)
+
+    output, warned, reached = play(generate(args, "ship-first-section-no-receive"), "no-receive")
+    check(warned == ["InventoryDroppedOnReceiverEvent: no PuzzleItemReceiveInventory on Ship.shipReceiver"] * 2,
+          "no-receive: warnings %r" % warned, output)
+    check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "no-receive: the checkpoints reached %r" % reached, output)
+
+    output, warned, reached = play(generate(args, "ship-first-section-no-face-camera"), "no-face-camera")
+    # The face says so at each binding too.
+    check(warned == ["Face: no view below Ship.revealFace"] * 2 +
+          ["Focus On Face: the face Ship.revealFace has no camera target"],
+          "no-face-camera: warnings %r" % warned, output)
+    check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "no-face-camera: the checkpoints reached %r" % reached,
+          output)
+    for moment in ("revealed", "released", "key-taken", "end"):
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+
+
+def case_physics2d_query(args):
+    # The falling quad's script asks the 2D world through the scripting API in its first frame. No
+    # collider class exists in the player, so every cast misses: a miss is a record whose collider
+    # is null and that converts to false; the non-allocating cast answers 0 for a null array and for
+    # a two-slot one; a 3D ray parallel to the planes gives an empty array, not null. The legacy
+    # filter (-5, 10, -10) orders its depths, (400, -20) validates to (0, 359.9999), and the lookups
+    # by instance ID answer the rigid body for its own ID and no collider for it.
+    code, output = run_player(args, generate(args, "physics2d-query"), "--frames", "3", "-batchmode",
+                              settings={"TARVO_SCREEN_SIZE": "64x48"})
+    check(code == 0, "exit status %d" % code, output)
+    for line in ["Physics2DQueryCheck: raycast hit 0 collider null 1 linecast hit 0",
+                 "Physics2DQueryCheck: nonalloc null 0 two 0 parallel length 0 intersection hit 0",
+                 "Physics2DQueryCheck: legacy depth -10.0000 10.0000 triggers 1 angles 0.0000 359.9999",
+                 "Physics2DQueryCheck: body by id 1 collider by id 0"]:
+        check(output.count(line) == 1, "missing or repeated: %r" % line, output)
 
 def main():
     parser = argparse.ArgumentParser()

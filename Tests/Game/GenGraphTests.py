@@ -51,6 +51,11 @@ MALFORMED = [
     ("a nested graph without file", "graph G\nnested inner Missing\n", 2, "has no .graph file"),
     ("an update link of a plain node", "graph G\nnode a GameTest::RecordNode\nrelay a.In()\n"
      "link a.Update Out -> a.In\n", 4, "is no node with 'update bool'"),
+    ("a driven update given a value", "graph G\nvar float v = 0\nnode a GameTest::OuterTickNode update bool\n"
+     "relay a.Update(v)\n", 4, "a driven update takes only out or ref VARIABLE"),
+    ("a link to a driven update", "graph G\nvar float v = 0\nnode a GameTest::OuterTickNode update bool\n"
+     "node r GameTest::RecordNode\nrelay a.Update(out v)\nrelay r.In()\nlink r.In Out -> a.Update\n", 7,
+     "is a driven update, which the graph calls every frame: no link target"),
     ("an object list left open", "graph G\nnode a GameTest::ListNode\nrelay a.In([x)\n", 3, "is not closed"),
     ("a list element naming nothing", "graph G\nnode a GameTest::ListNode\nrelay a.In([ghost])\n", 3,
      "list element 'ghost' names no variable"),
@@ -90,6 +95,8 @@ MALFORMED = [
     ("an accessor of no variable", 'graph G\nliteral D "d" object\nobject door D\naccessor a v door Some::C.f\n', 4,
      "accessor a: 'v' is no variable"),
     ("a listener source of no literal", "graph G\nsource dial Nope\n", 2, "which no literal line declares"),
+    ("a listener source bound by something else", 'graph G\nliteral D "d" object\nsource dial D later\n', 3,
+     "expected 'source NAME LITERAL' [rebind]"),
     ("an input named after a lifecycle step", "graph G\nnode r GameTest::RecordNode\nrelay r.In()\n"
      "input Start -> r.In\n", 4, "input 'Start' would hide the graph's own Start"),
 ]

@@ -11,16 +11,20 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Cutscene/CutsceneActions.h"
+#include "Game/Core/Cutscene/CutsceneCharacter.h"
 #include "Game/Core/Cutscene/CutsceneReceivers.h"
+#include "Game/Core/Cutscene/CutsceneSupport.h"
 #include "Game/Core/Cutscene/CutsceneTriggers.h"
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
 #include "Game/Graphs/Boat/Boat.graph.h"
+#include "Game/Graphs/Check/CutsceneExtrasCheck.h"
 #include "Game/Graphs/Check/FaderCheck.h"
 #include "Game/Graphs/Check/GameRoomCheck.graph.h"
 #include "Game/Graphs/Check/GraphStartCheck.graph.h"
@@ -29,9 +33,12 @@
 #include "Game/Graphs/Check/IndicatorCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
+#include "Game/Graphs/Check/PreferenceRandomCheck.graph.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
 #include "Game/Graphs/Check/SliderCheck.graph.h"
+#include "Game/Graphs/Check/ValueNodesCheck.graph.h"
+#include "Game/Graphs/Check/ValueNodesCheck.h"
 #include "Game/Graphs/Tutorial/tutorial.graph.h"
 #include "Game/Objects/AnimationTriggers.h"
 #include "Game/Objects/Face.h"
@@ -42,6 +49,7 @@
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
 #include "Game/Objects/LevelEndPanel.h"
+#include "Game/Objects/LightingRampTexture.h"
 #include "Game/Objects/SceneEffects.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/AspectPillarbox.h"
@@ -56,11 +64,13 @@
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
+#include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/ButtonActions.h"
 #include "Game/UI/Widgets/CheckboxWidget.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/PanelReveal.h"
 #include "Game/UI/Widgets/SavedOption.h"
 #include "Game/UI/Widgets/ScrollBarWidget.h"
 #include "Game/UI/Widgets/SliderWidget.h"
@@ -77,6 +87,7 @@
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
+#include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -114,6 +125,7 @@
 #include "Runtime/Persistence/ObjectWriting.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -144,6 +156,7 @@
 #include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
+#include "tools/datagen/content/LabWholeReplay.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
 #include "tools/datagen/content/MechanismsCRoom.h"
@@ -172,6 +185,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <span>
@@ -253,6 +267,8 @@ const Variant kVariants[] = {
     {"physics2d",
      "the default data plus the 2D physics settings, a camera and a quad with a dynamic rigid body at y = 3 "
      "(no collider) whose script reports the fixed steps and its height"},
+    {"physics2d-query", "the physics2d data with a script on the quad that asks the 2D world the scripting API's "
+                        "casts, builds filters and looks objects up by instance ID in its first frame"},
     {"particles", "the default data plus a particle system emitting 50 a second (lifetime 10 s) with a child "
                   "system below it, and a script that reads both, stops them at frame 12 and clears them at 24"},
     {"particle-frame", "the default data plus a camera clearing black before red alpha-blended billboards (a cone "
@@ -336,6 +352,18 @@ const Variant kVariants[] = {
                      "after 0.5 s: the red cube's Set Position X 0 to 2 over 1 s, a cue hiding the blue cube at 1 s, "
                      "Set Fade Value 0 to 0.5 red from 1.5 to 2 s and subtitles at 2 s for 1 s (--preset broken adds "
                      "a cue naming a missing method, a spawn without prefab and a trigger on the key \"nokey\")"},
+    {"cutscene-extras",
+     "the cutscene kit's camera before an invisible floor (top y -1): a capsule character (its red cube model, 2 "
+     "high) walking at z 3 from x -3 to its mark at x 3; a box (the blue cube) that a cutscene moves from x -2 to 2 "
+     "(y 0.25, z -4) from 4 to 6 s while the camera, lent by its mount at 4 s, rides on it and is given back at 5.5 "
+     "s; the camera's culling-mask saver; a lighting ramp that the check hands to a toon-lit sphere (radius 1 at "
+     "(-4, 2.5, 0)); a UI camera over a message panel whose white content (200 x 100 centred at (160, 60)) a panel "
+     "reveal opens from its top over 1 s of real time after 0.5 s, and again from frame 372, when the check pauses "
+     "the game (time scale 0) (--preset broken adds a character without a capsule, a ramp of size 0 and a panel "
+     "reveal whose duration is not a number)"},
+    {"cutscene-extras-save",
+     "the cutscene extras plus a save manager on \"Extras.Saves\", whose save and load the check's messages "
+     "ask for (the director's check hides a named layer from the main camera's culling mask and logs the mask)"},
     {"impostors",
      "a player camera before a cube on layer 9 orbiting the origin and an angle impostor whose one view, at the "
      "player camera's place, renders the layer into a picture filling the view behind the cube (--preset "
@@ -407,8 +435,12 @@ const Variant kVariants[] = {
               "clearing to the marker colour (tools/datagen/content/TitleScene.h)"},
     {"game", "the game from its title: the title (level0) handing over to the front end (level1: the main menu, "
              "the save slots, the new slot's name, the game screen and the other places, "
-             "tools/datagen/content/FrontEndScene.h), the loader scene (level2) and the tutorial (level3) as in the "
-             "tutorial variant; the replay that plays it by touches and typed text, game.touches"},
+             "tools/datagen/content/FrontEndScene.h), the loader scene (level2), the tutorial (level3) as in the "
+             "tutorial variant and the whole Lab (level4) as in the lab variant, each with its level-end screen; "
+             "the replay that plays them by touches and typed text, game.touches"},
+    {"game-missing-screen", "the game with its front end's options place left without its screen"},
+    {"game-missing-level", "the game whose level list names a scene the build does not hold, \"Nowhere\", "
+                           "before the tutorial and the Lab"},
     {"mirror", "a camera looking down at a planar mirror quad with an unlit red cube above it, a green one on layer 4 "
                "above it and a blue one below its plane (tools/datagen/content/MirrorRoom.h)"},
     {"mechanisms-b", "a main camera before a pause-animation item and a trace board with its check lever "
@@ -429,6 +461,13 @@ const Variant kVariants[] = {
                      "(tools/datagen/content/MechanismsCRoom.h), the touch-screen controls, the save path's services "
                      "and the room's check, which saves at a fixed frame; its replay in mechanisms-c.touches"
                      "; a typewriter whose keys the replay taps"},
+    {"node-prefs-random", "the default data plus the graph master object, a main camera before a red cube and the "
+                          "preference and random check graph, which counts its runs in the preferences, stores a "
+                          "Vector3 and a Rect, logs three draws after seeding 7 and moves the cube out and back"},
+    {"value-nodes", "the default data plus the graph master object, a main camera before a red ball with a rigid "
+                    "body resting on a grey floor, and the value nodes check graph, which logs a list's last "
+                    "element, a sum, its clamp and a screen rectangle at its start and pushes the ball up at each "
+                    "touch (the ball logs its height 30 fixed steps after the first)"},
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
@@ -442,9 +481,11 @@ const Variant kVariants[] = {
 #include "Game/Graphs/Boat/Boat.literals.inc"
 #include "Game/Graphs/Check/GameRoomCheck.literals.inc"
 #include "Game/Graphs/Check/GraphStartCheck.literals.inc"
+#include "Game/Graphs/Check/PreferenceRandomCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
 #include "Game/Graphs/Check/SaveCheck.literals.inc"
 #include "Game/Graphs/Check/SliderCheck.literals.inc"
+#include "Game/Graphs/Check/ValueNodesCheck.literals.inc"
 #undef GRAPH_LITERAL
 
 constexpr int kStreamedTextureCount = 40;
@@ -514,6 +555,19 @@ struct FileToWrite
     // Shaders whose record bytes are given (the engine's writer does not store program blobs).
     std::map<int64_t, const std::vector<uint8_t>*> raw;
 };
+
+// The cutscene extras' timing, camera distance and the depth of the character's walk (behind the
+// default data's unit box at the origin); the player case uses the same numbers.
+constexpr float kExtrasCameraDistance = 10.0f;
+constexpr float kExtrasWalkZ = 3.0f;
+constexpr float kExtrasRideStart = 4.0f;
+constexpr float kExtrasRideLength = 2.0f;
+constexpr float kExtrasRideEnd = 5.5f;
+constexpr float kExtrasMessageAt[2] = {160.0f, 60.0f};
+constexpr float kExtrasMessageSize[2] = {200.0f, 100.0f};
+constexpr float kExtrasRevealDelay = 0.5f;
+constexpr float kExtrasRevealDuration = 1.0f;
+constexpr int32_t kExtrasPauseFrame = 372;
 
 // A touch room's scripts and placed objects: the scripts of `classes` join the asset file at the
 // given path IDs; objects placed and scripts added join the level from `pathID` on.
@@ -686,8 +740,8 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
     for (const auto& entry : file.objects)
         if (!pathIDs.insert(entry.first).second)
         {
-            std::fprintf(stderr, "tarvo-datagen: two objects share path ID %lld\n",
-                         static_cast<long long>(entry.first));
+            std::fprintf(stderr, "tarvo-datagen: two objects share path ID %lld in %s\n",
+                         static_cast<long long>(entry.first), file.name);
             return false;
         }
     SerializedFileWriter writer(false, typeTrees);
@@ -2759,10 +2813,12 @@ bool AddTitleScenes(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManage
 // assets, objects from 100) and the empty loader scene (level2), each with shared assets holding
 // only their preload data. The loading screen's backdrop is 8510 in the resources.
 bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSettings& build, ResourceManager& resources,
-                   ScriptMapper& mapper, PathNamePersistentManager& pm, std::vector<FileToWrite>& files)
+                   ScriptMapper& mapper, PathNamePersistentManager& pm, std::vector<FileToWrite>& files,
+                   bool missingScreen, bool missingLevel)
 {
     build.scenes.clear();
-    for (const char* name : {TitleScene::kTitleSceneName, kRuntimeFrontEndScene, kRuntimeLoaderScene, "Tutorial"})
+    for (const char* name :
+         {TitleScene::kTitleSceneName, kRuntimeFrontEndScene, kRuntimeLoaderScene, "Tutorial", "Lab"})
         build.scenes.push_back(core::string("Scenes/") + name + ".level");
     files.resize(6);
     OpenSceneFile(files[0], files[1], "level0", "sharedassets0.assets", assets, pm);
@@ -2772,7 +2828,13 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     FileToWrite& frontEnd = files[2];
 
     if (!AddTitleScene(assets, title, scripts, resources, 100,
-                       [](Game::LevelLoader& loader) { ListOneLevel(loader, "Tutorial"); }))
+                       [missingLevel](Game::LevelLoader& loader)
+                       {
+                           if (missingLevel)
+                               ListLevels(loader, {"Nowhere", "Tutorial", "Lab"});
+                           else
+                               ListLevels(loader, {"Tutorial", "Lab"});
+                       }))
         return false;
 
     std::vector<int64_t> frontIDs;
@@ -2794,7 +2856,7 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
                                       frontEnd.objects.push_back({frontRoom.pathID++, c});
                                   },
                                   [&](GameObject& go, size_t i) { return frontRoom.AddScriptInstance(go, i); }, font};
-    if (!FrontEndScene::Build(frontSink, why))
+    if (!FrontEndScene::Build(frontSink, why, missingScreen ? Game::MainMenu::kOptionsScreen : -1))
     {
         std::fprintf(stderr, "tarvo-datagen: the front end: %s (%s)\n", why.c_str(), frontRoom.error.c_str());
         return false;
@@ -2802,6 +2864,175 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     GameObject& empty = CreateGameObject("Loader Scene", {"Transform"});
     files[4].objects.push_back({1, &empty});
     files[4].objects.push_back({2, empty.QueryTransform()});
+    return true;
+}
+
+// The whole Lab as the game's level after the tutorial (`level`, level4), what the game adds to it:
+// the level-end screen (as the tutorial's: its title, a rating prompt and "NEXT" and "MENU", white
+// labels on colliders 240 and 300 pixels from the top, on a layer of its own seen by its own camera
+// with the event camera) and the HUD's eyepiece button at the top left (kLabGogglesX, kLabGogglesY
+// from the bottom left: a yellow label "EYE" that flashes over a collider, hidden until the eyepiece
+// is given), in its own block font; scripts from 27000, the font's atlas at 27100 in the assets,
+// objects after the room's. False with the reason logged.
+constexpr float kLabGogglesX = 40.0f, kLabGogglesY = 320.0f;
+bool AddLabGameScreens(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts, ScriptMapper& mapper,
+                       RoomFrame::Built& built)
+{
+    enum : size_t
+    {
+        kAtlas,
+        kFont,
+        kEventCamera,
+        kPanel,
+        kGroup,
+        kLabel,
+        kSend,
+        kEndScreen,
+        kHudButton,
+        kFlash
+    };
+    const std::vector<const qv::TypeInfo*> classes = {&Game::WidgetAtlas::s_Type,       &Game::WidgetFont::s_Type,
+                                                      &Game::WidgetEventCamera::s_Type, &Game::WidgetPanel::s_Type,
+                                                      &Game::PanelGroupAlpha::s_Type,   &Game::LabelWidget::s_Type,
+                                                      &Game::ButtonMessage::s_Type,     &Game::LevelEndScreen::s_Type,
+                                                      &Game::HUDButton::s_Type,         &Game::HUDFlash::s_Type};
+    std::vector<int64_t> scriptIDs;
+    for (size_t i = 0; i < classes.size(); ++i)
+        scriptIDs.push_back(27000 + int64_t(i));
+    int64_t firstID = 0;
+    for (const auto& entry : level.objects)
+        firstID = std::max(firstID, entry.first + 1);
+    TouchRoom room{assets, level, scripts, classes, scriptIDs, firstID, {}};
+    if (!room.MakeScripts("Lab's game screens"))
+        return false;
+    Game::WidgetFont* font = AddBlockFont(room, mapper, "Lab Screens", 27100, kAtlas, kFont);
+    if (font == nullptr)
+        return false;
+    BlockGlyph(*font, u' ', 0, 0, 4);
+    for (char16_t c = u'!'; c <= u'~'; ++c)
+        BlockGlyph(*font, c, 5, 0, 6);
+    auto wrap = [](Object* o) { return qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(o)); };
+    auto fail = [&](const char* what)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the Lab's %s cannot be made: %s\n", what, room.error.c_str());
+        return false;
+    };
+    // The room's controller and HUD among its scripts.
+    Game::GameController* controller = nullptr;
+    Game::HUD* hud = nullptr;
+    for (const auto& entry : level.objects)
+        if (auto* behaviour = dynamic_cast<GameBehaviour*>(entry.second))
+        {
+            ScriptingObjectPtr instance = behaviour->GetInstance();
+            if (auto* c = dynamic_cast<Game::GameController*>(instance))
+                controller = c;
+            if (auto* h = dynamic_cast<Game::HUD*>(instance))
+                hud = h;
+        }
+    GameObject* panel = nullptr;
+    for (const auto& entry : level.objects)
+        if (auto* go = dynamic_cast<GameObject*>(entry.second);
+            go != nullptr && std::string(go->GetName()) == "Lab.Panel")
+            panel = go;
+    if (controller == nullptr || hud == nullptr || panel == nullptr)
+        return fail("controller, HUD or HUD panel");
+    auto label = [&](GameObject& go, const char* words, const TarvoEngine::Color& colour) -> Game::LabelWidget*
+    {
+        auto* text = static_cast<Game::LabelWidget*>(room.AddScriptInstance(go, kLabel));
+        if (text != nullptr)
+        {
+            text->font = font;
+            text->text = System::String::FromUtf8(words);
+            text->SetColor(colour);
+        }
+        return text;
+    };
+
+    // The level-end screen over the room.
+    constexpr int kEndLayer = 6;
+    const Vector3f origin(0.0f, 2000.0f, 0.0f);
+    GameObject& cameraObject = CreateGameObject("Lab Level End Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearDepthOnly);
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(RoomFrame::kScreenHeight / 2.0f);
+    camera->SetCullingMask(1u << kEndLayer);
+    camera->SetDepth(2.0f);
+    room.Place(cameraObject,
+               origin + Vector3f(RoomFrame::kScreenWidth / 2.0f, RoomFrame::kScreenHeight / 2.0f, -10.0f));
+    level.objects.push_back({room.pathID++, camera});
+    GameObject& root = CreateGameObject("Lab Level End Screen", {"Transform"});
+    root.SetLayer(kEndLayer);
+    room.Place(root, origin);
+    auto* group = static_cast<Game::PanelGroupAlpha*>(room.AddScriptInstance(root, kGroup));
+    if (room.AddScriptInstance(cameraObject, kEventCamera) == nullptr ||
+        room.AddScriptInstance(root, kPanel) == nullptr || group == nullptr)
+        return fail("level-end screen");
+    auto endLabel = [&](const char* name, const char* words, Vector3f at, bool collider) -> GameObject*
+    {
+        GameObject& go =
+            collider ? CreateGameObject(name, {"Transform", "BoxCollider"}) : CreateGameObject(name, {"Transform"});
+        go.SetLayer(kEndLayer);
+        go.QueryTransform()->SetParent(root.QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+        room.Place(go, origin + at);
+        if (collider)
+        {
+            go.QueryComponent<BoxCollider>()->SetSize(Vector3f(12.0f, 2.0f, 1.0f));
+            level.objects.push_back({room.pathID++, go.QueryComponent<BoxCollider>()});
+        }
+        return label(go, words, TarvoEngine::Color{1, 1, 1, 1}) != nullptr ? &go : nullptr;
+    };
+    GameObject* title = endLabel("Lab Level End Title", "LEVEL COMPLETE", Vector3f(320, 300, 0), false);
+    GameObject* prompt = endLabel("Lab Level End Rating", "RATE THE GAME", Vector3f(320, 240, 0), false);
+    GameObject* next = endLabel("Lab Level End Next", "NEXT", Vector3f(320, 120, 0), true);
+    GameObject* leave = endLabel("Lab Level End Menu", "MENU", Vector3f(320, 60, 0), true);
+    auto* endScreen = static_cast<Game::LevelEndScreen*>(room.AddScriptInstance(root, kEndScreen));
+    if (title == nullptr || prompt == nullptr || next == nullptr || leave == nullptr || endScreen == nullptr)
+        return fail("level-end screen");
+    for (const auto& [button, message] :
+         {std::pair<GameObject*, const char*>{next, "OnNextLevel"}, {leave, "OnLeaveLevel"}})
+    {
+        auto* send = static_cast<Game::ButtonMessage*>(room.AddScriptInstance(*button, kSend));
+        if (send == nullptr)
+            return fail("level-end screen");
+        send->target = wrap(&root);
+        send->messageName = System::String::FromUtf8(message);
+    }
+    endScreen->ratingPrompt = wrap(prompt);
+    endScreen->firstButton = wrap(next);
+    endScreen->secondButton = wrap(leave);
+    controller->levelEndScreen = endScreen;
+
+    // The eyepiece's button on the HUD's panel, a control the replay's spreads keep off.
+    const Vector3f at(kLabGogglesX, kLabGogglesY, 0.0f);
+    GameObject& button = CreateGameObject("Lab.Goggles", {"Transform"});
+    button.SetLayer(RoomFrame::kHudLayer);
+    button.QueryTransform()->SetParent(panel->QueryTransform(), Transform::kLocalPositionStays);
+    room.Place(button, at);
+    GameObject& words = CreateGameObject("Lab.GogglesLabel", {"Transform"});
+    words.SetLayer(RoomFrame::kHudLayer);
+    words.QueryTransform()->SetParent(button.QueryTransform(), Transform::kLocalPositionStays);
+    words.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+    room.Place(words, at);
+    GameObject& hit = CreateGameObject("Lab.GogglesHit", {"Transform", "BoxCollider"});
+    hit.SetLayer(RoomFrame::kHudLayer);
+    hit.QueryTransform()->SetParent(button.QueryTransform(), Transform::kLocalPositionStays);
+    hit.QueryTransform()->SetLocalScale(Vector3f(48.0f, 48.0f, 1.0f));
+    room.Place(hit, at);
+    level.objects.push_back({room.pathID++, &hit.GetComponentAtIndex(1)});
+    Game::LabelWidget* text = label(words, "EYE", TarvoEngine::Color{1, 1, 0, 1});
+    auto* flash = static_cast<Game::HUDFlash*>(room.AddScriptInstance(words, kFlash));
+    auto* relay = static_cast<Game::HUDButton*>(room.AddScriptInstance(hit, kHudButton));
+    if (text == nullptr || flash == nullptr || relay == nullptr)
+        return fail("eyepiece button");
+    flash->set_enabled(false);
+    relay->Action = Game::HUDButton::kGoggles;
+    hud->GogglesButton = wrap(&button);
+    hud->GogglesFlashTarget = wrap(&words);
+    built.hudControls.push_back(Rectf{kLabGogglesX - 24.0f, kLabGogglesY - 24.0f, 48.0f, 48.0f});
+    WriteAddedComponents(level, room.pathID);
     return true;
 }
 
@@ -2822,6 +3053,8 @@ bool ResolveRenamedObject(const Options& options, std::string& text)
 int Generate(const Options& options)
 {
     const std::string& v = options.variant;
+    // The game from its title, and its variants with bad front-end data.
+    const bool game = v == "game" || v == "game-missing-screen" || v == "game-missing-level";
     // A bad name writes nothing.
     std::string renamedText;
     if (!options.renameObject.empty() && !ResolveRenamedObject(options, renamedText))
@@ -2830,9 +3063,10 @@ int Generate(const Options& options)
     if (!MakeFolder(options.out) || !MakeFolder(dataFolder) || !MakeFolder(dataFolder + "/Managed"))
         return 1;
     // Stale files of an earlier run (another variant) must not survive.
-    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets",
-                             kStreamFileName, "sharedassets0.resource", "tarvo default resources", "level1", "level2",
-                             "level3", "sharedassets1.assets", "sharedassets2.assets", "sharedassets3.assets"})
+    for (const char* name :
+         {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", kStreamFileName,
+          "sharedassets0.resource", "tarvo default resources", "level1", "level2", "level3", "level4",
+          "sharedassets1.assets", "sharedassets2.assets", "sharedassets3.assets", "sharedassets4.assets"})
         std::remove((dataFolder + "/" + name).c_str());
     SetCurrentDirectoryPath(dataFolder.c_str());
 
@@ -2841,6 +3075,9 @@ int Generate(const Options& options)
     player->GetSplashScreenSettings().m_ShowTarvoSplashScreen = false;
     player->m_ActiveColorSpace = 0;
     player->defaultScreenOrientation = 3; // landscape left
+    // The game's informational lines are one line each, as a shipped game writes them; warnings,
+    // errors and exceptions keep their script stacks. "-stackTraceLogType" still overrides all.
+    player->m_StackTraceTypes[kLogTypeLog] = kStackTraceLogNone;
     auto* build = Make<BuildSettings>();
     build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
@@ -2972,15 +3209,17 @@ int Generate(const Options& options)
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
         v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
-        v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels")
+        v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels" || v == "node-prefs-random" ||
+        v == "value-nodes")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box" || v == "hud")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "fader")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "impostors" || v == "boat" ||
-        v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
+    if (v == "tutorial" || v == "widget-controls" || v == "cutscene-kit" || v == "cutscene-extras" ||
+        v == "cutscene-extras-save" || v == "impostors" || v == "boat" || v == "tutorial-resume" ||
+        v == "tutorial-renamed-object" || game)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-controls")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3016,8 +3255,10 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    const bool roomCorner = RoomFrame::Select(v);
-    if (roomCorner)
+    // The game's level list holds the whole Lab after the tutorial, built as the Lab's variant builds it.
+    const bool labInGame = game;
+    const bool roomCorner = RoomFrame::Select(labInGame ? "lab" : v);
+    if (roomCorner && !labInGame)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     scripts->OnAfterLoad(0);
     for (Object* o : {input, tags, time, calls, resources, initOnLoad, physics, audio, lightmaps,
@@ -3083,9 +3324,9 @@ int Generate(const Options& options)
     assets.name = "globalgamemanagers.assets";
     // The game variant's tutorial follows its title, front end and loader scenes.
     FileToWrite level;
-    level.name = v == "game" ? "level3" : "level0";
+    level.name = game ? "level3" : "level0";
     FileToWrite shared;
-    shared.name = v == "game" ? "sharedassets3.assets" : "sharedassets0.assets";
+    shared.name = game ? "sharedassets3.assets" : "sharedassets0.assets";
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         f->stream = pm.InsertPathName(f->name, true);
 
@@ -3105,7 +3346,7 @@ int Generate(const Options& options)
                         {12, quality},
                         {13, resources},
                         {20, initOnLoad}};
-    if (v == "physics2d")
+    if (v == "physics2d" || v == "physics2d-query")
     {
         auto* physics2d = Make<Physics2DSettings>();
         if (physics2d == nullptr)
@@ -4211,6 +4452,222 @@ int Generate(const Options& options)
         }
     }
 
+    // The cutscene extras on the kit's room: the red cube is the character's model, the blue cube the
+    // box the camera rides on; a cutscene played on start moves the box and lends the camera through
+    // the mount's cues. Shared assets and scene objects from 8500, scripts from 8600, placed objects
+    // from 8700.
+    SmokeRoom::Content extrasRoom;
+    SmokeRoom::CutsceneKitRoom extrasKit;
+    const bool extrasSave = v == "cutscene-extras-save";
+    if (v == "cutscene-extras" || extrasSave)
+    {
+        if (!SmokeRoom::BuildCutsceneKitRoom(extrasRoom, extrasKit))
+            return 1;
+        const size_t sphereAt = extrasRoom.scene.size();
+        if (!SmokeRoom::AddToonSphere(extrasRoom))
+            return 1;
+        placeRoom(extrasRoom, 8500);
+        level.externals.push_back(shared.stream);
+        TouchRoom room{assets,
+                       level,
+                       *scripts,
+                       {&Game::Cutscene::s_Type, &Game::CutsceneCharacter::s_Type, &Game::CutsceneCameraMount::s_Type,
+                        &Game::SetPosition::s_Type, &Game::CameraCullingMaskSaver::s_Type,
+                        &Game::LightingRampTexture::s_Type, &Game::PanelReveal::s_Type, &Game::WidgetPanel::s_Type,
+                        &Game::TextureWidget::s_Type, &Game::CutsceneExtrasCheck::s_Type},
+                       {8600, 8601, 8602, 8603, 8604, 8605, 8606, 8607, 8608, 8609},
+                       8700,
+                       {}};
+        if (extrasSave)
+        {
+            room.classes.push_back(&Game::SaveManager::s_Type);
+            room.scriptIDs.push_back(8610);
+        }
+        if (!room.MakeScripts("cutscene extras"))
+            return 1;
+        auto* cameraObject = static_cast<GameObject*>(extrasRoom.scene[0]);
+        auto* model = static_cast<GameObject*>(extrasRoom.scene[3]);
+        auto* box = static_cast<GameObject*>(extrasRoom.scene[7]);
+        auto placedComponent = [&](GameObject& go, const char* type) -> Component*
+        {
+            Component* c = AddComponentByName(go, type, &room.error);
+            if (c != nullptr)
+                level.objects.push_back({room.pathID++, c});
+            return c;
+        };
+        // The floor: a static box whose top is y = -1, not drawn.
+        GameObject& floor = CreateGameObject("Extras.Floor", {"Transform"});
+        room.Place(floor, Vector3f(0.0f, -1.5f, 0.0f));
+        auto* floorBox = static_cast<BoxCollider*>(placedComponent(floor, "BoxCollider"));
+        // The character: body, capsule 2 high hovering 0.25 above the floor, the red cube (2 high, with
+        // an Animation) as its model; the mark on the floor at x 3.
+        GameObject& mark = CreateGameObject("Extras.Mark", {"Transform"});
+        room.Place(mark, Vector3f(3.0f, -1.0f, kExtrasWalkZ));
+        GameObject& figure = CreateGameObject("Extras.Character", {"Transform"});
+        room.Place(figure, Vector3f(-3.0f, 0.25f, kExtrasWalkZ));
+        Component* body = placedComponent(figure, "Rigidbody");
+        auto* capsule = static_cast<CapsuleCollider*>(placedComponent(figure, "CapsuleCollider"));
+        model->QueryTransform()->SetParent(figure.QueryTransform(), false);
+        model->QueryTransform()->SetLocalPositionRotationAndScale(Vector3f(0, 0, 0), Quaternionf::identity(),
+                                                                  Vector3f(1, 2, 1));
+        Component* modelAnimation = placedComponent(*model, "Animation");
+        // The box where the ride starts; the mount holds the camera where the kit placed it.
+        box->QueryTransform()->SetLocalPosition(Vector3f(-2.0f, 0.25f, -4.0f));
+        GameObject& mountObject = CreateGameObject("Extras.Mount", {"Transform"});
+        room.Place(mountObject, Vector3f(0.0f, 0.0f, -kExtrasCameraDistance));
+        cameraObject->QueryTransform()->SetParent(mountObject.QueryTransform(), true);
+        GameObject& director = CreateGameObject("Extras.Director", {"Transform"});
+        room.Place(director, Vector3f(0.0f, 0.0f, 0.0f));
+        if (floorBox == nullptr || body == nullptr || capsule == nullptr || modelAnimation == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the cutscene extras' components cannot be added: %s\n",
+                         room.error.c_str());
+            return 1;
+        }
+        floorBox->SetSize(Vector3f(40.0f, 1.0f, 40.0f));
+        capsule->SetHeight(2.0f);
+        // The receivers before the cutscene that names them.
+        ScriptingObjectPtr character = room.AddScriptInstance(figure, 1);
+        ScriptingObjectPtr mount = room.AddScriptInstance(mountObject, 2);
+        ScriptingObjectPtr mover = room.AddScriptInstance(*box, 3);
+        ScriptingObjectPtr keeper = room.AddScriptInstance(*cameraObject, 4);
+        ScriptingObjectPtr ramp = room.AddScriptInstance(director, 5);
+        ScriptingObjectPtr cutsceneObject = room.AddScriptInstance(director, 0);
+        if (character == nullptr || mount == nullptr || mover == nullptr || keeper == nullptr || ramp == nullptr ||
+            cutsceneObject == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the cutscene extras' scripts cannot be added: %s\n",
+                         room.error.c_str());
+            return 1;
+        }
+        auto* walker = static_cast<Game::CutsceneCharacter*>(character);
+        walker->initialTarget = qv::AsObject<TarvoEngine::Transform>(wrapped(mark.QueryTransform()));
+        walker->walkSpeed = 4.0f;
+        auto* cutscene = static_cast<Game::Cutscene*>(cutsceneObject);
+        qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
+        track->target = qv::AsObject<TarvoEngine::GameObject>(wrapped(box));
+        track->memberName = System::String::FromUtf8("SetPositionX");
+        track->start = kExtrasRideStart;
+        track->duration = kExtrasRideLength;
+        const float slope = 4.0f / kExtrasRideLength;
+        auto keys = qv::Array<TarvoEngine::Keyframe>::New(2);
+        keys->Data()[0] = TarvoEngine::Keyframe{0.0f, -2.0f, slope, slope};
+        keys->Data()[1] = TarvoEngine::Keyframe{kExtrasRideLength, 2.0f, slope, slope};
+        track->curve = qv::New<TarvoEngine::AnimationCurve>(keys);
+        cutscene->tracks = Game::CutsceneTrackArray::New(1);
+        cutscene->tracks->Data()[0] = track;
+        cutscene->cues = Game::CutsceneCueArray::New(0);
+        auto cue = [&](const char* method, float time, qv::Ref<Game::CutsceneValue> argument)
+        {
+            qv::Ref<Game::CutsceneCue> c = qv::New<Game::CutsceneCue>();
+            c->owner = qv::AsObject<TarvoEngine::GameObject>(wrapped(&mountObject));
+            c->receiver = qv::AsObject<TarvoEngine::Object>(mount);
+            c->methodName = System::String::FromUtf8(method);
+            c->time = time;
+            c->arguments = Game::CutsceneValueArray::New(argument.IsNull() ? 0 : 1);
+            if (!argument.IsNull())
+                c->arguments->Data()[0] = argument;
+            cutscene->AddCue(c);
+        };
+        qv::Ref<Game::CutsceneValue> rider = qv::New<Game::CutsceneValue>();
+        rider->isObject = true;
+        rider->objectValue = qv::AsObject<TarvoEngine::Object>(wrapped(box->QueryTransform()));
+        cue("AttachCamera", kExtrasRideStart, rider);
+        cue("DetachCamera", kExtrasRideEnd, nullptr);
+        cutscene->playOnStart = true;
+        cutscene->rewindOnStop = false;
+        // The message panel: a UI camera (one unit a pixel) over a panel at (160, 120) whose white
+        // content (200 x 100) the reveal opens from its top over 1 s after 0.5 s of real time.
+        constexpr int kUiLayer = 5;
+        cameraObject->QueryComponent<Camera>()->SetCullingMask(~(1u << kUiLayer));
+        auto* white = Make<Texture2D>();
+        if (white == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the cutscene extras' white texture cannot be made\n");
+            return 1;
+        }
+        white->SetName("Extras.White");
+        std::memset(white->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
+        assets.objects.push_back({8650, white});
+        GameObject& uiCamera = CreateGameObject("Extras.UICamera", {"Transform", "Camera"});
+        Camera* ui = uiCamera.QueryComponent<Camera>();
+        ui->SetClearFlags(kCameraClearDepthOnly);
+        ui->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+        ui->SetOrthographic(true);
+        ui->SetOrthographicSize(120.0f);
+        ui->SetCullingMask(1u << kUiLayer);
+        ui->SetDepth(1.0f);
+        room.Place(uiCamera, Vector3f(160.0f, 120.0f, -10.0f));
+        level.objects.push_back({room.pathID++, ui});
+        GameObject& message = CreateGameObject("Extras.Message", {"Transform"});
+        message.SetLayer(kUiLayer);
+        room.Place(message, Vector3f(kExtrasMessageAt[0], kExtrasMessageAt[1], 0.0f));
+        GameObject& content = CreateGameObject("Extras.MessageContent", {"Transform"});
+        content.SetLayer(kUiLayer);
+        content.QueryTransform()->SetParent(message.QueryTransform(), Transform::kLocalPositionStays);
+        content.QueryTransform()->SetLocalScale(Vector3f(kExtrasMessageSize[0], kExtrasMessageSize[1], 1.0f));
+        room.Place(content, Vector3f(kExtrasMessageAt[0], kExtrasMessageAt[1], 0.0f));
+        auto* messagePanel = static_cast<Game::WidgetPanel*>(room.AddScriptInstance(message, 7));
+        auto* messageContent = static_cast<Game::TextureWidget*>(room.AddScriptInstance(content, 8));
+        auto* reveal = static_cast<Game::PanelReveal*>(room.AddScriptInstance(message, 6));
+        if (messagePanel == nullptr || messageContent == nullptr || reveal == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the cutscene extras' panel cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        messageContent->texture = qv::AsObject<TarvoEngine::Texture>(wrapped(white));
+        messagePanel->SetClipRegion(TarvoEngine::Vector4{0.0f, 0.0f, kExtrasMessageSize[0] + 40.0f, 0.0f});
+        reveal->content = qv::AsObject<Game::Widget>(static_cast<ScriptingObjectPtr>(messageContent));
+        reveal->duration = kExtrasRevealDuration;
+        reveal->delay = kExtrasRevealDelay;
+        reveal->edge = 10.0f;
+        // The check (after the reveal it names): the sphere samples the ramp once it is built; at
+        // kExtrasPauseFrame the game pauses and the reveal opens the panel again.
+        auto* rampCheck = static_cast<Game::CutsceneExtrasCheck*>(room.AddScriptInstance(director, 9));
+        if (rampCheck == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ramp check cannot be added: %s\n", room.error.c_str());
+            return 1;
+        }
+        rampCheck->ramp = qv::AsObject<Game::LightingRampTexture>(ramp);
+        rampCheck->target = qv::AsObject<TarvoEngine::Renderer>(wrapped(extrasRoom.scene[sphereAt + 3]));
+        rampCheck->reveal = qv::AsObject<Game::PanelReveal>(static_cast<ScriptingObjectPtr>(reveal));
+        rampCheck->pauseFrame = kExtrasPauseFrame;
+        if (brokenPreset)
+        {
+            GameObject& loose = CreateGameObject("Extras.NoCapsule", {"Transform"});
+            room.Place(loose, Vector3f(0.0f, 10.0f, 20.0f));
+            GameObject& looseModel = CreateGameObject("Extras.NoCapsuleModel", {"Transform"});
+            room.Place(looseModel, Vector3f(0.0f, 10.0f, 20.0f));
+            looseModel.QueryTransform()->SetParent(loose.QueryTransform(), true);
+            Component* looseBody = placedComponent(loose, "Rigidbody");
+            Component* looseAnimation = placedComponent(looseModel, "Animation");
+            ScriptingObjectPtr looseCharacter = room.AddScriptInstance(loose, 1);
+            ScriptingObjectPtr emptyRamp = room.AddScriptInstance(director, 5);
+            ScriptingObjectPtr reveal = room.AddScriptInstance(director, 6);
+            if (looseBody == nullptr || looseAnimation == nullptr || looseCharacter == nullptr ||
+                emptyRamp == nullptr || reveal == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the broken extras cannot be added: %s\n", room.error.c_str());
+                return 1;
+            }
+            static_cast<Game::LightingRampTexture*>(emptyRamp)->textureWidth = 0;
+            static_cast<Game::PanelReveal*>(reveal)->duration = std::numeric_limits<float>::quiet_NaN();
+        }
+        // The save manager last, so every object before it keeps its path ID.
+        if (extrasSave)
+        {
+            GameObject& saves = CreateGameObject("Extras.Saves", {"Transform"});
+            room.Place(saves, Vector3f(0.0f, 0.0f, 0.0f));
+            if (room.AddScriptInstance(saves, 10) == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the extras' save manager cannot be added: %s\n",
+                             room.error.c_str());
+                return 1;
+            }
+        }
+    }
+
     // The impostors: the angle impostor's sphere (radius 2) at the origin, its one view at the
     // player camera's place; the cube orbits the origin (90 degrees a second), so a later frame shows
     // the first frame's picture only while the layer is out of the player camera's mask.
@@ -4264,6 +4721,52 @@ int Generate(const Options& options)
             impostor->views->Data()[1] = cameraless;
             impostor->fadeTime = std::nanf("");
         }
+    }
+
+    // The preference and random check: its room (shared assets and scene objects from 27000), the
+    // master object and the graph's component (scripts 27100 and 27101).
+    SmokeRoom::Content nodeCheckRoom;
+    if (v == "node-prefs-random")
+    {
+        if (!SmokeRoom::BuildNodeCheckRoom(nodeCheckRoom, "PrefsRandom.MainCamera", kPreferenceRandomCheckCubeObject))
+            return 1;
+        placeRoom(nodeCheckRoom, 27000);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 27100, 27200) ||
+            !addScriptObject(kPreferenceRandomCheckCheckObject, &Game::PreferenceRandomCheckComponent::s_Type, 27101,
+                             27203))
+            return 1;
+    }
+
+    // The value nodes check: its room (shared assets and scene objects from 27300), the master
+    // object and the graph's component (scripts 27400 and 27401), the ball's height check (27402).
+    SmokeRoom::Content valueNodesRoom;
+    if (v == "value-nodes")
+    {
+        size_t ballIndex = 0;
+        if (!SmokeRoom::BuildValueNodesRoom(valueNodesRoom, "ValueNodes.MainCamera", "ValueNodes.Floor",
+                                            kValueNodesCheckBallObject, ballIndex))
+            return 1;
+        auto& ballObject = *static_cast<GameObject*>(valueNodesRoom.scene[ballIndex]);
+        GameScript* heightScript = CreateGameScriptForClass(&Game::BallHeightCheck::s_Type);
+        Component* height = heightScript == nullptr
+                                ? nullptr
+                                : AddComponent(ballObject, TypeOf<GameBehaviour>(),
+                                               const_cast<qv::TypeInfo*>(&Game::BallHeightCheck::s_Type), &error);
+        if (height == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ball's height check cannot be made: %s\n", error.c_str());
+            return 1;
+        }
+        const int64_t heightID = placeRoom(valueNodesRoom, 27300);
+        level.objects.push_back({heightID, height});
+        scripts->GetScripts().push_back(heightScript->GetInstanceID());
+        assets.objects.push_back({27402, heightScript});
+        level.scripts.push_back({heightID, 1, 27402});
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 27400, 27500) ||
+            !addScriptObject(kValueNodesCheckCheckObject, &Game::ValueNodesCheckComponent::s_Type, 27401, 27503))
+            return 1;
     }
 
     SmokeRoom::Content gameRoom;
@@ -4405,9 +4908,10 @@ int Generate(const Options& options)
     // The tutorial room (tools/datagen/content/TutorialRoom.cpp) with the services its graph needs:
     // scripts from 20000, the clips in the shared file from 20000, scene objects from 20000.
     int64_t tutorialLoaderScript = -1;
+    TutorialRoom::Built gameTutorial;
     SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
     SmokeRoom::Content tutorialSeen;    // likewise
-    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object" || v == "game")
+    if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object" || game)
     {
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 20000, 20000))
@@ -4421,7 +4925,7 @@ int Generate(const Options& options)
             classes.push_back(t);
         // The game's level-end screen: its screen, its root's group and its buttons' messages.
         const size_t endScreenScripts = classes.size();
-        if (v == "game")
+        if (game)
             for (const qv::TypeInfo* t :
                  {&Game::LevelEndScreen::s_Type, &Game::PanelGroupAlpha::s_Type, &Game::ButtonMessage::s_Type})
                 classes.push_back(t);
@@ -4732,7 +5236,7 @@ int Generate(const Options& options)
         // input): its title, a rating prompt and two buttons ("NEXT" 240 pixels from the top, "MENU"
         // 300), each a white label on a collider whose click sends the screen its message; the
         // controller shows it once the level has ended.
-        if (v == "game")
+        if (game)
         {
             constexpr int kEndLayer = 6;
             const int kTutorialUiLayer = kEndLayer; // the labels below are on the screen's layer
@@ -4880,8 +5384,9 @@ int Generate(const Options& options)
         }
         // The playthrough's replay beside Data (tools/datagen/content/TutorialPlaythrough.cpp); the
         // game's from its title.
-        if (v == "game" ? !TutorialPlaythrough::WriteGame(built, options.out, why)
-                        : !TutorialPlaythrough::Write(built, v != "tutorial-resume", options.out, why))
+        if (game)
+            gameTutorial = built; // the game's replay is written once the Lab after it is built
+        else if (!TutorialPlaythrough::Write(built, v != "tutorial-resume", options.out, why))
         {
             std::fprintf(stderr, "tarvo-datagen: the tutorial playthrough: %s\n", why.c_str());
             return 1;
@@ -4965,8 +5470,10 @@ int Generate(const Options& options)
             {"Hints", &Game::HintManager::s_Type, 84, 318},
         };
         // A campaign level's progress is the loader's own (on its object, which a replay's lines reach).
+        // In the game the title's loader made the one save manager, which every scene keeps.
         for (const auto& o : services)
             if ((levelName == nullptr || o.type != &Game::GameProgress::s_Type) &&
+                (!labInGame || o.type != &Game::SaveManager::s_Type) &&
                 !addScriptObject(o.name, o.type, o.scriptID, o.objectID))
                 return false;
         campaignLevel = levelName;
@@ -5104,20 +5611,71 @@ int Generate(const Options& options)
 
     // A room corner's sub-room or a room's whole level (tools/datagen/content/RoomFrame.h): the frame
     // and the selected corner.
+    // In the game the Lab is a scene of its own after the tutorial's (level4 and its shared assets):
+    // the tutorial's files are kept aside while the room's code fills `level` and `shared`.
+    FileToWrite tutorialLevel, tutorialShared;
+    RoomFrame::Built labBuilt;
+    std::vector<FileToWrite> labFiles;
+    if (labInGame)
+    {
+        tutorialLevel = std::move(level);
+        tutorialShared = std::move(shared);
+        level = FileToWrite{};
+        shared = FileToWrite{};
+        OpenSceneFile(level, shared, "level4", "sharedassets4.assets", assets, pm);
+    }
     if (roomCorner)
     {
-        RoomFrame::Built built;
+        RoomFrame::Built& built = labBuilt;
         if (!buildTouchRoom("lab corner room", false, RoomFrame::BuildShapes, RoomFrame::ScriptClasses(),
-                            RoomFrame::Build, RoomFrame::WritePlaythrough, built, RoomFrame::Selected().levelName))
+                            RoomFrame::Build, labInGame ? nullptr : RoomFrame::WritePlaythrough, built,
+                            RoomFrame::Selected().levelName))
             return 1;
+        // The game's tutorial registered the same icon layers.
+        static_assert(RoomFrame::kIconLayer == SmokeRoom::kHudIconLayer);
         auto* tagManager = static_cast<TagManager*>(tags);
-        tagManager->RegisterLayer(RoomFrame::kIconLayer, kRuntimeInventoryShownLayer);
-        tagManager->RegisterLayer(RoomFrame::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        if (!labInGame)
+        {
+            tagManager->RegisterLayer(RoomFrame::kIconLayer, kRuntimeInventoryShownLayer);
+            tagManager->RegisterLayer(RoomFrame::kIconLayer + 1, kRuntimeInventoryHiddenLayer);
+        }
         // The tone the corners' sound clips stream (RoomFrame::kToneResource).
         if (WriteToneResource((dataFolder + "/" + RoomFrame::kToneResource).c_str()) != RoomFrame::kToneBytes)
             return 1;
-        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
+        // The game's tutorial gave the fader its texture.
+        if (!labInGame && !AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
             return 1;
+    }
+    if (labInGame)
+    {
+        if (!AddLabGameScreens(assets, level, *scripts, *mapper, labBuilt))
+            return 1;
+        std::string why;
+        // The Lab continued from the front end after its first corner.
+        TutorialPlaythrough::NextLevel lab;
+        lab.alignMoment = "lab:opening";
+        lab.alignCycle = LabWholeReplay::kFixedStepCycle;
+        lab.resumeAt = "lab-power:end";
+        LabWholeReplay::InGameSteps inGame;
+        bool written = true;
+        for (const auto& [movies, milliseconds] : labBuilt.movies)
+            written = written && RoomFrame::WriteMovies(options.out, movies, milliseconds, why);
+        written = written && LabWholeReplay::InGame(labBuilt, Vector3f(kLabGogglesX, kLabGogglesY, 0.0f), lab.resumeAt,
+                                                    inGame, why);
+        lab.steps = inGame.steps;
+        lab.continued = inGame.continued;
+        lab.scene = inGame.scene;
+        lab.alignFrame = inGame.openingFrame;
+        if (!written || !TutorialPlaythrough::WriteGame(gameTutorial, &lab, options.out, why))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the game's replays: %s\n", why.c_str());
+            return 1;
+        }
+        // The Lab's files join the scenes after the tutorial's; the tutorial's are the level again.
+        labFiles.push_back(std::move(level));
+        labFiles.push_back(std::move(shared));
+        level = std::move(tutorialLevel);
+        shared = std::move(tutorialShared);
     }
 
     // The effects room (tools/datagen/content/EffectsRoom.h); the textures it loads by resource name
@@ -5181,18 +5739,19 @@ int Generate(const Options& options)
         return 1;
 
     SmokeRoom::Content fallingQuad;
-    if (v == "physics2d")
+    if (v == "physics2d" || v == "physics2d-query")
     {
         if (!SmokeRoom::BuildFallingQuad(fallingQuad))
             return 1;
         // The check script on the quad's game object.
         constexpr int64_t kCheckScriptPathID = 74;
-        GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::Physics2DCheck::s_Type);
+        const qv::TypeInfo* checkClass =
+            v == "physics2d" ? &PlayerCheck::Physics2DCheck::s_Type : &PlayerCheck::Physics2DQueryCheck::s_Type;
+        GameScript* checkScript = CreateGameScriptForClass(checkClass);
         auto* quad = static_cast<GameObject*>(fallingQuad.scene[fallingQuad.scene.size() - 5]);
-        Component* check = checkScript == nullptr
-                               ? nullptr
-                               : AddComponent(*quad, TypeOf<GameBehaviour>(),
-                                              const_cast<qv::TypeInfo*>(&PlayerCheck::Physics2DCheck::s_Type), &error);
+        Component* check = checkScript == nullptr ? nullptr
+                                                  : AddComponent(*quad, TypeOf<GameBehaviour>(),
+                                                                 const_cast<qv::TypeInfo*>(checkClass), &error);
         if (check == nullptr)
         {
             std::fprintf(stderr, "tarvo-datagen: the 2D physics check script cannot be added: %s\n", error.c_str());
@@ -5222,12 +5781,14 @@ int Generate(const Options& options)
     if ((v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object") &&
         !AddCampaignLevels(assets, tutorialLoaderScript, "Tutorial", *build, pm, levelFiles))
         return 1;
-    if (campaignLevel != nullptr &&
+    if (campaignLevel != nullptr && !labInGame &&
         !AddCampaignLevels(assets, kTouchLoaderScriptID, campaignLevel, *build, pm, levelFiles))
         return 1;
-    if (v == "game" &&
-        !AddGameScenes(assets, *scripts, *build, *static_cast<ResourceManager*>(resources), *mapper, pm, levelFiles))
+    if (game && !AddGameScenes(assets, *scripts, *build, *static_cast<ResourceManager*>(resources), *mapper, pm,
+                               levelFiles, v == "game-missing-screen", v == "game-missing-level"))
         return 1;
+    for (FileToWrite& f : labFiles)
+        levelFiles.push_back(std::move(f));
     if (v == "title" &&
         !AddTitleScenes(assets, level, *scripts, *build, *static_cast<ResourceManager*>(resources), pm, levelFiles))
         return 1;

@@ -4,6 +4,7 @@
 // (alternating between two poses), so every write changes something. Figures: release preset,
 // `tarvo_physics2d_bench`; the pair in Benchmarks/peers.txt (aim 2x).
 #include "Benchmarks/Common/SceneBenchSupport.h"
+#include "Benchmarks/Runtime/Physics2D/Physics2DBenchSupport.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -29,8 +30,7 @@ struct WriteBackModel
 
     WriteBackModel()
     {
-        StartSceneBenchEngine(&RegisterPhysics2DClasses);
-        Physics2DModuleStartup();
+        StartPhysics2DBench();
         std::vector<Rigidbody2D*> byDepth[kDepth];
         std::vector<Transform*> plainByDepth[kDepth];
         for (int c = 0; c < kChains; ++c)

@@ -2,17 +2,78 @@
 
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Device.h"
+#include "Platform/ClassLibrary/System/Text/Number.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 QV_DEFINE_TYPE(Game::CheckLogNode, "", "CheckLogNode") {}
+QV_DEFINE_TYPE(Game::CheckValueLogNode, "", "CheckValueLogNode") {}
+QV_DEFINE_TYPE(Game::CheckFloatListNode, "", "CheckFloatListNode") {}
 
 namespace Game
 {
 void CheckLogNode::In(qv::Ref<System::String> text)
 {
     GraphRuntime::LogInfo(text);
+}
+
+namespace
+{
+std::string FloatsText(std::initializer_list<float> values)
+{
+    std::string text;
+    for (float v : values)
+        text += (text.empty() ? "" : ", ") + System::Single::ToString(v)->ToUtf8();
+    return text;
+}
+
+void LogLine(const qv::Ref<System::String>& label, const std::string& value)
+{
+    GraphRuntime::LogInfo(System::String::FromUtf8(label->ToUtf8() + " " + value));
+}
+} // namespace
+
+void CheckValueLogNode::LogInt(qv::Ref<System::String> label, int32_t value)
+{
+    LogLine(label, std::to_string(value));
+}
+
+void CheckValueLogNode::LogFloat(qv::Ref<System::String> label, float value)
+{
+    LogLine(label, FloatsText({value}));
+}
+
+void CheckValueLogNode::LogVector3(qv::Ref<System::String> label, TarvoEngine::Vector3 value)
+{
+    LogLine(label, FloatsText({value.x, value.y, value.z}));
+}
+
+void CheckValueLogNode::LogRect(qv::Ref<System::String> label, TarvoEngine::Rect value)
+{
+    LogLine(label, FloatsText({value.get_x(), value.get_y(), value.get_width(), value.get_height()}));
+}
+
+void CheckValueLogNode::LogVector3AtFrame(qv::Ref<System::String> label, TarvoEngine::Vector3 value)
+{
+    LogLine(label, FloatsText({value.x, value.y, value.z}) + " at frame " +
+                       std::to_string(TarvoEngine::Time::get_frameCount()));
+}
+
+void CheckFloatListNode::Single(float value, qv::Ref<qv::Array<float>>& list)
+{
+    list = CheckFloats({value});
+}
+
+qv::Ref<qv::Array<float>> CheckFloats(std::initializer_list<float> values)
+{
+    qv::Ref<qv::Array<float>> list = qv::Array<float>::New(int32_t(values.size()));
+    int32_t i = 0;
+    for (float v : values)
+        list->Data()[i++] = v;
+    return list;
 }
 
 std::string ScreenPixelsText(TarvoEngine::Vector3 world)

@@ -22,6 +22,9 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 
 QV_DEFINE_TYPE(Game::LevelStateDocument, "", "LevelStateDocument") {}
 QV_DEFINE_NESTED_DELEGATE(Game::SaveManager::Handler, "", "Handler", Game::SaveManager)
@@ -67,6 +70,23 @@ void SaveLog(const std::string& s)
 void ReadFault(const std::string& path, const std::string& reason)
 {
     GameDebug::Warn(SaveText("SaveManager: cannot read save file '" + path + "': " + reason), nullptr);
+}
+
+// A file whose header this game refuses (a newer format's) stays where it is and is read again at
+// every scan of the slots: its fault is warned once a process, naming the file, until it changes.
+void ReadFaultOnce(const std::string& path, const std::string& reason)
+{
+    static std::mutex lock;
+    static std::set<std::pair<std::string, std::string>> warned;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!warned.emplace(path, reason).second)
+        {
+            SaveLog("save file '" + path + "' still cannot be read: " + reason);
+            return;
+        }
+    }
+    ReadFault(path, reason);
 }
 
 std::string ExceptionText(qv::Ref<System::Exception> e)
@@ -484,13 +504,17 @@ qv::Ref<LevelStateDocument> SaveManager::ReadLevelState(const uint8_t* data, siz
     return doc;
 }
 
-qv::Ref<LevelStateDocument> SaveManager::LoadLevelStateFile(const std::string& path)
+qv::Ref<LevelStateDocument> SaveManager::LoadLevelStateFile(const std::string& path, bool* unreadable)
 {
+    bool ignored = false;
+    bool& failed = unreadable != nullptr ? *unreadable : ignored;
+    failed = false;
     if (!File::Exists(path))
     {
         ReadFault(path, "no such file");
         return nullptr;
     }
+    failed = true;
     std::vector<uint8_t> content;
     if (!ReadDecompressed(path, content))
         return nullptr;
@@ -503,7 +527,8 @@ qv::Ref<LevelStateDocument> SaveManager::LoadLevelStateFile(const std::string& p
         return nullptr;
     }
     qv::Ref<LevelStateDocument> doc = ReadLevelState(content.data(), content.size(), header, error);
-    if (doc.IsNull() && !error.empty())
+    failed = doc.IsNull() && !error.empty();
+    if (failed)
         ReadFault(path, error);
     return doc;
 }
@@ -524,7 +549,7 @@ int32_t SaveManager::TryReadProgress(const std::string& path, qv::Ref<SlotRecord
     qv::Ref<SlotRecord> read;
     if (!ReadHeader(content.data(), content.size(), header, read, error))
     {
-        ReadFault(path, error);
+        ReadFaultOnce(path, error);
         return kReadRejected;
     }
     progress = read;
@@ -852,10 +877,17 @@ void SaveManager::ApplyRecord(qv::Ref<SaveableBehaviour> component, qv::Ref<Save
 
 bool SaveManager::LoadLevelState(const std::string& path)
 {
-    qv::Ref<LevelStateDocument> doc = LoadLevelStateFile(path);
+    // A file without a level state is a slot saved between levels (a level ended, the next begins):
+    // nothing to apply, no error.
+    bool unreadable = false;
+    qv::Ref<LevelStateDocument> doc = LoadLevelStateFile(path, &unreadable);
+    levelStateUnreadable = unreadable;
     if (doc.IsNull())
     {
-        TarvoEngine::Debug::LogError(SaveText("SaveManager: no level state in '" + path + "'"));
+        if (unreadable || !File::Exists(path))
+            TarvoEngine::Debug::LogError(SaveText("SaveManager: no level state in '" + path + "'"));
+        else
+            SaveLog("the file holds no level state: '" + path + "'");
         return false;
     }
     qv::Ref<System::String> level = CurrentLevelName();

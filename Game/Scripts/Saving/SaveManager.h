@@ -108,6 +108,7 @@ class SaveWriter
     F(private_nonserialized, float, lastSaveTime, )                                                                    \
     F(private_nonserialized, float, lastCloudSyncTime, )                                                               \
     F(private_nonserialized, bool, waitingForAlert, )                                                                  \
+    F(private_nonserialized, bool, levelStateUnreadable, )                                                             \
     F(private_nonserialized,                                                                                           \
       (qv::Ref<System::Collections::Generic::Dictionary<qv::Ref<System::String>, qv::Ref<SaveableBehaviour>>>),        \
       saveables, )                                                                                                     \
@@ -162,8 +163,12 @@ class SaveManager final : public TarvoEngine::GameBehaviour
     void WaitForWriter();
     void CollectSaveables();
     void RegisterSaveable(qv::Ref<SaveableBehaviour> component);
+    // False when nothing was applied: the file is missing, holds no level state (a slot saved between
+    // levels: no error), or is there but cannot be read (get_LevelStateUnreadable() true until the
+    // next load).
     bool LoadLevelState(const std::string& path);
     bool LoadCurrentLevelState();
+    bool get_LevelStateUnreadable() const { return levelStateUnreadable; }
     // Debug-menu named states; names are checked (IsValidStateName) and nothing is written for a bad one.
     bool SaveNamedLevelState(const std::string& name);
     bool LoadNamedLevelState(const std::string& fileName);
@@ -190,7 +195,9 @@ class SaveManager final : public TarvoEngine::GameBehaviour
     // Null without error when the file has no level state; null with `error` when it is unreadable.
     static qv::Ref<LevelStateDocument> ReadLevelState(const uint8_t* data, size_t size, const SaveFileHeader& header,
                                                       std::string& error);
-    static qv::Ref<LevelStateDocument> LoadLevelStateFile(const std::string& path);
+    // Null without a warning when the file has no level state; with `unreadable` set (and the
+    // file's fault warned) when the file is there but it or its level state cannot be read.
+    static qv::Ref<LevelStateDocument> LoadLevelStateFile(const std::string& path, bool* unreadable = nullptr);
     static int32_t TryReadProgress(const std::string& path, qv::Ref<SlotRecord>& progress);
     static int32_t LoadSlotProgress(int32_t slot, qv::Ref<SlotRecord>& progress);
 

@@ -262,6 +262,18 @@ void MainMenu::Update()
 
 void MainMenu::ShowScreen(int32_t index, bool animated)
 {
+    // A place the scene left without its screen (bad scene data): the menu stays where it is, usable,
+    // and the place is warned about once.
+    if (!qv::IsLive(GroupOf(index).get()))
+    {
+        const int32_t bit = index >= 0 && index < kScreenCount ? 1 << index : 0;
+        GameDebug::Assert(false, System::String::FromUtf8(kNoGroup + std::to_string(index)));
+        if ((missingScreensWarned & bit) == 0)
+            GameDebug::Warn(
+                System::String::FromUtf8(kNoGroup + std::to_string(index) + "; the menu stays on its screen"), this);
+        missingScreensWarned |= bit;
+        return;
+    }
     if (!animated)
     {
         HideScreenObject(currentScreen);

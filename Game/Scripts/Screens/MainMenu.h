@@ -36,7 +36,8 @@ class PanelGroupAlpha;
     F(private_nonserialized, bool, introWaiting, )                                                                     \
     F(private_nonserialized, bool, waitingForFader, true)                                                              \
     F(private_nonserialized, float, musicCountdown, )                                                                  \
-    F(private_nonserialized, int32_t, gameMenuShows, )
+    F(private_nonserialized, int32_t, gameMenuShows, )                                                                 \
+    F(private_nonserialized, int32_t, missingScreensWarned, )
 #define GAME_MAIN_MENU_STATICS(F) F(public, bool, s_IntroPlayed, )
 class MainMenu final : public TarvoEngine::GameBehaviour
 {

@@ -9,10 +9,24 @@ void SetParentOf(LogicNode* node, const qv::Ref<TarvoEngine::GameObject>& parent
     node->SetParent(parent);
 }
 
-void BindByName(qv::Ref<TarvoEngine::GameObject>& reference, bool registered, qv::Ref<System::String> (*name)())
+void ReportUnfoundName(qv::Ref<System::String> (*name)(), bool& warned, const qv::Ref<TarvoEngine::GameObject>& owner,
+                       const char* graph)
 {
-    if (reference == nullptr || !registered)
-        reference = TarvoEngine::GameObject::Find(name());
+    if (warned)
+        return;
+    warned = true;
+    GameDebug::AssertAndWarnWithContext(
+        System::String::Concat(System::String::FromUtf8(graph), QV_STR(u" finds no object named "), name()), owner);
+}
+
+void BindByName(qv::Ref<TarvoEngine::GameObject>& reference, bool registered, qv::Ref<System::String> (*name)(),
+                bool& warned, const qv::Ref<TarvoEngine::GameObject>& owner, const char* graph)
+{
+    if (reference != nullptr && registered)
+        return;
+    reference = TarvoEngine::GameObject::Find(name());
+    if (reference == nullptr)
+        ReportUnfoundName(name, warned, owner, graph);
 }
 
 void FollowShadow(qv::Ref<TarvoEngine::GameObject>& shadow, const qv::Ref<TarvoEngine::GameObject>& reference,

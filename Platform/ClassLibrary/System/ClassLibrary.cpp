@@ -28,6 +28,8 @@ Assembly* RegisterClassLibrary()
         &System::NotImplementedException::s_Type,
         &System::DivideByZeroException::s_Type,
         &System::Collections::Generic::KeyNotFoundException::s_Type,
+        &System::IO::IOException::s_Type,
+        &System::IO::EndOfStreamException::s_Type,
         &System::Reflection::TargetInvocationException::s_Type,
         &System::Globalization::CultureNotFoundException::s_Type,
         &System::Globalization::CultureInfo::s_Type,

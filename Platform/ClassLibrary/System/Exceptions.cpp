@@ -6,6 +6,8 @@
 QV_DEFINE_TYPE(System::FormatException, "System", "FormatException") {}
 QV_DEFINE_TYPE(System::NotImplementedException, "System", "NotImplementedException") {}
 QV_DEFINE_TYPE(System::DivideByZeroException, "System", "DivideByZeroException") {}
+QV_DEFINE_TYPE(System::IO::IOException, "System.IO", "IOException") {}
+QV_DEFINE_TYPE(System::IO::EndOfStreamException, "System.IO", "EndOfStreamException") {}
 QV_DEFINE_TYPE(System::Reflection::TargetInvocationException, "System.Reflection", "TargetInvocationException") {}
 QV_DEFINE_TYPE(System::Collections::Generic::KeyNotFoundException, "System.Collections.Generic", "KeyNotFoundException")
 {

@@ -23,6 +23,19 @@ class KeyNotFoundException : public SystemException
     QV_EXCEPTION(KeyNotFoundException, SystemException)
 };
 } // namespace Collections::Generic
+namespace IO
+{
+// A file or stream that could not be read or written (the message carries the platform's error).
+class IOException : public SystemException
+{
+    QV_EXCEPTION(IOException, SystemException)
+};
+// A read past the end of a stream.
+class EndOfStreamException : public IOException
+{
+    QV_EXCEPTION(EndOfStreamException, IOException)
+};
+} // namespace IO
 namespace Reflection
 {
 // What a reflective invocation wraps the invoked method's exception in (the inner exception).

@@ -1,10 +1,13 @@
 #pragma once
 // System.Math: rounding halves to even by default, overflow checks where the class library has
 // them.
+#include "Platform/Qorvex/Array.h"
 #include "Platform/Qorvex/Object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace System
 {
@@ -99,5 +102,13 @@ struct Convert
     static float ValueToSingle(qv::Ref<Object> v);
     static bool ValueToBoolean(qv::Ref<Object> v);
     static char16_t ValueToChar(qv::Ref<Object> v);
+
+    // Standard Base64 (RFC 4648 alphabet, padded, no line breaks; Base64.cpp). The reading form skips
+    // white space and raises FormatException for any other character outside the alphabet, a bad
+    // length or misplaced padding; the Try form answers false for the same texts.
+    static qv::Ref<String> ToBase64String(qv::Ref<qv::Array<uint8_t>> bytes);
+    static qv::Ref<String> ToBase64String(const uint8_t* data, size_t size);
+    static qv::Ref<qv::Array<uint8_t>> FromBase64String(qv::Ref<String> s);
+    static bool TryFromBase64String(qv::Ref<String> s, std::vector<uint8_t>& bytes);
 };
 } // namespace System

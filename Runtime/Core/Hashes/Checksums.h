@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <nettle/sha1.h>
+#include <string_view>
 
 // Nettle's SHA-1 underneath; after SHA1Final the context starts over.
 struct SHA1Context
@@ -32,4 +33,17 @@ inline uint32_t CRC32End(uint32_t crc)
 inline uint32_t ComputeCRC32(const void* data, size_t length)
 {
     return CRC32End(UpdateCRC32(CRC32Begin(), data, length));
+}
+// The same CRC-32 of a name known at compile time, for constant tables of identifiers (bit by bit:
+// no second lookup table; the tests hold it to ComputeCRC32).
+consteval uint32_t ComputeCRC32Constant(std::string_view text)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char ch : text)
+    {
+        crc ^= static_cast<uint8_t>(ch);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
 }

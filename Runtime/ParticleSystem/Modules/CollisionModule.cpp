@@ -418,7 +418,7 @@ void CollisionModule::CollideWorld(ParticleUpdateJobData& d, const Parameters& p
                                                     maxCollisionShapes, params.includeDynamic, interiorCollisions);
         else if (params.physics2D != nullptr)
         {
-            ParticleIntersectQuery2D query;
+            ParticleCollision2DArgs query;
             query.blocks = blocks.data();
             query.blockCount = blockCount;
             query.particleCount = static_cast<int32_t>(to);

@@ -140,7 +140,7 @@ uint32_t SlotOfPath(const ClipSet& set, uint32_t path, uint32_t kind)
 {
     for (uint32_t i = 0; i < set.values->m_ValueArray.size(); ++i)
     {
-        const ValueConstant& v = set.values->m_ValueArray[i];
+        const kinetra::ValueConstant& v = set.values->m_ValueArray[i];
         if (v.m_ID == path && v.m_Type == kind)
             return v.m_Index;
     }

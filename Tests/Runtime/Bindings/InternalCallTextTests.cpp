@@ -240,7 +240,20 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.Physics2D::INTERNAL_set_gravity(TarvoEngine.Vector2&)",
           "TarvoEngine.Physics2D::get_queriesHitTriggers()",
           "TarvoEngine.Physics2D::IgnoreLayerCollision(System.Int32,System.Int32,System.Boolean)",
-          "TarvoEngine.Physics2D::GetIgnoreLayerCollision(System.Int32,System.Int32)"}},
+          "TarvoEngine.Physics2D::GetIgnoreLayerCollision(System.Int32,System.Int32)",
+          "TarvoEngine.Physics2D::INTERNAL_CALL_Internal_Linecast(TarvoEngine.Vector2&,TarvoEngine.Vector2&,"
+          "TarvoEngine.ContactFilter2D&,TarvoEngine.RaycastHit2D&)",
+          "TarvoEngine.Physics2D::INTERNAL_CALL_Internal_Raycast(TarvoEngine.Vector2&,TarvoEngine.Vector2&,System."
+          "Single,"
+          "TarvoEngine.ContactFilter2D&,TarvoEngine.RaycastHit2D&)",
+          "TarvoEngine.Physics2D::INTERNAL_CALL_Internal_RaycastNonAlloc(TarvoEngine.Vector2&,TarvoEngine.Vector2&,"
+          "System.Single,TarvoEngine.ContactFilter2D&,TarvoEngine.RaycastHit2D[])",
+          "TarvoEngine.Physics2D::INTERNAL_CALL_Internal_GetRayIntersection(TarvoEngine.Ray&,System.Single,System."
+          "Int32,"
+          "TarvoEngine.RaycastHit2D&)",
+          "TarvoEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll(TarvoEngine.Ray&,System.Single,System.Int32)",
+          "TarvoEngine.Physics2D::GetRigidbodyFromInstanceID(System.Int32)",
+          "TarvoEngine.Physics2D::GetColliderFromInstanceID(System.Int32)"}},
         {"Rigidbody2D",
          {"TarvoEngine.Rigidbody2D::INTERNAL_get_velocity(TarvoEngine.Vector2&)",
           "TarvoEngine.Rigidbody2D::INTERNAL_set_velocity(TarvoEngine.Vector2&)",

@@ -1,8 +1,10 @@
 // 2D physics from managed code through the real module: the settings' gravity and query switch,
 // and a rigid body's velocities, forces and the static-body warnings through its managed members.
+#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Physics2D.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Bindings/Physics2DBindings.h"
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -287,4 +289,194 @@ TEST_F(Physics2DScripts, ScriptsReceiveTheManagedCollisionOfAStep)
     ASSERT_EQ(Calls().size(), 1u) << CallsText();
     // The ball sits above the ground: the normal it sees points from the ground up to it.
     EXPECT_EQ(Calls()[0], "collision2d: points 1, own body set, normal y up") << CallsText();
+}
+
+namespace
+{
+// A circle collider (radius 0.5) on its own game object at a position and layer.
+Collider2D* AddStaticCircle2D(QueryFixture& fixture, GameObject* go, const Vector3f& at, uint32_t layer = 0)
+{
+    (void)fixture;
+    go->QueryTransform()->SetPosition(at);
+    go->SetLayer(layer);
+    auto* collider = static_cast<Collider2D*>(::AddComponent(*go, ::TypeOf<BindingCollider2D>()));
+    go->Activate();
+    return collider;
+}
+} // namespace
+
+TEST_F(Physics2DScripts, TheFilterValidatesAndTheLegacyFilterTakesTheSettingsTriggers)
+{
+    using TarvoEngine::ContactFilter2D;
+    const float inf = TarvoEngine::kPhysics2DInfinity;
+    ContactFilter2D legacy = ContactFilter2D::CreateLegacyFilter(-5, 10.0f, -10.0f);
+    EXPECT_EQ(legacy.minDepth, -10.0f);
+    EXPECT_EQ(legacy.maxDepth, 10.0f);
+    EXPECT_TRUE(legacy.useLayerMask && legacy.useDepth && legacy.useTriggers);
+    EXPECT_EQ(legacy.layerMask.m_Mask, -5);
+    EXPECT_FALSE(legacy.useNormalAngle);
+    settings->m_QueriesHitTriggers = false;
+    EXPECT_FALSE(ContactFilter2D::CreateLegacyFilter(-5, -inf, inf).useTriggers);
+
+    const struct
+    {
+        float minDepth, maxDepth, minAngle, maxAngle;
+        float wantMinDepth, wantMaxDepth, wantMinAngle, wantMaxAngle;
+    } cases[] = {
+        {0, 1, 400, -20, 0, 1, 0, 359.9999f},
+        {-inf, inf, 10, 20, -3.4028235e38f, 3.4028235e38f, 10, 20},
+        {std::nanf(""), std::nanf(""), std::nanf(""), std::nanf(""), -3.4028235e38f, 3.4028235e38f, 0, 359.9999f},
+        {5, -5, 90, 45, -5, 5, 45, 90},
+    };
+    for (const auto& c : cases)
+    {
+        ContactFilter2D f{};
+        f.minDepth = c.minDepth;
+        f.maxDepth = c.maxDepth;
+        f.minNormalAngle = c.minAngle;
+        f.maxNormalAngle = c.maxAngle;
+        f.Validate();
+        EXPECT_EQ(f.minDepth, c.wantMinDepth);
+        EXPECT_EQ(f.maxDepth, c.wantMaxDepth);
+        EXPECT_EQ(f.minNormalAngle, c.wantMinAngle);
+        EXPECT_EQ(f.maxNormalAngle, c.wantMaxAngle);
+    }
+}
+
+TEST_F(Physics2DScripts, ScriptsCastRaysAndLinesIntoTheWorld)
+{
+    using P = TarvoEngine::Physics2D;
+    Collider2D* near = AddStaticCircle2D(*this, Make("near", false), Vector3f(3, 0, 0));
+    Collider2D* hidden = AddStaticCircle2D(*this, Make("hidden", false), Vector3f(6, 0, 0), 2);
+    for (int i = 0; i < 3; ++i)
+        AddStaticCircle2D(*this, Make("far", false), Vector3f(9.0f + 2.0f * i, 0, 0));
+
+    // (origin, direction): infinite distance, every layer but 2, the whole depth range.
+    TarvoEngine::RaycastHit2D hit = P::Raycast(Vector2{0, 0}, Vector2{1, 0});
+    ASSERT_TRUE(TarvoEngine::RaycastHit2D::op_Implicit(hit));
+    EXPECT_EQ(GetCachedNativePointer(hit.get_collider().get()), near);
+    EXPECT_NEAR(hit.get_fraction(), 2.5f, 1e-3f) << "the distance along the ray";
+    EXPECT_EQ(hit.get_normal().x, -1.0f);
+
+    hit = P::Raycast(Vector2{4, 0}, Vector2{1, 0});
+    EXPECT_NE(GetCachedNativePointer(hit.get_collider().get()), hidden) << "layer 2 is left out";
+    hit = P::Raycast(Vector2{4, 0}, Vector2{1, 0}, 100.0f, 1 << 2);
+    EXPECT_EQ(GetCachedNativePointer(hit.get_collider().get()), hidden);
+    hit = P::Raycast(Vector2{4, 0}, Vector2{1, 0}, 100.0f, 1 << 2, 1.0f, 2.0f);
+    EXPECT_FALSE(TarvoEngine::RaycastHit2D::op_Implicit(hit)) << "outside the depth range";
+
+    hit = P::Linecast(Vector2{0, 0}, Vector2{1, 0});
+    EXPECT_TRUE(hit.get_collider().IsNull());
+    EXPECT_FALSE(static_cast<bool>(hit));
+    hit = P::Linecast(Vector2{0, 0}, Vector2{10, 0});
+    EXPECT_EQ(GetCachedNativePointer(hit.get_collider().get()), near);
+    EXPECT_NEAR(hit.get_fraction(), 0.25f, 1e-5f);
+
+    // The non-allocating form writes only its array's length.
+    TarvoEngine::ContactFilter2D all{};
+    qv::Ref<qv::Array<TarvoEngine::RaycastHit2D>> two = qv::Array<TarvoEngine::RaycastHit2D>::New(2);
+    EXPECT_EQ(P::Raycast(Vector2{0, 0}, Vector2{1, 0}, all, two), 2);
+    EXPECT_EQ(GetCachedNativePointer(two->Data()[1].get_collider().get()), hidden);
+    EXPECT_EQ(P::Raycast(Vector2{0, 0}, Vector2{1, 0}, all, nullptr), 0);
+    EXPECT_EQ(P::Raycast(Vector2{0, 0}, Vector2{1, 0}, all, qv::Array<TarvoEngine::RaycastHit2D>::New(0)), 0);
+    TarvoEngine::ContactFilter2D bad{};
+    bad.useNormalAngle = true;
+    bad.minNormalAngle = bad.maxNormalAngle = std::nanf("");
+    bad.useDepth = true;
+    bad.minDepth = std::nanf("");
+    bad.useLayerMask = true;
+    bad.layerMask.m_Mask = 0;
+    EXPECT_EQ(P::Raycast(Vector2{0, 0}, Vector2{1, 0}, bad, two, std::nanf("")), 0);
+}
+
+TEST_F(Physics2DScripts, RaysFromThreeDimensionsFindTwoDimensionalColliders)
+{
+    using P = TarvoEngine::Physics2D;
+    Collider2D* front = AddStaticCircle2D(*this, Make("front", false), Vector3f(0, 0, 1));
+    Collider2D* back = AddStaticCircle2D(*this, Make("back", false), Vector3f(0, 0, 5));
+    const TarvoEngine::Ray towardZ{{0.1f, 0, -10}, {0, 0, 1}};
+    qv::Ref<qv::Array<TarvoEngine::RaycastHit2D>> all = P::GetRayIntersectionAll(towardZ);
+    ASSERT_EQ(all->Length(), 2);
+    EXPECT_EQ(GetCachedNativePointer(all->Data()[0].get_collider().get()), front);
+    EXPECT_EQ(GetCachedNativePointer(all->Data()[1].get_collider().get()), back);
+    EXPECT_NEAR(all->Data()[1].m_Distance, 15.0f, 1e-4f);
+    TarvoEngine::RaycastHit2D first = P::GetRayIntersection(towardZ, TarvoEngine::kPhysics2DInfinity, -5);
+    EXPECT_EQ(GetCachedNativePointer(first.get_collider().get()), front);
+
+    qv::Ref<qv::Array<TarvoEngine::RaycastHit2D>> parallel =
+        P::GetRayIntersectionAll(TarvoEngine::Ray{{0, 0, -10}, {1, 0, 0}});
+    ASSERT_FALSE(parallel.IsNull());
+    EXPECT_EQ(parallel->Length(), 0);
+    EXPECT_FALSE(static_cast<bool>(P::GetRayIntersection(TarvoEngine::Ray{{5, 5, -10}, {0, 0, 1}}, 100.0f, -1)));
+}
+
+TEST_F(Physics2DScripts, LookupsByInstanceIDAnswerOnlyTheirOwnClass)
+{
+    using P = TarvoEngine::Physics2D;
+    Rigidbody2D* body = nullptr;
+    MakeBody(kRigidbodyDynamic, &body);
+    Collider2D* collider = AddStaticCircle2D(*this, Make("collider", false), Vector3f(4, 0, 0));
+    EXPECT_EQ(GetCachedNativePointer(P::GetRigidbodyFromInstanceID(body->GetInstanceID()).get()), body);
+    EXPECT_EQ(GetCachedNativePointer(P::GetColliderFromInstanceID(collider->GetInstanceID()).get()), collider);
+    EXPECT_TRUE(P::GetRigidbodyFromInstanceID(collider->GetInstanceID()).IsNull());
+    EXPECT_TRUE(P::GetColliderFromInstanceID(body->GetInstanceID()).IsNull());
+    EXPECT_TRUE(P::GetColliderFromInstanceID(collider->GetGameObject().GetInstanceID()).IsNull());
+    EXPECT_TRUE(P::GetColliderFromInstanceID(0).IsNull());
+    EXPECT_TRUE(P::GetRigidbodyFromInstanceID(987654321).IsNull());
+}
+
+TEST_F(Physics2DScripts, ACollisionNamesItsObjectsThroughTheLookups)
+{
+    Rigidbody2D* body = nullptr;
+    MakeBody(kRigidbodyDynamic, &body);
+    Collider2D* own = AddStaticCircle2D(*this, Make("own", false), Vector3f(0, 5, 0));
+    Collider2D* other = AddStaticCircle2D(*this, Make("other", false), Vector3f(0, 9, 0));
+    Collision2D record;
+    record.colliders[0] = other;
+    record.colliders[1] = own;
+    record.rigidbodies[0] = body;
+    record.rigidbodies[1] = nullptr;
+    record.receiver = own;
+    record.enabled = true;
+    qv::Ref<TarvoEngine::Collision2D> managed =
+        qv::AsObject<TarvoEngine::Collision2D>(reinterpret_cast<System::Object*>(ConvertCollision2DToManaged(record)));
+    ASSERT_FALSE(managed.IsNull());
+    EXPECT_EQ(GetCachedNativePointer(managed->get_collider().get()), other);
+    EXPECT_EQ(GetCachedNativePointer(managed->get_otherCollider().get()), own);
+    EXPECT_EQ(GetCachedNativePointer(managed->get_rigidbody().get()), body);
+    EXPECT_TRUE(managed->get_otherRigidbody().IsNull());
+    EXPECT_EQ(GetCachedNativePointer(managed->get_gameObject().get()), body->GetGameObjectPtr())
+        << "the other side's rigid body before its collider";
+    EXPECT_TRUE(managed->get_enabled());
+    record.rigidbodies[0] = nullptr;
+    managed =
+        qv::AsObject<TarvoEngine::Collision2D>(reinterpret_cast<System::Object*>(ConvertCollision2DToManaged(record)));
+    EXPECT_EQ(GetCachedNativePointer(managed->get_transform().get()), other->GetGameObject().QueryTransform());
+}
+
+TEST_F(Physics2DScripts, ACameraEventRayFindsTheGameObjectOfTheColliderAcrossDepth)
+{
+    GameObject* eye = Make("eye", false);
+    auto* camera = static_cast<Camera*>(Object::Produce(::TypeOf<Camera>(), 0, kMemBaseObject, kCreateObjectDefault));
+    camera->ResetDefaults();
+    eye->AddComponentInternal(camera);
+    qv::Ref<TarvoEngine::Camera> managed = WrapperOf<TarvoEngine::Camera>(camera);
+    Rigidbody2D* body = nullptr;
+    MakeBody(kRigidbodyKinematic, &body);
+    GameObject* child = Make("child", false);
+    child->QueryTransform()->SetParent(body->GetGameObjectPtr()->QueryTransform());
+    AddStaticCircle2D(*this, child, Vector3f(0, 0, 4));
+    AddStaticCircle2D(*this, Make("on layer 2", false), Vector3f(3, 0, 4), 2);
+
+    TarvoEngine::Ray ray{{0, 0, -10}, {0, 0, 2}};
+    qv::Ref<TarvoEngine::GameObject> hit =
+        TarvoEngine::icall::Camera_INTERNAL_CALL_RaycastTry2D(managed, ray, 100.0f, 0);
+    EXPECT_EQ(GetCachedNativePointer(hit.get()), body->GetGameObjectPtr())
+        << "the rigid body's object, not the child's";
+    ray = TarvoEngine::Ray{{3, 0, -10}, {0, 0, 1}};
+    EXPECT_TRUE(TarvoEngine::icall::Camera_INTERNAL_CALL_RaycastTry2D(managed, ray, 100.0f, -1).IsNull())
+        << "layer 2 is never hit";
+    camera->SetEventMask(0);
+    ray = TarvoEngine::Ray{{0, 0, -10}, {0, 0, 1}};
+    EXPECT_TRUE(TarvoEngine::icall::Camera_INTERNAL_CALL_RaycastTry2D(managed, ray, 100.0f, -1).IsNull());
 }

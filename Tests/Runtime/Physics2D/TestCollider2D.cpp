@@ -106,17 +106,23 @@ bool TestCollider2D::CreateShapes(std::vector<b2Shape*>& shapes, const Matrix4x4
         break;
     }
     case kBox:
+    case kBoxPair:
     {
-        // Counter-clockwise corners.
-        const b2Vec2 corners[4] = {Apply(relative, -size, -size), Apply(relative, size, -size),
-                                   Apply(relative, size, size), Apply(relative, -size, size)};
-        auto* box = NewShape<b2PolygonShape>();
-        if (!box->SetConvex(corners, 4))
+        // Counter-clockwise corners; the pair is two boxes overlapping by half, offset along x.
+        const float offsets[2] = {kind == kBox ? 0.0f : -0.5f * size, 0.5f * size};
+        for (int i = 0; i < (kind == kBox ? 1 : 2); ++i)
         {
-            FreeShape2D(box);
-            return false;
+            const float o = offsets[kind == kBox ? 0 : i];
+            const b2Vec2 corners[4] = {Apply(relative, o - size, -size), Apply(relative, o + size, -size),
+                                       Apply(relative, o + size, size), Apply(relative, o - size, size)};
+            auto* box = NewShape<b2PolygonShape>();
+            if (!box->SetConvex(corners, 4))
+            {
+                FreeShape2D(box);
+                return false;
+            }
+            shapes.push_back(box);
         }
-        shapes.push_back(box);
         break;
     }
     }

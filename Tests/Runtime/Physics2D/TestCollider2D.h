@@ -1,5 +1,5 @@
 #pragma once
-// The test-only concrete collider (circle, capsule or box around an offset) and a recorder of the
+// The test-only concrete collider (circle, capsule, box or a pair of boxes around an offset) and a recorder of the
 // 2D contact messages its game object receives, with stand-in effectors.
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
@@ -15,7 +15,8 @@ class TestCollider2D : public Collider2D
     {
         kCircle,
         kCapsule,
-        kBox
+        kBox,
+        kBoxPair // two fixtures: boxes of half extent `size` at x -size/2 and +size/2
     };
     explicit TestCollider2D(MemLabel label) : Collider2D(label) {}
 

@@ -75,8 +75,14 @@ bool ControlPoint(const std::string& control, float& x, float& y)
     return true;
 }
 
-bool Build(Sink& sink, std::string& error)
+bool Build(Sink& sink, std::string& error, int32_t missing)
 {
+    if (missing == Game::MainMenu::kSlotScreen || missing == Game::MainMenu::kCreateSlotScreen ||
+        missing == Game::MainMenu::kGameMenuScreen)
+    {
+        error = "the place " + std::to_string(missing) + " holds the controls the scene is built around";
+        return false;
+    }
     if (!BlockFontAtlas::AddWhiteSprite(sink.font, error))
         return false;
     qv::Ref<Game::WidgetAtlas> atlas = sink.font->spriteAtlas;
@@ -180,6 +186,8 @@ bool Build(Sink& sink, std::string& error)
     GameObject* screens[Game::MainMenu::kScreenCount] = {};
     for (int32_t i = 0; i < Game::MainMenu::kScreenCount; ++i)
     {
+        if (i == missing)
+            continue;
         GameObject& screen =
             object("Front End Screen " + std::to_string(i), nullptr, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
         auto* group = static_cast<Game::PanelGroupAlpha*>(script(screen, kGroup));
@@ -265,7 +273,7 @@ bool Build(Sink& sink, std::string& error)
     for (int32_t i = 0; i < Game::MainMenu::kScreenCount; ++i)
     {
         if (i == Game::MainMenu::kSlotScreen || i == Game::MainMenu::kCreateSlotScreen ||
-            i == Game::MainMenu::kGameMenuScreen)
+            i == Game::MainMenu::kGameMenuScreen || screens[i] == nullptr)
             continue;
         const char* message = i == Game::MainMenu::kOptionsScreen ? "OnCloseOptions" : "OnOpenGameMenu";
         if (button("Front End Screen " + std::to_string(i) + " Back", *screens[i], kBackY, "BACK", menuObject,

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ struct Sink
 // "screen-back" (every other place's back button); false for another name.
 bool ControlPoint(const std::string& control, float& x, float& y);
 
-// The scene's objects through the sink; false with the reason.
-bool Build(Sink& sink, std::string& error);
+// The scene's objects through the sink; false with the reason. The place `missing` (none: -1) is
+// left without its screen (bad scene data).
+bool Build(Sink& sink, std::string& error, int32_t missing = -1);
 } // namespace FrontEndScene

@@ -18,10 +18,10 @@ constexpr int kNewGameFrames = 6, kContinueFrames = 4, kStartFrames = 39;
 constexpr int kOpeningFrames = 330;
 // A camera's move between two faces.
 constexpr int kMoveFrames = 90;
-// The fixed step (0.02 s) and the replay's frame (1/60 s) begin together every 6 frames: a continued
-// replay plays each step as many frames after a multiple of it as the whole replay does, so a drag
-// meets the same fixed steps (a crank turned in another phase ends 0.8 degrees apart).
-constexpr int kFixedStepCycle = 6;
+// The fixed step (0.02 s) and the replay's frame (1/60 s) begin together every kFixedStepCycle
+// frames: a continued replay plays each step as many frames after a multiple of it as the whole
+// replay does, so a drag meets the same fixed steps (a crank turned in another phase ends 0.8
+// degrees apart).
 
 // The corner's steps split at its CallInput lines: segment 0 before the first, segment k after the
 // k-th, whose input is inputs[k - 1].
@@ -121,6 +121,43 @@ std::vector<Step> KinetSecondTarget()
             HudTap("back", 2),
             Wait(90),
             Moment("second-laser")};
+}
+// The Lab's scene: the corners' own points by their Lab names, then the objects.
+Playthrough::Scene SceneOf(const LabRoom::Built& built, const Lab& lab)
+{
+    Playthrough::Scene scene = LabRoom::SceneOf(built, {});
+    scene.colliderCentre =
+        [&built, corners = lab.corners, objectAt = scene.colliderCentre](const std::string& name, Vector3f& at)
+    {
+        for (const LabRoom::Corner* c : corners)
+            if (const std::string prefix = PointName(*c, ""); c->replayPoint != nullptr && name.rfind(prefix, 0) == 0)
+                return c->replayPoint(built, name.substr(prefix.size()), at);
+        return objectAt(name, at);
+    };
+    return scene;
+}
+
+// The whole Lab's frame: its corners, their first faces and the ways to them, slot 0's campaign.
+Lab LabOf(const LabRoom::Built& built)
+{
+    using namespace Playthrough;
+    Lab lab;
+    lab.corners = LabRoom::Corners();
+    lab.starts = built.cornerStarts;
+    // A spread on a corner's first face from the start face focuses it; a pinch anywhere zooms out
+    // to the face's link, the Lab's start face for every face of a corner that names no other.
+    for (const auto& [level, face] : built.cornerStarts)
+    {
+        lab.enter[level] = {Spread(face, "start"), Wait(kMoveFrames)};
+        // A face inside a corner may lead to the corner's first face first.
+        lab.leave[level] = {Pinch(face, face), Wait(kMoveFrames), Pinch(face, face), Wait(kMoveFrames)};
+    }
+    lab.campaign = CampaignSteps(kNewGameFrames, LabRoom::kLabLevel);
+    lab.campaign.push_back(Wait(kStartFrames));
+    lab.resumed = ContinueSteps(kContinueFrames);
+    lab.resumed.push_back(Wait(kStartFrames));
+    lab.openingFrames = kOpeningFrames;
+    return lab;
 }
 } // namespace
 
@@ -260,14 +297,7 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
     std::vector<const Piece*> owners;
     if (!Steps(built, lab, steps, owners, error))
         return false;
-    Playthrough::Scene scene = LabRoom::SceneOf(built, {});
-    scene.colliderCentre = [&built, &lab, objectAt = scene.colliderCentre](const std::string& name, Vector3f& at)
-    {
-        for (const LabRoom::Corner* c : lab.corners)
-            if (const std::string prefix = PointName(*c, ""); c->replayPoint != nullptr && name.rfind(prefix, 0) == 0)
-                return c->replayPoint(built, name.substr(prefix.size()), at);
-        return objectAt(name, at);
-    };
+    Playthrough::Scene scene = SceneOf(built, lab);
     // Each moment logs the input blocks held: none where the player may act.
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
     std::vector<Step> started = lab.campaign;
@@ -348,23 +378,75 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
 
 bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::string& error)
 {
-    using namespace Playthrough;
-    Lab lab;
-    lab.corners = LabRoom::Corners();
-    lab.starts = built.cornerStarts;
-    // A spread on a corner's first face from the start face focuses it; a pinch anywhere zooms out
-    // to the face's link, the Lab's start face for every face of a corner that names no other.
-    for (const auto& [level, face] : built.cornerStarts)
+    return Write(built, LabOf(built), {}, folder, error);
+}
+
+bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::string& resumeAt, InGameSteps& out,
+            std::string& error)
+{
+    const Lab lab = LabOf(built);
+    std::vector<Step> story;
+    std::vector<const Piece*> owners;
+    if (!Steps(built, lab, story, owners, error))
+        return false;
+    out.scene = SceneOf(built, lab);
+    // The frame lab.touches reaches the opening in.
+    std::vector<Step> started = lab.campaign;
+    started.insert(started.end(), story.begin(), story.end());
+    Playthrough::Replay replay;
+    if (!Playthrough::Write(started, out.scene, 1, replay, error))
+        return false;
+    auto opening = std::find_if(replay.moments.begin(), replay.moments.end(),
+                                [](const auto& m) { return m.first == "lab:opening"; });
+    if (opening == replay.moments.end())
+        return error = "the whole Lab's replay has no opening", false;
+    out.openingFrame = opening->second;
+    // Continued after `resumeAt`: the level loads at the Lab's start face, the way back into the corner.
+    auto at = std::find_if(story.begin(), story.end(),
+                           [&](const Step& s) { return s.kind == StepKind::Moment && s.target == resumeAt; });
+    if (at == story.end())
+        return error = "the whole Lab's replay has no moment '" + resumeAt + "'", false;
+    std::vector<Step> resumed = {Playthrough::Look("lab:resumed"), Playthrough::Wait(kOpeningFrames),
+                                 Playthrough::Moment("lab:resumed-settled")};
+    if (const Piece* piece = owners[size_t(at - story.begin())]; piece != nullptr && !piece->broughtThere)
+        resumed.insert(resumed.end(), lab.enter.at(piece->corner).begin(), lab.enter.at(piece->corner).end());
+    resumed.insert(resumed.end(), std::next(at), story.end());
+    // Every step a touch: the eyepiece by its button, the tap's frames out of the wait after the message.
+    const std::string eyepiece = std::string(LabRoom::kHudObject) + " OnGogglesButton";
+    constexpr int kEyepieceTap = 2;
+    auto touches = [&](const std::vector<Step>& from, std::vector<Step>& steps)
     {
-        lab.enter[level] = {Spread(face, "start"), Wait(kMoveFrames)};
-        // A face inside a corner may lead to the corner's first face first.
-        lab.leave[level] = {Pinch(face, face), Wait(kMoveFrames), Pinch(face, face), Wait(kMoveFrames)};
-    }
-    lab.campaign = CampaignSteps(kNewGameFrames, LabRoom::kLabLevel);
-    lab.campaign.push_back(Wait(kStartFrames));
-    lab.resumed = ContinueSteps(kContinueFrames);
-    lab.resumed.push_back(Wait(kStartFrames));
-    lab.openingFrames = kOpeningFrames;
-    return Write(built, lab, {}, folder, error);
+        steps = {Playthrough::Wait(kStartFrames)};
+        for (size_t i = 0; i < from.size(); ++i)
+        {
+            const Step& s = from[i];
+            if (s.kind != StepKind::Message)
+                steps.push_back(s);
+            else if (s.target == eyepiece)
+            {
+                steps.push_back(Playthrough::HudTap("goggles", kEyepieceTap));
+                if (i + 1 < from.size() && from[i + 1].kind == StepKind::Wait && from[i + 1].frames > kEyepieceTap)
+                    steps.push_back(Playthrough::Wait(from[++i].frames - kEyepieceTap));
+            }
+            else if (s.target.find(" RequestSave") == std::string::npos &&
+                     s.target.find(" Raise ") == std::string::npos)
+                return error = "the whole Lab's message '" + s.target + "' has no touch", false;
+        }
+        return true;
+    };
+    if (!touches(story, out.steps) || !touches(resumed, out.continued))
+        return false;
+    out.scene.momentMessage.clear();
+    out.scene.hudPoint = [hudAt = out.scene.hudPoint, gogglesAt, height = out.scene.height](const std::string& name,
+                                                                                            Playthrough::Point& point)
+    {
+        if (name == "goggles")
+            return point = {gogglesAt.x, height - gogglesAt.y}, true;
+        // The level-end screen's buttons, 240 and 300 pixels from the top.
+        if (name == "level-end-next" || name == "level-end-menu")
+            return point = {320.0f, name == "level-end-next" ? 240.0f : 300.0f}, true;
+        return hudAt(name, point);
+    };
+    return true;
 }
 } // namespace LabWholeReplay

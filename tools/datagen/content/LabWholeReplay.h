@@ -6,6 +6,7 @@
 // object names resolved by its object map, its "start" face its first face, its strip slots moved
 // along the Lab's one strip, its moments under "<replayName>:". The story stops before the first
 // piece whose input comes from a corner the Lab does not hold.
+#include "Runtime/Core/Math/Vector3.h"
 #include "tools/datagen/content/LabRoom.h"
 #include "tools/datagen/content/Playthrough.h"
 
@@ -74,4 +75,23 @@ bool Write(const LabRoom::Built& built, const Lab& lab, const std::vector<std::s
 // The whole Lab's writeReplay: its corners, their first faces and the ways to them from the frame's
 // Built, slot 0's campaign, and the resume points Write chooses.
 bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::string& error);
+
+// The whole Lab as a level of the game, entered from the level before it: its story's steps from
+// the Lab's first frame (every step a touch: the eyepiece toggled by its HUD button at the HUD
+// point "goggles", `gogglesAt` in pixels from the bottom left; what only a replay's messages do, a
+// save asked for and the table's cutscene signals, left out), the same from the first frame of the
+// Lab continued from the slot saved after the story's moment `resumeAt`, the scene they are played
+// on ("level-end-next" and "level-end-menu" its level-end screen's buttons), and the frame
+// lab.touches reaches its moment "lab:opening" in (a continued play meets the fixed steps as that
+// one when its own falls as many frames after a multiple of kFixedStepCycle). False with the reason.
+constexpr int kFixedStepCycle = 6;
+struct InGameSteps
+{
+    std::vector<Playthrough::Step> steps;
+    std::vector<Playthrough::Step> continued;
+    Playthrough::Scene scene;
+    int openingFrame = 0;
+};
+bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::string& resumeAt, InGameSteps& out,
+            std::string& error);
 } // namespace LabWholeReplay

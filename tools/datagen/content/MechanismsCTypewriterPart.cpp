@@ -36,6 +36,8 @@ const Vector3f kWorkingOrigin(5.0f, -1.5f, 0.0f);
 const Vector3f kBrokenOrigin(-6.5f, -4.4f, 0.0f);
 constexpr float kBrokenScale = 0.3f;
 
+} // namespace
+
 bool AddShapes(SmokeRoom::Content& out, const char* name, Vector3f origin, float scale)
 {
     for (const Shape& s : kShapes)
@@ -44,8 +46,6 @@ bool AddShapes(SmokeRoom::Content& out, const char* name, Vector3f origin, float
             return false;
     return true;
 }
-} // namespace
-
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
     static const std::vector<const qv::TypeInfo*> classes = {
@@ -89,6 +89,83 @@ bool BuildShapes(SmokeRoom::Content& out, bool working, bool broken)
            (!broken || AddShapes(out, kBrokenName, kBrokenOrigin, kBrokenScale));
 }
 
+Game::PuzzleItemTypewriter* BuildTypewriter(const Rig& rig, const SmokeRoom::Content& shapes, const char* name,
+                                            Vector3f origin, float scale, bool withGears, std::string& error)
+{
+    GameObject* part[std::size(kShapes)] = {};
+    for (size_t i = 0; i < std::size(kShapes); ++i)
+        if ((part[i] = FindShape(shapes, std::string(name) + kShapes[i].part)) == nullptr)
+        {
+            error = std::string("no box is named ") + name + kShapes[i].part;
+            return nullptr;
+        }
+    GameObject &wheelBox = *part[0], &hammerKeyBox = *part[1], &returnKeyBox = *part[2];
+
+    rig.add(wheelBox, Game::TouchReceiver::s_Type);
+    auto* wheel = static_cast<Game::PuzzleItemRotateBetweenPointsWithSegments*>(
+        rig.add(wheelBox, Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type));
+    rig.add(wheelBox, Game::MessageRelay::s_Type);
+    rig.add(hammerKeyBox, Game::TouchReceiver::s_Type);
+    auto* hammerKey = static_cast<Game::PuzzleItemTypewriterHammerButton*>(
+        rig.add(hammerKeyBox, Game::PuzzleItemTypewriterHammerButton::s_Type));
+    rig.add(hammerKeyBox, Game::MessageRelay::s_Type);
+    rig.add(returnKeyBox, Game::TouchReceiver::s_Type);
+    auto* returnKey =
+        static_cast<Game::PuzzleItemTypewriterButton*>(rig.add(returnKeyBox, Game::PuzzleItemTypewriterButton::s_Type));
+    rig.add(returnKeyBox, Game::MessageRelay::s_Type);
+    auto* hammer = static_cast<Game::SwingArm*>(rig.add(*part[3], Game::SwingArm::s_Type));
+    auto* carriage = static_cast<Game::CarriageFeed*>(rig.add(*part[4], Game::CarriageFeed::s_Type));
+    auto* platen = static_cast<Game::PlatenRotator*>(rig.add(*part[5], Game::PlatenRotator::s_Type));
+    if (!rig.ok())
+        return nullptr;
+
+    // 26 segments of 10 degrees, A to Z, left on the letter.
+    wheel->segmentCount = 26;
+    wheel->upperAngle = 260.0f;
+    wheel->startSegment = kWheelLetter - 'A';
+    wheel->springStiffness = 400.0f;
+    wheel->solveAtUpper = false;
+    hammer->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+    hammer->maxAngle = 30.0f;
+    hammer->speed = 900.0f;
+    hammerKey->hammer = hammer;
+    hammerKey->SetState(2);
+    returnKey->pressDirection = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
+    returnKey->pressDistance = 0.1f * scale;
+    returnKey->SetState(2);
+    carriage->step = 0.1f * scale;
+    carriage->returnSpeed = 2.0f * scale;
+    platen->speed = 200.0f;
+
+    // The paper with its two ribbon labels, under the platen.
+    const Vector3f paperAt = origin + Vector3f(0.0f, 3.0f, 0.0f) * scale;
+    GameObject& paperObject = rig.make(std::string(name) + ".Paper", paperAt);
+    auto* paper = static_cast<Game::PrintedTextDisplay*>(rig.add(paperObject, Game::PrintedTextDisplay::s_Type));
+    for (const char* ribbon : {".Black", ".Red"})
+    {
+        GameObject& labelObject = rig.make(std::string(name) + ".Paper" + ribbon, paperAt);
+        labelObject.QueryTransform()->SetParent(paperObject.QueryTransform(), Transform::kWorldPositionStays);
+        auto* label = static_cast<Game::LabelWidget*>(rig.add(labelObject, Game::LabelWidget::s_Type));
+        if (paper != nullptr && label != nullptr)
+            (ribbon[1] == 'B' ? paper->firstLabel : paper->secondLabel) = label;
+    }
+    GameObject& machine = rig.make(name, origin);
+    auto* item = static_cast<Game::PuzzleItemTypewriter*>(rig.add(machine, Game::PuzzleItemTypewriter::s_Type));
+    if (!rig.ok())
+        return nullptr;
+    paper->platen = platen;
+    item->hammerKey = hammerKey;
+    item->returnKey = returnKey;
+    item->daisyWheel = wheel;
+    item->hammer = hammer;
+    item->carriage = carriage;
+    item->paper = paper;
+    item->paperGears = Game::PlatenRotatorArray::New(withGears ? 1 : 0);
+    if (withGears)
+        item->paperGears->Data()[0] = platen;
+    return item;
+}
+
 bool Build(TouchRoomSink& sink, const std::vector<const qv::TypeInfo*>& roomClasses, const SmokeRoom::Content& shapes,
            bool working, bool broken, Built& built, std::string& error)
 {
@@ -106,85 +183,18 @@ bool Build(TouchRoomSink& sink, const std::vector<const qv::TypeInfo*>& roomClas
         return made;
     };
 
+    Rig rig;
+    rig.add = add;
+    rig.ok = [&] { return ok; };
+    rig.make = [&](const std::string& objectName, Vector3f at) -> GameObject&
+    {
+        GameObject& go = CreateGameObject(objectName.c_str(), {"Transform"});
+        sink.place(go, at);
+        return go;
+    };
     // One whole typewriter: every part with what it needs, so that only paperGears can be at fault.
     auto typewriter = [&](const char* name, Vector3f origin, float scale, bool withGears) -> bool
-    {
-        GameObject* part[std::size(kShapes)] = {};
-        for (size_t i = 0; i < std::size(kShapes); ++i)
-            if ((part[i] = FindShape(shapes, std::string(name) + kShapes[i].part)) == nullptr)
-            {
-                error = std::string("no box is named ") + name + kShapes[i].part;
-                return false;
-            }
-        GameObject &wheelBox = *part[0], &hammerKeyBox = *part[1], &returnKeyBox = *part[2];
-
-        add(wheelBox, Game::TouchReceiver::s_Type);
-        auto* wheel = static_cast<Game::PuzzleItemRotateBetweenPointsWithSegments*>(
-            add(wheelBox, Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type));
-        add(wheelBox, Game::MessageRelay::s_Type);
-        add(hammerKeyBox, Game::TouchReceiver::s_Type);
-        auto* hammerKey = static_cast<Game::PuzzleItemTypewriterHammerButton*>(
-            add(hammerKeyBox, Game::PuzzleItemTypewriterHammerButton::s_Type));
-        add(hammerKeyBox, Game::MessageRelay::s_Type);
-        add(returnKeyBox, Game::TouchReceiver::s_Type);
-        auto* returnKey =
-            static_cast<Game::PuzzleItemTypewriterButton*>(add(returnKeyBox, Game::PuzzleItemTypewriterButton::s_Type));
-        add(returnKeyBox, Game::MessageRelay::s_Type);
-        auto* hammer = static_cast<Game::SwingArm*>(add(*part[3], Game::SwingArm::s_Type));
-        auto* carriage = static_cast<Game::CarriageFeed*>(add(*part[4], Game::CarriageFeed::s_Type));
-        auto* platen = static_cast<Game::PlatenRotator*>(add(*part[5], Game::PlatenRotator::s_Type));
-        if (!ok)
-            return false;
-
-        // 26 segments of 10 degrees, A to Z, left on the letter.
-        wheel->segmentCount = 26;
-        wheel->upperAngle = 260.0f;
-        wheel->startSegment = kWheelLetter - 'A';
-        wheel->springStiffness = 400.0f;
-        wheel->solveAtUpper = false;
-        hammer->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
-        hammer->maxAngle = 30.0f;
-        hammer->speed = 900.0f;
-        hammerKey->hammer = hammer;
-        hammerKey->SetState(2);
-        returnKey->pressDirection = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
-        returnKey->pressDistance = 0.1f * scale;
-        returnKey->SetState(2);
-        carriage->step = 0.1f * scale;
-        carriage->returnSpeed = 2.0f * scale;
-        platen->speed = 200.0f;
-
-        // The paper with its two ribbon labels, under the platen.
-        GameObject& paperObject = CreateGameObject((std::string(name) + ".Paper").c_str(), {"Transform"});
-        const Vector3f paperAt = origin + Vector3f(0.0f, 3.0f, 0.0f) * scale;
-        sink.place(paperObject, paperAt);
-        auto* paper = static_cast<Game::PrintedTextDisplay*>(add(paperObject, Game::PrintedTextDisplay::s_Type));
-        for (const char* ribbon : {".Black", ".Red"})
-        {
-            GameObject& labelObject = CreateGameObject((std::string(name) + ".Paper" + ribbon).c_str(), {"Transform"});
-            sink.place(labelObject, paperAt);
-            labelObject.QueryTransform()->SetParent(paperObject.QueryTransform(), Transform::kWorldPositionStays);
-            auto* label = static_cast<Game::LabelWidget*>(add(labelObject, Game::LabelWidget::s_Type));
-            if (paper != nullptr && label != nullptr)
-                (ribbon[1] == 'B' ? paper->firstLabel : paper->secondLabel) = label;
-        }
-        GameObject& machine = CreateGameObject(name, {"Transform"});
-        sink.place(machine, origin);
-        auto* item = static_cast<Game::PuzzleItemTypewriter*>(add(machine, Game::PuzzleItemTypewriter::s_Type));
-        if (!ok)
-            return false;
-        paper->platen = platen;
-        item->hammerKey = hammerKey;
-        item->returnKey = returnKey;
-        item->daisyWheel = wheel;
-        item->hammer = hammer;
-        item->carriage = carriage;
-        item->paper = paper;
-        item->paperGears = Game::PlatenRotatorArray::New(withGears ? 1 : 0);
-        if (withGears)
-            item->paperGears->Data()[0] = platen;
-        return true;
-    };
+    { return BuildTypewriter(rig, shapes, name, origin, scale, withGears, error) != nullptr; };
 
     if (working)
     {

@@ -11,6 +11,7 @@
 #include "tools/datagen/content/SmokeRoom.h"
 #include "tools/datagen/content/TouchRoomSink.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,10 @@ class GameObject;
 namespace qv
 {
 struct TypeInfo;
+}
+namespace Game
+{
+class PuzzleItemTypewriter;
 }
 
 namespace MechanismsCTypewriterPart
@@ -34,6 +39,23 @@ constexpr int kTypedCount = 2;
 constexpr char kTypedLine[] = "HH";
 constexpr char kWorkingName[] = "MechC.Typewriter";
 constexpr char kBrokenName[] = "MechC.GearlessTypewriter";
+
+// One whole typewriter's boxes: NAME.Wheel (its daisy wheel), .HammerKey, .ReturnKey, .Hammer, .Carriage
+// and .Platen, placed from `origin` and scaled with it.
+bool AddShapes(SmokeRoom::Content& out, const char* name, Vector3f origin, float scale);
+// How a room builds a typewriter on those boxes: a script added by class (null on a failure, which
+// `ok` then reports), a new object of a name placed at a point.
+struct Rig
+{
+    std::function<ScriptingObjectPtr(GameObject&, const qv::TypeInfo&)> add;
+    std::function<bool()> ok;
+    std::function<GameObject&(const std::string&, Vector3f)> make;
+};
+// The typewriter NAME (its object made by the rig) on its boxes, every part with what it needs, its
+// wheel left on kWheelLetter, its paper gears the platen (none without `withGears`); null with the
+// reason.
+Game::PuzzleItemTypewriter* BuildTypewriter(const Rig& rig, const SmokeRoom::Content& shapes, const char* name,
+                                            Vector3f origin, float scale, bool withGears, std::string& error);
 
 // The boxes (the working typewriter's when `working`, the broken one's when `broken`).
 bool BuildShapes(SmokeRoom::Content& out, bool working, bool broken);

@@ -46,6 +46,8 @@
 #include "tools/datagen/content/LabRoom.h"
 #include "tools/datagen/content/LiteralCheck.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/SeanceRoom.h"
+#include "tools/datagen/content/ShipRoom.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,7 +70,7 @@ constexpr float kModelsApart = 10.0f;
 // Every room's set, in the generator's variant list's order.
 const std::vector<const RoomSet*>& Rooms()
 {
-    static const std::vector<const RoomSet*> rooms = {&LabRoom::Set()};
+    static const std::vector<const RoomSet*> rooms = {&LabRoom::Set(), &SeanceRoom::Set(), &ShipRoom::Set()};
     return rooms;
 }
 

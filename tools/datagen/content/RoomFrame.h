@@ -6,9 +6,9 @@
 // which hands it to an active item only; controller, inventory, the eyepiece), the HUD's strip and
 // prompt (tools/datagen/content/HudStripPart.h), the corner graph's host with its GraphStateSaver and
 // the replay's input driver ("message HOST CallInput NAME"), and faces with their views and fixed
-// limits. A room registers its corners with the frame (a RoomSet, listed in Rooms(): LabRoom.cpp); a
-// corner's part file gives a Corner: its variants, its graph, its own scripts, its shapes and its
-// objects, added through a Room, and its replay. A room's whole level (the Lab's variant "lab",
+// limits. A room registers its corners with the frame (a RoomSet, listed in Rooms(): LabRoom.cpp,
+// ShipRoom.cpp); a corner's part file gives a Corner: its variants, its graph, its own scripts, its
+// shapes and its objects, added through a Room, and its replay. A room's whole level (the Lab's variant "lab",
 // LabWholePart.cpp) builds every corner of its set in one scene under the master graph: each corner
 // as its sub-room builds it, moved under a root at its place, its scripts mapped to the room's, its
 // first face reached from the start face. What several corners make is made by the frame's helpers:

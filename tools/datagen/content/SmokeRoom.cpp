@@ -1775,6 +1775,139 @@ bool BuildCutsceneKitRoom(Content& out, CutsceneKitRoom& kit)
     return true;
 }
 
+bool BuildNodeCheckRoom(Content& out, const char* cameraName, const char* cubeName)
+{
+    Shader* unlit = AddShader(out, {"NodeCheck/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);
+    Mesh* cube = MakeCube();
+    if (unlit == nullptr || cube == nullptr)
+        return false;
+    out.assets.push_back(cube);
+    Material* red =
+        AddColourMaterial(out, unlit, "NodeCheck.Cube",
+                          ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1));
+    if (red == nullptr)
+        return false;
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    AddCamera(out, cameraName, Vector3f(0.0f, 0.0f, -kNodeCheckCameraDistance), kBlack);
+    static_cast<GameObject*>(out.scene[0])->SetTag(5); // "MainCamera"
+    AddMeshObject(out, cubeName, cube, red, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    return true;
+}
+
+bool BuildValueNodesRoom(Content& out, const char* cameraName, const char* floorName, const char* ballName,
+                         size_t& ball)
+{
+    Shader* unlit = AddShader(out, {"ValueNodes/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);
+    Mesh* cube = MakeCube();
+    Mesh* sphere = MakeSphere();
+    if (unlit == nullptr || cube == nullptr || sphere == nullptr)
+        return false;
+    out.assets.insert(out.assets.end(), {cube, sphere});
+    Material* grey = AddColourMaterial(out, unlit, "ValueNodes.Floor", ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    Material* red =
+        AddColourMaterial(out, unlit, "ValueNodes.Ball",
+                          ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1));
+    if (grey == nullptr || red == nullptr)
+        return false;
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    AddCamera(out, cameraName, Vector3f(kValueNodesRoomX, kValueNodesCameraHeight, -kNodeCheckCameraDistance), kBlack);
+    static_cast<GameObject*>(out.scene[0])->SetTag(5); // "MainCamera"
+    const struct
+    {
+        const char* name;
+        Mesh* mesh;
+        Material* material;
+        Vector3f at, scale;
+    } shapes[] = {
+        {floorName, cube, grey, Vector3f(kValueNodesRoomX, -0.5f, 0), Vector3f(10, 1, 10)},
+        {ballName, sphere, red, Vector3f(kValueNodesRoomX, kValueNodesBallStart, 0), Vector3f(1, 1, 1)},
+    };
+    for (const auto& shape : shapes)
+    {
+        GameObject& go = shape.mesh == sphere
+                             ? CreateGameObject(shape.name, {"Transform", "MeshFilter", "MeshRenderer",
+                                                             "SphereCollider", "Rigidbody"})
+                             : CreateGameObject(shape.name, {"Transform", "MeshFilter", "MeshRenderer", "BoxCollider"});
+        go.QueryTransform()->SetLocalPositionRotationAndScale(shape.at, Quaternionf::identity(), shape.scale);
+        go.QueryComponent<MeshFilter>()->SetSharedMesh(shape.mesh->GetInstanceID());
+        MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, shape.material->GetInstanceID());
+        if (shape.mesh == sphere)
+            ball = out.scene.size();
+        out.scene.push_back(&go);
+        for (size_t i = 0; i < go.GetComponentCount(); ++i)
+            out.scene.push_back(&go.GetComponentAtIndex(i));
+    }
+    return true;
+}
+
+bool AddToonSphere(Content& out)
+{
+    // The light term u = 0.5 + 0.5 N.L (L towards kToonLight), v = 0.5, looked up in _MainTex.
+    static const std::string light =
+        std::to_string(kToonLight[0]) + ", " + std::to_string(kToonLight[1]) + ", " + std::to_string(kToonLight[2]);
+    static const std::string es3 = "#ifdef VERTEX\n"
+                                   "#version 300 es\n"
+                                   "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                   "uniform highp mat4 tarvo_WorldToObject;\n"
+                                   "uniform highp mat4 tarvo_MatrixVP;\n"
+                                   "in highp vec4 in_POSITION0;\n"
+                                   "in highp vec3 in_NORMAL0;\n"
+                                   "out highp vec3 worldNormal;\n"
+                                   "void main() {\n"
+                                   "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                   "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
+                                   "}\n"
+                                   "#endif\n"
+                                   "#ifdef FRAGMENT\n"
+                                   "#version 300 es\n"
+                                   "uniform lowp sampler2D _MainTex;\n"
+                                   "in highp vec3 worldNormal;\n"
+                                   "out mediump vec4 SV_Target0;\n"
+                                   "void main() {\n"
+                                   "    highp float u = 0.5 + 0.5 * dot(normalize(worldNormal), normalize(vec3(" +
+                                   light +
+                                   ")));\n"
+                                   "    SV_Target0 = vec4(texture(_MainTex, vec2(u, 0.5)).rgb, 1.0);\n"
+                                   "}\n"
+                                   "#endif\n";
+    static const std::string es2 = "#ifdef VERTEX\n"
+                                   "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                   "uniform highp mat4 tarvo_WorldToObject;\n"
+                                   "uniform highp mat4 tarvo_MatrixVP;\n"
+                                   "attribute highp vec4 _glesVertex;\n"
+                                   "attribute highp vec3 _glesNormal;\n"
+                                   "varying highp vec3 worldNormal;\n"
+                                   "void main() {\n"
+                                   "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                   "    worldNormal = (vec4(_glesNormal, 0.0) * tarvo_WorldToObject).xyz;\n"
+                                   "}\n"
+                                   "#endif\n"
+                                   "#ifdef FRAGMENT\n"
+                                   "uniform lowp sampler2D _MainTex;\n"
+                                   "varying highp vec3 worldNormal;\n"
+                                   "void main() {\n"
+                                   "    highp float u = 0.5 + 0.5 * dot(normalize(worldNormal), normalize(vec3(" +
+                                   light +
+                                   ")));\n"
+                                   "    gl_FragColor = vec4(texture2D(_MainTex, vec2(u, 0.5)).rgb, 1.0);\n"
+                                   "}\n"
+                                   "#endif\n";
+    Shader* toon = AddShader(out, {"CutsceneExtras/Toon", es3.c_str(), es2.c_str(), "", nullptr, false}, false);
+    Mesh* sphere = MakeSphere();
+    if (toon == nullptr || sphere == nullptr)
+        return false;
+    out.assets.push_back(sphere);
+    Material* material = AddMaterial(out, toon, "CutsceneExtras.Toon");
+    if (material == nullptr)
+        return false;
+    AddMeshObject(out, "CutsceneExtras.Sphere", sphere, material,
+                  Vector3f(kToonSphereAt[0], kToonSphereAt[1], kToonSphereAt[2]),
+                  Vector3f(2 * kToonSphereRadius, 2 * kToonSphereRadius, 2 * kToonSphereRadius));
+    return true;
+}
+
 bool BuildImpostorRoom(Content& out, int width, int height)
 {
     Shader* unlit = AddShader(out, {"Impostors/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);

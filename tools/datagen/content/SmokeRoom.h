@@ -165,6 +165,23 @@ constexpr float kCutsceneCameraDistance = 10.0f;
 constexpr uint8_t kCutsceneTrackClearColor[3] = {0, 0, 128};
 bool BuildCutsceneRoom(Content& out);
 
+// A graph check's room (the node-* variants): the main camera (scene[0..2]) kNodeCheckCameraDistance
+// units before the origin facing +z, clearing black, and a unit unlit cube of kCubeColor at the
+// origin (game object, transform, mesh filter, renderer from scene[3]) that the check graph moves.
+constexpr float kNodeCheckCameraDistance = 10.0f;
+bool BuildNodeCheckRoom(Content& out, const char* cameraName, const char* cubeName);
+
+// The value nodes check's room, kValueNodesRoomX along x (clear of the default data's box): the
+// main camera (scene[0..2]) kValueNodesCameraHeight up and kNodeCheckCameraDistance before it facing
+// +z, clearing black; a grey 10 x 1 x 10 floor box with its collider, its top at y 0; and a red unit
+// ball with a sphere collider and a rigid body (mass 1, gravity) at y kValueNodesBallStart, its game
+// object at scene[ball] and its components after it.
+constexpr float kValueNodesRoomX = 20.0f;
+constexpr float kValueNodesCameraHeight = 1.5f;
+constexpr float kValueNodesBallStart = 0.5f;
+bool BuildValueNodesRoom(Content& out, const char* cameraName, const char* floorName, const char* ballName,
+                         size_t& ball);
+
 // The game room's shapes: the main camera (scene[0..2]) kGameRoomCameraDistance units before the
 // origin facing +z, clearing black, and three unlit unit cubes with box colliders (game object,
 // transform, mesh filter, renderer, collider each, from scene[3]): the first face's red cube at the
@@ -226,6 +243,14 @@ struct CutsceneKitRoom
     Object* flashMaterial = nullptr;
 };
 bool BuildCutsceneKitRoom(Content& out, CutsceneKitRoom& kit);
+// The cutscene extras' toon-lit sphere, appended to a room's content: radius kToonSphereRadius at
+// kToonSphereAt, drawn by a shader that looks up its _MainTex (the lighting ramp the player's check
+// hands it) at u = 0.5 + 0.5 N.L, with L towards kToonLight (normalised), and v = 0.5. Its game
+// object is the content's scene entry at the size before the call, its renderer three after.
+constexpr float kToonSphereAt[3] = {-4.0f, 2.5f, 0.0f};
+constexpr float kToonSphereRadius = 1.0f;
+constexpr float kToonLight[3] = {1.0f, 0.5f, 0.0f};
+bool AddToonSphere(Content& out);
 
 // The impostor room (variant "impostors"): a player camera (scene[0..2]) at kImpostorCameraAt
 // clearing kImpostorClearColor, a yellow cube on layer kImpostorLayer at kImpostorCubeAt (scene[3..6]),

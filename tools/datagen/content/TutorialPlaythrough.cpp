@@ -693,7 +693,8 @@ struct FrontEndStep
 // counts the frames.
 bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndStep>& frontEnd,
                     const std::vector<Playthrough::Step>& steps, const std::string& folder, const std::string& name,
-                    std::string& error)
+                    std::string& error, const NextLevel* next = nullptr, int levelTicks = kGameTutorialTicks,
+                    int nextFrames = kGameNextLevelFrames, Playthrough::Replay* written = nullptr)
 {
     Playthrough::Replay replay;
     std::string lines, lastTapped;
@@ -727,7 +728,7 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
             loadTick = tick;
         lastTapped = step.what;
     }
-    const int first = loadTick + kGameTutorialTicks;
+    const int first = loadTick + levelTicks;
     if (first % 2 != 0)
     {
         error = "the tutorial's first tick " + std::to_string(first) + " is odd";
@@ -736,15 +737,52 @@ bool WriteFromTitle(const TutorialRoom::Built& room, const std::vector<FrontEndS
     Playthrough::Replay tutorial;
     if (!Playthrough::Write(steps, SceneOf(room), first / 2, tutorial, error))
         return false;
+    // A table frame as the player counts it.
+    auto counted = [&first](int frame) { return frame - first / 2 + first - 1; };
     replay.touches = lines + tutorial.touches;
     for (const auto& [moment, frame] : tutorial.moments)
-        replay.moments.push_back({moment, frame - first / 2 + first - 1});
+        replay.moments.push_back({moment, counted(frame)});
     replay.looks = tutorial.looks;
+    if (next != nullptr)
+    {
+        // The next level's table from its first frame, after the tutorial's last step (its moment).
+        if (tutorial.moments.empty())
+            return error = "the tutorial's table ends without a moment", false;
+        std::vector<Playthrough::Step> later;
+        if (nextFrames > 0)
+            later.push_back(Playthrough::Wait(nextFrames));
+        later.insert(later.end(), next->steps.begin(), next->steps.end());
+        later.insert(later.end(), {Playthrough::Wait(kGameLevelEndFrames), Playthrough::Moment("next-level-end"),
+                                   Playthrough::HudTap("level-end-next"), Playthrough::Wait(kGameFrontEndFrames),
+                                   Playthrough::Moment("front-end-again")});
+        const int from = tutorial.moments.back().second;
+        Playthrough::Replay level;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            if (!Playthrough::Write(later, next->scene, from, level, error))
+                return false;
+            auto aligned = std::find_if(level.moments.begin(), level.moments.end(),
+                                        [&](const auto& m) { return m.first == next->alignMoment; });
+            if (aligned == level.moments.end())
+                return error = "the next level's table has no moment '" + next->alignMoment + "'", false;
+            const int lag = ((next->alignFrame - counted(aligned->second)) % next->alignCycle + next->alignCycle) %
+                            next->alignCycle;
+            if (lag == 0)
+                break;
+            later.insert(later.begin(), Playthrough::Wait(lag));
+        }
+        replay.touches += level.touches;
+        for (const auto& [moment, frame] : level.moments)
+            replay.moments.push_back({moment, counted(frame)});
+        replay.looks.insert(replay.looks.end(), level.looks.begin(), level.looks.end());
+    }
+    if (written != nullptr)
+        *written = replay;
     return Playthrough::Save(replay, folder, name, error);
 }
 } // namespace
 
-bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error)
+bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std::string& folder, std::string& error)
 {
     using K = FrontEndKind;
     const std::vector<FrontEndStep> newGame = {{kGameTitleTicks, K::Moment, "title"},
@@ -757,13 +795,26 @@ bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::
                                                {0, K::Tap, "new-game"}};
     // After the table the level ends: its end screen's "next" moves on, and past the last level the
     // front end comes back.
-    const std::vector<Playthrough::Step> levelEnd = {
-        Playthrough::Wait(kGameLevelEndFrames), Playthrough::Moment("level-end"), Playthrough::HudTap("level-end-next"),
-        Playthrough::Wait(kGameFrontEndFrames), Playthrough::Moment("front-end-again")};
+    const std::vector<Playthrough::Step> levelEnd = {Playthrough::Wait(kGameLevelEndFrames),
+                                                     Playthrough::Moment("level-end")};
+    const std::vector<Playthrough::Step> frontEndAgain = {Playthrough::Wait(kGameFrontEndFrames),
+                                                          Playthrough::Moment("front-end-again")};
     std::vector<Playthrough::Step> steps = PlaySteps();
     steps.insert(steps.end(), levelEnd.begin(), levelEnd.end());
-    if (!WriteFromTitle(room, newGame, steps, folder, "game", error))
+    std::vector<Playthrough::Step> played = steps;
+    played.push_back(Playthrough::HudTap("level-end-next"));
+    if (next != nullptr)
+        played.push_back(Playthrough::Moment("next-level-loading"));
+    else
+        played.insert(played.end(), frontEndAgain.begin(), frontEndAgain.end());
+    Playthrough::Replay whole;
+    if (!WriteFromTitle(room, newGame, played, folder, "game", error, next, kGameTutorialTicks, kGameNextLevelFrames,
+                        &whole))
         return false;
+    // The other replays leave the tutorial for the front end: by "next" past the last level, or by
+    // "menu" when a level follows it.
+    steps.push_back(Playthrough::HudTap(next != nullptr ? "level-end-menu" : "level-end-next"));
+    steps.insert(steps.end(), frontEndAgain.begin(), frontEndAgain.end());
     // Continued from the slot a run of the game stopped after the resume moment saved: the slot
     // chosen, "continue" on the game screen, then the table after that moment.
     auto resume = std::find_if(steps.begin(), steps.end(),
@@ -784,6 +835,31 @@ bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::
     continued.insert(continued.end(), std::next(resume), steps.end());
     if (!WriteFromTitle(room, resumed, continued, folder, "game-continue", error))
         return false;
+    if (next != nullptr)
+    {
+        // The next level continued from the slot a run of the game stopped after its moment
+        // `resumeAt` saved, from its first frame to its end and back to the front end; its first
+        // moment after that one meets the fixed steps as in game.touches.
+        NextLevel again = *next;
+        again.steps = next->continued;
+        auto after = std::find_if(next->continued.begin(), next->continued.end(),
+                                  [](const Playthrough::Step& s)
+                                  {
+                                      return s.kind == Playthrough::StepKind::Moment &&
+                                             s.target.find(':') != std::string::npos && s.target.rfind("lab:", 0) != 0;
+                                  });
+        auto frame = after == next->continued.end()
+                         ? whole.moments.end()
+                         : std::find_if(whole.moments.begin(), whole.moments.end(),
+                                        [&](const auto& m) { return m.first == after->target; });
+        if (frame == whole.moments.end())
+            return error = "the next level's continued table has no moment of its whole table", false;
+        again.alignMoment = frame->first;
+        again.alignFrame = frame->second;
+        if (!WriteFromTitle(room, resumed, {Playthrough::Moment("next-level-continued")}, folder, "game-continue-next",
+                            error, &again, kGameTutorialTicks, 0))
+            return false;
+    }
     // Wrong moves on the way to a new game: back from the name screen, a name typed with a letter
     // the font lacks, the options opened and closed, "new game" tapped twice; the tutorial's first
     // frames.

@@ -3,9 +3,11 @@
 // and its tap, the glide to the first face; or the resume) and its replay, written beside the
 // room's Data folder as "tutorial.touches" and "tutorial.moments" (or "tutorial-resume.*"), with the
 // continued run's "tutorial-continue.*" beside the playthrough's.
+#include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
 
 #include <string>
+#include <vector>
 
 namespace TutorialPlaythrough
 {
@@ -43,5 +45,26 @@ constexpr int kGameTutorialTicks = 73;
 // "next", and from there to the front end shown again.
 constexpr int kGameLevelEndFrames = 150;
 constexpr int kGameFrontEndFrames = 300;
-bool WriteGame(const TutorialRoom::Built& room, const std::string& folder, std::string& error);
+// The level the game's list holds after the tutorial, which the tutorial's level-end "next" loads:
+// its steps from its first frame on its own scene, whose HUD points "level-end-next" and
+// "level-end-menu" are its level-end screen's; its moment `alignMoment` is played in a frame
+// `alignFrame` frames after a multiple of `alignCycle` (the fixed steps meet its drags as in its
+// own replay). Its first frame comes kGameNextLevelFrames after the tap. `continued`: its steps from
+// its first frame when the slot saved after its moment `resumeAt` (in game.touches) is continued
+// from the front end, which loads it as soon as the tutorial (kGameTutorialTicks after the tap).
+struct NextLevel
+{
+    std::vector<Playthrough::Step> steps;
+    Playthrough::Scene scene;
+    std::string alignMoment;
+    int alignFrame = 0;
+    int alignCycle = 1;
+    std::vector<Playthrough::Step> continued;
+    std::string resumeAt;
+};
+constexpr int kGameNextLevelFrames = 64;
+// With `next`, game.touches plays on through that level to its end and its level-end screen's "next"
+// back to the front end; game-continue leaves the tutorial by its level-end screen's "menu", and
+// game-continue-next continues the next level from the front end to its end.
+bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std::string& folder, std::string& error);
 } // namespace TutorialPlaythrough

@@ -36,6 +36,100 @@ bool MemoryStream::Seek(int64_t offset)
     return true;
 }
 
+void BinaryWriter::Write(int32_t value)
+{
+    const uint32_t v = uint32_t(value);
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    m_Stream.Write(b, 4);
+}
+
+void BinaryWriter::Write(double value)
+{
+    uint64_t v = 0;
+    std::memcpy(&v, &value, 8);
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = uint8_t(v >> (8 * i));
+    m_Stream.Write(b, 8);
+}
+
+void BinaryWriter::Write7BitEncodedInt(uint32_t value)
+{
+    uint8_t b[5];
+    size_t n = 0;
+    while (value >= 0x80)
+    {
+        b[n++] = uint8_t(value | 0x80);
+        value >>= 7;
+    }
+    b[n++] = uint8_t(value);
+    m_Stream.Write(b, n);
+}
+
+void BinaryWriter::WriteText(const char* utf8, size_t size)
+{
+    Write7BitEncodedInt(uint32_t(size));
+    m_Stream.Write(utf8, size);
+}
+
+bool BinaryReader::Read(uint8_t& value)
+{
+    if (Remaining() < 1)
+        return false;
+    m_Stream.Read(&value, 1);
+    return true;
+}
+
+bool BinaryReader::Read(int32_t& value)
+{
+    uint8_t b[4];
+    if (Remaining() < 4)
+        return false;
+    m_Stream.Read(b, 4);
+    value = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return true;
+}
+
+bool BinaryReader::Read(double& value)
+{
+    uint8_t b[8];
+    if (Remaining() < 8)
+        return false;
+    m_Stream.Read(b, 8);
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= uint64_t(b[i]) << (8 * i);
+    std::memcpy(&value, &v, 8);
+    return true;
+}
+
+bool BinaryReader::Read7BitEncodedInt(uint32_t& value)
+{
+    value = 0;
+    for (int shift = 0; shift < 35; shift += 7)
+    {
+        uint8_t b = 0;
+        if (!Read(b))
+            return false;
+        if (shift == 28 && b > 0x0F)
+            return false; // more than 32 bits
+        value |= uint32_t(b & 0x7F) << shift;
+        if ((b & 0x80) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool BinaryReader::ReadBytes(size_t size, std::string& out)
+{
+    if (size > Remaining())
+        return false;
+    out.resize(size);
+    if (size > 0)
+        m_Stream.Read(out.data(), size);
+    return true;
+}
+
 bool FileStream::Open(const std::string& path, Mode mode, std::string& error)
 {
     Close();

@@ -28,6 +28,43 @@ class MemoryStream
     size_t m_Position = 0;
 };
 
+// Little-endian numbers and length-prefixed UTF-8 texts (the count as a 7-bit variable-length
+// integer, lowest group first) appended to a memory stream.
+class BinaryWriter
+{
+  public:
+    explicit BinaryWriter(MemoryStream& stream) : m_Stream(stream) {}
+    void Write(uint8_t value) { m_Stream.Write(&value, 1); }
+    void Write(int32_t value);
+    void Write(double value);
+    void Write7BitEncodedInt(uint32_t value);
+    // The count, then the bytes.
+    void WriteText(const char* utf8, size_t size);
+
+  private:
+    MemoryStream& m_Stream;
+};
+
+// The reading side over a memory stream. Every read answers false, consuming nothing of what it
+// could not read whole, at the end of the stream; `Remaining` bounds any count read from the bytes
+// before it is used.
+class BinaryReader
+{
+  public:
+    explicit BinaryReader(MemoryStream& stream) : m_Stream(stream) {}
+    bool Read(uint8_t& value);
+    bool Read(int32_t& value);
+    bool Read(double& value);
+    // False also for a count longer than five bytes or past 32 bits.
+    bool Read7BitEncodedInt(uint32_t& value);
+    // Exactly `size` bytes, checked against what remains before anything is allocated.
+    bool ReadBytes(size_t size, std::string& out);
+    size_t Remaining() const { return size_t(m_Stream.get_Length() - m_Stream.get_Position()); }
+
+  private:
+    MemoryStream& m_Stream;
+};
+
 class FileStream
 {
   public:

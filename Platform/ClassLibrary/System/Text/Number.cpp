@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <mutex>
 #include <string>
 
@@ -24,6 +25,14 @@ struct Number
     bool negative = false;
     char digits[64] = {};
 };
+
+// The texts built here always use a decimal point: read them in the C locale, whatever the
+// process's LC_NUMERIC says (strtod alone would stop at the point under a comma locale).
+double CLocaleStrtod(const char* text, char** end)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return strtod_l(text, end, c);
+}
 
 void DoubleToNumber(double v, int precision, Number& n)
 {
@@ -718,12 +727,9 @@ qv::Ref<System::String> FormatFloating(double value, int digits, qv::Ref<System:
     if (standard && (kind == u'R' || kind == u'r'))
     {
         DoubleToNumber(value, digits, n);
-        bool exact =
-            isSingle
-                ? float(std::strtod((std::string("0.") + n.digits + "e" + std::to_string(n.scale)).c_str(), nullptr)) ==
-                      std::fabs(float(value))
-                : std::strtod((std::string("0.") + n.digits + "e" + std::to_string(n.scale)).c_str(), nullptr) ==
-                      std::fabs(value);
+        const std::string shortest = std::string("0.") + n.digits + "e" + std::to_string(n.scale);
+        const double back = CLocaleStrtod(shortest.c_str(), nullptr);
+        bool exact = isSingle ? float(back) == std::fabs(float(value)) : back == std::fabs(value);
         int roundTrip = isSingle ? 9 : 17;
         if (!exact || n.digits[0] == 0)
             DoubleToNumber(value, roundTrip, n);
@@ -998,7 +1004,7 @@ bool TryParseDouble(qv::Ref<System::String> s, int32_t styles, const CultureData
     }
     errno = 0;
     char* endp = nullptr;
-    double v = std::strtod(text.c_str(), &endp);
+    double v = CLocaleStrtod(text.c_str(), &endp);
     if (endp == nullptr || *endp != 0)
         return false;
     if (std::isinf(v))

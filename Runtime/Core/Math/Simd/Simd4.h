@@ -362,6 +362,40 @@ inline float4 ReciprocalEstimate(float4 a)
 }
 #endif
 
+// The lanes of a picked by index: (a[i0], a[i1], a[i2], a[i3]).
+template <int i0, int i1, int i2, int i3> inline float4 Swizzle(float4 a)
+{
+    static_assert(i0 >= 0 && i0 < 4 && i1 >= 0 && i1 < 4 && i2 >= 0 && i2 < 4 && i3 >= 0 && i3 < 4);
+#if TARVO_SIMD4_SSE2
+    return float4(_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(i3, i2, i1, i0)));
+#else
+    return float4(a.l[i0], a.l[i1], a.l[i2], a.l[i3]);
+#endif
+}
+
+inline float4 CompareLessEqual(float4 a, float4 b)
+{
+#if TARVO_SIMD4_SSE2
+    return float4(_mm_cmple_ps(a.v, b.v));
+#else
+    float4 r;
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint32_t bits = a.l[i] <= b.l[i] ? 0xffffffffu : 0u;
+        memcpy(&r.l[i], &bits, 4);
+    }
+    return r;
+#endif
+}
+
+// The four-lane dot product in every lane, summed as (x·x' + y·y') + (z·z' + w·w') in each.
+inline float4 Dot4(float4 a, float4 b)
+{
+    const float4 p = a * b;
+    const float4 pairs = p + Swizzle<1, 0, 3, 2>(p);
+    return pairs + Swizzle<2, 3, 0, 1>(pairs);
+}
+
 // Lane-wise a + r * (b - a).
 inline float4 Lerp(float4 a, float4 b, float4 r)
 {

@@ -3,9 +3,11 @@
 // nodes have two children, insertion picks the sibling by perimeter cost and rotations keep
 // sibling heights within one. Nodes live in one array that grows by doubling, so proxy ids stay
 // valid across growth.
+#include "Runtime/Physics2D/Solver/Collision/Shapes/Shape.h"
 #include "Runtime/Physics2D/Solver/Common/SolverMath.h"
 #include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
 
+#include <cmath>
 #include <cstdint>
 
 constexpr int32_t b2_nullNode = -1;
@@ -85,6 +87,10 @@ class b2DynamicTree
     // Reports every leaf whose fat box overlaps aabb (touching counts) to
     // callback->QueryCallback(proxyId); a false answer ends the query.
     template <typename T> void Query(T* callback, const b2AABB& aabb) const;
+    // Reports every leaf whose fat box the segment input.p1 -> p1 + maxFraction (p2 - p1) may
+    // cross to callback->RayCastCallback(subInput, proxyId), which answers the new maximum
+    // fraction: 0 ends the cast, a negative value goes on unchanged, a positive one clips it.
+    template <typename T> void RayCast(T* callback, const b2RayCastInput& input) const;
 
   private:
     int32_t AllocateNode();
@@ -124,6 +130,65 @@ template <typename T> inline void b2DynamicTree::Query(T* callback, const b2AABB
         {
             if (!callback->QueryCallback(nodeId))
                 return;
+        }
+        else
+        {
+            stack.Push(node->child1);
+            stack.Push(node->child2);
+        }
+    }
+}
+
+template <typename T> inline void b2DynamicTree::RayCast(T* callback, const b2RayCastInput& input) const
+{
+    const b2Vec2 p1 = input.p1;
+    const b2Vec2 p2 = input.p2;
+    b2Vec2 r = p2 - p1;
+    // A zero-length ray keeps its unnormalised direction: the shapes decide.
+    r.Normalize();
+    const b2Vec2 v = b2Cross(1.0f, r);
+    const b2Vec2 abs_v = b2Abs(v);
+
+    float maxFraction = input.maxFraction;
+    b2AABB segmentAABB;
+    {
+        const b2Vec2 t = p1 + maxFraction * (p2 - p1);
+        segmentAABB.lowerBound = b2Min(p1, t);
+        segmentAABB.upperBound = b2Max(p1, t);
+    }
+
+    b2GrowableStack stack;
+    stack.Push(m_root);
+    while (stack.GetCount() > 0)
+    {
+        const int32_t nodeId = stack.Pop();
+        if (nodeId == b2_nullNode)
+            continue;
+        const b2TreeNode* node = m_nodes + nodeId;
+        if (!b2TestOverlap(node->aabb, segmentAABB))
+            continue;
+        // Separating axis of the segment: |dot(v, p1 - c)| > dot(|v|, h).
+        const b2Vec2 c = node->aabb.GetCenter();
+        const b2Vec2 h = node->aabb.GetExtents();
+        const float separation = std::fabs(b2Dot(v, p1 - c)) - b2Dot(abs_v, h);
+        if (separation > 0.0f)
+            continue;
+        if (node->IsLeaf())
+        {
+            b2RayCastInput subInput;
+            subInput.p1 = input.p1;
+            subInput.p2 = input.p2;
+            subInput.maxFraction = maxFraction;
+            const float value = callback->RayCastCallback(subInput, nodeId);
+            if (value == 0.0f)
+                return;
+            if (value > 0.0f)
+            {
+                maxFraction = value;
+                const b2Vec2 t = p1 + maxFraction * (p2 - p1);
+                segmentAABB.lowerBound = b2Min(p1, t);
+                segmentAABB.upperBound = b2Max(p1, t);
+            }
         }
         else
         {

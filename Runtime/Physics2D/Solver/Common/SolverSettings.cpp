@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
 
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <cstdarg>
@@ -33,6 +34,7 @@ void b2Log(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    vprintf(format, args);
+    // The engine's console: standard output unless a console hook takes the text.
+    WriteToConsole(kConsoleTypePrint, format, args);
     va_end(args);
 }

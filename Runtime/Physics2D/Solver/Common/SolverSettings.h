@@ -43,5 +43,5 @@ extern float b2_angularSleepTolerance;
 void* b2Alloc(int32_t size);
 void b2Free(void* mem);
 
-// Formatted text on standard output (the joint dump).
+// Formatted text on the engine console, standard output unless hooked (the joint dump).
 void b2Log(const char* format, ...) __attribute__((format(printf, 1, 2)));

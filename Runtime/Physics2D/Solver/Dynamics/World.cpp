@@ -607,3 +607,71 @@ void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterati
     m_profile.step = stepTimer.GetMilliseconds();
     m_flags &= ~static_cast<uint32_t>(e_locked);
 }
+
+namespace
+{
+// The adapters between the tree's leaf ids and the world's callbacks, one per query kind.
+struct b2WorldQueryWrapper
+{
+    bool QueryCallback(int32_t proxyId)
+    {
+        const b2FixtureProxy* proxy = static_cast<const b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+        return callback->ReportFixture(proxy->fixture);
+    }
+
+    const b2BroadPhase* broadPhase;
+    b2QueryCallback* callback;
+};
+
+struct b2WorldQueryProxyWrapper
+{
+    bool QueryCallback(int32_t proxyId)
+    {
+        b2FixtureProxy* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+        return callback->ReportProxy(proxy);
+    }
+
+    const b2BroadPhase* broadPhase;
+    b2QueryProxyCallback* callback;
+};
+
+struct b2WorldRayCastWrapper
+{
+    float RayCastCallback(const b2RayCastInput& input, int32_t proxyId)
+    {
+        const b2FixtureProxy* proxy = static_cast<const b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+        b2Fixture* fixture = proxy->fixture;
+        b2RayCastOutput output;
+        if (!fixture->GetShape()->RayCast(&output, input, fixture->GetBody()->GetTransform(), proxy->childIndex))
+            return input.maxFraction;
+        const float fraction = output.fraction;
+        const b2Vec2 point = (1.0f - fraction) * input.p1 + fraction * input.p2;
+        return callback->ReportFixture(fixture, point, output.normal, fraction);
+    }
+
+    const b2BroadPhase* broadPhase;
+    b2RayCastCallback* callback;
+};
+} // namespace
+
+void b2World::QueryAABB(b2QueryCallback* callback, const b2AABB& aabb) const
+{
+    b2WorldQueryWrapper wrapper{&m_contactManager.m_broadPhase, callback};
+    m_contactManager.m_broadPhase.GetTree().Query(&wrapper, aabb);
+}
+
+void b2World::QueryAABBProxies(b2QueryProxyCallback* callback, const b2AABB& aabb) const
+{
+    b2WorldQueryProxyWrapper wrapper{&m_contactManager.m_broadPhase, callback};
+    m_contactManager.m_broadPhase.GetTree().Query(&wrapper, aabb);
+}
+
+void b2World::RayCast(b2RayCastCallback* callback, const b2Vec2& point1, const b2Vec2& point2) const
+{
+    b2WorldRayCastWrapper wrapper{&m_contactManager.m_broadPhase, callback};
+    b2RayCastInput input;
+    input.maxFraction = 1.0f;
+    input.p1 = point1;
+    input.p2 = point2;
+    m_contactManager.m_broadPhase.GetTree().RayCast(&wrapper, input);
+}

@@ -6,6 +6,7 @@
 #include "Runtime/Physics2D/Solver/Common/StackAllocator.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Body.h"
 #include "Runtime/Physics2D/Solver/Dynamics/ContactManager.h"
+#include "Runtime/Physics2D/Solver/Dynamics/WorldCallbacks.h"
 
 class b2Joint;
 struct b2JointDef;
@@ -57,6 +58,14 @@ class b2World
     // Collides, solves the islands, then the bullets' time-of-impact events, clears forces and
     // refreshes sensor contacts. dt 0 only collides, clears and refreshes.
     void Step(float dt, int32_t velocityIterations, int32_t positionIterations);
+
+    // The queries read the broad phase only: they take no lock and may run between steps, from
+    // inside callbacks and (read-only, one world) from several threads at once.
+    // Each fixture child whose fat box overlaps aabb (touching counts); false from the callback ends it.
+    void QueryAABB(b2QueryCallback* callback, const b2AABB& aabb) const;
+    void QueryAABBProxies(b2QueryProxyCallback* callback, const b2AABB& aabb) const;
+    // Each fixture child the segment from point1 to point2 hits, as the callback's answers clip it.
+    void RayCast(b2RayCastCallback* callback, const b2Vec2& point1, const b2Vec2& point2) const;
 
     bool IsLocked() const { return (m_flags & e_locked) != 0; }
     b2Body* GetBodyList() { return m_bodyList; }

@@ -7,7 +7,9 @@
 
 class b2Contact;
 class b2Fixture;
+struct b2FixtureProxy;
 struct b2Manifold;
+struct b2Vec2;
 
 class b2ContactFilter
 {
@@ -42,6 +44,33 @@ class b2ContactListener
         (void)contact;
         (void)impulse;
     }
+};
+
+// The world's box query asks one of these for each fixture child whose fat box overlaps the box.
+class b2QueryCallback
+{
+  public:
+    virtual ~b2QueryCallback() {}
+    // False ends the query.
+    virtual bool ReportFixture(b2Fixture* fixture) = 0;
+};
+
+// The same query handing over the proxy (fixture, child index and the child's fat box).
+class b2QueryProxyCallback
+{
+  public:
+    virtual ~b2QueryProxyCallback() {}
+    virtual bool ReportProxy(b2FixtureProxy* proxy) = 0;
+};
+
+// The world's ray cast asks one of these for each fixture child the segment hits. The answer
+// steers the cast: 0 ends it, a negative value ignores this fixture, a positive one clips the
+// segment there (the fraction itself finds the closest hit, 1 finds every hit).
+class b2RayCastCallback
+{
+  public:
+    virtual ~b2RayCastCallback() {}
+    virtual float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) = 0;
 };
 
 extern b2ContactFilter b2_defaultFilter;

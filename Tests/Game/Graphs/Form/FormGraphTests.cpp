@@ -4,12 +4,14 @@
 #include "Game/Camera/GraphStateSaver.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Game/VisualScripting/Runtime/GraphSupport.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/Graphs/Form/FormGraph.graph.h"
 #include "Tests/Game/Graphs/Form/FormMaster.graph.h"
 #include "Tests/Game/Graphs/Form/FormProbes.h"
+#include "Tests/Game/PuzzleTestSupport.h"
 
 #include <gc/gc.h>
 
@@ -310,6 +312,52 @@ TEST_F(FormMasterTest, EveryMasterStepReachesItsSubGraphsInTheFanOutOrder)
                                "master unsubscribe"}));
     first->Finish();
     EXPECT_TRUE(Take().empty());
+}
+
+// A name no object carries at Start is bad scene data: asserted and warned about once for the graph
+// and the name, not again when the graph is disabled, enabled and started again; the references of
+// the other names bind as before, and the flag is no saved field.
+TEST_F(FormGraphTest, ANameMissingAtStartIsAssertedAndWarnedOnceForTheGraphAndName)
+{
+    TarvoEngine::Object::DestroyImmediate(other);
+    FailedAsserts asserts;
+    LogLines().clear();
+    graph->Start();
+    graph->set_enabled(false);
+    graph->set_enabled(true);
+    graph->Update();
+    graph->set_enabled(false);
+    graph->Start(); // not registered: every name is looked up again
+    graph->set_enabled(true);
+    EXPECT_EQ(WarningLines(), Strings{"2 FormGraph finds no object named Form Other"});
+    EXPECT_EQ(asserts.size(), 1u);
+    EXPECT_TRUE(logic->Value_other() == nullptr);
+    EXPECT_EQ(logic->Value_door(), door);
+    EXPECT_EQ(HandlersOn(door), 1);
+    // Another graph of the same class reports the name once for itself.
+    qv::Ref<Game::FormGraphComponent> second = Add<Game::FormGraphComponent>(Make("Second Room"));
+    second->Start();
+    EXPECT_EQ(WarningLines().size(), 2u);
+    EXPECT_EQ(asserts.size(), 2u);
+}
+
+// A node's list input as the relays fill it: element 3 written into a list of three grows it to four
+// and keeps elements 0 to 2; a later run writing fewer elements leaves its length and the rest.
+TEST_F(FormGraphTest, AListFilledAtElementThreeKeepsTheFirstThreeAndNeverShrinks)
+{
+    qv::Ref<Game::GraphObjectList> list = Game::GraphObjectList::New(0);
+    for (int32_t k = 0; k < 3; ++k)
+        Game::SetListElement(list, k, k == 1 ? other : door);
+    Game::SetListElement(list, 3, fixed);
+    ASSERT_EQ(list->Length(), 4);
+    EXPECT_EQ(list->Data()[0], door);
+    EXPECT_EQ(list->Data()[1], other);
+    EXPECT_EQ(list->Data()[2], door);
+    EXPECT_EQ(list->Data()[3], fixed);
+    Game::SetListElement(list, 0, bare);
+    ASSERT_EQ(list->Length(), 4);
+    EXPECT_EQ(list->Data()[0], bare);
+    EXPECT_EQ(list->Data()[3], fixed);
 }
 } // namespace
 } // namespace GameTest

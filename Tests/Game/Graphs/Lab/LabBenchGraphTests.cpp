@@ -448,6 +448,10 @@ TEST_F(LabBenchGraphTest, AMissingSpringSoundAssertsOnceNamingTheStepAndTheParti
     BuildRoom(true);
     FailedAsserts asserts;
     Place();
+    // The missing object's name is reported once, at Start.
+    ASSERT_EQ(asserts.size(), 1u);
+    EXPECT_EQ(asserts[0], std::string("LAB_Bench finds no object named ") + kSpringSoundObject);
+    asserts.clear();
     PlayToSecondReceiver();
     Drop(kReceiver2Object, kKeyItem2Object);
     FramesUntil([&] { return On<Game::PuzzleItemLabLever>(kSpringHandleObject)->get_Armed(); });

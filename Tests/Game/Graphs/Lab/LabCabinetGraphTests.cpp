@@ -795,12 +795,17 @@ TEST_P(LabCabinetEmitterTest,
     EXPECT_EQ(NullReferences(), kind == 2 ? 1u : 0u) << "one null reference, at the first call step";
     EXPECT_EQ(Blocks(), 0);
     EXPECT_FALSE(Saved());
-    // Without its script the skipped call step warns once, naming the object and the script.
-    EXPECT_EQ(asserts.size(), kind == 1 ? 1u : 0u) << Listed(asserts);
+    // Without its script the skipped call step warns once, naming the object and the script; without
+    // its object the name was reported once, at Start.
+    EXPECT_EQ(asserts.size(), kind == 0 ? 0u : 1u) << Listed(asserts);
     if (kind == 1 && asserts.size() == 1)
     {
         EXPECT_EQ(asserts[0], std::string(kLaserEmitter1Object) +
                                   " has no PuzzleItemLaserMirror: the graph's step there is skipped");
+    }
+    if (kind == 2 && asserts.size() == 1)
+    {
+        EXPECT_EQ(asserts[0], std::string("LAB_Cabinet finds no object named ") + kLaserEmitter1Object);
     }
     // The other inputs still run: the laser sequence reaches its checkpoint.
     graph->logic->LaserAimedAtBeetle();

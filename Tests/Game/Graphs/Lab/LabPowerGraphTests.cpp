@@ -475,7 +475,10 @@ TEST_P(LabPowerCutsceneTest, ACutsceneThatCannotStartWarnsAndEndsItsChain)
     EXPECT_TRUE(Crank()->get_Limited());
     EXPECT_TRUE(Checkpoints().empty());
     EXPECT_EQ(Logged("Trigger Cutscene"), 1u);
-    EXPECT_EQ(Unexpected(asserts), "");
+    // A renamed cutscene's name is reported once, at Start.
+    EXPECT_EQ(Unexpected(asserts), fault.spoil == LabPowerGraphTest::Spoil::CutsceneRenamed
+                                       ? std::string("LAB_Power finds no object named ") + kPowerCutscene + "\n"
+                                       : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -628,7 +631,8 @@ TEST_F(LabPowerGraphTest, AMissingGaugeEndsTheRunAtTheFaceWithOneLoggedNullRefer
     FramesUntil([&] { return Playing(kPowerFlywheel, kPowerFlywheelClip); });
     EXPECT_TRUE(Playing(kPowerFlywheel, kPowerFlywheelClip));
     EXPECT_EQ(Logged("NullReferenceException"), 1u);
-    EXPECT_EQ(Unexpected(asserts), "");
+    EXPECT_EQ(Unexpected(asserts), std::string("LAB_Power finds no object named ") + kPowerGauge + "\n")
+        << "the missing name, once at Start";
 }
 
 TEST_F(LabPowerGraphTest, ADelayRestartedWhileItHoldsItsBlockTakesNoSecondOne)

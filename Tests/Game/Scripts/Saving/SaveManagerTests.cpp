@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -312,6 +315,35 @@ TEST_F(SaveManagerTest, TheHintManagersRecordAppliesLastAndAFailingRecordAlone)
     (void)hints;
     (void)probe;
     (void)raising;
+}
+
+// A slot saved between levels (a level ended, the next begins) holds no level state: nothing to
+// apply and no error; a missing file is still the error it was.
+TEST_F(SaveManagerTest, ASlotWithoutALevelStateAppliesNothingWithoutAnError)
+{
+    struct Case
+    {
+        const char* name;
+        bool written;
+        size_t errors;
+    } const cases[] = {{"saved between levels", true, 0}, {"no file", false, 1}};
+    const std::string path = SaveManager::GetLocalSlotPath(1);
+    for (const Case& c : cases)
+    {
+        std::remove(path.c_str());
+        std::string error;
+        if (c.written)
+        {
+            ASSERT_TRUE(SaveManager::WriteSaveFile(path, m_Progress->get_CurrentSlot(), nullptr, error)) << error;
+        }
+        const size_t before = GameTest::LogLines().size();
+        EXPECT_FALSE(m_Saver->LoadLevelState(path)) << c.name;
+        EXPECT_FALSE(m_Saver->get_LevelStateUnreadable()) << c.name;
+        const auto errors = std::count_if(
+            GameTest::LogLines().begin() + std::ptrdiff_t(before), GameTest::LogLines().end(),
+            [](const std::string& l) { return l.rfind("0 ", 0) == 0 && l.find("no level state in") != l.npos; });
+        EXPECT_EQ(size_t(errors), c.errors) << c.name;
+    }
 }
 
 TEST_F(SaveManagerTest, ASaveIsWrittenWhenTheWritersHandleSlotsHaveBeenReusedManyTimes)

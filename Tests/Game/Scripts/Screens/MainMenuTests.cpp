@@ -4,7 +4,8 @@
 // alpha 0 for the intro clip and the theme starts 0.6 s after Start; a second visit plays the title
 // clip and fades in at once; the game menu fades out in 0.25 s while the title clip plays reversed;
 // two used slots open the slot screen at full alpha; an empty or duplicate slot name creates
-// nothing; a changed cloud copy raises the alert only on the slot's own screens.
+// nothing; a changed cloud copy raises the alert only on the slot's own screens; a place without its
+// screen is warned about once and the menu stays where it is.
 #include "Game/Core/LevelLoader.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/GameProgress.h"
@@ -22,6 +23,10 @@
 #include "Tests/Game/Scripts/Screens/FrontEndTestSupport.h"
 #include "Tests/Game/UI/UiTestSupport.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
 
 namespace MainMenuTest
 {
@@ -399,4 +404,30 @@ TEST_F(MainMenuTest, ContinuingAtTheLastLevelShowsItsScreenAndPlayingLeavesTheFr
     menu->OnPlay();
     EXPECT_FALSE(InputOn());
 }
+TEST_F(MainMenuTest, APlaceWithoutItsScreenIsWarnedOnceAndTheMenuStaysUsable)
+{
+    FrontEndTest::ReturnFromPlay(loader, 3);
+    Stage(1);
+    Wake();
+    Frame();
+    Settle();
+    const int32_t shown = menu->get_CurrentScreen();
+    menu->screens->Data()[MainMenu::kOptionsScreen] = nullptr;
+    const size_t logged = GameTest::LogLines().size();
+    // By its button (animated) and at once, twice.
+    for (bool animated : {true, false, true})
+    {
+        menu->ShowScreen(MainMenu::kOptionsScreen, animated);
+        Settle();
+        EXPECT_EQ(menu->get_CurrentScreen(), shown) << animated;
+        EXPECT_TRUE(InputOn()) << animated;
+    }
+    EXPECT_EQ(std::count_if(GameTest::LogLines().begin() + std::ptrdiff_t(logged), GameTest::LogLines().end(),
+                            [](const std::string& l) { return l.find("the menu stays on its screen") != l.npos; }),
+              1);
+    menu->OnOpenCredits();
+    Settle();
+    EXPECT_EQ(menu->get_CurrentScreen(), MainMenu::kCreditsScreen);
+}
+
 } // namespace MainMenuTest

@@ -1,5 +1,5 @@
-// The Box2D 2.4.1 side of the world-step and tree-query benchmarks, a module of its own: Box2D's classes carry the
-// same names as the engine's solver, so the benchmark opens this with its own symbol scope.
+// The Box2D 2.4.1 side of the world-step, tree-query and ray-cast benchmarks, a module of its own: Box2D's classes
+// carry the same names as the engine's solver, so the benchmark opens this with its own symbol scope.
 #include "Benchmarks/Runtime/Physics2D/Solver/Box2DPeer/PeerScenes.h"
 
 #include <box2d/box2d.h>
@@ -83,7 +83,51 @@ void DestroyTree(void* tree)
     delete static_cast<b2DynamicTree*>(tree);
 }
 
-const peer::PeerApi g_api = {CreateScene, StepScene, DestroyScene, CreateTree, QueryTree, DestroyTree};
+void* CreateRayScene()
+{
+    auto* world = new b2World(b2Vec2(0.0f, -10.0f));
+    for (int32_t i = 0; i < peer::kRayBoxes; ++i)
+    {
+        b2BodyDef def;
+        peer::RayBoxCenter(i, def.position.x, def.position.y);
+        b2Body* body = world->CreateBody(&def);
+        b2PolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        body->CreateFixture(&box, 0.0f);
+    }
+    return world;
+}
+
+struct ClosestHit : b2RayCastCallback
+{
+    float ReportFixture(b2Fixture*, const b2Vec2&, const b2Vec2&, float fraction) override
+    {
+        hit = true;
+        return fraction;
+    }
+    bool hit = false;
+};
+
+int32_t CastRays(void* world)
+{
+    int32_t hits = 0;
+    for (int32_t i = 0; i < peer::kRays; ++i)
+    {
+        const peer::Segment s = peer::RaySegment(i);
+        ClosestHit closest;
+        static_cast<b2World*>(world)->RayCast(&closest, b2Vec2(s.fromX, s.fromY), b2Vec2(s.toX, s.toY));
+        hits += closest.hit ? 1 : 0;
+    }
+    return hits;
+}
+
+void DestroyRayScene(void* world)
+{
+    delete static_cast<b2World*>(world);
+}
+
+const peer::PeerApi g_api = {CreateScene, StepScene,      DestroyScene, CreateTree,     QueryTree,
+                             DestroyTree, CreateRayScene, CastRays,     DestroyRayScene};
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const peer::PeerApi* tarvo_box2d_peer_api()

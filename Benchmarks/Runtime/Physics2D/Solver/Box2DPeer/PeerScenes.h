@@ -1,7 +1,8 @@
 #pragma once
-// The two benchmark scenes, shared by the engine side and the peer library: one ground box and
-// dynamic unit boxes and circles. Plain C types only, so both sides include it beside their own
-// solver headers.
+// The benchmark scenes, shared by the engine side and the peer library: one ground box and dynamic
+// unit boxes and circles, a tree of boxes, and a field of static boxes for ray casts. Plain C types only, so both sides
+// include it beside their own solver headers.
+#include <cmath>
 #include <cstdint>
 
 namespace peer
@@ -94,6 +95,32 @@ inline Box TreeQueryBox(int32_t i)
     return {x, y, x + size, y + size};
 }
 
+// The ray-cast scene: kRayBoxes static unit boxes (half extents 0.5) on a jittered 50 x 40 grid of
+// 2-unit cells, and kRays segments of kRayLength from points of the field in all directions.
+constexpr int32_t kRayBoxes = 2000;
+constexpr int32_t kRays = 1000;
+constexpr float kRayLength = 20.0f;
+
+struct Segment
+{
+    float fromX, fromY, toX, toY;
+};
+
+inline void RayBoxCenter(int32_t i, float& x, float& y)
+{
+    x = 2.0f * static_cast<float>(i % 50) + 0.5f * Unit(0x20000U + 2U * static_cast<uint32_t>(i));
+    y = 2.0f * static_cast<float>(i / 50) + 0.5f * Unit(0x20001U + 2U * static_cast<uint32_t>(i));
+}
+
+inline Segment RaySegment(int32_t i)
+{
+    const uint32_t seed = 0x30000U + 3U * static_cast<uint32_t>(i);
+    const float x = 100.0f * Unit(seed);
+    const float y = 80.0f * Unit(seed + 1U);
+    const float angle = 6.2831853f * Unit(seed + 2U);
+    return {x, y, x + kRayLength * std::cos(angle), y + kRayLength * std::sin(angle)};
+}
+
 // The peer library's one entry point returns this table.
 struct PeerApi
 {
@@ -104,6 +131,11 @@ struct PeerApi
     void* (*createTree)();
     int32_t (*queryTree)(void* tree);
     void (*destroyTree)(void* tree);
+    // The ray-cast scene: build the world, cast every ray for its closest hit (the number of rays
+    // that hit something).
+    void* (*createRayScene)();
+    int32_t (*castRays)(void* world);
+    void (*destroyRayScene)(void* world);
 };
 } // namespace peer
 

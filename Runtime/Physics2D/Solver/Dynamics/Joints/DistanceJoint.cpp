@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/DistanceJoint.h"
 
+#include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
+
 namespace
 {
 // Effective mass along u of the two anchors.
@@ -216,4 +218,24 @@ b2Vec2 b2RopeJoint::GetAnchorA() const
 b2Vec2 b2RopeJoint::GetAnchorB() const
 {
     return b2Mul(m_bodyB->GetTransform(), m_localAnchorB);
+}
+
+void b2DistanceJoint::Dump()
+{
+    DumpHead("  b2DistanceJointDef jd;\n");
+    b2Log("  jd.localAnchorA.Set(%.15lef, %.15lef);\n", double(m_localAnchorA.x), double(m_localAnchorA.y));
+    b2Log("  jd.localAnchorB.Set(%.15lef, %.15lef);\n", double(m_localAnchorB.x), double(m_localAnchorB.y));
+    b2Log("  jd.length = %.15lef;\n", double(m_length));
+    b2Log("  jd.frequencyHz = %.15lef;\n", double(m_frequencyHz));
+    b2Log("  jd.dampingRatio = %.15lef;\n", double(m_dampingRatio));
+    DumpCreate();
+}
+
+void b2RopeJoint::Dump()
+{
+    DumpHead("  b2RopeJointDef jd;\n");
+    b2Log("  jd.localAnchorA.Set(%.15lef, %.15lef);\n", double(m_localAnchorA.x), double(m_localAnchorA.y));
+    b2Log("  jd.localAnchorB.Set(%.15lef, %.15lef);\n", double(m_localAnchorB.x), double(m_localAnchorB.y));
+    b2Log("  jd.maxLength = %.15lef;\n", double(m_maxLength));
+    DumpCreate();
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/GearJoint.h"
 
+#include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/PrismaticJoint.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/RevoluteJoint.h"
 
@@ -275,4 +276,13 @@ b2Vec2 b2GearJoint::GetAnchorA() const
 b2Vec2 b2GearJoint::GetAnchorB() const
 {
     return b2Mul(m_bodyB->GetTransform(), m_localAnchorB);
+}
+
+void b2GearJoint::Dump()
+{
+    DumpHead("  b2GearJointDef jd;\n");
+    b2Log("  jd.joint1 = joints[%d];\n", m_joint1->m_index);
+    b2Log("  jd.joint2 = joints[%d];\n", m_joint2->m_index);
+    b2Log("  jd.ratio = %.15lef;\n", double(m_ratio));
+    DumpCreate();
 }

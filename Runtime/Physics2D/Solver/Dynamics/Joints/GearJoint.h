@@ -22,6 +22,7 @@ class b2GearJoint : public b2Joint
     b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override { return (inv_dt * m_impulse) * m_JvAC; }
     float GetReactionTorque(float inv_dt) const override { return inv_dt * m_impulse * m_JwA; }
+    void Dump() override;
     void InitVelocityConstraints(const b2SolverData& data) override;
     void SolveVelocityConstraints(const b2SolverData& data) override;
     bool SolvePositionConstraints(const b2SolverData& data) override;

@@ -1,6 +1,8 @@
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/Joint.h"
 
 #include "Runtime/Physics2D/Solver/Common/BlockAllocator.h"
+#include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
+#include "Runtime/Physics2D/Solver/Dynamics/Body.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/JointTypes.h"
 
 #include <new>
@@ -60,4 +62,17 @@ void b2Joint::Destroy(b2Joint* joint, b2BlockAllocator* allocator)
     int32_t size = SizeOf(joint->m_type);
     joint->~b2Joint();
     allocator->Free(joint, size);
+}
+
+void b2Joint::DumpHead(const char* declaration) const
+{
+    b2Log("%s", declaration);
+    b2Log("  jd.bodyA = bodies[%d];\n", m_bodyA->m_islandIndex);
+    b2Log("  jd.bodyB = bodies[%d];\n", m_bodyB->m_islandIndex);
+    b2Log("  jd.collideConnected = bool(%d);\n", m_collideConnected ? 1 : 0);
+}
+
+void b2Joint::DumpCreate() const
+{
+    b2Log("  joints[%d] = m_world->CreateJoint(&jd);\n", m_index);
 }

@@ -63,6 +63,9 @@ class b2Joint
     virtual b2Vec2 GetAnchorB() const = 0;
     virtual b2Vec2 GetReactionForce(float inv_dt) const = 0;
     virtual float GetReactionTorque(float inv_dt) const = 0;
+    // Writes the definition that recreates the joint as source text through b2Log; bodies are
+    // named by island index in `bodies`, joints by index in `joints`, the world is `m_world`.
+    virtual void Dump() = 0;
     virtual void ShiftOrigin(const b2Vec2& newOrigin) { (void)newOrigin; }
     virtual ~b2Joint() {}
 
@@ -89,4 +92,8 @@ class b2Joint
 
   protected:
     explicit b2Joint(const b2JointDef* def);
+
+    // The lines every dump shares: the declaration and the head fields, then the creation line.
+    void DumpHead(const char* declaration) const;
+    void DumpCreate() const;
 };

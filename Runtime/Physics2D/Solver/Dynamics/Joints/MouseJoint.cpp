@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/MouseJoint.h"
 
+#include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
+
 #include <cfloat>
 
 namespace
@@ -240,4 +242,30 @@ void b2MotorJoint::SolveVelocityConstraints(const b2SolverData& data)
     SolveClampedPair(m_bodies, data, m_rA, m_rB, m_angularMass, m_linearMass,
                      inv_h * m_correctionFactor * m_angularError, inv_h * m_correctionFactor * m_linearError,
                      m_maxTorque, m_maxForce, &m_angularImpulse, &m_linearImpulse);
+}
+
+void b2FrictionJoint::Dump()
+{
+    DumpHead("  b2FrictionJointDef jd;\n");
+    b2Log("  jd.localAnchorA.Set(%.15lef, %.15lef);\n", double(m_localAnchorA.x), double(m_localAnchorA.y));
+    b2Log("  jd.localAnchorB.Set(%.15lef, %.15lef);\n", double(m_localAnchorB.x), double(m_localAnchorB.y));
+    b2Log("  jd.maxForce = %.15lef;\n", double(m_maxForce));
+    b2Log("  jd.maxTorque = %.15lef;\n", double(m_maxTorque));
+    DumpCreate();
+}
+
+void b2MotorJoint::Dump()
+{
+    DumpHead("  b2MotorJointDef jd;\n");
+    b2Log("  jd.linearOffset.Set(%.15lef, %.15lef);\n", double(m_linearOffset.x), double(m_linearOffset.y));
+    b2Log("  jd.angularOffset = %.15lef;\n", double(m_angularOffset));
+    b2Log("  jd.maxForce = %.15lef;\n", double(m_maxForce));
+    b2Log("  jd.maxTorque = %.15lef;\n", double(m_maxTorque));
+    b2Log("  jd.correctionFactor = %.15lef;\n", double(m_correctionFactor));
+    DumpCreate();
+}
+
+void b2MouseJoint::Dump()
+{
+    b2Log("Mouse joint dumping is not supported.\n");
 }

@@ -21,6 +21,7 @@ class b2MouseJoint : public b2Joint
     b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override { return inv_dt * m_impulse; }
     float GetReactionTorque(float) const override { return 0.0f; }
+    void Dump() override;
     void ShiftOrigin(const b2Vec2& newOrigin) override { m_targetA -= newOrigin; }
     void InitVelocityConstraints(const b2SolverData& data) override;
     void SolveVelocityConstraints(const b2SolverData& data) override;
@@ -59,6 +60,7 @@ class b2FrictionJoint : public b2Joint
     b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override { return inv_dt * m_linearImpulse; }
     float GetReactionTorque(float inv_dt) const override { return inv_dt * m_angularImpulse; }
+    void Dump() override;
     void InitVelocityConstraints(const b2SolverData& data) override;
     void SolveVelocityConstraints(const b2SolverData& data) override;
     bool SolvePositionConstraints(const b2SolverData&) override { return true; }
@@ -96,6 +98,7 @@ class b2MotorJoint : public b2Joint
     b2Vec2 GetAnchorB() const override { return m_bodyB->GetPosition(); }
     b2Vec2 GetReactionForce(float inv_dt) const override { return inv_dt * m_linearImpulse; }
     float GetReactionTorque(float inv_dt) const override { return inv_dt * m_angularImpulse; }
+    void Dump() override;
     void InitVelocityConstraints(const b2SolverData& data) override;
     void SolveVelocityConstraints(const b2SolverData& data) override;
     bool SolvePositionConstraints(const b2SolverData&) override { return true; }

@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/PrismaticJoint.h"
 
+#include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
+
 b2PrismaticJoint::b2PrismaticJoint(const b2PrismaticJointDef* def) : b2Joint(def)
 {
     m_localAnchorA = def->localAnchorA;
@@ -271,4 +273,20 @@ b2Vec2 b2PrismaticJoint::GetAnchorB() const
 b2Vec2 b2PrismaticJoint::GetReactionForce(float inv_dt) const
 {
     return inv_dt * (m_impulse.x * m_perp + (m_motorImpulse + m_impulse.z) * m_axis);
+}
+
+void b2PrismaticJoint::Dump()
+{
+    DumpHead("  b2PrismaticJointDef jd;\n");
+    b2Log("  jd.localAnchorA.Set(%.15lef, %.15lef);\n", double(m_localAnchorA.x), double(m_localAnchorA.y));
+    b2Log("  jd.localAnchorB.Set(%.15lef, %.15lef);\n", double(m_localAnchorB.x), double(m_localAnchorB.y));
+    b2Log("  jd.localAxisA.Set(%.15lef, %.15lef);\n", double(m_localXAxisA.x), double(m_localXAxisA.y));
+    b2Log("  jd.referenceAngle = %.15lef;\n", double(m_referenceAngle));
+    b2Log("  jd.enableLimit = bool(%d);\n", m_enableLimit ? 1 : 0);
+    b2Log("  jd.lowerTranslation = %.15lef;\n", double(m_lowerTranslation));
+    b2Log("  jd.upperTranslation = %.15lef;\n", double(m_upperTranslation));
+    b2Log("  jd.enableMotor = bool(%d);\n", m_enableMotor ? 1 : 0);
+    b2Log("  jd.motorSpeed = %.15lef;\n", double(m_motorSpeed));
+    b2Log("  jd.maxMotorForce = %.15lef;\n", double(m_maxMotorForce));
+    DumpCreate();
 }

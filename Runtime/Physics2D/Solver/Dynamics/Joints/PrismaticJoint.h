@@ -27,6 +27,7 @@ class b2PrismaticJoint : public b2Joint
     b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override { return inv_dt * m_impulse.y; }
+    void Dump() override;
     b2LimitState GetLimitState() const { return m_limitState; }
     void InitVelocityConstraints(const b2SolverData& data) override;
     void SolveVelocityConstraints(const b2SolverData& data) override;

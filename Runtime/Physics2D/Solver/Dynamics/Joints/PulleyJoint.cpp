@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/PulleyJoint.h"
 
+#include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
+
 namespace
 {
 // Shorter sides than this have no direction.
@@ -123,4 +125,17 @@ b2Vec2 b2PulleyJoint::GetAnchorA() const
 b2Vec2 b2PulleyJoint::GetAnchorB() const
 {
     return b2Mul(m_bodyB->GetTransform(), m_localAnchorB);
+}
+
+void b2PulleyJoint::Dump()
+{
+    DumpHead("  b2PulleyJointDef jd;\n");
+    b2Log("  jd.groundAnchorA.Set(%.15lef, %.15lef);\n", double(m_groundAnchorA.x), double(m_groundAnchorA.y));
+    b2Log("  jd.groundAnchorB.Set(%.15lef, %.15lef);\n", double(m_groundAnchorB.x), double(m_groundAnchorB.y));
+    b2Log("  jd.localAnchorA.Set(%.15lef, %.15lef);\n", double(m_localAnchorA.x), double(m_localAnchorA.y));
+    b2Log("  jd.localAnchorB.Set(%.15lef, %.15lef);\n", double(m_localAnchorB.x), double(m_localAnchorB.y));
+    b2Log("  jd.lengthA = %.15lef;\n", double(m_lengthA));
+    b2Log("  jd.lengthB = %.15lef;\n", double(m_lengthB));
+    b2Log("  jd.ratio = %.15lef;\n", double(m_ratio));
+    DumpCreate();
 }

@@ -27,6 +27,7 @@ class b2PulleyJoint : public b2Joint
     b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override { return (inv_dt * m_impulse) * m_uB; }
     float GetReactionTorque(float) const override { return 0.0f; }
+    void Dump() override;
     void ShiftOrigin(const b2Vec2& newOrigin) override
     {
         m_groundAnchorA -= newOrigin;

@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/RevoluteJoint.h"
 
+#include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
 #include "Runtime/Physics2D/Solver/Dynamics/Body.h"
 
 b2RevoluteJoint::b2RevoluteJoint(const b2RevoluteJointDef* def) : b2Joint(def)
@@ -273,4 +274,19 @@ b2Vec2 b2RevoluteJoint::GetReactionForce(float inv_dt) const
 float b2RevoluteJoint::GetReactionTorque(float inv_dt) const
 {
     return inv_dt * m_impulse.z;
+}
+
+void b2RevoluteJoint::Dump()
+{
+    DumpHead("  b2RevoluteJointDef jd;\n");
+    b2Log("  jd.localAnchorA.Set(%.15lef, %.15lef);\n", double(m_localAnchorA.x), double(m_localAnchorA.y));
+    b2Log("  jd.localAnchorB.Set(%.15lef, %.15lef);\n", double(m_localAnchorB.x), double(m_localAnchorB.y));
+    b2Log("  jd.referenceAngle = %.15lef;\n", double(m_referenceAngle));
+    b2Log("  jd.enableLimit = bool(%d);\n", m_enableLimit ? 1 : 0);
+    b2Log("  jd.lowerAngle = %.15lef;\n", double(m_lowerAngle));
+    b2Log("  jd.upperAngle = %.15lef;\n", double(m_upperAngle));
+    b2Log("  jd.enableMotor = bool(%d);\n", m_enableMotor ? 1 : 0);
+    b2Log("  jd.motorSpeed = %.15lef;\n", double(m_motorSpeed));
+    b2Log("  jd.maxMotorTorque = %.15lef;\n", double(m_maxMotorTorque));
+    DumpCreate();
 }

@@ -26,6 +26,7 @@ class b2RevoluteJoint : public b2Joint
     b2Vec2 GetReactionForce(float inv_dt) const override;
     // The limit's torque only, not the motor's.
     float GetReactionTorque(float inv_dt) const override;
+    void Dump() override;
     float GetMotorTorque(float inv_dt) const { return inv_dt * m_motorImpulse; }
     b2LimitState GetLimitState() const { return m_limitState; }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/WeldJoint.h"
 
+#include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
+
 namespace
 {
 // The revolute joint's 3x3 effective mass of a point and an angle.
@@ -180,4 +182,15 @@ b2Vec2 b2WeldJoint::GetAnchorA() const
 b2Vec2 b2WeldJoint::GetAnchorB() const
 {
     return b2Mul(m_bodyB->GetTransform(), m_localAnchorB);
+}
+
+void b2WeldJoint::Dump()
+{
+    DumpHead("  b2WeldJointDef jd;\n");
+    b2Log("  jd.localAnchorA.Set(%.15lef, %.15lef);\n", double(m_localAnchorA.x), double(m_localAnchorA.y));
+    b2Log("  jd.localAnchorB.Set(%.15lef, %.15lef);\n", double(m_localAnchorB.x), double(m_localAnchorB.y));
+    b2Log("  jd.referenceAngle = %.15lef;\n", double(m_referenceAngle));
+    b2Log("  jd.frequencyHz = %.15lef;\n", double(m_frequencyHz));
+    b2Log("  jd.dampingRatio = %.15lef;\n", double(m_dampingRatio));
+    DumpCreate();
 }

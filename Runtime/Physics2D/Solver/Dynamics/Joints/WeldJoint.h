@@ -21,6 +21,7 @@ class b2WeldJoint : public b2Joint
     b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override { return inv_dt * b2Vec2(m_impulse.x, m_impulse.y); }
     float GetReactionTorque(float inv_dt) const override { return inv_dt * m_impulse.z; }
+    void Dump() override;
     void InitVelocityConstraints(const b2SolverData& data) override;
     void SolveVelocityConstraints(const b2SolverData& data) override;
     bool SolvePositionConstraints(const b2SolverData& data) override;

@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Solver/Dynamics/Joints/WheelJoint.h"
 
+#include "Runtime/Physics2D/Solver/Common/SolverSettings.h"
+
 void b2WheelJointDef::Initialize(b2Body* bA, b2Body* bB, const b2Vec2& anchor, const b2Vec2& axis)
 {
     bodyA = bA;
@@ -201,4 +203,18 @@ b2Vec2 b2WheelJoint::GetAnchorB() const
 b2Vec2 b2WheelJoint::GetReactionForce(float inv_dt) const
 {
     return inv_dt * (m_impulse * m_ay + m_springImpulse * m_ax);
+}
+
+void b2WheelJoint::Dump()
+{
+    DumpHead("  b2WheelJointDef jd;\n");
+    b2Log("  jd.localAnchorA.Set(%.15lef, %.15lef);\n", double(m_localAnchorA.x), double(m_localAnchorA.y));
+    b2Log("  jd.localAnchorB.Set(%.15lef, %.15lef);\n", double(m_localAnchorB.x), double(m_localAnchorB.y));
+    b2Log("  jd.localAxisA.Set(%.15lef, %.15lef);\n", double(m_localXAxisA.x), double(m_localXAxisA.y));
+    b2Log("  jd.enableMotor = bool(%d);\n", m_enableMotor ? 1 : 0);
+    b2Log("  jd.motorSpeed = %.15lef;\n", double(m_motorSpeed));
+    b2Log("  jd.maxMotorTorque = %.15lef;\n", double(m_maxMotorTorque));
+    b2Log("  jd.frequencyHz = %.15lef;\n", double(m_frequencyHz));
+    b2Log("  jd.dampingRatio = %.15lef;\n", double(m_dampingRatio));
+    DumpCreate();
 }

@@ -28,6 +28,7 @@ class b2WheelJoint : public b2Joint
     b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override { return inv_dt * m_motorImpulse; }
+    void Dump() override;
     void InitVelocityConstraints(const b2SolverData& data) override;
     void SolveVelocityConstraints(const b2SolverData& data) override;
     bool SolvePositionConstraints(const b2SolverData& data) override;

@@ -262,3 +262,115 @@ TEST(DynamicTree, DeepTraversalsMoveTheirStackToTheHeap)
     for (int i = 999; i >= 0; --i)
         ASSERT_EQ(stack.Pop(), i);
 }
+
+namespace
+{
+// Answers a fixed value for every leaf the ray reaches.
+struct RayLeafCollector
+{
+    float RayCastCallback(const b2RayCastInput& input, int32_t proxyId)
+    {
+        ids.push_back(proxyId);
+        maxFractions.push_back(input.maxFraction);
+        return answer;
+    }
+    float answer = -1.0f;
+    std::vector<int32_t> ids;
+    std::vector<float> maxFractions;
+};
+
+// Whether the segment p1 -> p2 meets the box (slab test, touching counts).
+bool SegmentMeetsBox(b2Vec2 p1, b2Vec2 p2, const b2AABB& box)
+{
+    float lo = 0.0f, hi = 1.0f;
+    const float p[2] = {p1.x, p1.y}, d[2] = {p2.x - p1.x, p2.y - p1.y};
+    const float l[2] = {box.lowerBound.x, box.lowerBound.y}, u[2] = {box.upperBound.x, box.upperBound.y};
+    for (int k = 0; k < 2; ++k)
+    {
+        if (d[k] == 0.0f)
+        {
+            if (p[k] < l[k] || p[k] > u[k])
+                return false;
+            continue;
+        }
+        float t1 = (l[k] - p[k]) / d[k], t2 = (u[k] - p[k]) / d[k];
+        if (t1 > t2)
+            std::swap(t1, t2);
+        lo = std::max(lo, t1);
+        hi = std::min(hi, t2);
+    }
+    return lo <= hi;
+}
+} // namespace
+
+TEST(DynamicTree, RayCastReachesEveryLeafTheSegmentCrosses)
+{
+    std::mt19937 rng(114);
+    std::uniform_real_distribution<float> pos(-40.0f, 40.0f);
+    std::uniform_real_distribution<float> size(0.2f, 4.0f);
+    b2DynamicTree tree;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 400; ++i)
+    {
+        const float x = pos(rng), y = pos(rng);
+        ids.push_back(tree.CreateProxy(Box(x, y, x + size(rng), y + size(rng)), Tag(i)));
+    }
+    for (int ray = 0; ray < 200; ++ray)
+    {
+        b2RayCastInput input;
+        input.p1.Set(pos(rng), pos(rng));
+        input.p2.Set(pos(rng), pos(rng));
+        input.maxFraction = 1.0f;
+        RayLeafCollector found; // -1: nothing clips, so every crossed leaf is reported
+        tree.RayCast(&found, input);
+        const std::set<int32_t> reported(found.ids.begin(), found.ids.end());
+        ASSERT_EQ(reported.size(), found.ids.size()) << "a leaf reported twice";
+        for (int32_t id : ids)
+            ASSERT_TRUE(!SegmentMeetsBox(input.p1, input.p2, tree.GetFatAABB(id)) || reported.count(id) == 1) << ray;
+        for (float maxFraction : found.maxFractions)
+            ASSERT_EQ(maxFraction, 1.0f);
+    }
+}
+
+TEST(DynamicTree, RayCastAnswersClipStopOrSkip)
+{
+    // Three boxes along x; a ray from the left crosses all of them.
+    b2DynamicTree tree;
+    for (int i = 0; i < 3; ++i)
+        tree.CreateProxy(Box(2.0f + 3.0f * i, -1, 3.0f + 3.0f * i, 1), Tag(i));
+    b2RayCastInput input;
+    input.p1.Set(0, 0);
+    input.p2.Set(20, 0);
+    input.maxFraction = 1.0f;
+
+    struct Table
+    {
+        float answer;
+        size_t reports;
+    } cases[] = {{-1.0f, 3}, {1.0f, 3}, {0.0f, 1}};
+    for (const Table& c : cases)
+    {
+        RayLeafCollector found;
+        found.answer = c.answer;
+        tree.RayCast(&found, input);
+        EXPECT_EQ(found.ids.size(), c.reports) << c.answer;
+    }
+
+    // Clipping at 0.05 (x = 1) leaves every box beyond the segment.
+    RayLeafCollector clipped;
+    clipped.answer = 0.05f;
+    tree.RayCast(&clipped, input);
+    EXPECT_EQ(clipped.ids.size(), 1u);
+
+    // A zero-length ray inside a box still reaches its leaf (the shapes decide).
+    RayLeafCollector point;
+    input.p1.Set(2.5f, 0);
+    input.p2 = input.p1;
+    tree.RayCast(&point, input);
+    EXPECT_EQ(point.ids.size(), 1u);
+
+    b2DynamicTree empty;
+    RayLeafCollector none;
+    empty.RayCast(&none, input);
+    EXPECT_TRUE(none.ids.empty());
+}

@@ -1,0 +1,178 @@
+// The Seance desk graph started on its 81 scene objects: its Update (the face and board step with its
+// three sources bound, 9 animation-node updates, 14 sound-node updates, then its five delay flags, all
+// five delays running) against a plain loop making the same node updates and flag tests, with the
+// managed bytes a frame allocates as a counter (goal: within 1.2x, none); and its rebinding pass
+// (RebindSceneObjects, the enabling's step) over 218 unchanged shadows against 218 engine-object
+// comparisons (goal: within 2x).
+// Figures (ci preset, AddressSanitizer and -Og, 3 repetitions of 0.3 s, medians, machine load about 11
+// on 15 CPUs): Update 929 ns against 524 ns, ratio 1.77, 0 bytes a frame; rebinding 3.49 us against
+// 1.67 us, ratio 2.09. Not yet measured on an optimised build, where the goals apply.
+#include "Benchmarks/Game/GameBenchWorld.h"
+#include "Benchmarks/Game/Graphs/GraphUpdateBenchSupport.h"
+#include "Game/Graphs/Seance/Seance_Desk.graph.h"
+#include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
+#include "Managed/TarvoEngine/GameObject.h"
+#include "Platform/Qorvex/Reflection.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace SeanceDeskBench
+{
+constexpr int32_t kAnimations = 9;
+constexpr int32_t kSounds = 14;
+constexpr int32_t kDelays = 5;
+constexpr int32_t kShadows = 218;
+// A duration no run of the benchmark reaches, so every started delay keeps running.
+constexpr float kLongDelay = 1.0e6f;
+
+// The scene objects of every object name of the graph (static storage the collector scans).
+qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>> g_Objects;
+qv::Ref<Game::Seance_Desk> g_Graph;
+
+void EnsureRoom()
+{
+    static const bool built = []
+    {
+        GameBench::EnsureGameBenchWorld();
+        std::vector<const char*> names;
+#define GRAPH_LITERAL(graph, id, text, role)                                                                           \
+    if (std::strcmp(#role, "object") == 0)                                                                             \
+        names.push_back(text);
+#include "Game/Graphs/Seance/Seance_Desk.literals.inc"
+#undef GRAPH_LITERAL
+        g_Objects = GraphUpdateBench::NamedObjects(names);
+        return true;
+    }();
+    (void)built;
+}
+
+// A started graph; `running` starts its five delays with a length no run reaches, holding no input
+// (the bench world has no game controller to count blocks), by their nodes and driven flags alone:
+// the chains their relays start are not the frame measured. Null when a delay's field is missing.
+qv::Ref<Game::Seance_Desk> StartedGraph(bool running)
+{
+    EnsureRoom();
+    qv::Ref<Game::Seance_Desk> graph = qv::New<Game::Seance_Desk>();
+    graph->Awake();
+    graph->OnEnable();
+    graph->Start();
+    for (int32_t i = 1; running && i <= kDelays; ++i)
+    {
+        const std::string name = "delay" + std::to_string(i);
+        const qv::FieldInfo* node = graph->GetClass()->FindField(name.c_str());
+        const qv::FieldInfo* driven = graph->GetClass()->FindField((name + "_active").c_str());
+        if (node == nullptr || driven == nullptr)
+            return nullptr;
+        (*reinterpret_cast<qv::Ref<Game::DelayNode>*>(reinterpret_cast<char*>(graph.get()) + node->offset))
+            ->In(kLongDelay, false, false);
+        *reinterpret_cast<bool*>(reinterpret_cast<char*>(graph.get()) + driven->offset) = true;
+    }
+    return graph;
+}
+
+void BM_SeanceDeskGraphUpdate(benchmark::State& state)
+{
+    g_Graph = StartedGraph(true);
+    if (g_Graph.IsNull())
+    {
+        state.SkipWithError("no delay socket");
+        return;
+    }
+    GraphUpdateBench::TimeGraphUpdates(state, *g_Graph, kAnimations + kSounds + kDelays,
+                                       "vs BM_SeanceDeskPlainNodeUpdates");
+    g_Graph = nullptr;
+}
+BENCHMARK(BM_SeanceDeskGraphUpdate);
+
+void BM_SeanceDeskPlainNodeUpdates(benchmark::State& state)
+{
+    EnsureRoom();
+    auto animationNodes = qv::Array<qv::Ref<Game::PlayAnimationNode>>::New(kAnimations);
+    for (int32_t i = 0; i < kAnimations; ++i)
+        animationNodes->Data()[i] = qv::New<Game::PlayAnimationNode>();
+    auto soundNodes = qv::Array<qv::Ref<Game::PlayAudioSourceNode>>::New(kSounds);
+    for (int32_t i = 0; i < kSounds; ++i)
+        soundNodes->Data()[i] = qv::New<Game::PlayAudioSourceNode>();
+    auto delayNodes = qv::Array<qv::Ref<Game::DelayNode>>::New(kDelays);
+    std::vector<char> running(kDelays, 1);
+    for (int32_t i = 0; i < kDelays; ++i)
+    {
+        delayNodes->Data()[i] = qv::New<Game::DelayNode>();
+        delayNodes->Data()[i]->In(kLongDelay, false, false);
+    }
+    // The face and board step's three tests of a bound source.
+    auto sources = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(3);
+    for (int32_t i = 0; i < 3; ++i)
+        sources->Data()[i] = g_Objects->Data()[i];
+    bool registered = true;
+    int32_t completions = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(registered);
+        for (int32_t i = 0; i < 3; ++i)
+            if (sources->Data()[i] == nullptr || !registered)
+                ++completions;
+        for (int32_t i = 0; i < kAnimations; ++i)
+            animationNodes->Data()[i]->Update();
+        for (int32_t i = 0; i < kSounds; ++i)
+            soundNodes->Data()[i]->Update();
+        for (int32_t i = 0; i < kDelays; ++i)
+        {
+            if (!running[size_t(i)])
+                continue;
+            running[size_t(i)] = delayNodes->Data()[i]->Update();
+            if (running[size_t(i)] && delayNodes->Data()[i]->get_AfterDelay())
+                ++completions;
+        }
+        benchmark::DoNotOptimize(completions);
+    }
+    state.SetItemsProcessed(state.iterations() * (kAnimations + kSounds + kDelays));
+    state.SetLabel("baseline");
+}
+BENCHMARK(BM_SeanceDeskPlainNodeUpdates);
+
+void BM_SeanceDeskRebind218(benchmark::State& state)
+{
+    g_Graph = StartedGraph(false);
+    if (g_Graph->Value_receiver1() == nullptr || g_Graph->Value_solvedItem14Active() == nullptr)
+    {
+        state.SkipWithError("the references were not bound");
+        return;
+    }
+    for (auto _ : state)
+    {
+        g_Graph->OnEnable();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kShadows);
+    state.SetLabel("vs BM_SeanceDeskEngineObjectComparisons218");
+    g_Graph = nullptr;
+}
+BENCHMARK(BM_SeanceDeskRebind218);
+
+void BM_SeanceDeskEngineObjectComparisons218(benchmark::State& state)
+{
+    EnsureRoom();
+    // 213 bound references over the 81 objects and the five chain references, null.
+    auto current = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(kShadows);
+    auto shadow = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(kShadows);
+    for (int32_t i = 0; i < kShadows - 5; ++i)
+        current->Data()[i] = shadow->Data()[i] = g_Objects->Data()[i % g_Objects->Length()];
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(current->Data());
+        benchmark::DoNotOptimize(shadow->Data());
+        int32_t changed = 0;
+        for (int32_t i = 0; i < kShadows; ++i)
+            if (!(current->Data()[i] == shadow->Data()[i]))
+                ++changed;
+        benchmark::DoNotOptimize(changed);
+    }
+    state.SetItemsProcessed(state.iterations() * kShadows);
+    state.SetLabel("baseline");
+}
+BENCHMARK(BM_SeanceDeskEngineObjectComparisons218);
+} // namespace SeanceDeskBench

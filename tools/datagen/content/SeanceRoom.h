@@ -1,0 +1,21 @@
+#pragma once
+// The Seance's corners on the room frame (tools/datagen/content/RoomFrame.h). A sub-room (variants
+// "seance-desk", "seance-desk-broken") is one corner's part file (SeanceDeskPart.cpp); later corners
+// of the room register beside it.
+#include "tools/datagen/content/RoomFrame.h"
+
+#include <vector>
+
+namespace SeanceRoom
+{
+using namespace RoomFrame;
+
+// The HUD's object.
+constexpr const char* kHudObject = "Seance.HUD";
+
+// Every corner, registered in SeanceRoom.cpp; each is defined by its part file.
+const Corner& DeskCorner();
+const std::vector<const Corner*>& Corners();
+// The Seance's set on the frame.
+const RoomSet& Set();
+} // namespace SeanceRoom
