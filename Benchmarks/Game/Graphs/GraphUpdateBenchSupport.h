@@ -109,4 +109,39 @@ inline void TimePlainNodeUpdates(benchmark::State& state, int32_t animations, in
     state.SetItemsProcessed(state.iterations() * (animations + clips + delays));
     state.SetLabel("baseline");
 }
+// A started graph's rebind over unchanged references (its OnEnable), `shadows` shadows a call.
+template <class Graph> void TimeRebinds(benchmark::State& state, Graph& graph, int64_t shadows, const char* label)
+{
+    for (auto _ : state)
+    {
+        graph.OnEnable();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * shadows);
+    state.SetLabel(label);
+}
+
+// The rebind's peer: `shadows` engine-object comparisons of equal references, the last `nulls` of
+// them null, the others cycling over `objects`.
+inline void TimeObjectComparisons(benchmark::State& state,
+                                  const qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>>& objects, int32_t shadows,
+                                  int32_t nulls)
+{
+    auto current = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(shadows);
+    auto shadow = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(shadows);
+    for (int32_t i = 0; i < shadows - nulls; ++i)
+        current->Data()[i] = shadow->Data()[i] = objects->Data()[i % objects->Length()];
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(current->Data());
+        benchmark::DoNotOptimize(shadow->Data());
+        int32_t changed = 0;
+        for (int32_t i = 0; i < shadows; ++i)
+            if (!(current->Data()[i] == shadow->Data()[i]))
+                ++changed;
+        benchmark::DoNotOptimize(changed);
+    }
+    state.SetItemsProcessed(state.iterations() * shadows);
+    state.SetLabel("baseline");
+}
 } // namespace GraphUpdateBench

@@ -102,13 +102,7 @@ void BM_LabPowerRebind126(benchmark::State& state)
         state.SkipWithError("the references were not bound");
         return;
     }
-    for (auto _ : state)
-    {
-        g_Graph->OnEnable();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kShadows);
-    state.SetLabel("vs BM_LabPowerEngineObjectComparisons126");
+    GraphUpdateBench::TimeRebinds(state, *g_Graph, kShadows, "vs BM_LabPowerEngineObjectComparisons126");
     g_Graph = nullptr;
 }
 BENCHMARK(BM_LabPowerRebind126);
@@ -117,22 +111,7 @@ void BM_LabPowerEngineObjectComparisons126(benchmark::State& state)
 {
     EnsureRoom();
     // 122 bound references over the 40 objects and the four chain references, null.
-    auto current = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(kShadows);
-    auto shadow = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(kShadows);
-    for (int32_t i = 0; i < kShadows - 4; ++i)
-        current->Data()[i] = shadow->Data()[i] = g_Objects->Data()[i % g_Objects->Length()];
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(current->Data());
-        benchmark::DoNotOptimize(shadow->Data());
-        int32_t changed = 0;
-        for (int32_t i = 0; i < kShadows; ++i)
-            if (!(current->Data()[i] == shadow->Data()[i]))
-                ++changed;
-        benchmark::DoNotOptimize(changed);
-    }
-    state.SetItemsProcessed(state.iterations() * kShadows);
-    state.SetLabel("baseline");
+    GraphUpdateBench::TimeObjectComparisons(state, g_Objects, kShadows, 4);
 }
 BENCHMARK(BM_LabPowerEngineObjectComparisons126);
 } // namespace LabPowerBench

@@ -142,13 +142,7 @@ void BM_SeanceDeskRebind218(benchmark::State& state)
         state.SkipWithError("the references were not bound");
         return;
     }
-    for (auto _ : state)
-    {
-        g_Graph->OnEnable();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kShadows);
-    state.SetLabel("vs BM_SeanceDeskEngineObjectComparisons218");
+    GraphUpdateBench::TimeRebinds(state, *g_Graph, kShadows, "vs BM_SeanceDeskEngineObjectComparisons218");
     g_Graph = nullptr;
 }
 BENCHMARK(BM_SeanceDeskRebind218);
@@ -157,22 +151,7 @@ void BM_SeanceDeskEngineObjectComparisons218(benchmark::State& state)
 {
     EnsureRoom();
     // 213 bound references over the 81 objects and the five chain references, null.
-    auto current = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(kShadows);
-    auto shadow = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(kShadows);
-    for (int32_t i = 0; i < kShadows - 5; ++i)
-        current->Data()[i] = shadow->Data()[i] = g_Objects->Data()[i % g_Objects->Length()];
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(current->Data());
-        benchmark::DoNotOptimize(shadow->Data());
-        int32_t changed = 0;
-        for (int32_t i = 0; i < kShadows; ++i)
-            if (!(current->Data()[i] == shadow->Data()[i]))
-                ++changed;
-        benchmark::DoNotOptimize(changed);
-    }
-    state.SetItemsProcessed(state.iterations() * kShadows);
-    state.SetLabel("baseline");
+    GraphUpdateBench::TimeObjectComparisons(state, g_Objects, kShadows, 5);
 }
 BENCHMARK(BM_SeanceDeskEngineObjectComparisons218);
 } // namespace SeanceDeskBench
