@@ -69,18 +69,25 @@ void TimeGraphUpdates(benchmark::State& state, Graph& graph, int64_t nodesPerFra
     state.SetLabel(label);
 }
 
-// A frame of `animations` animation nodes, `clips` named-clip nodes and the delays (those `running`
-// started on `delay` seconds, the others only their flag tested), in that order, as a graph's Update
-// drives them.
-inline void TimePlainNodeUpdates(benchmark::State& state, int32_t animations, int32_t clips, std::vector<char> running,
-                                 float delay)
+// What a graph's Update tests before its nodes (none by default); returns the completions it counts.
+struct NoFrameStep
+{
+    int32_t operator()() const { return 0; }
+};
+
+// A frame of `step`, `animations` animation nodes, `others` nodes of the second kind (named-clip
+// nodes unless given) and the delays (those `running` started on `delay` seconds, the others only
+// their flag tested), in that order, as a graph's Update drives them.
+template <class Other = Game::PlayNamedAnimationNode, class Step = NoFrameStep>
+void TimePlainNodeUpdates(benchmark::State& state, int32_t animations, int32_t others, std::vector<char> running,
+                          float delay, Step step = {})
 {
     auto animationNodes = qv::Array<qv::Ref<Game::PlayAnimationNode>>::New(animations);
     for (int32_t i = 0; i < animations; ++i)
         animationNodes->Data()[i] = qv::New<Game::PlayAnimationNode>();
-    auto clipNodes = qv::Array<qv::Ref<Game::PlayNamedAnimationNode>>::New(clips);
-    for (int32_t i = 0; i < clips; ++i)
-        clipNodes->Data()[i] = qv::New<Game::PlayNamedAnimationNode>();
+    auto otherNodes = qv::Array<qv::Ref<Other>>::New(others);
+    for (int32_t i = 0; i < others; ++i)
+        otherNodes->Data()[i] = qv::New<Other>();
     const int32_t delays = int32_t(running.size());
     auto delayNodes = qv::Array<qv::Ref<Game::DelayNode>>::New(delays);
     for (int32_t i = 0; i < delays; ++i)
@@ -92,10 +99,11 @@ inline void TimePlainNodeUpdates(benchmark::State& state, int32_t animations, in
     int32_t completions = 0;
     for (auto _ : state)
     {
+        completions += step();
         for (int32_t i = 0; i < animations; ++i)
             animationNodes->Data()[i]->Update();
-        for (int32_t i = 0; i < clips; ++i)
-            clipNodes->Data()[i]->Update();
+        for (int32_t i = 0; i < others; ++i)
+            otherNodes->Data()[i]->Update();
         for (int32_t i = 0; i < delays; ++i)
         {
             if (!running[size_t(i)])
@@ -106,9 +114,10 @@ inline void TimePlainNodeUpdates(benchmark::State& state, int32_t animations, in
         }
         benchmark::DoNotOptimize(completions);
     }
-    state.SetItemsProcessed(state.iterations() * (animations + clips + delays));
+    state.SetItemsProcessed(state.iterations() * (animations + others + delays));
     state.SetLabel("baseline");
 }
+
 // A started graph's rebind over unchanged references (its OnEnable), `shadows` shadows a call.
 template <class Graph> void TimeRebinds(benchmark::State& state, Graph& graph, int64_t shadows, const char* label)
 {

@@ -90,47 +90,22 @@ BENCHMARK(BM_SeanceDeskGraphUpdate);
 void BM_SeanceDeskPlainNodeUpdates(benchmark::State& state)
 {
     EnsureRoom();
-    auto animationNodes = qv::Array<qv::Ref<Game::PlayAnimationNode>>::New(kAnimations);
-    for (int32_t i = 0; i < kAnimations; ++i)
-        animationNodes->Data()[i] = qv::New<Game::PlayAnimationNode>();
-    auto soundNodes = qv::Array<qv::Ref<Game::PlayAudioSourceNode>>::New(kSounds);
-    for (int32_t i = 0; i < kSounds; ++i)
-        soundNodes->Data()[i] = qv::New<Game::PlayAudioSourceNode>();
-    auto delayNodes = qv::Array<qv::Ref<Game::DelayNode>>::New(kDelays);
-    std::vector<char> running(kDelays, 1);
-    for (int32_t i = 0; i < kDelays; ++i)
-    {
-        delayNodes->Data()[i] = qv::New<Game::DelayNode>();
-        delayNodes->Data()[i]->In(kLongDelay, false, false);
-    }
     // The face and board step's three tests of a bound source.
     auto sources = qv::Array<qv::Ref<TarvoEngine::GameObject>>::New(3);
     for (int32_t i = 0; i < 3; ++i)
         sources->Data()[i] = g_Objects->Data()[i];
     bool registered = true;
-    int32_t completions = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(registered);
-        for (int32_t i = 0; i < 3; ++i)
-            if (sources->Data()[i] == nullptr || !registered)
-                ++completions;
-        for (int32_t i = 0; i < kAnimations; ++i)
-            animationNodes->Data()[i]->Update();
-        for (int32_t i = 0; i < kSounds; ++i)
-            soundNodes->Data()[i]->Update();
-        for (int32_t i = 0; i < kDelays; ++i)
+    GraphUpdateBench::TimePlainNodeUpdates<Game::PlayAudioSourceNode>(
+        state, kAnimations, kSounds, std::vector<char>(kDelays, 1), kLongDelay,
+        [&]
         {
-            if (!running[size_t(i)])
-                continue;
-            running[size_t(i)] = delayNodes->Data()[i]->Update();
-            if (running[size_t(i)] && delayNodes->Data()[i]->get_AfterDelay())
-                ++completions;
-        }
-        benchmark::DoNotOptimize(completions);
-    }
-    state.SetItemsProcessed(state.iterations() * (kAnimations + kSounds + kDelays));
-    state.SetLabel("baseline");
+            benchmark::DoNotOptimize(registered);
+            int32_t unbound = 0;
+            for (int32_t i = 0; i < 3; ++i)
+                if (sources->Data()[i] == nullptr || !registered)
+                    ++unbound;
+            return unbound;
+        });
 }
 BENCHMARK(BM_SeanceDeskPlainNodeUpdates);
 
