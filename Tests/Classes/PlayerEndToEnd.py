@@ -4184,6 +4184,16 @@ def frame_320x240(frames):
     return pixels
 
 
+def check_same_frames(first, second, output="", count=None):
+    # Two runs' --frames-out folders hold the same frames, byte for byte (`count` of them when given).
+    names = sorted(os.listdir(first)) if os.path.isdir(first) else []
+    check((count is None or len(names) == count) and
+          names == (sorted(os.listdir(second)) if os.path.isdir(second) else []), "the runs wrote other frames", output)
+    for name in names:
+        with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
+            check(a.read() == b.read(), "%s differs between the runs" % name)
+
+
 def case_cutscene_kit(args):
     # After 0.5 s a play-on-start trigger plays the kit's cutscene: the red cube's Set Position X
     # takes it 2 units right over 1 s, a cue hides the blue cube at 1 s, Set Fade Value covers the
@@ -4201,11 +4211,7 @@ def case_cutscene_kit(args):
         runs.append(frames)
     if not has_egl(output):
         return
-    names = sorted(os.listdir(runs[0]))
-    check(len(names) == 240 and names == sorted(os.listdir(runs[1])), "the runs wrote other frames", output)
-    for name in names:
-        with open(os.path.join(runs[0], name), "rb") as a, open(os.path.join(runs[1], name), "rb") as b:
-            check(a.read() == b.read(), "%s differs between the runs" % name)
+    check_same_frames(runs[0], runs[1], output, 240)
     frame = frame_320x240(runs[0])
 
     def cube_centre(at):
@@ -4249,11 +4255,7 @@ def case_cutscene_extras(args):
         runs.append(frames)
     if not has_egl(output):
         return
-    names = sorted(os.listdir(runs[0]))
-    check(len(names) == 480 and names == sorted(os.listdir(runs[1])), "the runs wrote other frames", output)
-    for name in names:
-        with open(os.path.join(runs[0], name), "rb") as a, open(os.path.join(runs[1], name), "rb") as b:
-            check(a.read() == b.read(), "%s differs between the runs" % name)
+    check_same_frames(runs[0], runs[1], output, 480)
     frame = frame_320x240(runs[0])
 
     def red_centre(n, row):
@@ -4517,12 +4519,7 @@ def case_boat(args):
                      output.replace(home, "HOME").replace(frames, "FRAMES"))
         runs.append((log, frames, home))
     check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
-    names = sorted(os.listdir(runs[0][1])) if os.path.isdir(runs[0][1]) else []
-    check(names == (sorted(os.listdir(runs[1][1])) if os.path.isdir(runs[1][1]) else []),
-          "the runs wrote other frames")
-    for name in names:
-        with open(os.path.join(runs[0][1], name), "rb") as a, open(os.path.join(runs[1][1], name), "rb") as b:
-            check(a.read() == b.read(), "%s differs between the runs" % name)
+    check_same_frames(runs[0][1], runs[1][1])
 
     # The save manager's file: the level state's records of the receiver and the focus face.
     save = os.path.join(runs[0][2], "tarvo3d", "Documents", "default.save")
