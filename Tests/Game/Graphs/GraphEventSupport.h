@@ -1,8 +1,10 @@
 #pragma once
 // Raising a scene component's event as its owner would, for the room-graph suites: the graphs keep
 // their handlers in the component's private event field, which is found by name. And the engine's
-// scene-loaded notification, as the scene manager sends it.
+// scene-loaded notification, as the scene manager sends it, and a playing cutscene's frame.
+#include "Game/Core/Cutscene/Cutscene.h"
 #include "Managed/TarvoEngine/SceneManagement.h"
+#include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 
@@ -41,5 +43,15 @@ inline void NotifySceneLoaded(int32_t handle, int32_t mode)
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
     EXPECT_EQ(exception, nullptr);
+}
+
+// A frame of the cutscene when it plays: its Update is the engine's message, private to the class.
+inline void UpdateIfPlaying(const qv::Ref<Game::Cutscene>& cutscene)
+{
+    if (cutscene.IsNull() || !cutscene->IsPlaying())
+        return;
+    System::Exception* raised = nullptr;
+    qv::Invoke(qv::FindMethod(cutscene->GetClass(), "Update", 0), cutscene.get(), nullptr, &raised);
+    EXPECT_EQ(raised, nullptr);
 }
 } // namespace GameTest

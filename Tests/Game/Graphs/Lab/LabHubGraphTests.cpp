@@ -271,13 +271,7 @@ class LabHubGraphTest : public SaveSceneFixture
         s_LevelTime += s_DeltaTime;
         s_Time += s_DeltaTime;
         for (const qv::Ref<Game::Cutscene>& c : cutscenes)
-            if (c->IsPlaying())
-            {
-                // Its Update is the engine's message, private to the class.
-                System::Exception* raised = nullptr;
-                qv::Invoke(qv::FindMethod(c->GetClass(), "Update", 0), c.get(), nullptr, &raised);
-                EXPECT_EQ(raised, nullptr);
-            }
+            UpdateIfPlaying(c);
         camera->Update();
         camera->LateUpdate();
         graph->Update();

@@ -214,13 +214,7 @@ class LabPowerRoomTest : public SaveSceneFixture
         for (::Animation* a : animations)
             a->UpdateAnimation(now);
         if (qv::Ref<TarvoEngine::GameObject> go = Named(kPowerCutscene); go != nullptr)
-            if (qv::Ref<Game::Cutscene> c = go->GetComponent<Game::Cutscene>(); !c.IsNull() && c->IsPlaying())
-            {
-                // Its Update is the engine's message, private to the class.
-                System::Exception* raised = nullptr;
-                qv::Invoke(qv::FindMethod(c->GetClass(), "Update", 0), c.get(), nullptr, &raised);
-                EXPECT_EQ(raised, nullptr);
-            }
+            UpdateIfPlaying(go->GetComponent<Game::Cutscene>());
         camera->Update();
         camera->LateUpdate();
         if (!host.IsNull())

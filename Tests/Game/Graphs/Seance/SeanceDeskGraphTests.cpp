@@ -389,12 +389,7 @@ class SeanceDeskGraphTest : public SaveSceneFixture
         for (::Animation* a : animations)
             a->UpdateAnimation(now);
         for (const qv::Ref<Game::Cutscene>& c : cutscenes)
-            if (c->IsPlaying())
-            {
-                System::Exception* raised = nullptr;
-                qv::Invoke(qv::FindMethod(c->GetClass(), "Update", 0), c.get(), nullptr, &raised);
-                EXPECT_EQ(raised, nullptr);
-            }
+            UpdateIfPlaying(c);
         camera->Update();
         camera->LateUpdate();
         graph->Update();

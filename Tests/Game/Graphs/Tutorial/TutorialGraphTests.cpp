@@ -505,13 +505,7 @@ class TutorialChainTest : public TutorialGraphTest
         for (::Animation* a : animations)
             a->UpdateAnimation(now);
         for (const qv::Ref<Game::Cutscene>& c : cutscenes)
-            if (c->IsPlaying())
-            {
-                // Its Update is the engine's message, private to the class.
-                System::Exception* raised = nullptr;
-                qv::Invoke(qv::FindMethod(c->GetClass(), "Update", 0), c.get(), nullptr, &raised);
-                EXPECT_EQ(raised, nullptr);
-            }
+            UpdateIfPlaying(c);
         camera->Update();
         camera->LateUpdate();
         graph->Update();
