@@ -284,7 +284,7 @@ class NativeBlobCloner
             for (uint32_t i = 0; i < count; ++i)
                 WritePointerAt(at + uint64_t(i) * sizeof(S), data[i].Get(), 1);
         }
-        else if constexpr (requires(S& s, NativeBlobCloner& c) { s.Transfer(c); })
+        else if constexpr (requires(S & s, NativeBlobCloner & c) { s.Transfer(c); })
         {
             const NativeBlobLayout& layout = GetNativeBlobLayout<S>();
             if (!layout.native)
