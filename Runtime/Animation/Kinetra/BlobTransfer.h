@@ -294,9 +294,9 @@ class NativeBlobCloner
             }
             const uint64_t at = Open(uint64_t(count) * sizeof(S), alignment);
             uint8_t* block = m_Buffer.data() + at;
-            memcpy(block, data, size_t(count) * sizeof(S));
             for (uint32_t i = 0; i < count; ++i)
-                ClearPadding(block + size_t(i) * sizeof(S), layout.keep, sizeof(S));
+                CopyKept(block + size_t(i) * sizeof(S), reinterpret_cast<const uint8_t*>(data + i), layout.keep,
+                         sizeof(S));
             const uint8_t* outerSource = m_Source;
             const uint64_t outerPosition = m_Position;
             for (uint32_t i = 0; i < count; ++i)
@@ -340,18 +340,37 @@ class NativeBlobCloner
         return at;
     }
 
-    // Sixteen bytes at a time: a record's padding is a few scattered bytes.
-    static void ClearPadding(uint8_t* record, const uint8_t* keep, size_t size)
+    // A record's bytes with its padding cleared, sixteen at a time (its padding is a few scattered
+    // bytes), in one pass over source and block.
+    static void CopyKept(uint8_t* block, const uint8_t* record, const uint8_t* keep, size_t size)
     {
         size_t i = 0;
         for (; i + 16 <= size; i += 16)
         {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + i));
             const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(keep + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(record + i), _mm_and_si128(bytes, mask));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), _mm_and_si128(bytes, mask));
+        }
+        if (i + 8 <= size)
+        {
+            CopyKeptWord<uint64_t>(block + i, record + i, keep + i);
+            i += 8;
+        }
+        if (i + 4 <= size)
+        {
+            CopyKeptWord<uint32_t>(block + i, record + i, keep + i);
+            i += 4;
         }
         for (; i < size; ++i)
-            record[i] &= keep[i];
+            block[i] = record[i] & keep[i];
+    }
+    template <typename W> static void CopyKeptWord(uint8_t* block, const uint8_t* record, const uint8_t* keep)
+    {
+        W bytes, mask;
+        memcpy(&bytes, record, sizeof(W));
+        memcpy(&mask, keep, sizeof(W));
+        bytes &= mask;
+        memcpy(block, &bytes, sizeof(W));
     }
     static uint64_t AlignUp(uint64_t v, size_t alignment) { return (v + alignment - 1) & ~uint64_t(alignment - 1); }
 

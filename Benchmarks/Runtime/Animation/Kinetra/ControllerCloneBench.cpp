@@ -1,12 +1,12 @@
 // Cloning a controller memory of 4 state machines (4 motion-set weights each), 4 layers and 40
 // parameters (32 floats, 4 ints, 4 bools) into a relocatable blob, against a memcpy of the blob's
 // byte count into a preallocated block. Goal: within 4x, not met: the clone's one allocation and
-// its free through the memory manager take about 200 ns by profile (over ten memcpys of this
-// size), and each of the ~150 plain fields is still a write of its own (aligned, checked against
-// its block, stored as its type; arrays of plain values are one copy, the buffer starts on the
-// stack). Figures (release preset, best of 6 runs of 5 on a loaded machine): 0.87 us against
-// 12 ns (~70x; 1.97 us against 15 ns, ~130x, before the writer's inline paths); ci preset 10.4 us
-// against 46 ns. The pair in Benchmarks/peers.txt.
+// its free through the memory manager take 160-190 ns alone (a mutex and the heap's split and
+// merge; malloc and free take 21 ns), over ten memcpys of this size. The records are copied whole
+// (their fields lie at their blob positions), so the write is 13 block copies with their padding
+// cleared and pointers rewritten, about 220 ns. Figures (release preset, one pinned CPU, load
+// average 11 on 15 cores, medians of 5): 360-490 ns against 16-18 ns (22-27x); 1,535 ns (~90x)
+// with a write per field on the same machine. The pair in Benchmarks/peers.txt.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/Memory.h"
