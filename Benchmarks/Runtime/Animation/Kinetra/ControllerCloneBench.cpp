@@ -5,8 +5,9 @@
 // merge; malloc and free take 21 ns), over ten memcpys of this size. The records are copied whole
 // (their fields lie at their blob positions), so the write is 13 block copies with their padding
 // cleared and pointers rewritten, about 220 ns. Figures (release preset, one pinned CPU, load
-// average 11 on 15 cores, medians of 5): 360-490 ns against 16-18 ns (22-27x); 1,535 ns (~90x)
-// with a write per field on the same machine. The pair in Benchmarks/peers.txt.
+// average 11 on 15 cores, medians of 5): 290-490 ns against 16-18 ns (17-27x); 1,535 ns (~90x)
+// with a write per field on the same machine; against one allocation, copy and free from the same
+// allocator (the least a clone does): 2.0-2.6x. The pairs in Benchmarks/peers.txt.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/Memory.h"
@@ -88,7 +89,23 @@ void BM_CloneControllerMemoryBaselineMemcpy(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(c.length));
 }
+// What any clone must do at the least: one allocation of the blob's size from the same allocator,
+// the copy of its bytes and the free.
+void BM_CloneControllerMemoryBaselineAllocateCopy(benchmark::State& state)
+{
+    Controller& c = GetController();
+    for (auto _ : state)
+    {
+        void* block = c.allocator.Allocate(c.length, 16);
+        memcpy(block, c.source, c.length);
+        benchmark::DoNotOptimize(block);
+        benchmark::ClobberMemory();
+        c.allocator.Deallocate(block);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(c.length));
+}
 } // namespace
 
 BENCHMARK(BM_CloneControllerMemory);
 BENCHMARK(BM_CloneControllerMemoryBaselineMemcpy);
+BENCHMARK(BM_CloneControllerMemoryBaselineAllocateCopy);
