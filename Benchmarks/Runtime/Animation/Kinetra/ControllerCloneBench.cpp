@@ -1,7 +1,7 @@
 // Cloning a controller memory of 4 state machines (4 motion-set weights each), 4 layers and 40
 // parameters (32 floats, 4 ints, 4 bools) into a relocatable blob, against a memcpy of the blob's
 // byte count into a preallocated block. Goal: within 4x, not met: the clone's one allocation and
-// its free through the memory manager take 160-190 ns alone (a mutex and the heap's split and
+// its free through the memory manager take 120-190 ns alone (a mutex and the heap's split and
 // merge; malloc and free take 21 ns), over ten memcpys of this size. The records are copied whole
 // (their fields lie at their blob positions), so the write is 13 block copies with their padding
 // cleared and pointers rewritten, about 220 ns. Figures (release preset, one pinned CPU, load
