@@ -180,8 +180,8 @@ bool Build(Room& room, int fault)
         hinted.emplace_back(b.name, button);
     }
     // The receivers, active from the start (no graph sets them), each taking its item.
-    for (const auto& [receiverName, itemName] : {std::pair{kDaggerReceiver1, kDaggerItem1},
-                                                 std::pair{kDaggerReceiver2, kDaggerItem2}})
+    for (const auto& [receiverName, itemName] :
+         {std::pair{kDaggerReceiver1, kDaggerItem1}, std::pair{kDaggerReceiver2, kDaggerItem2}})
     {
         auto* receiving = room.Item<Game::PuzzleItemReceiveInventory>(receiverName, kReceiver, 2);
         if (receiving == nullptr)
@@ -232,8 +232,10 @@ bool Build(Room& room, int fault)
 std::map<std::string, std::string> ReplayObjects(const Built&)
 {
     return {
-        {"item-1", kDaggerItem1},       {"item-2", kDaggerItem2},
-        {"receiver-1", kDaggerReceiver1}, {"receiver-2", kDaggerReceiver2},
+        {"item-1", kDaggerItem1},
+        {"item-2", kDaggerItem2},
+        {"receiver-1", kDaggerReceiver1},
+        {"receiver-2", kDaggerReceiver2},
         {"condition-item", kDaggerConditionItem},
     };
 }

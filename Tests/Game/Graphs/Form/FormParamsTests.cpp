@@ -27,7 +27,10 @@ namespace
 using Strings = std::vector<std::string>;
 
 // A saved flag is a field of the logic only: the component shows no property for it.
-template <class C> constexpr bool kShowsEyeShot = requires(C& c) { c.get_eyeShot(); };
+template <class C> constexpr bool kShowsEyeShot = requires(C& c)
+{
+    c.get_eyeShot();
+};
 static_assert(!kShowsEyeShot<Game::FormParamsComponent>);
 
 class FormParamsTest : public GameFixture
@@ -71,8 +74,7 @@ TEST_F(FormParamsTest, AnInputStoresItsParameterBeforeItsRelaysRunAndTheMastersR
         }
         else
             params->Fired(c.value);
-        EXPECT_EQ(Calls(), (Strings{"poked poke", c.value ? "lit true" : "lit false"}))
-            << c.throughMaster << c.value;
+        EXPECT_EQ(Calls(), (Strings{"poked poke", c.value ? "lit true" : "lit false"})) << c.throughMaster << c.value;
         EXPECT_EQ(params->Value_fireLit(), c.value);
     }
     EXPECT_TRUE(LogLines().empty());
@@ -95,8 +97,8 @@ TEST_F(FormParamsTest, ASavedFlagIsKeptUnderItsSubGraphsPathAndRestored)
     qv::Ref<Game::GraphStateSaverState> record = qv::As<Game::GraphStateSaverState>(read->states->get_Item(0));
     ASSERT_FALSE(record.IsNull());
     // The input's stored value is no public field: only the exposed and the saved flags are there.
-    EXPECT_EQ(EntriesOf(record), (std::vector<GraphRecordEntry>{{"(graph)", "fireHasBeenLit", "false"},
-                                                                {"params", "eyeShot", "true"}}));
+    EXPECT_EQ(EntriesOf(record),
+              (std::vector<GraphRecordEntry>{{"(graph)", "fireHasBeenLit", "false"}, {"params", "eyeShot", "true"}}));
     qv::Ref<Game::FormParamMasterComponent> reloaded = Add<Game::FormParamMasterComponent>(Make("Reloaded Room"));
     qv::Ref<Game::GraphStateSaver> reloadedSaver = Add<Game::GraphStateSaver>(reloaded->get_gameObject());
     qv::Ref<Game::FormParams> reloadedParams = FieldOf<qv::Ref<Game::FormParams>>(reloaded->logic.get(), "params");
@@ -131,7 +133,8 @@ TEST_F(FormParamsTest, AListOfThreeVariablesHoldsThreeElementsOnEveryRun)
 {
     params->Gather();
     params->Gather();
-    EXPECT_EQ(Calls(), (Strings{"list 3: Form Left, Form Poked, Form Right", "list 3: Form Left, Form Poked, Form Right"}));
+    EXPECT_EQ(Calls(),
+              (Strings{"list 3: Form Left, Form Poked, Form Right", "list 3: Form Left, Form Poked, Form Right"}));
 }
 } // namespace
 } // namespace GameTest

@@ -29,8 +29,8 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Tests/Common/ObjectTestSupport.h"
-#include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
+#include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
@@ -38,9 +38,8 @@
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
 
-#include <gc/gc.h>
-
 #include <algorithm>
+#include <gc/gc.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -447,8 +446,8 @@ struct ConditionCase
 {
     const char* name;
     TempleDaggerGraphTest::Spoil spoil;
-    bool solved;     // the condition item's solved flag (none: without its puzzle item)
-    bool earlier;    // a read before, while the item was solved (the cached value)
+    bool solved;  // the condition item's solved flag (none: without its puzzle item)
+    bool earlier; // a read before, while the item was solved (the cached value)
     bool hinted;
 };
 class TempleDaggerConditionTest : public TempleDaggerGraphTest, public ::testing::WithParamInterface<ConditionCase>
@@ -479,10 +478,11 @@ TEST_P(TempleDaggerConditionTest, Item2PickedUpLocksFace1HintsReceiver2AndTheHin
     EXPECT_EQ(graph->logic->lastConditionValue, c.hinted);
     EXPECT_EQ(Blocks(), 0);
     // Without its puzzle item the read warns once, naming the object.
-    EXPECT_EQ(WarningLines(), c.spoil == Spoil::None ? std::vector<std::string>{}
-                                                     : std::vector<std::string>{std::string("2 ") + kDaggerConditionItem +
-                                                                                " has no PuzzleItem: the graph's step "
-                                                                                "there is skipped"});
+    EXPECT_EQ(WarningLines(), c.spoil == Spoil::None
+                                  ? std::vector<std::string>{}
+                                  : std::vector<std::string>{std::string("2 ") + kDaggerConditionItem +
+                                                             " has no PuzzleItem: the graph's step "
+                                                             "there is skipped"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
