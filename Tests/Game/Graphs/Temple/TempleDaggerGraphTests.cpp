@@ -423,6 +423,7 @@ TEST_F(TempleDaggerGraphTest, Item1OnReceiver1PlaysTheFirstCutsceneThenWakesItem
     Hold(On<Game::InventoryItem>(kDaggerItem1));
     Drop(kDaggerReceiver1, kDaggerItem1);
     EXPECT_FALSE(Holds(kDaggerItem1));
+    EXPECT_TRUE(On<Game::VisibilityController>(kDaggerReceiver1)->get_IsVisible()) << "receiver 1 shown";
     EXPECT_FALSE(Locked(kDaggerFace1));
     EXPECT_EQ(State(kDaggerReceiver1), 0);
     EXPECT_TRUE(cutscenes[0]->IsPlaying() || controller->get_IsCutscenePending());
@@ -464,15 +465,12 @@ TEST_P(TempleDaggerConditionTest, Item2PickedUpLocksFace1HintsReceiver2AndTheHin
     if (c.spoil == Spoil::None && c.solved)
         Item(kDaggerConditionItem)->Solve();
     PlayFirstPlacement();
-    bool hintedBeforeCheckpoint = false;
     Hold(On<Game::InventoryItem>(kDaggerItem2));
     Item(kDaggerItem2)->Solve();
-    hintedBeforeCheckpoint = Checkpoints().back() == Ids({kDaggerCheckpoint3})[0];
     EXPECT_TRUE(Locked(kDaggerFace1));
     EXPECT_TRUE(Hintable(kDaggerReceiver2));
     EXPECT_EQ(Hintable(kDaggerHintObject), c.hinted);
     EXPECT_EQ(Item(kDaggerHintObject)->get_HintSetIndex(), c.hinted ? 0 : -1);
-    EXPECT_TRUE(hintedBeforeCheckpoint);
     EXPECT_TRUE(Saved());
     EXPECT_EQ(Checkpoints(), Ids({kDaggerCheckpoint1, kDaggerCheckpoint2, kDaggerCheckpoint3}));
     EXPECT_EQ(graph->logic->lastConditionValue, c.hinted);
@@ -529,6 +527,25 @@ TEST_F(TempleDaggerGraphTest, Item2OnReceiver2PlaysTheClipThenTheSecondCutsceneT
     EXPECT_TRUE(Saved());
     EXPECT_EQ(Checkpoints(), Ids({kDaggerCheckpoint1, kDaggerCheckpoint2, kDaggerCheckpoint3, kDaggerCheckpoint4}));
     FramesUntil([&] { return Blocks() == 0; }, 600);
+    EXPECT_EQ(Blocks(), 0);
+}
+
+// The condition item destroyed before item 2's solve: the read ends the flow with one logged null
+// reference after the lock and receiver 2's hint; no hint object step, no checkpoint 3.
+TEST_F(TempleDaggerGraphTest, AConditionItemLostEndsTheSolvedFlowAtTheReadWithOneNullReference)
+{
+    BuildRoom();
+    Place();
+    PlayFirstPlacement();
+    TarvoEngine::Object::DestroyImmediate(Named(kDaggerConditionItem));
+    LogLines().clear();
+    Hold(On<Game::InventoryItem>(kDaggerItem2));
+    Item(kDaggerItem2)->Solve();
+    EXPECT_TRUE(Locked(kDaggerFace1));
+    EXPECT_TRUE(Hintable(kDaggerReceiver2));
+    EXPECT_FALSE(Hintable(kDaggerHintObject));
+    EXPECT_EQ(Logged("NullReferenceException"), 1u);
+    EXPECT_FALSE(Saved());
     EXPECT_EQ(Blocks(), 0);
 }
 
