@@ -9373,6 +9373,168 @@ def case_ship_first_section_broken(args):
         check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
 
 
+# The Temple's dagger in its sub-room (tarvo-datagen --variant temple-dagger): "Begin" called through
+# the host's driver, the wrong item refused by receiver 1, item 1 taken (checkpoint 1) and placed (the
+# first cutscene, checkpoint 2), the condition item tapped and item 2 taken (the hints, checkpoint 3),
+# item 2 placed (receiver 2's clip, the second cutscene, checkpoint 4 and "End", which the driver
+# reports).
+TEMPLE_DAGGER_CHECKPOINTS = ["daggerCheckpoint1", "daggerCheckpoint2", "daggerCheckpoint3", "daggerCheckpoint4"]
+TEMPLE_DAGGER_HOST = "Temple.Dagger.Graph"
+TEMPLE_DAGGER_LOOKS = ("first-cutscene", "receiver-clip", "second-cutscene")
+
+
+def temple_dagger_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleDagger" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_dagger_events(output, event):
+    return re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (re.escape(TEMPLE_DAGGER_HOST), event),
+                      output)
+
+
+def temple_dagger_reached(output):
+    return re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+
+
+def case_temple_dagger(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks inside the held chains leaves
+    # input free; the wrong item stays in the strip; "End" is raised once, after the second cutscene;
+    # slot 0 holds checkpoints 1 to 4 in order, receiver 1 locked and the saver's record of the
+    # condition's last value (true: the condition item was solved).
+    first = generations_alike(args, "temple-dagger")
+    moments = ship_first_section_moments(first, "temple-dagger")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_dagger_run(args, first, "run %d" % n, "temple-dagger.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        downloads = output.count("Device profiles: the download brought nothing")
+        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
+        check(temple_dagger_reached(output) == TEMPLE_DAGGER_CHECKPOINTS,
+              "the checkpoints reached: %r" % temple_dagger_reached(output), output)
+        for moment in moments:
+            if moment not in TEMPLE_DAGGER_LOOKS:
+                check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment,
+                      output)
+        ends = temple_dagger_events(output, "End")
+        check(len(ends) == 1 and moments["item-2-taken"] < int(ends[0]) < moments["end"], "End raised at %r" % ends,
+              output)
+        return output
+
+    lab_shared_run(args, "temple_dagger", first, lambda: run(0), "temple-dagger.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_DAGGER_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Temple.Dagger.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("Temple.daggerItem" not in inventory, "a placed item is still held", inventory)
+    saver = records.get((TEMPLE_DAGGER_HOST, "GraphStateSaver"), "")
+    check(re.search(r"<name>lastConditionValue</name>\s*<value>true</value>", saver) is not None,
+          "the saver's record lacks the condition's last value", saver)
+
+
+def case_temple_dagger_continue(args):
+    # A run stopped after checkpoint 2 (the first cutscene over) and a run on its home that continues
+    # slot 0 with the rest of the replay: it ends as the uninterrupted run does ("End" once,
+    # checkpoints 3 and 4 reached, the same records). Two continued runs write the same frames and
+    # save folders.
+    folder = generate(args, "temple-dagger")
+    moments = ship_first_section_moments(folder, "temple-dagger")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return temple_dagger_run(args, folder, "uninterrupted", "temple-dagger.touches", frames, whole)
+    _, where = lab_shared_run(args, "temple_dagger", folder, uninterrupted, "temple-dagger.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "temple-dagger-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_dagger_run(args, folder, "to checkpoint 2", "temple-dagger.touches",
+                                   moments["first-placed"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_DAGGER_CHECKPOINTS[:2]],
+              "checkpoints after the first run %r" % ids, output)
+        output = temple_dagger_run(args, folder, "continued", "temple-dagger-continue.touches", later["end"] + 10,
+                                   home, os.path.join(args.work, "frames-continued-%d" % n),
+                                   lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_DAGGER_CHECKPOINTS[2:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_dagger_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_DAGGER_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_dagger_broken(args):
+    # Bad scene data, each played by the sub-room's replay; none crashes or logs an exception. The hint
+    # object named otherwise (--rename-object daggerHintObject): its name is warned about once at each
+    # binding (the level's own load, and the replay's campaign loads it again), its hint steps skip it
+    # and the dagger still reaches "End" with every checkpoint. Without the cutscene camera (its name
+    # warned about at each binding too): the first cutscene warns once and never starts, so nothing
+    # follows it (no checkpoint 2, no "End") and every moment leaves input free.
+    def play(folder, name):
+        moments = ship_first_section_moments(folder, "temple-dagger")
+        home = os.path.join(args.work, "home-" + name)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_dagger_run(args, folder, name, "temple-dagger.touches", moments["end"] + 10, home)
+        return output, ship_first_section_warnings(output), temple_dagger_reached(output), moments
+
+    output, warned, reached, _ = play(generate_renamed(args, "temple-dagger", "daggerHintObject"), "renamed")
+    check(warned == ["Temple_Dagger finds no object named Temple.daggerHintObject"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(reached == TEMPLE_DAGGER_CHECKPOINTS, "renamed: the checkpoints reached %r" % reached, output)
+    check(len(temple_dagger_events(output, "End")) == 1, "renamed: End was not raised once", output)
+
+    output, warned, reached, moments = play(generate(args, "temple-dagger-no-cutscene-camera"), "no-camera")
+    # The missing name is warned about at each binding, the cutscene once, when it cannot start.
+    check(warned == ["Temple_Dagger finds no object named Temple.CutsceneCamera"] * 2 +
+          ["Trigger Cutscene: the controller, cutscene, camera or end face object is missing"],
+          "no-camera: warnings %r" % warned, output)
+    check(reached == TEMPLE_DAGGER_CHECKPOINTS[:1], "no-camera: the checkpoints reached %r" % reached, output)
+    check(not temple_dagger_events(output, "End"), "no-camera: End was raised", output)
+    for moment in moments:
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "no-camera: input held at %s" % moment,
+              output)
+
+
 def case_physics2d_query(args):
     # The falling quad's script asks the 2D world through the scripting API in its first frame. No
     # collider class exists in the player, so every cast misses: a miss is a record whose collider

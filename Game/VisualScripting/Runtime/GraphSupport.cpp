@@ -19,6 +19,18 @@ void ReportUnfoundName(qv::Ref<System::String> (*name)(), bool& warned, const qv
         System::String::Concat(System::String::FromUtf8(graph), QV_STR(u" finds no object named "), name()), owner);
 }
 
+void ReportSkippedObject(bool& warned, const qv::Ref<TarvoEngine::GameObject>& owner, const char* graph,
+                         const char* reference)
+{
+    if (warned)
+        return;
+    warned = true;
+    GameDebug::AssertAndWarnWithContext(System::String::Concat(System::String::FromUtf8(graph), QV_STR(u": "),
+                                                               System::String::FromUtf8(reference),
+                                                               QV_STR(u" is missing: its step is skipped")),
+                                        owner);
+}
+
 void BindByName(qv::Ref<TarvoEngine::GameObject>& reference, bool registered, qv::Ref<System::String> (*name)(),
                 bool& warned, const qv::Ref<TarvoEngine::GameObject>& owner, const char* graph)
 {

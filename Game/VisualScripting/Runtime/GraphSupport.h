@@ -154,6 +154,24 @@ void CallComponentIfPresent(const qv::Ref<TarvoEngine::GameObject>& object, bool
         return;
     CallComponent<C>(object, warned, std::forward<Call>(call));
 }
+// Bad scene data: an `OBJECT?` step's object (the graph's reference `reference`) is null or destroyed.
+// The step is skipped and the chain goes on; the first time for this reference it is asserted and
+// warned about on the graph's object, naming the graph and the reference.
+void ReportSkippedObject(bool& warned, const qv::Ref<TarvoEngine::GameObject>& owner, const char* graph,
+                         const char* reference);
+// The same step, warning once for the reference (`skipped`) when its object is null.
+template <class C, class Call>
+void CallComponentIfPresent(const qv::Ref<TarvoEngine::GameObject>& object, bool& warned, bool& skipped,
+                            const qv::Ref<TarvoEngine::GameObject>& owner, const char* graph, const char* reference,
+                            Call&& call)
+{
+    if (object == nullptr)
+    {
+        ReportSkippedObject(skipped, owner, graph, reference);
+        return;
+    }
+    CallComponent<C>(object, warned, std::forward<Call>(call));
+}
 
 // A kept event argument goes into its variable as it is, except that a text variable takes an object
 // value only when it is a text: any other value, or none, is the empty text (never a cast failure).

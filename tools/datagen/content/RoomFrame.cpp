@@ -48,6 +48,7 @@
 #include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/SeanceRoom.h"
 #include "tools/datagen/content/ShipRoom.h"
+#include "tools/datagen/content/TempleRoom.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,7 +71,8 @@ constexpr float kModelsApart = 10.0f;
 // Every room's set, in the generator's variant list's order.
 const std::vector<const RoomSet*>& Rooms()
 {
-    static const std::vector<const RoomSet*> rooms = {&LabRoom::Set(), &SeanceRoom::Set(), &ShipRoom::Set()};
+    static const std::vector<const RoomSet*> rooms = {&LabRoom::Set(), &SeanceRoom::Set(), &ShipRoom::Set(),
+                                                      &TempleRoom::Set()};
     return rooms;
 }
 
