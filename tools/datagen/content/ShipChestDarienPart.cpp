@@ -170,11 +170,11 @@ struct ClipOn
     bool reveal;
 };
 const ClipOn kClips[] = {
-    {kDarienClipA, kDarienLid, false},    {kDarienClipB, kDarienKnobSpring, false},
+    {kDarienClipA, kDarienLid, false},         {kDarienClipB, kDarienKnobSpring, false},
     {kDarienClipC, kDarienLatchSpring, false}, {kDarienClipD, kDarienReveal1, true},
-    {kDarienClipE, kDarienDial, false},   {kDarienClipF, kDarienReveal2, true},
-    {kDarienClipG, kDarienReveal3, true}, {kDarienClipH, kDarienSlider, false},
-    {kDarienClipI, kDarienReveal4, true}, {kDarienClipJ, kDarienArm, false},
+    {kDarienClipE, kDarienDial, false},        {kDarienClipF, kDarienReveal2, true},
+    {kDarienClipG, kDarienReveal3, true},      {kDarienClipH, kDarienSlider, false},
+    {kDarienClipI, kDarienReveal4, true},      {kDarienClipJ, kDarienArm, false},
     {kDarienClipK, kDarienGear, false},
 };
 constexpr float kClipSeconds = 0.5f;
@@ -192,11 +192,11 @@ struct ButtonAt
     bool hidden;
 };
 const ButtonAt kButtons[] = {
-    {kDarienKnob, 0, false},        {kDarienLatch, 0, false},     {kDarienDial, 0, false},
-    {kDarienSlider, 0, false},      {kDarienCrank, 0, false},     {kDarienHatch, 0, false},
-    {kDarienLens, 0, false},        {kDarienPanel, 0, false},     {kDarienLid, 0, false},
-    {kDarienNoteA, 2, false},       {kDarienNoteB, 2, false},     {kDarienStartItem, 0, false},
-    {kDarienBeginItem, 0, false},   {kLinkedHintObject1, 0, false}, {kDarienPlacedItem, 0, true},
+    {kDarienKnob, 0, false},      {kDarienLatch, 0, false},       {kDarienDial, 0, false},
+    {kDarienSlider, 0, false},    {kDarienCrank, 0, false},       {kDarienHatch, 0, false},
+    {kDarienLens, 0, false},      {kDarienPanel, 0, false},       {kDarienLid, 0, false},
+    {kDarienNoteA, 2, false},     {kDarienNoteB, 2, false},       {kDarienStartItem, 0, false},
+    {kDarienBeginItem, 0, false}, {kLinkedHintObject1, 0, false}, {kDarienPlacedItem, 0, true},
 };
 
 template <class T> qv::Ref<T> Wrap(Object* o)
@@ -370,10 +370,10 @@ bool Build(Room& room, int fault)
 std::map<std::string, std::string> ReplayObjects(const Built&)
 {
     return {
-        {"knob", kDarienKnob},     {"latch", kDarienLatch},   {"dial", kDarienDial},
-        {"slider", kDarienSlider}, {"crank", kDarienCrank},   {"hatch", kDarienHatch},
-        {"lens", kDarienLens},     {"panel", kDarienPanel},   {"lid", kDarienLid},
-        {"note-a", kDarienNoteA},  {"note-b", kDarienNoteB},  {"receiver", kLinkedHintObject2},
+        {"knob", kDarienKnob},         {"latch", kDarienLatch},  {"dial", kDarienDial},
+        {"slider", kDarienSlider},     {"crank", kDarienCrank},  {"hatch", kDarienHatch},
+        {"lens", kDarienLens},         {"panel", kDarienPanel},  {"lid", kDarienLid},
+        {"note-a", kDarienNoteA},      {"note-b", kDarienNoteB}, {"receiver", kLinkedHintObject2},
         {"placed", kDarienPlacedItem}, {"board", kBoard},
     };
 }
@@ -400,26 +400,27 @@ std::vector<Playthrough::Step> ReplaySteps(const Built& built)
         // The knob: the first gate flag and its clip; the gate only saves.
         {Tap("knob", start, 2), Wait(50), Moment("knob")},
         // The latch: the second flag, its clip, then reveal 1 (the camera jumps to the reveal face).
-        {Message(eyepiece), Wait(5), Look("eyepiece-on-1"), Tap("latch", start, 2), Wait(80), Look("reveal-1-held"), Wait(55),
-         Moment("reveal-1")},
+        {Message(eyepiece), Wait(5), Look("eyepiece-on-1"), Tap("latch", start, 2), Wait(80), Look("reveal-1-held"),
+         Wait(55), Moment("reveal-1")},
         // The panel: face 1 focused, the receiver forward-solved, the first object shown, the lid's
         // clip, then the lid active.
         {Tap("panel", reveal, 2), Wait(130), Moment("panel")},
         // The lid: the hatch active, a save.
         {Tap("lid", face1, 2), Wait(10), Moment("lid")},
         // The hatch: reveal 2 from face 1.
-        {Message(eyepiece), Wait(5), Look("eyepiece-on-2"), Tap("hatch", face1, 2), Wait(50), Look("reveal-2-held"), Wait(55),
-         Moment("reveal-2")},
-        // The dial: the reveal face (the camera is there), its clip, the lens active, a save.
-        {Tap("dial", reveal, 2), Wait(50), Moment("dial")},
+        {Message(eyepiece), Wait(5), Look("eyepiece-on-2"), Tap("hatch", face1, 2), Wait(50), Look("reveal-2-held"),
+         Wait(55), Moment("reveal-2")},
+        // The dial: the reveal face (a continued run's camera moves there from the start face), its
+        // clip, the lens active, a save.
+        {Tap("dial", reveal, 2), Wait(110), Moment("dial")},
         // The slider: its clip, face 2 focused, face 3 locked, the crank active, a save.
         {Tap("slider", reveal, 2), Wait(120), Moment("slider")},
         // The lens: reveal 3 from face 2.
-        {Message(eyepiece), Wait(5), Look("eyepiece-on-3"), Tap("lens", face2, 2), Wait(50), Look("reveal-3-held"), Wait(55),
-         Moment("reveal-3")},
+        {Message(eyepiece), Wait(5), Look("eyepiece-on-3"), Tap("lens", face2, 2), Wait(50), Look("reveal-3-held"),
+         Wait(55), Moment("reveal-3")},
         // The crank: two clips, then reveal 4; the receiver wakes (checkpoint 2).
-        {Message(eyepiece), Wait(5), Look("eyepiece-on-4"), Tap("crank", reveal, 2), Wait(80), Look("reveal-4-held"), Wait(55),
-         Moment("reveal-4")},
+        {Message(eyepiece), Wait(5), Look("eyepiece-on-4"), Tap("crank", reveal, 2), Wait(80), Look("reveal-4-held"),
+         Wait(55), Moment("reveal-4")},
         // The wrong item on the woken receiver: it stays in the strip.
         {HudDrag("slot1", "receiver", reveal, 22), Wait(30), Moment("wrong-refused")},
         // The piece: placed, the camera to the place face, the placed item active (checkpoint 3).
@@ -456,8 +457,7 @@ const Corner& ChestDarienCorner()
           "Ship_ChestDarien graph's 37 objects on the room frame; its replay in ship-chest-darien.touches, "
           "ship-chest-darien.moments and ship-chest-darien-continue.touches",
           kPlain},
-         {"ship-chest-darien-no-face-camera", "ship-chest-darien with the place face without its view",
-          kNoFaceCamera}},
+         {"ship-chest-darien-no-face-camera", "ship-chest-darien with the place face without its view", kNoFaceCamera}},
         &Game::Ship_ChestDarienComponent::s_Type,
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemReceiveInventory::s_Type, &Game::MessageBox::s_Type,
          &Game::GogglesFX::s_Type},

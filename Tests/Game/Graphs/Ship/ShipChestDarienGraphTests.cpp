@@ -42,10 +42,9 @@
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 
-#include <gc/gc.h>
-
 #include <algorithm>
 #include <functional>
+#include <gc/gc.h>
 #include <string>
 #include <vector>
 
@@ -69,7 +68,8 @@ std::string Listed(const FailedAsserts& asserts)
 {
     std::string all;
     for (size_t i = 0; i < asserts.size(); ++i)
-        if (const std::string& a = asserts[i]; a.rfind("GameController: ", 0) != 0 && a.rfind("InventoryManager: ", 0) != 0 &&
+        if (const std::string& a = asserts[i];
+            a.rfind("GameController: ", 0) != 0 && a.rfind("InventoryManager: ", 0) != 0 &&
             a.rfind("VisibilityController: ", 0) != 0 && a.rfind("InventoryItem: ", 0) != 0 &&
             a.rfind("Goggles: ", 0) != 0 && a.rfind("HUD: ", 0) != 0 && a.rfind("Screen fader: ", 0) != 0)
             all += a + "\n";
@@ -83,10 +83,10 @@ struct ClipOn
     const char* clip;
 };
 constexpr ClipOn kClips[] = {
-    {kDarienLid, kDarienClipA},         {kDarienKnobSpring, kDarienClipB}, {kDarienLatchSpring, kDarienClipC},
-    {kDarienReveal1, kDarienClipD},     {kDarienDial, kDarienClipE},       {kDarienReveal2, kDarienClipF},
-    {kDarienReveal3, kDarienClipG},     {kDarienSlider, kDarienClipH},     {kDarienReveal4, kDarienClipI},
-    {kDarienArm, kDarienClipJ},         {kDarienGear, kDarienClipK},
+    {kDarienLid, kDarienClipA},     {kDarienKnobSpring, kDarienClipB}, {kDarienLatchSpring, kDarienClipC},
+    {kDarienReveal1, kDarienClipD}, {kDarienDial, kDarienClipE},       {kDarienReveal2, kDarienClipF},
+    {kDarienReveal3, kDarienClipG}, {kDarienSlider, kDarienClipH},     {kDarienReveal4, kDarienClipI},
+    {kDarienArm, kDarienClipJ},     {kDarienGear, kDarienClipK},
 };
 
 // The puzzle items, the state each starts in (the notes, which no chain wakes, active) and whether
@@ -98,11 +98,11 @@ struct ItemAt
     bool hidden;
 };
 constexpr ItemAt kItems[] = {
-    {kDarienLid, 0, false},        {kDarienLatch, 0, false},      {kDarienPanel, 0, false},
-    {kDarienSlider, 0, false},     {kDarienDial, 0, false},       {kDarienPlacedItem, 0, true},
-    {kDarienCrank, 0, false},      {kDarienKnob, 0, false},       {kDarienHatch, 0, false},
-    {kDarienNoteA, 2, false},      {kDarienNoteB, 2, false},      {kDarienLens, 0, false},
-    {kDarienStartItem, 0, false},  {kDarienBeginItem, 0, false},  {kLinkedHintObject1, 0, false},
+    {kDarienLid, 0, false},       {kDarienLatch, 0, false},     {kDarienPanel, 0, false},
+    {kDarienSlider, 0, false},    {kDarienDial, 0, false},      {kDarienPlacedItem, 0, true},
+    {kDarienCrank, 0, false},     {kDarienKnob, 0, false},      {kDarienHatch, 0, false},
+    {kDarienNoteA, 2, false},     {kDarienNoteB, 2, false},     {kDarienLens, 0, false},
+    {kDarienStartItem, 0, false}, {kDarienBeginItem, 0, false}, {kLinkedHintObject1, 0, false},
 };
 
 class ShipChestDarienGraphTest : public SaveSceneFixture
@@ -319,9 +319,9 @@ class ShipChestDarienGraphTest : public SaveSceneFixture
 };
 
 // The 13 hooked objects in slot order; the receiver hears its two drop events.
-constexpr const char* kHooked[] = {kLinkedHintObject2, kDarienLid,   kDarienLatch, kDarienPanel, kDarienSlider,
-                                   kDarienDial,        kDarienPlacedItem, kDarienCrank, kDarienKnob, kDarienHatch,
-                                   kDarienNoteA,       kDarienNoteB, kDarienLens};
+constexpr const char* kHooked[] = {kLinkedHintObject2, kDarienLid,        kDarienLatch, kDarienPanel, kDarienSlider,
+                                   kDarienDial,        kDarienPlacedItem, kDarienCrank, kDarienKnob,  kDarienHatch,
+                                   kDarienNoteA,       kDarienNoteB,      kDarienLens};
 
 int32_t SceneHandlers(const qv::Ref<TarvoEngine::GameObject>& go, const char* name)
 {
@@ -341,7 +341,7 @@ TEST_F(ShipChestDarienGraphTest, DisableAndEnableMoveTheFourteenSceneSubscriptio
     Place();
     auto node = [&](const char* field) { return FieldOf<qv::Ref<System::Object>>(graph->logic.get(), field); };
     const std::vector<std::pair<const char*, const char*>> nodeEvents = {
-        {"focusFace2", "Focused"},      {"compareItem7", "Matched"},  {"playAnimation8", "Finished"},
+        {"focusFace2", "Focused"},       {"compareItem7", "Matched"}, {"playAnimation8", "Finished"},
         {"playAnimation49", "Finished"}, {"visibility66", "Hidden"},  {"showText62", "Finished"}};
     for (int round = 0; round < 3; ++round)
     {
@@ -482,7 +482,8 @@ class ShipChestDarienRevealTest : public ShipChestDarienGraphTest, public ::test
 const std::vector<Reveal>& ShipChestDarienRevealTest::Reveals()
 {
     static const std::vector<Reveal> reveals = {
-        {"1", [](ShipChestDarienGraphTest& t) { static_cast<ShipChestDarienRevealTest&>(t).GateClips(); }, kDarienReveal1, kDarienClipD, &Game::Ship_ChestDarienComponent::get_reveal1Done},
+        {"1", [](ShipChestDarienGraphTest& t) { static_cast<ShipChestDarienRevealTest&>(t).GateClips(); },
+         kDarienReveal1, kDarienClipD, &Game::Ship_ChestDarienComponent::get_reveal1Done},
         {"2", [](ShipChestDarienGraphTest& t) { t.Solve(kDarienHatch); }, kDarienReveal2, kDarienClipF,
          &Game::Ship_ChestDarienComponent::get_reveal2Done},
         {"3", [](ShipChestDarienGraphTest& t) { t.Solve(kDarienLens); }, kDarienReveal3, kDarienClipG,
