@@ -9444,7 +9444,7 @@ def case_ship_chest_darien(args):
     # free; the eyepiece is on at each look after its button and off again once the reveal has taken
     # it off; the frame after each reveal's clip differs from the one in its second wait; the wrong
     # item stays in the strip and the piece leaves it; "End" is raised once; slot 0 holds checkpoints
-    # 1, 2, 3 and the saver's record of the six flags, all set.
+    # 1, 2, 3, the saver's record of the six flags, all set, and every clip but the lid's.
     first = generations_alike(args, "ship-chest-darien")
     moments = ship_first_section_moments(first, "ship-chest-darien")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
@@ -9492,6 +9492,11 @@ def case_ship_chest_darien(args):
     check("Ship.inventoryPiece" not in inventory, "the piece is still held", inventory)
     flags = ship_chest_darien_saver(records)
     check(flags == dict((f, "true") for f in SHIP_CHEST_DARIEN_FLAGS), "the saver's flags %r" % flags, repr(records))
+    # The lid's clip is the one played unsaved; every other clip is saved on its object.
+    for name, clip, saved in (("Ship.darienLid", "darienClipA", False), ("Ship.darienDial", "darienClipE", True),
+                              ("Ship.darienReveal1", "darienClipD", True), ("Ship.darienReveal4", "darienClipI", True)):
+        entry = "<ClipName>%s</ClipName>" % clip in records.get((name, "AnimationSaver"), "")
+        check(entry == saved, "%s's clip %s saved: %s" % (name, clip, entry), repr(records))
 
 
 def case_ship_chest_darien_continue(args):
