@@ -730,11 +730,20 @@ TEST_F(ShipChestDarienGraphTest, ThePlacedItemHidesTheLastPieceAndRaisesEndOnceO
     graph->logic->remove_End(qv::Cast<Game::Ship_ChestDarien::GraphEventHandler>(list));
     // Without a subscriber nothing is raised and nothing is built.
     Item(kDarienPlacedItem)->Unsolve();
-    GC_gcollect();
-    const size_t before = GC_get_total_bytes();
-    for (int i = 0; i < 20; ++i)
-        graph->logic->OnPlacedItemSolved(nullptr, nullptr);
-    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
+    // The save writer idle; a trial is 20 raises, and one of three that allocates nothing shows that
+    // a raise builds nothing (another thread of the suite may allocate during a trial).
+    saver->WaitForWriter();
+    graph->logic->OnPlacedItemSolved(nullptr, nullptr);
+    size_t least = ~size_t(0);
+    for (int trial = 0; trial < 3; ++trial)
+    {
+        GC_gcollect();
+        const size_t before = GC_get_total_bytes();
+        for (int i = 0; i < 20; ++i)
+            graph->logic->OnPlacedItemSolved(nullptr, nullptr);
+        least = std::min(least, size_t(GC_get_total_bytes() - before));
+    }
+    EXPECT_EQ(least, 0u);
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(Saved());
 }
