@@ -9438,11 +9438,19 @@ def ship_chest_darien_saver(records):
     return dict(re.findall(r"<name>(\w+)</name>\s*<value>(\w+)</value>", saver))
 
 
+def ship_chest_darien_lens_mark(path):
+    # How many pixels of a frame are white: the mark the sub-room shows only while the eyepiece is on
+    # (nothing else in the room is drawn white).
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    return sum(1 for row in rows for x in range(width) if min(row[4 * x], row[4 * x + 1], row[4 * x + 2]) > 245)
+
+
 def case_ship_chest_darien(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No warning and no error; every moment but the reveals' second waits leaves input
     # free; the eyepiece is on at each look after its button and off again once the reveal has taken
-    # it off; the frame after each reveal's clip differs from the one in its second wait; the wrong
+    # it off (its mark drawn, then gone); the frame after each reveal's clip differs from the one in its second wait; the wrong
     # item stays in the strip and the piece leaves it; "End" is raised once; slot 0 holds checkpoints
     # 1, 2, 3, the saver's record of the six flags, all set, and every clip but the lid's.
     first = generations_alike(args, "ship-chest-darien")
@@ -9450,7 +9458,8 @@ def case_ship_chest_darien(args):
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
     frames = moments["end"] + 10
     reveals = [("reveal-%d-held" % n, "reveal-%d" % n) for n in range(1, 5)]
-    at = lab_frames_at(frames, moments, [name for pair in reveals for name in pair])
+    at = lab_frames_at(frames, moments, [name for pair in reveals for name in pair] +
+                       ["eyepiece-on-%d" % n for n in range(1, 5)])
 
     def run(n):
         home = os.path.join(args.work, "home-%d" % n)
@@ -9484,6 +9493,11 @@ def case_ship_chest_darien(args):
     for held, after in reveals:
         names = [os.path.join(runs[0][1], "frame-%06d.png" % moments[m]) for m in (held, after)]
         check(not filecmp.cmp(names[0], names[1], shallow=False), "%s: the reveal's clip changed nothing" % after)
+    # The eyepiece's mark seen after its button, gone once the reveal has taken it off.
+    for n in range(1, 5):
+        shown, taken = [ship_chest_darien_lens_mark(os.path.join(runs[0][1], "frame-%06d.png" % moments[m]))
+                        for m in ("eyepiece-on-%d" % n, "reveal-%d-held" % n)]
+        check(shown > 100 and taken == 0, "reveal %d: the eyepiece's mark %d pixels on, %d off" % (n, shown, taken))
 
     ids, records = lab_ferrofluid_save(runs[0][0])
     check(ids == [checkpoint_id(c) for c in SHIP_CHEST_DARIEN_CHECKPOINTS], "slot checkpoints %r" % ids)

@@ -6,8 +6,8 @@
 // chains wake start locked, the two notes (which no chain wakes) active; the receiver starts locked
 // (the all-reveals check wakes it). Each reveal's object waits behind the board, and its clip brings
 // it out before it. The eyepiece is the frame's, on the controller's object, with its lens effect on
-// the main camera; the piece the receiver takes starts in the strip in its state, with a wrong item.
-// The notes' text shows in the HUD's message box. Bad scene data: "--rename-object GameController"
+// the main camera and a mark seen only while it is on; the piece the receiver takes starts in the strip in its state,
+// with a wrong item. The notes' text shows in the HUD's message box. Bad scene data: "--rename-object GameController"
 // (the eyepiece lost to the graph) and "ship-chest-darien-no-face-camera" (the place face without its
 // view). The replay (ship-chest-darien.touches, .moments, and the -continue run from after reveal 2)
 // plays the chest by touches from "Begin" to its "End" (Tests/Classes/PlayerEndToEnd.py, cases
@@ -17,6 +17,7 @@
 #include "Game/Graphs/Ship/Ship_ChestDarien.graph.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/GogglesFX.h"
+#include "Game/Objects/GogglesVisibility.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/InventoryPickups.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
@@ -56,6 +57,7 @@ enum OwnScript : size_t
     kReceiver,
     kMessageBox,
     kLens,
+    kMarkVisibility,
     kOwnCount
 };
 
@@ -69,6 +71,8 @@ constexpr const char* kStartFace = "Ship.ChestDarien.StartFace";
 constexpr const char* kBoard = "Ship.ChestDarien.Board";
 constexpr const char* kWrongItem = "Ship.ChestDarien.WrongItem";
 constexpr const char* kLight = "Ship.ChestDarien.Light";
+// Seen only while the eyepiece is on, so that its turning off shows in the frames.
+constexpr const char* kLensMark = "Ship.ChestDarien.LensMark";
 constexpr const char* kMessageRoot = "Ship.ChestDarien.MessageBox";
 constexpr const char* kMessageBoxName = "Ship.ChestDarien.MessageBox.Box";
 constexpr const char* kMessageBackdrop = "Ship.ChestDarien.MessageBox.Backdrop";
@@ -222,6 +226,9 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
     for (const Shape& b : kBoxes)
         if (Box(shapes, b.name, b.at, kItem, b.rgb, b.collider) == nullptr)
             return false;
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    if (Box(shapes, kLensMark, Vector3f(6.5f, -2.5f, -0.3f), Vector3f(0.6f, 0.6f, 0.2f), white, false) == nullptr)
+        return false;
     // The held items wait out of sight; each one's icon is its model's.
     for (int i = 0; i < int(std::size(kHeld)); ++i)
     {
@@ -364,6 +371,8 @@ bool Build(Room& room, int fault)
     lens->Eyepiece = qv::Ref<Game::Goggles>(goggles);
     lens->Lights->Add(Wrap<TarvoEngine::Light>(light));
     lens->set_enabled(false);
+    if (room.Add<Game::GogglesVisibility>(*room.Object(kLensMark), kMarkVisibility) == nullptr)
+        return room.Fail("the eyepiece's mark cannot be made");
     return MessageBox(room) && room.Ok();
 }
 
@@ -460,7 +469,7 @@ const Corner& ChestDarienCorner()
          {"ship-chest-darien-no-face-camera", "ship-chest-darien with the place face without its view", kNoFaceCamera}},
         &Game::Ship_ChestDarienComponent::s_Type,
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemReceiveInventory::s_Type, &Game::MessageBox::s_Type,
-         &Game::GogglesFX::s_Type},
+         &Game::GogglesFX::s_Type, &Game::GogglesVisibility::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Ship/Ship_ChestDarien.literals.inc"
@@ -473,7 +482,7 @@ const Corner& ChestDarienCorner()
         &WriteReplay,
         &ReplayObjects,
         &ReplaySteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 4);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 5);
     return corner;
 }
 } // namespace ShipRoom
