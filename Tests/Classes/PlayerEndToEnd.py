@@ -9450,9 +9450,10 @@ def case_ship_chest_darien(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No warning and no error; every moment but the reveals' second waits leaves input
     # free; the eyepiece is on at each look after its button and off again once the reveal has taken
-    # it off (its mark drawn, then gone); the frame after each reveal's clip differs from the one in its second wait; the wrong
-    # item stays in the strip and the piece leaves it; "End" is raised once; slot 0 holds checkpoints
-    # 1, 2, 3, the saver's record of the six flags, all set, and every clip but the lid's.
+    # it off (its mark drawn, then gone); the frame after each reveal's clip differs from the one in
+    # its second wait; the wrong item stays in the strip and the piece leaves it; "End" is raised
+    # once; slot 0 holds checkpoints 1, 2, 3, the saver's record of the six flags, all set, and every
+    # clip but the lid's.
     first = generations_alike(args, "ship-chest-darien")
     moments = ship_first_section_moments(first, "ship-chest-darien")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
