@@ -9551,6 +9551,215 @@ def case_physics2d_query(args):
                  "Physics2DQueryCheck: body by id 1 collider by id 0"]:
         check(output.count(line) == 1, "missing or repeated: %r" % line, output)
 
+
+# The Ship's first chest (objects named from the Ship's name table) in its sub-room, played by the
+# replay tarvo-datagen writes beside it, by touches: "Begin" (checkpoint 1, called by the host's
+# driver), both notes (the message box, closed by a touch), the gate's two items (the first one's
+# clip only saves; the second one's runs reveal 1), the panel, the lid, the hatch (reveal 2), the
+# dial, the slider, the lens (reveal 3) and the crank (reveal 4, then the receiver wakes: checkpoint
+# 2), each reveal after the eyepiece's button turned it on; a wrong item dropped on the receiver (it
+# stays in the strip), the piece placed (checkpoint 3) and the placed item ("End", which the host's
+# driver reports).
+SHIP_CHEST_DARIEN_CHECKPOINTS = ["darienCheckpoint1", "darienCheckpoint2", "darienCheckpoint3"]
+SHIP_CHEST_DARIEN_HOST = "Ship.ChestDarien.Graph"
+SHIP_CHEST_DARIEN_FLAGS = ["gateFirstSet", "gateSecondSet", "reveal1Done", "reveal2Done", "reveal3Done",
+                           "reveal4Done"]
+
+
+def ship_chest_darien_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "ShipChestDarien" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_chest_darien_events(output, event):
+    return re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (re.escape(SHIP_CHEST_DARIEN_HOST), event),
+                      output)
+
+
+def ship_chest_darien_checkpoints(output):
+    return re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+
+
+def ship_chest_darien_saver(records):
+    # The host's saver's record: each published flag's value.
+    saver = records.get((SHIP_CHEST_DARIEN_HOST, "GraphStateSaver"), "")
+    return dict(re.findall(r"<name>(\w+)</name>\s*<value>(\w+)</value>", saver))
+
+
+def ship_chest_darien_lens_mark(path):
+    # How many pixels of a frame are white: the mark the sub-room shows only while the eyepiece is on
+    # (nothing else in the room is drawn white).
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    return sum(1 for row in rows for x in range(width) if min(row[4 * x], row[4 * x + 1], row[4 * x + 2]) > 245)
+
+
+def case_ship_chest_darien(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the reveals' second waits leaves input
+    # free; the eyepiece is on at each look after its button and off again once the reveal has taken
+    # it off (its mark drawn, then gone); the frame after each reveal's clip differs from the one in
+    # its second wait; the wrong item stays in the strip and the piece leaves it; "End" is raised
+    # once; slot 0 holds checkpoints 1, 2, 3, the saver's record of the six flags, all set, and every
+    # clip but the lid's.
+    first = generations_alike(args, "ship-chest-darien")
+    moments = ship_first_section_moments(first, "ship-chest-darien")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    reveals = [("reveal-%d-held" % n, "reveal-%d" % n) for n in range(1, 5)]
+    at = lab_frames_at(frames, moments, [name for pair in reveals for name in pair] +
+                       ["eyepiece-on-%d" % n for n in range(1, 5)])
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_chest_darien_run(args, first, "run %d" % n, "ship-chest-darien.touches", frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        downloads = output.count("Device profiles: the download brought nothing")
+        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
+        reached = ship_chest_darien_checkpoints(output)
+        check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
+        for moment in moments:
+            held = moment.endswith("-held")
+            check(("input blocks %d, fades replaced 0 at %s\n" % (1 if held else 0, moment)) in output,
+                  "input at %s" % moment, output)
+        for n in range(1, 5):
+            check("eyepiece on, button hidden, depth blur none at eyepiece-on-%d\n" % n in output,
+                  "the eyepiece is not on before reveal %d" % n, output)
+            check("eyepiece off, button hidden, depth blur none at reveal-%d-held\n" % n in output,
+                  "reveal %d did not take the eyepiece off" % n, output)
+        ends = ship_chest_darien_events(output, "End")
+        check(len(ends) == 1 and moments["placed"] < int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
+        return output
+
+    lab_shared_run(args, "ship_chest_darien", first, lambda: run(0), "ship-chest-darien.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    for held, after in reveals:
+        names = [os.path.join(runs[0][1], "frame-%06d.png" % moments[m]) for m in (held, after)]
+        check(not filecmp.cmp(names[0], names[1], shallow=False), "%s: the reveal's clip changed nothing" % after)
+    # The eyepiece's mark seen after its button, gone once the reveal has taken it off.
+    for n in range(1, 5):
+        shown, taken = [ship_chest_darien_lens_mark(os.path.join(runs[0][1], "frame-%06d.png" % moments[m]))
+                        for m in ("eyepiece-on-%d" % n, "reveal-%d-held" % n)]
+        check(shown > 100 and taken == 0, "reveal %d: the eyepiece's mark %d pixels on, %d off" % (n, shown, taken))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_CHEST_DARIEN_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Ship.ChestDarien.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("Ship.inventoryPiece" not in inventory, "the piece is still held", inventory)
+    flags = ship_chest_darien_saver(records)
+    check(flags == dict((f, "true") for f in SHIP_CHEST_DARIEN_FLAGS), "the saver's flags %r" % flags, repr(records))
+    # The lid's clip is the one played unsaved; every other clip is saved on its object.
+    for name, clip, saved in (("Ship.darienLid", "darienClipA", False), ("Ship.darienDial", "darienClipE", True),
+                              ("Ship.darienReveal1", "darienClipD", True), ("Ship.darienReveal4", "darienClipI", True)):
+        entry = "<ClipName>%s</ClipName>" % clip in records.get((name, "AnimationSaver"), "")
+        check(entry == saved, "%s's clip %s saved: %s" % (name, clip, entry), repr(records))
+
+
+def case_ship_chest_darien_continue(args):
+    # A run stopped after reveal 2 and a run on its home that continues slot 0 with the rest of the
+    # replay: the saver gives the gate's and the first two reveals' flags back, so the crank's reveal
+    # wakes the receiver (checkpoint 2) and the chest ends as the uninterrupted run does ("End" once,
+    # the same records). Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-chest-darien")
+    moments = ship_first_section_moments(folder, "ship-chest-darien")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return ship_chest_darien_run(args, folder, "uninterrupted", "ship-chest-darien.touches", frames, whole)
+    _, where = lab_shared_run(args, "ship_chest_darien", folder, uninterrupted, "ship-chest-darien.touches",
+                              frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "ship-chest-darien-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_chest_darien_run(args, folder, "to reveal 2", "ship-chest-darien.touches",
+                                       moments["reveal-2"] + 10, home)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_CHEST_DARIEN_CHECKPOINTS[:1]],
+              "checkpoints after the first run %r" % ids, output)
+        flags = ship_chest_darien_saver(records)
+        check(flags == dict((f, "true" if i < 4 else "false") for i, f in enumerate(SHIP_CHEST_DARIEN_FLAGS)),
+              "the saver's flags after reveal 2 %r" % flags, repr(records))
+        output = ship_chest_darien_run(args, folder, "continued", "ship-chest-darien-continue.touches",
+                                       later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                       lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        reached = ship_chest_darien_checkpoints(output)
+        check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[1:], "the continued run reached %r" % reached, output)
+        check(len(ship_chest_darien_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_CHEST_DARIEN_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_ship_chest_darien_broken(args):
+    # Bad scene data, each played by the sub-room's replay; none crashes. The eyepiece named otherwise
+    # (--rename-object GameController, the controller's object that carries it): its name is warned
+    # about once at each binding, each reveal the replay reaches (1 and 3) logs one null reference at
+    # the eyepiece and ends there, holding no block; the other chains run (the dial's and the
+    # slider's saves), and the chest stops after checkpoint 1. The place face without its view: the
+    # placed item's focus warns once and takes no block (every later moment leaves input free), and
+    # the chest stops after checkpoint 2 (the face itself warns at each binding that it has no view).
+    def play(folder, name):
+        moments = ship_first_section_moments(folder, "ship-chest-darien")
+        home = os.path.join(args.work, "home-" + name)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_chest_darien_run(args, folder, name, "ship-chest-darien.touches", moments["end"] + 10, home)
+        check(not ship_chest_darien_events(output, "End"), "%s: End was raised" % name, output)
+        for moment in ("reveal-1", "reveal-2", "reveal-3", "reveal-4", "wrong-refused", "placed", "end"):
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "%s: input held at %s"
+                  % (name, moment), output)
+        return output, ship_first_section_warnings(output), ship_chest_darien_checkpoints(output)
+
+    output, warned, reached = play(generate_renamed(args, "ship-chest-darien", "GameController"), "renamed")
+    check(warned == ["Ship_ChestDarien finds no object named Game Controller"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(output.count("System.NullReferenceException: Exception") == 2, "renamed: the reveals' null references",
+          output)
+    check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[:1], "renamed: the checkpoints reached %r" % reached, output)
+
+    output, warned, reached = play(generate(args, "ship-chest-darien-no-face-camera"), "no-face-camera")
+    check("Exception" not in output, "no-face-camera: a chain failed", output)
+    check(warned == ["Face: no view below Ship.darienPlaceFace"] * 2 +
+          ["Focus On Face: the face Ship.darienPlaceFace has no camera target"],
+          "no-face-camera: warnings %r" % warned, output)
+    check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[:2], "no-face-camera: the checkpoints reached %r" % reached,
+          output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -12,6 +12,7 @@ using namespace RoomFrame;
 
 // Every corner, registered in ShipRoom.cpp; each is defined by its part file.
 const Corner& FirstSectionCorner();
+const Corner& ChestDarienCorner();
 // The Ship's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Ship's set on the frame.
