@@ -59,22 +59,37 @@ qv::Ref<TarvoEngine::Transform> TransformOf(const qv::Ref<TarvoEngine::GameObjec
     return go->get_transform();
 }
 
-// The positions of the live targets now (zero for the others), as long as the array.
-qv::Ref<Vector3Array> StartPositionsOf(const qv::Ref<MoveTargets>& targets)
+// The positions of the live targets now (zero for the others), as long as the array, and their
+// transforms.
+qv::Ref<Vector3Array> StartPositionsOf(const qv::Ref<MoveTargets>& targets, qv::Ref<MoveTransforms>& transforms)
 {
     const int32_t n = targets->Length();
     qv::Ref<Vector3Array> positions = Vector3Array::New(n);
+    transforms = MoveTransforms::New(n);
     for (int32_t i = 0; i < n; ++i)
         if (qv::Ref<TarvoEngine::GameObject> go = targets->Data()[i])
-            positions->Data()[i] = TransformOf(go)->get_position();
+        {
+            qv::Ref<TarvoEngine::Transform> transform = TransformOf(go);
+            transforms->Data()[i] = transform;
+            positions->Data()[i] = transform->get_position();
+        }
     return positions;
+}
+
+// The kept transform of live target i.
+TarvoEngine::Transform& KeptTransform(const qv::Ref<TarvoEngine::GameObject>& go, MoveTransforms& transforms, int32_t i)
+{
+    qv::Ref<TarvoEngine::Transform>& kept = transforms.Data()[i];
+    if (!kept)
+        kept = TransformOf(go);
+    return *kept;
 }
 
 // One frame of a timed move: elapsed advances (capped at the time) and every live target is put
 // between its start and its goal. Whether the move ended in this frame.
 template <class Goal>
-bool StepTimedMove(const qv::Ref<MoveTargets>& targets, const qv::Ref<Vector3Array>& startPositions, float& elapsed,
-                   float transitionTime, Goal goalOf)
+bool StepTimedMove(const qv::Ref<MoveTargets>& targets, const qv::Ref<Vector3Array>& startPositions,
+                   const qv::Ref<MoveTransforms>& transforms, float& elapsed, float transitionTime, Goal goalOf)
 {
     // Capped at the time: a negative time completes in the first frame.
     elapsed = std::min(elapsed + TarvoEngine::Time::get_deltaTime(), transitionTime);
@@ -86,7 +101,7 @@ bool StepTimedMove(const qv::Ref<MoveTargets>& targets, const qv::Ref<Vector3Arr
         if (qv::Ref<TarvoEngine::GameObject> go = targets->Data()[i])
         {
             const Vector3 start = startPositions->Data()[i];
-            TransformOf(go)->set_position(Vector3::Lerp(start, goalOf(start), t));
+            KeptTransform(go, *transforms, i).set_position(Vector3::Lerp(start, goalOf(start), t));
         }
     return elapsed == transitionTime;
 }
@@ -117,7 +132,7 @@ void MoveToLocationNode::In(qv::Ref<MoveTargets> target, Vector3 endLocationValu
             elapsed = transitionTime;
             qv::ThrowNullReference();
         }
-        startPositions = StartPositionsOf(target);
+        startPositions = StartPositionsOf(target, transforms);
         return;
     }
     if (target.IsNull())
@@ -127,8 +142,7 @@ void MoveToLocationNode::In(qv::Ref<MoveTargets> target, Vector3 endLocationValu
         if (qv::Ref<TarvoEngine::GameObject> go = target->Data()[i])
         {
             qv::Ref<TarvoEngine::Transform> transform = TransformOf(go);
-            transform->set_position(useAsOffsetValue ? transform->get_position() + endLocationValue
-                                                     : endLocationValue);
+            transform->set_position(useAsOffsetValue ? transform->get_position() + endLocationValue : endLocationValue);
         }
 }
 
@@ -146,7 +160,7 @@ void MoveToLocationNode::Update()
         return;
     const Vector3 end = endLocation;
     const bool offset = useAsOffset;
-    if (StepTimedMove(targets, startPositions, elapsed, transitionTime,
+    if (StepTimedMove(targets, startPositions, transforms, elapsed, transitionTime,
                       [&](Vector3 start) { return offset ? start + end : end; }))
         RaiseEvent(Finished, this);
 }
@@ -177,7 +191,7 @@ void MoveToLocationRelativeNode::In(qv::Ref<MoveTargets> target, Vector3 endLoca
             elapsed = transitionTime;
             qv::ThrowNullReference();
         }
-        startPositions = StartPositionsOf(target);
+        startPositions = StartPositionsOf(target, transforms);
         return;
     }
     if (target.IsNull())
@@ -204,7 +218,7 @@ void MoveToLocationRelativeNode::Update()
     const qv::Ref<TarvoEngine::GameObject> followed = source;
     const Vector3 end = endLocation;
     // A Source destroyed during the move fails each frame when its position is read.
-    if (StepTimedMove(targets, startPositions, elapsed, transitionTime,
+    if (StepTimedMove(targets, startPositions, transforms, elapsed, transitionTime,
                       [&](Vector3)
                       {
                           if (!followed)
@@ -236,7 +250,7 @@ void MoveToLocationFixedNode::In(qv::Ref<MoveTargets> target, Vector3 endLocatio
         qv::ThrowNullReference();
     }
     done = false;
-    startPositions = StartPositionsOf(target);
+    startPositions = StartPositionsOf(target, transforms);
 }
 
 void MoveToLocationFixedNode::Cancel(qv::Ref<MoveTargets>, Vector3, bool, float)
@@ -260,14 +274,14 @@ void MoveToLocationFixedNode::Update()
         if (!go)
             continue;
         const Vector3 goal = useAsOffset ? endLocation + startPositions->Data()[i] : endLocation;
-        qv::Ref<TarvoEngine::Transform> transform = TransformOf(go);
-        const Vector3 position = transform->get_position();
+        TarvoEngine::Transform& transform = KeptTransform(go, *transforms, i);
+        const Vector3 position = transform.get_position();
         const Vector3 delta = goal - position;
         if (step * step > delta.get_sqrMagnitude())
-            transform->set_position(goal);
+            transform.set_position(goal);
         else
         {
-            transform->set_position(position + Vector3::Normalize(delta) * step);
+            transform.set_position(position + Vector3::Normalize(delta) * step);
             allArrived = false;
         }
     }

@@ -14,6 +14,9 @@ class CharacterController;
 namespace Game
 {
 using MoveTargets = qv::Array<qv::Ref<TarvoEngine::GameObject>>;
+// The moving nodes keep each target's transform from the start of a move, so a frame asks the
+// engine for none of them (a target whose transform was replaced is asked again).
+using MoveTransforms = qv::Array<qv::Ref<TarvoEngine::Transform>>;
 
 inline constexpr const char kMovementNodePath[] = "Actions/GameObjects/Movement";
 inline constexpr const char kCharacterControllerNodePath[] = "Actions/GameObjects";
@@ -34,6 +37,7 @@ inline constexpr const char kLookAtNotFinite[] = "Look At: the time or Focus is 
     F(private, float, transitionTime, )                                                                                \
     F(private, float, elapsed, )                                                                                       \
     F(private, bool, cancelled, )                                                                                      \
+    F(private_nonserialized, qv::Ref<MoveTransforms>, transforms, )                                                    \
     F(private_nonserialized, qv::Ref<Handler>, Finished, )
 class MoveToLocationNode final : public LogicNode
 {
@@ -62,6 +66,7 @@ class MoveToLocationNode final : public LogicNode
     F(private, float, transitionTime, )                                                                                \
     F(private, float, elapsed, )                                                                                       \
     F(private, bool, cancelled, )                                                                                      \
+    F(private_nonserialized, qv::Ref<MoveTransforms>, transforms, )                                                    \
     F(private_nonserialized, qv::Ref<Handler>, Finished, )
 class MoveToLocationRelativeNode final : public LogicNode
 {
@@ -88,8 +93,9 @@ class MoveToLocationRelativeNode final : public LogicNode
     F(private, TarvoEngine::Vector3, endLocation, )                                                                    \
     F(private, bool, useAsOffset, )                                                                                    \
     F(private, float, speed, )                                                                                         \
-    F(private, bool, done, true)                                                                                     \
+    F(private, bool, done, true)                                                                                       \
     F(private, bool, cancelled, )                                                                                      \
+    F(private_nonserialized, qv::Ref<MoveTransforms>, transforms, )                                                    \
     F(private_nonserialized, qv::Ref<Handler>, Finished, )
 class MoveToLocationFixedNode final : public LogicNode
 {
@@ -151,18 +157,18 @@ class LookAtNode final : public LogicNode
     F(private, float, currentRotation, )                                                                               \
     F(private, bool, filterTranslation, )                                                                              \
     F(private, bool, filterRotation, )                                                                                 \
-    F(private, float, translationFilterConstant, 0.7f)                                                               \
+    F(private, float, translationFilterConstant, 0.7f)                                                                 \
     F(private, float, rotationFilterConstant, 0.1f)
+// The sockets every controller input shares, in socket order.
+#define GAME_CHARACTER_CONTROLLER_SOCKETS                                                                              \
+    qv::Ref<TarvoEngine::GameObject> targetValue, float translationUnitsPerSecond, float rotationUnitsPerSecond,       \
+        bool filterTranslationValue, float translationFilterConstantValue, bool filterRotationValue,                   \
+        float rotationFilterConstantValue
 class IsometricCharacterControllerNode final : public LogicNode
 {
     QV_CLASS(IsometricCharacterControllerNode, LogicNode)
     QV_FIELDS(IsometricCharacterControllerNode, GAME_ISOMETRIC_CHARACTER_CONTROLLER_FIELDS)
   public:
-// The sockets every input shares, in socket order.
-#define GAME_CHARACTER_CONTROLLER_SOCKETS                                                                              \
-    qv::Ref<TarvoEngine::GameObject> targetValue, float translationUnitsPerSecond, float rotationUnitsPerSecond,       \
-        bool filterTranslationValue, float translationFilterConstantValue, bool filterRotationValue,                  \
-        float rotationFilterConstantValue
     void MoveLocalForward(GAME_CHARACTER_CONTROLLER_SOCKETS);
     void MoveLocalBackward(GAME_CHARACTER_CONTROLLER_SOCKETS);
     void StrafeLocalRight(GAME_CHARACTER_CONTROLLER_SOCKETS);
@@ -182,8 +188,8 @@ class IsometricCharacterControllerNode final : public LogicNode
         kTurn
     };
     void Take(Command command, int32_t sign, GAME_CHARACTER_CONTROLLER_SOCKETS);
-#undef GAME_CHARACTER_CONTROLLER_SOCKETS
 };
+#undef GAME_CHARACTER_CONTROLLER_SOCKETS
 #undef GAME_ISOMETRIC_CHARACTER_CONTROLLER_FIELDS
 
 // Every class of this family, for the assembly's registration (each has its Handler but the last).

@@ -140,6 +140,8 @@ void RotateNode::In(qv::Ref<OrbitTargets> target, float degreesValue, qv::Ref<Sy
     const int32_t n = target->Length();
     qv::Ref<OrbitTargets> kept = OrbitTargets::New(n);
     qv::Ref<qv::Array<Quaternion>> rotations = qv::Array<Quaternion>::New(n);
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Transform>>> keptTransforms =
+        qv::Array<qv::Ref<TarvoEngine::Transform>>::New(n);
     Vector3 chosen = AxisOf(axisText);
     if (degreesValue < 0.0f)
     {
@@ -152,10 +154,12 @@ void RotateNode::In(qv::Ref<OrbitTargets> target, float degreesValue, qv::Ref<Sy
         if (!go)
             qv::ThrowNullReference();
         kept->Data()[i] = go;
-        rotations->Data()[i] = go->get_transform()->get_rotation();
+        keptTransforms->Data()[i] = go->get_transform();
+        rotations->Data()[i] = keptTransforms->Data()[i]->get_rotation();
     }
     targets = kept;
     startRotations = rotations;
+    transforms = keptTransforms;
     axis = chosen;
     degrees = degreesValue;
     seconds = secondsValue;
@@ -186,7 +190,10 @@ void RotateNode::Update()
         qv::Ref<TarvoEngine::GameObject> go = targets->Data()[i];
         if (!go)
             qv::ThrowNullReference();
-        go->get_transform()->set_rotation(startRotations->Data()[i] * turn);
+        qv::Ref<TarvoEngine::Transform>& transform = transforms->Data()[i];
+        if (!transform)
+            transform = go->get_transform();
+        transform->set_rotation(startRotations->Data()[i] * turn);
     }
     elapsed += TarvoEngine::Time::get_deltaTime();
 }

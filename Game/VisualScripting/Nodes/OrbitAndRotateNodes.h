@@ -79,7 +79,7 @@ class OrbitAroundLocationNode final : public OrbitNode
 };
 #undef GAME_ORBIT_AROUND_LOCATION_FIELDS
 
-// "Rotate".
+// "Rotate". The targets' transforms are kept from In, so a frame asks the engine for none of them.
 #define GAME_ROTATE_FIELDS(F)                                                                                          \
     F(private, qv::Ref<OrbitTargets>, targets, )                                                                       \
     F(private, qv::Ref<qv::Array<TarvoEngine::Quaternion>>, startRotations, )                                          \
@@ -88,7 +88,8 @@ class OrbitAroundLocationNode final : public OrbitNode
     F(private, float, degrees, )                                                                                       \
     F(private, TarvoEngine::Vector3, axis, )                                                                           \
     F(private, bool, loop, )                                                                                           \
-    F(private, bool, done, )
+    F(private, bool, done, )                                                                                           \
+    F(private_nonserialized, qv::Ref<qv::Array<qv::Ref<TarvoEngine::Transform>>>, transforms, )
 class RotateNode final : public LogicNode
 {
     QV_CLASS(RotateNode, LogicNode)

@@ -235,8 +235,8 @@ void Raycast2DNode::In(qv::Ref<System::Object> start, Vector2 direction, float d
 }
 
 void RaycastFromCameraNode::In(qv::Ref<TarvoEngine::Camera> camera, int32_t xPixelOffset, int32_t yPixelOffset,
-                               float distance, TarvoEngine::LayerMask layerMask, bool includeMaskedLayers,
-                               bool showRay, qv::Ref<TarvoEngine::GameObject>& hitGameObject, float& hitDistance,
+                               float distance, TarvoEngine::LayerMask layerMask, bool includeMaskedLayers, bool showRay,
+                               qv::Ref<TarvoEngine::GameObject>& hitGameObject, float& hitDistance,
                                Vector3& hitLocation, Vector3& hitNormal)
 {
     // In 64 bits: an offset near the integer range must not wrap before the clamp.

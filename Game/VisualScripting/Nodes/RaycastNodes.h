@@ -42,8 +42,14 @@ bool ReportRaycastHit(bool found, const TarvoEngine::RaycastHit& hit, qv::Ref<Ta
 #define GAME_RAYCAST_LINKS_(F) F(private, bool, noHit, ) F(private, bool, hit, )
 #define GAME_RAYCAST_LINK_MEMBERS_                                                                                     \
   public:                                                                                                              \
-    bool get_Hit() const { return hit; }                                                                               \
-    bool get_NoHit() const { return noHit; }                                                                           \
+    bool get_Hit() const                                                                                               \
+    {                                                                                                                  \
+        return hit;                                                                                                    \
+    }                                                                                                                  \
+    bool get_NoHit() const                                                                                             \
+    {                                                                                                                  \
+        return noHit;                                                                                                  \
+    }                                                                                                                  \
                                                                                                                        \
   private:                                                                                                             \
     void SetLinks(bool found)                                                                                          \
@@ -92,7 +98,8 @@ class Raycast2DNode final : public LogicNode
 
 // The camera nodes: a ray through a screen point, with the distance and mask rules.
 #define GAME_RAYCAST_CAMERA_FIELDS(F) GAME_RAYCAST_LINKS_(F)
-#define GAME_RAYCAST_CAST_SOCKETS float distance, TarvoEngine::LayerMask layerMask, bool includeMaskedLayers, bool showRay
+#define GAME_RAYCAST_CAST_SOCKETS                                                                                      \
+    float distance, TarvoEngine::LayerMask layerMask, bool includeMaskedLayers, bool showRay
 class RaycastFromCameraNode final : public LogicNode
 {
     QV_CLASS(RaycastFromCameraNode, LogicNode)

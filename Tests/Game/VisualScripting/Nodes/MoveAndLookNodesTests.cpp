@@ -52,7 +52,10 @@ class MoveAndLookNodesTest : public GameFixture
         go->get_transform()->set_position(p);
         return go;
     }
-    static Vector3 PositionOf(const qv::Ref<TarvoEngine::GameObject>& go) { return go->get_transform()->get_position(); }
+    static Vector3 PositionOf(const qv::Ref<TarvoEngine::GameObject>& go)
+    {
+        return go->get_transform()->get_position();
+    }
     static Vector3 ForwardOf(const qv::Ref<TarvoEngine::GameObject>& go) { return go->get_transform()->get_forward(); }
     template <class Node> static void Listen(const qv::Ref<Node>& node, const qv::Ref<NodeEventProbe>& probe)
     {
@@ -259,13 +262,22 @@ TEST_F(MoveAndLookNodesTest, NonFiniteTimesSpeedsAndGoalsAreRefusedWithOneWarnin
         const char* text;
     } cases[] = {
         {"timed time", [&] { timed->In(Targets({a}), Vector3{}, false, kNaN); }, Game::kMoveToLocationNotFinite},
-        {"timed time 0 goal", [&] { timed->In(Targets({a}), Vector3{kNaN, 0, 0}, false, 0.0f); },
+        {"timed time 0 goal",
+         [&] {
+             timed->In(Targets({a}), Vector3{kNaN, 0, 0}, false, 0.0f);
+         },
          Game::kMoveToLocationNotFinite},
-        {"relative goal", [&] { relative->In(Targets({a}), Vector3{0, INFINITY, 0}, source, 1.0f); },
+        {"relative goal",
+         [&] {
+             relative->In(Targets({a}), Vector3{0, INFINITY, 0}, source, 1.0f);
+         },
          Game::kMoveToLocationRelativeNotFinite},
         {"fixed speed", [&] { fixed->In(Targets({a}), Vector3{}, false, kNaN); }, Game::kMoveToLocationFixedNotFinite},
         {"look seconds", [&] { look->In(Targets({a}), source, kNaN, 0); }, Game::kLookAtNotFinite},
-        {"look point", [&] { look->In(Targets({a}), qv::BoxOf(Vector3{kNaN, 0, 0}), 0.0f, 0); },
+        {"look point",
+         [&] {
+             look->In(Targets({a}), qv::BoxOf(Vector3{kNaN, 0, 0}), 0.0f, 0);
+         },
          Game::kLookAtNotFinite},
     };
     for (const auto& c : cases)

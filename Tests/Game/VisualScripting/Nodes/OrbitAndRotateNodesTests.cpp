@@ -42,7 +42,10 @@ class OrbitAndRotateNodesTest : public GameFixture
         go->get_transform()->set_position(p);
         return go;
     }
-    static Vector3 PositionOf(const qv::Ref<TarvoEngine::GameObject>& go) { return go->get_transform()->get_position(); }
+    static Vector3 PositionOf(const qv::Ref<TarvoEngine::GameObject>& go)
+    {
+        return go->get_transform()->get_position();
+    }
     static Quaternion RotationOf(const qv::Ref<TarvoEngine::GameObject>& go)
     {
         return go->get_transform()->get_rotation();
@@ -158,8 +161,9 @@ TEST_F(OrbitAndRotateNodesTest, RotateChoosesItsAxisByTextAndTurnsNegativeAngles
     {
         const char* text;
         Vector3 axis;
-    } cases[] = {{"X", Vector3{1, 0, 0}}, {"x", Vector3{1, 0, 0}}, {"Y", Vector3{0, 1, 0}}, {"y", Vector3{0, 1, 0}},
-                 {"Z", Vector3{0, 0, 1}}, {"", Vector3{0, 0, 1}},  {"xy", Vector3{0, 0, 1}}, {nullptr, Vector3{0, 0, 1}}};
+    } cases[] = {{"X", Vector3{1, 0, 0}},  {"x", Vector3{1, 0, 0}},    {"Y", Vector3{0, 1, 0}},
+                 {"y", Vector3{0, 1, 0}},  {"Z", Vector3{0, 0, 1}},    {"", Vector3{0, 0, 1}},
+                 {"xy", Vector3{0, 0, 1}}, {nullptr, Vector3{0, 0, 1}}};
     for (const auto& c : cases)
     {
         const Vector3 axis = Game::RotateNode::AxisOf(c.text ? Text(c.text) : nullptr);
@@ -214,7 +218,10 @@ TEST_F(OrbitAndRotateNodesTest, RotateFailsOnNullTargetsAndRefusesNonFiniteInput
     qv::Ref<TarvoEngine::GameObject> a = Make("a");
     qv::Ref<Game::RotateNode> node = qv::New<Game::RotateNode>();
     EXPECT_EQ(FailureOf([&] { node->In(nullptr, 90.0f, nullptr, 1.0f, false); }), "NullReferenceException");
-    EXPECT_EQ(FailureOf([&] { node->In(Targets({a, nullptr}), 90.0f, nullptr, 1.0f, false); }),
+    EXPECT_EQ(FailureOf(
+                  [&] {
+                      node->In(Targets({a, nullptr}), 90.0f, nullptr, 1.0f, false);
+                  }),
               "NullReferenceException");
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const auto& [degrees, seconds] : {std::pair{nan, 1.0f}, std::pair{90.0f, INFINITY}})

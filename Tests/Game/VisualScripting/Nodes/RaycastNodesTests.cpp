@@ -158,19 +158,31 @@ TEST_F(RaycastNodesTest, MaskAndDistanceRulesPickTheBoxTheTableNames)
         const char* name;
         std::function<Cast()> cast;
         const char* hitName; // null: a miss
-        float z;     // of the hit point
-        float start; // of the ray: camera rays start at the near plane, 0.3 in front
+        float z;             // of the hit point
+        float start;         // of the ray: camera rays start at the near plane, 0.3 in front
     } cases[] = {
         {"layer 8 masked out", [&] { return Between(origin, far, 1 << 8, false); }, "A", 9.5f, 0.0f},
         {"layer 8 included", [&] { return Between(origin, far, 1 << 8, true); }, "B", 4.5f, 0.0f},
         {"camera object, mask 0", [&] { return Between(cameraObject, far, 0, false); }, "B", 4.5f, 0.0f},
-        {"too short", [&] { return Between(origin, qv::BoxOf(Vector3{0, 0, 4}), 0, false); }, nullptr, 0.0f, 0.0f},
+        {"too short",
+         [&] {
+             return Between(origin, qv::BoxOf(Vector3{0, 0, 4}), 0, false);
+         },
+         nullptr, 0.0f, 0.0f},
         {"from camera, distance 0", [&] { return FromCamera(0, 0, 0.0f, 0, false); }, "B", 4.5f, 0.3f},
         {"from camera, distance 3", [&] { return FromCamera(0, 0, 3.0f, 0, false); }, nullptr, 0.0f, 0.3f},
         {"from camera, B masked", [&] { return FromCamera(0, 0, -1.0f, 1 << 8, false); }, "A", 9.5f, 0.3f},
         {"from camera, only A's layer", [&] { return FromCamera(0, 0, -1.0f, 1, true); }, "A", 9.5f, 0.3f},
-        {"pointer at the centre", [&] { return FromPointer(Vector2{160, 120}, 0.0f, 0, false); }, "B", 4.5f, 0.3f},
-        {"pointer at the corner", [&] { return FromPointer(Vector2{0, 0}, 0.0f, 0, false); }, nullptr, 0.0f, 0.3f},
+        {"pointer at the centre",
+         [&] {
+             return FromPointer(Vector2{160, 120}, 0.0f, 0, false);
+         },
+         "B", 4.5f, 0.3f},
+        {"pointer at the corner",
+         [&] {
+             return FromPointer(Vector2{0, 0}, 0.0f, 0, false);
+         },
+         nullptr, 0.0f, 0.3f},
     };
     for (const auto& c : cases)
     {
@@ -242,12 +254,12 @@ TEST_F(RaycastNodesTest, ANullCameraFailsAndTheTwoDimensionalCastsMissAnEmptyPla
     qv::Ref<TarvoEngine::GameObject> hit = cameraObject;
     Vector2 location{5, 5};
     qv::Ref<Game::RaycastFromScreenPoint2DNode> screen2D = qv::New<Game::RaycastFromScreenPoint2DNode>();
-    EXPECT_EQ(FailureOf(
-                  [&] {
-                      screen2D->In(nullptr, Vector2{160, 120}, 0.0f, LayerMask::FromInt(0), false, false, hit,
-                                   location);
-                  }),
-              "NullReferenceException");
+    EXPECT_EQ(
+        FailureOf(
+            [&] {
+                screen2D->In(nullptr, Vector2{160, 120}, 0.0f, LayerMask::FromInt(0), false, false, hit, location);
+            }),
+        "NullReferenceException");
     screen2D->In(camera, Vector2{160, 120}, 0.0f, LayerMask::FromInt(0), false, true, hit, location);
     EXPECT_TRUE(screen2D->get_NoHit());
     EXPECT_TRUE(hit.IsNull());
