@@ -12,11 +12,16 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Tests/Game/GameTestWorld.h"
+#include "Tests/Game/VisualScripting/FrameClock.h"
+#include "Tests/Game/VisualScripting/Graphs/MoveRayGraph.graph.h"
 #include "Tests/Game/VisualScripting/Nodes/NodePhysicsScope.h"
+#include "Tests/Game/VisualScripting/TestNodes.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace GameTest
 {
@@ -310,6 +315,43 @@ TEST_F(RaycastNodesTest, ThePointSocketTakesExactTypesOnly)
     Game::PointOfSocket(qv::BoxOf(Vector2{4, 5}), Game::PointSocket::Plane, p);
     EXPECT_EQ(Vector3::Distance(p, Vector3{4, 5, 0}), 0.0f);
     EXPECT_EQ(FailureOf([&] { Game::PointOfSocket(nullptr, Game::PointSocket::Plane, p); }), "NullReferenceException");
+}
+// The nodes in a generated graph: the driven move and turn end together after 1 s of frames with one
+// Finished, and the cast through the screen centre hands its outputs to the graph's variables.
+TEST_F(RaycastNodesTest, AGeneratedGraphMovesTurnsAndCastsThroughItsNodes)
+{
+    FrameClock clock;
+    qv::Ref<TarvoEngine::GameObject> cube = Make("Cube");
+    cube->get_transform()->set_position(Vector3{3, 0, 0});
+    qv::Ref<Game::MoveRayGraphComponent> graph = Add<Game::MoveRayGraphComponent>(Make("Room"));
+    qv::Ref<Game::GameObjectArray> targets = Game::GameObjectArray::New(1);
+    targets->Data()[0] = cube;
+    graph->set_targets(targets);
+    graph->set_camera(camera);
+    graph->set_screenPoint(Vector2{160, 120});
+    graph->Start();
+    Calls().clear();
+    graph->logic->Begin();
+    const float heights[] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.0f};
+    for (size_t frame = 0; frame < std::size(heights); ++frame)
+    {
+        EXPECT_NEAR(cube->get_transform()->get_position().y, heights[frame], 1e-5f) << "frame " << frame;
+        clock.Step(0.25);
+        graph->Update();
+    }
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "moved"), 1);
+    EXPECT_NEAR(cube->get_transform()->get_eulerAngles().y, 90.0f, 1e-2f);
+    EXPECT_NEAR(cube->get_transform()->get_position().x, 3.0f, 1e-6f);
+
+    graph->logic->Cast();
+    EXPECT_TRUE(graph->get_hitObject() == boxB);
+    EXPECT_NEAR(graph->get_hitDistance(), 4.2f, 1e-4f);
+    EXPECT_NEAR(graph->get_hitLocation().z, 4.5f, 1e-4f);
+    graph->set_screenPoint(Vector2{0, 0});
+    graph->logic->Cast();
+    EXPECT_TRUE(graph->get_hitObject().IsNull());
+    EXPECT_EQ(graph->get_hitNormal().y, 1.0f);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"moved", "hit", "missed"}));
 }
 } // namespace
 } // namespace GameTest
