@@ -11,14 +11,24 @@
 #include "Platform/Qorvex/Exception.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/VisualScripting/FrameClock.h"
 #include "Tests/Game/VisualScripting/Graphs/MoveRayGraph.graph.h"
 #include "Tests/Game/VisualScripting/Nodes/NodePhysicsScope.h"
 #include "Tests/Game/VisualScripting/TestNodes.h"
+#include "Tests/Runtime/Physics2D/TestCollider2D.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +42,8 @@ using TarvoEngine::Vector2;
 using TarvoEngine::Vector3;
 
 const bool s_InputManagerClass = AddSuiteClassList(&RegisterClass_InputManager);
+// The 2D module's classes: the settings' class start-up makes the 2D world once for the run.
+const bool s_Physics2DClasses = AddSuiteClassList(&RegisterPhysics2DClasses);
 
 class RaycastScreen final : public ScreenManager
 {
@@ -118,9 +130,10 @@ class RaycastNodesTest : public GameFixture
         Links(node, c);
         return c;
     }
+    void SetPointer(Vector2 pointer) { m_Input->SetMousePosition(pointer.x, pointer.y); }
     Cast FromPointer(Vector2 pointer, float distance, int32_t mask, bool include)
     {
-        m_Input->SetMousePosition(pointer.x, pointer.y);
+        SetPointer(pointer);
         Cast c;
         qv::Ref<Game::RaycastFromMouseCursorNode> node = qv::New<Game::RaycastFromMouseCursorNode>();
         node->In(camera, distance, LayerMask::FromInt(mask), include, false, c.object, c.distance, c.location,
@@ -352,6 +365,134 @@ TEST_F(RaycastNodesTest, AGeneratedGraphMovesTurnsAndCastsThroughItsNodes)
     EXPECT_TRUE(graph->get_hitObject().IsNull());
     EXPECT_EQ(graph->get_hitNormal().y, 1.0f);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"moved", "hit", "missed"}));
+}
+// The scene above with a 2D manager and one 2D unit box at (0, 0) in the plane z 8 on layer 0.
+class Raycast2DNodesTest : public RaycastNodesTest
+{
+  protected:
+    void SetUp() override
+    {
+        RaycastNodesTest::SetUp();
+        m_Manager = std::make_unique<Physics2DManager>();
+        m_Module.emplace(&SetPhysics2DModule, m_Manager.get(), GetPhysics2DModule());
+        m_Settings = static_cast<Physics2DSettings*>(
+            Object::Produce(::TypeOf<Physics2DSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Settings->ResetDefaults();
+        m_SettingsSlot.emplace(kPhysics2DSettings, m_Settings);
+        box2D = Make("Box 2D");
+        box2D->get_transform()->set_position(Vector3{0, 0, 8});
+        auto* native = static_cast<GameObject*>(GetCachedNativePointer(box2D.get()));
+        auto* collider = static_cast<TestCollider2D*>(AddComponent(*native, ::TypeOf<TestCollider2D>()));
+        collider->kind = TestCollider2D::kBox;
+        collider->size = 0.5f;
+        collider->Recreate(nullptr);
+    }
+    void TearDown() override
+    {
+        TarvoEngine::Object::DestroyImmediate(box2D);
+        m_SettingsSlot.reset();
+        DestroySingleObject(m_Settings);
+        m_Module.reset();
+        m_Manager.reset();
+        RaycastNodesTest::TearDown();
+    }
+    qv::Ref<TarvoEngine::GameObject> box2D;
+
+  private:
+    std::unique_ptr<Physics2DManager> m_Manager;
+    std::optional<ScopedGlobal<IPhysics2D*>> m_Module;
+    Physics2DSettings* m_Settings = nullptr;
+    std::optional<ScopedManager> m_SettingsSlot;
+};
+
+TEST_F(Raycast2DNodesTest, TheTwoDimensionalCastKeepsItsOwnMaskRuleAndLiftsItsResults)
+{
+    qv::Ref<Game::Raycast2DNode> node = qv::New<Game::Raycast2DNode>();
+    const struct
+    {
+        const char* name;
+        qv::Ref<System::Object> start;
+        float distance;
+        int32_t mask;
+        bool include;
+        bool hit;
+    } cases[] = {
+        {"mask ignored, unlimited", qv::BoxOf(Vector2{-5, 0}), 0.0f, 1 << 8, false, true},
+        {"mask ignored, long enough", qv::BoxOf(Vector2{-5, 0}), 5.0f, 1 << 8, false, true},
+        {"mask ignored, too short", qv::BoxOf(Vector2{-5, 0}), 4.0f, 1 << 8, false, false},
+        {"mask used, not inverted", qv::BoxOf(Vector2{-5, 0}), 0.0f, 1, true, true},
+        {"mask used, other layer", qv::BoxOf(Vector2{-5, 0}), 0.0f, 1 << 8, true, false},
+        {"a Vector3 start", qv::BoxOf(Vector3{-5, 0, 3}), 0.0f, 0, false, true},
+        {"a game object's position, z dropped", cameraObject, 0.0f, 0, false, true},
+        {"a Transform's position", cameraObject->get_transform(), 0.0f, 0, false, true},
+    };
+    cameraObject->get_transform()->set_position(Vector3{-5, 0, 0});
+    for (const auto& c : cases)
+    {
+        qv::Ref<TarvoEngine::GameObject> hit = cameraObject;
+        Vector3 location{9, 9, 9}, normal{9, 9, 9};
+        node->In(c.start, Vector2{1, 0}, c.distance, LayerMask::FromInt(c.mask), c.include, true, hit, location,
+                 normal);
+        EXPECT_EQ(node->get_Hit(), c.hit) << c.name;
+        EXPECT_EQ(node->get_NoHit(), !c.hit) << c.name;
+        if (!c.hit)
+        {
+            EXPECT_TRUE(hit.IsNull()) << c.name;
+            EXPECT_EQ(Vector3::Distance(location, Vector3{}) + Vector3::Distance(normal, Vector3{}), 0.0f) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(hit == box2D) << c.name;
+        EXPECT_NEAR(location.x, -0.5f, 1e-4f) << c.name;
+        EXPECT_EQ(location.z, 0.0f) << c.name;
+        EXPECT_NEAR(normal.x, -1.0f, 1e-4f) << c.name;
+        EXPECT_EQ(normal.z, 0.0f) << c.name;
+    }
+}
+
+TEST_F(Raycast2DNodesTest, TheCameraCastsMeetTheTwoDimensionalBoxThroughItsPlane)
+{
+    const struct
+    {
+        const char* name;
+        bool pointer;
+        Vector2 point;
+        int32_t mask;
+        bool include;
+        float distance;
+        bool hit;
+    } cases[] = {
+        {"screen centre", false, Vector2{160, 120}, 0, false, 0.0f, true},
+        {"pointer at the centre", true, Vector2{160, 120}, 0, false, -1.0f, true},
+        {"box layer masked out", false, Vector2{160, 120}, 1, false, 0.0f, false},
+        {"box layer included", true, Vector2{160, 120}, 1, true, 0.0f, true},
+        {"short of the plane", false, Vector2{160, 120}, 0, false, 5.0f, false},
+        {"screen corner", false, Vector2{0, 0}, 0, false, 0.0f, false},
+    };
+    for (const auto& c : cases)
+    {
+        qv::Ref<TarvoEngine::GameObject> hit = cameraObject;
+        Vector2 location{9, 9};
+        bool found = false;
+        if (c.pointer)
+        {
+            SetPointer(c.point);
+            qv::Ref<Game::RaycastFromMouseCursor2DNode> node = qv::New<Game::RaycastFromMouseCursor2DNode>();
+            node->In(camera, c.distance, LayerMask::FromInt(c.mask), c.include, false, hit, location);
+            found = node->get_Hit();
+            EXPECT_EQ(node->get_NoHit(), !found) << c.name;
+        }
+        else
+        {
+            qv::Ref<Game::RaycastFromScreenPoint2DNode> node = qv::New<Game::RaycastFromScreenPoint2DNode>();
+            node->In(camera, c.point, c.distance, LayerMask::FromInt(c.mask), c.include, false, hit, location);
+            found = node->get_Hit();
+            EXPECT_EQ(node->get_NoHit(), !found) << c.name;
+        }
+        EXPECT_EQ(found, c.hit) << c.name;
+        EXPECT_TRUE(hit == (c.hit ? box2D : nullptr)) << c.name;
+        EXPECT_NEAR(location.x, 0.0f, 1e-4f) << c.name;
+        EXPECT_NEAR(location.y, 0.0f, 1e-4f) << c.name;
+    }
 }
 } // namespace
 } // namespace GameTest
