@@ -76,6 +76,13 @@ qv::Ref<Vector3Array> StartPositionsOf(const qv::Ref<MoveTargets>& targets, qv::
     return positions;
 }
 
+// The kept transforms of a move whose fields were restored without them: found again, one by one.
+void EnsureKeptTransforms(qv::Ref<MoveTransforms>& transforms, int32_t n)
+{
+    if (transforms.IsNull() || transforms->Length() != n)
+        transforms = MoveTransforms::New(n);
+}
+
 // The kept transform of live target i.
 TarvoEngine::Transform& KeptTransform(const qv::Ref<TarvoEngine::GameObject>& go, MoveTransforms& transforms, int32_t i)
 {
@@ -89,7 +96,7 @@ TarvoEngine::Transform& KeptTransform(const qv::Ref<TarvoEngine::GameObject>& go
 // between its start and its goal. Whether the move ended in this frame.
 template <class Goal>
 bool StepTimedMove(const qv::Ref<MoveTargets>& targets, const qv::Ref<Vector3Array>& startPositions,
-                   const qv::Ref<MoveTransforms>& transforms, float& elapsed, float transitionTime, Goal goalOf)
+                   qv::Ref<MoveTransforms>& transforms, float& elapsed, float transitionTime, Goal goalOf)
 {
     // Capped at the time: a negative time completes in the first frame.
     elapsed = std::min(elapsed + TarvoEngine::Time::get_deltaTime(), transitionTime);
@@ -97,6 +104,7 @@ bool StepTimedMove(const qv::Ref<MoveTargets>& targets, const qv::Ref<Vector3Arr
     if (targets.IsNull())
         qv::ThrowNullReference();
     const int32_t n = targets->Length();
+    EnsureKeptTransforms(transforms, n);
     for (int32_t i = 0; i < n; ++i)
         if (qv::Ref<TarvoEngine::GameObject> go = targets->Data()[i])
         {
@@ -268,6 +276,7 @@ void MoveToLocationFixedNode::Update()
     const float step = speed * TarvoEngine::Time::get_deltaTime();
     bool allArrived = true;
     const int32_t n = targets->Length();
+    EnsureKeptTransforms(transforms, n);
     for (int32_t i = 0; i < n; ++i)
     {
         qv::Ref<TarvoEngine::GameObject> go = targets->Data()[i];

@@ -185,6 +185,9 @@ void RotateNode::Update()
     const float fraction = seconds == 0.0f ? 1.0f : elapsed / seconds;
     const Quaternion turn = Quaternion::AngleAxis(fraction * degrees, axis);
     const int32_t n = targets->Length();
+    // Restored fields come without the kept transforms: found again, one by one.
+    if (transforms.IsNull() || transforms->Length() != n)
+        transforms = qv::Array<qv::Ref<TarvoEngine::Transform>>::New(n);
     for (int32_t i = 0; i < n; ++i)
     {
         qv::Ref<TarvoEngine::GameObject> go = targets->Data()[i];

@@ -20,7 +20,7 @@ inline constexpr const char16_t kRotateAxisXLower[] = u"x";
 inline constexpr const char16_t kRotateAxisY[] = u"Y";
 inline constexpr const char16_t kRotateAxisYLower[] = u"y";
 
-// What both orbits share: the state, the links and the three inputs' rules over the centre C.
+// What both orbits share: the state and the links Orbitting and NotOrbitting.
 #define GAME_ORBIT_NODE_FIELDS(F)                                                                                      \
     F(protected, bool, orbiting, )                                                                                     \
     F(protected, float, orbitSpeed, )                                                                                  \

@@ -342,6 +342,13 @@ TEST_F(MoveAndLookNodesTest, LookAtTurnsAtOnceOrOverItsTimeAndFollowsAMovingFocu
     // Lock Axis 0 turns it up towards the same focus.
     node->In(Targets({a}), focus, 0.0f, 0);
     EXPECT_GT(ForwardOf(a).y, 0.9f);
+    // A focus on the target itself: the look rotation of the zero direction decides, and stays a rotation.
+    for (int32_t axis : {0, 2})
+    {
+        node->In(Targets({a}), qv::BoxOf(PositionOf(a)), 0.0f, axis);
+        const Quaternion q = a->get_transform()->get_rotation();
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-4f) << "lock axis " << axis;
+    }
     EXPECT_EQ(FailureOf([&] { node->In(nullptr, focus, 1.0f, 0); }), "NullReferenceException");
 }
 
