@@ -337,7 +337,7 @@ TEST_F(RaycastNodesTest, AGeneratedGraphMovesTurnsAndCastsThroughItsNodes)
     qv::Ref<TarvoEngine::GameObject> cube = Make("Cube");
     cube->get_transform()->set_position(Vector3{3, 0, 0});
     qv::Ref<Game::MoveRayGraphComponent> graph = Add<Game::MoveRayGraphComponent>(Make("Room"));
-    qv::Ref<Game::GameObjectArray> targets = Game::GameObjectArray::New(1);
+    qv::Ref<Game::MoveTargets> targets = Game::MoveTargets::New(1);
     targets->Data()[0] = cube;
     graph->set_targets(targets);
     graph->set_camera(camera);
