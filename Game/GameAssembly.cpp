@@ -156,9 +156,12 @@
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
 #include "Game/VisualScripting/Nodes/InterpolationNodes.h"
 #include "Game/VisualScripting/Nodes/ListAccessNodes.h"
+#include "Game/VisualScripting/Nodes/MoveAndLookNodes.h"
+#include "Game/VisualScripting/Nodes/OrbitAndRotateNodes.h"
 #include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
 #include "Game/VisualScripting/Nodes/PreferenceNodes.h"
 #include "Game/VisualScripting/Nodes/RandomValueNodes.h"
+#include "Game/VisualScripting/Nodes/RaycastNodes.h"
 #include "Game/VisualScripting/Nodes/RelativeRectNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Runtime/AnimatorStateRelay.h"
@@ -549,6 +552,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_VISIBILITY_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_FACE_CUTSCENE_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_COMPARE_INVENTORY_ITEM_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_MOVE_AND_LOOK_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
 #undef GAME_REGISTER_NODE_WITH_HANDLER_
     GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FLOW_NODE_CLASSES(GAME_REGISTER_CLASS_)
@@ -559,6 +563,9 @@ qv::Assembly* RegisterGameAssembly()
     GAME_PARTICLE_EMITTER_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_PREFERENCE_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_RANDOM_VALUE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_MOVE_AND_LOOK_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_ORBIT_AND_ROTATE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_RAYCAST_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_REGISTER_CLASS_(Interpolator)
     GAME_REGISTER_CLASS_(InterpolationNode)
 #define GAME_REGISTER_INTERPOLATION_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)

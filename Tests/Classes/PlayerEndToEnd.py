@@ -9760,6 +9760,105 @@ def case_ship_chest_darien_broken(args):
           output)
 
 
+def red_bounds(path):
+    # The red pixels' bounds in a frame (x right, y up from the bottom row; the last column and row
+    # past them), None without any.
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    found = [(x, y) for y in range(height) for x in range(width)
+             if rows[height - 1 - y][4 * x] > 200 and rows[height - 1 - y][4 * x + 1] < 60 and
+             rows[height - 1 - y][4 * x + 2] < 60]
+    if not found:
+        return None
+    return (min(x for x, _ in found), min(y for _, y in found), max(x for x, _ in found) + 1,
+            max(y for _, y in found) + 1)
+
+
+def case_node_move_ray(args):
+    # The move and ray check on a 320 x 240 screen (60 degrees high), the camera at the room's
+    # origin (x 40) facing +z, box A at z 10 behind box B (layer 8) at z 5, the red unit cube at
+    # (-1, 2, 8) from the camera. The player's clock gives 0.02 s in frames 1 and 2, then 1/60: the
+    # 2-unit move reaches its end in frame 60 and raises Finished there; the turn to 90 degrees
+    # uses the time before each frame's step, so it lags one frame. Frames 30 and 60 log the cube
+    # where those times and the projection put it; frame 60 shows its silhouette there. A touch at
+    # frame 70 on box A's screen point casts from the pointer with layer 8 masked out: past B to A
+    # at 9.5 less the near plane (0.3). At the start three refused inputs: a fixed move at a NaN
+    # speed warns once and moves nothing, a timed move without a target and a pointer cast
+    # without a camera each fail once with the null-reference failure. Two runs give the same log
+    # and frames.
+    focal = 120 / math.tan(math.radians(30))
+    start = (-1.0, 2.0, 8.0)
+
+    def elapsed(frame):
+        return 0.02 * min(frame, 2) + max(frame - 2, 0) / 60
+
+    def project(p):
+        return (160 + focal * p[0] / p[2], 120 + focal * p[1] / p[2])
+
+    replay = write_replay(args, "move-ray.txt", "70 touch 1 began 160 120\n72 touch 1 ended 160 120\n")
+    folder = generate(args, "node-move-ray")
+    runs = []
+    for run in (1, 2):
+        frames = os.path.join(args.work, "frames-%d" % run)
+        digests = os.path.join(args.work, "digests-%d.txt" % run)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "90", "--screen-size",
+                                  "320x240", "--touches", replay, "--frames-out", frames, "--frames-at", "60",
+                                  "--frame-digests", digests)
+        check(code == 0, "run %d: exit status %d" % (run, code), output)
+        expect_good_run(output, 90)
+        graph = re.findall(r"\[Graphs\] (.*)\n", output)
+        places = {}
+        for line in graph:
+            m = re.fullmatch(r"move ray check: (cube|Finished, cube) at frame (\d+): (\S+), (\S+), (\S+) turned (\S+); "
+                             r"(\S+) (\S+) px", line)
+            if m is not None:
+                values = [float(v) for v in m.groups()[2:]]
+                check(all(math.isfinite(v) for v in values), "run %d: %s" % (run, line), output)
+                places[(m.group(1), int(m.group(2)))] = values
+        check(sorted(places) == [("Finished, cube", 60), ("cube", 30), ("cube", 60)],
+              "run %d: the cube was logged at %s" % (run, sorted(places)), output)
+        for (what, frame), (x, y, z, turned, sx, sy) in places.items():
+            moved = 2 * min(1.0, elapsed(frame))
+            # Finished comes from the move's step, before the turn's step of that frame.
+            turn_time = elapsed(frame - 1) - (1 / 60 if what.startswith("Finished") else 0)
+            want = (40 + start[0] + moved, start[1], start[2])
+            check(max(abs(got - w) for got, w in zip((x, y, z), want)) < 1e-3,
+                  "run %d: %s at frame %d is at %s, not %s" % (run, what, frame, (x, y, z), want), output)
+            check(abs(turned - 90 * min(1.0, turn_time)) < 0.05,
+                  "run %d: %s at frame %d turned %s, not %s" % (run, what, frame, turned, 90 * turn_time), output)
+            px = project((start[0] + moved, start[1], start[2]))
+            check(abs(sx - px[0]) <= 1 and abs(sy - px[1]) <= 1,
+                  "run %d: %s at frame %d on the screen at %s, the projection gives %s" % (run, what, frame,
+                                                                                         (sx, sy), px), output)
+        # Frame 60: the silhouette's bounds are those of the cube's eight corners projected.
+        x, y, z, turned = places[("cube", 60)][:4]
+        c, s = math.cos(math.radians(turned)), math.sin(math.radians(turned))
+        corners = [project((x - 40 + c * dx + s * dz, y + dy, z - s * dx + c * dz))
+                   for dx in (-0.5, 0.5) for dy in (-0.5, 0.5) for dz in (-0.5, 0.5)]
+        want = (min(p[0] for p in corners), min(p[1] for p in corners), max(p[0] for p in corners),
+                max(p[1] for p in corners))
+        bounds = red_bounds(os.path.join(frames, "frame-%06d.png" % 60))
+        check(bounds is not None, "run %d: frame 60 shows no cube" % run, output)
+        check(max(abs(b - w) for b, w in zip(bounds, want)) <= 1,
+              "run %d: frame 60 shows the cube over %s, the projection gives %s" % (run, bounds, want), output)
+        casts = [line for line in graph if line.startswith("move ray check: Raycast From Mouse Cursor")]
+        check(casts == ["move ray check: Raycast From Mouse Cursor MoveRay.BoxA at 9.2"],
+              "run %d: the pointer's casts %s" % (run, casts), output)
+        check(graph.count("Move To Location Fixed: the speed or End Location is not a number") == 1,
+              "run %d: the NaN speed was not refused once" % run, output)
+        check(output.count("System.NullReferenceException: ") == 2, "run %d: not two null failures" % run, output)
+        for relay in ("Relay_badTarget_In", "Relay_badCamera_In"):
+            check(output.count("MoveRayCheck:%s()" % relay) == 1, "run %d: %s did not fail once" % (run, relay),
+                  output)
+        check("cast without a camera" not in output, "run %d: the cast without a camera went on" % run, output)
+        with open(digests) as f:
+            runs.append((graph, f.read()))
+        shutil.rmtree(frames, ignore_errors=True)
+    check(runs[0][0] == runs[1][0], "the two runs logged %s and %s" % (runs[0][0], runs[1][0]))
+    check(runs[0][1] == runs[1][1], "the two runs drew different frames")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
