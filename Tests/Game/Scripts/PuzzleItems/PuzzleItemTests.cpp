@@ -356,7 +356,8 @@ TEST_F(PuzzleItemTest, TheAuthoredHintSetsAndTheirHintsAreReadWithTheScene)
 {
     ManagedCommandList list;
     BuildManagedCommandList(&PuzzleItem::s_Type, {kManagedSlotStreamReader, 0}, list);
-    const auto set = std::find_if(list.commands.begin(), list.commands.end(), [](const ManagedTransferCommand& c)
+    const auto set = std::find_if(list.commands.begin(), list.commands.end(),
+                                  [](const ManagedTransferCommand& c)
                                   { return c.info.name != nullptr && std::string(c.info.name) == "hintSets"; });
     ASSERT_NE(set, list.commands.end());
     ASSERT_GE(set->subCommandCount, 1u);
