@@ -2,22 +2,20 @@
 // every name the Seance_Desk graph looks up (Game/Graphs/Seance/SeanceData.def) on exactly one object
 // with its role's components, in rows before the main camera: the five receivers (the first, third and
 // fifth wait for "Begin", the second hidden until the graph shows it, the fourth active), the eight
-// switches (inactive until the switches' animation), the pickup and the three held items (the solved
-// item 14 in the inventory, the solved items 8 and 4 to take: the 4th locked until the second
-// receiver's mechanism), the solved, hint and state items, the three locked pieces with their
-// colliders, the clips on their targets, the sound sources, the five cutscenes with the controller's
-// object and one camera, and the graph's 19 faces (nine locked until "Begin"), which all look from the
-// main camera's place and own every object. The riddle board is a typewriter (the mechanisms-c room's,
-// MechanismsCTypewriterPart.h) at the right, its wheel on 'H', its words "AB" and "HH". The host
-// carries the graph with its saver and the replay's input driver. The broken variant renames switch 6
-// and makes the board a plain item, its typewriter on an object of its own the graph does not name.
-// The replay (seance-desk.touches, .moments, and the -continue run from after the combination) calls
-// "Begin", drops the solved item 14 ("Inked") on the fifth receiver in the wrong state (it stays) and
-// then on the third (taken), types "HH" first (out of order), hides the gate's three pieces (its three
-// cutscenes), touches a locked piece (its text) and solves the solved item 16 (the fourth cutscene),
-// activates the switches and turns them one by one (each turn but the last a wrong combination), takes
-// the solved item 8 to the second receiver (its mechanism) and the solved item 4 to the fourth (its
-// chain to "End").
+// switches (inactive until the switches' animation), the four held items, each a pickup on the desk
+// (the solved item 14 and 8 to take, the 4th locked until the second receiver's mechanism, the pickup
+// until the fourth cutscene), the solved, hint and state items (those no chain activates active), the
+// three locked pieces with their colliders, the clips on their targets, the sound sources, the five
+// cutscenes with the controller's object and one camera, the HUD's message box, and the graph's 19
+// faces (nine locked until "Begin"), which all look from the main camera's place and own every object:
+// the two watched faces in the last row, reached by a spread, the others out of sight. The riddle board
+// is a typewriter (the mechanisms-c room's, MechanismsCTypewriterPart.h) at the right, its wheel on
+// 'H', its words "H" to "HHHH". The host carries the graph with its saver and the replay's input
+// driver; an object of its own the stand-in for the Seance graphs that set the carried item's state
+// (Game/Graphs/Check/SeanceDeskItemStates.graph). The broken variant renames switch 6 and makes the
+// board a plain item, its typewriter on an object of its own the graph does not name.
+// The replay (seance-desk.touches, .moments, and the -continue run from after the combination, which
+// types the board's words from the first again) plays every entry group to "End" (DeskTable).
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
