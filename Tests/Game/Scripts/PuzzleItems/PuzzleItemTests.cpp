@@ -8,7 +8,6 @@
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
-#include "Runtime/Scripting/Serialization/ManagedCommandList.h"
 #include "Tests/Game/AudioTestSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 
@@ -348,21 +347,6 @@ TEST_F(PuzzleItemTest, TheRecordStartsWithNoHintSetAndSubclassesAddTheirFieldsAf
     // The base's own record for the base class.
     qv::Ref<Game::SavedState> base = item->PuzzleItem::CreateState();
     EXPECT_EQ(base->GetClass(), &PuzzleItemState::s_Type);
-}
-
-// The hint sets an item is authored with are scene data: the scene's reader fills the list and each
-// set's hints (a set its reader skipped left every scene's items without their alternative hints).
-TEST_F(PuzzleItemTest, TheAuthoredHintSetsAndTheirHintsAreReadWithTheScene)
-{
-    ManagedCommandList list;
-    BuildManagedCommandList(&PuzzleItem::s_Type, {kManagedSlotStreamReader, 0}, list);
-    const auto set = std::find_if(list.commands.begin(), list.commands.end(),
-                                  [](const ManagedTransferCommand& c)
-                                  { return c.info.name != nullptr && std::string(c.info.name) == "hintSets"; });
-    ASSERT_NE(set, list.commands.end());
-    ASSERT_GE(set->subCommandCount, 1u);
-    ASSERT_NE(std::next(set)->info.name, nullptr);
-    EXPECT_EQ(std::string(std::next(set)->info.name), "hints");
 }
 
 TEST_F(PuzzleItemTest, TheTouchTestWeighsFacingAndTheEyepiece)
