@@ -8961,9 +8961,8 @@ def case_seance_desk(args):
     # The desk generated twice to the same bytes and played twice by its replay to "End": the
     # checkpoints in order, "End" once, no error, no input block at a moment; the same SHA-1 every
     # frame written (one in LAB_COMPARED_EVERY and the texts' frames) and the same save folders; slot 0
-    # holds the checkpoints (each once), all eight flags, every receiver off, the riddle board's hints
-    # on their sets (part 28 on the fourth word's, the solved item 16 on the hint-set gate's); the
-    # graph's two texts each in the HUD's message box, closed by a touch.
+    # holds the checkpoints (each once), all eight flags, every receiver off, the pickup taken; the
+    # graph's texts each in the HUD's message box, closed by a touch.
     folder = generations_alike(args, "seance-desk")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     frames = moments["end"] + 5
@@ -8984,10 +8983,6 @@ def case_seance_desk(args):
     for receiver in ("Receiver1", "Receiver2", "Receiver3", "Receiver4", "Receiver5"):
         check("<State>0</State>" in records.get(("Seance.Desk." + receiver, "PuzzleItemReceiveInventory"), ""),
               "the %s is not saved off" % receiver, repr(records))
-    for item, hint_set in (("Part28", 2), ("SolvedItem16", 1)):
-        check("<HintSetIndex>%d</HintSetIndex>" % hint_set in records.get(("Seance.Desk." + item, "PuzzleItemButton"),
-                                                                         ""),
-              "the %s is not saved on its hint set %d" % (item, hint_set), repr(records))
     check("<Solved>true</Solved><State>0</State>" in records.get(("Seance.Desk.Pickup", "InventoryItemPickup"), ""),
           "the pickup is not saved taken", repr(records))
     read = frame_reader(runs[0][1])

@@ -255,13 +255,8 @@ Game::PuzzleItem* Hinted(Game::PuzzleItem* item, const char* name, int sets = 0)
     if (item == nullptr)
         return nullptr;
     item->hints->Add(System::String::FromUtf8((std::string("HINT_") + name).c_str()));
-    // Each hint set holds a hint of its own: an empty one is no set the item keeps.
     for (int i = 0; i < sets; ++i)
-    {
-        qv::Ref<Game::PuzzleItemHintSet> set = qv::New<Game::PuzzleItemHintSet>();
-        set->hints->Add(System::String::FromUtf8(("HINT_" + std::string(name) + "_SET" + std::to_string(i)).c_str()));
-        item->hintSets->Add(set);
-    }
+        item->hintSets->Add(qv::New<Game::PuzzleItemHintSet>());
     item->hintAvailable = false;
     return item;
 }
