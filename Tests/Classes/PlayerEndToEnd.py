@@ -8893,29 +8893,47 @@ def case_game(args):
 
 
 # The Seance desk (variant seance-desk, objects named from Game/Graphs/Seance/SeanceData.def) at 1/60 s
-# a frame: "Begin" by the graph-input driver's message line (checkpoint 1), the solved item 14 ("Inked")
-# dropped on the fifth receiver in the wrong state (it stays), then taken by the third (its sound, the
-# receiver off), the board's second word typed first (out of order:
-# the camera to the board, its lettering step, 17), the gate's three pieces hidden in the order of its
-# flags 2, 10, 17 (the three cutscenes: 3, 6 and 9), a locked piece touched (the not-yet text), the
-# solved item 16 (the locked pieces off, the fourth cutscene half a second later: 4), the switches brought into play (14) and thrown one
-# by one to the right combination (15), the solved item 8 taken (11) and on the second receiver (its
-# mechanism), the solved item 4 taken (12) and on the fourth receiver (13 and "End").
-SEANCE_DESK_CHECKPOINTS = ["SeanceDesk.Step01", "SeanceDesk.Step17", "SeanceDesk.Step03", "SeanceDesk.Step06",
-                           "SeanceDesk.Step09", "SeanceDesk.Step04", "SeanceDesk.Step14", "SeanceDesk.Step15",
-                           "SeanceDesk.Step11", "SeanceDesk.Step12", "SeanceDesk.Step13"]
-# The checkpoints before the continued run's point (just after the combination).
-SEANCE_DESK_BEFORE_CONTINUE = 8
+# a frame, every entry group played: "Begin" by the graph-input driver's message line (checkpoint 1),
+# the solved item 14 ("Inked") taken, dropped on the fifth receiver in the wrong state (its text; it
+# stays) and taken by the third; the gate's pieces hidden in the order 17, 10, 2, the item given back
+# between them and, given the states the fifth and first receivers ask for by the stand-in for the
+# Seance's other graphs, taken by each (the three cutscenes: 9, 6 and 3); each locked piece touched
+# while locked (the not-yet text each time) and the pickup touched while locked; the solved item 16 (the fourth cutscene: 4); the
+# pickup taken (the fifth cutscene, its flag with the item 10 hidden: 5); the solved items 18 (10), 15,
+# 11 (8), 7 (2), 13, 6 (16), 1 and 9; the watched faces reached and left and the solved item 12 (the
+# hint set); the board's second word typed first (out of order: 17) and its four words in order (17
+# each time, stored once); the switches brought into play (14) and thrown to the combination (15); the
+# solved item 3; the solved item 8 taken (11) and on the second receiver; the solved item 4 taken (12)
+# and on the fourth receiver (13 and "End").
+SEANCE_DESK_BEFORE = ["SeanceDesk.Step01", "SeanceDesk.Step09", "SeanceDesk.Step06", "SeanceDesk.Step03",
+                      "SeanceDesk.Step04", "SeanceDesk.Step05", "SeanceDesk.Step10", "SeanceDesk.Step08",
+                      "SeanceDesk.Step02", "SeanceDesk.Step16"]
+SEANCE_DESK_RIDDLES = ["SeanceDesk.Step17"] * 4
+SEANCE_DESK_AFTER = ["SeanceDesk.Step11", "SeanceDesk.Step12", "SeanceDesk.Step13"]
+# The checkpoints as a run logs them (the lettering step's after the word out of order and each word
+# in order) up to just after the combination, where the continued run takes over.
+SEANCE_DESK_TO_CONTINUE = (SEANCE_DESK_BEFORE + ["SeanceDesk.Step17"] + SEANCE_DESK_RIDDLES +
+                           ["SeanceDesk.Step14", "SeanceDesk.Step15"])
+SEANCE_DESK_CHECKPOINTS = SEANCE_DESK_TO_CONTINUE + SEANCE_DESK_AFTER
+# Slot 0's checkpoints: each once, in the order first reached (D159 never: the pickup's flag is set
+# after the solved item 10 is hidden).
+SEANCE_DESK_SAVED = SEANCE_DESK_BEFORE + ["SeanceDesk.Step17", "SeanceDesk.Step14", "SeanceDesk.Step15"] + \
+    SEANCE_DESK_AFTER
 SEANCE_DESK_HOST = "Seance.Desk.Graph"
 SEANCE_DESK_FLAGS = ["PickupCutsceneDone", "Item17Hidden", "Item2Hidden", "Item10Hidden", "CombinationTaken",
                      "WatchedFace1Seen", "WatchedFace2Seen", "Item12Solved"]
+SEANCE_DESK_BOX = (320, 150)  # the message box's middle
+SEANCE_DESK_BOX_GREY = (187, 185, 190)  # its grey over the desk
+# The graph's texts the replay shows: the wrong state's, the not-yet text of each locked piece.
+SEANCE_DESK_TEXTS = ("wrong-state", "not-yet-first", "not-yet-second", "not-yet")
 
 
-def seance_desk_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
-    # One run of the desk at 1/60 s frames (lab_clean_run's checks): no input block held at a named
-    # moment; the checkpoints reached, the times "End" was raised and the output.
+def seance_desk_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True, frames_at=None):
+    # One run of the desk at 1/60 s frames (lab_clean_run's checks; its frames one in LAB_COMPARED_EVERY
+    # or `frames_at`'s): no input block held at a named moment (a look's aside); the checkpoints
+    # reached, the times "End" was raised and the output.
     output = lab_clean_run(args, folder, name, touches, frames, home, "1/60", frames_out,
-                           ["--frames-every", str(LAB_COMPARED_EVERY)], fresh, 600)
+                           frames_at or ["--frames-every", str(LAB_COMPARED_EVERY)], fresh, 600)
     with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
         named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames]
     blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
@@ -8934,57 +8952,70 @@ def seance_desk_flags(home):
 
 
 def seance_desk_expected_flags(taken):
-    # The gate's three flags set, the fourth cutscene's and the hint-set gate's not; the guard when taken.
-    gate = ("Item2Hidden", "Item10Hidden", "Item17Hidden")
-    return dict((f, "true" if f in gate or (f == "CombinationTaken" and taken) else "false")
-                for f in SEANCE_DESK_FLAGS)
+    # Every flag set (the gate's three, the pickup's cutscene's, the hint-set gate's three); the
+    # combination's guard when it was taken.
+    return dict((f, "true" if f != "CombinationTaken" or taken else "false") for f in SEANCE_DESK_FLAGS)
 
 
 def case_seance_desk(args):
     # The desk generated twice to the same bytes and played twice by its replay to "End": the
     # checkpoints in order, "End" once, no error, no input block at a moment; the same SHA-1 every
-    # frame written (one in LAB_COMPARED_EVERY) and the same save folders; slot 0 holds the checkpoints,
-    # the gate's three flags and the combination's guard (and no other flag), the item the third
-    # receiver took carried again, the third and fourth receivers off, the fifth (the wrong state's) on.
+    # frame written (one in LAB_COMPARED_EVERY and the texts' frames) and the same save folders; slot 0
+    # holds the checkpoints (each once), all eight flags, every receiver off, the pickup taken; the
+    # graph's texts each in the HUD's message box, closed by a touch.
     folder = generations_alike(args, "seance-desk")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     frames = moments["end"] + 5
+    at = lab_frames_at(frames, moments, [t + "-text" for t in SEANCE_DESK_TEXTS] + list(SEANCE_DESK_TEXTS))
     runs = []
     for n in range(2):
         home = os.path.join(args.work, "home-%d" % n)
         out = os.path.join(args.work, "frames-%d" % n)
-        reached, ends, output = seance_desk_run(args, folder, "run %d" % n, "seance-desk.touches", frames, home, out)
+        reached, ends, output = seance_desk_run(args, folder, "run %d" % n, "seance-desk.touches", frames, home, out,
+                                                frames_at=at)
         check(reached == SEANCE_DESK_CHECKPOINTS, "run %d: the checkpoints reached: %r" % (n, reached), output)
         check(ends == 1, "run %d: \"End\" was raised %d times" % (n, ends), output)
         runs.append((home, out))
-    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], (frames - 1) // LAB_COMPARED_EVERY + 1)
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], len(at[1].split(",")))
     ids, flags, records = seance_desk_flags(runs[0][0])
-    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
+    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_SAVED], "slot 0 holds the checkpoints %r" % ids)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
-    check("Seance.Desk.SolvedItem14" in records.get(("Game Controller", "InventoryManager"), ""),
-          "the item the third receiver took is not carried again (the gate gives it back)", repr(records))
-    for receiver, state in (("Receiver3", 0), ("Receiver5", 2)):
-        check("<State>%d</State>" % state in records.get(("Seance.Desk." + receiver, "PuzzleItemReceiveInventory"), ""),
-              "the %s is not saved in state %d" % (receiver, state), repr(records))
-    check("<State>0</State>" in records.get(("Seance.Desk.Receiver4", "PuzzleItemReceiveInventory"), ""),
-          "the fourth receiver is not saved locked", repr(records))
+    for receiver in ("Receiver1", "Receiver2", "Receiver3", "Receiver4", "Receiver5"):
+        check("<State>0</State>" in records.get(("Seance.Desk." + receiver, "PuzzleItemReceiveInventory"), ""),
+              "the %s is not saved off" % receiver, repr(records))
+    check("<Solved>true</Solved><State>0</State>" in records.get(("Seance.Desk.Pickup", "InventoryItemPickup"), ""),
+          "the pickup is not saved taken", repr(records))
+    read = frame_reader(runs[0][1])
+
+    def pixel(moment, point):
+        width, height, colour = read(moments[moment])
+        return colour(point[0], height - 1 - point[1])
+
+    for text in SEANCE_DESK_TEXTS:
+        check(near(pixel(text + "-text", SEANCE_DESK_BOX), SEANCE_DESK_BOX_GREY, 12), "the %s text's box is not shown"
+              % text)
+        check(not near(pixel(text, SEANCE_DESK_BOX), SEANCE_DESK_BOX_GREY, 12), "the %s text's box was not closed"
+              % text)
 
 
 def case_seance_desk_continue(args):
     # The replay to just after the combination, then slot 0 continued twice by
     # seance-desk-continue.touches: the save read back, no second combination chain (its checkpoint
-    # not saved again), the guard as saved, the rest of the checkpoints in order and "End" once; both
-    # continued runs give the same SHA-1 every frame written and the same save folders.
+    # not saved again), the flags as saved; the board's four words typed from the first again are taken
+    # in order (its progress is not saved: each word's chain to the lettering step runs again, no word
+    # is out of order); the rest of the checkpoints in order and "End" once; both continued runs give
+    # the same SHA-1 every frame written and the same save folders.
     folder = generate(args, "seance-desk")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     later = read_moments(os.path.join(folder, "seance-desk-continue.moments"))
     home = os.path.join(args.work, "home")
     reached, _, output = seance_desk_run(args, folder, "to the combination", "seance-desk.touches",
                                          moments["combination"] + 2, home)
-    check(reached == SEANCE_DESK_CHECKPOINTS[:SEANCE_DESK_BEFORE_CONTINUE],
-          "to the combination: the checkpoints reached: %r" % reached, output)
+    check(reached == SEANCE_DESK_TO_CONTINUE, "to the combination: the checkpoints reached: %r" % reached, output)
     ids, flags, _ = seance_desk_flags(home)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
+    check(["riddle-%d" % n for n in range(1, 5)] == [m for m in sorted(later, key=later.get) if m.startswith("riddle")],
+          "the continued run does not type the four words: %r" % sorted(later))
     runs = []
     for n in range(2):
         again = os.path.join(args.work, "home-%d" % n)
@@ -8996,23 +9027,24 @@ def case_seance_desk_continue(args):
         save = os.path.join(again, "tarvo3d", "Documents", "slot0.save")
         check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
               output)
-        check(reached == SEANCE_DESK_CHECKPOINTS[SEANCE_DESK_BEFORE_CONTINUE:],
-              "continued %d reached %r" % (n, reached), output)
+        check(reached == SEANCE_DESK_RIDDLES + SEANCE_DESK_AFTER, "continued %d reached %r" % (n, reached), output)
+        check(output.count("checkpoint already reached: SeanceDesk.Step17") == 4,
+              "continued %d: the words' lettering steps did not each run once" % n, output)
         check(ends == 1, "continued %d: \"End\" was raised %d times" % (n, ends), output)
         runs.append((again, out))
     expect_runs_alike([run[1] for run in runs], [run[0] for run in runs])
     ids, flags, _ = seance_desk_flags(runs[0][0])
-    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
+    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_SAVED], "slot 0 holds the checkpoints %r" % ids)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
 
 
 def case_seance_desk_broken(args):
     # Bad scene data played by the whole replay (seance-desk-broken: switch 6 named otherwise, the riddle
     # board without its typewriter, which stands on an object of its own): the combination's first test
-    # finds no switch and warns once naming its node, so the combination is never taken; the word typed
-    # out of order is heard by no graph; the second-line read finds no typewriter, warns once naming the
-    # board and goes on with its cached flag to checkpoint 14; every other checkpoint and "End" follow;
-    # no crash, no error.
+    # finds no switch and warns once naming its node, so the combination is never taken; the words typed
+    # are heard by no graph; the second-line read finds no typewriter, warns once naming the board and
+    # goes on with its cached flag to checkpoint 14; every other checkpoint and "End" follow; no crash,
+    # no error.
     folder = generate(args, "seance-desk-broken")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     home = os.path.join(args.work, "home")
