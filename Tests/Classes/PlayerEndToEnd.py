@@ -8544,9 +8544,10 @@ def case_shadow_room(args):
 
 GAME_FRONT_END = (13, 26, 51)  # the front end's clear colour
 GAME_BUTTON = (76, 76, 89)  # a control's box
-# The tutorial's checkpoints in the order a new game's playthrough reaches them (the default data's
-# sixth comes from its level's first start, before the campaign's load: a new game has none).
-GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
+# The tutorial's checkpoints in the order a new game's playthrough reaches them, the tutorial's own
+# order: the sixth as the start face's first box closes, though the opening's line after a shorter
+# cutscene than the default data's already waits for a tap.
+GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (6, 7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
 # The game's level list: the tutorial, then the Lab (the last level built).
 GAME_LAB_LEVEL = 1
 
