@@ -3808,7 +3808,7 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
     errors = output.count("TarvoEngine.Debug:LogError")
     expect(errors == output.count("Device profiles: the download brought nothing") <= 1, "%d errors logged" % errors)
     # Restored: the eyepiece's availability, which shows its button; never restored: its on state
-    # (off, the depth blur allowed). Before checkpoint 1 the level starts with its opening again;
+    # (off, the depth blur allowed). From checkpoint 6 the level starts with its opening again;
     # after it no box, line or delay holds input once the resume has settled.
     expect(given is not None, "the slot holds no eyepiece record")
     eyepiece = EYEPIECE_LINE.search(output, output.find("SaveManager: level state loaded from"))
@@ -3848,8 +3848,8 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
 def case_tutorial_resume_every_checkpoint(args):
     # The tutorial continued from each of its checkpoints (the table of continued replays the
     # generator writes, one a checkpoint), each on the slot the uninterrupted run had saved just
-    # after it, plays to the level's end: after checkpoint 1 the way from the resume's face to where
-    # the checkpoint's steps go on is there, before it the opening plays again, and the rest of the
+    # after it, plays to the level's end: past the opening the way from the resume's face to where
+    # the checkpoint's steps go on is there, inside it the opening plays again, and the rest of the
     # table then plays as uninterrupted. Slot
     # files and the log are compared, no pixel (the replays' touches are the 640 x 360 screen's).
     import concurrent.futures
@@ -3861,9 +3861,10 @@ def case_tutorial_resume_every_checkpoint(args):
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
     written = sorted(f[len("tutorial-continue-"):-len(".touches")] for f in os.listdir(bundle)
                      if re.fullmatch(r"tutorial-continue-\d\d\.touches", f))
-    # Every checkpoint: those before checkpoint 1 play the opening again, then the whole table; over
-    # the state restored at checkpoints 7 and 3 that table does not finish (no replay is written).
-    branch = [c for c in passed if c not in ("tutorial_checkpoint_07", "tutorial_checkpoint_03")]
+    # Every checkpoint: the one saved inside the opening plays the opening again, then the whole
+    # table; the later ones resume on the resume's face. Checkpoint 3 goes on from a face with no way
+    # from there (no replay is written).
+    branch = [c for c in passed if c != "tutorial_checkpoint_03"]
     check(sorted(c[-2:] for c in branch) == written, "continued replays for %r, checkpoints %r" % (written, branch))
     logged = [(m.start(), m.group(1)) for m in MOMENT_LINE.finditer(reference)]
     runs = []
