@@ -8608,6 +8608,101 @@ def case_game_continue(args):
     check(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the continued slot is not at the Lab", record)
 
 
+class CheckpointSaves:
+    # A run's save folder just after each checkpoint's save (on_line of its player): copied to
+    # ROOT/<checkpoint>/Documents at the first line after the save that follows the checkpoint's.
+    def __init__(self, home, root):
+        self.documents, self.root, self.pending, self.saving = os.path.join(home, "tarvo3d", "Documents"), root, None, False
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(root)
+
+    def line(self, line):
+        if self.saving and self.pending:
+            copy = os.path.join(self.root, self.pending)
+            for _ in range(20):
+                shutil.rmtree(copy, ignore_errors=True)
+                try:
+                    shutil.copytree(self.documents, os.path.join(copy, "Documents"))
+                    break
+                except OSError:
+                    time.sleep(0.005)
+            self.pending, self.saving = None, False
+        checkpoint = re.match(r"GameProgress: checkpoint (\S+)", line)
+        if checkpoint:
+            self.pending, self.saving = checkpoint.group(1), False
+        elif self.pending and line.startswith("SaveManager: saving slot 0"):
+            self.saving = True
+
+
+def case_game_continue_every_checkpoint(args):
+    # A new game by game.touches to the tutorial's level-end screen, its slot kept just after each
+    # checkpoint; then from each kept slot a run from the title by game-continue-NN.touches (the
+    # slot chosen, "continue"): the tutorial goes on from the checkpoint (from the one inside the
+    # opening, with the opening again) through the checkpoints after it to its end, and the
+    # level-end screen's "menu" brings the front end back with the slot at the Lab. Compared by the
+    # log and the slot file, three runs at a time.
+    import concurrent.futures
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    saves = CheckpointSaves(home, os.path.join(args.work, "checkpoint-saves"))
+    code, reference = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                                 os.path.join(folder, "game.touches"), "--frames", str(moments["level-end"] + 10),
+                                 settings={"XDG_DATA_HOME": home}, timeout=900, on_line=saves.line)
+    check(code == 0, "the new game: exit status %d" % code, reference)
+    if not has_egl(reference):
+        return
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
+    check(passed == GAME_TUTORIAL_CHECKPOINTS, "the new game's checkpoints %r" % passed, reference)
+    written = sorted(f[len("game-continue-"):-len(".touches")] for f in os.listdir(folder)
+                     if re.fullmatch(r"game-continue-\d\d\.touches", f))
+    branch = [c for c in passed if c[-2:] in written]
+    check(len(branch) == len(written), "continued replays %r for the checkpoints %r" % (written, passed))
+
+    def run(checkpoint):
+        name = "game-continue-" + checkpoint[-2:]
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        own = os.path.join(args.work, "home-" + checkpoint[-2:])
+        shutil.rmtree(own, ignore_errors=True)
+        kept = os.path.join(saves.root, checkpoint, "Documents")
+        if not os.path.isdir(kept):
+            return ["%s: no slot kept" % checkpoint]
+        shutil.copytree(kept, os.path.join(own, "tarvo3d", "Documents"))
+        save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
+        before, _ = read_slot_file(save)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                                  os.path.join(folder, name + ".touches"), "--frames",
+                                  str(later["front-end-again"] + 1), settings={"XDG_DATA_HOME": own}, timeout=900)
+        failures = []
+
+        def expect(condition, text):
+            if not condition:
+                failures.append("%s: %s" % (checkpoint, text))
+        expect(code == 0, "exit status %d" % code)
+        upto = passed[:passed.index(checkpoint) + 1]
+        listed = re.search(r"<checkpoints>(.*?)</checkpoints>", before, re.S)
+        expect(listed and [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] ==
+               [checkpoint_id(c) for c in upto], "the slot continued does not hold the checkpoints %r" % upto)
+        again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+        expect(again == passed[len(upto):], "passed %r, not %r" % (again, passed[len(upto):]))
+        loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+        expect(loads == ["Tutorial", "FrontEnd"], "the loads: %r" % loads)
+        expect(output.count("GameController: the level ends") == 1, "the level did not end once")
+        expect("Exception" not in output, "a script failed")
+        record, _ = read_slot_file(save)
+        expect(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the slot is not at the Lab:\n" + record)
+        if failures:
+            failures.append(output[-3000:])
+        else:
+            shutil.rmtree(own, ignore_errors=True)
+        return failures
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = list(pool.map(run, branch))
+    failures = [f for result in results for f in result]
+    check(not failures, "\n".join(failures))
+
+
 def case_game_moves(args):
     # Wrong moves on the way to a new game (game-moves.touches): the first slot opened and left by
     # the name screen's back, opened again, a name typed with a letter the font has no glyph for (it

@@ -848,6 +848,32 @@ bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std
     continued.insert(continued.end(), std::next(resume), steps.end());
     if (!WriteFromTitle(room, resumed, continued, folder, "game-continue", error))
         return false;
+    // One continue a checkpoint through the front end ("game-continue-NN.*"), on the slot a run of
+    // the game had just after it: the way on from the resume's face and the table after the row's
+    // moment, or from a checkpoint inside the opening the opening and the whole table again.
+    for (const Continued& c : kContinued)
+    {
+        continued = {Playthrough::Moment("continue-first"), Playthrough::Wait(60), Playthrough::Moment("continue-settled")};
+        std::vector<Playthrough::Step>::const_iterator from = steps.begin();
+        if (c.after == nullptr)
+            continued.clear();
+        else
+        {
+            from = std::find_if(steps.begin(), steps.end(),
+                                [&c](const Playthrough::Step& s)
+                                { return s.kind == Playthrough::StepKind::Moment && s.target == c.after; });
+            if (from == steps.end())
+                return error = std::string("the table has no moment '") + c.after + "'", false;
+            from = std::next(from);
+            if (c.way != nullptr)
+                for (Playthrough::Step& step : c.way())
+                    continued.push_back(std::move(step));
+        }
+        continued.insert(continued.end(), from, steps.cend());
+        const std::string name = std::string("game-continue-") + c.checkpoint;
+        if (!WriteFromTitle(room, resumed, continued, folder, name, error))
+            return error = name + ": " + error, false;
+    }
     if (next != nullptr)
     {
         // The next level continued from the slot a run of the game stopped after its moment
