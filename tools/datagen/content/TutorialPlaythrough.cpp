@@ -853,7 +853,8 @@ bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std
     // moment, or from a checkpoint inside the opening the opening and the whole table again.
     for (const Continued& c : kContinued)
     {
-        continued = {Playthrough::Moment("continue-first"), Playthrough::Wait(60), Playthrough::Moment("continue-settled")};
+        continued = {Playthrough::Moment("continue-first"), Playthrough::Wait(60),
+                     Playthrough::Moment("continue-settled")};
         std::vector<Playthrough::Step>::const_iterator from = steps.begin();
         if (c.after == nullptr)
             continued.clear();
