@@ -3808,7 +3808,7 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
     errors = output.count("TarvoEngine.Debug:LogError")
     expect(errors == output.count("Device profiles: the download brought nothing") <= 1, "%d errors logged" % errors)
     # Restored: the eyepiece's availability, which shows its button; never restored: its on state
-    # (off, the depth blur allowed). Before checkpoint 1 the level starts with its opening again;
+    # (off, the depth blur allowed). From checkpoint 6 the level starts with its opening again;
     # after it no box, line or delay holds input once the resume has settled.
     expect(given is not None, "the slot holds no eyepiece record")
     eyepiece = EYEPIECE_LINE.search(output, output.find("SaveManager: level state loaded from"))
@@ -3848,8 +3848,8 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
 def case_tutorial_resume_every_checkpoint(args):
     # The tutorial continued from each of its checkpoints (the table of continued replays the
     # generator writes, one a checkpoint), each on the slot the uninterrupted run had saved just
-    # after it, plays to the level's end: after checkpoint 1 the way from the resume's face to where
-    # the checkpoint's steps go on is there, before it the opening plays again, and the rest of the
+    # after it, plays to the level's end: past the opening the way from the resume's face to where
+    # the checkpoint's steps go on is there, inside it the opening plays again, and the rest of the
     # table then plays as uninterrupted. Slot
     # files and the log are compared, no pixel (the replays' touches are the 640 x 360 screen's).
     import concurrent.futures
@@ -3861,9 +3861,10 @@ def case_tutorial_resume_every_checkpoint(args):
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
     written = sorted(f[len("tutorial-continue-"):-len(".touches")] for f in os.listdir(bundle)
                      if re.fullmatch(r"tutorial-continue-\d\d\.touches", f))
-    # Every checkpoint: those before checkpoint 1 play the opening again, then the whole table; over
-    # the state restored at checkpoints 7 and 3 that table does not finish (no replay is written).
-    branch = [c for c in passed if c not in ("tutorial_checkpoint_07", "tutorial_checkpoint_03")]
+    # Every checkpoint: the one saved inside the opening plays the opening again, then the whole
+    # table; the later ones resume on the resume's face. Checkpoint 3 goes on from a face with no way
+    # from there (no replay is written).
+    branch = [c for c in passed if c != "tutorial_checkpoint_03"]
     check(sorted(c[-2:] for c in branch) == written, "continued replays for %r, checkpoints %r" % (written, branch))
     logged = [(m.start(), m.group(1)) for m in MOMENT_LINE.finditer(reference)]
     runs = []
@@ -8544,9 +8545,10 @@ def case_shadow_room(args):
 
 GAME_FRONT_END = (13, 26, 51)  # the front end's clear colour
 GAME_BUTTON = (76, 76, 89)  # a control's box
-# The tutorial's checkpoints in the order a new game's playthrough reaches them (the default data's
-# sixth comes from its level's first start, before the campaign's load: a new game has none).
-GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
+# The tutorial's checkpoints in the order a new game's playthrough reaches them, the tutorial's own
+# order: the sixth as the start face's first box closes, though the opening's line after a shorter
+# cutscene than the default data's already waits for a tap.
+GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (6, 7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
 # The game's level list: the tutorial, then the Lab (the last level built).
 GAME_LAB_LEVEL = 1
 
@@ -8604,6 +8606,101 @@ def case_game_continue(args):
     check("Exception" not in output, "a script failed", output)
     record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
     check(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the continued slot is not at the Lab", record)
+
+
+class CheckpointSaves:
+    # A run's save folder just after each checkpoint's save (on_line of its player): copied to
+    # ROOT/<checkpoint>/Documents at the first line after the save that follows the checkpoint's.
+    def __init__(self, home, root):
+        self.documents, self.root, self.pending, self.saving = os.path.join(home, "tarvo3d", "Documents"), root, None, False
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(root)
+
+    def line(self, line):
+        if self.saving and self.pending:
+            copy = os.path.join(self.root, self.pending)
+            for _ in range(20):
+                shutil.rmtree(copy, ignore_errors=True)
+                try:
+                    shutil.copytree(self.documents, os.path.join(copy, "Documents"))
+                    break
+                except OSError:
+                    time.sleep(0.005)
+            self.pending, self.saving = None, False
+        checkpoint = re.match(r"GameProgress: checkpoint (\S+)", line)
+        if checkpoint:
+            self.pending, self.saving = checkpoint.group(1), False
+        elif self.pending and line.startswith("SaveManager: saving slot 0"):
+            self.saving = True
+
+
+def case_game_continue_every_checkpoint(args):
+    # A new game by game.touches to the tutorial's level-end screen, its slot kept just after each
+    # checkpoint; then from each kept slot a run from the title by game-continue-NN.touches (the
+    # slot chosen, "continue"): the tutorial goes on from the checkpoint (from the one inside the
+    # opening, with the opening again) through the checkpoints after it to its end, and the
+    # level-end screen's "menu" brings the front end back with the slot at the Lab. Compared by the
+    # log and the slot file, three runs at a time.
+    import concurrent.futures
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    saves = CheckpointSaves(home, os.path.join(args.work, "checkpoint-saves"))
+    code, reference = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                                 os.path.join(folder, "game.touches"), "--frames", str(moments["level-end"] + 10),
+                                 settings={"XDG_DATA_HOME": home}, timeout=900, on_line=saves.line)
+    check(code == 0, "the new game: exit status %d" % code, reference)
+    if not has_egl(reference):
+        return
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
+    check(passed == GAME_TUTORIAL_CHECKPOINTS, "the new game's checkpoints %r" % passed, reference)
+    written = sorted(f[len("game-continue-"):-len(".touches")] for f in os.listdir(folder)
+                     if re.fullmatch(r"game-continue-\d\d\.touches", f))
+    branch = [c for c in passed if c[-2:] in written]
+    check(len(branch) == len(written), "continued replays %r for the checkpoints %r" % (written, passed))
+
+    def run(checkpoint):
+        name = "game-continue-" + checkpoint[-2:]
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        own = os.path.join(args.work, "home-" + checkpoint[-2:])
+        shutil.rmtree(own, ignore_errors=True)
+        kept = os.path.join(saves.root, checkpoint, "Documents")
+        if not os.path.isdir(kept):
+            return ["%s: no slot kept" % checkpoint]
+        shutil.copytree(kept, os.path.join(own, "tarvo3d", "Documents"))
+        save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
+        before, _ = read_slot_file(save)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                                  os.path.join(folder, name + ".touches"), "--frames",
+                                  str(later["front-end-again"] + 1), settings={"XDG_DATA_HOME": own}, timeout=900)
+        failures = []
+
+        def expect(condition, text):
+            if not condition:
+                failures.append("%s: %s" % (checkpoint, text))
+        expect(code == 0, "exit status %d" % code)
+        upto = passed[:passed.index(checkpoint) + 1]
+        listed = re.search(r"<checkpoints>(.*?)</checkpoints>", before, re.S)
+        expect(listed and [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] ==
+               [checkpoint_id(c) for c in upto], "the slot continued does not hold the checkpoints %r" % upto)
+        again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+        expect(again == passed[len(upto):], "passed %r, not %r" % (again, passed[len(upto):]))
+        loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+        expect(loads == ["Tutorial", "FrontEnd"], "the loads: %r" % loads)
+        expect(output.count("GameController: the level ends") == 1, "the level did not end once")
+        expect("Exception" not in output, "a script failed")
+        record, _ = read_slot_file(save)
+        expect(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the slot is not at the Lab:\n" + record)
+        if failures:
+            failures.append(output[-3000:])
+        else:
+            shutil.rmtree(own, ignore_errors=True)
+        return failures
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = list(pool.map(run, branch))
+    failures = [f for result in results for f in result]
+    check(not failures, "\n".join(failures))
 
 
 def case_game_moves(args):
