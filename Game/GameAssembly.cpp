@@ -1063,8 +1063,8 @@ qv::Assembly* RegisterGameAssembly()
                                &PuzzleItemTypewriterWordHandler::s_Type, &PuzzleItemTypewriter::s_Type})
         qv::RegisterType(assembly, *type);
     // The Ship chest's water elements, their groups, the mechanism and its handler.
-    for (qv::TypeInfo* type : {&WaterElement::s_Type, &WaterElementGroup::s_Type, &WaterPuzzleMechanism::Handler::s_Type,
-                               &WaterPuzzleMechanism::s_Type})
+    for (qv::TypeInfo* type : {&WaterElement::s_Type, &WaterElementGroup::s_Type,
+                               &WaterPuzzleMechanism::Handler::s_Type, &WaterPuzzleMechanism::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -122,7 +122,8 @@ void WaterPuzzleMechanism::PlaySequence(int32_t sequence)
     if (steps.IsNull() || steps->get_Count() == 0)
     {
         qv::Ref<TarvoEngine::GameObject> go = get_gameObject();
-        qv::Ref<System::String> message = System::String::Concat(System::String::FromUtf8(kEmptySequence), go->get_name());
+        qv::Ref<System::String> message =
+            System::String::Concat(System::String::FromUtf8(kEmptySequence), go->get_name());
         GameDebug::Warn(message, go);
         finishPending = true;
         return;
