@@ -9,6 +9,7 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/VisibilityController.h"
@@ -46,6 +47,7 @@
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +93,7 @@ class ShipWaterChestGraphTest : public SaveSceneFixture
     void TearDown() override
     {
         graph = nullptr;
+        saverOnHost = nullptr;
         SaveSceneFixture::TearDown();
         levelTime.reset();
         for (::AnimationClip* clip : legacyClips)
@@ -252,7 +255,9 @@ class ShipWaterChestGraphTest : public SaveSceneFixture
     }
     void Place()
     {
-        graph = Add<Game::Ship_ChestWaterPuzzleComponent>(Make("Ship.WaterChest.Graph"));
+        qv::Ref<TarvoEngine::GameObject> host = Make("Ship.WaterChest.Graph");
+        graph = Add<Game::Ship_ChestWaterPuzzleComponent>(host);
+        saverOnHost = Add<Game::GraphStateSaver>(host);
         graph->Start();
         graph->logic->add_End(qv::MakeDelegateFromLambda<Game::Ship_ChestWaterPuzzle::GraphEventHandler>(
             [this](qv::Ref<System::Object>, qv::Ref<Game::Ship_ChestWaterPuzzle::GraphEventArgs>)
@@ -367,6 +372,7 @@ class ShipWaterChestGraphTest : public SaveSceneFixture
     qv::Ref<Game::RandomClipPlayer> clips;
     qv::Ref<Game::DistanceImpostor> distance;
     qv::Ref<Game::Ship_ChestWaterPuzzleComponent> graph;
+    qv::Ref<Game::GraphStateSaver> saverOnHost;
     int ends = 0;
     int32_t moodAtEnd = -2;
     bool distanceAtEnd = false;
@@ -599,6 +605,34 @@ TEST_F(ShipWaterChestGraphTest, ASolveBeforeTheStageClipEndsStartsTheSameStageAg
     EXPECT_FALSE(Locked(kWaterSideFace2));
     EXPECT_EQ(Checkpoints(), Ids({kWaterChestCheckpoint2}));
     EXPECT_EQ(Blocks(), 0);
+}
+
+TEST_F(ShipWaterChestGraphTest, TheSaverKeepsTheSixFlagsSoAReloadAfterStageOneSelectsStageTwo)
+{
+    BuildRoom();
+    Place();
+    PlayToStage1();
+    Focus(kWaterSideFace1);
+    qv::Ref<Game::SavedState> record = saverOnHost->CaptureState();
+    std::map<std::string, int> saved;
+    qv::Ref<Game::GraphStateSaverState> state = qv::Cast<Game::GraphStateSaverState>(record);
+    for (int32_t i = 0; i < state->boolFields->get_Count(); ++i)
+        ++saved[state->boolFields->get_Item(i)->name->ToUtf8()];
+    EXPECT_EQ(saved.size(), 6u) << "the exposed flags only";
+    EXPECT_EQ(saved["stage1Done"], 1);
+    // A fresh graph as after a reload: the record brings the stage flag back.
+    qv::Ref<Game::Ship_ChestWaterPuzzle> logic = graph->logic;
+    logic->stage1Done = false;
+    logic->firstSideFaceVisited = false;
+    saverOnHost->LoadState(record, 1);
+    EXPECT_TRUE(graph->get_stage1Done());
+    EXPECT_TRUE(graph->get_firstSideFaceVisited());
+    EXPECT_FALSE(graph->get_stage2Done());
+    Resolve(kWaterMechanism);
+    FramesUntil([&] { return graph->get_stage2Done() && Blocks() == 0; });
+    EXPECT_TRUE(graph->get_stage2Done()) << "stage 2, not stage 1 again";
+    EXPECT_EQ(State(kWaterRotatingItem), 2);
+    EXPECT_EQ(Checkpoints(), Ids({kWaterChestCheckpoint1, kWaterChestCheckpoint2, kWaterChestCheckpoint4}));
 }
 
 TEST_F(ShipWaterChestGraphTest, TheRevealedItemPlaysSequenceAWithInputHeldAndSetsTheNextGroups)
