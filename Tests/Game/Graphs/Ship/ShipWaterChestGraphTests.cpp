@@ -241,7 +241,8 @@ class ShipWaterChestGraphTest : public SaveSceneFixture
             rotating->runningClipB = Clip("runningB.wav", 2.0f);
         rotating->Start();
 
-        goggles = Add<Game::Goggles>(Make(kShipGoggles));
+        // The eyepiece on the controller's object, as the frame has it.
+        goggles = Add<Game::Goggles>(Named(kShipGoggles));
         for (const char* name : {kWaterHiddenOnPickup, kChestPiece8, kChestPiece8Swap})
             Shown(Make(name), true);
         Shown(Make(kWaterShownOnPickup), false);
