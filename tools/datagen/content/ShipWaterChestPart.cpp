@@ -15,6 +15,7 @@
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
+#include "Game/Core/GameController.h"
 #include "Game/Graphs/Ship/Ship_ChestWaterPuzzle.graph.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryManager.h"
@@ -25,6 +26,7 @@
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Ship/WaterPuzzleMechanism.h"
+#include "Managed/TarvoEngine/Camera.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -437,6 +439,16 @@ bool Build(Room& room, int fault)
         return false;
     camera->SetEnabled(false);
     camera->SetCullingMask(1u);
+    // The pickup's cutscene node needs all four: a cutscene that cannot start never raises "End".
+    if (room.Ok())
+    {
+        qv::Ref<TarvoEngine::GameObject> cutscene = Wrap<TarvoEngine::GameObject>(room.Object(kWaterPickupCutscene));
+        qv::Ref<TarvoEngine::GameObject> end = Wrap<TarvoEngine::GameObject>(room.Object(kReturnFace));
+        if (cutscene->GetComponent<Game::Cutscene>().IsNull() || end->GetComponent<Game::Face>().IsNull() ||
+            Wrap<TarvoEngine::GameObject>(&cutsceneCamera)->GetComponent<TarvoEngine::Camera>().IsNull() ||
+            Wrap<TarvoEngine::GameObject>(&room.Controls())->GetComponent<Game::GameController>().IsNull())
+            return room.Fail("the pickup's cutscene lacks its cutscene, camera, end face or controller");
+    }
     return room.Ok();
 }
 
