@@ -12,12 +12,14 @@
 // without its clip player. The replay (ship-water-chest.touches, .moments, and the -continue run
 // from the first stage's checkpoint) plays the chest by touches from "Begin" to "End"
 // (Tests/Classes/PlayerEndToEnd.py, cases player_e2e_ship_water_chest*).
+#include "Game/Camera/Goggles.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Ship/Ship_ChestWaterPuzzle.graph.h"
 #include "Game/Objects/Face.h"
+#include "Game/Objects/GogglesFX.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemAutoRotateBetweenPoints.h"
@@ -27,6 +29,7 @@
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Ship/WaterPuzzleMechanism.h"
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Light.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -63,6 +66,7 @@ enum OwnScript : size_t
     kClipPlayer,
     kImpostor,
     kMusic,
+    kLensEffect,
     kOwnCount
 };
 
@@ -430,6 +434,14 @@ bool Build(Room& room, int fault)
     }
     if (!room.Ok())
         return false;
+    // The eyepiece's lens effect on the main camera, dimming the room's one light while it is on.
+    GameObject& lit = room.Plain("Ship.WaterChest.Light", Vector3f(0.0f, 2.0f, -3.0f));
+    auto* light = static_cast<Behaviour*>(room.AddComponent(lit, "Light"));
+    auto* lens = room.Add<Game::GogglesFX>(room.MainCamera(), kLensEffect);
+    if (light == nullptr || lens == nullptr)
+        return false;
+    lens->Eyepiece = Wrap<TarvoEngine::GameObject>(&room.Controls())->GetComponent<Game::Goggles>();
+    lens->Lights->Add(Wrap<TarvoEngine::Light>(light));
     if (room.Object(kGameController) != &room.Controls())
         return room.Fail(std::string("the cutscene's controller ") + kGameController +
                          " is not the controller's object");
@@ -537,7 +549,7 @@ const Corner& WaterChestCorner()
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemReceiveInventory::s_Type, &Game::Cutscene::s_Type,
          &Game::WaterPuzzleMechanism::s_Type, &Game::WaterElement::s_Type, &Game::WaterElementGroup::s_Type,
          &Game::PuzzleItemAutoRotateBetweenPoints::s_Type, &Game::RandomClipPlayer::s_Type,
-         &Game::DistanceImpostor::s_Type, &Game::MusicManager::s_Type},
+         &Game::DistanceImpostor::s_Type, &Game::MusicManager::s_Type, &Game::GogglesFX::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Ship/Ship_ChestWaterPuzzle.literals.inc"
@@ -550,7 +562,7 @@ const Corner& WaterChestCorner()
         &WriteReplay,
         &ReplayObjects,
         &ReplaySteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 10);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 11);
     return corner;
 }
 } // namespace ShipRoom
