@@ -369,6 +369,9 @@
 // The track slider on linked segments and the coupling lever with its notch links.
 #include "Game/Scripts/PuzzleItems/PuzzleItemCouplingSlider.h"
 
+// The Ship chest's water puzzle: its elements, their groups and the mechanism.
+#include "Game/Scripts/Ship/WaterPuzzleMechanism.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -1065,6 +1068,10 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&PuzzleItemTypewriterButtonCallback::s_Type, &PuzzleItemTypewriterButton::s_Type,
                                &PuzzleItemTypewriterHammerButton::s_Type, &PuzzleItemTypewriterWord::s_Type,
                                &PuzzleItemTypewriterWordHandler::s_Type, &PuzzleItemTypewriter::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The Ship chest's water elements, their groups, the mechanism and its handler.
+    for (qv::TypeInfo* type : {&WaterElement::s_Type, &WaterElementGroup::s_Type,
+                               &WaterPuzzleMechanism::Handler::s_Type, &WaterPuzzleMechanism::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -9664,6 +9664,137 @@ def case_temple_dagger_broken(args):
               output)
 
 
+# The Ship chest's water puzzle in its sub-room (tools/datagen/content/ShipWaterChestPart.cpp): "Begin"
+# by the driver (checkpoint 1), the first target's two elements turned (stage 1, checkpoint 2), the
+# stage-1 item (the compartment, checkpoint 3), the wrong item refused by the receiver, the chest
+# piece matched, the revealed item (water sequence A), group A's element (stage 2, checkpoint 4), the
+# eyepiece on at its face, the rotating item turned past its balance (water sequence B), group B's
+# element (stage 3, checkpoint 5) and the pickup taken (the cutscene, "End").
+SHIP_WATER_CHEST_CHECKPOINTS = ["waterChestCheckpoint1", "waterChestCheckpoint2", "waterChestCheckpoint3",
+                                "waterChestCheckpoint4", "waterChestCheckpoint5"]
+SHIP_WATER_CHEST_HOST = "Ship.WaterChest.Graph"
+
+
+def ship_water_chest_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "ShipWaterChest" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_water_chest_events(output, event):
+    return re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (re.escape(SHIP_WATER_CHEST_HOST), event),
+                      output)
+
+
+def case_ship_water_chest(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment (but the looks inside the held chains) leaves
+    # input free; the wrong item stays in the strip; "End" is raised once; slot 0 holds the five
+    # checkpoints in the order first reached and the saver's record of both stage flags.
+    first = generations_alike(args, "ship-water-chest")
+    moments = ship_first_section_moments(first, "ship-water-chest")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_water_chest_run(args, first, "run %d" % n, "ship-water-chest.touches", frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        downloads = output.count("Device profiles: the download brought nothing")
+        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_WATER_CHEST_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
+        for moment in moments:
+            if moment in ("before-b", "cutscene"):
+                continue
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        ends = ship_water_chest_events(output, "End")
+        check(len(ends) == 1 and moments["stage3"] < int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
+        return output
+
+    lab_shared_run(args, "ship_water_chest", first, lambda: run(0), "ship-water-chest.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_WATER_CHEST_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Ship.WaterChest.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("Ship.chestPiece13" not in inventory, "the chest piece is still held", inventory)
+    saver = records.get((SHIP_WATER_CHEST_HOST, "GraphStateSaver"), "")
+    for flag in ("stage1Done", "stage2Done", "gogglesDiscovered"):
+        check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
+              "the saver's record lacks %s" % flag, saver)
+
+
+def case_ship_water_chest_continue(args):
+    # A run stopped after the first stage's checkpoint and a run on its home that continues slot 0 with
+    # the rest of the replay: the next solve of the mechanism starts the second stage (the saver kept
+    # the stage flag), and the run ends as the uninterrupted one does ("End" once, checkpoints 3 to 5).
+    # Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-water-chest")
+    moments = ship_first_section_moments(folder, "ship-water-chest")
+    later = ship_first_section_moments(folder, "ship-water-chest-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_water_chest_run(args, folder, "to stage 1", "ship-water-chest.touches", moments["stage1"] + 10,
+                                      home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_WATER_CHEST_CHECKPOINTS[:2]],
+              "checkpoints after the first run %r" % ids, output)
+        output = ship_water_chest_run(args, folder, "continued", "ship-water-chest-continue.touches",
+                                      later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                      lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_WATER_CHEST_CHECKPOINTS[2:], "the continued run reached %r" % reached, output)
+        check(len(ship_water_chest_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+
+
+def case_ship_water_chest_broken(args):
+    # Bad scene data played by the sub-room's replay: sequence B empty warns once and its block is
+    # given back (every later moment leaves input free), the rotating item with one clip runs and
+    # stops without a word, the ambient object without its clip player skips only that call with the
+    # kit's one warning; "End" still comes, no chain fails, nothing crashes.
+    folder = generate(args, "ship-water-chest-broken")
+    moments = ship_first_section_moments(folder, "ship-water-chest")
+    home = os.path.join(args.work, "home-broken")
+    shutil.rmtree(home, ignore_errors=True)
+    output = ship_water_chest_run(args, folder, "broken", "ship-water-chest.touches", moments["end"] + 10, home)
+    check("Exception" not in output, "a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    sequence = [w for w in warned if "empty water sequence" in w]
+    player = [w for w in warned if "RandomClipPlayer" in w]
+    check(len(sequence) == 1 and len(player) == 1 and len(warned) == 2, "warnings %r" % warned, output)
+    for moment in ("sequence-b", "stage3", "end"):
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+    check(len(ship_water_chest_events(output, "End")) == 1, "End was not raised once", output)
+
+
 def case_physics2d_query(args):
     # The falling quad's script asks the 2D world through the scripting API in its first frame. No
     # collider class exists in the player, so every cast misses: a miss is a record whose collider

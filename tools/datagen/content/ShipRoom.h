@@ -13,6 +13,9 @@ using namespace RoomFrame;
 // Every corner, registered in ShipRoom.cpp; each is defined by its part file.
 const Corner& FirstSectionCorner();
 const Corner& ChestDarienCorner();
+
+// The chest's water puzzle (ShipWaterChestPart.cpp, variants "ship-water-chest" and its bad data).
+const Corner& WaterChestCorner();
 // The Ship's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Ship's set on the frame.
