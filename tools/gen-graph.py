@@ -1061,7 +1061,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for kind, oname, n in g.references:
         if kind in ("object", "lookup"):
             lit = literal_of[oname]
-            c.add(f"    BindByName({oname}, registered, &Literal_{lit}, {unfound_field(lit)}, m_Parent, \"{name}\");")
+            c.add(f"    BindByName({oname}, registered, &Literal_{lit}, {unfound_field(lit)}, m_Parent, \"{name}\", \"{oname}\");")
         elif kind == "component":
             ccls = components[oname]
             literal = next(lit for cn, _, lit, _ in g.components if cn == oname)
@@ -1070,7 +1070,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             c.add("        if (found != nullptr)")
             c.at(n, f"            {oname} = found->GetComponent<{ccls}>();")
             c.add("        else")
-            c.add(f"            ReportUnfoundName(&Literal_{literal}, {unfound_field(literal)}, m_Parent, \"{name}\");")
+            c.add(f"            ReportUnfoundName(&Literal_{literal}, {unfound_field(literal)}, m_Parent, \"{name}\", \"{oname}\");")
             c.add("    }")
     c.add("}\n")
     # The frame step (Start and every Update): the accessor targets' shadows, the listener sources

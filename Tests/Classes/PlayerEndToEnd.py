@@ -9482,7 +9482,7 @@ def case_ship_first_section_broken(args):
 
     # A binding warns once: the level's own load binds, and the replay's campaign loads it again.
     output, warned, reached = play(generate_renamed(args, "ship-first-section", "shipReceiver"), "renamed")
-    check(warned == ["Ship_MiniShipFirstSection finds no object named Ship.shipReceiver"] * 2,
+    check(warned == ["Ship_MiniShipFirstSection finds no object named Ship.shipReceiver (shipReceiver)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)
 
@@ -9647,14 +9647,14 @@ def case_temple_dagger_broken(args):
         return output, ship_first_section_warnings(output), temple_dagger_reached(output), moments
 
     output, warned, reached, _ = play(generate_renamed(args, "temple-dagger", "daggerHintObject"), "renamed")
-    check(warned == ["Temple_Dagger finds no object named Temple.daggerHintObject"] * 2,
+    check(warned == ["Temple_Dagger finds no object named Temple.daggerHintObject (hintObject)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(reached == TEMPLE_DAGGER_CHECKPOINTS, "renamed: the checkpoints reached %r" % reached, output)
     check(len(temple_dagger_events(output, "End")) == 1, "renamed: End was not raised once", output)
 
     output, warned, reached, moments = play(generate(args, "temple-dagger-no-cutscene-camera"), "no-camera")
     # The missing name is warned about at each binding, the cutscene once, when it cannot start.
-    check(warned == ["Temple_Dagger finds no object named Temple.CutsceneCamera"] * 2 +
+    check(warned == ["Temple_Dagger finds no object named Temple.CutsceneCamera (firstCutsceneCamera)"] * 2 +
           ["Trigger Cutscene: the controller, cutscene, camera or end face object is missing"],
           "no-camera: warnings %r" % warned, output)
     check(reached == TEMPLE_DAGGER_CHECKPOINTS[:1], "no-camera: the checkpoints reached %r" % reached, output)
@@ -10005,7 +10005,7 @@ def case_ship_chest_darien_broken(args):
         return output, ship_first_section_warnings(output), ship_chest_darien_checkpoints(output)
 
     output, warned, reached = play(generate_renamed(args, "ship-chest-darien", "GameController"), "renamed")
-    check(warned == ["Ship_ChestDarien finds no object named Game Controller"] * 2,
+    check(warned == ["Ship_ChestDarien finds no object named Game Controller (eyepieceReveal4)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(output.count("System.NullReferenceException: Exception") == 2, "renamed: the reveals' null references",
           output)

@@ -329,7 +329,7 @@ TEST_F(FormGraphTest, ANameMissingAtStartIsAssertedAndWarnedOnceForTheGraphAndNa
     graph->set_enabled(false);
     graph->Start(); // not registered: every name is looked up again
     graph->set_enabled(true);
-    EXPECT_EQ(WarningLines(), Strings{"2 FormGraph finds no object named Form Other"});
+    EXPECT_EQ(WarningLines(), Strings{"2 FormGraph finds no object named Form Other (other)"});
     EXPECT_EQ(asserts.size(), 1u);
     EXPECT_TRUE(logic->Value_other() == nullptr);
     EXPECT_EQ(logic->Value_door(), door);

@@ -477,7 +477,7 @@ TEST_P(LabPowerCutsceneTest, ACutsceneThatCannotStartWarnsAndEndsItsChain)
     EXPECT_EQ(Logged("Trigger Cutscene"), 1u);
     // A renamed cutscene's name is reported once, at Start.
     EXPECT_EQ(Unexpected(asserts), fault.spoil == LabPowerGraphTest::Spoil::CutsceneRenamed
-                                       ? std::string("LAB_Power finds no object named ") + kPowerCutscene + "\n"
+                                       ? std::string("LAB_Power finds no object named ") + kPowerCutscene + " (cutscene1)\n"
                                        : std::string());
 }
 
@@ -631,7 +631,7 @@ TEST_F(LabPowerGraphTest, AMissingGaugeEndsTheRunAtTheFaceWithOneLoggedNullRefer
     FramesUntil([&] { return Playing(kPowerFlywheel, kPowerFlywheelClip); });
     EXPECT_TRUE(Playing(kPowerFlywheel, kPowerFlywheelClip));
     EXPECT_EQ(Logged("NullReferenceException"), 1u);
-    EXPECT_EQ(Unexpected(asserts), std::string("LAB_Power finds no object named ") + kPowerGauge + "\n")
+    EXPECT_EQ(Unexpected(asserts), std::string("LAB_Power finds no object named ") + kPowerGauge + " (gaugeFirstRun)\n")
         << "the missing name, once at Start";
 }
 
