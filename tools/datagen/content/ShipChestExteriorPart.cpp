@@ -98,7 +98,7 @@ const Shape kBoxes[] = {
     {kChestPiece8Swap, {-7.0f + kSliderLength, -0.6f, 0.0f}, kPiece, {0.6f, 0.3f, 0.9f}, true},
     {kChestPiece13, {-3.0f, -0.6f, 0.0f}, kPiece, {0.9f, 0.9f, 0.9f}, true},
     {kChestFrontKeyPiece, {-1.0f, -0.6f, 0.0f}, kPiece, {0.9f, 0.8f, 0.1f}, true},
-    {kChestKeyReceiver, {1.0f, -0.6f, 0.0f}, {1.2f, 1.2f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
+    {kKeyReceiver, {1.0f, -0.6f, 0.0f}, {1.2f, 1.2f, 0.4f}, {0.5f, 0.5f, 0.5f}, true},
     {kChestInsertedKey, {1.0f, -0.6f, -0.3f}, kSmall, {0.9f, 0.7f, 0.1f}, true},
     {kChestFinalPiece, {3.0f, -0.6f, 0.0f}, kPiece, {0.9f, 0.2f, 0.5f}, true},
     {kInventoryPiece, {5.0f, -0.6f, 0.0f}, kPiece, {0.3f, 0.9f, 0.9f}, true},
@@ -106,7 +106,7 @@ const Shape kBoxes[] = {
 
 // The touched pieces, which every face holds (the board is one).
 const char* const kTouched[] = {kChestPiece3,        kChestPiece7,      kChestPiece8,      kChestPiece8Swap,
-                                kChestPiece12,       kChestPiece13,     kChestFrontKeyPiece, kChestKeyReceiver,
+                                kChestPiece12,       kChestPiece13,     kChestFrontKeyPiece, kKeyReceiver,
                                 kChestInsertedKey,   kChestFinalPiece,  kInventoryPiece};
 
 // The faces: the board's start face straight before it, the chest's faces panels on the board with
@@ -239,7 +239,7 @@ bool Build(Room& room, int)
             visibility->visible = name == kChestPiece8;
     }
     // The key receiver takes the chest key.
-    auto* receiver = room.Item<Game::PuzzleItemReceiveInventory>(kChestKeyReceiver, kReceiver, 0);
+    auto* receiver = room.Item<Game::PuzzleItemReceiveInventory>(kKeyReceiver, kReceiver, 0);
     if (receiver == nullptr || !room.Ok())
         return false;
     receiver->items->Add(room.HeldItem(kChestKey));
@@ -272,7 +272,7 @@ std::map<std::string, std::string> ReplayObjects(const Built&)
     return {
         {"piece3", kChestPiece3},        {"piece7", kChestPiece7},       {"piece8", kChestPiece8},
         {"piece12", kChestPiece12},      {"piece13", kChestPiece13},     {"front-key", kChestFrontKeyPiece},
-        {"receiver", kChestKeyReceiver}, {"inserted-key", kChestInsertedKey}, {"final-piece", kChestFinalPiece},
+        {"receiver", kKeyReceiver}, {"inserted-key", kChestInsertedKey}, {"final-piece", kChestFinalPiece},
         {"inventory-piece", kInventoryPiece}, {"board", kStartFace},
     };
 }

@@ -1,5 +1,6 @@
 #include "tools/datagen/content/ShipRoom.h"
 
+#include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/UI/Widgets/LabelWidget.h"
@@ -16,7 +17,7 @@ namespace ShipRoom
 // The corners, one line each (each Corner is its part file's).
 const std::vector<const Corner*>& Corners()
 {
-    static const std::vector<const Corner*> corners = {&FirstSectionCorner(), &ChestExteriorCorner()};
+    static const std::vector<const Corner*> corners = {&FirstSectionCorner(), &ChestExteriorCorner(), &SecondSectionCorner()};
     return corners;
 }
 
@@ -75,5 +76,19 @@ std::vector<const qv::TypeInfo*> MessageBoxScripts(std::vector<const qv::TypeInf
 {
     scripts.push_back(&Game::MessageBox::s_Type);
     return scripts;
+}
+
+bool CutsceneOn(Room& room, const char* name, Vector3f at, size_t script)
+{
+    GameObject& go = room.Plain(name, at);
+    auto* cutscene = room.Add<Game::Cutscene>(go, script);
+    if (cutscene == nullptr)
+        return false;
+    qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
+    track->target = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(&go));
+    track->duration = 0.5f;
+    cutscene->tracks = Game::CutsceneTrackArray::New(1);
+    cutscene->tracks->Data()[0] = track;
+    return true;
 }
 } // namespace ShipRoom

@@ -13,6 +13,7 @@ using namespace RoomFrame;
 // Every corner, registered in ShipRoom.cpp; each is defined by its part file.
 const Corner& FirstSectionCorner();
 const Corner& ChestExteriorCorner();
+const Corner& SecondSectionCorner();
 // The Ship's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Ship's set on the frame.
@@ -26,4 +27,8 @@ constexpr size_t kMessageBoxScripts = 1;
 bool MessageBoxShapes(SmokeRoom::Content& shapes, const std::string& prefix);
 bool MessageBoxOn(Room& room, const std::string& prefix, size_t script);
 std::vector<const qv::TypeInfo*> MessageBoxScripts(std::vector<const qv::TypeInfo*> scripts);
+
+// A cutscene of half a second on its own object at `at` (its Cutscene the corner's own script
+// `script`), one track moving that object; false on a failure.
+bool CutsceneOn(Room& room, const char* name, Vector3f at, size_t script);
 } // namespace ShipRoom

@@ -203,7 +203,7 @@ class ShipChestExteriorGraphTest : public SaveSceneFixture
         Hold(key);
         Hold(Add<Game::InventoryItem>(Make(kWrongItem)));
         qv::Ref<Game::PuzzleItemReceiveInventory> receiving = Add<Game::PuzzleItemReceiveInventory>(
-            Make(spoil == Spoil::KeyReceiverRenamed ? "Ship.keyReceiver (renamed)" : kChestKeyReceiver));
+            Make(spoil == Spoil::KeyReceiverRenamed ? "Ship.keyReceiver (renamed)" : kKeyReceiver));
         receiving->items->Add(key);
         receiving->SetState(0);
         receiving->hints->Add(Text("SHIP_HINT"));
@@ -354,7 +354,7 @@ struct Bound
 };
 constexpr Bound kBound[] = {
     {kChestPiece7, Heard::Solved},         {kInventoryPiece, Heard::Solved},    {kChestPiece12, Heard::Solved},
-    {kChestKeyReceiver, Heard::Drops},     {kChestPiece3, Heard::Solved},       {kChestFrontKeyPiece, Heard::OwnEvents},
+    {kKeyReceiver, Heard::Drops},     {kChestPiece3, Heard::Solved},       {kChestFrontKeyPiece, Heard::OwnEvents},
     {kChestPiece8, Heard::Solved},         {kChestPiece8Swap, Heard::Solved},   {kReturnFace, Heard::Looks},
     {kChestInsertedKey, Heard::Solved},    {kChestFinalPiece, Heard::Solved},   {kChestPiece13, Heard::Solved},
     {kChestFace2, Heard::Looks},           {kChestFrontObject, Heard::Looks},
@@ -566,7 +566,7 @@ TEST_P(ShipFrontKeyTest, TheFrontKeyWakesItsPieceSavesCheckpointSixOffersTheHint
     Item(kChestPiece12)->SetState(2);
     Item(kChestPiece12)->Solve();
     EXPECT_EQ(State(kChestFrontKeyPiece), 2);
-    EXPECT_EQ(State(kChestKeyReceiver), 2);
+    EXPECT_EQ(State(kKeyReceiver), 2);
     EXPECT_FALSE(Locked(kChestFrontKeyFace));
     EXPECT_TRUE(Locked(kChestFace1));
     EXPECT_TRUE(Hintable(kChestFrontKeyPiece));
@@ -637,7 +637,7 @@ TEST_P(ShipKeyDropTest, OnlyTheFittingKeyIsTakenAndAKeyInAnotherStateShowsTheBox
     EXPECT_EQ(Holds(d.item), !d.matched) << d.label;
     EXPECT_EQ(Visible(kChestInsertedKey), d.matched) << d.label;
     EXPECT_EQ(State(kChestFrontKeyPiece), d.matched ? 1 : 2) << d.label;
-    EXPECT_EQ(State(kChestKeyReceiver), d.matched ? 1 : 2) << d.label;
+    EXPECT_EQ(State(kKeyReceiver), d.matched ? 1 : 2) << d.label;
     EXPECT_EQ(State(kChestInsertedKey), d.matched ? 2 : 0) << d.label;
     for (const char* name : {kChestFace2, kChestFrontObject, kChestPiece4})
         EXPECT_EQ(Hintable(name), !d.matched) << d.label << " " << name;
@@ -754,7 +754,7 @@ TEST_F(ShipChestExteriorGraphTest, AKeyReceiverUnderAnotherNameIsWarnedAboutOnce
     BuildRoom(Spoil::KeyReceiverRenamed);
     FailedAsserts asserts;
     Place();
-    EXPECT_EQ(Listed(asserts), std::string("ShipChestExterior finds no object named ") + kChestKeyReceiver + "\n");
+    EXPECT_EQ(Listed(asserts), std::string("ShipChestExterior finds no object named ") + kKeyReceiver + "\n");
     graph->set_enabled(false);
     graph->set_enabled(true);
     graph->Update();
@@ -765,7 +765,7 @@ TEST_F(ShipChestExteriorGraphTest, AKeyReceiverUnderAnotherNameIsWarnedAboutOnce
     EXPECT_TRUE(Holds(kChestKey));
     EXPECT_FALSE(Visible(kChestInsertedKey));
     EXPECT_EQ(State(kChestInsertedKey), 0);
-    EXPECT_EQ(Listed(asserts), std::string("ShipChestExterior finds no object named ") + kChestKeyReceiver + "\n")
+    EXPECT_EQ(Listed(asserts), std::string("ShipChestExterior finds no object named ") + kKeyReceiver + "\n")
         << "once, at binding";
     EXPECT_EQ(Blocks(), 0);
 }
