@@ -105,9 +105,9 @@ const Shape kBoxes[] = {
 };
 
 // The touched pieces, which every face holds (the board is one).
-const char* const kTouched[] = {kChestPiece3,        kChestPiece7,      kChestPiece8,      kChestPiece8Swap,
-                                kChestPiece12,       kChestPiece13,     kChestFrontKeyPiece, kKeyReceiver,
-                                kChestInsertedKey,   kChestFinalPiece,  kInventoryPiece};
+const char* const kTouched[] = {kChestPiece3,      kChestPiece7,     kChestPiece8,        kChestPiece8Swap,
+                                kChestPiece12,     kChestPiece13,    kChestFrontKeyPiece, kKeyReceiver,
+                                kChestInsertedKey, kChestFinalPiece, kInventoryPiece};
 
 // The faces: the board's start face straight before it, the chest's faces panels on the board with
 // their views a little apart.
@@ -127,7 +127,8 @@ const FaceAt kFaces[] = {
     {kChestFace5, {2.5f, -3.0f, 0.3f}, {0.3f, 0.2f, -10.4f}},
     {kChestFace6, {4.5f, -3.0f, 0.3f}, {0.2f, -0.2f, -10.4f}},
     {kChestFrontObject, {6.5f, -3.0f, 0.3f}, {0.1f, -0.2f, -10.3f}},
-    {kChestFrontKeyFace, {0.0f, -0.6f, 0.5f}, {0.4f, -0.2f, -10.3f}},
+    // The front key's face is seen from the board's view: a continued run starts there.
+    {kChestFrontKeyFace, {0.0f, -0.6f, 0.5f}, {0.0f, 0.0f, -kCameraDistance}},
     {kChestKeyRevealFace, {1.0f, 3.2f, 0.5f}, {-0.4f, 0.3f, -10.5f}},
     {kFinalFace, {3.0f, 0.0f, 0.5f}, {0.5f, 0.3f, -10.6f}},
 };
@@ -155,12 +156,12 @@ struct ButtonAt
     bool hidden;
 };
 const ButtonAt kButtons[] = {
-    {kChestPiece1, false, false},  {kChestPiece2, false, false},       {kChestPiece3, false, false},
-    {kChestPiece4, false, false},  {kChestPiece5, false, false},       {kChestPiece6, false, false},
-    {kChestPiece7, false, false},  {kChestPiece9, false, false},       {kChestPiece10, false, false},
-    {kChestPiece11, false, false}, {kChestPiece12, false, false},      {kChestPiece13, false, false},
-    {kChestFrontKeyPiece, false, false}, {kChestInsertedKey, true, true}, {kChestFinalPiece, false, false},
-    {kLinkedHintObject1, false, false}, {kLinkedHintObject2, false, false}, {kLinkedHintObject3, false, false},
+    {kChestPiece1, false, false},        {kChestPiece2, false, false},       {kChestPiece3, false, false},
+    {kChestPiece4, false, false},        {kChestPiece5, false, false},       {kChestPiece6, false, false},
+    {kChestPiece7, false, false},        {kChestPiece9, false, false},       {kChestPiece10, false, false},
+    {kChestPiece11, false, false},       {kChestPiece12, false, false},      {kChestPiece13, false, false},
+    {kChestFrontKeyPiece, false, false}, {kChestInsertedKey, true, true},    {kChestFinalPiece, false, false},
+    {kLinkedHintObject1, false, false},  {kLinkedHintObject2, false, false}, {kLinkedHintObject3, false, false},
 };
 
 const float kKeyRgb[3] = {0.9f, 0.8f, 0.1f};
@@ -261,8 +262,7 @@ bool Build(Room& room, int)
     // fit.
     GameObject& ambience = room.Plain(kAmbientSoundObject, Vector3f(0.0f, 0.0f, 0.0f));
     auto* player = room.Add<Game::RandomClipPlayer>(ambience, kClipPlayer);
-    if (player == nullptr || !room.Moods(kMusic, {kFinaleMood}) ||
-        !MessageBoxOn(room, kMessagePrefix, kMusic + 1))
+    if (player == nullptr || !room.Moods(kMusic, {kFinaleMood}) || !MessageBoxOn(room, kMessagePrefix, kMusic + 1))
         return false;
     return room.Ok();
 }
@@ -270,10 +270,17 @@ bool Build(Room& room, int)
 std::map<std::string, std::string> ReplayObjects(const Built&)
 {
     return {
-        {"piece3", kChestPiece3},        {"piece7", kChestPiece7},       {"piece8", kChestPiece8},
-        {"piece12", kChestPiece12},      {"piece13", kChestPiece13},     {"front-key", kChestFrontKeyPiece},
-        {"receiver", kKeyReceiver}, {"inserted-key", kChestInsertedKey}, {"final-piece", kChestFinalPiece},
-        {"inventory-piece", kInventoryPiece}, {"board", kStartFace},
+        {"piece3", kChestPiece3},
+        {"piece7", kChestPiece7},
+        {"piece8", kChestPiece8},
+        {"piece12", kChestPiece12},
+        {"piece13", kChestPiece13},
+        {"front-key", kChestFrontKeyPiece},
+        {"receiver", kKeyReceiver},
+        {"inserted-key", kChestInsertedKey},
+        {"final-piece", kChestFinalPiece},
+        {"inventory-piece", kInventoryPiece},
+        {"board", kStartFace},
     };
 }
 
@@ -303,8 +310,8 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         // Piece 12: the front key uncovered, its face focused (checkpoint 6).
         {Tap("piece12", board, 2), Wait(90), Moment("front-key")},
         // The key in its scene state: the box, closed by a touch.
-        {HudDrag("slot0", "receiver", front, 22), Wait(20), Look("box-shown"), Wait(70), Tap("board", front),
-         Wait(20), Moment("box-closed")},
+        {HudDrag("slot0", "receiver", front, 22), Wait(20), Look("box-shown"), Wait(70), Tap("board", front), Wait(20),
+         Moment("box-closed")},
         // The front key piece solved, the key fits; dropped again, it is taken.
         {Tap("front-key", front, 2), Wait(20), HudDrag("slot0", "receiver", front, 22), Wait(30), Moment("inserted")},
         // The inserted key worked: its face focused, the reveal, the final piece active.
@@ -323,8 +330,7 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
     Playthrough::Scene scene = SceneOf(built, ReplayObjects(built));
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
     // A continued run goes on from the front key's checkpoint.
-    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "front-key", folder, "ship-chest-exterior",
-                                      error);
+    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "front-key", folder, "ship-chest-exterior", error);
 }
 } // namespace ShipChestExteriorPart
 

@@ -7,8 +7,8 @@
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Bindings/BindingSupport.h"
-#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
 
@@ -17,7 +17,8 @@ namespace ShipRoom
 // The corners, one line each (each Corner is its part file's).
 const std::vector<const Corner*>& Corners()
 {
-    static const std::vector<const Corner*> corners = {&FirstSectionCorner(), &ChestExteriorCorner(), &SecondSectionCorner()};
+    static const std::vector<const Corner*> corners = {&FirstSectionCorner(), &ChestExteriorCorner(),
+                                                       &SecondSectionCorner()};
     return corners;
 }
 

@@ -103,9 +103,10 @@ const Shape kBoxes[] = {
 };
 
 // The touched items, which every face holds (the board is one).
-const char* const kTouched[] = {kReceiver1,         kSecondReceiver2,   kReceiver3,         kSecondPlacedItem2,
-                                kSecondInventoryItem2, kSecondInventoryItem3, kSecondPuzzleItem1, kSecondPuzzleItem2,
-                                kSecondPuzzleItem3, kSecondPuzzleItem4, kSecondPuzzleItem5, kSecondPuzzleItem6,
+const char* const kTouched[] = {kReceiver1,         kSecondReceiver2,      kReceiver3,
+                                kSecondPlacedItem2, kSecondInventoryItem2, kSecondInventoryItem3,
+                                kSecondPuzzleItem1, kSecondPuzzleItem2,    kSecondPuzzleItem3,
+                                kSecondPuzzleItem4, kSecondPuzzleItem5,    kSecondPuzzleItem6,
                                 kSecondHintObject1, kSecondHintObject2};
 
 struct FaceAt
@@ -121,7 +122,8 @@ const FaceAt kFaces[] = {
     {kFace2, {-4.0f, -3.0f, 0.3f}, {-0.2f, 0.2f, -10.3f}, false},
     {kSecondFace3, {-2.0f, -3.0f, 0.3f}, {-0.3f, -0.2f, -10.3f}, true},
     {kSecondFace4, {0.0f, -3.0f, 0.3f}, {0.3f, -0.2f, -10.4f}, true},
-    {kSecondFace5, {2.0f, -3.0f, 0.3f}, {0.4f, 0.2f, -10.5f}, true},
+    // Face 5 is seen from the board's view: a continued run starts there.
+    {kSecondFace5, {2.0f, -3.0f, 0.3f}, {0.0f, 0.0f, -kCameraDistance}, true},
     {kSecondFace6, {4.0f, -3.0f, 0.3f}, {-0.4f, 0.3f, -10.6f}, true},
     {kFace7, {6.0f, -3.0f, 0.3f}, {0.2f, 0.3f, -10.5f}, true},
 };
@@ -161,16 +163,16 @@ struct ButtonAt
     int state;
 };
 const ButtonAt kButtons[] = {
-    {kSecondPlacedItem2, 0}, {kSecondPuzzleItem1, 0}, {kSecondPuzzleItem2, 0}, {kSecondPuzzleItem3, 0},
-    {kSecondPuzzleItem4, 0}, {kSecondPuzzleItem5, 0}, {kSecondPuzzleItem6, 2}, {kSecondHintObject1, 0},
-    {kSecondHintObject2, 0},
+    {kSecondPlacedItem2, 0}, {kSecondPuzzleItem1, 0}, {kSecondPuzzleItem2, 0},
+    {kSecondPuzzleItem3, 0}, {kSecondPuzzleItem4, 0}, {kSecondPuzzleItem5, 0},
+    {kSecondPuzzleItem6, 2}, {kSecondHintObject1, 0}, {kSecondHintObject2, 0},
 };
 
 // What a chain shows, hidden at the start.
-const char* const kHidden[] = {kSecondPlacedItem1,   kSecondPlacedItem2,   kSecondPlacedItem3,  kSecondFadeRevealObject,
-                               kFinaleObject1,       kSecondFinaleObject2, kSecondFinaleObject3, kFinaleObject4,
-                               kSecondFinaleObject5, kFinaleObject6,       kFinaleObject7,       kFinaleObject8,
-                               kSecondFinaleObject9};
+const char* const kHidden[] = {
+    kSecondPlacedItem1,   kSecondPlacedItem2,   kSecondPlacedItem3,  kSecondFadeRevealObject, kFinaleObject1,
+    kSecondFinaleObject2, kSecondFinaleObject3, kFinaleObject4,      kSecondFinaleObject5,    kFinaleObject6,
+    kFinaleObject7,       kFinaleObject8,       kSecondFinaleObject9};
 
 bool BuildShapes(SmokeRoom::Content& shapes, int)
 {
@@ -180,9 +182,8 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
     // The given items wait out of sight; every held item's icon is its model's.
     for (int i = 0; i < int(std::size(kHeld)); ++i)
     {
-        if (kHeld[i].given &&
-            Box(shapes, kHeld[i].name, Vector3f(-20.0f - 2.0f * float(i), 0.0f, 0.0f), kItem, kHeld[i].rgb, true) ==
-                nullptr)
+        if (kHeld[i].given && Box(shapes, kHeld[i].name, Vector3f(-20.0f - 2.0f * float(i), 0.0f, 0.0f), kItem,
+                                  kHeld[i].rgb, true) == nullptr)
             return false;
         if (!HeldModel(shapes, kHeld[i].name, i, kHeld[i].rgb))
             return false;
@@ -204,9 +205,8 @@ bool Build(Room& room, int fault)
     std::vector<std::string> items(std::begin(kTouched), std::end(kTouched));
     for (const FaceAt& f : kFaces)
     {
-        Game::Face* face = f.name == kStartFace
-                               ? room.Face(f.name, f.at, f.view - f.at, f.locked, items)
-                               : room.Face(f.name, f.at, f.view - f.at, f.locked, items, kPanelSize);
+        Game::Face* face = f.name == kStartFace ? room.Face(f.name, f.at, f.view - f.at, f.locked, items)
+                                                : room.Face(f.name, f.at, f.view - f.at, f.locked, items, kPanelSize);
         if (face == nullptr)
             return false;
     }
@@ -251,7 +251,8 @@ bool Build(Room& room, int fault)
             visibility->visible = false;
     if (!room.Ok())
         return false;
-    auto* light = static_cast<Behaviour*>(room.AddComponent(*room.Object(kSecondFinaleSwitchObject), kFinaleComponentName));
+    auto* light =
+        static_cast<Behaviour*>(room.AddComponent(*room.Object(kSecondFinaleSwitchObject), kFinaleComponentName));
     if (light == nullptr)
         return false;
     light->SetEnabled(false);
@@ -287,9 +288,9 @@ bool Build(Room& room, int fault)
 std::map<std::string, std::string> ReplayObjects(const Built&)
 {
     return {
-        {"receiver1", kReceiver1},       {"receiver2", kSecondReceiver2},   {"receiver3", kReceiver3},
-        {"placed2", kSecondPlacedItem2}, {"item2", kSecondInventoryItem2},  {"item3", kSecondInventoryItem3},
-        {"puzzle2", kSecondPuzzleItem2}, {"puzzle3", kSecondPuzzleItem3},   {"puzzle4", kSecondPuzzleItem4},
+        {"receiver1", kReceiver1},       {"receiver2", kSecondReceiver2},  {"receiver3", kReceiver3},
+        {"placed2", kSecondPlacedItem2}, {"item2", kSecondInventoryItem2}, {"item3", kSecondInventoryItem3},
+        {"puzzle2", kSecondPuzzleItem2}, {"puzzle3", kSecondPuzzleItem3},  {"puzzle4", kSecondPuzzleItem4},
         {"puzzle5", kSecondPuzzleItem5},
     };
 }

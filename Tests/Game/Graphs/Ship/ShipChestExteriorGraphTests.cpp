@@ -174,16 +174,16 @@ class ShipChestExteriorGraphTest : public SaveSceneFixture
         ambience = Add<Game::RandomClipPlayer>(Make(kAmbientSoundObject));
         FaceWithView("Ship Start Face", 0.0f, false);
         controller->startFace = On<Game::Face>("Ship Start Face");
-        const char* faces[] = {kReturnFace, kChestFace1,       kChestFace2,        kChestFace3, kChestFace4,
-                               kChestFace5, kChestFace6,       kChestFrontKeyFace, kFinalFace,  kChestFrontObject,
-                               kChestKeyRevealFace};
+        const char* faces[] = {kReturnFace, kChestFace1,       kChestFace2,        kChestFace3,
+                               kChestFace4, kChestFace5,       kChestFace6,        kChestFrontKeyFace,
+                               kFinalFace,  kChestFrontObject, kChestKeyRevealFace};
         float x = 1.0f;
         for (const char* face : faces)
             FaceWithView(face, x++, true, !(spoil == Spoil::KeyRevealFaceWithoutView && face == kChestKeyRevealFace));
-        for (const char* name : {kChestPiece1, kChestPiece2, kChestPiece3, kChestPiece4, kChestPiece5, kChestPiece6,
-                                 kChestPiece7, kChestPiece9, kChestPiece10, kChestPiece11, kChestPiece12,
-                                 kChestPiece13, kChestFrontKeyPiece, kChestFinalPiece, kLinkedHintObject1,
-                                 kLinkedHintObject2, kLinkedHintObject3})
+        for (const char* name :
+             {kChestPiece1, kChestPiece2, kChestPiece3, kChestPiece4, kChestPiece5, kChestPiece6, kChestPiece7,
+              kChestPiece9, kChestPiece10, kChestPiece11, kChestPiece12, kChestPiece13, kChestFrontKeyPiece,
+              kChestFinalPiece, kLinkedHintObject1, kLinkedHintObject2, kLinkedHintObject3})
             Probe(name, 0);
         // The swapped piece and its twin hold touches; the twin and the inserted key start hidden.
         for (const char* name : {kChestPiece8, kChestPiece8Swap})
@@ -353,11 +353,11 @@ struct Bound
     Heard heard;
 };
 constexpr Bound kBound[] = {
-    {kChestPiece7, Heard::Solved},         {kInventoryPiece, Heard::Solved},    {kChestPiece12, Heard::Solved},
-    {kKeyReceiver, Heard::Drops},     {kChestPiece3, Heard::Solved},       {kChestFrontKeyPiece, Heard::OwnEvents},
-    {kChestPiece8, Heard::Solved},         {kChestPiece8Swap, Heard::Solved},   {kReturnFace, Heard::Looks},
-    {kChestInsertedKey, Heard::Solved},    {kChestFinalPiece, Heard::Solved},   {kChestPiece13, Heard::Solved},
-    {kChestFace2, Heard::Looks},           {kChestFrontObject, Heard::Looks},
+    {kChestPiece7, Heard::Solved},      {kInventoryPiece, Heard::Solved},  {kChestPiece12, Heard::Solved},
+    {kKeyReceiver, Heard::Drops},       {kChestPiece3, Heard::Solved},     {kChestFrontKeyPiece, Heard::OwnEvents},
+    {kChestPiece8, Heard::Solved},      {kChestPiece8Swap, Heard::Solved}, {kReturnFace, Heard::Looks},
+    {kChestInsertedKey, Heard::Solved}, {kChestFinalPiece, Heard::Solved}, {kChestPiece13, Heard::Solved},
+    {kChestFace2, Heard::Looks},        {kChestFrontObject, Heard::Looks},
 };
 
 TEST_F(ShipChestExteriorGraphTest, DisableAndEnableLeaveEachHandlerOnceOnTheFourteenObjects)
@@ -382,7 +382,9 @@ TEST_F(ShipChestExteriorGraphTest, DisableAndEnableLeaveEachHandlerOnceOnTheFour
                           {On<Game::InventoryDroppedOnReceiverEvent>(b.name).get(), "ItemDroppedInactive"}};
                 break;
             case Heard::OwnEvents:
-                events = {{Item(b.name).get(), "Solved"}, {Item(b.name).get(), "Unsolved"}, {Item(b.name).get(), "LockedTouch"}};
+                events = {{Item(b.name).get(), "Solved"},
+                          {Item(b.name).get(), "Unsolved"},
+                          {Item(b.name).get(), "LockedTouch"}};
                 break;
             case Heard::Looks:
                 events = {{On<Game::Face>(b.name).get(), "Focused"}, {On<Game::Face>(b.name).get(), "Unfocused"}};
@@ -419,8 +421,8 @@ TEST_F(ShipChestExteriorGraphTest, TheKeyPickedUpBeforeBeginOnlySetsItsFlagAndBe
     for (int round = 0; round < 2; ++round)
     {
         graph->logic->Begin();
-        for (const char* face : {kReturnFace, kChestFace1, kChestFace2, kChestFace3, kChestFace4, kChestFace5,
-                                 kChestFace6})
+        for (const char* face :
+             {kReturnFace, kChestFace1, kChestFace2, kChestFace3, kChestFace4, kChestFace5, kChestFace6})
             EXPECT_FALSE(Locked(face)) << face << round;
         for (const char* piece : pieces)
             EXPECT_EQ(State(piece), 2) << piece << round;
@@ -588,7 +590,8 @@ INSTANTIATE_TEST_SUITE_P(
     Flags, ShipFrontKeyTest,
     ::testing::Values(FrontKeyCase{"all seen, the key not picked up", true, true, true, false, false, false, false},
                       FrontKeyCase{"nothing seen, the key picked up", false, false, false, true, true, true, true},
-                      FrontKeyCase{"nothing seen, the key not picked up", false, false, false, false, false, true, true},
+                      FrontKeyCase{"nothing seen, the key not picked up", false, false, false, false, false, true,
+                                   true},
                       FrontKeyCase{"the front seen, the key picked up", true, false, true, true, false, false, true}));
 
 TEST_F(ShipChestExteriorGraphTest, TheKeyPiecesStatesSetTheKeysAndEachIsSaved)

@@ -11,8 +11,8 @@
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Ship/Ship_MiniShipSecondSection.graph.h"
-#include "Game/Objects/FadeScreenNode.h"
 #include "Game/Objects/Face.h"
+#include "Game/Objects/FadeScreenNode.h"
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/ScreenFader.h"
@@ -63,10 +63,10 @@ std::string Listed(const FailedAsserts& asserts)
 {
     std::string all;
     for (size_t i = 0; i < asserts.size(); ++i)
-        if (const std::string& a = asserts[i];
-            a.rfind("GameController: ", 0) != 0 && a.rfind("InventoryManager: ", 0) != 0 &&
-            a.rfind("VisibilityController: ", 0) != 0 && a.rfind("InventoryItem: ", 0) != 0 &&
-            a.rfind("Screen fader: ", 0) != 0)
+        if (const std::string& a = asserts[i]; a.rfind("GameController: ", 0) != 0 &&
+                                               a.rfind("InventoryManager: ", 0) != 0 &&
+                                               a.rfind("VisibilityController: ", 0) != 0 &&
+                                               a.rfind("InventoryItem: ", 0) != 0 && a.rfind("Screen fader: ", 0) != 0)
             all += a + "\n";
     return all;
 }
@@ -164,8 +164,8 @@ class ShipSecondSectionGraphTest : public SaveSceneFixture
         for (const char* face : {kFace1, kFace2, kSecondFace3, kSecondFace4, kSecondFace5, kSecondFace6, kFace7})
             FaceWithView(face, x++, face != kFace1 && face != kFace2);
         Add<TarvoEngine::Camera>(Make(kCutsceneCamera))->set_enabled(false);
-        for (const char* name : {kSecondCutscene1, kSecondCutscene2, kSecondCutscene3, kSecondCutscene4,
-                                 kSecondCutscene5})
+        for (const char* name :
+             {kSecondCutscene1, kSecondCutscene2, kSecondCutscene3, kSecondCutscene4, kSecondCutscene5})
         {
             qv::Ref<TarvoEngine::GameObject> go = Make(name);
             if (!revealCutscene && name == kSecondCutscene4)
@@ -180,7 +180,8 @@ class ShipSecondSectionGraphTest : public SaveSceneFixture
         Hold(Add<Game::InventoryItem>(Make(kWrongItem)));
         for (const ReceiverOf& r : kReceivers)
         {
-            qv::Ref<Game::PuzzleItemReceiveInventory> receiving = Add<Game::PuzzleItemReceiveInventory>(Make(r.receiver));
+            qv::Ref<Game::PuzzleItemReceiveInventory> receiving =
+                Add<Game::PuzzleItemReceiveInventory>(Make(r.receiver));
             receiving->items->Add(On<Game::InventoryItem>(r.item));
             receiving->SetState(r.receiver == kSecondReceiver2 ? 2 : 0);
             receiving->hints->Add(Text("SHIP_HINT"));
@@ -269,11 +270,15 @@ class ShipSecondSectionGraphTest : public SaveSceneFixture
             n += line.find(text) != std::string::npos ? 1 : 0;
         return n;
     }
-    void Settle() { FramesUntil([&] { return Settled(); }); }
+    void Settle()
+    {
+        FramesUntil([&] { return Settled(); });
+    }
     qv::Ref<TarvoEngine::GameObject> DroppedItem(int receiver)
     {
-        return receiver == 0 ? graph->logic->Value_droppedItem1()
-                             : receiver == 1 ? graph->logic->Value_droppedItem2() : graph->logic->Value_droppedItem3();
+        return receiver == 0   ? graph->logic->Value_droppedItem1()
+               : receiver == 1 ? graph->logic->Value_droppedItem2()
+                               : graph->logic->Value_droppedItem3();
     }
     // Steps 1 and 2: "Begin", the first item matched and its cutscene over.
     void PlayToFirstCutsceneOver()
@@ -307,9 +312,9 @@ class ShipSecondSectionGraphTest : public SaveSceneFixture
         Saved();
     }
 
-    static constexpr const char* kFinale[] = {kFinaleObject1,       kSecondFinaleObject2, kSecondFinaleObject3,
-                                              kFinaleObject4,       kSecondFinaleObject5, kFinaleObject6,
-                                              kFinaleObject7,       kFinaleObject8,       kSecondFinaleObject9};
+    static constexpr const char* kFinale[] = {kFinaleObject1, kSecondFinaleObject2, kSecondFinaleObject3,
+                                              kFinaleObject4, kSecondFinaleObject5, kFinaleObject6,
+                                              kFinaleObject7, kFinaleObject8,       kSecondFinaleObject9};
     static inline float s_LevelTime = 0.0f;
     std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_timeSinceLevelLoad)>> levelTime;
     std::vector<::AnimationClip*> legacyClips;
