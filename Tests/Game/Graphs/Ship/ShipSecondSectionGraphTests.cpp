@@ -112,15 +112,18 @@ class ShipSecondSectionGraphTest : public SaveSceneFixture
                            Text(clip));
         animations.push_back(static_cast<::Animation*>(GetCachedNativePointer(animation.get())));
     }
-    void FaceWithView(const char* name, float x, bool locked)
+    void FaceWithView(const char* name, float x, bool locked, bool withView = true)
     {
         qv::Ref<TarvoEngine::GameObject> go = Make(name);
-        qv::Ref<TarvoEngine::GameObject> view = Make((std::string(name) + " View").c_str());
-        view->get_transform()->SetParent(go->get_transform(), false);
-        view->get_transform()->set_position(TarvoEngine::Vector3{x, 0.0f, -5.0f});
-        Add<Game::FaceView>(view);
-        Add<TarvoEngine::Camera>(view)->set_enabled(false);
-        Add<Game::CameraLimitsFixed>(view);
+        if (withView)
+        {
+            qv::Ref<TarvoEngine::GameObject> view = Make((std::string(name) + " View").c_str());
+            view->get_transform()->SetParent(go->get_transform(), false);
+            view->get_transform()->set_position(TarvoEngine::Vector3{x, 0.0f, -5.0f});
+            Add<Game::FaceView>(view);
+            Add<TarvoEngine::Camera>(view)->set_enabled(false);
+            Add<Game::CameraLimitsFixed>(view);
+        }
         qv::Ref<Game::Face> face = Add<Game::Face>(go);
         face->Locked = locked;
     }
@@ -142,8 +145,9 @@ class ShipSecondSectionGraphTest : public SaveSceneFixture
     qv::Ref<ProbeItem> Probe(const char* name, int32_t state) { return Probe(Make(name), state); }
     // Every name on one object with what its role needs: the first two faces unlocked, the rest
     // locked; the second receiver active (no graph wakes it), the others at rest; what the matches
-    // and the finale show hidden. Without `revealCutscene` the reveal's cutscene object is plain.
-    void BuildRoom(bool revealCutscene = true)
+    // and the finale show hidden. Without `revealCutscene` the reveal's cutscene object is plain;
+    // without `face5View` face 5 has no view.
+    void BuildRoom(bool revealCutscene = true, bool face5View = true)
     {
         rig = Make("Main Camera");
         rig->AddComponent<TarvoEngine::Camera>();
@@ -162,7 +166,7 @@ class ShipSecondSectionGraphTest : public SaveSceneFixture
         controller->startFace = On<Game::Face>("Ship Start Face");
         float x = 1.0f;
         for (const char* face : {kFace1, kFace2, kSecondFace3, kSecondFace4, kSecondFace5, kSecondFace6, kFace7})
-            FaceWithView(face, x++, face != kFace1 && face != kFace2);
+            FaceWithView(face, x++, face != kFace1 && face != kFace2, face5View || face != kSecondFace5);
         Add<TarvoEngine::Camera>(Make(kCutsceneCamera))->set_enabled(false);
         for (const char* name :
              {kSecondCutscene1, kSecondCutscene2, kSecondCutscene3, kSecondCutscene4, kSecondCutscene5})
@@ -526,6 +530,24 @@ TEST_F(ShipSecondSectionGraphTest, TheThirdItemSwapsTheFacesAnimatesThePartThenF
     EXPECT_TRUE(Item(kReceiver3)->get_IsSolved());
     EXPECT_EQ(Checkpoints().back(), Ids({kSecondSectionCheckpoint8})[0]);
     EXPECT_EQ(Blocks(), 0);
+}
+
+TEST_F(ShipSecondSectionGraphTest, AFaceFiveWithoutACameraTargetWarnsOnceAndHoldsNoBlockAfterTheClip)
+{
+    BuildRoom(true, false);
+    FailedAsserts asserts;
+    Place();
+    PlayToSecondCutsceneOver();
+    Item(kSecondPuzzleItem2)->Solve();
+    Settle();
+    LogLines().clear();
+    Item(kSecondPuzzleItem3)->Solve();
+    FramesUntil([&] { return !Playing(kAnimatedPart1, kSecondSectionClip1); });
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    EXPECT_EQ(Logged("has no camera target"), 1u) << "one warning";
+    EXPECT_EQ(Blocks(), 0);
+    EXPECT_EQ(State(kSecondInventoryItem3), 0) << "the chain waits for a focus that never comes";
 }
 
 TEST_F(ShipSecondSectionGraphTest, TheFourthItemFadesToBlackShowsTheRevealWhileBlackThenPlaysTheCutsceneAsItFadesIn)
