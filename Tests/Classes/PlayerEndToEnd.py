@@ -10119,6 +10119,303 @@ def case_node_move_ray(args):
     check(runs[0][1] == runs[1][1], "the two runs drew different frames")
 
 
+# The chest's exterior in its sub-room (variant ship-chest-exterior, level "ShipChestExterior"): the
+# replay starts a campaign on slot 0, calls "Begin", plays the pieces by touches (the eighth piece
+# and its twin in one drag), drops the chest key in its scene state (the box, closed by a touch),
+# solves the front key piece, drops the key again (taken), works the inserted key and solves the
+# final piece ("End", which the host's driver reports).
+SHIP_CHEST_CHECKPOINTS = ["chestCheckpoint1", "chestCheckpoint2", "chestCheckpoint3", "chestCheckpoint5",
+                          "chestCheckpoint4", "chestCheckpoint6"]
+SHIP_CHEST_HOST = "Ship.ChestExterior.Graph"
+
+
+def ship_corner_run(args, folder, level, name, touches, frames, home, frames_out=None, at=()):
+    # One run of a Ship sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "%s" is in at frame (\d+)\n' % level, output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_corner_events(output, host, event):
+    return re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (re.escape(host), event), output)
+
+
+def ship_frame_pixel(frames, number, x, y):
+    # The pixel (x, y) from the top left of a written frame.
+    with open(os.path.join(frames, "frame-%06d.png" % number), "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (640, 360), "frame size %dx%d" % (width, height))
+    return tuple(rows[y][4 * x:4 * x + 3])
+
+
+def case_ship_chest_exterior(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment leaves input free; the box covers the
+    # screen's middle while shown and not once closed; "ChestFrontKeyUncovered" and "End" are raised
+    # once each; slot 0 holds the six checkpoints in order, the key has left the strip, the key
+    # receiver and the front key piece are saved in state 1 and the saver's record holds the flags.
+    first = generations_alike(args, "ship-chest-exterior")
+    moments = ship_first_section_moments(first, "ship-chest-exterior")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("box-shown", "box-closed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_corner_run(args, first, "ShipChestExterior", "run %d" % n, "ship-chest-exterior.touches",
+                                 frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        downloads = output.count("Device profiles: the download brought nothing")
+        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_CHEST_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
+        for moment in moments:
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        uncovered = ship_corner_events(output, SHIP_CHEST_HOST, "ChestFrontKeyUncovered")
+        check(len(uncovered) == 1 and moments["piece-taken"] < int(uncovered[0]) < moments["front-key"],
+              "ChestFrontKeyUncovered raised at %r" % uncovered, output)
+        ends = ship_corner_events(output, SHIP_CHEST_HOST, "End")
+        check(len(ends) == 1 and moments["revealed"] < int(ends[0]) < moments["end"], "End raised at %r" % ends,
+              output)
+        # The box's grey over the screen's middle, gone once closed.
+        shown = ship_frame_pixel(out, moments["box-shown"], 480, 180)
+        closed = ship_frame_pixel(out, moments["box-closed"], 480, 180)
+        check(min(shown) > 120 and max(closed) < 80, "the box: shown %r, closed %r" % (shown, closed))
+        return output
+
+    lab_shared_run(args, "ship_chest_exterior", first, lambda: run(0), "ship-chest-exterior.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_CHEST_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Ship.chestKey" not in inventory, "the chest key is still held", inventory)
+    for name, kind in (("Ship.keyReceiver", "PuzzleItemReceiveInventory"), ("Ship.frontKeyPiece", "PuzzleItemButton")):
+        check("<State>1</State>" in records.get((name, kind), ""), "%s is not saved done" % name, repr(records))
+    saver = records.get((SHIP_CHEST_HOST, "GraphStateSaver"), "")
+    for flag, value in (("returnFaceVisited", "false"), ("chestPiece13Solved", "true"),
+                        ("chestKeyPickedUp", "false")):
+        check(re.search(r"<name>%s</name>\s*<value>%s</value>" % (flag, value), saver) is not None,
+              "the saver's record lacks %s %s" % (flag, value), saver)
+
+
+def case_ship_chest_exterior_continue(args):
+    # A run stopped after checkpoint 6 (the front key uncovered) and a run on its home that continues
+    # slot 0 with the rest of the replay: it ends as the uninterrupted run does ("End" once, the same
+    # records). Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-chest-exterior")
+    moments = ship_first_section_moments(folder, "ship-chest-exterior")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return ship_corner_run(args, folder, "ShipChestExterior", "uninterrupted", "ship-chest-exterior.touches",
+                               frames, whole)
+    _, where = lab_shared_run(args, "ship_chest_exterior", folder, uninterrupted, "ship-chest-exterior.touches",
+                              frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "ship-chest-exterior-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_corner_run(args, folder, "ShipChestExterior", "to checkpoint 6", "ship-chest-exterior.touches",
+                                 moments["front-key"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_CHEST_CHECKPOINTS], "checkpoints after the first run %r" % ids,
+              output)
+        output = ship_corner_run(args, folder, "ShipChestExterior", "continued", "ship-chest-exterior-continue.touches",
+                                 later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                 lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
+              output)
+        check(len(ship_corner_events(output, SHIP_CHEST_HOST, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_CHEST_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_ship_chest_exterior_broken(args):
+    # The key receiver named otherwise (--rename-object keyReceiver), played by the sub-room's replay:
+    # its name is warned about once at each binding (the level's own load and the campaign's), the key
+    # is never taken (no match, no null reference, no "End") and the chest stops after checkpoint 6.
+    folder = generate_renamed(args, "ship-chest-exterior", "keyReceiver")
+    moments = ship_first_section_moments(folder, "ship-chest-exterior")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = ship_corner_run(args, folder, "ShipChestExterior", "renamed", "ship-chest-exterior.touches",
+                             moments["end"] + 10, home)
+    check("Exception" not in output, "a chain failed", output)
+    check(not ship_corner_events(output, SHIP_CHEST_HOST, "End"), "End was raised", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["ShipChestExterior finds no object named Ship.keyReceiver"] * 2, "warnings %r" % warned, output)
+    reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+    check(reached == SHIP_CHEST_CHECKPOINTS, "the checkpoints reached %r" % reached, output)
+    ids, records = lab_ferrofluid_save(home)
+    check("Ship.chestKey" in records.get(("Game Controller", "InventoryManager"), ""), "the key left the strip",
+          repr(records))
+
+
+# The miniature ship's second section in its sub-room (variant ship-second-section, level
+# "ShipSecondSection"): the replay starts a campaign on slot 0, calls "Begin", drops a wrong item on
+# the first receiver, then plays the eleven steps by touches (three matches, two pickups, three
+# cutscenes, the animated part, the fade reveal, the finale, "End").
+SHIP_SECOND_CHECKPOINTS = ["secondSectionCheckpoint%d" % n for n in range(1, 10)]
+SHIP_SECOND_HOST = "Ship.SecondSection.Graph"
+SHIP_SECOND_LOOKS = ("first-cutscene", "black", "finale-clips")
+
+
+def case_ship_second_section(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks inside a chain leaves input
+    # free; the frame where the reveal is shown (inside the fade) is black and the reveal stands lit
+    # once faded in; "End" is raised once; slot 0 holds the nine checkpoints in order, the wrong item
+    # stays in the strip and the three receivers' items have left it.
+    first = generations_alike(args, "ship-second-section")
+    moments = ship_first_section_moments(first, "ship-second-section")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("black", "revealed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_corner_run(args, first, "ShipSecondSection", "run %d" % n, "ship-second-section.touches",
+                                 frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        downloads = output.count("Device profiles: the download brought nothing")
+        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_SECOND_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
+        for moment in moments:
+            if moment in SHIP_SECOND_LOOKS:
+                continue
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        ends = ship_corner_events(output, SHIP_SECOND_HOST, "End")
+        check(len(ends) == 1 and moments["revealed"] < int(ends[0]) < moments["end"], "End raised at %r" % ends,
+              output)
+        # The reveal (white, at the board's middle row) while black and once faded in.
+        black = ship_frame_pixel(out, moments["black"], 376, 153)
+        lit = ship_frame_pixel(out, moments["revealed"], 376, 153)
+        check(max(black) <= 2 and min(lit) > 200, "the reveal: while black %r, faded in %r" % (black, lit))
+        return output
+
+    lab_shared_run(args, "ship_second_section", first, lambda: run(0), "ship-second-section.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_SECOND_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Ship.SecondSection.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    for item in ("Ship.inventoryItem1", "Ship.second.inventoryItem2", "Ship.second.inventoryItem3"):
+        check(item not in inventory, "%s is still held" % item, inventory)
+    for receiver in ("Ship.receiver1", "Ship.second.receiver2", "Ship.receiver3"):
+        check("<Solved>true</Solved>" in records.get((receiver, "PuzzleItemReceiveInventory"), ""),
+              "%s is not saved solved" % receiver, repr(records))
+
+
+def case_ship_second_section_continue(args):
+    # A run stopped after checkpoint 6 (face 5 reached) and a run on its home that continues slot 0
+    # with the rest of the replay: it reaches checkpoints 7 to 9 and "End" as the uninterrupted run
+    # does, with the same records. Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-second-section")
+    moments = ship_first_section_moments(folder, "ship-second-section")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return ship_corner_run(args, folder, "ShipSecondSection", "uninterrupted", "ship-second-section.touches",
+                               frames, whole)
+    _, where = lab_shared_run(args, "ship_second_section", folder, uninterrupted, "ship-second-section.touches",
+                              frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "ship-second-section-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        # Stopped in the moment's frame: the next row's first touch picks an item up at once.
+        output = ship_corner_run(args, folder, "ShipSecondSection", "to checkpoint 6", "ship-second-section.touches",
+                                 moments["face5"] + 1, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_SECOND_CHECKPOINTS[:6]],
+              "checkpoints after the first run %r" % ids, output)
+        output = ship_corner_run(args, folder, "ShipSecondSection", "continued", "ship-second-section-continue.touches",
+                                 later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                 lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_SECOND_CHECKPOINTS[6:], "the continued run reached %r" % reached, output)
+        check(len(ship_corner_events(output, SHIP_SECOND_HOST, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_SECOND_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_ship_second_section_broken(args):
+    # The reveal's cutscene object without its Cutscene (ship-second-section-broken), played by the
+    # sub-room's replay: the cutscene node warns once, raises no Finished (face 6 stays locked, no
+    # checkpoint 9, the finale's item never wakes, no "End"), the fade's block is given back (input
+    # free at the later moments), and nothing crashes or logs an exception.
+    folder = generate(args, "ship-second-section-broken")
+    moments = ship_first_section_moments(folder, "ship-second-section")
+    home = os.path.join(args.work, "home-broken")
+    shutil.rmtree(home, ignore_errors=True)
+    output = ship_corner_run(args, folder, "ShipSecondSection", "broken", "ship-second-section.touches",
+                             moments["end"] + 10, home)
+    check("Exception" not in output, "a chain failed", output)
+    check(not ship_corner_events(output, SHIP_SECOND_HOST, "End"), "End was raised", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Trigger Cutscene: the controller, cutscene, camera or end face component is missing"],
+          "warnings %r" % warned, output)
+    reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+    check(reached == SHIP_SECOND_CHECKPOINTS[:8], "the checkpoints reached %r" % reached, output)
+    for moment in ("revealed", "end"):
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
