@@ -326,6 +326,11 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemFlickSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemNotchedSlider.h"
 #include "Game/Scripts/Scene/Scales.h"
+#include "Game/Scripts/Scene/MechanismFlag.h"
+#include "Game/Scripts/Scene/RailSlider.h"
+#include "Game/Scripts/Ship/ShipScripts.h"
+#include "Game/Scripts/Ship/ShipSway.h"
+#include "Game/Scripts/Ship/SpringSliderPuzzleItem.h"
 #include "Game/Scripts/Scene/SwingingTarget.h"
 
 // The winders, the drum, the plates handle, the safe dial and lock, the small rotators, the wind-up
@@ -1058,6 +1063,13 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&PuzzleItemTypewriterButtonCallback::s_Type, &PuzzleItemTypewriterButton::s_Type,
                                &PuzzleItemTypewriterHammerButton::s_Type, &PuzzleItemTypewriterWord::s_Type,
                                &PuzzleItemTypewriterWordHandler::s_Type, &PuzzleItemTypewriter::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The Ship's spring slider with its record, its sway with its record, the mechanism flag, the
+    // rail slider and the Ship's small scripts.
+    for (qv::TypeInfo* type :
+         {&SpringSliderPuzzleItemState::s_Type, &SpringSliderPuzzleItem::s_Type,
+          &ShipSwayState::s_Type, &ShipSway::s_Type, &MechanismFlag::s_Type, &RailSlider::s_Type, &ShipMarker::s_Type,
+          &ShipFlag::s_Type, &ShipRailSlider::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }
