@@ -5,7 +5,7 @@ namespace ShipRoom
 // The corners, one line each (each Corner is its part file's).
 const std::vector<const Corner*>& Corners()
 {
-    static const std::vector<const Corner*> corners = {&FirstSectionCorner()};
+    static const std::vector<const Corner*> corners = {&FirstSectionCorner(), &WeightsCorner()};
     return corners;
 }
 
