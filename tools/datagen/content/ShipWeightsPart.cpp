@@ -6,10 +6,11 @@
 // the four items are pickups; the table carries its Scales, the slider its gate, the ambient object
 // its clip player (three groups), the music its finale mood. Around the board the ship's body, two
 // bobbing and two rocking objects and three lamps sway (ShipSway), and a rail slider waits on its
-// rail. The replay (ship-weights.touches, .moments) starts slot 0's campaign, calls "Begin", takes the
-// first weight, drops it on the second weight's receiver (it stays in the strip), then on its own,
-// and follows the first weight's chain to its checkpoint (Tests/Classes/PlayerEndToEnd.py, case
-// player_e2e_ship_weights).
+// rail. The replay (ship-weights.touches, .moments, and the -continue run from the second weight's
+// pick-up) starts slot 0's campaign, calls "Begin", takes the first weight, drops it on the second
+// weight's receiver (it stays in the strip), then on its own, follows its chain, wakes and places the
+// seventh item (first on its resting receiver), frees the second weight and places it
+// (Tests/Classes/PlayerEndToEnd.py, cases player_e2e_ship_weights*).
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Graphs/Ship/Ship_RoundTableWeights.graph.h"
@@ -57,6 +58,12 @@ enum OwnScript : size_t
     kSway,
     kRailSlider,
     kOwnCount
+};
+
+enum Fault
+{
+    kPlain,
+    kNoScales, // the table without its Scales: no load, the camera still moves
 };
 
 constexpr const char* kBody = "Ship.Weights.Body";
@@ -220,7 +227,7 @@ bool StartsLocked(const std::string& face)
     return false;
 }
 
-bool Build(Room& room, int)
+bool Build(Room& room, int fault)
 {
     std::vector<std::string> touched;
     for (const Row& row : Rows())
@@ -256,7 +263,9 @@ bool Build(Room& room, int)
     for (int k = 1; k <= 20; ++k)
     {
         const std::string name = k <= 16 ? Numbered("puzzleItem", k) : Numbered("animatedItem", k - 16);
-        auto* button = room.Item<Game::PuzzleItemButton>(name, kButton, k <= 16 ? 0 : 2);
+        // The second item starts active: the sixth item's chain puts it to rest before any chain
+        // wakes it.
+        auto* button = room.Item<Game::PuzzleItemButton>(name, kButton, k == 2 || k > 16 ? 2 : 0);
         if (button == nullptr)
             return false;
         button->pressAxis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
@@ -264,6 +273,9 @@ bool Build(Room& room, int)
         button->hints->Add(System::String::FromUtf8(("SHIP_HINT_ITEM" + std::to_string(k)).c_str()));
         button->hintAvailable = false;
     }
+    // The third part is a puzzle item too: the sixth item's chain puts it to rest.
+    if (room.Item<Game::PuzzleItemButton>(T("animatedPart3"), kButton, 1) == nullptr)
+        return false;
     // The slider: along the board, gated until the ninth item is solved.
     auto* slider = room.Item<Game::SpringSliderPuzzleItem>(T("springSlider"), kSlider, 0);
     if (slider == nullptr)
@@ -288,7 +300,7 @@ bool Build(Room& room, int)
     if (!room.Ok())
         return false;
     // The table, the clip player, the music.
-    if (room.Add(*room.Object(T("roundTable")), kScales) == nullptr ||
+    if ((fault != kNoScales && room.Add(*room.Object(T("roundTable")), kScales) == nullptr) ||
         room.Add(*room.Object(kAmbientSoundObject), kClips) == nullptr || !room.Moods(kMusic, {kFinaleMood}))
         return false;
     // The closing cutscene and its camera; its controller must be the frame's.
@@ -341,8 +353,11 @@ bool Build(Room& room, int)
 
 std::map<std::string, std::string> ReplayObjects(const Built&)
 {
-    return {{"weight1", Numbered("weight", 1)}, {"receiver1", Numbered("receiver", 1)},
-            {"receiver2", Numbered("receiver", 2)}};
+    return {{"weight1", Numbered("weight", 1)},           {"weight2", Numbered("weight", 2)},
+            {"item7", Numbered("item", 7)},               {"receiver1", Numbered("receiver", 1)},
+            {"receiver2", Numbered("receiver", 2)},       {"receiver7", Numbered("receiver", 7)},
+            {"second-item", Numbered("puzzleItem", 2)},   {"sixth-item", Numbered("puzzleItem", 6)},
+            {"tenth-item", Numbered("puzzleItem", 10)}};
 }
 
 // The playthrough's table: each row a step of the player's and the frames its chain needs to
@@ -350,7 +365,7 @@ std::map<std::string, std::string> ReplayObjects(const Built&)
 std::vector<Playthrough::Step> ReplaySteps(const Built&)
 {
     using namespace Playthrough;
-    const std::string main = T("mainFace");
+    const std::string main = T("mainFace"), seventh = Numbered("face", 7);
     const std::string begin = std::string(ShipRoom::WeightsCorner().hostName) + " CallInput Begin";
     const std::vector<std::vector<Step>> rows = {
         // "Begin": six faces unlocked, the first weight awake (checkpoint 1).
@@ -362,6 +377,23 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         // On its own: side A loaded, its clip, back to the main face, the third part's clip, the first
         // receiver solved (checkpoint 3).
         {HudDrag("slot0", "receiver1", main, 22), Wait(40), Look("side-a"), Wait(200), Moment("first-placed")},
+        // The second item: two faces unlocked, the seventh item and the slider awake.
+        {Tap("second-item", main, 2), Wait(20), Moment("second-item")},
+        // The seventh item taken (its receiver offered), then dropped on its resting receiver: only
+        // recorded, it stays in the strip.
+        {Tap("item7", main, 2), Wait(78), HudTap("prompt", 2), Wait(20), HudDrag("slot0", "receiver7", main, 22),
+         Wait(30), Moment("item7-kept")},
+        // The sixth item: the seventh receiver active, the eighth part's clip (checkpoint 4).
+        {Tap("sixth-item", main, 2), Wait(60), Moment("receiver7-active")},
+        // The seventh item placed: its receiver solved and put to rest, the tenth item awake.
+        {HudDrag("slot0", "receiver7", main, 22), Wait(30), Moment("item7-placed")},
+        // The tenth item: its placed item's clip, the camera to the seventh face, two clips, the
+        // second weight awake (checkpoint 5).
+        {Tap("tenth-item", main, 2), Wait(150), Moment("weight2-freed")},
+        // The second weight taken (checkpoint 6) and placed: side B loaded, its clip, back to the
+        // main face, its receiver solved, the eighth part's clip (checkpoint 7).
+        {Tap("weight2", seventh, 2), Wait(78), HudTap("prompt", 2), Wait(20), Moment("weight2-taken")},
+        {HudDrag("slot0", "receiver2", seventh, 22), Wait(40), Look("side-b"), Wait(200), Moment("weight2-placed")},
     };
     std::vector<Step> steps;
     for (const std::vector<Step>& row : rows)
@@ -373,7 +405,7 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
 {
     Playthrough::Scene scene = SceneOf(built, ReplayObjects(built));
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
-    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "weight-taken", folder, "ship-weights", error);
+    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "weight2-taken", folder, "ship-weights", error);
 }
 } // namespace ShipWeightsPart
 
@@ -389,8 +421,9 @@ const Corner& WeightsCorner()
         {{"ship-weights",
           "the Ship's weights table (tools/datagen/content/ShipWeightsPart.cpp on ShipRoom.h): the "
           "Ship_RoundTableWeights graph's 95 objects on the room frame, the ship's sway and its rail slider; its "
-          "replay in ship-weights.touches and ship-weights.moments",
-          0}},
+          "replay in ship-weights.touches, ship-weights.moments and ship-weights-continue.touches",
+          kPlain},
+         {"ship-weights-no-scales", "ship-weights with the table without its Scales", kNoScales}},
         &Game::Ship_RoundTableWeightsComponent::s_Type,
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemReceiveInventory::s_Type, &Game::Cutscene::s_Type,
          &Game::Scales::s_Type, &Game::SpringSliderPuzzleItem::s_Type, &Game::RandomClipPlayer::s_Type,
