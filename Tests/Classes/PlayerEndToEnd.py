@@ -9391,11 +9391,22 @@ def case_physics2d_query(args):
 
 # The Ship's weights table (tarvo-datagen --variant ship-weights): "Begin" (checkpoint 1), the first
 # weight taken (2), dropped first on the second weight's receiver (it stays in the strip), then on
-# its own (3: side A's clip, back to the main face, the third part's clip); the second item, the
-# seventh item taken and dropped on its resting receiver (kept), the sixth item (4), the seventh item
-# placed, the tenth item freeing the second weight (5), which is taken (6) and placed (7).
-SHIP_WEIGHTS_CHECKPOINTS = ["weightsCheckpoint%d" % k for k in range(1, 8)]
-SHIP_WEIGHTS_LOOKS = ("side-a", "side-b")
+# its own (3); the sixth item (4), the seventh item placed, the tenth item freeing the second weight
+# (5), taken (6) and placed (7); the eleventh item freeing the third weight (8), taken (9), the
+# fourth item (12); the slider dragged, the ninth item placed, the twelfth freeing the fourth weight
+# (11); the third weight placed (10), the fourth (13); the thirteenth item freeing the fifth weight
+# (14), taken (15), the sixth taken (16); the fifth placed (17) and the sixth, whose chain runs the
+# closing cutscene to "End". The one warning is the closing clip group's (3, clamped to 2).
+SHIP_WEIGHTS_CHECKPOINTS = ["weightsCheckpoint%d" % k for k in (1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 11, 10, 13, 14, 15,
+                                                                 16, 17)]
+SHIP_WEIGHTS_LOOKS = ("side-a", "side-b", "closing")
+SHIP_WEIGHTS_HOST = "Ship.Weights.Graph"
+SHIP_WEIGHTS_CLIP_GROUP = "RandomClipPlayer: clip group 3 of 3 on Ship.ambientSoundObject"
+
+
+def ship_weights_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" % re.escape(SHIP_WEIGHTS_HOST),
+                                       output)]
 
 
 def ship_weights_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
@@ -9427,14 +9438,15 @@ def ship_weights_loads(records):
 
 def case_ship_weights(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
-    # save folder. No warning, no error but the profiles' download, no exception; every moment but the
-    # two side looks leaves input free; the first weight is placed only by its second drop; slot 0
-    # holds checkpoints 1-7 in order, the table both loads (8 on side A, 7 on side B) leaning to side
-    # A, the sway both lamps on, the saver the three flags false.
+    # save folder. No warning but the clip group's, no error but the profiles' download, no exception;
+    # every moment but the looks leaves input free; the first weight is placed only by its second
+    # drop; "End" is raised once, in the closing sequence; slot 0 holds the checkpoints in order and,
+    # from the last (the fifth weight's), the table's 35 and 36, the slider's gate, the sway's lamps
+    # on and the saver's flags.
     first = generations_alike(args, "ship-weights")
     moments = ship_first_section_moments(first, "ship-weights")
-    check(list(moments)[0] == "begun" and list(moments)[-1] == "weight2-placed", "moments %r" % moments)
-    frames = moments["weight2-placed"] + 10
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
     at = lab_frames_at(frames, moments, ())
 
     def run(n):
@@ -9443,7 +9455,10 @@ def case_ship_weights(args):
         out = os.path.join(args.work, "frames-%d" % n)
         output = ship_weights_run(args, first, "run %d" % n, "ship-weights.touches", frames, home, out, at)
         check("Exception" not in output, "a chain failed", output)
-        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        warned = ship_first_section_warnings(output)
+        check(warned == [SHIP_WEIGHTS_CLIP_GROUP], "warnings: %r" % warned, output)
+        ends = ship_weights_ends(output)
+        check(len(ends) == 1 and moments["closing"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
         errors = output.count("TarvoEngine.Debug:LogError")
         downloads = output.count("Device profiles: the download brought nothing")
         check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
@@ -9466,25 +9481,29 @@ def case_ship_weights(args):
     ids, records = lab_ferrofluid_save(runs[0][0])
     check(ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS], "slot checkpoints %r" % ids)
     left, right, angle = ship_weights_loads(records)
-    check(left == 8 and right == 7 and angle < 0, "the table holds %r %r at %r" % (left, right, angle))
+    # The last save is the fifth weight's checkpoint: the sixth weight's chain saves nothing more.
+    check(left == 35 and right == 36 and abs(angle) < 15, "the table holds %r %r at %r" % (left, right, angle))
+    check("<canSlide>true</canSlide>" in records.get(("Ship.table.springSlider", "SpringSliderPuzzleItem"), ""),
+          "the slider's gate is not saved", repr(records))
     sway = records.get(("Ship.Weights.Sway", "ShipSway"), "")
     for lamp in ("light2Enabled", "light3Enabled"):
         check("<%s>true</%s>" % (lamp, lamp) in sway, "the sway's record lacks %s" % lamp, sway)
-    saver = records.get(("Ship.Weights.Graph", "GraphStateSaver"), "")
-    for flag in ("item9Solved", "weight5Placed", "weight6Placed"):
-        check(re.search(r"<name>%s</name>\s*<value>false</value>" % flag, saver) is not None,
-              "the saver's record lacks %s" % flag, saver)
+    saver = records.get((SHIP_WEIGHTS_HOST, "GraphStateSaver"), "")
+    for flag, value in (("item9Solved", "true"), ("weight5Placed", "true"), ("weight6Placed", "false")):
+        check(re.search(r"<name>%s</name>\s*<value>%s</value>" % (flag, value), saver) is not None,
+              "the saver's record lacks %s %s" % (flag, value), saver)
 
 
 def case_ship_weights_continue(args):
-    # A run stopped after the second weight's pick-up (checkpoint 6) and a run on its home that
-    # continues slot 0 with the rest of the replay: the table keeps the first weight's load from the
-    # save and takes the second's (8 and 7, as the uninterrupted run), the sway its lamps, checkpoint
-    # 7 is reached; the other records are the uninterrupted run's (the table's swing aside, whose
-    # phase the reload shifts). Two continued runs write the same frames and save folders.
+    # A run stopped after the fifth weight's placing (checkpoint 17) and a run on its home that
+    # continues slot 0 with the rest of the replay: the saver brings the fifth weight's flag back, so
+    # the sixth weight runs the closing cutscene to "End"; the table keeps its loads from the save
+    # (35 and 36, as the uninterrupted run's last save), the sway its lamps; the other records are
+    # the uninterrupted run's (the table's swing aside, whose phase the reload shifts). Two continued
+    # runs write the same frames and save folders.
     folder = generate(args, "ship-weights")
     moments = ship_first_section_moments(folder, "ship-weights")
-    frames = moments["weight2-placed"] + 10
+    frames = moments["end"] + 10
 
     def uninterrupted():
         whole = os.path.join(args.work, "home-0")
@@ -9497,26 +9516,27 @@ def case_ship_weights_continue(args):
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
-        output = ship_weights_run(args, folder, "to checkpoint 6", "ship-weights.touches",
-                                  moments["weight2-taken"] + 10, home)
+        output = ship_weights_run(args, folder, "to checkpoint 17", "ship-weights.touches",
+                                  moments["weight5-placed"] + 10, home)
         ids, records = lab_ferrofluid_save(home)
-        check(ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS[:6]], "checkpoints after the first run %r" % ids,
+        check(ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS], "checkpoints after the first run %r" % ids,
               output)
-        check(ship_weights_loads(records)[:2] == [8, 0], "the table before the reload: %r" % records, output)
-        output = ship_weights_run(args, folder, "continued", "ship-weights-continue.touches",
-                                  later["weight2-placed"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                  lab_frames_at(later["weight2-placed"] + 10, later, ()))
+        check(ship_weights_loads(records)[:2] == [35, 36], "the table before the reload: %r" % records, output)
+        output = ship_weights_run(args, folder, "continued", "ship-weights-continue.touches", later["end"] + 10, home,
+                                  os.path.join(args.work, "frames-continued-%d" % n),
+                                  lab_frames_at(later["end"] + 10, later, ()))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
-        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
-        check(reached == SHIP_WEIGHTS_CHECKPOINTS[6:], "the continued run reached %r" % reached, output)
+        check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
+              output)
+        check(len(ship_weights_ends(output)) == 1, "End was not raised once", output)
         homes.append(home)
     expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS],
           "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
-    check(ship_weights_loads(continued)[:2] == ship_weights_loads(uninterrupted_records)[:2] == [8, 7],
+    check(ship_weights_loads(continued)[:2] == ship_weights_loads(uninterrupted_records)[:2] == [35, 36],
           "the loads after the continuation: %r" % continued.get(("Ship.table.roundTable", "Scales")))
     check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
     for key, value in uninterrupted_records.items():
@@ -9528,29 +9548,31 @@ def case_ship_weights_continue(args):
 
 def case_ship_weights_broken(args):
     # Bad scene data, each played by the sub-room's replay; none crashes. The table without its
-    # Scales: each placement warns once for its reference (the first two weights: two warnings),
-    # loads nothing, and the camera still moves: every checkpoint is reached. The table named
+    # Scales: each placement warns once for its reference (six warnings), loads nothing, and the
+    # camera still moves: every checkpoint is reached and the chains go on to "End". The table named
     # otherwise (--rename-object roundTable): its name is warned about once at each binding, the
     # first placement logs one null reference before its focus step, and the table stops there.
     def play(folder, name):
         moments = ship_first_section_moments(folder, "ship-weights")
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
-        output = ship_weights_run(args, folder, name, "ship-weights.touches", moments["weight2-placed"] + 10, home)
+        output = ship_weights_run(args, folder, name, "ship-weights.touches", moments["end"] + 10, home)
         return output, ship_first_section_warnings(output), re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
 
     output, warned, reached = play(generate(args, "ship-weights-no-scales"), "no-scales")
-    check(warned == ["Ship.table.roundTable has no Scales: the graph's step there is skipped"] * 2,
-          "no-scales: warnings %r" % warned, output)
+    check(warned == ["Ship.table.roundTable has no Scales: the graph's step there is skipped"] * 6 +
+          [SHIP_WEIGHTS_CLIP_GROUP], "no-scales: warnings %r" % warned, output)
     check(reached == SHIP_WEIGHTS_CHECKPOINTS, "no-scales: the checkpoints reached %r" % reached, output)
     check("Exception" not in output, "no-scales: a chain failed", output)
+    check(len(ship_weights_ends(output)) == 1, "no-scales: End was not raised once", output)
 
     output, warned, reached = play(generate_renamed(args, "ship-weights", "roundTable"), "renamed")
     check(warned == ["Ship_RoundTableWeights finds no object named Ship.table.roundTable"] * 2,
           "renamed: warnings %r" % warned, output)
     check(output.count("System.NullReferenceException: ") == 1, "renamed: not one null reference", output)
     check(reached == SHIP_WEIGHTS_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)
-    for moment in ("first-placed", "weight2-placed"):
+    check(not ship_weights_ends(output), "renamed: End was raised", output)
+    for moment in ("first-placed", "end"):
         check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
 
 

@@ -6,11 +6,12 @@
 // the four items are pickups; the table carries its Scales, the slider its gate, the ambient object
 // its clip player (three groups), the music its finale mood. Around the board the ship's body, two
 // bobbing and two rocking objects and three lamps sway (ShipSway), and a rail slider waits on its
-// rail. The replay (ship-weights.touches, .moments, and the -continue run from the second weight's
-// pick-up) starts slot 0's campaign, calls "Begin", takes the first weight, drops it on the second
-// weight's receiver (it stays in the strip), then on its own, follows its chain, wakes and places the
-// seventh item (first on its resting receiver), frees the second weight and places it
-// (Tests/Classes/PlayerEndToEnd.py, cases player_e2e_ship_weights*).
+// rail. The second item and the ninth receiver start active too: the weights' order needs them. The
+// replay (ship-weights.touches, .moments, and the -continue run from the fifth weight's placing)
+// starts slot 0's campaign, calls "Begin", takes the first weight, drops it on the second weight's
+// receiver (it stays in the strip), then on its own, and plays every weight and item by touches,
+// drags the slider once it may slide, places the fifth weight and then the sixth, whose chain runs
+// the closing cutscene to "End" (Tests/Classes/PlayerEndToEnd.py, cases player_e2e_ship_weights*).
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Graphs/Ship/Ship_RoundTableWeights.graph.h"
@@ -117,6 +118,12 @@ std::vector<Row> Rows()
 }
 constexpr float kStep = 0.9f;
 constexpr Vector3f kBoxSize{0.7f, 0.7f, 0.3f};
+// The columns straddle x = 0, where the frame's unit box stands below the rows (the player's check
+// casts a ray onto it from above).
+float ColumnX(size_t i)
+{
+    return -7.65f + kStep * float(i);
+}
 
 // Where a board object stands; false when it is on none of the rows.
 bool PlaceOf(const std::string& name, Vector3f& at)
@@ -125,7 +132,7 @@ bool PlaceOf(const std::string& name, Vector3f& at)
         for (size_t i = 0; i < row.names.size(); ++i)
             if (row.names[i] == name)
             {
-                at = Vector3f(-7.0f + kStep * float(i), row.y, 0.0f);
+                at = Vector3f(ColumnX(i), row.y, 0.0f);
                 return true;
             }
     return false;
@@ -169,7 +176,7 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
 {
     for (const Row& row : Rows())
         for (size_t i = 0; i < row.names.size(); ++i)
-            if (Box(shapes, row.names[i].c_str(), Vector3f(-7.0f + kStep * float(i), row.y, 0.0f), kBoxSize, row.rgb,
+            if (Box(shapes, row.names[i].c_str(), Vector3f(ColumnX(i), row.y, 0.0f), kBoxSize, row.rgb,
                     row.collider) == nullptr)
                 return false;
     // The weights and items held: their icons are their models'.
@@ -249,10 +256,12 @@ bool Build(Room& room, int fault)
         if (room.Held(name, 0, ("ITEM_SHIP_TABLE_" + std::to_string(k)).c_str()) == nullptr)
             return false;
     }
-    // The receivers, each taking its weight or item; the first four active.
+    // The receivers, each taking its weight or item; the first four active, and the ninth (the
+    // weights' order needs its item before the third weight, whose chain wakes it again).
     for (int k = 1; k <= 10; ++k)
     {
-        auto* receiving = room.Item<Game::PuzzleItemReceiveInventory>(Numbered("receiver", k), kReceiver, k <= 4 ? 2 : 0);
+        auto* receiving =
+            room.Item<Game::PuzzleItemReceiveInventory>(Numbered("receiver", k), kReceiver, k <= 4 || k == 9 ? 2 : 0);
         if (receiving == nullptr)
             return false;
         receiving->items->Add(room.HeldItem(k <= 6 ? Numbered("weight", k) : Numbered("item", k)));
@@ -353,11 +362,26 @@ bool Build(Room& room, int fault)
 
 std::map<std::string, std::string> ReplayObjects(const Built&)
 {
-    return {{"weight1", Numbered("weight", 1)},           {"weight2", Numbered("weight", 2)},
-            {"item7", Numbered("item", 7)},               {"receiver1", Numbered("receiver", 1)},
-            {"receiver2", Numbered("receiver", 2)},       {"receiver7", Numbered("receiver", 7)},
-            {"second-item", Numbered("puzzleItem", 2)},   {"sixth-item", Numbered("puzzleItem", 6)},
-            {"tenth-item", Numbered("puzzleItem", 10)}};
+    std::map<std::string, std::string> objects = {{"slider", T("springSlider")}};
+    for (int k = 1; k <= 10; ++k)
+    {
+        objects[(k <= 6 ? "weight" : "item") + std::to_string(k)] = k <= 6 ? Numbered("weight", k) : Numbered("item", k);
+        objects["receiver" + std::to_string(k)] = Numbered("receiver", k);
+    }
+    for (int k = 1; k <= 16; ++k)
+        objects["item-" + std::to_string(k)] = Numbered("puzzleItem", k);
+    return objects;
+}
+
+// Where the slider is dragged to: past its end, so it stops there.
+const std::map<std::string, Vector3f>& ReplayPoints()
+{
+    static const std::map<std::string, Vector3f> points = [] {
+        Vector3f at;
+        PlaceOf(T("springSlider"), at);
+        return std::map<std::string, Vector3f>{{"slider-end", at + Vector3f(1.6f, 0.0f, 0.0f)}};
+    }();
+    return points;
 }
 
 // The playthrough's table: each row a step of the player's and the frames its chain needs to
@@ -365,7 +389,11 @@ std::map<std::string, std::string> ReplayObjects(const Built&)
 std::vector<Playthrough::Step> ReplaySteps(const Built&)
 {
     using namespace Playthrough;
-    const std::string main = T("mainFace"), seventh = Numbered("face", 7);
+    const std::string main = T("mainFace"), seventh = Numbered("face", 7), eighth = Numbered("face", 8),
+                      ninth = Numbered("face", 9), tenth = Numbered("face", 10);
+    auto take = [](const char* what, const std::string& face) {
+        return std::vector<Step>{Tap(what, face, 2), Wait(78), HudTap("prompt", 2), Wait(20)};
+    };
     const std::string begin = std::string(ShipRoom::WeightsCorner().hostName) + " CallInput Begin";
     const std::vector<std::vector<Step>> rows = {
         // "Begin": six faces unlocked, the first weight awake (checkpoint 1).
@@ -378,34 +406,72 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         // receiver solved (checkpoint 3).
         {HudDrag("slot0", "receiver1", main, 22), Wait(40), Look("side-a"), Wait(200), Moment("first-placed")},
         // The second item: two faces unlocked, the seventh item and the slider awake.
-        {Tap("second-item", main, 2), Wait(20), Moment("second-item")},
+        {Tap("item-2", main, 2), Wait(20), Moment("second-item")},
         // The seventh item taken (its receiver offered), then dropped on its resting receiver: only
         // recorded, it stays in the strip.
         {Tap("item7", main, 2), Wait(78), HudTap("prompt", 2), Wait(20), HudDrag("slot0", "receiver7", main, 22),
          Wait(30), Moment("item7-kept")},
         // The sixth item: the seventh receiver active, the eighth part's clip (checkpoint 4).
-        {Tap("sixth-item", main, 2), Wait(60), Moment("receiver7-active")},
+        {Tap("item-6", main, 2), Wait(60), Moment("receiver7-active")},
         // The seventh item placed: its receiver solved and put to rest, the tenth item awake.
         {HudDrag("slot0", "receiver7", main, 22), Wait(30), Moment("item7-placed")},
         // The tenth item: its placed item's clip, the camera to the seventh face, two clips, the
         // second weight awake (checkpoint 5).
-        {Tap("tenth-item", main, 2), Wait(150), Moment("weight2-freed")},
+        {Tap("item-10", main, 2), Wait(150), Moment("weight2-freed")},
         // The second weight taken (checkpoint 6) and placed: side B loaded, its clip, back to the
         // main face, its receiver solved, the eighth part's clip (checkpoint 7).
         {Tap("weight2", seventh, 2), Wait(78), HudTap("prompt", 2), Wait(20), Moment("weight2-taken")},
         {HudDrag("slot0", "receiver2", seventh, 22), Wait(40), Look("side-b"), Wait(200), Moment("weight2-placed")},
     };
+    // The third to sixth weights and the items that free them; each row's first steps, then its own.
+    const std::vector<std::pair<std::vector<Step>, std::vector<Step>>> later = {
+        // The eighth item taken and placed: the eleventh item awake.
+        {take("item8", main), {HudDrag("slot0", "receiver8", main, 22), Wait(30), Moment("item8-placed")}},
+        // The eleventh item frees the third weight and the ninth item (checkpoint 8).
+        {{}, {Tap("item-11", main, 2), Wait(150), Moment("weight3-freed")}},
+        // The third weight taken (checkpoint 9), the fourth item (12), the fifth (the fourth weight's
+        // ready state), the ninth (the slider may slide).
+        {take("weight3", eighth),
+         {Tap("item-4", eighth, 2), Wait(20), Tap("item-5", eighth, 2), Wait(20), Tap("item-9", eighth, 2), Wait(20),
+          Moment("slider-free")}},
+        // The slider dragged to its end: solved, the ninth item to place awake; taken and placed.
+        {{Drag("slider", "slider-end", eighth, 30), Wait(40), Moment("slider-solved")},
+         {}},
+        {take("item9", eighth), {HudDrag("slot1", "receiver9", eighth, 22), Wait(30), Moment("item9-placed")}},
+        // The twelfth item frees the fourth weight (checkpoint 11); taken, it makes the third ready.
+        {{Tap("item-12", eighth, 2), Wait(150), Moment("weight4-freed")}, take("weight4", ninth)},
+        {{Wait(40), Moment("weight3-ready")}, {}},
+        // The third weight placed (checkpoint 10), then the fourth (13).
+        {{HudDrag("slot0", "receiver3", ninth, 22), Wait(260), Moment("weight3-placed")},
+         {HudDrag("slot0", "receiver4", main, 22), Wait(260), Moment("weight4-placed")}},
+        // The seventh item wakes the tenth item, taken and placed: the thirteenth item awake.
+        {{Tap("item-7", main, 2), Wait(20)}, take("item10", main)},
+        {{HudDrag("slot0", "receiver10", main, 22), Wait(30), Moment("item10-placed")}, {}},
+        // The thirteenth item frees the fifth weight (checkpoint 14); taken (15), it wakes the sixth.
+        {{Tap("item-13", main, 2), Wait(150), Moment("weight5-freed")}, take("weight5", tenth)},
+        // The sixth taken: hidden, the last receivers active, the fifth weight ready (16).
+        {take("weight6", tenth), {Wait(40), Moment("last-receivers")}},
+        // The fifth weight placed first: back to the main face (checkpoint 17).
+        {{HudDrag("slot0", "receiver5", tenth, 22), Wait(220), Moment("weight5-placed")}, {}},
+        // The sixth weight second: the closing cutscene, 2 s held, the closing clips, "End", the mood.
+        {{HudDrag("slot0", "receiver6", main, 22), Wait(120), Look("closing"), Wait(380), Moment("end")}, {}},
+    };
     std::vector<Step> steps;
     for (const std::vector<Step>& row : rows)
         steps.insert(steps.end(), row.begin(), row.end());
+    for (const auto& [a, b] : later)
+    {
+        steps.insert(steps.end(), a.begin(), a.end());
+        steps.insert(steps.end(), b.begin(), b.end());
+    }
     return steps;
 }
 
 bool WriteReplay(const Built& built, const std::string& folder, std::string& error)
 {
-    Playthrough::Scene scene = SceneOf(built, ReplayObjects(built));
+    Playthrough::Scene scene = SceneOf(built, ReplayObjects(built), ReplayPoints());
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
-    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "weight2-taken", folder, "ship-weights", error);
+    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "weight5-placed", folder, "ship-weights", error);
 }
 } // namespace ShipWeightsPart
 
@@ -421,7 +487,8 @@ const Corner& WeightsCorner()
         {{"ship-weights",
           "the Ship's weights table (tools/datagen/content/ShipWeightsPart.cpp on ShipRoom.h): the "
           "Ship_RoundTableWeights graph's 95 objects on the room frame, the ship's sway and its rail slider; its "
-          "replay in ship-weights.touches, ship-weights.moments and ship-weights-continue.touches",
+          "replay in ship-weights.touches, ship-weights.moments and ship-weights-continue.touches (after the fifth "
+          "weight's placing)",
           kPlain},
          {"ship-weights-no-scales", "ship-weights with the table without its Scales", kNoScales}},
         &Game::Ship_RoundTableWeightsComponent::s_Type,
