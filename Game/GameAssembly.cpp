@@ -325,13 +325,13 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemEyeCompass.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFlickSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemNotchedSlider.h"
-#include "Game/Scripts/Scene/Scales.h"
 #include "Game/Scripts/Scene/MechanismFlag.h"
 #include "Game/Scripts/Scene/RailSlider.h"
+#include "Game/Scripts/Scene/Scales.h"
+#include "Game/Scripts/Scene/SwingingTarget.h"
 #include "Game/Scripts/Ship/ShipScripts.h"
 #include "Game/Scripts/Ship/ShipSway.h"
 #include "Game/Scripts/Ship/SpringSliderPuzzleItem.h"
-#include "Game/Scripts/Scene/SwingingTarget.h"
 
 // The winders, the drum, the plates handle, the safe dial and lock, the small rotators, the wind-up
 // items and the rotation followers.
@@ -1066,10 +1066,9 @@ qv::Assembly* RegisterGameAssembly()
         qv::RegisterType(assembly, *type);
     // The Ship's spring slider with its record, its sway with its record, the mechanism flag, the
     // rail slider and the Ship's small scripts.
-    for (qv::TypeInfo* type :
-         {&SpringSliderPuzzleItemState::s_Type, &SpringSliderPuzzleItem::s_Type,
-          &ShipSwayState::s_Type, &ShipSway::s_Type, &MechanismFlag::s_Type, &RailSlider::s_Type, &ShipMarker::s_Type,
-          &ShipFlag::s_Type, &ShipRailSlider::s_Type})
+    for (qv::TypeInfo* type : {&SpringSliderPuzzleItemState::s_Type, &SpringSliderPuzzleItem::s_Type,
+                               &ShipSwayState::s_Type, &ShipSway::s_Type, &MechanismFlag::s_Type, &RailSlider::s_Type,
+                               &ShipMarker::s_Type, &ShipFlag::s_Type, &ShipRailSlider::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -25,11 +25,6 @@ namespace
 {
 constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
 
-bool Present(const TarvoEngine::Object* o)
-{
-    return qv::IsLive(o);
-}
-
 // Whole turns off: the sines read the phase as radians, so the pose never jumps.
 float Advance(float phase, float speed, float dt)
 {
@@ -81,13 +76,13 @@ void ShipSway::Start()
 
     bodyAxisA = Vector3::Normalize(bodyAxisA);
     bodyAxisB = Vector3::Normalize(bodyAxisB);
-    if (Present(body.get()))
+    if (qv::IsLive(body.get()))
         (*startRotations)[0] = body->get_transform()->get_localRotation();
     bobDirection = Vector3::Normalize(bobDirection);
     bobTiltAxis = Vector3::Normalize(bobTiltAxis);
     const qv::Ref<TarvoEngine::GameObject> bobs[] = {bobObject1, bobObject2, bobObject3};
     for (int32_t i = 0; i < 3; ++i)
-        if (Present(bobs[i].get()))
+        if (qv::IsLive(bobs[i].get()))
         {
             qv::Ref<TarvoEngine::Transform> t = bobs[i]->get_transform();
             (*startRotations)[i + 1] = t->get_localRotation();
@@ -97,7 +92,7 @@ void ShipSway::Start()
     rockAxisB = Vector3::Normalize(rockAxisB);
     const qv::Ref<TarvoEngine::GameObject> rocks[] = {rockObject1, rockObject2};
     for (int32_t j = 0; j < 2; ++j)
-        if (Present(rocks[j].get()))
+        if (qv::IsLive(rocks[j].get()))
             (*startRotations)[j + 4] = rocks[j]->get_transform()->get_localRotation();
 }
 
@@ -117,7 +112,7 @@ void ShipSway::Update()
     const float sB = static_cast<float>(std::sin(static_cast<double>(phaseB)));
 
     // A motion with a bad field stays at its start pose.
-    if (Present(body.get()))
+    if (qv::IsLive(body.get()))
     {
         qv::Ref<TarvoEngine::Transform> t = body->get_transform();
         if (bodyMoves)
@@ -129,7 +124,7 @@ void ShipSway::Update()
     const qv::Ref<TarvoEngine::GameObject> bobs[] = {bobObject1, bobObject2, bobObject3};
     for (int32_t i = 0; i < 3; ++i)
     {
-        if (!Present(bobs[i].get()))
+        if (!qv::IsLive(bobs[i].get()))
             continue;
         qv::Ref<TarvoEngine::Transform> t = bobs[i]->get_transform();
         t->set_localPosition((*startPositions)[i]);
@@ -143,7 +138,7 @@ void ShipSway::Update()
     const qv::Ref<TarvoEngine::GameObject> rocks[] = {rockObject1, rockObject2};
     for (int32_t j = 0; j < 2; ++j)
     {
-        if (!Present(rocks[j].get()))
+        if (!qv::IsLive(rocks[j].get()))
             continue;
         qv::Ref<TarvoEngine::Transform> t = rocks[j]->get_transform();
         if (rockMoves)
@@ -157,7 +152,7 @@ void ShipSway::Update()
         return;
     const float intensity = IntensityAt(TarvoEngine::Mathf::PerlinNoise(flickerTime * flickerRate, 0.0f));
     for (const qv::Ref<TarvoEngine::Light>& light : {light1, light2, light3})
-        if (Present(light.get()))
+        if (qv::IsLive(light.get()))
             light->set_intensity(intensity);
 }
 
@@ -172,9 +167,9 @@ void ShipSway::SaveState(qv::Ref<SavedState> record)
     qv::Ref<ShipSwayState> s = qv::As<ShipSwayState>(record);
     if (s.IsNull())
         return;
-    if (Present(light2.get()))
+    if (qv::IsLive(light2.get()))
         s->light2Enabled = light2->get_enabled();
-    if (Present(light3.get()))
+    if (qv::IsLive(light3.get()))
         s->light3Enabled = light3->get_enabled();
 }
 
@@ -184,9 +179,9 @@ void ShipSway::LoadState(qv::Ref<SavedState> record, int32_t version)
     qv::Ref<ShipSwayState> s = qv::As<ShipSwayState>(record);
     if (s.IsNull())
         return;
-    if (Present(light2.get()))
+    if (qv::IsLive(light2.get()))
         light2->set_enabled(s->light2Enabled);
-    if (Present(light3.get()))
+    if (qv::IsLive(light3.get()))
         light3->set_enabled(s->light3Enabled);
 }
 } // namespace Game

@@ -48,8 +48,9 @@ class ShipSwayState final : public SavedState
     F(public, qv::Ref<TarvoEngine::Light>, light1, )                                                                   \
     F(public, qv::Ref<TarvoEngine::Light>, light2, )                                                                   \
     F(public, qv::Ref<TarvoEngine::Light>, light3, )                                                                   \
-    F(private_nonserialized, qv::Ref<qv::Array<TarvoEngine::Quaternion>>, startRotations, Identities())                            \
-    F(private_nonserialized, qv::Ref<qv::Array<TarvoEngine::Vector3>>, startPositions, qv::Array<TarvoEngine::Vector3>::New(3))                               \
+    F(private_nonserialized, qv::Ref<qv::Array<TarvoEngine::Quaternion>>, startRotations, Identities())                \
+    F(private_nonserialized, qv::Ref<qv::Array<TarvoEngine::Vector3>>, startPositions,                                 \
+      qv::Array<TarvoEngine::Vector3>::New(3))                                                                         \
     F(private_nonserialized, float, phaseA, )                                                                          \
     F(private_nonserialized, float, phaseB, )                                                                          \
     F(private_nonserialized, float, flickerTime, )                                                                     \

@@ -107,13 +107,17 @@ std::vector<Row> Rows()
     rows.push_back({held, 3.2f, {0.9f, 0.7f, 0.2f}, true});
     rows.push_back({numbered("receiver", 1, 10), 2.0f, {0.5f, 0.5f, 0.5f}, true});
     rows.push_back({numbered("puzzleItem", 1, 16), 0.8f, {0.7f, 0.3f, 0.8f}, true});
-    rows.push_back({numbered("animatedItem", 1, 4, {T("roundTable"), T("sideAPart"), T("sideBPart")}), -0.4f,
-                    {0.3f, 0.8f, 0.3f}, true});
+    rows.push_back({numbered("animatedItem", 1, 4, {T("roundTable"), T("sideAPart"), T("sideBPart")}),
+                    -0.4f,
+                    {0.3f, 0.8f, 0.3f},
+                    true});
     rows.push_back({numbered("placedWeight", 1, 6, numbered("placedItem", 7, 10)), -1.6f, {0.9f, 0.9f, 0.5f}, false});
     rows.push_back({numbered("animatedPart", 1, 12,
                              {kFinaleObject1, kFinaleObject7, T("visibleObject8"), kFinaleObject6, kFinaleObject8,
                               kAmbientSoundObject, T("cutsceneObject")}),
-                    -2.8f, {0.6f, 0.6f, 0.7f}, false});
+                    -2.8f,
+                    {0.6f, 0.6f, 0.7f},
+                    false});
     return rows;
 }
 constexpr float kStep = 0.9f;
@@ -155,14 +159,14 @@ std::string Role(const std::string& role)
 std::vector<std::pair<int, std::string>> Clips()
 {
     std::vector<std::pair<int, std::string>> clips = {
-        {1, "animatedPart1"}, {2, "animatedItem1"}, {3, "animatedItem2"}, {4, "animatedItem3"},
-        {5, "animatedItem4"}, {6, "animatedPart2"}, {7, "animatedPart7"}, {8, "weight2"},
-        {9, "weight3"},       {10, "weight4"},      {11, "weight5"},      {12, "animatedPart4"},
-        {14, "animatedPart6"}, {15, "animatedPart6"}, {16, "animatedPart6"}, {17, "animatedPart8"},
-        {18, "animatedPart9"}, {19, "animatedPart10"}, {20, "placedItem7"}, {21, "placedItem8"},
-        {22, "placedItem9"},   {23, "placedItem10"},  {24, "animatedPart11"}, {25, "animatedPart8"},
-        {26, "animatedPart3"}, {27, "animatedPart12"}, {28, "sideAPart"},    {29, "sideBPart"},
-        {30, "sideAPart"},     {31, "sideAPart"},     {32, "sideBPart"},     {33, "sideAPart"}};
+        {1, "animatedPart1"},  {2, "animatedItem1"},   {3, "animatedItem2"},   {4, "animatedItem3"},
+        {5, "animatedItem4"},  {6, "animatedPart2"},   {7, "animatedPart7"},   {8, "weight2"},
+        {9, "weight3"},        {10, "weight4"},        {11, "weight5"},        {12, "animatedPart4"},
+        {14, "animatedPart6"}, {15, "animatedPart6"},  {16, "animatedPart6"},  {17, "animatedPart8"},
+        {18, "animatedPart9"}, {19, "animatedPart10"}, {20, "placedItem7"},    {21, "placedItem8"},
+        {22, "placedItem9"},   {23, "placedItem10"},   {24, "animatedPart11"}, {25, "animatedPart8"},
+        {26, "animatedPart3"}, {27, "animatedPart12"}, {28, "sideAPart"},      {29, "sideBPart"},
+        {30, "sideAPart"},     {31, "sideAPart"},      {32, "sideBPart"},      {33, "sideAPart"}};
     for (auto& c : clips)
         c.second = Role(c.second);
     return clips;
@@ -176,8 +180,8 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
 {
     for (const Row& row : Rows())
         for (size_t i = 0; i < row.names.size(); ++i)
-            if (Box(shapes, row.names[i].c_str(), Vector3f(ColumnX(i), row.y, 0.0f), kBoxSize, row.rgb,
-                    row.collider) == nullptr)
+            if (Box(shapes, row.names[i].c_str(), Vector3f(ColumnX(i), row.y, 0.0f), kBoxSize, row.rgb, row.collider) ==
+                nullptr)
                 return false;
     // The weights and items held: their icons are their models'.
     for (int k = 1; k <= 10; ++k)
@@ -208,8 +212,7 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
         if (Box(shapes, kRailEnds[i], Vector3f(8.0f + 1.0f * float(i), 4.4f, 0.0f), Vector3f(0.2f, 0.2f, 0.2f), hull,
                 false) == nullptr)
             return false;
-    return Box(shapes, kRailSliderName, Vector3f(8.5f, 4.4f, 0.0f), Vector3f(0.3f, 0.3f, 0.3f), lamp, false) !=
-           nullptr;
+    return Box(shapes, kRailSliderName, Vector3f(8.5f, 4.4f, 0.0f), Vector3f(0.3f, 0.3f, 0.3f), lamp, false) != nullptr;
 }
 
 template <class T> qv::Ref<T> Wrap(Object* o)
@@ -245,7 +248,8 @@ bool Build(Room& room, int fault)
     {
         const float dx = i == 0 ? 0.0f : 0.05f * float(i % 7) - 0.15f, dy = i == 0 ? 0.0f : 0.04f * float(i % 5) - 0.1f;
         const Vector3f at(0.0f, -5.0f - 0.1f * float(i), 0.5f);
-        if (room.Face(faces[i].c_str(), at, Vector3f(dx, dy + 5.0f + 0.1f * float(i), -kCameraDistance) - Vector3f(0, 0, 0.5f),
+        if (room.Face(faces[i].c_str(), at,
+                      Vector3f(dx, dy + 5.0f + 0.1f * float(i), -kCameraDistance) - Vector3f(0, 0, 0.5f),
                       StartsLocked(faces[i]), touched) == nullptr)
             return false;
     }
@@ -298,8 +302,8 @@ bool Build(Room& room, int fault)
         if (auto* v = room.Add<Game::VisibilityController>(
                 *room.Object(k <= 6 ? Numbered("placedWeight", k) : Numbered("placedItem", k)), kVisibility))
             v->visible = false;
-    for (const std::string& name : {std::string(kFinaleObject7), std::string(kFinaleObject6), std::string(kFinaleObject8),
-                                    T("visibleObject8"), T("animatedPart12")})
+    for (const std::string& name : {std::string(kFinaleObject7), std::string(kFinaleObject6),
+                                    std::string(kFinaleObject8), T("visibleObject8"), T("animatedPart12")})
         if (auto* v = room.Add<Game::VisibilityController>(*room.Object(name), kVisibility))
             v->visible = name == kFinaleObject7 || name == kFinaleObject6 || name == kFinaleObject8;
     if (!room.Ok())
@@ -314,7 +318,8 @@ bool Build(Room& room, int fault)
         return false;
     // The closing cutscene and its camera; its controller must be the frame's.
     if (room.Object(kGameController) != &room.Controls())
-        return room.Fail(std::string("the cutscene's controller ") + kGameController + " is not the controller's object");
+        return room.Fail(std::string("the cutscene's controller ") + kGameController +
+                         " is not the controller's object");
     GameObject& cutsceneCamera = room.Plain(kCutsceneCamera, Vector3f(0.0f, 1.0f, -12.0f));
     auto* camera = static_cast<Camera*>(room.AddComponent(cutsceneCamera, "Camera"));
     GameObject* cutsceneObject = room.Object(T("cutsceneObject"));
@@ -365,7 +370,8 @@ std::map<std::string, std::string> ReplayObjects(const Built&)
     std::map<std::string, std::string> objects = {{"slider", T("springSlider")}};
     for (int k = 1; k <= 10; ++k)
     {
-        objects[(k <= 6 ? "weight" : "item") + std::to_string(k)] = k <= 6 ? Numbered("weight", k) : Numbered("item", k);
+        objects[(k <= 6 ? "weight" : "item") + std::to_string(k)] =
+            k <= 6 ? Numbered("weight", k) : Numbered("item", k);
         objects["receiver" + std::to_string(k)] = Numbered("receiver", k);
     }
     for (int k = 1; k <= 16; ++k)
@@ -376,7 +382,8 @@ std::map<std::string, std::string> ReplayObjects(const Built&)
 // Where the slider is dragged to: past its end, so it stops there.
 const std::map<std::string, Vector3f>& ReplayPoints()
 {
-    static const std::map<std::string, Vector3f> points = [] {
+    static const std::map<std::string, Vector3f> points = []
+    {
         Vector3f at;
         PlaceOf(T("springSlider"), at);
         return std::map<std::string, Vector3f>{{"slider-end", at + Vector3f(1.6f, 0.0f, 0.0f)}};
@@ -435,8 +442,7 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
          {Tap("item-4", eighth, 2), Wait(20), Tap("item-5", eighth, 2), Wait(20), Tap("item-9", eighth, 2), Wait(20),
           Moment("slider-free")}},
         // The slider dragged to its end: solved, the ninth item to place awake; taken and placed.
-        {{Drag("slider", "slider-end", eighth, 30), Wait(40), Moment("slider-solved")},
-         {}},
+        {{Drag("slider", "slider-end", eighth, 30), Wait(40), Moment("slider-solved")}, {}},
         {take("item9", eighth), {HudDrag("slot1", "receiver9", eighth, 22), Wait(30), Moment("item9-placed")}},
         // The twelfth item frees the fourth weight (checkpoint 11); taken, it makes the third ready.
         {{Tap("item-12", eighth, 2), Wait(150), Moment("weight4-freed")}, take("weight4", ninth)},

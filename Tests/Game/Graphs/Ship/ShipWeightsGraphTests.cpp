@@ -60,9 +60,12 @@ constexpr float kClipSeconds = 0.25f;
 // The scene name of a table role ("weight3"); the shared ones are the other graphs' objects.
 std::string N(const std::string& role)
 {
-    const std::pair<const char*, const char*> shared[] = {
-        {"face1", kFace7},           {"animatedPart2", kFinaleObject1},   {"animatedPart6", kFinaleObject7},
-        {"visibleObject7", kFinaleObject6}, {"visibleObject9", kFinaleObject8}, {"ambientSoundObject", kAmbientSoundObject}};
+    const std::pair<const char*, const char*> shared[] = {{"face1", kFace7},
+                                                          {"animatedPart2", kFinaleObject1},
+                                                          {"animatedPart6", kFinaleObject7},
+                                                          {"visibleObject7", kFinaleObject6},
+                                                          {"visibleObject9", kFinaleObject8},
+                                                          {"ambientSoundObject", kAmbientSoundObject}};
     for (const auto& [r, name] : shared)
         if (role == r)
             return name;
@@ -208,9 +211,10 @@ class ShipWeightsGraphTest : public SaveSceneFixture
         for (int k = 7; k <= 10; ++k)
             Animated("placedItem" + std::to_string(k), {k + 13});
         const std::pair<const char*, std::vector<int>> parts[] = {
-            {"animatedPart1", {1}},  {"animatedPart2", {6}},       {"animatedPart3", {26}},     {"animatedPart4", {12}},
-            {"animatedPart6", {14, 15, 16}}, {"animatedPart7", {7}}, {"animatedPart8", {17, 25}}, {"animatedPart9", {18}},
-            {"animatedPart10", {19}}, {"animatedPart11", {24}},   {"animatedPart12", {27}},    {"sideAPart", {28, 30, 31, 33}},
+            {"animatedPart1", {1}},      {"animatedPart2", {6}},          {"animatedPart3", {26}},
+            {"animatedPart4", {12}},     {"animatedPart6", {14, 15, 16}}, {"animatedPart7", {7}},
+            {"animatedPart8", {17, 25}}, {"animatedPart9", {18}},         {"animatedPart10", {19}},
+            {"animatedPart11", {24}},    {"animatedPart12", {27}},        {"sideAPart", {28, 30, 31, 33}},
             {"sideBPart", {29, 32}}};
         for (const auto& [role, ks] : parts)
             Animated(role, ks);

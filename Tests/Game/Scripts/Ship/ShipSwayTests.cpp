@@ -147,7 +147,11 @@ struct BadValue
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 const BadValue kBadValues[] = {
     {"bodyAngleA", [](ShipSway& s) { s.bodyAngleA = kNaN; }, true, false},
-    {"rockAxisB", [](ShipSway& s) { s.rockAxisB = Vector3{kNaN, 0.0f, 1.0f}; }, false, true},
+    {"rockAxisB",
+     [](ShipSway& s) {
+         s.rockAxisB = Vector3{kNaN, 0.0f, 1.0f};
+     },
+     false, true},
     {"phaseSpeedA", [](ShipSway& s) { s.phaseSpeedA = std::numeric_limits<float>::infinity(); }, true, true},
 };
 
