@@ -328,8 +328,13 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemEyeCompass.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFlickSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemNotchedSlider.h"
+#include "Game/Scripts/Scene/MechanismFlag.h"
+#include "Game/Scripts/Scene/RailSlider.h"
 #include "Game/Scripts/Scene/Scales.h"
 #include "Game/Scripts/Scene/SwingingTarget.h"
+#include "Game/Scripts/Ship/ShipScripts.h"
+#include "Game/Scripts/Ship/ShipSway.h"
+#include "Game/Scripts/Ship/SpringSliderPuzzleItem.h"
 
 // The winders, the drum, the plates handle, the safe dial and lock, the small rotators, the wind-up
 // items and the rotation followers.
@@ -1072,6 +1077,12 @@ qv::Assembly* RegisterGameAssembly()
     // The Ship chest's water elements, their groups, the mechanism and its handler.
     for (qv::TypeInfo* type : {&WaterElement::s_Type, &WaterElementGroup::s_Type,
                                &WaterPuzzleMechanism::Handler::s_Type, &WaterPuzzleMechanism::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The Ship's spring slider with its record, its sway with its record, the mechanism flag, the
+    // rail slider and the Ship's small scripts.
+    for (qv::TypeInfo* type : {&SpringSliderPuzzleItemState::s_Type, &SpringSliderPuzzleItem::s_Type,
+                               &ShipSwayState::s_Type, &ShipSway::s_Type, &MechanismFlag::s_Type, &RailSlider::s_Type,
+                               &ShipMarker::s_Type, &ShipFlag::s_Type, &ShipRailSlider::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -10416,6 +10416,193 @@ def case_ship_second_section_broken(args):
         check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
 
 
+# The Ship's weights table (tarvo-datagen --variant ship-weights): "Begin" (checkpoint 1), the first
+# weight taken (2), dropped first on the second weight's receiver (it stays in the strip), then on
+# its own (3); the sixth item (4), the seventh item placed, the tenth item freeing the second weight
+# (5), taken (6) and placed (7); the eleventh item freeing the third weight (8), taken (9), the
+# fourth item (12); the slider dragged, the ninth item placed, the twelfth freeing the fourth weight
+# (11); the third weight placed (10), the fourth (13); the thirteenth item freeing the fifth weight
+# (14), taken (15), the sixth taken (16); the fifth placed (17) and the sixth, whose chain runs the
+# closing cutscene to "End". The one warning is the closing clip group's (3, clamped to 2).
+SHIP_WEIGHTS_CHECKPOINTS = ["weightsCheckpoint%d" % k for k in (1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 11, 10, 13, 14, 15,
+                                                                 16, 17)]
+SHIP_WEIGHTS_LOOKS = ("side-a", "side-b", "closing")
+SHIP_WEIGHTS_HOST = "Ship.Weights.Graph"
+SHIP_WEIGHTS_CLIP_GROUP = "RandomClipPlayer: clip group 3 of 3 on Ship.ambientSoundObject"
+
+
+def ship_weights_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" % re.escape(SHIP_WEIGHTS_HOST),
+                                       output)]
+
+
+def ship_weights_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "ShipWeights" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_weights_loads(records):
+    # The table's two loads and its angle, from its Scales record.
+    table = records.get(("Ship.table.roundTable", "Scales"), "")
+    values = [re.search(r"<%s>([-\d.e]+)</%s>" % (f, f), table) for f in ("leftWeight", "rightWeight", "angle")]
+    check(all(values), "no table record: %r" % table)
+    return [float(v.group(1)) for v in values]
+
+
+def case_ship_weights(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning but the clip group's, no error but the profiles' download, no exception;
+    # every moment but the looks leaves input free; the first weight is placed only by its second
+    # drop; "End" is raised once, in the closing sequence; slot 0 holds the checkpoints in order and,
+    # from the last (the fifth weight's), the table's 35 and 36, the slider's gate, the sway's lamps
+    # on and the saver's flags.
+    first = generations_alike(args, "ship-weights")
+    moments = ship_first_section_moments(first, "ship-weights")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_weights_run(args, first, "run %d" % n, "ship-weights.touches", frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        warned = ship_first_section_warnings(output)
+        check(warned == [SHIP_WEIGHTS_CLIP_GROUP], "warnings: %r" % warned, output)
+        ends = ship_weights_ends(output)
+        check(len(ends) == 1 and moments["closing"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
+        errors = output.count("TarvoEngine.Debug:LogError")
+        downloads = output.count("Device profiles: the download brought nothing")
+        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_WEIGHTS_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
+        for moment in moments:
+            if moment not in SHIP_WEIGHTS_LOOKS:
+                check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment,
+                      output)
+        # The wrong receiver placed nothing: the first weight's checkpoint follows the second drop.
+        check(output.index("at wrong-refused\n") < output.index("checkpoint weightsCheckpoint3\n"),
+              "the first weight was placed by its wrong drop", output)
+        return output
+
+    lab_shared_run(args, "ship_weights", first, lambda: run(0), "ship-weights.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS], "slot checkpoints %r" % ids)
+    left, right, angle = ship_weights_loads(records)
+    # The last save is the fifth weight's checkpoint: the sixth weight's chain saves nothing more.
+    check(left == 35 and right == 36 and abs(angle) < 15, "the table holds %r %r at %r" % (left, right, angle))
+    check("<canSlide>true</canSlide>" in records.get(("Ship.table.springSlider", "SpringSliderPuzzleItem"), ""),
+          "the slider's gate is not saved", repr(records))
+    sway = records.get(("Ship.Weights.Sway", "ShipSway"), "")
+    for lamp in ("light2Enabled", "light3Enabled"):
+        check("<%s>true</%s>" % (lamp, lamp) in sway, "the sway's record lacks %s" % lamp, sway)
+    saver = records.get((SHIP_WEIGHTS_HOST, "GraphStateSaver"), "")
+    for flag, value in (("item9Solved", "true"), ("weight5Placed", "true"), ("weight6Placed", "false")):
+        check(re.search(r"<name>%s</name>\s*<value>%s</value>" % (flag, value), saver) is not None,
+              "the saver's record lacks %s %s" % (flag, value), saver)
+
+
+def case_ship_weights_continue(args):
+    # A run stopped after the fifth weight's placing (checkpoint 17) and a run on its home that
+    # continues slot 0 with the rest of the replay: the saver brings the fifth weight's flag back, so
+    # the sixth weight runs the closing cutscene to "End"; the table keeps its loads from the save
+    # (35 and 36, as the uninterrupted run's last save), the sway its lamps; the other records are
+    # the uninterrupted run's (the table's swing aside, whose phase the reload shifts). Two continued
+    # runs write the same frames and save folders.
+    folder = generate(args, "ship-weights")
+    moments = ship_first_section_moments(folder, "ship-weights")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return ship_weights_run(args, folder, "uninterrupted", "ship-weights.touches", frames, whole)
+    _, where = lab_shared_run(args, "ship_weights", folder, uninterrupted, "ship-weights.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "ship-weights-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_weights_run(args, folder, "to checkpoint 17", "ship-weights.touches",
+                                  moments["weight5-placed"] + 10, home)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS], "checkpoints after the first run %r" % ids,
+              output)
+        check(ship_weights_loads(records)[:2] == [35, 36], "the table before the reload: %r" % records, output)
+        output = ship_weights_run(args, folder, "continued", "ship-weights-continue.touches", later["end"] + 10, home,
+                                  os.path.join(args.work, "frames-continued-%d" % n),
+                                  lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
+              output)
+        check(len(ship_weights_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(ship_weights_loads(continued)[:2] == ship_weights_loads(uninterrupted_records)[:2] == [35, 36],
+          "the loads after the continuation: %r" % continued.get(("Ship.table.roundTable", "Scales")))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        if key == ("Ship.table.roundTable", "Scales"):
+            continue
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_ship_weights_broken(args):
+    # Bad scene data, each played by the sub-room's replay; none crashes. The table without its
+    # Scales: each placement warns once for its reference (six warnings), loads nothing, and the
+    # camera still moves: every checkpoint is reached and the chains go on to "End". The table named
+    # otherwise (--rename-object roundTable): its name is warned about once at each binding, the
+    # first placement logs one null reference before its focus step, and the table stops there.
+    def play(folder, name):
+        moments = ship_first_section_moments(folder, "ship-weights")
+        home = os.path.join(args.work, "home-" + name)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_weights_run(args, folder, name, "ship-weights.touches", moments["end"] + 10, home)
+        return output, ship_first_section_warnings(output), re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+
+    output, warned, reached = play(generate(args, "ship-weights-no-scales"), "no-scales")
+    check(warned == ["Ship.table.roundTable has no Scales: the graph's step there is skipped"] * 6 +
+          [SHIP_WEIGHTS_CLIP_GROUP], "no-scales: warnings %r" % warned, output)
+    check(reached == SHIP_WEIGHTS_CHECKPOINTS, "no-scales: the checkpoints reached %r" % reached, output)
+    check("Exception" not in output, "no-scales: a chain failed", output)
+    check(len(ship_weights_ends(output)) == 1, "no-scales: End was not raised once", output)
+
+    output, warned, reached = play(generate_renamed(args, "ship-weights", "roundTable"), "renamed")
+    check(warned == ["Ship_RoundTableWeights finds no object named Ship.table.roundTable"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(output.count("System.NullReferenceException: ") == 1, "renamed: not one null reference", output)
+    check(reached == SHIP_WEIGHTS_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)
+    check(not ship_weights_ends(output), "renamed: End was raised", output)
+    for moment in ("first-placed", "end"):
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -18,7 +18,7 @@ namespace ShipRoom
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {&FirstSectionCorner(), &ChestDarienCorner(), &WaterChestCorner(),
-                                                       &ChestExteriorCorner(), &SecondSectionCorner()};
+                                                       &ChestExteriorCorner(), &SecondSectionCorner(), &WeightsCorner()};
     return corners;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Ship's corners on the room frame (tools/datagen/content/RoomFrame.h). A sub-room (variants
-// "ship-first-section" and its bad scene data) is one corner's part file (ShipFirstSectionPart.cpp),
-// whose frame objects are named "Ship.*".
+// "ship-first-section" and its bad scene data; "ship-weights") is one corner's part file
+// (ShipFirstSectionPart.cpp, ShipWeightsPart.cpp), whose frame objects are named "Ship.*".
 #include "tools/datagen/content/RoomFrame.h"
 
 #include <vector>
@@ -19,6 +19,8 @@ const Corner& WaterChestCorner();
 
 const Corner& ChestExteriorCorner();
 const Corner& SecondSectionCorner();
+
+const Corner& WeightsCorner();
 // The Ship's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Ship's set on the frame.
