@@ -10276,7 +10276,7 @@ def case_ship_chest_exterior_broken(args):
     check("Exception" not in output, "a chain failed", output)
     check(not ship_corner_events(output, SHIP_CHEST_HOST, "End"), "End was raised", output)
     warned = ship_first_section_warnings(output)
-    check(warned == ["ShipChestExterior finds no object named Ship.keyReceiver"] * 2, "warnings %r" % warned, output)
+    check(warned == ["ShipChestExterior finds no object named Ship.keyReceiver (keyReceiver)"] * 2, "warnings %r" % warned, output)
     reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
     check(reached == SHIP_CHEST_CHECKPOINTS, "the checkpoints reached %r" % reached, output)
     ids, records = lab_ferrofluid_save(home)
@@ -10594,7 +10594,7 @@ def case_ship_weights_broken(args):
     check(len(ship_weights_ends(output)) == 1, "no-scales: End was not raised once", output)
 
     output, warned, reached = play(generate_renamed(args, "ship-weights", "roundTable"), "renamed")
-    check(warned == ["Ship_RoundTableWeights finds no object named Ship.table.roundTable"] * 2,
+    check(warned == ["Ship_RoundTableWeights finds no object named Ship.table.roundTable (roundTable1)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(output.count("System.NullReferenceException: ") == 1, "renamed: not one null reference", output)
     check(reached == SHIP_WEIGHTS_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)

@@ -305,8 +305,8 @@ TEST_F(KitGraphTest, AFailingChainLogsOnceWhileTheRaisersOtherHandlersAndTheFram
     // runs) and is logged once; the second handler of the same raise still starts both countdowns.
     // (Its name was warned about at Start, once, on the graph's object.)
     Signals()->Value(1);
-    EXPECT_EQ(LogLines(),
-              (Strings{"2 KitGraph finds no object named No Such Object (missing)", "exception NullReferenceException"}));
+    EXPECT_EQ(LogLines(), (Strings{"2 KitGraph finds no object named No Such Object (missing)",
+                                   "exception NullReferenceException"}));
     EXPECT_TRUE(Calls().empty());
     ASSERT_EQ(LogContextIds().size(), 2u);
     EXPECT_EQ(LogContextIds()[1], graph->get_gameObject()->GetInstanceID());

@@ -476,9 +476,10 @@ TEST_P(LabPowerCutsceneTest, ACutsceneThatCannotStartWarnsAndEndsItsChain)
     EXPECT_TRUE(Checkpoints().empty());
     EXPECT_EQ(Logged("Trigger Cutscene"), 1u);
     // A renamed cutscene's name is reported once, at Start.
-    EXPECT_EQ(Unexpected(asserts), fault.spoil == LabPowerGraphTest::Spoil::CutsceneRenamed
-                                       ? std::string("LAB_Power finds no object named ") + kPowerCutscene + " (cutscene1)\n"
-                                       : std::string());
+    EXPECT_EQ(Unexpected(asserts),
+              fault.spoil == LabPowerGraphTest::Spoil::CutsceneRenamed
+                  ? std::string("LAB_Power finds no object named ") + kPowerCutscene + " (cutscene1)\n"
+                  : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -757,7 +757,8 @@ TEST_F(ShipChestExteriorGraphTest, AKeyReceiverUnderAnotherNameIsWarnedAboutOnce
     BuildRoom(Spoil::KeyReceiverRenamed);
     FailedAsserts asserts;
     Place();
-    EXPECT_EQ(Listed(asserts), std::string("ShipChestExterior finds no object named ") + kKeyReceiver + "\n");
+    EXPECT_EQ(Listed(asserts),
+              std::string("ShipChestExterior finds no object named ") + kKeyReceiver + " (keyReceiver)\n");
     graph->set_enabled(false);
     graph->set_enabled(true);
     graph->Update();
@@ -768,7 +769,8 @@ TEST_F(ShipChestExteriorGraphTest, AKeyReceiverUnderAnotherNameIsWarnedAboutOnce
     EXPECT_TRUE(Holds(kChestKey));
     EXPECT_FALSE(Visible(kChestInsertedKey));
     EXPECT_EQ(State(kChestInsertedKey), 0);
-    EXPECT_EQ(Listed(asserts), std::string("ShipChestExterior finds no object named ") + kKeyReceiver + "\n")
+    EXPECT_EQ(Listed(asserts),
+              std::string("ShipChestExterior finds no object named ") + kKeyReceiver + " (keyReceiver)\n")
         << "once, at binding";
     EXPECT_EQ(Blocks(), 0);
 }

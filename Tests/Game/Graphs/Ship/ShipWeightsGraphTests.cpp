@@ -697,7 +697,7 @@ TEST_F(ShipWeightsGraphTest, ATableNotFoundIsReportedAtBindingAndEachPlacementSt
     TarvoEngine::Object::DestroyImmediate(Named("roundTable"));
     FailedAsserts asserts;
     Place();
-    const std::string missing = "Ship_RoundTableWeights finds no object named " + N("roundTable");
+    const std::string missing = "Ship_RoundTableWeights finds no object named " + N("roundTable") + " (roundTable1)";
     size_t reported = 0;
     for (size_t i = 0; i < asserts.size(); ++i)
         reported += asserts[i] == missing ? 1 : 0;

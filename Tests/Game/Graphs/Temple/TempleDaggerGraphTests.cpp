@@ -285,7 +285,8 @@ TEST_F(TempleDaggerGraphTest, ANameMissingAtStartStaysNullAcrossDisableAndEnable
     graph->set_enabled(true);
     graph->Update();
     EXPECT_TRUE(graph->logic->Value_hintObject() == nullptr) << "enable never looks a name up";
-    EXPECT_EQ(Listed(asserts), std::string("Temple_Dagger finds no object named ") + kDaggerHintObject + " (hintObject)\n");
+    EXPECT_EQ(Listed(asserts),
+              std::string("Temple_Dagger finds no object named ") + kDaggerHintObject + " (hintObject)\n");
 }
 
 // The six scene handlers on their four objects, in binding order.
