@@ -36,6 +36,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/ShipRoom.h"
 
