@@ -6,6 +6,7 @@
 #include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Camera/VisibilityController.h"
+#include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
@@ -385,6 +386,19 @@ bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFr
     Point(shapes, name + ".Source", nullptr, at + sourceFrom, false);
     Point(shapes, name + ".View", nullptr, at, true);
     return true;
+}
+
+Game::Cutscene* OneTrackCutscene(Room& room, GameObject& go, size_t script)
+{
+    auto* cutscene = room.Add<Game::Cutscene>(go, script);
+    if (cutscene == nullptr)
+        return nullptr;
+    qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
+    track->target = Wrap<TarvoEngine::GameObject>(&go);
+    track->duration = 0.5f;
+    cutscene->tracks = Game::CutsceneTrackArray::New(1);
+    cutscene->tracks->Data()[0] = track;
+    return cutscene;
 }
 
 bool MessageBoxGrey(SmokeRoom::Content& shapes, const char* name)

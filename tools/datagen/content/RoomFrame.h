@@ -42,6 +42,7 @@ struct TypeInfo;
 }
 namespace Game
 {
+class Cutscene;
 class Face;
 class GameController;
 class HUD;
@@ -211,6 +212,9 @@ GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform
 // laser's ".Source" `sourceFrom` away and its ".View" (a disabled camera) at the box; false without
 // the box.
 bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFrom);
+// A cutscene of half a second on `go` (its Cutscene the corner's script `script`), one track moving
+// that object; null on a failure.
+Game::Cutscene* OneTrackCutscene(Room& room, GameObject& go, size_t script);
 // A message box's grey (Room::HudMessageBox) among the assets; false when it cannot be made.
 bool MessageBoxGrey(SmokeRoom::Content& shapes, const char* name);
 // A material of one colour on the room's first shader (a particle system's), or null.

@@ -52,12 +52,14 @@ enum OwnScript : size_t
     kSlider,
     kClipPlayer,
     kMusic,
-    kOwnCount = kMusic + 1 + kMessageBoxScripts
+    kMessageBox,
+    kOwnCount
 };
 
 constexpr const char* kStartFace = "Ship.ChestExterior.Board";
 constexpr const char* kSceneKeyState = "chestKeyAsFound";
 constexpr const char* kMessagePrefix = "Ship.ChestExterior.MessageBox";
+constexpr const char* kMessageGrey = "Ship.ChestExterior.MessageBox.Grey";
 // The eighth piece's track and its twin's, end to end along x.
 constexpr float kSliderLength = 1.0f;
 
@@ -176,7 +178,7 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
     if (Box(shapes, kChestKey, Vector3f(-20.0f, 0.0f, 0.0f), kPiece, kKeyRgb, true) == nullptr)
         return false;
     if (!HeldModel(shapes, kChestKey, 0, kKeyRgb) || !HeldModel(shapes, kInventoryPiece, 1, kInventoryPieceRgb) ||
-        !MessageBoxShapes(shapes, kMessagePrefix))
+        !MessageBoxGrey(shapes, kMessageGrey))
         return false;
     for (const ClipOn& c : kClips)
     {
@@ -262,7 +264,8 @@ bool Build(Room& room, int)
     // fit.
     GameObject& ambience = room.Plain(kAmbientSoundObject, Vector3f(0.0f, 0.0f, 0.0f));
     auto* player = room.Add<Game::RandomClipPlayer>(ambience, kClipPlayer);
-    if (player == nullptr || !room.Moods(kMusic, {kFinaleMood}) || !MessageBoxOn(room, kMessagePrefix, kMusic + 1))
+    if (player == nullptr || !room.Moods(kMusic, {kFinaleMood}) ||
+        room.HudMessageBox(kMessagePrefix, kMessageBox, kMessageGrey) == nullptr)
         return false;
     return room.Ok();
 }
@@ -349,9 +352,8 @@ const Corner& ChestExteriorCorner()
           "ship-chest-exterior.moments and ship-chest-exterior-continue.touches",
           0}},
         &Game::ShipChestExteriorComponent::s_Type,
-        MessageBoxScripts({&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemReceiveInventory::s_Type,
-                           &Game::PuzzleItemSlider::s_Type, &Game::RandomClipPlayer::s_Type,
-                           &Game::MusicManager::s_Type}),
+        {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemReceiveInventory::s_Type, &Game::PuzzleItemSlider::s_Type,
+         &Game::RandomClipPlayer::s_Type, &Game::MusicManager::s_Type, &Game::MessageBox::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Ship/ShipChestExterior.literals.inc"
@@ -364,7 +366,7 @@ const Corner& ChestExteriorCorner()
         &WriteReplay,
         &ReplayObjects,
         &ReplaySteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 5 + kMessageBoxScripts);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 6);
     return corner;
 }
 } // namespace ShipRoom

@@ -279,7 +279,7 @@ bool Build(Room& room, int fault)
         x += 2.0f;
         if (fault == kNoRevealCutscene && name == kSecondCutscene4)
             room.Plain(name, at);
-        else if (!CutsceneOn(room, name, at, kCutscene))
+        else if (OneTrackCutscene(room, room.Plain(name, at), kCutscene) == nullptr)
             return false;
     }
     return room.Ok();

@@ -323,16 +323,10 @@ bool Build(Room& room, int fault)
     GameObject& cutsceneCamera = room.Plain(kCutsceneCamera, Vector3f(0.0f, 1.0f, -12.0f));
     auto* camera = static_cast<Camera*>(room.AddComponent(cutsceneCamera, "Camera"));
     GameObject* cutsceneObject = room.Object(T("cutsceneObject"));
-    auto* cutscene = cutsceneObject ? room.Add<Game::Cutscene>(*cutsceneObject, kCutscene) : nullptr;
-    if (camera == nullptr || cutscene == nullptr)
+    if (camera == nullptr || cutsceneObject == nullptr || OneTrackCutscene(room, *cutsceneObject, kCutscene) == nullptr)
         return false;
     camera->SetEnabled(false);
     camera->SetCullingMask(1u);
-    qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
-    track->target = Wrap<TarvoEngine::GameObject>(cutsceneObject);
-    track->duration = 0.5f;
-    cutscene->tracks = Game::CutsceneTrackArray::New(1);
-    cutscene->tracks->Data()[0] = track;
     // The sway: the body, the bobbing and rocking objects, three lamps.
     auto* sway = room.Add<Game::ShipSway>(room.Plain("Ship.Weights.Sway", Vector3f(0.0f, 0.0f, 0.0f)), kSway);
     if (sway == nullptr || !room.Ok())
