@@ -1,6 +1,5 @@
 #include "Game/Scripts/Ship/SpringSliderPuzzleItem.h"
 
-#include "Game/Core/GameController.h"
 #include "Game/Core/GameNames.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -16,9 +15,6 @@ QV_DEFINE_TYPE(Game::SpringSliderPuzzleItem, "", Game::Names::kSpringSliderPuzzl
     t.Method<&SpringSliderPuzzleItem::set_CanSlide>("set_CanSlide");
     t.Method<&SpringSliderPuzzleItem::get_CanSlide>("get_CanSlide");
     t.Method<&SpringSliderPuzzleItem::ReturnToStart>("ReturnToStart");
-    t.Method<&SpringSliderPuzzleItem::OnDestroy>("OnDestroy");
-    t.Method<&SpringSliderPuzzleItem::add_Returned>("add_Returned");
-    t.Method<&SpringSliderPuzzleItem::remove_Returned>("remove_Returned");
 }
 
 namespace Game
@@ -27,54 +23,6 @@ void SpringSliderPuzzleItem::OnTouchUpdate(qv::Ref<TouchInfo> touch)
 {
     if (canSlide)
         PuzzleItemMultiSlider::OnTouchUpdate(touch);
-}
-
-void SpringSliderPuzzleItem::ReturnToStart()
-{
-    if (!usable)
-    {
-        RaiseEvent(Returned, this);
-        return;
-    }
-    ForceReturn();
-    returningToStart = true;
-    GameController::HoldInputBlock(inputBlocked, true);
-    if (qv::IsLive(slideSource.get()))
-    {
-        slideSource->set_volume(0.0f);
-        slideSource->Play();
-    }
-}
-
-void SpringSliderPuzzleItem::Update()
-{
-    PuzzleItemMultiSlider::Update();
-    if (!returningToStart || returning)
-        return;
-    returningToStart = false;
-    // A lock that came during the return applies now.
-    if (state != 2)
-    {
-        if (qv::IsLive(slideSource.get()) && slideSource->get_isPlaying())
-            slideSource->Stop();
-        set_enabled(false);
-    }
-    GameController::HoldInputBlock(inputBlocked, false);
-    RaiseEvent(Returned, this);
-}
-
-void SpringSliderPuzzleItem::OnStateChanged(int32_t newState)
-{
-    // The lock's collider and hints apply at once; the return itself runs on to rest.
-    if (returningToStart)
-        PuzzleItem::OnStateChanged(newState);
-    else
-        PuzzleItemMultiSlider::OnStateChanged(newState);
-}
-
-void SpringSliderPuzzleItem::OnDestroy()
-{
-    GameController::HoldInputBlock(inputBlocked, false);
 }
 
 qv::Ref<SavedState> SpringSliderPuzzleItem::CreateState()

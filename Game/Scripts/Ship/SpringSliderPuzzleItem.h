@@ -1,9 +1,9 @@
 #pragma once
 // The Ship table's spring slider: a pull rod whose drag a graph gates (`set_CanSlide`, kept in the
-// item's record) and sends home (`ReturnToStart`: a forced return that holds one input block and
-// starts the slide loop at volume 0; at rest the block is given back, then Returned is raised). A
-// rod that cannot move is at rest: ReturnToStart raises Returned at once without a block.
+// item's record) and sends home (`ReturnToStart`: the return slider's Release, its one input block
+// and Returned at rest).
 #include "Game/Scripts/PuzzleItems/PuzzleItemMultiSlider.h"
+#include "Game/Scripts/PuzzleItems/ReturnSliderItem.h"
 
 namespace Game
 {
@@ -16,29 +16,20 @@ class SpringSliderPuzzleItemState final : public PuzzleItemMultiSliderState
 };
 #undef GAME_SPRING_SLIDER_STATE_FIELDS
 
-#define GAME_SPRING_SLIDER_FIELDS(F)                                                                                   \
-    F(private_nonserialized, qv::Ref<Handler>, Returned, )                                                             \
-    F(private_nonserialized, bool, canSlide, )                                                                         \
-    F(private_nonserialized, bool, returningToStart, )                                                                 \
-    F(private_nonserialized, bool, inputBlocked, )
-class SpringSliderPuzzleItem final : public PuzzleItemMultiSlider
+#define GAME_SPRING_SLIDER_FIELDS(F) F(private_nonserialized, bool, canSlide, )
+class SpringSliderPuzzleItem final : public ReturnSliderItem
 {
-    QV_CLASS(SpringSliderPuzzleItem, PuzzleItemMultiSlider)
+    QV_CLASS(SpringSliderPuzzleItem, ReturnSliderItem)
     QV_FIELDS(SpringSliderPuzzleItem, GAME_SPRING_SLIDER_FIELDS)
-    GAME_NODE_EVENT(Returned)
   public:
     using State = SpringSliderPuzzleItemState;
     void set_CanSlide(bool value) { canSlide = value; }
     bool get_CanSlide() const { return canSlide; }
     // A second call while returning takes no second block.
-    void ReturnToStart();
-    bool get_ReturningToStart() const { return returningToStart; }
+    void ReturnToStart() { Release(); }
+    bool get_ReturningToStart() const { return get_Releasing(); }
     // While it may not slide, a drag leaves it where it is.
     void OnTouchUpdate(qv::Ref<TouchInfo> touch);
-    void Update() override;
-    void OnStateChanged(int32_t newState) override;
-    // Destroyed while returning, it gives its block back.
-    void OnDestroy();
 
     qv::Ref<SavedState> CreateState() override;
     void SaveState(qv::Ref<SavedState> state) override;
