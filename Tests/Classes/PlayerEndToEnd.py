@@ -9354,6 +9354,18 @@ def ship_first_section_moments(folder, name):
         return {line.split()[0]: int(line.split()[1]) for line in f if line.strip()}
 
 
+def check_room_run(output, reached, expected, moments, looks=()):
+    # A sub-room's replay as planned: no error but the device-profile download's (its address never
+    # resolves here), the checkpoints in order, input free at every moment but the looks in a chain.
+    errors = output.count("TarvoEngine.Debug:LogError")
+    downloads = output.count("Device profiles: the download brought nothing")
+    check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
+    check(reached == expected, "the checkpoints reached: %r" % reached, output)
+    for moment in moments:
+        if moment not in looks:
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+
+
 def ship_first_section_warnings(output):
     # The warnings logged, each by its text line.
     lines = output.split("\n")
@@ -9384,15 +9396,8 @@ def case_ship_first_section(args):
                                         at)
         check("Exception" not in output, "a chain failed", output)
         check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
-        errors = output.count("TarvoEngine.Debug:LogError")
-        downloads = output.count("Device profiles: the download brought nothing")
-        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
-        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
-        check(reached == SHIP_FIRST_SECTION_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
-        for moment in moments:
-            if moment in ("receiver-cutscene", "finale-clips"):
-                continue
-            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), SHIP_FIRST_SECTION_CHECKPOINTS,
+                       moments, ("receiver-cutscene", "finale-clips"))
         ends = ship_first_section_events(output, "End")
         keys = ship_first_section_events(output, "ChestKeyPickedUp")
         check(len(ends) == 1 and int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
@@ -9559,15 +9564,7 @@ def case_temple_dagger(args):
         out = os.path.join(args.work, "frames-%d" % n)
         output = temple_dagger_run(args, first, "run %d" % n, "temple-dagger.touches", frames, home, out, at)
         check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
-        errors = output.count("TarvoEngine.Debug:LogError")
-        downloads = output.count("Device profiles: the download brought nothing")
-        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
-        check(temple_dagger_reached(output) == TEMPLE_DAGGER_CHECKPOINTS,
-              "the checkpoints reached: %r" % temple_dagger_reached(output), output)
-        for moment in moments:
-            if moment not in TEMPLE_DAGGER_LOOKS:
-                check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment,
-                      output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_DAGGER_CHECKPOINTS, moments, TEMPLE_DAGGER_LOOKS)
         ends = temple_dagger_events(output, "End")
         check(len(ends) == 1 and moments["item-2-taken"] < int(ends[0]) < moments["end"], "End raised at %r" % ends,
               output)
@@ -9717,15 +9714,8 @@ def case_ship_water_chest(args):
         output = ship_water_chest_run(args, first, "run %d" % n, "ship-water-chest.touches", frames, home, out, at)
         check("Exception" not in output, "a chain failed", output)
         check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
-        errors = output.count("TarvoEngine.Debug:LogError")
-        downloads = output.count("Device profiles: the download brought nothing")
-        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
-        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
-        check(reached == SHIP_WATER_CHEST_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
-        for moment in moments:
-            if moment in ("before-b", "cutscene"):
-                continue
-            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), SHIP_WATER_CHEST_CHECKPOINTS,
+                       moments, ("before-b", "cutscene"))
         ends = ship_water_chest_events(output, "End")
         check(len(ends) == 1 and moments["stage3"] < int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
         return output
@@ -9891,11 +9881,7 @@ def case_ship_chest_darien(args):
         output = ship_chest_darien_run(args, first, "run %d" % n, "ship-chest-darien.touches", frames, home, out, at)
         check("Exception" not in output, "a chain failed", output)
         check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
-        errors = output.count("TarvoEngine.Debug:LogError")
-        downloads = output.count("Device profiles: the download brought nothing")
-        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
-        reached = ship_chest_darien_checkpoints(output)
-        check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
+        check_room_run(output, ship_chest_darien_checkpoints(output), SHIP_CHEST_DARIEN_CHECKPOINTS, ())
         for moment in moments:
             held = moment.endswith("-held")
             check(("input blocks %d, fades replaced 0 at %s\n" % (1 if held else 0, moment)) in output,
@@ -10180,13 +10166,8 @@ def case_ship_chest_exterior(args):
                                  frames, home, out, at)
         check("Exception" not in output, "a chain failed", output)
         check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
-        errors = output.count("TarvoEngine.Debug:LogError")
-        downloads = output.count("Device profiles: the download brought nothing")
-        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
-        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
-        check(reached == SHIP_CHEST_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
-        for moment in moments:
-            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), SHIP_CHEST_CHECKPOINTS,
+                       moments)
         uncovered = ship_corner_events(output, SHIP_CHEST_HOST, "ChestFrontKeyUncovered")
         check(len(uncovered) == 1 and moments["piece-taken"] < int(uncovered[0]) < moments["front-key"],
               "ChestFrontKeyUncovered raised at %r" % uncovered, output)
@@ -10313,15 +10294,8 @@ def case_ship_second_section(args):
                                  frames, home, out, at)
         check("Exception" not in output, "a chain failed", output)
         check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
-        errors = output.count("TarvoEngine.Debug:LogError")
-        downloads = output.count("Device profiles: the download brought nothing")
-        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
-        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
-        check(reached == SHIP_SECOND_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
-        for moment in moments:
-            if moment in SHIP_SECOND_LOOKS:
-                continue
-            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), SHIP_SECOND_CHECKPOINTS,
+                       moments, SHIP_SECOND_LOOKS)
         ends = ship_corner_events(output, SHIP_SECOND_HOST, "End")
         check(len(ends) == 1 and moments["revealed"] < int(ends[0]) < moments["end"], "End raised at %r" % ends,
               output)
@@ -10486,15 +10460,8 @@ def case_ship_weights(args):
         check(warned == [SHIP_WEIGHTS_CLIP_GROUP], "warnings: %r" % warned, output)
         ends = ship_weights_ends(output)
         check(len(ends) == 1 and moments["closing"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
-        errors = output.count("TarvoEngine.Debug:LogError")
-        downloads = output.count("Device profiles: the download brought nothing")
-        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
-        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
-        check(reached == SHIP_WEIGHTS_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
-        for moment in moments:
-            if moment not in SHIP_WEIGHTS_LOOKS:
-                check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment,
-                      output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), SHIP_WEIGHTS_CHECKPOINTS,
+                       moments, SHIP_WEIGHTS_LOOKS)
         # The wrong receiver placed nothing: the first weight's checkpoint follows the second drop.
         check(output.index("at wrong-refused\n") < output.index("checkpoint weightsCheckpoint3\n"),
               "the first weight was placed by its wrong drop", output)
