@@ -76,6 +76,21 @@ qv::Ref<Vector3Array> StartPositionsOf(const qv::Ref<MoveTargets>& targets, qv::
     return positions;
 }
 
+// A timed move's start on `target`: a null one fails here once and leaves the node idle (its time at
+// its end), rather than failing in every later frame.
+void StartTimedMove(const qv::Ref<MoveTargets>& target, qv::Ref<MoveTargets>& targets,
+                    qv::Ref<Vector3Array>& startPositions, qv::Ref<MoveTransforms>& transforms, float& elapsed,
+                    float transitionTime)
+{
+    targets = target;
+    if (target.IsNull())
+    {
+        elapsed = transitionTime;
+        qv::ThrowNullReference();
+    }
+    startPositions = StartPositionsOf(target, transforms);
+}
+
 // The kept transforms of a move whose fields were restored without them: found again, one by one.
 void EnsureKeptTransforms(qv::Ref<MoveTransforms>& transforms, int32_t n)
 {
@@ -131,16 +146,9 @@ void MoveToLocationNode::In(qv::Ref<MoveTargets> target, Vector3 endLocationValu
     elapsed = 0.0f;
     if (transitionTimeValue != 0.0f)
     {
-        targets = target;
         endLocation = endLocationValue;
         useAsOffset = useAsOffsetValue;
-        if (target.IsNull())
-        {
-            // Fails here once and stays idle, rather than failing in every later frame.
-            elapsed = transitionTime;
-            qv::ThrowNullReference();
-        }
-        startPositions = StartPositionsOf(target, transforms);
+        StartTimedMove(target, targets, startPositions, transforms, elapsed, transitionTime);
         return;
     }
     if (target.IsNull())
@@ -193,13 +201,7 @@ void MoveToLocationRelativeNode::In(qv::Ref<MoveTargets> target, Vector3 endLoca
     endLocation = endLocationValue;
     if (transitionTimeValue != 0.0f)
     {
-        targets = target;
-        if (target.IsNull())
-        {
-            elapsed = transitionTime;
-            qv::ThrowNullReference();
-        }
-        startPositions = StartPositionsOf(target, transforms);
+        StartTimedMove(target, targets, startPositions, transforms, elapsed, transitionTime);
         return;
     }
     if (target.IsNull())
