@@ -86,15 +86,7 @@ TEST_F(FormParamsTest, ASavedFlagIsKeptUnderItsSubGraphsPathAndRestored)
     params->Shoot();
     params->Fired(true);
     EXPECT_TRUE(params->eyeShot);
-    qv::Ref<Game::LevelStateDocument> doc = qv::New<Game::LevelStateDocument>();
-    doc->states->Add(saver->CaptureState());
-    TemporaryFolder folder;
-    const std::string path = folder.Path() + "/params.save";
-    std::string error;
-    ASSERT_TRUE(Game::SaveManager::WriteSaveFile(path, qv::New<Game::SlotRecord>(), doc, error)) << error;
-    qv::Ref<Game::LevelStateDocument> read = Game::SaveManager::LoadLevelStateFile(path);
-    ASSERT_FALSE(read.IsNull());
-    qv::Ref<Game::GraphStateSaverState> record = qv::As<Game::GraphStateSaverState>(read->states->get_Item(0));
+    qv::Ref<Game::GraphStateSaverState> record = ThroughSaveFile(saver);
     ASSERT_FALSE(record.IsNull());
     // The input's stored value is no public field: only the exposed and the saved flags are there.
     EXPECT_EQ(EntriesOf(record),

@@ -674,15 +674,7 @@ TEST_F(LabPowerGraphTest, BothFlagsSurviveASaveAndTheReloadedGraphRunsTheLeversS
     Drop(kPowerSocket, kPowerPlug);
     FramesUntil([&] { return graph->get_FourthReceiverDone(); });
     ASSERT_FALSE(graph->get_FirstStage());
-    qv::Ref<Game::LevelStateDocument> doc = qv::New<Game::LevelStateDocument>();
-    doc->states->Add(stateSaver->CaptureState());
-    TemporaryFolder folder;
-    const std::string path = folder.Path() + "/power.save";
-    std::string error;
-    ASSERT_TRUE(Game::SaveManager::WriteSaveFile(path, qv::New<Game::SlotRecord>(), doc, error)) << error;
-    qv::Ref<Game::LevelStateDocument> read = Game::SaveManager::LoadLevelStateFile(path);
-    ASSERT_FALSE(read.IsNull());
-    qv::Ref<Game::GraphStateSaverState> record = qv::As<Game::GraphStateSaverState>(read->states->get_Item(0));
+    qv::Ref<Game::GraphStateSaverState> record = ThroughSaveFile(stateSaver);
     ASSERT_FALSE(record.IsNull());
     const std::vector<GraphRecordEntry> entries = EntriesOf(record);
     for (const GraphRecordEntry& flag : {GraphRecordEntry{"(graph)", "FirstStage", "false"},

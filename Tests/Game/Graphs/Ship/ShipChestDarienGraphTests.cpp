@@ -812,15 +812,7 @@ TEST_F(ShipChestDarienGraphTest, TheHostsSaverKeepsTheSixFlagsOnlyAndAReloadedGr
     graph->set_gateFirstSet(true);
     graph->set_gateSecondSet(true);
     SetRevealFlags(true, true, false, false);
-    qv::Ref<Game::LevelStateDocument> doc = qv::New<Game::LevelStateDocument>();
-    doc->states->Add(hostSaver->CaptureState());
-    TemporaryFolder folder;
-    const std::string path = folder.Path() + "/chest.save";
-    std::string error;
-    ASSERT_TRUE(Game::SaveManager::WriteSaveFile(path, qv::New<Game::SlotRecord>(), doc, error)) << error;
-    qv::Ref<Game::LevelStateDocument> read = Game::SaveManager::LoadLevelStateFile(path);
-    ASSERT_FALSE(read.IsNull());
-    qv::Ref<Game::GraphStateSaverState> record = qv::As<Game::GraphStateSaverState>(read->states->get_Item(0));
+    qv::Ref<Game::GraphStateSaverState> record = ThroughSaveFile(hostSaver);
     ASSERT_FALSE(record.IsNull());
     EXPECT_EQ(EntriesOf(record), (std::vector<GraphRecordEntry>{{"(graph)", "gateFirstSet", "true"},
                                                                 {"(graph)", "gateSecondSet", "true"},
