@@ -5,6 +5,7 @@
 // whole cycle through the fuse, the panel, the key and the plug. Mends: a cutscene that cannot start
 // warns and ends its chain there; a failing first handler of a shared event ends that raise; a
 // restarted delay holds one input block; the two flags survive a save.
+#include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Graphs/Lab/LabPowerTestRoom.h"
 
 #include <algorithm>
