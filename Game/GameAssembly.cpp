@@ -156,9 +156,12 @@
 #include "Game/VisualScripting/Nodes/GameObjectNodes.h"
 #include "Game/VisualScripting/Nodes/InterpolationNodes.h"
 #include "Game/VisualScripting/Nodes/ListAccessNodes.h"
+#include "Game/VisualScripting/Nodes/MoveAndLookNodes.h"
+#include "Game/VisualScripting/Nodes/OrbitAndRotateNodes.h"
 #include "Game/VisualScripting/Nodes/ParticleEmitterNodes.h"
 #include "Game/VisualScripting/Nodes/PreferenceNodes.h"
 #include "Game/VisualScripting/Nodes/RandomValueNodes.h"
+#include "Game/VisualScripting/Nodes/RaycastNodes.h"
 #include "Game/VisualScripting/Nodes/RelativeRectNodes.h"
 #include "Game/VisualScripting/Nodes/SetterNodes.h"
 #include "Game/VisualScripting/Runtime/AnimatorStateRelay.h"
@@ -325,8 +328,13 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemEyeCompass.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemFlickSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemNotchedSlider.h"
+#include "Game/Scripts/Scene/MechanismFlag.h"
+#include "Game/Scripts/Scene/RailSlider.h"
 #include "Game/Scripts/Scene/Scales.h"
 #include "Game/Scripts/Scene/SwingingTarget.h"
+#include "Game/Scripts/Ship/ShipScripts.h"
+#include "Game/Scripts/Ship/ShipSway.h"
+#include "Game/Scripts/Ship/SpringSliderPuzzleItem.h"
 
 // The winders, the drum, the plates handle, the safe dial and lock, the small rotators, the wind-up
 // items and the rotation followers.
@@ -365,6 +373,9 @@
 
 // The track slider on linked segments and the coupling lever with its notch links.
 #include "Game/Scripts/PuzzleItems/PuzzleItemCouplingSlider.h"
+
+// The Ship chest's water puzzle: its elements, their groups and the mechanism.
+#include "Game/Scripts/Ship/WaterPuzzleMechanism.h"
 
 namespace Game
 {
@@ -549,6 +560,7 @@ qv::Assembly* RegisterGameAssembly()
     GAME_VISIBILITY_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_FACE_CUTSCENE_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
     GAME_COMPARE_INVENTORY_ITEM_NODE_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
+    GAME_MOVE_AND_LOOK_NODE_WITH_HANDLER_CLASSES(GAME_REGISTER_NODE_WITH_HANDLER_)
 #undef GAME_REGISTER_NODE_WITH_HANDLER_
     GAME_COMPARISON_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_FLOW_NODE_CLASSES(GAME_REGISTER_CLASS_)
@@ -559,6 +571,9 @@ qv::Assembly* RegisterGameAssembly()
     GAME_PARTICLE_EMITTER_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_PREFERENCE_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_RANDOM_VALUE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_MOVE_AND_LOOK_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_ORBIT_AND_ROTATE_NODE_CLASSES(GAME_REGISTER_CLASS_)
+    GAME_RAYCAST_NODE_CLASSES(GAME_REGISTER_CLASS_)
     GAME_REGISTER_CLASS_(Interpolator)
     GAME_REGISTER_CLASS_(InterpolationNode)
 #define GAME_REGISTER_INTERPOLATION_ROW_(Name, ...) GAME_REGISTER_CLASS_(Name)
@@ -1058,6 +1073,16 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&PuzzleItemTypewriterButtonCallback::s_Type, &PuzzleItemTypewriterButton::s_Type,
                                &PuzzleItemTypewriterHammerButton::s_Type, &PuzzleItemTypewriterWord::s_Type,
                                &PuzzleItemTypewriterWordHandler::s_Type, &PuzzleItemTypewriter::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The Ship chest's water elements, their groups, the mechanism and its handler.
+    for (qv::TypeInfo* type : {&WaterElement::s_Type, &WaterElementGroup::s_Type,
+                               &WaterPuzzleMechanism::Handler::s_Type, &WaterPuzzleMechanism::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The Ship's spring slider with its record, its sway with its record, the mechanism flag, the
+    // rail slider and the Ship's small scripts.
+    for (qv::TypeInfo* type : {&SpringSliderPuzzleItemState::s_Type, &SpringSliderPuzzleItem::s_Type,
+                               &ShipSwayState::s_Type, &ShipSway::s_Type, &MechanismFlag::s_Type, &RailSlider::s_Type,
+                               &ShipMarker::s_Type, &ShipFlag::s_Type, &ShipRailSlider::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -27,6 +27,10 @@ A file holds one declaration a line (`#` starts a comment):
                                         component, copied into `logic` in Awake, and a property
     shown var TYPE NAME = VALUE         an exposed variable the component shows as a property over the
                                         logic's (public, so saved) field, not serialized
+    saved var TYPE NAME = VALUE         a public field of the logic class only: a saver keeps it (a
+                                        progress flag that must survive a reload), no component
+                                        field or property
+    silent skips                        the graph's `OBJECT?` steps skip a null object without a warning
     object NAME LITERAL                 a scene object bound by name (a Ref<GameObject> variable) with
                                         a shadow: the object last bound. A name no object carries at
                                         Start (objects, look-ups, components) is asserted and warned
@@ -47,21 +51,26 @@ A file holds one declaration a line (`#` starts a comment):
                                         `update bool`: driven while its active flag is set
     nested NAME GRAPH                   a nested graph logic object (another .graph's NAME); NAME may
                                         be GRAPH itself (the master names the class ::Game::GRAPH)
-    property NAME TYPE OBJECT CLASS.FIELD [cached]  a variable bound to the field of OBJECT's CLASS
+    property NAME TYPE OBJECT CLASS.FIELD [cached [VAR]]  a variable bound to the field of OBJECT's CLASS
                                         component: read when passed (the default without object or
                                         component: an empty text, else zero), written back when
                                         `out`/`ref` (a missing component is warned about once for the
                                         reference). `cached`: a missing component gives the last value
-                                        read, a null OBJECT fails the chain (NullReferenceException).
+                                        read, a null OBJECT fails the chain (NullReferenceException);
+                                        `cached VAR` keeps that value in the variable VAR (of the
+                                        property's type: a `saved var` keeps it across a reload).
                                         FIELD may be a getter `METHOD()`: read only
     accessor NAME VAR OBJECT CLASS.FIELD  a property-accessor pair of the logic class: get_NAME() reads
                                         the field of the `object` OBJECT's CLASS component (an empty
                                         text, else zero, without either), set_NAME() stores VAR there;
                                         passing NAME reads the getter. OBJECT's shadow step runs in the
                                         frame step
-    input NAME ["FRIENDLY"] -> NODE.INPUT   an exposed input socket: the method NAME() runs the relays;
-                                        its friendly name is FRIENDLY (default NAME). NAME may not be
-                                        one of the class's own steps (an input "Start": StartInput)
+    input NAME ["FRIENDLY"] [(TYPE VAR, ...)] -> NODE.INPUT   an exposed input socket: the method
+                                        NAME(...) stores its parameters in the variables VAR (of their
+                                        types), then runs the relays; its friendly name is FRIENDLY
+                                        (default NAME). NAME may not be one of the class's own steps (an
+                                        input "Start": StartInput). A master's `relay NESTED.NAME(VAR)`
+                                        passes its variable's value
     event NAME                          an exposed event (add_NAME/remove_NAME, GraphEventHandler);
                                         its relay NAME.Raise raises it
     relay NODE.INPUT(ARGS)              the relay of one input socket; an argument is a variable, a
@@ -74,7 +83,9 @@ A file holds one declaration a line (`#` starts a comment):
                                         raises NullReferenceException, a missing component skips
                                         the call (warned once for the reference, naming the object
                                         and the component); its output Out is always true.
-                                        `OBJECT?` skips the call for a null object too
+                                        `OBJECT?` skips the call for a null object too, warned once for
+                                        the reference (naming the graph and the reference) unless the
+                                        graph has `silent skips`
     link NODE.INPUT OUTPUT -> NODE.INPUT   after the relay NODE.INPUT (or the driven update, with
                                         INPUT `Update`), run the linked relay when OUTPUT is true;
                                         every linked output is read before any runs
@@ -187,6 +198,10 @@ class Graph:
         self.input_friendly = {}  # input name -> its friendly name
         self.events = []  # (name, line)
         self.shown = []  # variables the component shows as properties
+        self.saved = []  # public fields of the logic class only (a saver keeps them; no property)
+        self.cache_vars = {}  # cached property -> the variable that is its cache, when one is named
+        self.input_params = {}  # input name -> [(type, variable)]: the method's parameters
+        self.silent_skips = False  # `silent skips`: OBJECT? steps skip a null object without a warning
         self.kept = {}  # subscription index -> [(variable, args field)]
         self.lookups = []  # look-up-only references: (name, literal, line)
         self.chains = []  # chain references: (name, line)
@@ -237,6 +252,10 @@ class Graph:
                 if not m or self.friendly is not None:
                     self.fail(n, 'expected one \'friendly "TEXT"\' line')
                 self.friendly = m.group(1)
+            elif word == "silent":
+                if rest != "skips" or self.silent_skips:
+                    self.fail(n, "expected one 'silent skips' line")
+                self.silent_skips = True
             elif word == "include":
                 if not re.fullmatch(r"[\w./-]+\.h", rest):
                     self.fail(n, "expected 'include PATH.h'")
@@ -254,7 +273,7 @@ class Graph:
                 if not m:
                     self.fail(n, 'expected \'literals "FILE"\' (a file beside the graph)')
                 self.read_table(m.group(1), n)
-            elif word in ("var", "public", "shown"):
+            elif word in ("var", "public", "shown", "saved"):
                 public = word == "public"
                 text = rest[len("var"):].strip() if word != "var" else rest
                 if word != "var" and not rest.startswith("var "):
@@ -266,6 +285,8 @@ class Graph:
                 self.vars.append((public, m.group(1).strip(), m.group(2), m.group(3).strip(), n))
                 if word == "shown":
                     self.shown.append(m.group(2))
+                if word == "saved":
+                    self.saved.append(m.group(2))
             elif word in ("object", "lookup", "source"):
                 m = re.fullmatch(rf"({IDENT})\s+({IDENT})" + (r"(\s+rebind)?" if word == "source" else ""), rest)
                 if not m:
@@ -330,22 +351,32 @@ class Graph:
                 self.add_relay(Relay(m.group(1), "Call", split_args(self, m.group(6), n), n, "call",
                                      (m.group(2), m.group(4), m.group(5), m.group(3) is not None)), n)
             elif word == "property":
-                m = re.fullmatch(rf"({IDENT})\s+(.+?)\s+({IDENT})\s+({QUALIFIED})\.({IDENT}(?:\(\))?)(\s+cached)?", rest)
+                m = re.fullmatch(rf"({IDENT})\s+(.+?)\s+({IDENT})\s+({QUALIFIED})\.({IDENT}(?:\(\))?)"
+                                 rf"(\s+cached(?:\s+({IDENT}))?)?", rest)
                 if not m:
-                    self.fail(n, "expected 'property NAME TYPE OBJECT CLASS.FIELD [cached]'")
+                    self.fail(n, "expected 'property NAME TYPE OBJECT CLASS.FIELD [cached [VARIABLE]]'")
                 declare(m.group(1), "property", n)
                 self.properties[m.group(1)] = (m.group(2), m.group(3), m.group(4), m.group(5), n)
                 if m.group(6):
                     self.cached.add(m.group(1))
+                if m.group(7):
+                    self.cache_vars[m.group(1)] = m.group(7)
             elif word == "input":
-                m = re.fullmatch(rf'({IDENT})(?:\s+"((?:[^"\\]|\\.)*)")?\s*->\s*(.+)', rest)
+                m = re.fullmatch(rf'({IDENT})(?:\s+"((?:[^"\\]|\\.)*)")?(?:\s*\(([^)]*)\))?\s*->\s*(.+)', rest)
                 if not m:
-                    self.fail(n, "expected 'input NAME [\"FRIENDLY\"] -> NODE.INPUT'")
+                    self.fail(n, "expected 'input NAME [\"FRIENDLY\"] [(TYPE VARIABLE, ...)] -> NODE.INPUT'")
                 if m.group(1) in GRAPH_METHODS:
                     self.fail(n, f"input '{m.group(1)}' would hide the graph's own {m.group(1)}: name the method "
                                  f"otherwise and give the text as its friendly name (input NAME \"{m.group(1)}\" -> ...)")
                 declare(m.group(1), "input", n)
-                self.inputs.append((m.group(1), targets(self, m.group(3), n), n))
+                self.inputs.append((m.group(1), targets(self, m.group(4), n), n))
+                params = []
+                for item in (m.group(3).split(",") if m.group(3) and m.group(3).strip() else []):
+                    pm = re.fullmatch(rf"\s*(.+?)\s+({IDENT})\s*", item)
+                    if not pm:
+                        self.fail(n, f"input parameter '{item.strip()}' is not TYPE VARIABLE")
+                    params.append((pm.group(1), pm.group(2)))
+                self.input_params[m.group(1)] = params
                 self.input_friendly[m.group(1)] = m.group(2) if m.group(2) is not None else m.group(1)
             elif word == "event":
                 if not re.fullmatch(IDENT, rest):
@@ -493,6 +524,19 @@ class Graph:
                 if literal not in literal_ids:
                     self.fail(n, f"{kind} {name} names the literal '{literal}', which no literal line declares")
         var_names = {name for _, _, name, _, _ in self.vars}
+        declared = {name: vtype for _, vtype, name, _, _ in self.vars}
+        for iname, _, n in self.inputs:
+            for ptype, var in self.input_params.get(iname, []):
+                if var not in declared:
+                    self.fail(n, f"input {iname}: parameter '{var}' is no variable")
+                if declared[var] != ptype:
+                    self.fail(n, f"input {iname}: parameter '{var}' is a {declared[var]}, not a {ptype}")
+        for pname, var in self.cache_vars.items():
+            n = self.properties[pname][4]
+            if var not in declared:
+                self.fail(n, f"property {pname}: its cache '{var}' is no variable")
+            if declared[var] != self.properties[pname][0]:
+                self.fail(n, f"property {pname}: its cache '{var}' is a {declared[var]}, not a {self.properties[pname][0]}")
         for name, (var, obj, _, _, n) in self.accessors.items():
             if var not in var_names:
                 self.fail(n, f"accessor {name}: '{var}' is no variable")
@@ -740,6 +784,12 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         lits = [lit for nm, lit, _ in g.objects + g.lookups] + [lit for _, _, lit, _ in g.components]
         return list(dict.fromkeys(lits))
 
+    def cache_of(pname):
+        return g.cache_vars.get(pname, f"{pname}_cache")
+
+    def input_signature(iname):
+        return ", ".join(f"{ptype} {var}_value" for ptype, var in g.input_params.get(iname, []))
+
     def missing_keys():
         keys = []
         for r in g.relay_order:
@@ -751,10 +801,20 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
                 keys.append((pobj, pcls))
         return keys
 
+    # An `OBJECT?` step's object: a null one is warned about once per reference (naming the graph and
+    # the reference), unless the graph keeps its skips silent.
+    def skipped_field(obj):
+        return f"m_{obj}_skipped"
+
+    def skipped_objects():
+        if g.silent_skips:
+            return []
+        return list(dict.fromkeys(r.target[0] for r in g.relay_order if r.kind == "call" and r.target[3]))
+
     # Only the exposed variables are public: a saver stores public fields, and a restored binding
     # state (objects, shadows, flags) would corrupt the graph.
     for public, vtype, vname, value, n in g.vars:
-        exposed = public or vname in g.shown
+        exposed = public or vname in g.shown or vname in g.saved
         fields.append(("public" if exposed else "private_nonserialized", vtype, vname, value, n))
     components = {cname: ccls for cname, ccls, _, _ in g.components}
     shadowed = [oname for kind, oname, _ in g.references if kind in ("object", "chain")]
@@ -762,6 +822,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         rtype = f"qv::Ref<{components[oname]}>" if kind == "component" else "qv::Ref<TarvoEngine::GameObject>"
         fields.append(("private_nonserialized", rtype, oname, "", n))
     for pname in sorted(g.cached):
+        if pname in g.cache_vars:
+            continue
         ptype, _, _, _, n = g.properties[pname]
         fields.append(("private_nonserialized", ptype, f"{pname}_cache", f"PropertyDefault<{ptype}>()", n))
     for ename, n in g.events:
@@ -770,6 +832,8 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         fields.append(("private_nonserialized", "bool", missing_field(obj, cls), "", None))
     for literal in unfound_names():
         fields.append(("private_nonserialized", "bool", unfound_field(literal), "", None))
+    for obj in skipped_objects():
+        fields.append(("private_nonserialized", "bool", skipped_field(obj), "", None))
     for f, t, init in socket_fields:
         fields.append(("private_nonserialized", t, f, init, None))
     master_subs = [s for s in g.subscriptions if s[0] == "master"]
@@ -827,7 +891,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         h.add(f"    void remove_{ename}(qv::Ref<GraphEventHandler> h)\n    {{")
         h.add(f"        qv::CasUpdate({ename}, [&](qv::Ref<GraphEventHandler> c) {{ return qv::Remove<GraphEventHandler>(c, h); }});\n    }}")
     for iname, _, n in g.inputs:
-        h.add(f"    void {iname}();")
+        h.add(f"    void {iname}({input_signature(iname)});")
     for public, vtype, vname, _, n in g.vars:
         if not public and vname not in g.shown:
             h.add(f"    {vtype} Value_{vname}() const\n    {{\n        return {vname};\n    }}")
@@ -835,7 +899,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         rtype = f"qv::Ref<{components[oname]}>" if kind == "component" else "qv::Ref<TarvoEngine::GameObject>"
         h.add(f"    {rtype} Value_{oname}() const\n    {{\n        return {oname};\n    }}")
     for cname in sorted(g.cached):
-        h.add(f"    {var_types[cname]} Value_{cname}_cache() const\n    {{\n        return {cname}_cache;\n    }}")
+        h.add(f"    {var_types[cname]} Value_{cname}_cache() const\n    {{\n        return {cache_of(cname)};\n    }}")
     # Property-accessor pairs: the component's field on the target, the type's default (an empty
     # text) without the target or the component; the setter stores the graph's variable there.
     for aname, (avar, aobj, acls, afield, n) in g.accessors.items():
@@ -997,7 +1061,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     for kind, oname, n in g.references:
         if kind in ("object", "lookup"):
             lit = literal_of[oname]
-            c.add(f"    BindByName({oname}, registered, &Literal_{lit}, {unfound_field(lit)}, m_Parent, \"{name}\");")
+            c.add(f"    BindByName({oname}, registered, &Literal_{lit}, {unfound_field(lit)}, m_Parent, \"{name}\", \"{oname}\");")
         elif kind == "component":
             ccls = components[oname]
             literal = next(lit for cn, _, lit, _ in g.components if cn == oname)
@@ -1006,7 +1070,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             c.add("        if (found != nullptr)")
             c.at(n, f"            {oname} = found->GetComponent<{ccls}>();")
             c.add("        else")
-            c.add(f"            ReportUnfoundName(&Literal_{literal}, {unfound_field(literal)}, m_Parent, \"{name}\");")
+            c.add(f"            ReportUnfoundName(&Literal_{literal}, {unfound_field(literal)}, m_Parent, \"{name}\", \"{oname}\");")
             c.add("    }")
     c.add("}\n")
     # The frame step (Start and every Update): the accessor targets' shadows, the listener sources
@@ -1177,7 +1241,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         if value in g.properties:
             ptype, pobj, pcls, pfield, _ = g.properties[value]
             if value in g.cached:
-                return (f"ReadComponentFieldCached<{pcls}>({pobj}, {value}_cache, {missing_field(pobj, pcls)}, "
+                return (f"ReadComponentFieldCached<{pcls}>({pobj}, {cache_of(value)}, {missing_field(pobj, pcls)}, "
                         f"[](const qv::Ref<{pcls}>& component) "
                         f"{{ return component->{pfield}; }})")
             return (f"ReadComponentField<{pcls}, {ptype}>({pobj}, {missing_field(pobj, pcls)}, "
@@ -1221,7 +1285,10 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
         if r.kind == "call":
             obj, cls, method, if_present = r.target
             helper = "CallComponentIfPresent" if if_present else "CallComponent"
-            c.at(r.line, f"    {helper}<{cls}>({obj}, {missing_field(obj, cls)}, [&](const qv::Ref<{cls}>& component) "
+            skip = ""
+            if if_present and not g.silent_skips:
+                skip = f'{skipped_field(obj)}, m_Parent, "{name}", "{obj}", '
+            c.at(r.line, f"    {helper}<{cls}>({obj}, {missing_field(obj, cls)}, {skip}[&](const qv::Ref<{cls}>& component) "
                          f"{{ component->{method}({', '.join(call_args)}); }});")
         else:
             c.at(r.line, f"    {r.node}->{r.socket}({', '.join(call_args)});")
@@ -1255,7 +1322,10 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             guarded(n, body)
         c.add("}\n")
     for iname, ts, n in g.inputs:
-        c.add(f"void {name}::{iname}()\n{{")
+        c.add(f"void {name}::{iname}({input_signature(iname)})\n{{")
+        # The parameters are stored before the relays run.
+        for _, var in g.input_params.get(iname, []):
+            c.at(n, f"    {var} = {var}_value;")
         guarded(n, " ".join(relay_call(t) for t in ts))
         c.add("}\n")
     # The component: forwards the script messages to its logic object; after a failed version check
@@ -1398,14 +1468,23 @@ def dump(g):
         out.append(f"  {nm}")
     out.append(f"properties {len(g.properties)}")
     for nm, (ptype, obj, cls, field, _) in g.properties.items():
-        out.append(f"  {nm} {ptype} {obj} {cls}.{field}{' cached' if nm in g.cached else ''}")
+        cache = (' cached' + (' ' + g.cache_vars[nm] if nm in g.cache_vars else '')) if nm in g.cached else ''
+        out.append(f"  {nm} {ptype} {obj} {cls}.{field}{cache}")
     out.append(f"accessors {len(g.accessors)}")
     for nm, (var, obj, cls, field, _) in g.accessors.items():
         out.append(f"  {nm} {var} {obj} {cls}.{field}")
+    # Saved variables (listed only where a graph has them, so older listings stay as they were).
+    if g.saved:
+        out.append(f"saved {len(g.saved)}")
+        for _, vtype, vname, value, _ in g.vars:
+            if vname in g.saved:
+                out.append(f"  {vtype} {vname} = {value}")
     out.append(f"inputs {len(g.inputs)}")
     for iname, ts, _ in g.inputs:
         friendly = g.input_friendly[iname]
-        out.append(f"  {iname}{'' if friendly == iname else ' ' + chr(34) + friendly + chr(34)} -> {', '.join(ts)}")
+        params = g.input_params.get(iname, [])
+        signature = f" ({', '.join(f'{t} {v}' for t, v in params)})" if params else ""
+        out.append(f"  {iname}{'' if friendly == iname else ' ' + chr(34) + friendly + chr(34)}{signature} -> {', '.join(ts)}")
     out.append(f"events {len(g.events)}")
     for ename, _ in g.events:
         out.append(f"  {ename}")

@@ -274,8 +274,26 @@ void TouchInterface::CaptureInput(qv::Ref<Callback> callback)
         m_TouchHandler->set_enabled(false);
 }
 
+void TouchInterface::CaptureInputWhenFree(qv::Ref<Callback> callback)
+{
+    if (!get_IsInputCaptured())
+    {
+        CaptureInput(callback);
+        return;
+    }
+    GameDebug::Assert(m_WaitingCapture.IsNull(), QV_STR(u"TouchInterface: an owner already waits for the input"));
+    m_WaitingCapture = callback;
+}
+
 void TouchInterface::ReleaseInput()
 {
+    if (!m_WaitingCapture.IsNull())
+    {
+        // The touch handler stays off: the input goes straight to the next owner.
+        m_CaptureCallback = m_WaitingCapture;
+        m_WaitingCapture = nullptr;
+        return;
+    }
     m_CaptureCallback = nullptr;
     if (m_TouchHandler)
         m_TouchHandler->set_enabled(true);

@@ -66,6 +66,7 @@ bool TouchHitsCollider(const qv::Ref<TouchInfo>& touch, const qv::Ref<TarvoEngin
     F(private_nonserialized, bool, m_Paused, )                                                                         \
     F(private_nonserialized, qv::Ref<TarvoEngine::Behaviour>, m_TouchHandler, )                                        \
     F(private_nonserialized, qv::Ref<Callback>, m_CaptureCallback, )                                                   \
+    F(private_nonserialized, qv::Ref<Callback>, m_WaitingCapture, )                                                    \
     F(private_nonserialized, qv::Ref<PositionFilter>, m_PositionFilter, )                                              \
     F(public_nonserialized, qv::Ref<TouchVeto>, touchVeto, )
 #define GAME_TOUCH_INTERFACE_STATICS(F) F(public, qv::Ref<TouchInterface>, s_Instance, )
@@ -99,6 +100,11 @@ class TouchInterface : public TarvoEngine::GameBehaviour
 
     // A second capture while one is active asserts and replaces the first.
     void CaptureInput(qv::Ref<Callback> callback);
+    // Captures at once when no owner holds the input, else as the owner releases it: a wait for a
+    // tap that begins under a message box must not take the box's dismissing tap (the box could
+    // then never close). One owner waits; a second asserts and replaces it.
+    void CaptureInputWhenFree(qv::Ref<Callback> callback);
+    // Hands the input to the waiting owner if there is one, else back to the touch handler.
     void ReleaseInput();
     bool get_IsInputCaptured() const { return !m_CaptureCallback.IsNull(); }
     // Pausing and resuming both end every held touch.

@@ -503,6 +503,19 @@ inline constexpr char kMultiSliderNoReceiver[] = "PuzzleItemMultiSlider: no Touc
 inline constexpr char kMultiSliderBadRecord[] =
     "PuzzleItemMultiSlider: a saved position that is not finite or a solvedPosition outside 0-1; kept or clamped, on ";
 inline constexpr char kReturnSliderItemClass[] = "ReturnSliderItem";
+inline constexpr char kSpringSliderPuzzleItemClass[] = "SpringSliderPuzzleItem";
+inline constexpr char kSpringSliderPuzzleItemStateRecord[] = "State";
+inline constexpr char kShipSwayClass[] = "ShipSway";
+inline constexpr char kShipSwayStateRecord[] = "ShipSwayState";
+inline constexpr char kShipSwayBadValue[] =
+    "ShipSway: a rate, angle or axis that is not finite; that motion keeps its start pose, on ";
+inline constexpr char kShipMarkerClass[] = "ShipMarker";
+inline constexpr char kMechanismFlagClass[] = "MechanismFlag";
+inline constexpr char kShipFlagClass[] = "ShipFlag";
+inline constexpr char kRailSliderClass[] = "RailSlider";
+inline constexpr char kShipRailSliderClass[] = "ShipRailSlider";
+inline constexpr char kShipRailSliderShortRail[] =
+    "ShipRailSlider: the rail is not longer than the slider's radius, on ";
 inline constexpr char kPuzzleItemPathChaseClass[] = "PuzzleItemPathChase";
 inline constexpr char kPuzzleItemPathChaseStateRecord[] = "PuzzleItemPathChaseState";
 inline constexpr char kPathChaseNoCurrentPoint[] = "PuzzleItemPathChase: no currentPoint; switched off, on ";

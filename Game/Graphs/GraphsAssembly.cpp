@@ -21,6 +21,7 @@
 #include "Game/Graphs/Check/MechanismsCCheck.h"
 #include "Game/Graphs/Check/MechanismsCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
+#include "Game/Graphs/Check/MoveRayCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
 #include "Game/Graphs/Check/SlidesAndPathsCheck.h"
 #include "Game/Graphs/Check/SlidesChaseCheck.h"
@@ -45,6 +46,8 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, CheckFloatListNode::s_Type);
     qv::RegisterType(assembly, CheckTouchEvent::s_Type);
     qv::RegisterType(assembly, BallHeightCheck::s_Type);
+    qv::RegisterType(assembly, CheckPlaceLogNode::s_Type);
+    qv::RegisterType(assembly, CheckHitLogNode::s_Type);
     qv::RegisterType(assembly, HudMessageCheck::s_Type);
     qv::RegisterType(assembly, LoadingScreenCheck::s_Type);
     qv::RegisterType(assembly, MessageBoxCheck::s_Type);

@@ -3808,7 +3808,7 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
     errors = output.count("TarvoEngine.Debug:LogError")
     expect(errors == output.count("Device profiles: the download brought nothing") <= 1, "%d errors logged" % errors)
     # Restored: the eyepiece's availability, which shows its button; never restored: its on state
-    # (off, the depth blur allowed). Before checkpoint 1 the level starts with its opening again;
+    # (off, the depth blur allowed). From checkpoint 6 the level starts with its opening again;
     # after it no box, line or delay holds input once the resume has settled.
     expect(given is not None, "the slot holds no eyepiece record")
     eyepiece = EYEPIECE_LINE.search(output, output.find("SaveManager: level state loaded from"))
@@ -3848,8 +3848,8 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
 def case_tutorial_resume_every_checkpoint(args):
     # The tutorial continued from each of its checkpoints (the table of continued replays the
     # generator writes, one a checkpoint), each on the slot the uninterrupted run had saved just
-    # after it, plays to the level's end: after checkpoint 1 the way from the resume's face to where
-    # the checkpoint's steps go on is there, before it the opening plays again, and the rest of the
+    # after it, plays to the level's end: past the opening the way from the resume's face to where
+    # the checkpoint's steps go on is there, inside it the opening plays again, and the rest of the
     # table then plays as uninterrupted. Slot
     # files and the log are compared, no pixel (the replays' touches are the 640 x 360 screen's).
     import concurrent.futures
@@ -3861,9 +3861,10 @@ def case_tutorial_resume_every_checkpoint(args):
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
     written = sorted(f[len("tutorial-continue-"):-len(".touches")] for f in os.listdir(bundle)
                      if re.fullmatch(r"tutorial-continue-\d\d\.touches", f))
-    # Every checkpoint: those before checkpoint 1 play the opening again, then the whole table; over
-    # the state restored at checkpoints 7 and 3 that table does not finish (no replay is written).
-    branch = [c for c in passed if c not in ("tutorial_checkpoint_07", "tutorial_checkpoint_03")]
+    # Every checkpoint: the one saved inside the opening plays the opening again, then the whole
+    # table; the later ones resume on the resume's face. Checkpoint 3 goes on from a face with no way
+    # from there (no replay is written).
+    branch = [c for c in passed if c != "tutorial_checkpoint_03"]
     check(sorted(c[-2:] for c in branch) == written, "continued replays for %r, checkpoints %r" % (written, branch))
     logged = [(m.start(), m.group(1)) for m in MOMENT_LINE.finditer(reference)]
     runs = []
@@ -8544,9 +8545,10 @@ def case_shadow_room(args):
 
 GAME_FRONT_END = (13, 26, 51)  # the front end's clear colour
 GAME_BUTTON = (76, 76, 89)  # a control's box
-# The tutorial's checkpoints in the order a new game's playthrough reaches them (the default data's
-# sixth comes from its level's first start, before the campaign's load: a new game has none).
-GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
+# The tutorial's checkpoints in the order a new game's playthrough reaches them, the tutorial's own
+# order: the sixth as the start face's first box closes, though the opening's line after a shorter
+# cutscene than the default data's already waits for a tap.
+GAME_TUTORIAL_CHECKPOINTS = ["tutorial_checkpoint_%02d" % n for n in (6, 7, 3, 1, 8, 9, 2, 5, 10, 4, 11, 12)]
 # The game's level list: the tutorial, then the Lab (the last level built).
 GAME_LAB_LEVEL = 1
 
@@ -8604,6 +8606,101 @@ def case_game_continue(args):
     check("Exception" not in output, "a script failed", output)
     record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
     check(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the continued slot is not at the Lab", record)
+
+
+class CheckpointSaves:
+    # A run's save folder just after each checkpoint's save (on_line of its player): copied to
+    # ROOT/<checkpoint>/Documents at the first line after the save that follows the checkpoint's.
+    def __init__(self, home, root):
+        self.documents, self.root, self.pending, self.saving = os.path.join(home, "tarvo3d", "Documents"), root, None, False
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(root)
+
+    def line(self, line):
+        if self.saving and self.pending:
+            copy = os.path.join(self.root, self.pending)
+            for _ in range(20):
+                shutil.rmtree(copy, ignore_errors=True)
+                try:
+                    shutil.copytree(self.documents, os.path.join(copy, "Documents"))
+                    break
+                except OSError:
+                    time.sleep(0.005)
+            self.pending, self.saving = None, False
+        checkpoint = re.match(r"GameProgress: checkpoint (\S+)", line)
+        if checkpoint:
+            self.pending, self.saving = checkpoint.group(1), False
+        elif self.pending and line.startswith("SaveManager: saving slot 0"):
+            self.saving = True
+
+
+def case_game_continue_every_checkpoint(args):
+    # A new game by game.touches to the tutorial's level-end screen, its slot kept just after each
+    # checkpoint; then from each kept slot a run from the title by game-continue-NN.touches (the
+    # slot chosen, "continue"): the tutorial goes on from the checkpoint (from the one inside the
+    # opening, with the opening again) through the checkpoints after it to its end, and the
+    # level-end screen's "menu" brings the front end back with the slot at the Lab. Compared by the
+    # log and the slot file, three runs at a time.
+    import concurrent.futures
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    saves = CheckpointSaves(home, os.path.join(args.work, "checkpoint-saves"))
+    code, reference = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                                 os.path.join(folder, "game.touches"), "--frames", str(moments["level-end"] + 10),
+                                 settings={"XDG_DATA_HOME": home}, timeout=900, on_line=saves.line)
+    check(code == 0, "the new game: exit status %d" % code, reference)
+    if not has_egl(reference):
+        return
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
+    check(passed == GAME_TUTORIAL_CHECKPOINTS, "the new game's checkpoints %r" % passed, reference)
+    written = sorted(f[len("game-continue-"):-len(".touches")] for f in os.listdir(folder)
+                     if re.fullmatch(r"game-continue-\d\d\.touches", f))
+    branch = [c for c in passed if c[-2:] in written]
+    check(len(branch) == len(written), "continued replays %r for the checkpoints %r" % (written, passed))
+
+    def run(checkpoint):
+        name = "game-continue-" + checkpoint[-2:]
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        own = os.path.join(args.work, "home-" + checkpoint[-2:])
+        shutil.rmtree(own, ignore_errors=True)
+        kept = os.path.join(saves.root, checkpoint, "Documents")
+        if not os.path.isdir(kept):
+            return ["%s: no slot kept" % checkpoint]
+        shutil.copytree(kept, os.path.join(own, "tarvo3d", "Documents"))
+        save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
+        before, _ = read_slot_file(save)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+                                  os.path.join(folder, name + ".touches"), "--frames",
+                                  str(later["front-end-again"] + 1), settings={"XDG_DATA_HOME": own}, timeout=900)
+        failures = []
+
+        def expect(condition, text):
+            if not condition:
+                failures.append("%s: %s" % (checkpoint, text))
+        expect(code == 0, "exit status %d" % code)
+        upto = passed[:passed.index(checkpoint) + 1]
+        listed = re.search(r"<checkpoints>(.*?)</checkpoints>", before, re.S)
+        expect(listed and [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] ==
+               [checkpoint_id(c) for c in upto], "the slot continued does not hold the checkpoints %r" % upto)
+        again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+        expect(again == passed[len(upto):], "passed %r, not %r" % (again, passed[len(upto):]))
+        loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+        expect(loads == ["Tutorial", "FrontEnd"], "the loads: %r" % loads)
+        expect(output.count("GameController: the level ends") == 1, "the level did not end once")
+        expect("Exception" not in output, "a script failed")
+        record, _ = read_slot_file(save)
+        expect(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the slot is not at the Lab:\n" + record)
+        if failures:
+            failures.append(output[-3000:])
+        else:
+            shutil.rmtree(own, ignore_errors=True)
+        return failures
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = list(pool.map(run, branch))
+    failures = [f for result in results for f in result]
+    check(not failures, "\n".join(failures))
 
 
 def case_game_moves(args):
@@ -8893,29 +8990,47 @@ def case_game(args):
 
 
 # The Seance desk (variant seance-desk, objects named from Game/Graphs/Seance/SeanceData.def) at 1/60 s
-# a frame: "Begin" by the graph-input driver's message line (checkpoint 1), the solved item 14 ("Inked")
-# dropped on the fifth receiver in the wrong state (it stays), then taken by the third (its sound, the
-# receiver off), the board's second word typed first (out of order:
-# the camera to the board, its lettering step, 17), the gate's three pieces hidden in the order of its
-# flags 2, 10, 17 (the three cutscenes: 3, 6 and 9), a locked piece touched (the not-yet text), the
-# solved item 16 (the locked pieces off, the fourth cutscene half a second later: 4), the switches brought into play (14) and thrown one
-# by one to the right combination (15), the solved item 8 taken (11) and on the second receiver (its
-# mechanism), the solved item 4 taken (12) and on the fourth receiver (13 and "End").
-SEANCE_DESK_CHECKPOINTS = ["SeanceDesk.Step01", "SeanceDesk.Step17", "SeanceDesk.Step03", "SeanceDesk.Step06",
-                           "SeanceDesk.Step09", "SeanceDesk.Step04", "SeanceDesk.Step14", "SeanceDesk.Step15",
-                           "SeanceDesk.Step11", "SeanceDesk.Step12", "SeanceDesk.Step13"]
-# The checkpoints before the continued run's point (just after the combination).
-SEANCE_DESK_BEFORE_CONTINUE = 8
+# a frame, every entry group played: "Begin" by the graph-input driver's message line (checkpoint 1),
+# the solved item 14 ("Inked") taken, dropped on the fifth receiver in the wrong state (its text; it
+# stays) and taken by the third; the gate's pieces hidden in the order 17, 10, 2, the item given back
+# between them and, given the states the fifth and first receivers ask for by the stand-in for the
+# Seance's other graphs, taken by each (the three cutscenes: 9, 6 and 3); each locked piece touched
+# while locked (the not-yet text each time) and the pickup touched while locked; the solved item 16 (the fourth cutscene: 4); the
+# pickup taken (the fifth cutscene, its flag with the item 10 hidden: 5); the solved items 18 (10), 15,
+# 11 (8), 7 (2), 13, 6 (16), 1 and 9; the watched faces reached and left and the solved item 12 (the
+# hint set); the board's second word typed first (out of order: 17) and its four words in order (17
+# each time, stored once); the switches brought into play (14) and thrown to the combination (15); the
+# solved item 3; the solved item 8 taken (11) and on the second receiver; the solved item 4 taken (12)
+# and on the fourth receiver (13 and "End").
+SEANCE_DESK_BEFORE = ["SeanceDesk.Step01", "SeanceDesk.Step09", "SeanceDesk.Step06", "SeanceDesk.Step03",
+                      "SeanceDesk.Step04", "SeanceDesk.Step05", "SeanceDesk.Step10", "SeanceDesk.Step08",
+                      "SeanceDesk.Step02", "SeanceDesk.Step16"]
+SEANCE_DESK_RIDDLES = ["SeanceDesk.Step17"] * 4
+SEANCE_DESK_AFTER = ["SeanceDesk.Step11", "SeanceDesk.Step12", "SeanceDesk.Step13"]
+# The checkpoints as a run logs them (the lettering step's after the word out of order and each word
+# in order) up to just after the combination, where the continued run takes over.
+SEANCE_DESK_TO_CONTINUE = (SEANCE_DESK_BEFORE + ["SeanceDesk.Step17"] + SEANCE_DESK_RIDDLES +
+                           ["SeanceDesk.Step14", "SeanceDesk.Step15"])
+SEANCE_DESK_CHECKPOINTS = SEANCE_DESK_TO_CONTINUE + SEANCE_DESK_AFTER
+# Slot 0's checkpoints: each once, in the order first reached (D159 never: the pickup's flag is set
+# after the solved item 10 is hidden).
+SEANCE_DESK_SAVED = SEANCE_DESK_BEFORE + ["SeanceDesk.Step17", "SeanceDesk.Step14", "SeanceDesk.Step15"] + \
+    SEANCE_DESK_AFTER
 SEANCE_DESK_HOST = "Seance.Desk.Graph"
 SEANCE_DESK_FLAGS = ["PickupCutsceneDone", "Item17Hidden", "Item2Hidden", "Item10Hidden", "CombinationTaken",
                      "WatchedFace1Seen", "WatchedFace2Seen", "Item12Solved"]
+SEANCE_DESK_BOX = (320, 150)  # the message box's middle
+SEANCE_DESK_BOX_GREY = (187, 185, 190)  # its grey over the desk
+# The graph's texts the replay shows: the wrong state's, the not-yet text of each locked piece.
+SEANCE_DESK_TEXTS = ("wrong-state", "not-yet-first", "not-yet-second", "not-yet")
 
 
-def seance_desk_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True):
-    # One run of the desk at 1/60 s frames (lab_clean_run's checks): no input block held at a named
-    # moment; the checkpoints reached, the times "End" was raised and the output.
+def seance_desk_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True, frames_at=None):
+    # One run of the desk at 1/60 s frames (lab_clean_run's checks; its frames one in LAB_COMPARED_EVERY
+    # or `frames_at`'s): no input block held at a named moment (a look's aside); the checkpoints
+    # reached, the times "End" was raised and the output.
     output = lab_clean_run(args, folder, name, touches, frames, home, "1/60", frames_out,
-                           ["--frames-every", str(LAB_COMPARED_EVERY)], fresh, 600)
+                           frames_at or ["--frames-every", str(LAB_COMPARED_EVERY)], fresh, 600)
     with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
         named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames]
     blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
@@ -8934,57 +9049,70 @@ def seance_desk_flags(home):
 
 
 def seance_desk_expected_flags(taken):
-    # The gate's three flags set, the fourth cutscene's and the hint-set gate's not; the guard when taken.
-    gate = ("Item2Hidden", "Item10Hidden", "Item17Hidden")
-    return dict((f, "true" if f in gate or (f == "CombinationTaken" and taken) else "false")
-                for f in SEANCE_DESK_FLAGS)
+    # Every flag set (the gate's three, the pickup's cutscene's, the hint-set gate's three); the
+    # combination's guard when it was taken.
+    return dict((f, "true" if f != "CombinationTaken" or taken else "false") for f in SEANCE_DESK_FLAGS)
 
 
 def case_seance_desk(args):
     # The desk generated twice to the same bytes and played twice by its replay to "End": the
     # checkpoints in order, "End" once, no error, no input block at a moment; the same SHA-1 every
-    # frame written (one in LAB_COMPARED_EVERY) and the same save folders; slot 0 holds the checkpoints,
-    # the gate's three flags and the combination's guard (and no other flag), the item the third
-    # receiver took carried again, the third and fourth receivers off, the fifth (the wrong state's) on.
+    # frame written (one in LAB_COMPARED_EVERY and the texts' frames) and the same save folders; slot 0
+    # holds the checkpoints (each once), all eight flags, every receiver off, the pickup taken; the
+    # graph's texts each in the HUD's message box, closed by a touch.
     folder = generations_alike(args, "seance-desk")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     frames = moments["end"] + 5
+    at = lab_frames_at(frames, moments, [t + "-text" for t in SEANCE_DESK_TEXTS] + list(SEANCE_DESK_TEXTS))
     runs = []
     for n in range(2):
         home = os.path.join(args.work, "home-%d" % n)
         out = os.path.join(args.work, "frames-%d" % n)
-        reached, ends, output = seance_desk_run(args, folder, "run %d" % n, "seance-desk.touches", frames, home, out)
+        reached, ends, output = seance_desk_run(args, folder, "run %d" % n, "seance-desk.touches", frames, home, out,
+                                                frames_at=at)
         check(reached == SEANCE_DESK_CHECKPOINTS, "run %d: the checkpoints reached: %r" % (n, reached), output)
         check(ends == 1, "run %d: \"End\" was raised %d times" % (n, ends), output)
         runs.append((home, out))
-    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], (frames - 1) // LAB_COMPARED_EVERY + 1)
+    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs], len(at[1].split(",")))
     ids, flags, records = seance_desk_flags(runs[0][0])
-    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
+    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_SAVED], "slot 0 holds the checkpoints %r" % ids)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
-    check("Seance.Desk.SolvedItem14" in records.get(("Game Controller", "InventoryManager"), ""),
-          "the item the third receiver took is not carried again (the gate gives it back)", repr(records))
-    for receiver, state in (("Receiver3", 0), ("Receiver5", 2)):
-        check("<State>%d</State>" % state in records.get(("Seance.Desk." + receiver, "PuzzleItemReceiveInventory"), ""),
-              "the %s is not saved in state %d" % (receiver, state), repr(records))
-    check("<State>0</State>" in records.get(("Seance.Desk.Receiver4", "PuzzleItemReceiveInventory"), ""),
-          "the fourth receiver is not saved locked", repr(records))
+    for receiver in ("Receiver1", "Receiver2", "Receiver3", "Receiver4", "Receiver5"):
+        check("<State>0</State>" in records.get(("Seance.Desk." + receiver, "PuzzleItemReceiveInventory"), ""),
+              "the %s is not saved off" % receiver, repr(records))
+    check("<Solved>true</Solved><State>0</State>" in records.get(("Seance.Desk.Pickup", "InventoryItemPickup"), ""),
+          "the pickup is not saved taken", repr(records))
+    read = frame_reader(runs[0][1])
+
+    def pixel(moment, point):
+        width, height, colour = read(moments[moment])
+        return colour(point[0], height - 1 - point[1])
+
+    for text in SEANCE_DESK_TEXTS:
+        check(near(pixel(text + "-text", SEANCE_DESK_BOX), SEANCE_DESK_BOX_GREY, 12), "the %s text's box is not shown"
+              % text)
+        check(not near(pixel(text, SEANCE_DESK_BOX), SEANCE_DESK_BOX_GREY, 12), "the %s text's box was not closed"
+              % text)
 
 
 def case_seance_desk_continue(args):
     # The replay to just after the combination, then slot 0 continued twice by
     # seance-desk-continue.touches: the save read back, no second combination chain (its checkpoint
-    # not saved again), the guard as saved, the rest of the checkpoints in order and "End" once; both
-    # continued runs give the same SHA-1 every frame written and the same save folders.
+    # not saved again), the flags as saved; the board's four words typed from the first again are taken
+    # in order (its progress is not saved: each word's chain to the lettering step runs again, no word
+    # is out of order); the rest of the checkpoints in order and "End" once; both continued runs give
+    # the same SHA-1 every frame written and the same save folders.
     folder = generate(args, "seance-desk")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     later = read_moments(os.path.join(folder, "seance-desk-continue.moments"))
     home = os.path.join(args.work, "home")
     reached, _, output = seance_desk_run(args, folder, "to the combination", "seance-desk.touches",
                                          moments["combination"] + 2, home)
-    check(reached == SEANCE_DESK_CHECKPOINTS[:SEANCE_DESK_BEFORE_CONTINUE],
-          "to the combination: the checkpoints reached: %r" % reached, output)
+    check(reached == SEANCE_DESK_TO_CONTINUE, "to the combination: the checkpoints reached: %r" % reached, output)
     ids, flags, _ = seance_desk_flags(home)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
+    check(["riddle-%d" % n for n in range(1, 5)] == [m for m in sorted(later, key=later.get) if m.startswith("riddle")],
+          "the continued run does not type the four words: %r" % sorted(later))
     runs = []
     for n in range(2):
         again = os.path.join(args.work, "home-%d" % n)
@@ -8996,23 +9124,24 @@ def case_seance_desk_continue(args):
         save = os.path.join(again, "tarvo3d", "Documents", "slot0.save")
         check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
               output)
-        check(reached == SEANCE_DESK_CHECKPOINTS[SEANCE_DESK_BEFORE_CONTINUE:],
-              "continued %d reached %r" % (n, reached), output)
+        check(reached == SEANCE_DESK_RIDDLES + SEANCE_DESK_AFTER, "continued %d reached %r" % (n, reached), output)
+        check(output.count("checkpoint already reached: SeanceDesk.Step17") == 4,
+              "continued %d: the words' lettering steps did not each run once" % n, output)
         check(ends == 1, "continued %d: \"End\" was raised %d times" % (n, ends), output)
         runs.append((again, out))
     expect_runs_alike([run[1] for run in runs], [run[0] for run in runs])
     ids, flags, _ = seance_desk_flags(runs[0][0])
-    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids)
+    check(ids == [checkpoint_id(c) for c in SEANCE_DESK_SAVED], "slot 0 holds the checkpoints %r" % ids)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
 
 
 def case_seance_desk_broken(args):
     # Bad scene data played by the whole replay (seance-desk-broken: switch 6 named otherwise, the riddle
     # board without its typewriter, which stands on an object of its own): the combination's first test
-    # finds no switch and warns once naming its node, so the combination is never taken; the word typed
-    # out of order is heard by no graph; the second-line read finds no typewriter, warns once naming the
-    # board and goes on with its cached flag to checkpoint 14; every other checkpoint and "End" follow;
-    # no crash, no error.
+    # finds no switch and warns once naming its node, so the combination is never taken; the words typed
+    # are heard by no graph; the second-line read finds no typewriter, warns once naming the board and
+    # goes on with its cached flag to checkpoint 14; every other checkpoint and "End" follow; no crash,
+    # no error.
     folder = generate(args, "seance-desk-broken")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     home = os.path.join(args.work, "home")
@@ -9225,6 +9354,18 @@ def ship_first_section_moments(folder, name):
         return {line.split()[0]: int(line.split()[1]) for line in f if line.strip()}
 
 
+def check_room_run(output, reached, expected, moments, looks=()):
+    # A sub-room's replay as planned: no error but the device-profile download's (its address never
+    # resolves here), the checkpoints in order, input free at every moment but the looks in a chain.
+    errors = output.count("TarvoEngine.Debug:LogError")
+    downloads = output.count("Device profiles: the download brought nothing")
+    check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
+    check(reached == expected, "the checkpoints reached: %r" % reached, output)
+    for moment in moments:
+        if moment not in looks:
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+
+
 def ship_first_section_warnings(output):
     # The warnings logged, each by its text line.
     lines = output.split("\n")
@@ -9255,15 +9396,8 @@ def case_ship_first_section(args):
                                         at)
         check("Exception" not in output, "a chain failed", output)
         check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
-        errors = output.count("TarvoEngine.Debug:LogError")
-        downloads = output.count("Device profiles: the download brought nothing")
-        check(downloads <= 1 and errors == downloads, "%d errors were logged" % errors, output)
-        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
-        check(reached == SHIP_FIRST_SECTION_CHECKPOINTS, "the checkpoints reached: %r" % reached, output)
-        for moment in moments:
-            if moment in ("receiver-cutscene", "finale-clips"):
-                continue
-            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), SHIP_FIRST_SECTION_CHECKPOINTS,
+                       moments, ("receiver-cutscene", "finale-clips"))
         ends = ship_first_section_events(output, "End")
         keys = ship_first_section_events(output, "ChestKeyPickedUp")
         check(len(ends) == 1 and int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
@@ -9353,7 +9487,7 @@ def case_ship_first_section_broken(args):
 
     # A binding warns once: the level's own load binds, and the replay's campaign loads it again.
     output, warned, reached = play(generate_renamed(args, "ship-first-section", "shipReceiver"), "renamed")
-    check(warned == ["Ship_MiniShipFirstSection finds no object named Ship.shipReceiver"] * 2,
+    check(warned == ["Ship_MiniShipFirstSection finds no object named Ship.shipReceiver (shipReceiver)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)
 
@@ -9373,6 +9507,284 @@ def case_ship_first_section_broken(args):
         check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
 
 
+# The Temple's dagger in its sub-room (tarvo-datagen --variant temple-dagger): "Begin" called through
+# the host's driver, the wrong item refused by receiver 1, item 1 taken (checkpoint 1) and placed (the
+# first cutscene, checkpoint 2), the condition item tapped and item 2 taken (the hints, checkpoint 3),
+# item 2 placed (receiver 2's clip, the second cutscene, checkpoint 4 and "End", which the driver
+# reports).
+TEMPLE_DAGGER_CHECKPOINTS = ["daggerCheckpoint1", "daggerCheckpoint2", "daggerCheckpoint3", "daggerCheckpoint4"]
+TEMPLE_DAGGER_HOST = "Temple.Dagger.Graph"
+TEMPLE_DAGGER_LOOKS = ("first-cutscene", "receiver-clip", "second-cutscene")
+
+
+def temple_dagger_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleDagger" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_dagger_events(output, event):
+    return re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (re.escape(TEMPLE_DAGGER_HOST), event),
+                      output)
+
+
+def temple_dagger_reached(output):
+    return re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+
+
+def case_temple_dagger(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks inside the held chains leaves
+    # input free; the wrong item stays in the strip; "End" is raised once, after the second cutscene;
+    # slot 0 holds checkpoints 1 to 4 in order, receiver 1 locked and the saver's record of the
+    # condition's last value (true: the condition item was solved).
+    first = generations_alike(args, "temple-dagger")
+    moments = ship_first_section_moments(first, "temple-dagger")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_dagger_run(args, first, "run %d" % n, "temple-dagger.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_DAGGER_CHECKPOINTS, moments, TEMPLE_DAGGER_LOOKS)
+        ends = temple_dagger_events(output, "End")
+        check(len(ends) == 1 and moments["item-2-taken"] < int(ends[0]) < moments["end"], "End raised at %r" % ends,
+              output)
+        return output
+
+    lab_shared_run(args, "temple_dagger", first, lambda: run(0), "temple-dagger.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_DAGGER_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Temple.Dagger.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("Temple.daggerItem" not in inventory, "a placed item is still held", inventory)
+    saver = records.get((TEMPLE_DAGGER_HOST, "GraphStateSaver"), "")
+    check(re.search(r"<name>lastConditionValue</name>\s*<value>true</value>", saver) is not None,
+          "the saver's record lacks the condition's last value", saver)
+
+
+def case_temple_dagger_continue(args):
+    # A run stopped after checkpoint 2 (the first cutscene over) and a run on its home that continues
+    # slot 0 with the rest of the replay: it ends as the uninterrupted run does ("End" once,
+    # checkpoints 3 and 4 reached, the same records). Two continued runs write the same frames and
+    # save folders.
+    folder = generate(args, "temple-dagger")
+    moments = ship_first_section_moments(folder, "temple-dagger")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return temple_dagger_run(args, folder, "uninterrupted", "temple-dagger.touches", frames, whole)
+    _, where = lab_shared_run(args, "temple_dagger", folder, uninterrupted, "temple-dagger.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "temple-dagger-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_dagger_run(args, folder, "to checkpoint 2", "temple-dagger.touches",
+                                   moments["first-placed"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_DAGGER_CHECKPOINTS[:2]],
+              "checkpoints after the first run %r" % ids, output)
+        output = temple_dagger_run(args, folder, "continued", "temple-dagger-continue.touches", later["end"] + 10,
+                                   home, os.path.join(args.work, "frames-continued-%d" % n),
+                                   lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_DAGGER_CHECKPOINTS[2:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_dagger_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_DAGGER_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_dagger_broken(args):
+    # Bad scene data, each played by the sub-room's replay; none crashes or logs an exception. The hint
+    # object named otherwise (--rename-object daggerHintObject): its name is warned about once at each
+    # binding (the level's own load, and the replay's campaign loads it again), its hint steps skip it
+    # and the dagger still reaches "End" with every checkpoint. Without the cutscene camera (its name
+    # warned about at each binding too): the first cutscene warns once and never starts, so nothing
+    # follows it (no checkpoint 2, no "End") and every moment leaves input free.
+    def play(folder, name):
+        moments = ship_first_section_moments(folder, "temple-dagger")
+        home = os.path.join(args.work, "home-" + name)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_dagger_run(args, folder, name, "temple-dagger.touches", moments["end"] + 10, home)
+        return output, ship_first_section_warnings(output), temple_dagger_reached(output), moments
+
+    output, warned, reached, _ = play(generate_renamed(args, "temple-dagger", "daggerHintObject"), "renamed")
+    check(warned == ["Temple_Dagger finds no object named Temple.daggerHintObject (hintObject)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(reached == TEMPLE_DAGGER_CHECKPOINTS, "renamed: the checkpoints reached %r" % reached, output)
+    check(len(temple_dagger_events(output, "End")) == 1, "renamed: End was not raised once", output)
+
+    output, warned, reached, moments = play(generate(args, "temple-dagger-no-cutscene-camera"), "no-camera")
+    # The missing name is warned about at each binding, the cutscene once, when it cannot start.
+    check(warned == ["Temple_Dagger finds no object named Temple.CutsceneCamera (firstCutsceneCamera)"] * 2 +
+          ["Trigger Cutscene: the controller, cutscene, camera or end face object is missing"],
+          "no-camera: warnings %r" % warned, output)
+    check(reached == TEMPLE_DAGGER_CHECKPOINTS[:1], "no-camera: the checkpoints reached %r" % reached, output)
+    check(not temple_dagger_events(output, "End"), "no-camera: End was raised", output)
+    for moment in moments:
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "no-camera: input held at %s" % moment,
+              output)
+
+
+# The Ship chest's water puzzle in its sub-room (tools/datagen/content/ShipWaterChestPart.cpp): "Begin"
+# by the driver (checkpoint 1), the first target's two elements turned (stage 1, checkpoint 2), the
+# stage-1 item (the compartment, checkpoint 3), the wrong item refused by the receiver, the chest
+# piece matched, the revealed item (water sequence A), group A's element (stage 2, checkpoint 4), the
+# eyepiece on at its face, the rotating item turned past its balance (water sequence B), group B's
+# element (stage 3, checkpoint 5) and the pickup taken (the cutscene, "End").
+SHIP_WATER_CHEST_CHECKPOINTS = ["waterChestCheckpoint1", "waterChestCheckpoint2", "waterChestCheckpoint3",
+                                "waterChestCheckpoint4", "waterChestCheckpoint5"]
+SHIP_WATER_CHEST_HOST = "Ship.WaterChest.Graph"
+
+
+def ship_water_chest_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "ShipWaterChest" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_water_chest_events(output, event):
+    return re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (re.escape(SHIP_WATER_CHEST_HOST), event),
+                      output)
+
+
+def case_ship_water_chest(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment (but the looks inside the held chains) leaves
+    # input free; the wrong item stays in the strip; "End" is raised once; slot 0 holds the five
+    # checkpoints in the order first reached and the saver's record of both stage flags.
+    first = generations_alike(args, "ship-water-chest")
+    moments = ship_first_section_moments(first, "ship-water-chest")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_water_chest_run(args, first, "run %d" % n, "ship-water-chest.touches", frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), SHIP_WATER_CHEST_CHECKPOINTS,
+                       moments, ("before-b", "cutscene"))
+        ends = ship_water_chest_events(output, "End")
+        check(len(ends) == 1 and moments["stage3"] < int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
+        return output
+
+    lab_shared_run(args, "ship_water_chest", first, lambda: run(0), "ship-water-chest.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_WATER_CHEST_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Ship.WaterChest.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("Ship.chestPiece13" not in inventory, "the chest piece is still held", inventory)
+    saver = records.get((SHIP_WATER_CHEST_HOST, "GraphStateSaver"), "")
+    for flag in ("stage1Done", "stage2Done", "gogglesDiscovered"):
+        check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
+              "the saver's record lacks %s" % flag, saver)
+
+
+def case_ship_water_chest_continue(args):
+    # A run stopped after the first stage's checkpoint and a run on its home that continues slot 0 with
+    # the rest of the replay: the next solve of the mechanism starts the second stage (the saver kept
+    # the stage flag), and the run ends as the uninterrupted one does ("End" once, checkpoints 3 to 5).
+    # Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-water-chest")
+    moments = ship_first_section_moments(folder, "ship-water-chest")
+    later = ship_first_section_moments(folder, "ship-water-chest-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_water_chest_run(args, folder, "to stage 1", "ship-water-chest.touches", moments["stage1"] + 10,
+                                      home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_WATER_CHEST_CHECKPOINTS[:2]],
+              "checkpoints after the first run %r" % ids, output)
+        output = ship_water_chest_run(args, folder, "continued", "ship-water-chest-continue.touches",
+                                      later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                      lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_WATER_CHEST_CHECKPOINTS[2:], "the continued run reached %r" % reached, output)
+        check(len(ship_water_chest_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+
+
+def case_ship_water_chest_broken(args):
+    # Bad scene data played by the sub-room's replay: sequence B empty warns once and its block is
+    # given back (every later moment leaves input free), the rotating item with one clip runs and
+    # stops without a word, the ambient object without its clip player skips only that call with the
+    # kit's one warning; "End" still comes, no chain fails, nothing crashes.
+    folder = generate(args, "ship-water-chest-broken")
+    moments = ship_first_section_moments(folder, "ship-water-chest")
+    home = os.path.join(args.work, "home-broken")
+    shutil.rmtree(home, ignore_errors=True)
+    output = ship_water_chest_run(args, folder, "broken", "ship-water-chest.touches", moments["end"] + 10, home)
+    check("Exception" not in output, "a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    sequence = [w for w in warned if "empty water sequence" in w]
+    player = [w for w in warned if "RandomClipPlayer" in w]
+    check(len(sequence) == 1 and len(player) == 1 and len(warned) == 2, "warnings %r" % warned, output)
+    for moment in ("sequence-b", "stage3", "end"):
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+    check(len(ship_water_chest_events(output, "End")) == 1, "End was not raised once", output)
+
+
 def case_physics2d_query(args):
     # The falling quad's script asks the 2D world through the scripting API in its first frame. No
     # collider class exists in the player, so every cast misses: a miss is a record whose collider
@@ -9388,6 +9800,775 @@ def case_physics2d_query(args):
                  "Physics2DQueryCheck: legacy depth -10.0000 10.0000 triggers 1 angles 0.0000 359.9999",
                  "Physics2DQueryCheck: body by id 1 collider by id 0"]:
         check(output.count(line) == 1, "missing or repeated: %r" % line, output)
+
+
+# The Ship's first chest (objects named from the Ship's name table) in its sub-room, played by the
+# replay tarvo-datagen writes beside it, by touches: "Begin" (checkpoint 1, called by the host's
+# driver), both notes (the message box, closed by a touch), the gate's two items (the first one's
+# clip only saves; the second one's runs reveal 1), the panel, the lid, the hatch (reveal 2), the
+# dial, the slider, the lens (reveal 3) and the crank (reveal 4, then the receiver wakes: checkpoint
+# 2), each reveal after the eyepiece's button turned it on; a wrong item dropped on the receiver (it
+# stays in the strip), the piece placed (checkpoint 3) and the placed item ("End", which the host's
+# driver reports).
+SHIP_CHEST_DARIEN_CHECKPOINTS = ["darienCheckpoint1", "darienCheckpoint2", "darienCheckpoint3"]
+SHIP_CHEST_DARIEN_HOST = "Ship.ChestDarien.Graph"
+SHIP_CHEST_DARIEN_FLAGS = ["gateFirstSet", "gateSecondSet", "reveal1Done", "reveal2Done", "reveal3Done",
+                           "reveal4Done"]
+
+
+def ship_chest_darien_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "ShipChestDarien" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_chest_darien_events(output, event):
+    return re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (re.escape(SHIP_CHEST_DARIEN_HOST), event),
+                      output)
+
+
+def ship_chest_darien_checkpoints(output):
+    return re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+
+
+def ship_chest_darien_saver(records):
+    # The host's saver's record: each published flag's value.
+    saver = records.get((SHIP_CHEST_DARIEN_HOST, "GraphStateSaver"), "")
+    return dict(re.findall(r"<name>(\w+)</name>\s*<value>(\w+)</value>", saver))
+
+
+def ship_chest_darien_lens_mark(path):
+    # How many pixels of a frame are white: the mark the sub-room shows only while the eyepiece is on
+    # (nothing else in the room is drawn white).
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    return sum(1 for row in rows for x in range(width) if min(row[4 * x], row[4 * x + 1], row[4 * x + 2]) > 245)
+
+
+def case_ship_chest_darien(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the reveals' second waits leaves input
+    # free; the eyepiece is on at each look after its button and off again once the reveal has taken
+    # it off (its mark drawn, then gone); the frame after each reveal's clip differs from the one in
+    # its second wait; the wrong item stays in the strip and the piece leaves it; "End" is raised
+    # once; slot 0 holds checkpoints 1, 2, 3, the saver's record of the six flags, all set, and every
+    # clip but the lid's.
+    first = generations_alike(args, "ship-chest-darien")
+    moments = ship_first_section_moments(first, "ship-chest-darien")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    reveals = [("reveal-%d-held" % n, "reveal-%d" % n) for n in range(1, 5)]
+    at = lab_frames_at(frames, moments, [name for pair in reveals for name in pair] +
+                       ["eyepiece-on-%d" % n for n in range(1, 5)])
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_chest_darien_run(args, first, "run %d" % n, "ship-chest-darien.touches", frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, ship_chest_darien_checkpoints(output), SHIP_CHEST_DARIEN_CHECKPOINTS, ())
+        for moment in moments:
+            held = moment.endswith("-held")
+            check(("input blocks %d, fades replaced 0 at %s\n" % (1 if held else 0, moment)) in output,
+                  "input at %s" % moment, output)
+        for n in range(1, 5):
+            check("eyepiece on, button hidden, depth blur none at eyepiece-on-%d\n" % n in output,
+                  "the eyepiece is not on before reveal %d" % n, output)
+            check("eyepiece off, button hidden, depth blur none at reveal-%d-held\n" % n in output,
+                  "reveal %d did not take the eyepiece off" % n, output)
+        ends = ship_chest_darien_events(output, "End")
+        check(len(ends) == 1 and moments["placed"] < int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
+        return output
+
+    lab_shared_run(args, "ship_chest_darien", first, lambda: run(0), "ship-chest-darien.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    for held, after in reveals:
+        names = [os.path.join(runs[0][1], "frame-%06d.png" % moments[m]) for m in (held, after)]
+        check(not filecmp.cmp(names[0], names[1], shallow=False), "%s: the reveal's clip changed nothing" % after)
+    # The eyepiece's mark seen after its button, gone once the reveal has taken it off.
+    for n in range(1, 5):
+        shown, taken = [ship_chest_darien_lens_mark(os.path.join(runs[0][1], "frame-%06d.png" % moments[m]))
+                        for m in ("eyepiece-on-%d" % n, "reveal-%d-held" % n)]
+        check(shown > 100 and taken == 0, "reveal %d: the eyepiece's mark %d pixels on, %d off" % (n, shown, taken))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_CHEST_DARIEN_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Ship.ChestDarien.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("Ship.inventoryPiece" not in inventory, "the piece is still held", inventory)
+    flags = ship_chest_darien_saver(records)
+    check(flags == dict((f, "true") for f in SHIP_CHEST_DARIEN_FLAGS), "the saver's flags %r" % flags, repr(records))
+    # The lid's clip is the one played unsaved; every other clip is saved on its object.
+    for name, clip, saved in (("Ship.darienLid", "darienClipA", False), ("Ship.darienDial", "darienClipE", True),
+                              ("Ship.darienReveal1", "darienClipD", True), ("Ship.darienReveal4", "darienClipI", True)):
+        entry = "<ClipName>%s</ClipName>" % clip in records.get((name, "AnimationSaver"), "")
+        check(entry == saved, "%s's clip %s saved: %s" % (name, clip, entry), repr(records))
+
+
+def case_ship_chest_darien_continue(args):
+    # A run stopped after reveal 2 and a run on its home that continues slot 0 with the rest of the
+    # replay: the saver gives the gate's and the first two reveals' flags back, so the crank's reveal
+    # wakes the receiver (checkpoint 2) and the chest ends as the uninterrupted run does ("End" once,
+    # the same records). Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-chest-darien")
+    moments = ship_first_section_moments(folder, "ship-chest-darien")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return ship_chest_darien_run(args, folder, "uninterrupted", "ship-chest-darien.touches", frames, whole)
+    _, where = lab_shared_run(args, "ship_chest_darien", folder, uninterrupted, "ship-chest-darien.touches",
+                              frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "ship-chest-darien-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_chest_darien_run(args, folder, "to reveal 2", "ship-chest-darien.touches",
+                                       moments["reveal-2"] + 10, home)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_CHEST_DARIEN_CHECKPOINTS[:1]],
+              "checkpoints after the first run %r" % ids, output)
+        flags = ship_chest_darien_saver(records)
+        check(flags == dict((f, "true" if i < 4 else "false") for i, f in enumerate(SHIP_CHEST_DARIEN_FLAGS)),
+              "the saver's flags after reveal 2 %r" % flags, repr(records))
+        output = ship_chest_darien_run(args, folder, "continued", "ship-chest-darien-continue.touches",
+                                       later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                       lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        reached = ship_chest_darien_checkpoints(output)
+        check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[1:], "the continued run reached %r" % reached, output)
+        check(len(ship_chest_darien_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_CHEST_DARIEN_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_ship_chest_darien_broken(args):
+    # Bad scene data, each played by the sub-room's replay; none crashes. The eyepiece named otherwise
+    # (--rename-object GameController, the controller's object that carries it): its name is warned
+    # about once at each binding, each reveal the replay reaches (1 and 3) logs one null reference at
+    # the eyepiece and ends there, holding no block; the other chains run (the dial's and the
+    # slider's saves), and the chest stops after checkpoint 1. The place face without its view: the
+    # placed item's focus warns once and takes no block (every later moment leaves input free), and
+    # the chest stops after checkpoint 2 (the face itself warns at each binding that it has no view).
+    def play(folder, name):
+        moments = ship_first_section_moments(folder, "ship-chest-darien")
+        home = os.path.join(args.work, "home-" + name)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_chest_darien_run(args, folder, name, "ship-chest-darien.touches", moments["end"] + 10, home)
+        check(not ship_chest_darien_events(output, "End"), "%s: End was raised" % name, output)
+        for moment in ("reveal-1", "reveal-2", "reveal-3", "reveal-4", "wrong-refused", "placed", "end"):
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "%s: input held at %s"
+                  % (name, moment), output)
+        return output, ship_first_section_warnings(output), ship_chest_darien_checkpoints(output)
+
+    output, warned, reached = play(generate_renamed(args, "ship-chest-darien", "GameController"), "renamed")
+    check(warned == ["Ship_ChestDarien finds no object named Game Controller (eyepieceReveal4)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(output.count("System.NullReferenceException: Exception") == 2, "renamed: the reveals' null references",
+          output)
+    check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[:1], "renamed: the checkpoints reached %r" % reached, output)
+
+    output, warned, reached = play(generate(args, "ship-chest-darien-no-face-camera"), "no-face-camera")
+    check("Exception" not in output, "no-face-camera: a chain failed", output)
+    check(warned == ["Face: no view below Ship.darienPlaceFace"] * 2 +
+          ["Focus On Face: the face Ship.darienPlaceFace has no camera target"],
+          "no-face-camera: warnings %r" % warned, output)
+    check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[:2], "no-face-camera: the checkpoints reached %r" % reached,
+          output)
+
+
+def red_bounds(path):
+    # The red pixels' bounds in a frame (x right, y up from the bottom row; the last column and row
+    # past them), None without any.
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    found = [(x, y) for y in range(height) for x in range(width)
+             if rows[height - 1 - y][4 * x] > 200 and rows[height - 1 - y][4 * x + 1] < 60 and
+             rows[height - 1 - y][4 * x + 2] < 60]
+    if not found:
+        return None
+    return (min(x for x, _ in found), min(y for _, y in found), max(x for x, _ in found) + 1,
+            max(y for _, y in found) + 1)
+
+
+def case_node_move_ray(args):
+    # The move and ray check on a 320 x 240 screen (60 degrees high), the camera at the room's
+    # origin (x 40) facing +z, box A at z 10 behind box B (layer 8) at z 5, the red unit cube at
+    # (-1, 2, 8) from the camera. The player's clock gives 0.02 s in frames 1 and 2, then 1/60: the
+    # 2-unit move reaches its end in frame 60 and raises Finished there; the turn to 90 degrees
+    # uses the time before each frame's step, so it lags one frame. Frames 30 and 60 log the cube
+    # where those times and the projection put it; frame 60 shows its silhouette there. A touch at
+    # frame 70 on box A's screen point casts from the pointer with layer 8 masked out: past B to A
+    # at 9.5 less the near plane (0.3). At the start three refused inputs: a fixed move at a NaN
+    # speed warns once and moves nothing, a timed move without a target and a pointer cast
+    # without a camera each fail once with the null-reference failure. Two runs give the same log
+    # and frames.
+    focal = 120 / math.tan(math.radians(30))
+    start = (-1.0, 2.0, 8.0)
+
+    def elapsed(frame):
+        return 0.02 * min(frame, 2) + max(frame - 2, 0) / 60
+
+    def project(p):
+        return (160 + focal * p[0] / p[2], 120 + focal * p[1] / p[2])
+
+    replay = write_replay(args, "move-ray.txt", "70 touch 1 began 160 120\n72 touch 1 ended 160 120\n")
+    folder = generate(args, "node-move-ray")
+    runs = []
+    for run in (1, 2):
+        frames = os.path.join(args.work, "frames-%d" % run)
+        digests = os.path.join(args.work, "digests-%d.txt" % run)
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--frames", "90", "--screen-size",
+                                  "320x240", "--touches", replay, "--frames-out", frames, "--frames-at", "60",
+                                  "--frame-digests", digests)
+        check(code == 0, "run %d: exit status %d" % (run, code), output)
+        expect_good_run(output, 90)
+        graph = re.findall(r"\[Graphs\] (.*)\n", output)
+        places = {}
+        for line in graph:
+            m = re.fullmatch(r"move ray check: (cube|Finished, cube) at frame (\d+): (\S+), (\S+), (\S+) turned (\S+); "
+                             r"(\S+) (\S+) px", line)
+            if m is not None:
+                values = [float(v) for v in m.groups()[2:]]
+                check(all(math.isfinite(v) for v in values), "run %d: %s" % (run, line), output)
+                places[(m.group(1), int(m.group(2)))] = values
+        check(sorted(places) == [("Finished, cube", 60), ("cube", 30), ("cube", 60)],
+              "run %d: the cube was logged at %s" % (run, sorted(places)), output)
+        for (what, frame), (x, y, z, turned, sx, sy) in places.items():
+            moved = 2 * min(1.0, elapsed(frame))
+            # Finished comes from the move's step, before the turn's step of that frame.
+            turn_time = elapsed(frame - 1) - (1 / 60 if what.startswith("Finished") else 0)
+            want = (40 + start[0] + moved, start[1], start[2])
+            check(max(abs(got - w) for got, w in zip((x, y, z), want)) < 1e-3,
+                  "run %d: %s at frame %d is at %s, not %s" % (run, what, frame, (x, y, z), want), output)
+            check(abs(turned - 90 * min(1.0, turn_time)) < 0.05,
+                  "run %d: %s at frame %d turned %s, not %s" % (run, what, frame, turned, 90 * turn_time), output)
+            px = project((start[0] + moved, start[1], start[2]))
+            check(abs(sx - px[0]) <= 1 and abs(sy - px[1]) <= 1,
+                  "run %d: %s at frame %d on the screen at %s, the projection gives %s" % (run, what, frame,
+                                                                                         (sx, sy), px), output)
+        # Frame 60: the silhouette's bounds are those of the cube's eight corners projected.
+        x, y, z, turned = places[("cube", 60)][:4]
+        c, s = math.cos(math.radians(turned)), math.sin(math.radians(turned))
+        corners = [project((x - 40 + c * dx + s * dz, y + dy, z - s * dx + c * dz))
+                   for dx in (-0.5, 0.5) for dy in (-0.5, 0.5) for dz in (-0.5, 0.5)]
+        want = (min(p[0] for p in corners), min(p[1] for p in corners), max(p[0] for p in corners),
+                max(p[1] for p in corners))
+        bounds = red_bounds(os.path.join(frames, "frame-%06d.png" % 60))
+        check(bounds is not None, "run %d: frame 60 shows no cube" % run, output)
+        check(max(abs(b - w) for b, w in zip(bounds, want)) <= 1,
+              "run %d: frame 60 shows the cube over %s, the projection gives %s" % (run, bounds, want), output)
+        casts = [line for line in graph if line.startswith("move ray check: Raycast From Mouse Cursor")]
+        check(casts == ["move ray check: Raycast From Mouse Cursor MoveRay.BoxA at 9.2"],
+              "run %d: the pointer's casts %s" % (run, casts), output)
+        check(graph.count("Move To Location Fixed: the speed or End Location is not a number") == 1,
+              "run %d: the NaN speed was not refused once" % run, output)
+        check(output.count("System.NullReferenceException: ") == 2, "run %d: not two null failures" % run, output)
+        for relay in ("Relay_badTarget_In", "Relay_badCamera_In"):
+            check(output.count("MoveRayCheck:%s()" % relay) == 1, "run %d: %s did not fail once" % (run, relay),
+                  output)
+        check("cast without a camera" not in output, "run %d: the cast without a camera went on" % run, output)
+        with open(digests) as f:
+            runs.append((graph, f.read()))
+        shutil.rmtree(frames, ignore_errors=True)
+    check(runs[0][0] == runs[1][0], "the two runs logged %s and %s" % (runs[0][0], runs[1][0]))
+    check(runs[0][1] == runs[1][1], "the two runs drew different frames")
+
+
+# The chest's exterior in its sub-room (variant ship-chest-exterior, level "ShipChestExterior"): the
+# replay starts a campaign on slot 0, calls "Begin", plays the pieces by touches (the eighth piece
+# and its twin in one drag), drops the chest key in its scene state (the box, closed by a touch),
+# solves the front key piece, drops the key again (taken), works the inserted key and solves the
+# final piece ("End", which the host's driver reports).
+SHIP_CHEST_CHECKPOINTS = ["chestCheckpoint1", "chestCheckpoint2", "chestCheckpoint3", "chestCheckpoint5",
+                          "chestCheckpoint4", "chestCheckpoint6"]
+SHIP_CHEST_HOST = "Ship.ChestExterior.Graph"
+
+
+def ship_corner_run(args, folder, level, name, touches, frames, home, frames_out=None, at=()):
+    # One run of a Ship sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "%s" is in at frame (\d+)\n' % level, output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_corner_events(output, host, event):
+    return re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (re.escape(host), event), output)
+
+
+def ship_frame_pixel(frames, number, x, y):
+    # The pixel (x, y) from the top left of a written frame.
+    with open(os.path.join(frames, "frame-%06d.png" % number), "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (640, 360), "frame size %dx%d" % (width, height))
+    return tuple(rows[y][4 * x:4 * x + 3])
+
+
+def case_ship_chest_exterior(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment leaves input free; the box covers the
+    # screen's middle while shown and not once closed; "ChestFrontKeyUncovered" and "End" are raised
+    # once each; slot 0 holds the six checkpoints in order, the key has left the strip, the key
+    # receiver and the front key piece are saved in state 1 and the saver's record holds the flags.
+    first = generations_alike(args, "ship-chest-exterior")
+    moments = ship_first_section_moments(first, "ship-chest-exterior")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("box-shown", "box-closed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_corner_run(args, first, "ShipChestExterior", "run %d" % n, "ship-chest-exterior.touches",
+                                 frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), SHIP_CHEST_CHECKPOINTS,
+                       moments)
+        uncovered = ship_corner_events(output, SHIP_CHEST_HOST, "ChestFrontKeyUncovered")
+        check(len(uncovered) == 1 and moments["piece-taken"] < int(uncovered[0]) < moments["front-key"],
+              "ChestFrontKeyUncovered raised at %r" % uncovered, output)
+        ends = ship_corner_events(output, SHIP_CHEST_HOST, "End")
+        check(len(ends) == 1 and moments["revealed"] < int(ends[0]) < moments["end"], "End raised at %r" % ends,
+              output)
+        # The box's grey over the screen's middle, gone once closed.
+        shown = ship_frame_pixel(out, moments["box-shown"], 480, 180)
+        closed = ship_frame_pixel(out, moments["box-closed"], 480, 180)
+        check(min(shown) > 120 and max(closed) < 80, "the box: shown %r, closed %r" % (shown, closed))
+        return output
+
+    lab_shared_run(args, "ship_chest_exterior", first, lambda: run(0), "ship-chest-exterior.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_CHEST_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Ship.chestKey" not in inventory, "the chest key is still held", inventory)
+    for name, kind in (("Ship.keyReceiver", "PuzzleItemReceiveInventory"), ("Ship.frontKeyPiece", "PuzzleItemButton")):
+        check("<State>1</State>" in records.get((name, kind), ""), "%s is not saved done" % name, repr(records))
+    saver = records.get((SHIP_CHEST_HOST, "GraphStateSaver"), "")
+    for flag, value in (("returnFaceVisited", "false"), ("chestPiece13Solved", "true"),
+                        ("chestKeyPickedUp", "false")):
+        check(re.search(r"<name>%s</name>\s*<value>%s</value>" % (flag, value), saver) is not None,
+              "the saver's record lacks %s %s" % (flag, value), saver)
+
+
+def case_ship_chest_exterior_continue(args):
+    # A run stopped after checkpoint 6 (the front key uncovered) and a run on its home that continues
+    # slot 0 with the rest of the replay: it ends as the uninterrupted run does ("End" once, the same
+    # records). Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-chest-exterior")
+    moments = ship_first_section_moments(folder, "ship-chest-exterior")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return ship_corner_run(args, folder, "ShipChestExterior", "uninterrupted", "ship-chest-exterior.touches",
+                               frames, whole)
+    _, where = lab_shared_run(args, "ship_chest_exterior", folder, uninterrupted, "ship-chest-exterior.touches",
+                              frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "ship-chest-exterior-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_corner_run(args, folder, "ShipChestExterior", "to checkpoint 6", "ship-chest-exterior.touches",
+                                 moments["front-key"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_CHEST_CHECKPOINTS], "checkpoints after the first run %r" % ids,
+              output)
+        output = ship_corner_run(args, folder, "ShipChestExterior", "continued", "ship-chest-exterior-continue.touches",
+                                 later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                 lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
+              output)
+        check(len(ship_corner_events(output, SHIP_CHEST_HOST, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_CHEST_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_ship_chest_exterior_broken(args):
+    # The key receiver named otherwise (--rename-object keyReceiver), played by the sub-room's replay:
+    # its name is warned about once at each binding (the level's own load and the campaign's), the key
+    # is never taken (no match, no null reference, no "End") and the chest stops after checkpoint 6.
+    folder = generate_renamed(args, "ship-chest-exterior", "keyReceiver")
+    moments = ship_first_section_moments(folder, "ship-chest-exterior")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = ship_corner_run(args, folder, "ShipChestExterior", "renamed", "ship-chest-exterior.touches",
+                             moments["end"] + 10, home)
+    check("Exception" not in output, "a chain failed", output)
+    check(not ship_corner_events(output, SHIP_CHEST_HOST, "End"), "End was raised", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["ShipChestExterior finds no object named Ship.keyReceiver (keyReceiver)"] * 2, "warnings %r" % warned, output)
+    reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+    check(reached == SHIP_CHEST_CHECKPOINTS, "the checkpoints reached %r" % reached, output)
+    ids, records = lab_ferrofluid_save(home)
+    check("Ship.chestKey" in records.get(("Game Controller", "InventoryManager"), ""), "the key left the strip",
+          repr(records))
+
+
+# The miniature ship's second section in its sub-room (variant ship-second-section, level
+# "ShipSecondSection"): the replay starts a campaign on slot 0, calls "Begin", drops a wrong item on
+# the first receiver, then plays the eleven steps by touches (three matches, two pickups, three
+# cutscenes, the animated part, the fade reveal, the finale, "End").
+SHIP_SECOND_CHECKPOINTS = ["secondSectionCheckpoint%d" % n for n in range(1, 10)]
+SHIP_SECOND_HOST = "Ship.SecondSection.Graph"
+SHIP_SECOND_LOOKS = ("first-cutscene", "black", "finale-clips")
+
+
+def case_ship_second_section(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks inside a chain leaves input
+    # free; the frame where the reveal is shown (inside the fade) is black and the reveal stands lit
+    # once faded in; "End" is raised once; slot 0 holds the nine checkpoints in order, the wrong item
+    # stays in the strip and the three receivers' items have left it.
+    first = generations_alike(args, "ship-second-section")
+    moments = ship_first_section_moments(first, "ship-second-section")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("black", "revealed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_corner_run(args, first, "ShipSecondSection", "run %d" % n, "ship-second-section.touches",
+                                 frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), SHIP_SECOND_CHECKPOINTS,
+                       moments, SHIP_SECOND_LOOKS)
+        ends = ship_corner_events(output, SHIP_SECOND_HOST, "End")
+        check(len(ends) == 1 and moments["revealed"] < int(ends[0]) < moments["end"], "End raised at %r" % ends,
+              output)
+        # The reveal (white, at the board's middle row) while black and once faded in.
+        black = ship_frame_pixel(out, moments["black"], 376, 153)
+        lit = ship_frame_pixel(out, moments["revealed"], 376, 153)
+        check(max(black) <= 2 and min(lit) > 200, "the reveal: while black %r, faded in %r" % (black, lit))
+        return output
+
+    lab_shared_run(args, "ship_second_section", first, lambda: run(0), "ship-second-section.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_SECOND_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Ship.SecondSection.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    for item in ("Ship.inventoryItem1", "Ship.second.inventoryItem2", "Ship.second.inventoryItem3"):
+        check(item not in inventory, "%s is still held" % item, inventory)
+    for receiver in ("Ship.receiver1", "Ship.second.receiver2", "Ship.receiver3"):
+        check("<Solved>true</Solved>" in records.get((receiver, "PuzzleItemReceiveInventory"), ""),
+              "%s is not saved solved" % receiver, repr(records))
+
+
+def case_ship_second_section_continue(args):
+    # A run stopped after checkpoint 6 (face 5 reached) and a run on its home that continues slot 0
+    # with the rest of the replay: it reaches checkpoints 7 to 9 and "End" as the uninterrupted run
+    # does, with the same records. Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-second-section")
+    moments = ship_first_section_moments(folder, "ship-second-section")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return ship_corner_run(args, folder, "ShipSecondSection", "uninterrupted", "ship-second-section.touches",
+                               frames, whole)
+    _, where = lab_shared_run(args, "ship_second_section", folder, uninterrupted, "ship-second-section.touches",
+                              frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "ship-second-section-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        # Stopped in the moment's frame: the next row's first touch picks an item up at once.
+        output = ship_corner_run(args, folder, "ShipSecondSection", "to checkpoint 6", "ship-second-section.touches",
+                                 moments["face5"] + 1, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_SECOND_CHECKPOINTS[:6]],
+              "checkpoints after the first run %r" % ids, output)
+        output = ship_corner_run(args, folder, "ShipSecondSection", "continued", "ship-second-section-continue.touches",
+                                 later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                 lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+        check(reached == SHIP_SECOND_CHECKPOINTS[6:], "the continued run reached %r" % reached, output)
+        check(len(ship_corner_events(output, SHIP_SECOND_HOST, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_SECOND_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_ship_second_section_broken(args):
+    # The reveal's cutscene object without its Cutscene (ship-second-section-broken), played by the
+    # sub-room's replay: the cutscene node warns once, raises no Finished (face 6 stays locked, no
+    # checkpoint 9, the finale's item never wakes, no "End"), the fade's block is given back (input
+    # free at the later moments), and nothing crashes or logs an exception.
+    folder = generate(args, "ship-second-section-broken")
+    moments = ship_first_section_moments(folder, "ship-second-section")
+    home = os.path.join(args.work, "home-broken")
+    shutil.rmtree(home, ignore_errors=True)
+    output = ship_corner_run(args, folder, "ShipSecondSection", "broken", "ship-second-section.touches",
+                             moments["end"] + 10, home)
+    check("Exception" not in output, "a chain failed", output)
+    check(not ship_corner_events(output, SHIP_SECOND_HOST, "End"), "End was raised", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Trigger Cutscene: the controller, cutscene, camera or end face component is missing"],
+          "warnings %r" % warned, output)
+    reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+    check(reached == SHIP_SECOND_CHECKPOINTS[:8], "the checkpoints reached %r" % reached, output)
+    for moment in ("revealed", "end"):
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+
+
+# The Ship's weights table (tarvo-datagen --variant ship-weights): "Begin" (checkpoint 1), the first
+# weight taken (2), dropped first on the second weight's receiver (it stays in the strip), then on
+# its own (3); the sixth item (4), the seventh item placed, the tenth item freeing the second weight
+# (5), taken (6) and placed (7); the eleventh item freeing the third weight (8), taken (9), the
+# fourth item (12); the slider dragged, the ninth item placed, the twelfth freeing the fourth weight
+# (11); the third weight placed (10), the fourth (13); the thirteenth item freeing the fifth weight
+# (14), taken (15), the sixth taken (16); the fifth placed (17) and the sixth, whose chain runs the
+# closing cutscene to "End". The one warning is the closing clip group's (3, clamped to 2).
+SHIP_WEIGHTS_CHECKPOINTS = ["weightsCheckpoint%d" % k for k in (1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 11, 10, 13, 14, 15,
+                                                                 16, 17)]
+SHIP_WEIGHTS_LOOKS = ("side-a", "side-b", "closing")
+SHIP_WEIGHTS_HOST = "Ship.Weights.Graph"
+SHIP_WEIGHTS_CLIP_GROUP = "RandomClipPlayer: clip group 3 of 3 on Ship.ambientSoundObject"
+
+
+def ship_weights_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" % re.escape(SHIP_WEIGHTS_HOST),
+                                       output)]
+
+
+def ship_weights_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "ShipWeights" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_weights_loads(records):
+    # The table's two loads and its angle, from its Scales record.
+    table = records.get(("Ship.table.roundTable", "Scales"), "")
+    values = [re.search(r"<%s>([-\d.e]+)</%s>" % (f, f), table) for f in ("leftWeight", "rightWeight", "angle")]
+    check(all(values), "no table record: %r" % table)
+    return [float(v.group(1)) for v in values]
+
+
+def case_ship_weights(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning but the clip group's, no error but the profiles' download, no exception;
+    # every moment but the looks leaves input free; the first weight is placed only by its second
+    # drop; "End" is raised once, in the closing sequence; slot 0 holds the checkpoints in order and,
+    # from the last (the fifth weight's), the table's 35 and 36, the slider's gate, the sway's lamps
+    # on and the saver's flags.
+    first = generations_alike(args, "ship-weights")
+    moments = ship_first_section_moments(first, "ship-weights")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_weights_run(args, first, "run %d" % n, "ship-weights.touches", frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        warned = ship_first_section_warnings(output)
+        check(warned == [SHIP_WEIGHTS_CLIP_GROUP], "warnings: %r" % warned, output)
+        ends = ship_weights_ends(output)
+        check(len(ends) == 1 and moments["closing"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), SHIP_WEIGHTS_CHECKPOINTS,
+                       moments, SHIP_WEIGHTS_LOOKS)
+        # The wrong receiver placed nothing: the first weight's checkpoint follows the second drop.
+        check(output.index("at wrong-refused\n") < output.index("checkpoint weightsCheckpoint3\n"),
+              "the first weight was placed by its wrong drop", output)
+        return output
+
+    lab_shared_run(args, "ship_weights", first, lambda: run(0), "ship-weights.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS], "slot checkpoints %r" % ids)
+    left, right, angle = ship_weights_loads(records)
+    # The last save is the fifth weight's checkpoint: the sixth weight's chain saves nothing more.
+    check(left == 35 and right == 36 and abs(angle) < 15, "the table holds %r %r at %r" % (left, right, angle))
+    check("<canSlide>true</canSlide>" in records.get(("Ship.table.springSlider", "SpringSliderPuzzleItem"), ""),
+          "the slider's gate is not saved", repr(records))
+    sway = records.get(("Ship.Weights.Sway", "ShipSway"), "")
+    for lamp in ("light2Enabled", "light3Enabled"):
+        check("<%s>true</%s>" % (lamp, lamp) in sway, "the sway's record lacks %s" % lamp, sway)
+    saver = records.get((SHIP_WEIGHTS_HOST, "GraphStateSaver"), "")
+    for flag, value in (("item9Solved", "true"), ("weight5Placed", "true"), ("weight6Placed", "false")):
+        check(re.search(r"<name>%s</name>\s*<value>%s</value>" % (flag, value), saver) is not None,
+              "the saver's record lacks %s %s" % (flag, value), saver)
+
+
+def case_ship_weights_continue(args):
+    # A run stopped after the fifth weight's placing (checkpoint 17) and a run on its home that
+    # continues slot 0 with the rest of the replay: the saver brings the fifth weight's flag back, so
+    # the sixth weight runs the closing cutscene to "End"; the table keeps its loads from the save
+    # (35 and 36, as the uninterrupted run's last save), the sway its lamps; the other records are
+    # the uninterrupted run's (the table's swing aside, whose phase the reload shifts). Two continued
+    # runs write the same frames and save folders.
+    folder = generate(args, "ship-weights")
+    moments = ship_first_section_moments(folder, "ship-weights")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return ship_weights_run(args, folder, "uninterrupted", "ship-weights.touches", frames, whole)
+    _, where = lab_shared_run(args, "ship_weights", folder, uninterrupted, "ship-weights.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "ship-weights-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_weights_run(args, folder, "to checkpoint 17", "ship-weights.touches",
+                                  moments["weight5-placed"] + 10, home)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS], "checkpoints after the first run %r" % ids,
+              output)
+        check(ship_weights_loads(records)[:2] == [35, 36], "the table before the reload: %r" % records, output)
+        output = ship_weights_run(args, folder, "continued", "ship-weights-continue.touches", later["end"] + 10, home,
+                                  os.path.join(args.work, "frames-continued-%d" % n),
+                                  lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
+              output)
+        check(len(ship_weights_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(ship_weights_loads(continued)[:2] == ship_weights_loads(uninterrupted_records)[:2] == [35, 36],
+          "the loads after the continuation: %r" % continued.get(("Ship.table.roundTable", "Scales")))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        if key == ("Ship.table.roundTable", "Scales"):
+            continue
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_ship_weights_broken(args):
+    # Bad scene data, each played by the sub-room's replay; none crashes. The table without its
+    # Scales: each placement warns once for its reference (six warnings), loads nothing, and the
+    # camera still moves: every checkpoint is reached and the chains go on to "End". The table named
+    # otherwise (--rename-object roundTable): its name is warned about once at each binding, the
+    # first placement logs one null reference before its focus step, and the table stops there.
+    def play(folder, name):
+        moments = ship_first_section_moments(folder, "ship-weights")
+        home = os.path.join(args.work, "home-" + name)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_weights_run(args, folder, name, "ship-weights.touches", moments["end"] + 10, home)
+        return output, ship_first_section_warnings(output), re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+
+    output, warned, reached = play(generate(args, "ship-weights-no-scales"), "no-scales")
+    check(warned == ["Ship.table.roundTable has no Scales: the graph's step there is skipped"] * 6 +
+          [SHIP_WEIGHTS_CLIP_GROUP], "no-scales: warnings %r" % warned, output)
+    check(reached == SHIP_WEIGHTS_CHECKPOINTS, "no-scales: the checkpoints reached %r" % reached, output)
+    check("Exception" not in output, "no-scales: a chain failed", output)
+    check(len(ship_weights_ends(output)) == 1, "no-scales: End was not raised once", output)
+
+    output, warned, reached = play(generate_renamed(args, "ship-weights", "roundTable"), "renamed")
+    check(warned == ["Ship_RoundTableWeights finds no object named Ship.table.roundTable (roundTable1)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(output.count("System.NullReferenceException: ") == 1, "renamed: not one null reference", output)
+    check(reached == SHIP_WEIGHTS_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)
+    check(not ship_weights_ends(output), "renamed: End was raised", output)
+    for moment in ("first-placed", "end"):
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+
 
 def main():
     parser = argparse.ArgumentParser()

@@ -33,6 +33,7 @@
 #include "Game/Graphs/Check/IndicatorCheck.h"
 #include "Game/Graphs/Check/LoadingScreenCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
+#include "Game/Graphs/Check/MoveRayCheck.graph.h"
 #include "Game/Graphs/Check/PreferenceRandomCheck.graph.h"
 #include "Game/Graphs/Check/ReceiverCheck.graph.h"
 #include "Game/Graphs/Check/SaveCheck.graph.h"
@@ -468,6 +469,10 @@ const Variant kVariants[] = {
                     "body resting on a grey floor, and the value nodes check graph, which logs a list's last "
                     "element, a sum, its clamp and a screen rectangle at its start and pushes the ball up at each "
                     "touch (the ball logs its height 30 fixed steps after the first)"},
+    {"node-move-ray", "the default data plus the graph master object, a main camera facing +z before box A (layer 0, "
+                      "z 10) and box B (layer 8, z 5), a red cube off its axis and the move and ray check graph, "
+                      "which moves the cube 2 units and turns it 90 degrees in one second, logging its place, and "
+                      "casts from the pointer past layer 8 at each touch"},
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
@@ -481,6 +486,7 @@ const Variant kVariants[] = {
 #include "Game/Graphs/Boat/Boat.literals.inc"
 #include "Game/Graphs/Check/GameRoomCheck.literals.inc"
 #include "Game/Graphs/Check/GraphStartCheck.literals.inc"
+#include "Game/Graphs/Check/MoveRayCheck.literals.inc"
 #include "Game/Graphs/Check/PreferenceRandomCheck.literals.inc"
 #include "Game/Graphs/Check/ReceiverCheck.literals.inc"
 #include "Game/Graphs/Check/SaveCheck.literals.inc"
@@ -3210,7 +3216,7 @@ int Generate(const Options& options)
     if (v == "graph-start" || v == "save-checkpoint" || v == "slider" || v == "sprites" || v == "pillarbox" ||
         v == "device-profiles" || v == "device-profiles-builtin" || v == "labels" || v == "ui-buttons" ||
         v == "loading-screen" || v == "cutscene" || v == "game-room" || v == "levels" || v == "node-prefs-random" ||
-        v == "value-nodes")
+        v == "value-nodes" || v == "node-move-ray")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     const bool touchPick = v == "touch-pick" || v == "touch-pick-unmasked";
     if (touchPick || v == "receive-inventory" || v == "message-box" || v == "hud")
@@ -4766,6 +4772,21 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
         if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 27400, 27500) ||
             !addScriptObject(kValueNodesCheckCheckObject, &Game::ValueNodesCheckComponent::s_Type, 27401, 27503))
+            return 1;
+    }
+
+    // The move and ray check: its room (shared assets and scene objects from 27600), the master
+    // object and the graph's component (scripts 27700 and 27701).
+    SmokeRoom::Content moveRayRoom;
+    if (v == "node-move-ray")
+    {
+        if (!SmokeRoom::BuildMoveRayRoom(moveRayRoom, kMoveRayCheckCameraObject, "MoveRay.BoxA", "MoveRay.BoxB",
+                                         kMoveRayCheckCubeObject))
+            return 1;
+        placeRoom(moveRayRoom, 27600);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject(kRuntimeMasterObjectName, &Game::GraphMasterComponent::s_Type, 27700, 27800) ||
+            !addScriptObject(kMoveRayCheckCheckObject, &Game::MoveRayCheckComponent::s_Type, 27701, 27803))
             return 1;
     }
 

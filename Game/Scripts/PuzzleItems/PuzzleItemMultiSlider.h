@@ -19,7 +19,7 @@ namespace Game
     F(public, bool, returning, )                                                                                       \
     F(public, TarvoEngine::Vector3, localPosition, )
 // Written as "PuzzleItemMultiSlider.State".
-class PuzzleItemMultiSliderState final : public PuzzleItemState
+class PuzzleItemMultiSliderState : public PuzzleItemState
 {
     QV_CLASS(PuzzleItemMultiSliderState, PuzzleItemState)
     QV_FIELDS(PuzzleItemMultiSliderState, GAME_MULTI_SLIDER_STATE_FIELDS)

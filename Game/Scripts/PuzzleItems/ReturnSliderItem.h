@@ -12,7 +12,7 @@ namespace Game
     F(private_nonserialized, qv::Ref<Handler>, Returned, )                                                             \
     F(private_nonserialized, bool, releasing, )                                                                        \
     F(private_nonserialized, bool, inputBlocked, )
-class ReturnSliderItem final : public PuzzleItemMultiSlider
+class ReturnSliderItem : public PuzzleItemMultiSlider
 {
     QV_CLASS(ReturnSliderItem, PuzzleItemMultiSlider)
     QV_FIELDS(ReturnSliderItem, GAME_RETURN_SLIDER_ITEM_FIELDS)

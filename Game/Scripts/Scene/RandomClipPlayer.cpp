@@ -75,10 +75,15 @@ void RandomClipPlayer::PlayRandomClip()
 void RandomClipPlayer::SetClipGroup(int32_t index)
 {
     const int32_t count = S().GroupCount;
-    GameDebug::Assert(index >= 0 && index < count,
-                      System::String::FromUtf8("RandomClipPlayer: clip group " + std::to_string(index) + " of " +
-                                               std::to_string(count) + " on " +
-                                               get_gameObject()->get_name()->ToUtf8()));
+    if (index < 0 || index >= count)
+    {
+        // The assertion is silent on the player's platform; the warning shows the clamp there.
+        qv::Ref<System::String> message =
+            System::String::FromUtf8("RandomClipPlayer: clip group " + std::to_string(index) + " of " +
+                                     std::to_string(count) + " on " + get_gameObject()->get_name()->ToUtf8());
+        GameDebug::Assert(false, message);
+        GameDebug::Warn(message, get_gameObject());
+    }
     clipGroup = std::clamp(index, 0, count - 1);
 }
 

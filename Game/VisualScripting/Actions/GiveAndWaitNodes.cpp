@@ -134,7 +134,7 @@ void AreMobileCamerasEnabledNode::In()
 void WaitForTouchNode::In()
 {
     RequiredInstance(TouchInterface::S().s_Instance)
-        ->CaptureInput(qv::MakeDelegate<TouchInterface::Callback, &WaitForTouchNode::OnTouch>(this));
+        ->CaptureInputWhenFree(qv::MakeDelegate<TouchInterface::Callback, &WaitForTouchNode::OnTouch>(this));
 }
 
 void WaitForTouchNode::OnTouch(TarvoEngine::Vector2)

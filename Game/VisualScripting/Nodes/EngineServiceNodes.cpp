@@ -1,5 +1,6 @@
 #include "Game/VisualScripting/Nodes/EngineServiceNodes.h"
 
+#include "Game/VisualScripting/Nodes/RaycastNodes.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Game/VisualScripting/Runtime/NodeMetadata.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -80,24 +81,6 @@ template <class B, class Act> void ForEachBody(const qv::Ref<GameObjectArray>& t
         if (qv::Ref<TarvoEngine::GameObject> entry = targets->Data()[i])
             if (qv::Ref<B> body = entry->GetComponent<B>())
                 act(body);
-}
-
-// A game object's world position or a boxed Vector3; false for anything else.
-bool PointOf(qv::Ref<System::Object> value, Vector3& point)
-{
-    if (value.IsNull())
-        qv::ThrowNullReference();
-    if (qv::Ref<TarvoEngine::GameObject> go = qv::As<TarvoEngine::GameObject>(value))
-    {
-        point = go->get_transform()->get_position();
-        return true;
-    }
-    if (value->GetClass() == qv::TypeOf<Vector3>())
-    {
-        point = qv::Unbox<Vector3>(value);
-        return true;
-    }
-    return false;
 }
 
 qv::Ref<TarvoEngine::RectTransform> RectTransformOf(qv::Ref<TarvoEngine::GameObject> target)
@@ -186,10 +169,10 @@ void SphereCastNode::In(qv::Ref<System::Object> start, qv::Ref<System::Object> e
         m_Hit = false;
         m_NoHit = true;
     };
-    const bool startValid = PointOf(start, m_Start);
+    const bool startValid = PointOfSocket(start, PointSocket::Space, m_Start);
     if (!startValid)
         GraphRuntime::Log(QV_STR(u"Sphere Cast: Start must be a GameObject or a Vector3"), 2);
-    if (!PointOf(end, m_End))
+    if (!PointOfSocket(end, PointSocket::Space, m_End))
     {
         GraphRuntime::Log(QV_STR(u"Sphere Cast: End must be a GameObject or a Vector3"), 2);
         miss();

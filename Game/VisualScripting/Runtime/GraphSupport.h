@@ -154,6 +154,24 @@ void CallComponentIfPresent(const qv::Ref<TarvoEngine::GameObject>& object, bool
         return;
     CallComponent<C>(object, warned, std::forward<Call>(call));
 }
+// Bad scene data: an `OBJECT?` step's object (the graph's reference `reference`) is null or destroyed.
+// The step is skipped and the chain goes on; the first time for this reference it is asserted and
+// warned about on the graph's object, naming the graph and the reference.
+void ReportSkippedObject(bool& warned, const qv::Ref<TarvoEngine::GameObject>& owner, const char* graph,
+                         const char* reference);
+// The same step, warning once for the reference (`skipped`) when its object is null.
+template <class C, class Call>
+void CallComponentIfPresent(const qv::Ref<TarvoEngine::GameObject>& object, bool& warned, bool& skipped,
+                            const qv::Ref<TarvoEngine::GameObject>& owner, const char* graph, const char* reference,
+                            Call&& call)
+{
+    if (object == nullptr)
+    {
+        ReportSkippedObject(skipped, owner, graph, reference);
+        return;
+    }
+    CallComponent<C>(object, warned, std::forward<Call>(call));
+}
 
 // A kept event argument goes into its variable as it is, except that a text variable takes an object
 // value only when it is a text: any other value, or none, is the empty text (never a cast failure).
@@ -196,14 +214,14 @@ template <class C> bool EventSourcePresent(const qv::Ref<TarvoEngine::GameObject
 // A node's or nested graph's parent (SetParent); a null node raises NullReferenceException.
 void SetParentOf(LogicNode* node, const qv::Ref<TarvoEngine::GameObject>& parent);
 // Bad scene data: no object carries a name the graph looks up. Asserted and warned about, naming the
-// graph and the name, the first time only (`warned`: one flag per graph and name, never saved); the
-// references of that name stay null.
+// graph, the name and the role of the reference that looked first, the first time only (`warned`: one
+// flag per graph and name, never saved); the references of that name stay null.
 void ReportUnfoundName(qv::Ref<System::String> (*name)(), bool& warned, const qv::Ref<TarvoEngine::GameObject>& owner,
-                       const char* graph);
+                       const char* graph, const char* role);
 // A reference bound by name: looked up while it is null (or its object is destroyed) or the graph is
 // not registered; a look-up that finds nothing is reported (ReportUnfoundName).
 void BindByName(qv::Ref<TarvoEngine::GameObject>& reference, bool registered, qv::Ref<System::String> (*name)(),
-                bool& warned, const qv::Ref<TarvoEngine::GameObject>& owner, const char* graph);
+                bool& warned, const qv::Ref<TarvoEngine::GameObject>& owner, const char* graph, const char* role);
 // The shadow step of a reference that carries no events: the shadow follows the reference unless
 // both are equal (one engine-object comparison) while the graph is registered.
 void FollowShadow(qv::Ref<TarvoEngine::GameObject>& shadow, const qv::Ref<TarvoEngine::GameObject>& reference,

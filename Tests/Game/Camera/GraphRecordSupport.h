@@ -2,6 +2,9 @@
 // Reading a graph state saver's record and a logic object's fields by name, for the saver's tests and
 // the graph form's.
 #include "Game/Camera/GraphStateSaver.h"
+#include "Game/Scripts/GameProgress.h"
+#include "Game/Scripts/Saving/SaveManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -37,6 +40,29 @@ inline std::vector<GraphRecordEntry> EntriesOf(const qv::Ref<Game::GraphStateSav
         out.emplace_back(Utf8Of(e->path), Utf8Of(e->name), std::to_string(e->value));
     }
     return out;
+}
+
+// The saver's record as a slot file keeps it: captured, written to a save file and read back; null,
+// with a test failure, when the file cannot be written or does not give one record back.
+inline qv::Ref<Game::GraphStateSaverState> ThroughSaveFile(const qv::Ref<Game::GraphStateSaver>& saver)
+{
+    qv::Ref<Game::LevelStateDocument> doc = qv::New<Game::LevelStateDocument>();
+    doc->states->Add(saver->CaptureState());
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/graph.save";
+    std::string error;
+    if (!Game::SaveManager::WriteSaveFile(path, qv::New<Game::SlotRecord>(), doc, error))
+    {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    qv::Ref<Game::LevelStateDocument> read = Game::SaveManager::LoadLevelStateFile(path);
+    if (read.IsNull() || read->states->get_Count() != 1)
+    {
+        ADD_FAILURE() << "the save file gave no single record back";
+        return nullptr;
+    }
+    return qv::As<Game::GraphStateSaverState>(read->states->get_Item(0));
 }
 
 // A field of the object's class, found by name (non-public ones too).

@@ -122,16 +122,7 @@ TEST_F(GraphStateSaverTest, ARecordReadBackFromASaveFileRestoresAFreshGraphAndLe
     first.logic->text = nullptr; // a null text travels as null
     first.logic->ratio = 0.25f;
     first.middle->depth = true;
-    qv::Ref<Game::LevelStateDocument> doc = qv::New<Game::LevelStateDocument>();
-    doc->states->Add(first.saver->CaptureState());
-    TemporaryFolder folder;
-    const std::string path = folder.Path() + "/graph.save";
-    std::string error;
-    ASSERT_TRUE(Game::SaveManager::WriteSaveFile(path, qv::New<Game::SlotRecord>(), doc, error)) << error;
-    qv::Ref<Game::LevelStateDocument> read = Game::SaveManager::LoadLevelStateFile(path);
-    ASSERT_FALSE(read.IsNull());
-    ASSERT_EQ(read->states->get_Count(), 1);
-    qv::Ref<Game::GraphStateSaverState> record = qv::As<Game::GraphStateSaverState>(read->states->get_Item(0));
+    qv::Ref<Game::GraphStateSaverState> record = ThroughSaveFile(first.saver);
     ASSERT_FALSE(record.IsNull()) << "the record comes back as its own class";
     EXPECT_EQ(EntriesOf(record), EntriesOf(Save(first)));
 

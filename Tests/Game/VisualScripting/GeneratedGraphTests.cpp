@@ -287,7 +287,7 @@ TEST_F(KitGraphTest, CallAndPropertyStepsUseTheComponentAndSkipWithoutIt)
     // naming the object and the component; the next run skips alike and says nothing more.
     // The name the graph's missing object goes by was warned about once, at Start.
     TarvoEngine::Object::DestroyImmediate(holder);
-    const Strings warning = {"2 KitGraph finds no object named No Such Object",
+    const Strings warning = {"2 KitGraph finds no object named No Such Object (missing)",
                              "2 Kit Door has no LabelHolder: the graph's step there is skipped"};
     for (int run = 0; run < 2; ++run)
     {
@@ -305,15 +305,15 @@ TEST_F(KitGraphTest, AFailingChainLogsOnceWhileTheRaisersOtherHandlersAndTheFram
     // runs) and is logged once; the second handler of the same raise still starts both countdowns.
     // (Its name was warned about at Start, once, on the graph's object.)
     Signals()->Value(1);
-    EXPECT_EQ(LogLines(),
-              (Strings{"2 KitGraph finds no object named No Such Object", "exception NullReferenceException"}));
+    EXPECT_EQ(LogLines(), (Strings{"2 KitGraph finds no object named No Such Object (missing)",
+                                   "exception NullReferenceException"}));
     EXPECT_TRUE(Calls().empty());
     ASSERT_EQ(LogContextIds().size(), 2u);
     EXPECT_EQ(LogContextIds()[1], graph->get_gameObject()->GetInstanceID());
     // The frame: the first countdown's chain fails the same way; the second still updates.
     graph->Update();
     EXPECT_EQ(Calls(), (Strings{"countdown 3", "countdown 3"}));
-    EXPECT_EQ(LogLines(), (Strings{"2 KitGraph finds no object named No Such Object",
+    EXPECT_EQ(LogLines(), (Strings{"2 KitGraph finds no object named No Such Object (missing)",
                                    "exception NullReferenceException", "exception NullReferenceException"}));
     // The graph stays subscribed and handles the next event.
     Calls().clear();

@@ -25,11 +25,8 @@
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Screens/MessageBox.h"
-#include "Game/UI/Widgets/LabelWidget.h"
-#include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/PlayerCheck/SoundCheck.h"
-#include "Runtime/Animation/Animation.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -99,10 +96,6 @@ constexpr const char* kRevealMark = "Lab.Table.RevealMark";
 constexpr const char* kNearMark = "Lab.Table.NearMark";
 constexpr const char* kFrameName = "Lab.Table.OverlayFrame";
 constexpr const char* kMessageRoot = "Lab.Table.MessageBox";
-constexpr const char* kMessageBoxName = "Lab.Table.MessageBox.Box";
-constexpr const char* kMessageBackdrop = "Lab.Table.MessageBox.Backdrop";
-constexpr const char* kMessageLabel = "Lab.Table.MessageBox.Label";
-constexpr const char* kMessagePrompt = "Lab.Table.MessageBox.Prompt";
 constexpr const char* kMessageGrey = "Lab.Table.MessageGrey";
 constexpr const char* kToneName = "Lab.Table.Tone";
 constexpr float kClipSeconds = 0.5f;
@@ -306,10 +299,8 @@ bool BuildTableShapes(SmokeRoom::Content& shapes, int)
     tone->m_Resource.m_Source = kToneResource;
     tone->m_Resource.m_Size = kToneBytes;
     shapes.assets.push_back(tone);
-    Texture2D* messageGrey = HudStripPart::MakeFilledTexture(kMessageGrey, 200);
-    if (messageGrey == nullptr)
+    if (!MessageBoxGrey(shapes, kMessageGrey))
         return false;
-    shapes.assets.push_back(messageGrey);
     // The eyepiece's overlay frames.
     for (int i = 0; i < kOverlayFrames; ++i)
     {
@@ -529,38 +520,9 @@ bool BuildTable(Room& room, int fault)
             return room.Fail("no overlay frame " + std::to_string(i));
         goggles->frameTextures->Data()[i] = Wrap<TarvoEngine::Texture>(frame);
     }
-    // The HUD's message box (text 1): a grey box over the screen's middle, its label and prompt in it,
-    // on a panel of its own on the HUD layer; a touch closes it.
-    auto hudChild = [&](GameObject* parent, const char* name, Vector3f at, Vector3f scale) -> GameObject&
-    {
-        GameObject& go = room.Plain(name, at);
-        go.SetLayer(kHudLayer);
-        if (parent != nullptr)
-            go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
-        go.QueryTransform()->SetLocalScale(scale);
-        return go;
-    };
-    const Vector3f middle(float(kScreenWidth) / 2.0f, float(kScreenHeight) / 2.0f, 0.0f);
-    GameObject& messageRoot = hudChild(nullptr, kMessageRoot, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1, 1, 1));
-    room.Add(messageRoot, kPanel);
-    GameObject& messageBox = hudChild(&messageRoot, kMessageBoxName, middle, Vector3f(1, 1, 1));
-    auto* boxAnimation = static_cast<Animation*>(room.AddComponent(messageBox, "Animation"));
-    const Vector3f inBox(0.0f, 0.0f, 0.0f);
-    GameObject& backdrop = hudChild(&messageBox, kMessageBackdrop, inBox, Vector3f(360.0f, 120.0f, 1.0f));
-    GameObject& label = hudChild(&messageBox, kMessageLabel, inBox, Vector3f(20.0f, 20.0f, 1.0f));
-    GameObject& prompt = hudChild(&messageBox, kMessagePrompt, inBox, Vector3f(1, 1, 1));
-    auto* backdropWidget = room.Add<Game::TextureWidget>(backdrop, kTexture);
-    auto* labelWidget = room.Add<Game::LabelWidget>(label, kLabel);
-    auto* box = room.Add<Game::MessageBox>(messageRoot, kMessageBox);
-    Texture2D* grey = FindTexture(*g_Shapes, kMessageGrey);
-    if (!room.Ok() || boxAnimation == nullptr || grey == nullptr || room.Hud() == nullptr)
-        return room.Fail("the message box cannot be made");
-    backdropWidget->texture = Wrap<TarvoEngine::Texture>(grey);
-    backdropWidget->set_Depth(20);
-    box->box = Wrap<TarvoEngine::Animation>(boxAnimation);
-    box->label = labelWidget;
-    box->continuePrompt = Wrap<TarvoEngine::Transform>(prompt.QueryTransform());
-    room.Hud()->MessageBox = box;
+    // The HUD's message box (text 1); a touch closes it.
+    if (room.HudMessageBox(kMessageRoot, kMessageBox, kMessageGrey) == nullptr)
+        return false;
 
     // The table layers: the broken room leaves the fourth out.
     TagManager& tags = GetTagManager();

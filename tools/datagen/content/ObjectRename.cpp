@@ -39,7 +39,16 @@ bool Resolve(const std::vector<Literal>& table, const std::string& name, std::st
                  std::isupper(static_cast<unsigned char>(name[name.size() - stem.size()])))
             ending.push_back(&l);
     }
-    const std::vector<const Literal*>& found = exact.empty() ? ending : exact;
+    // Neither: the scene name's last dotted part ("roundTable" for "Ship.table.roundTable").
+    std::vector<const Literal*> last;
+    for (const Literal& l : table)
+        if (exact.empty() && ending.empty() && std::strcmp(l.role, "object") == 0)
+        {
+            const std::string text = l.text;
+            if (wanted == Lower(text.substr(text.rfind('.') + 1)) && text.find('.') != std::string::npos)
+                last.push_back(&l);
+        }
+    const std::vector<const Literal*>& found = !exact.empty() ? exact : !ending.empty() ? ending : last;
     if (found.size() == 1)
     {
         text = found.front()->text;

@@ -3,7 +3,9 @@
 // is a reference or literal name as a room's graph names it; it is matched, ignoring case, against
 // the table's object literals: their id ("FerroFluidObject"), the id without its "Object" ending
 // ("FerroFluid"), or a name ending in that stem at a word start ("benchSpringSound" for
-// "SpringSoundObject"). An exact match wins over an ending; two of the same kind are ambiguous.
+// "SpringSoundObject"), or, when neither matches, the part of a dotted scene name after its last
+// dot ("roundTable" for "Ship.table.roundTable"). An exact match wins over an ending; two of the
+// same kind are ambiguous.
 #include <string>
 #include <vector>
 

@@ -6,6 +6,7 @@
 #include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Camera/VisibilityController.h"
+#include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
@@ -19,6 +20,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
 #include "Game/Scripts/Scene/MusicManager.h"
+#include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
@@ -48,6 +50,7 @@
 #include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/SeanceRoom.h"
 #include "tools/datagen/content/ShipRoom.h"
+#include "tools/datagen/content/TempleRoom.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,7 +73,8 @@ constexpr float kModelsApart = 10.0f;
 // Every room's set, in the generator's variant list's order.
 const std::vector<const RoomSet*>& Rooms()
 {
-    static const std::vector<const RoomSet*> rooms = {&LabRoom::Set(), &SeanceRoom::Set(), &ShipRoom::Set()};
+    static const std::vector<const RoomSet*> rooms = {&LabRoom::Set(), &SeanceRoom::Set(), &ShipRoom::Set(),
+                                                      &TempleRoom::Set()};
     return rooms;
 }
 
@@ -384,6 +388,28 @@ bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFr
     return true;
 }
 
+Game::Cutscene* OneTrackCutscene(Room& room, GameObject& go, size_t script)
+{
+    auto* cutscene = room.Add<Game::Cutscene>(go, script);
+    if (cutscene == nullptr)
+        return nullptr;
+    qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
+    track->target = Wrap<TarvoEngine::GameObject>(&go);
+    track->duration = 0.5f;
+    cutscene->tracks = Game::CutsceneTrackArray::New(1);
+    cutscene->tracks->Data()[0] = track;
+    return cutscene;
+}
+
+bool MessageBoxGrey(SmokeRoom::Content& shapes, const char* name)
+{
+    Texture2D* grey = HudStripPart::MakeFilledTexture(name, 200);
+    if (grey == nullptr)
+        return false;
+    shapes.assets.push_back(grey);
+    return true;
+}
+
 Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour)
 {
     auto* material =
@@ -538,6 +564,44 @@ Game::InventoryItem* Room::Carried(const std::string& name, const char* displayK
     item->DisplayNameKey = System::String::FromUtf8(displayKey);
     m_Held[name] = item;
     return item;
+}
+
+Game::MessageBox* Room::HudMessageBox(const std::string& root, size_t script, const char* grey)
+{
+    auto hudChild = [&](GameObject* parent, const std::string& name, Vector3f at, Vector3f scale) -> GameObject&
+    {
+        GameObject& go = Plain(name.c_str(), at);
+        go.SetLayer(kHudLayer);
+        if (parent != nullptr)
+            go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(scale);
+        return go;
+    };
+    const Vector3f middle(float(kScreenWidth) / 2.0f, float(kScreenHeight) / 2.0f, 0.0f);
+    GameObject& messageRoot = hudChild(nullptr, root, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1, 1, 1));
+    Add(messageRoot, kPanel);
+    GameObject& messageBox = hudChild(&messageRoot, root + ".Box", middle, Vector3f(1, 1, 1));
+    auto* boxAnimation = static_cast<Animation*>(AddComponent(messageBox, "Animation"));
+    const Vector3f inBox(0.0f, 0.0f, 0.0f);
+    GameObject& backdrop = hudChild(&messageBox, root + ".Backdrop", inBox, Vector3f(360.0f, 120.0f, 1.0f));
+    GameObject& label = hudChild(&messageBox, root + ".Label", inBox, Vector3f(20.0f, 20.0f, 1.0f));
+    GameObject& prompt = hudChild(&messageBox, root + ".Prompt", inBox, Vector3f(1, 1, 1));
+    auto* backdropWidget = Add<Game::TextureWidget>(backdrop, kTexture);
+    auto* labelWidget = Add<Game::LabelWidget>(label, kLabel);
+    auto* box = Add<Game::MessageBox>(messageRoot, script);
+    Texture2D* texture = FindAsset<Texture2D>(m_Shapes, grey);
+    if (!Ok() || boxAnimation == nullptr || texture == nullptr || m_Hud == nullptr)
+    {
+        Fail("the message box cannot be made");
+        return nullptr;
+    }
+    backdropWidget->texture = Wrap<TarvoEngine::Texture>(texture);
+    backdropWidget->set_Depth(20);
+    box->box = Wrap<TarvoEngine::Animation>(boxAnimation);
+    box->label = labelWidget;
+    box->continuePrompt = Wrap<TarvoEngine::Transform>(prompt.QueryTransform());
+    m_Hud->MessageBox = box;
+    return box;
 }
 
 bool Room::Moods(size_t script, const std::vector<const char*>& moods)

@@ -42,11 +42,13 @@ struct TypeInfo;
 }
 namespace Game
 {
+class Cutscene;
 class Face;
 class GameController;
 class HUD;
 class InventoryItem;
 class InventoryManager;
+class MessageBox;
 class MusicManager;
 class PuzzleItem;
 class PuzzleItemLaserMirror;
@@ -210,6 +212,11 @@ GameObject& Point(SmokeRoom::Content& shapes, const std::string& name, Transform
 // laser's ".Source" `sourceFrom` away and its ".View" (a disabled camera) at the box; false without
 // the box.
 bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFrom);
+// A cutscene of half a second on `go` (its Cutscene the corner's script `script`), one track moving
+// that object; null on a failure.
+Game::Cutscene* OneTrackCutscene(Room& room, GameObject& go, size_t script);
+// A message box's grey (Room::HudMessageBox) among the assets; false when it cannot be made.
+bool MessageBoxGrey(SmokeRoom::Content& shapes, const char* name);
 // A material of one colour on the room's first shader (a particle system's), or null.
 Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour);
 // A held item and its icon model's colour, a row of a corner's table of held items.
@@ -291,6 +298,11 @@ class Room
     {
         m_Built.movies.emplace_back(movies, milliseconds);
     }
+    // The HUD's message box, which the graphs' texts show: a box over the screen's middle on the grey
+    // `grey` (made by MessageBoxGrey), its label and prompt in it, on a panel of its own on the HUD
+    // layer (objects `root`, "<root>.Box" and in it "<root>.Backdrop", "<root>.Label", "<root>.Prompt");
+    // a touch closes it. `script` is the corner's MessageBox; null on a failure.
+    Game::MessageBox* HudMessageBox(const std::string& root, size_t script, const char* grey);
     // The room's one music manager (its object "<prefix>.Music", made with the script of that index on the
     // first call) gains the moods; false on a failure.
     bool Moods(size_t script, const std::vector<const char*>& moods);

@@ -2,25 +2,24 @@
 // every name the Seance_Desk graph looks up (Game/Graphs/Seance/SeanceData.def) on exactly one object
 // with its role's components, in rows before the main camera: the five receivers (the first, third and
 // fifth wait for "Begin", the second hidden until the graph shows it, the fourth active), the eight
-// switches (inactive until the switches' animation), the pickup and the three held items (the solved
-// item 14 in the inventory, the solved items 8 and 4 to take: the 4th locked until the second
-// receiver's mechanism), the solved, hint and state items, the three locked pieces with their
-// colliders, the clips on their targets, the sound sources, the five cutscenes with the controller's
-// object and one camera, and the graph's 19 faces (nine locked until "Begin"), which all look from the
-// main camera's place and own every object. The riddle board is a typewriter (the mechanisms-c room's,
-// MechanismsCTypewriterPart.h) at the right, its wheel on 'H', its words "AB" and "HH". The host
-// carries the graph with its saver and the replay's input driver. The broken variant renames switch 6
-// and makes the board a plain item, its typewriter on an object of its own the graph does not name.
-// The replay (seance-desk.touches, .moments, and the -continue run from after the combination) calls
-// "Begin", drops the solved item 14 ("Inked") on the fifth receiver in the wrong state (it stays) and
-// then on the third (taken), types "HH" first (out of order), hides the gate's three pieces (its three
-// cutscenes), touches a locked piece (its text) and solves the solved item 16 (the fourth cutscene),
-// activates the switches and turns them one by one (each turn but the last a wrong combination), takes
-// the solved item 8 to the second receiver (its mechanism) and the solved item 4 to the fourth (its
-// chain to "End").
+// switches (inactive until the switches' animation), the four held items, each a pickup on the desk
+// (the solved item 14 and 8 to take, the 4th locked until the second receiver's mechanism, the pickup
+// until the fourth cutscene), the solved, hint and state items (those no chain activates active), the
+// three locked pieces with their colliders, the clips on their targets, the sound sources, the five
+// cutscenes with the controller's object and one camera, the HUD's message box, and the graph's 19
+// faces (nine locked until "Begin"), which all look from the main camera's place and own every object:
+// the two watched faces in the last row, reached by a spread, the others out of sight. The riddle board
+// is a typewriter (the mechanisms-c room's, MechanismsCTypewriterPart.h) at the right, its wheel on
+// 'H', its words "H" to "HHHH". The host carries the graph with its saver and the replay's input
+// driver; an object of its own the stand-in for the Seance graphs that set the carried item's state
+// (Game/Graphs/Check/SeanceDeskItemStates.graph). The broken variant renames switch 6 and makes the
+// board a plain item, its typewriter on an object of its own the graph does not name.
+// The replay (seance-desk.touches, .moments, and the -continue run from after the combination, which
+// types the board's words from the first again) plays every entry group to "End" (DeskTable).
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
+#include "Game/Graphs/Check/SeanceDeskItemStates.graph.h"
 #include "Game/Graphs/Seance/Seance_Desk.graph.h"
 #include "Game/Objects/DoorsAndRelays.h"
 #include "Game/Objects/Face.h"
@@ -35,6 +34,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwitch.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTypewriter.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTypewriterButton.h"
+#include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Typewriter/CarriageFeed.h"
 #include "Game/UI/Typewriter/PlatenRotator.h"
@@ -69,6 +69,11 @@ enum Fault
 };
 constexpr const char* kRenamedSwitch = "Seance.Desk.Switch6 Renamed";
 constexpr const char* kStartFaceName = "Seance.Desk.Face";
+// The object of the stand-in for the Seance graphs that set the carried item's state.
+constexpr const char* kItemStatesName = "Seance.Desk.ItemStates";
+// The HUD's message box, which the graph's texts show.
+constexpr const char* kMessageRoot = "Seance.Desk.MessageBox";
+constexpr const char* kMessageGrey = "Seance.Desk.MessageGrey";
 
 constexpr Vector3f kItemSize{0.55f, 0.55f, 0.4f};
 constexpr float kClipSeconds = 0.5f;
@@ -97,14 +102,16 @@ enum Own : size_t
     kCarriage,
     kPlaten,
     kPaper,
+    kMessageBox,
+    kItemStates,
     kOwnCount
 };
 // The riddle board: a typewriter at the right of the rows (its boxes "<board>.Wheel", ".HammerKey", ...),
-// its wheel on 'H'. Its words: the first "AB", the second "HH", which the replay types first (out of
-// order); neither has an answer to type.
+// its wheel on 'H'. Its four words are typed with the hammer key alone: the replay types the second
+// first (out of order), then all four in order; none has an answer to type.
 constexpr Vector3f kBoardOrigin{8.9f, -1.0f, 0.0f};
 constexpr float kBoardScale = 0.6f;
-const char* const kBoardWords[] = {"AB", "HH"};
+const char* const kBoardWords[] = {"H", "HH", "HHH", "HHHH"};
 // The typewriter's object: the board's (the broken room's board is a plain item, its typewriter on an
 // object of its own beside it, which the graph does not name).
 const char* BoardMachine(int fault)
@@ -127,6 +134,9 @@ const std::vector<std::vector<const char*>> kRows = {
      kDeskLockedItem1, kDeskLockedItem2, kDeskLockedItem3},
     {kDeskPart37, kDeskPart38},
 };
+// The watched faces stand in the last row's free places, a spread on each reaching it.
+constexpr size_t kWatchedRow = 5, kWatchedColumn = 3;
+const char* const kWatchedFaces[] = {kDeskWatchedFace1, kDeskWatchedFace2};
 constexpr float kRowTop = 4.2f, kRowApart = 1.15f, kColumnApart = 1.4f;
 
 // The graph's faces, in a row out of the camera's sight below the others; locked until "Begin" unlocks them.
@@ -156,9 +166,9 @@ const char* const kButtons[] = {
     kDeskPart6,        kDeskPart7,        kDeskPart8,        kDeskPart9,        kDeskPart13,       kDeskPart27,
     kDeskPart28,       kDeskPart29,       kDeskPart30,       kDeskPart31,       kDeskPart32,       kDeskPart34,
     kDeskPart42,       kDeskLockedItem1,  kDeskLockedItem2,  kDeskLockedItem3};
-// The items the replay's first steps touch start active.
-const char* const kActiveButtons[] = {kDeskSolvedItem5, kDeskSolvedItem2, kDeskSolvedItem10, kDeskSolvedItem17,
-                                      kDeskSolvedItem16};
+// The items no chain activates start active; the graph activates every other.
+const char* const kActiveButtons[] = {kDeskSolvedItem5, kDeskSolvedItem6,  kDeskSolvedItem7,
+                                      kDeskSolvedItem9, kDeskSolvedItem12, kDeskSolvedItem13};
 // Hint sets the graph selects: the riddle steps' three on part 28, the hint-set gate's second on 16.
 const std::pair<const char*, int> kHintSets[] = {{kDeskPart28, 3}, {kDeskSolvedItem16, 2}};
 struct ClipOn
@@ -174,17 +184,20 @@ const char* const kSounding[] = {kDeskPart13,       kDeskPart2,        kDeskPick
                                  kDeskReceiver5,    kDeskSolvedItem10, kDeskSolvedItem11, kDeskSolvedItem15,
                                  kDeskSolvedItem16, kDeskSolvedItem17, kDeskSolvedItem18, kDeskSolvedItem2,
                                  kDeskSolvedItem3,  kDeskSolvedItem7};
-// The held items: the one in the inventory from the start, then the two to take.
+// The held items, each a pickup on the desk: the three the receivers take (the solved item 14 taken first,
+// the 4th locked until the second receiver's mechanism), then the pickup the graph activates.
 struct HeldRow
 {
     const char* name;
     float rgb[3];
     const char* displayKey;
     int state;
+    bool received;
 };
-const HeldRow kHeld[] = {{kDeskSolvedItem14, {0.9f, 0.3f, 0.3f}, "ITEM_SEANCE_DESK_PEN", 2},
-                         {kDeskSolvedItem8, {0.3f, 0.3f, 0.9f}, "ITEM_SEANCE_DESK_SEAL", 2},
-                         {kDeskSolvedItem4, {0.3f, 0.9f, 0.9f}, "ITEM_SEANCE_DESK_KEY", 0}};
+const HeldRow kHeld[] = {{kDeskSolvedItem14, {0.9f, 0.3f, 0.3f}, "ITEM_SEANCE_DESK_PEN", 2, true},
+                         {kDeskSolvedItem8, {0.3f, 0.3f, 0.9f}, "ITEM_SEANCE_DESK_SEAL", 2, true},
+                         {kDeskSolvedItem4, {0.3f, 0.9f, 0.9f}, "ITEM_SEANCE_DESK_KEY", 0, true},
+                         {kDeskPickup, {0.9f, 0.9f, 0.3f}, "ITEM_SEANCE_DESK_PLANCHETTE", 1, false}};
 
 std::map<std::string, Vector3f> Layout()
 {
@@ -219,7 +232,7 @@ bool DeskShapes(SmokeRoom::Content& out, int fault)
     for (size_t i = 0; i < std::size(kHeld); ++i)
         if (!HeldModel(out, kHeld[i].name, int(i), kHeld[i].rgb))
             return false;
-    return true;
+    return MessageBoxGrey(out, kMessageGrey);
 }
 
 template <class T> qv::Ref<T> Wrap(::Object* o)
@@ -302,20 +315,37 @@ bool DeskBuild(Room& room, int fault)
     if (start == nullptr)
         return false;
     start->OwnsAllObjects = true;
-    // The graph's faces out of sight below the rows, seen from the main camera's place.
+    // The graph's faces out of sight below the rows, seen from the main camera's place; the watched
+    // faces in the last row, with a collider a spread reaches them by.
     float x = -9.0f;
     for (const char* name : kFaces)
     {
-        const Vector3f at(x += 0.9f, -20.0f, 0.0f);
+        Vector3f at(x += 0.9f, -20.0f, 0.0f);
+        Vector3f size(0.0f, 0.0f, 0.0f);
+        for (size_t i = 0; i < std::size(kWatchedFaces); ++i)
+            if (std::string(kWatchedFaces[i]) == name)
+            {
+                at = Vector3f((float(kWatchedColumn + i) - 5.0f) * kColumnApart,
+                              kRowTop - float(kWatchedRow) * kRowApart, 0.0f);
+                size = kItemSize;
+            }
         bool locked = false;
         for (const char* f : kBeginFaces)
             locked = locked || std::string(f) == name;
-        Game::Face* face = room.Face(name, at, seenFrom - at, locked, {});
+        Game::Face* face = room.Face(name, at, seenFrom - at, locked, {}, size);
         if (face == nullptr)
             return false;
         face->OwnsAllObjects = true;
         face->FaceLink = start;
     }
+    // The watched faces are reached from the start face, the second from the first.
+    Game::Face* watched1 = ScriptOn<Game::Face>(*room.Object(kDeskWatchedFace1));
+    Game::Face* watched2 = ScriptOn<Game::Face>(*room.Object(kDeskWatchedFace2));
+    if (watched1 == nullptr || watched2 == nullptr)
+        return room.Fail("the watched faces have no Face");
+    start->AdjacentFaces->Add(watched1->get_transform());
+    start->AdjacentFaces->Add(watched2->get_transform());
+    watched1->AdjacentFaces->Add(watched2->get_transform());
     for (const char* name : kHintFaces)
         if (Game::Face* face = ScriptOn<Game::Face>(*room.Object(name)))
         {
@@ -323,17 +353,16 @@ bool DeskBuild(Room& room, int fault)
             face->HintAvailable = false;
         }
 
-    // The held items: the solved item 14 carried from the start (hidden), the solved items 8 and 4 to take.
+    // The held items, each a pickup on the desk.
     std::map<std::string, Game::InventoryItem*> held;
     for (const HeldRow& h : kHeld)
         held[h.name] = room.Held(h.name, h.state, h.displayKey);
     if (!room.Ok())
         return false;
-    // The carried item is in the state the third receiver asks for ("Inked"), not the fourth's or fifth's.
+    Hinted(ScriptOn<Game::InventoryItemPickup>(*room.Object(kDeskPickup)), kDeskPickup);
+    // The carried item is in the state the third receiver asks for ("Inked"); the Seance's other graphs
+    // give it the fifth's and the first's (in the replay their stand-in on the host).
     held[kDeskSolvedItem14]->State = System::String::FromUtf8(kDeskState1);
-    room.Give(held[kDeskSolvedItem14]);
-    if (auto* v = ScriptOn<Game::VisibilityController>(*room.Object(kDeskSolvedItem14)))
-        v->visible = false;
     // The receivers: the fourth active, the others waiting for "Begin" or the graph; the second hidden.
     for (const char* name : kReceivers)
     {
@@ -343,7 +372,8 @@ bool DeskBuild(Room& room, int fault)
             return false;
         room.Add(*room.Object(name), kDropEvent);
         for (const HeldRow& h : kHeld)
-            receiver->items->Add(held[h.name]);
+            if (h.received)
+                receiver->items->Add(held[h.name]);
     }
     if (auto* v = room.Add<Game::VisibilityController>(*room.Object(kDeskReceiver2), kVisibility))
         v->visible = false;
@@ -361,8 +391,7 @@ bool DeskBuild(Room& room, int fault)
         Hinted(room.Item(kDeskRiddleBoard, kButton, 1), kDeskRiddleBoard);
     if (!BuildBoard(room, fault))
         return false;
-    // The pickup and the plain items.
-    Hinted(room.Item<Game::InventoryItemPickup>(kDeskPickup, kPickup, 1), kDeskPickup);
+    // The plain items.
     for (const char* name : kButtons)
     {
         bool active = false;
@@ -418,6 +447,13 @@ bool DeskBuild(Room& room, int fault)
         cutscene->tracks = Game::CutsceneTrackArray::New(1);
         cutscene->tracks->Data()[0] = track;
     }
+    // The HUD's message box; and the stand-in for the Seance graphs that change the carried item's state,
+    // driven by the replay's input lines.
+    if (room.HudMessageBox(kMessageRoot, kMessageBox, kMessageGrey) == nullptr)
+        return false;
+    GameObject& states = room.Plain(kItemStatesName, Vector3f(0.0f, -24.0f, 0.0f));
+    room.Add(states, kItemStates);
+    room.Add(states, kInputDriver);
     // Bad scene data: switch 6 named otherwise.
     if (fault == kBroken)
         room.Object(kDeskSwitch6)->SetName(kRenamedSwitch);
@@ -427,84 +463,201 @@ bool DeskBuild(Room& room, int fault)
 // The replay's timings in frames of 1/60 s: a finger's travel up a switch, and what the chains take.
 constexpr float kSwitchTravel = -150.0f;
 constexpr int kSwitchFrames = 20, kSwitchSettleFrames = 60, kCutsceneFrames = 240;
+// A chain's camera move to a face (its input block held until it arrives), and a riddle's two moves with
+// the second a second after the first.
+constexpr int kFocusFrames = 150, kRiddleFrames = 300;
 
 std::map<std::string, std::string> DeskObjects(const Built& built)
 {
     return {
+        {"face", kStartFaceName},
+        {"receiver1", kDeskReceiver1},
         {"receiver2", kDeskReceiver2},
         {"receiver3", kDeskReceiver3},
-        {"receiver5", kDeskReceiver5},
         {"receiver4", kDeskReceiver4},
-        {"item8", kDeskSolvedItem8},
+        {"receiver5", kDeskReceiver5},
+        {"item1", kDeskSolvedItem1},
+        {"item2", kDeskSolvedItem2},
+        {"item3", kDeskSolvedItem3},
         {"item4", kDeskSolvedItem4},
         {"item5", kDeskSolvedItem5},
+        {"item6", kDeskSolvedItem6},
+        {"item7", kDeskSolvedItem7},
+        {"item8", kDeskSolvedItem8},
+        {"item9", kDeskSolvedItem9},
+        {"item10", kDeskSolvedItem10},
+        {"item11", kDeskSolvedItem11},
+        {"item12", kDeskSolvedItem12},
+        {"item13", kDeskSolvedItem13},
+        {"item14", kDeskSolvedItem14},
+        {"item15", kDeskSolvedItem15},
+        {"item16", kDeskSolvedItem16},
+        {"item17", kDeskSolvedItem17},
+        {"item18", kDeskSolvedItem18},
+        {"pickup", kDeskPickup},
         {"switch1", kDeskSwitch1},
         {"switch3", kDeskSwitch3},
         {"switch4", kDeskSwitch4},
         {"switch7", kDeskSwitch7},
-        {"item2", kDeskSolvedItem2},
-        {"item10", kDeskSolvedItem10},
-        {"item17", kDeskSolvedItem17},
+        {"watched1", kDeskWatchedFace1},
+        {"watched2", kDeskWatchedFace2},
         {"hammer", std::string(BoardMachine(built.fault)) + ".HammerKey"},
         {"return", std::string(BoardMachine(built.fault)) + ".ReturnKey"},
         {"locked1", kDeskLockedItem1},
-        {"item16", kDeskSolvedItem16},
+        {"locked2", kDeskLockedItem2},
+        {"locked3", kDeskLockedItem3},
     };
 }
 
-std::vector<Playthrough::Step> DeskSteps(const Built&)
+using Rows = std::vector<std::vector<Playthrough::Step>>;
+
+// The board's four words typed in order (the hammer key n times, then the return key): each brings its
+// hints, the camera to the board's face, its lettering step (checkpoint 17), its message finished at once
+// (nothing to type), the board's animation and a second later the camera to the next face.
+Rows RiddlesInOrder(const std::string& face)
+{
+    using namespace Playthrough;
+    Rows rows;
+    for (size_t word = 1; word <= std::size(kBoardWords); ++word)
+    {
+        std::vector<Step> row;
+        for (size_t i = 0; i < word; ++i)
+            row.insert(row.end(), {Tap("hammer", face, 3), Wait(10)});
+        row.insert(row.end(), {Tap("return", face, 3), Wait(kRiddleFrames), Moment("riddle-" + std::to_string(word))});
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The replay up to the combination, the rows after it, and the riddles in order (which the continued run
+// types again after the combination: the board's progress is not saved).
+struct DeskRows
+{
+    Rows before;
+    Rows after;
+    Rows riddles;
+};
+
+DeskRows DeskTable()
 {
     using namespace Playthrough;
     const std::string host = DeskCorner().hostName;
+    const std::string states = std::string(kItemStatesName) + " CallInput ";
     const std::string face = "start";
     // A pickup touched, its presentation over and tapped away: the item goes to the strip.
     auto take = [&](const char* object) -> std::vector<Step> {
         return {Tap(object, face, 2), Wait(78), HudTap("prompt", 2), Wait(18)};
     };
+    // A text of the graph's in the message box, closed by a touch once it has been up a second.
+    auto text = [&](const std::string& name) -> std::vector<Step>
+    { return {Wait(40), Look(name + "-text"), Wait(50), Tap("face", face), Wait(20), Moment(name)}; };
     auto turn = [&](const char* sw) { return DragBy(sw, face, 0.0f, kSwitchTravel, kSwitchFrames); };
-    // The strip holds the solved item 14 (slot 0) from the start; a taken item takes the next slot.
-    const std::vector<std::vector<Step>> rows = {
+    auto row = [](std::vector<Step> a, const std::vector<Step>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    DeskRows table;
+    table.before = {
         // "Begin": nine faces unlocked, three receivers active, the first checkpoint.
         {Wait(10), Message(host + " CallInput Begin"), Wait(10), Moment("begun")},
-        // The solved item 14 on the fifth receiver: the wrong state's text; it stays in the strip.
-        {HudDrag("slot0", "receiver5", face, 22), Wait(20), Moment("wrong-state")},
+        // The solved item 14 ("Inked") taken (its solved event: a hint, a save); it takes slot 0.
+        row(take("item14"), {Moment("item14-taken")}),
+        // On the fifth receiver in the wrong state: the wrong state's text; it stays in the strip.
+        row({HudDrag("slot0", "receiver5", face, 22)}, text("wrong-state")),
         // On the third receiver it is taken: its sound, the solved item 17 active, the receiver off, a save.
         {HudDrag("slot0", "receiver3", face, 22), Wait(40), Moment("third-receiver")},
-        // The second word typed first ("HH": the hammer key twice, then the return key): out of order, the
-        // camera to the board's face, the board types on (nothing left: its message is finished at once, its
-        // animation, a second later the camera to the next face), checkpoint 17.
-        {Tap("hammer", face, 3), Wait(10), Tap("hammer", face, 3), Wait(10), Tap("return", face, 3), Wait(300),
-         Moment("out-of-order")},
-        // The three pieces of the gate hidden in the order 2, 10, 17: the first cutscene with the solved item 14
-        // given again (checkpoint 3), the second with it (6: the fourth cutscene not seen yet), the third at
-        // once without it, its sound 3.25 s later (9).
-        {Tap("item2", face, 2), Wait(kCutsceneFrames), Moment("first-cutscene")},
-        {Tap("item10", face, 2), Wait(kCutsceneFrames), Moment("second-cutscene")},
-        {Tap("item17", face, 2), Wait(kCutsceneFrames), Moment("third-cutscene")},
-        // A locked piece touched while the solved item 16 is unsolved: its text. The solved item 16: the three
-        // locked pieces off, their sound, half a second later the cutscene, then the pickup active (4).
-        {Tap("locked1", face, 2), Wait(20), Moment("not-yet")},
+        // The gate's pieces hidden in the order 17, 10, 2, each given its item by a receiver's match: the
+        // solved item 14 given back and the cutscene at once, its sound 3.25 s later (checkpoint 9).
+        // The item given back is presented until a tap on its prompt.
+        {Tap("item17", face, 2), Wait(kCutsceneFrames), HudTap("prompt", 2), Wait(18), Moment("first-cutscene")},
+        // "Blotted" (the Seance's other graphs), on the fifth receiver: taken, its sound, the camera's focus,
+        // the solved item 10 active.
+        {Message(states + "Blot"), HudDrag("slot0", "receiver5", face, 22), Wait(kFocusFrames),
+         Moment("fifth-receiver")},
+        // The solved item 14 given back, a sound and the cutscene (checkpoint 6: the pickup's not yet seen).
+        {Tap("item10", face, 2), Wait(kCutsceneFrames), HudTap("prompt", 2), Wait(18), Moment("second-cutscene")},
+        // The first and second locked pieces touched while locked and the solved item 16 unsolved: the
+        // not-yet text each time.
+        row({Tap("locked1", face, 2)}, text("not-yet-first")),
+        row({Tap("locked3", face, 2)}, text("not-yet-second")),
+        // "Sealed", on the first receiver: taken, its sound, the camera's focus, the solved item 2 active.
+        {Message(states + "Seal"), HudDrag("slot0", "receiver1", face, 22), Wait(kFocusFrames),
+         Moment("first-receiver")},
+        // The gate's last piece: its sound and cutscene, then the locked pieces active (checkpoint 3).
+        {Tap("item2", face, 2), Wait(kCutsceneFrames), Moment("third-cutscene")},
+        // The second locked piece touched while still locked (the gate's last piece made the other two
+        // active) and the solved item 16 unsolved: the text. The pickup touched while locked: its locked touch.
+        row({Tap("locked2", face, 2)}, text("not-yet")),
+        {Tap("pickup", face, 2), Wait(20), Moment("pickup-locked")},
+        // The solved item 16: the three locked pieces off, their sound, half a second later the cutscene,
+        // then the pickup active (4).
         {Tap("item16", face, 2), Wait(kCutsceneFrames), Moment("fourth-cutscene")},
+        // The pickup taken (solved, then picked up): its sound, the cutscene, its flag with the solved item 10
+        // hidden: a sound, the solved item 18's animation and the item active (5). It takes slot 0.
+        row(take("pickup"), {Wait(kCutsceneFrames), Moment("pickup-cutscene")}),
+        // The solved items no gate holds: 18 (the solved item 8 active, 10); 15 (a sound, two pieces off,
+        // a face locked and another unlocked and focused, the solved item 11's animation, the item active);
+        // 11 (a hint off, a sound, a piece active, 8); 7 (a sound, faces, the camera's focus, an animation,
+        // the solved item 14 active, 2); 13 (a save); 6 (two items active, 16); 1 and 9 (hints).
+        {Tap("item18", face, 2), Wait(20), Moment("item18")},
+        {Tap("item15", face, 2), Wait(kFocusFrames), Moment("item15")},
+        {Tap("item11", face, 2), Wait(20), Moment("item11")},
+        {Tap("item7", face, 2), Wait(kFocusFrames), Moment("item7")},
+        {Tap("item13", face, 2), Wait(20), Tap("item6", face, 2), Wait(20), Tap("item1", face, 2), Wait(20),
+         Tap("item9", face, 2), Wait(20), Moment("singles")},
+        // The watched faces: back to the start face by a pinch (the last chain's camera move left it), the
+        // first reached by a spread, then the second (the first left), then back to the start face by a
+        // pinch; the solved item 12 last of the three: the hint set chosen.
+        {Pinch("watched1", face), Wait(60), Spread("watched1", face), Wait(60), Spread("watched2", face), Wait(60),
+         Pinch("watched2", face), Wait(60), Moment("watched")},
+        {Tap("item12", face, 2), Wait(20), Moment("hint-set")},
+        // The second word typed first ("HH"): out of order, the camera to the board's face, the board types
+        // on (nothing left: its message is finished at once, its animation, a second later the camera to the
+        // next face), checkpoint 17.
+        {Tap("hammer", face, 3), Wait(10), Tap("hammer", face, 3), Wait(10), Tap("return", face, 3),
+         Wait(kRiddleFrames), Moment("out-of-order")},
+    };
+    table.riddles = RiddlesInOrder(face);
+    table.before.insert(table.before.end(), table.riddles.begin(), table.riddles.end());
+    const Rows switches = {
         // The solved item 5: the switches' animation, then the switches active (checkpoint 14).
         {Tap("item5", face, 2), Wait(60), Moment("switches-active")},
         // Four switches thrown on; each turn before the last tests a wrong combination.
         {turn("switch4"), Wait(kSwitchSettleFrames), Moment("one-on")},
         {turn("switch7"), Wait(kSwitchSettleFrames), turn("switch3"), Wait(kSwitchSettleFrames)},
-        // The last: the combination, its sound, the camera's focus and the animation (checkpoint 15).
+        // The last: the combination, its sound, the camera's focus and the animation, the solved item 3
+        // active (checkpoint 15).
         {turn("switch1"), Wait(150), Moment("combination")},
+    };
+    table.before.insert(table.before.end(), switches.begin(), switches.end());
+    table.after = {
+        // The solved item 3: a piece active, its sound, a save.
+        {Tap("item3", face, 2), Wait(20), Moment("item3")},
         // The solved item 8 taken (checkpoint 11: the second receiver active), on the second receiver:
         // half a second, two clips, the solved item 4 active.
-        {Wait(10)},
-        take("item8"),
-        {Moment("item8-taken"), HudDrag("slot1", "receiver2", face, 22), Wait(120), Moment("mechanism")},
+        row(take("item8"),
+            {Moment("item8-taken"), HudDrag("slot1", "receiver2", face, 22), Wait(120), Moment("mechanism")}),
         // The solved item 4 taken (checkpoint 12) and on the fourth receiver: checkpoint 13 and "End".
-        take("item4"),
-        {Moment("item4-taken"), HudDrag("slot1", "receiver4", face, 22), Wait(30), Moment("end")},
+        row(take("item4"), {Moment("item4-taken"), HudDrag("slot1", "receiver4", face, 22), Wait(30), Moment("end")}),
     };
-    std::vector<Step> steps;
-    for (const std::vector<Step>& row : rows)
+    return table;
+}
+
+std::vector<Playthrough::Step> Flat(const Rows& rows)
+{
+    std::vector<Playthrough::Step> steps;
+    for (const std::vector<Playthrough::Step>& row : rows)
         steps.insert(steps.end(), row.begin(), row.end());
     return steps;
+}
+
+std::vector<Playthrough::Step> DeskSteps(const Built&)
+{
+    const DeskRows table = DeskTable();
+    Rows rows = table.before;
+    rows.insert(rows.end(), table.after.begin(), table.after.end());
+    return Flat(rows);
 }
 
 bool DeskReplay(const Built& built, const std::string& folder, std::string& error)
@@ -512,7 +665,13 @@ bool DeskReplay(const Built& built, const std::string& folder, std::string& erro
     Playthrough::Scene scene = SceneOf(built, DeskObjects(built));
     // Each moment logs the input blocks held: none where the player may act.
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
-    return Playthrough::WriteCampaign(DeskSteps(built), scene, 39, "combination", folder, "seance-desk", error);
+    // The continued run types the board's words from the first again after the combination.
+    const DeskRows table = DeskTable();
+    Rows continued = table.before;
+    continued.insert(continued.end(), table.riddles.begin(), table.riddles.end());
+    continued.insert(continued.end(), table.after.begin(), table.after.end());
+    return Playthrough::WriteCampaign(DeskSteps(built), scene, 39, "combination", folder, "seance-desk", error) &&
+           Playthrough::WriteContinue(Flat(continued), scene, 39, "combination", folder, "seance-desk-continue", error);
 }
 } // namespace
 } // namespace SeanceDeskPart
@@ -538,7 +697,8 @@ const SeanceRoom::Corner& SeanceRoom::DeskCorner()
          &Game::InventoryDroppedOnReceiverEvent::s_Type, &Game::LockedTouchEvent::s_Type, &Game::MessageRelay::s_Type,
          &Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type, &Game::PuzzleItemTypewriterHammerButton::s_Type,
          &Game::PuzzleItemTypewriterButton::s_Type, &Game::SwingArm::s_Type, &Game::CarriageFeed::s_Type,
-         &Game::PlatenRotator::s_Type, &Game::PrintedTextDisplay::s_Type},
+         &Game::PlatenRotator::s_Type, &Game::PrintedTextDisplay::s_Type, &Game::MessageBox::s_Type,
+         &Game::SeanceDeskItemStatesComponent::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Seance/Seance_Desk.literals.inc"
@@ -551,6 +711,6 @@ const SeanceRoom::Corner& SeanceRoom::DeskCorner()
         &DeskReplay,
         &DeskObjects,
         &DeskSteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 16);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 18);
     return corner;
 }

@@ -204,16 +204,7 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
 // A cutscene of half a second on its own object, seen by the cutscene camera; false on a failure.
 bool Cutscene(Room& room, const char* name, Vector3f at)
 {
-    GameObject& go = room.Plain(name, at);
-    auto* cutscene = room.Add<Game::Cutscene>(go, kCutscene);
-    if (cutscene == nullptr)
-        return false;
-    qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
-    track->target = Wrap<TarvoEngine::GameObject>(&go);
-    track->duration = 0.5f;
-    cutscene->tracks = Game::CutsceneTrackArray::New(1);
-    cutscene->tracks->Data()[0] = track;
-    return true;
+    return OneTrackCutscene(room, room.Plain(name, at), kCutscene) != nullptr;
 }
 
 bool Build(Room& room, int fault)

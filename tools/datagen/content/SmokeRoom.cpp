@@ -1908,6 +1908,49 @@ bool AddToonSphere(Content& out)
     return true;
 }
 
+bool BuildMoveRayRoom(Content& out, const char* cameraName, const char* boxAName, const char* boxBName,
+                      const char* cubeName)
+{
+    Shader* unlit = AddShader(out, {"MoveRay/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);
+    Mesh* cube = MakeCube();
+    if (unlit == nullptr || cube == nullptr)
+        return false;
+    out.assets.push_back(cube);
+    Material* grey = AddColourMaterial(out, unlit, "MoveRay.BoxA", ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    Material* blue = AddColourMaterial(out, unlit, "MoveRay.BoxB", ColorRGBAf(0.0f, 0.0f, 1.0f, 1));
+    Material* red =
+        AddColourMaterial(out, unlit, "MoveRay.Cube",
+                          ColorRGBAf(kCubeColor[0] / 255.0f, kCubeColor[1] / 255.0f, kCubeColor[2] / 255.0f, 1));
+    if (grey == nullptr || blue == nullptr || red == nullptr)
+        return false;
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    AddCamera(out, cameraName, Vector3f(kMoveRayRoomX, 0.0f, 0.0f), kBlack);
+    static_cast<GameObject*>(out.scene[0])->SetTag(5); // "MainCamera"
+    const struct
+    {
+        const char* name;
+        Material* material;
+        float z;
+        uint32_t layer;
+    } boxes[] = {{boxAName, grey, 10.0f, 0}, {boxBName, blue, 5.0f, kMoveRayBoxBLayer}};
+    for (const auto& box : boxes)
+    {
+        GameObject& go = CreateGameObject(box.name, {"Transform", "MeshFilter", "MeshRenderer", "BoxCollider"});
+        go.SetLayer(box.layer);
+        go.QueryTransform()->SetLocalPosition(Vector3f(kMoveRayRoomX, 0.0f, box.z));
+        go.QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
+        MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, box.material->GetInstanceID());
+        out.scene.push_back(&go);
+        for (size_t i = 0; i < go.GetComponentCount(); ++i)
+            out.scene.push_back(&go.GetComponentAtIndex(i));
+    }
+    AddMeshObject(out, cubeName, cube, red, Vector3f(kMoveRayCubeStart[0], kMoveRayCubeStart[1], kMoveRayCubeStart[2]),
+                  Vector3f(1, 1, 1));
+    return true;
+}
+
 bool BuildImpostorRoom(Content& out, int width, int height)
 {
     Shader* unlit = AddShader(out, {"Impostors/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, false);

@@ -182,6 +182,16 @@ constexpr float kValueNodesBallStart = 0.5f;
 bool BuildValueNodesRoom(Content& out, const char* cameraName, const char* floorName, const char* ballName,
                          size_t& ball);
 
+// The move and ray check's room, kMoveRayRoomX along x (clear of the default data's box): the main
+// camera (scene[0..2]) at the room's origin facing +z, clearing black; box A (grey, layer 0) at z 10
+// and box B (blue, layer kMoveRayBoxBLayer) at z 5, unit unlit cubes with box colliders; and the red
+// unit cube without a collider at kMoveRayCubeStart, off the camera's axis, that the check moves.
+constexpr float kMoveRayRoomX = 40.0f;
+constexpr uint32_t kMoveRayBoxBLayer = 8;
+constexpr float kMoveRayCubeStart[3] = {kMoveRayRoomX - 1.0f, 2.0f, 8.0f};
+bool BuildMoveRayRoom(Content& out, const char* cameraName, const char* boxAName, const char* boxBName,
+                      const char* cubeName);
+
 // The game room's shapes: the main camera (scene[0..2]) kGameRoomCameraDistance units before the
 // origin facing +z, clearing black, and three unlit unit cubes with box colliders (game object,
 // transform, mesh filter, renderer, collider each, from scene[3]): the first face's red cube at the

@@ -448,6 +448,17 @@ std::vector<Playthrough::Step> WayToBarFace()
     return {Pinch(resumeFace, resumeFace), Wait(100), Moment("continue-bar-face")};
 }
 
+// Before the first checkpoint the bar face's first look has not been saved: it comes again, and its
+// line waits for a touch before the face's items take one.
+std::vector<Playthrough::Step> WayToBarFaceAnswered()
+{
+    using namespace Playthrough;
+    const std::string barFace = NameOf(50);
+    std::vector<Step> steps = WayToBarFace();
+    steps.insert(steps.end(), {Tap(barFace, barFace), Wait(30), Moment("continue-bar-answered")});
+    return steps;
+}
+
 std::vector<Playthrough::Step> WayToSpinnerFace()
 {
     using namespace Playthrough;
@@ -461,9 +472,10 @@ std::vector<Playthrough::Step> WayToSpinnerFace()
 // on: after which moment of the table (the first after the checkpoint, or a later one the way
 // reaches: the camera's moves back onto the spinner's face are the way's) and the way there from
 // the resume's face.
-// Before the first checkpoint of the resume's branch the level starts with its opening again (flag12
-// is still set in the save): the table then goes on from the opening's first look (`after` null).
-// Checkpoints 7 and 3 have no row: over their restored state the opening's table does not finish.
+// The checkpoint saved as the opening's first box closes comes back with the opening again (flag12
+// is still set in the save): the table then goes on from the opening's first look (`after` null);
+// the bar's tap ended the opening before every later one. Checkpoint 3 has no row: the staged face
+// it goes on from has no way from the resume's face.
 struct Continued
 {
     const char* checkpoint;
@@ -471,6 +483,7 @@ struct Continued
     std::vector<Playthrough::Step> (*way)();
 };
 const Continued kContinued[] = {{"06", nullptr, nullptr},
+                                {"07", "first-item", &WayToBarFaceAnswered},
                                 {"01", "checkpoint-face", nullptr},
                                 {"08", "receivers-joined", nullptr},
                                 {"09", "lock-ready", &WayToLockFace},
@@ -835,6 +848,33 @@ bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std
     continued.insert(continued.end(), std::next(resume), steps.end());
     if (!WriteFromTitle(room, resumed, continued, folder, "game-continue", error))
         return false;
+    // One continue a checkpoint through the front end ("game-continue-NN.*"), on the slot a run of
+    // the game had just after it: the way on from the resume's face and the table after the row's
+    // moment, or from a checkpoint inside the opening the opening and the whole table again.
+    for (const Continued& c : kContinued)
+    {
+        continued = {Playthrough::Moment("continue-first"), Playthrough::Wait(60),
+                     Playthrough::Moment("continue-settled")};
+        std::vector<Playthrough::Step>::const_iterator from = steps.begin();
+        if (c.after == nullptr)
+            continued.clear();
+        else
+        {
+            from = std::find_if(steps.begin(), steps.end(),
+                                [&c](const Playthrough::Step& s)
+                                { return s.kind == Playthrough::StepKind::Moment && s.target == c.after; });
+            if (from == steps.end())
+                return error = std::string("the table has no moment '") + c.after + "'", false;
+            from = std::next(from);
+            if (c.way != nullptr)
+                for (Playthrough::Step& step : c.way())
+                    continued.push_back(std::move(step));
+        }
+        continued.insert(continued.end(), from, steps.cend());
+        const std::string name = std::string("game-continue-") + c.checkpoint;
+        if (!WriteFromTitle(room, resumed, continued, folder, name, error))
+            return error = name + ": " + error, false;
+    }
     if (next != nullptr)
     {
         // The next level continued from the slot a run of the game stopped after its moment

@@ -30,7 +30,8 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
 // the front end shows, its name typed and the keyboard done, "new game" tapped on the game screen,
 // then the tutorial's table from its opening, by touches and typed text alone; and
 // "game-continue.*", slot 0 (saved by a run of the game stopped after kResumeMoment) chosen and
-// continued, then the table after that moment. Their ticks: the
+// continued, then the table after that moment; and "game-continue-NN.*", the same from the slot
+// just after checkpoint NN (the tutorial's continued table's checkpoints). Their ticks: the
 // title's moment, the slot's tap, from that tap to the typing, from the done to the new game's tap,
 // a tap's length and from the last tap to the tutorial's first frame. Until the tutorial's
 // controller sets its rate (two ticks a frame) the player runs a frame a tick.

@@ -1,12 +1,13 @@
 // Cloning a controller memory of 4 state machines (4 motion-set weights each), 4 layers and 40
 // parameters (32 floats, 4 ints, 4 bools) into a relocatable blob, against a memcpy of the blob's
 // byte count into a preallocated block. Goal: within 4x, not met: the clone's one allocation and
-// its free through the memory manager take about 200 ns by profile (over ten memcpys of this
-// size), and each of the ~150 plain fields is still a write of its own (aligned, checked against
-// its block, stored as its type; arrays of plain values are one copy, the buffer starts on the
-// stack). Figures (release preset, best of 6 runs of 5 on a loaded machine): 0.87 us against
-// 12 ns (~70x; 1.97 us against 15 ns, ~130x, before the writer's inline paths); ci preset 10.4 us
-// against 46 ns. The pair in Benchmarks/peers.txt.
+// its free through the memory manager take 120-190 ns alone (a mutex and the heap's split and
+// merge; malloc and free take 21 ns), over ten memcpys of this size. The records are copied whole
+// (their fields lie at their blob positions), so the write is 13 block copies with their padding
+// cleared and pointers rewritten, about 220 ns. Figures (release preset, one pinned CPU, load
+// average 11 on 15 cores, medians of 5): 290-490 ns against 16-18 ns (17-27x); 1,535 ns (~90x)
+// with a write per field on the same machine; against one allocation, copy and free from the same
+// allocator (the least a clone does): 2.0-2.6x. The pairs in Benchmarks/peers.txt.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/Memory.h"
@@ -88,7 +89,23 @@ void BM_CloneControllerMemoryBaselineMemcpy(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(c.length));
 }
+// What any clone must do at the least: one allocation of the blob's size from the same allocator,
+// the copy of its bytes and the free.
+void BM_CloneControllerMemoryBaselineAllocateCopy(benchmark::State& state)
+{
+    Controller& c = GetController();
+    for (auto _ : state)
+    {
+        void* block = c.allocator.Allocate(c.length, 16);
+        memcpy(block, c.source, c.length);
+        benchmark::DoNotOptimize(block);
+        benchmark::ClobberMemory();
+        c.allocator.Deallocate(block);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(c.length));
+}
 } // namespace
 
 BENCHMARK(BM_CloneControllerMemory);
 BENCHMARK(BM_CloneControllerMemoryBaselineMemcpy);
+BENCHMARK(BM_CloneControllerMemoryBaselineAllocateCopy);

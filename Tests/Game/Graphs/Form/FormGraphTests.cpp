@@ -233,15 +233,7 @@ TEST_F(FormGraphTest, TheSaverKeepsTheExposedFlagAndTheNodesIntFieldAndNothingOf
     logic->Look();
     logic->armed = false;
     FieldOf<qv::Ref<PlainStepProbe>>(logic.get(), "counter")->steps = 9;
-    qv::Ref<Game::LevelStateDocument> doc = qv::New<Game::LevelStateDocument>();
-    doc->states->Add(saver->CaptureState());
-    TemporaryFolder folder;
-    const std::string path = folder.Path() + "/form.save";
-    std::string error;
-    ASSERT_TRUE(Game::SaveManager::WriteSaveFile(path, qv::New<Game::SlotRecord>(), doc, error)) << error;
-    qv::Ref<Game::LevelStateDocument> read = Game::SaveManager::LoadLevelStateFile(path);
-    ASSERT_FALSE(read.IsNull());
-    qv::Ref<Game::GraphStateSaverState> record = qv::As<Game::GraphStateSaverState>(read->states->get_Item(0));
+    qv::Ref<Game::GraphStateSaverState> record = ThroughSaveFile(saver);
     ASSERT_FALSE(record.IsNull());
     // The registered flag, the shadows, the references and the sockets are not public: not there.
     EXPECT_EQ(EntriesOf(record),
@@ -329,7 +321,7 @@ TEST_F(FormGraphTest, ANameMissingAtStartIsAssertedAndWarnedOnceForTheGraphAndNa
     graph->set_enabled(false);
     graph->Start(); // not registered: every name is looked up again
     graph->set_enabled(true);
-    EXPECT_EQ(WarningLines(), Strings{"2 FormGraph finds no object named Form Other"});
+    EXPECT_EQ(WarningLines(), Strings{"2 FormGraph finds no object named Form Other (other)"});
     EXPECT_EQ(asserts.size(), 1u);
     EXPECT_TRUE(logic->Value_other() == nullptr);
     EXPECT_EQ(logic->Value_door(), door);

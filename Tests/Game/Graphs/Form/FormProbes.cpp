@@ -8,6 +8,7 @@ QV_DEFINE_TYPE(GameTest::SecondStepProbe, "GameTest", "SecondStepProbe") {}
 QV_DEFINE_TYPE(GameTest::PlainStepProbe, "GameTest", "PlainStepProbe") {}
 QV_DEFINE_TYPE(GameTest::StepSource, "GameTest", "StepSource") {}
 QV_DEFINE_TYPE(GameTest::PickObjectNode, "GameTest", "PickObjectNode") {}
+QV_DEFINE_TYPE(GameTest::BoolRecordNode, "GameTest", "BoolRecordNode") {}
 
 namespace GameTest
 {

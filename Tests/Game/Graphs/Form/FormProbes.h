@@ -64,4 +64,14 @@ class PickObjectNode final : public Game::LogicNode
     }
     bool get_Out() const { return true; }
 };
+
+// Notes "lit true|false": the value its input held when the relay ran.
+class BoolRecordNode final : public Game::LogicNode
+{
+    QV_CLASS(BoolRecordNode, Game::LogicNode)
+  public:
+    BoolRecordNode() = default;
+    void In(bool value) { Calls().push_back(value ? "lit true" : "lit false"); }
+    bool get_Out() const { return true; }
+};
 } // namespace GameTest

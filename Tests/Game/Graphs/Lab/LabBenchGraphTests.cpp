@@ -450,7 +450,8 @@ TEST_F(LabBenchGraphTest, AMissingSpringSoundAssertsOnceNamingTheStepAndTheParti
     Place();
     // The missing object's name is reported once, at Start.
     ASSERT_EQ(asserts.size(), 1u);
-    EXPECT_EQ(asserts[0], std::string("LAB_Bench finds no object named ") + kSpringSoundObject);
+    EXPECT_EQ(asserts[0],
+              std::string("LAB_Bench finds no object named ") + kSpringSoundObject + " (benchSpringSource)");
     asserts.clear();
     PlayToSecondReceiver();
     Drop(kReceiver2Object, kKeyItem2Object);

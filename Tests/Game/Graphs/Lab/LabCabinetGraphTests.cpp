@@ -805,7 +805,8 @@ TEST_P(LabCabinetEmitterTest,
     }
     if (kind == 2 && asserts.size() == 1)
     {
-        EXPECT_EQ(asserts[0], std::string("LAB_Cabinet finds no object named ") + kLaserEmitter1Object);
+        EXPECT_EQ(asserts[0], std::string("LAB_Cabinet finds no object named ") + kLaserEmitter1Object +
+                                  " (laserEmitter1Activate)");
     }
     // The other inputs still run: the laser sequence reaches its checkpoint.
     graph->logic->LaserAimedAtBeetle();

@@ -645,15 +645,7 @@ TEST_F(LabKinetGraphTest, TheHostsSaverKeepsBothExposedFlagsAndAReloadedGraphPla
     FramesUntil([&] { return graph->logic->MovieSequenceDone; });
     // A movie started again by the property (as a designer may) so that both flags are set.
     graph->logic->MoviePlaying = true;
-    qv::Ref<Game::LevelStateDocument> doc = qv::New<Game::LevelStateDocument>();
-    doc->states->Add(hostSaver->CaptureState());
-    TemporaryFolder folder;
-    const std::string path = folder.Path() + "/kinet.save";
-    std::string error;
-    ASSERT_TRUE(Game::SaveManager::WriteSaveFile(path, qv::New<Game::SlotRecord>(), doc, error)) << error;
-    qv::Ref<Game::LevelStateDocument> read = Game::SaveManager::LoadLevelStateFile(path);
-    ASSERT_FALSE(read.IsNull());
-    qv::Ref<Game::GraphStateSaverState> record = qv::As<Game::GraphStateSaverState>(read->states->get_Item(0));
+    qv::Ref<Game::GraphStateSaverState> record = ThroughSaveFile(hostSaver);
     ASSERT_FALSE(record.IsNull());
     // Only the two flags: the nodes, shadows and the registered flag are not public.
     EXPECT_EQ(EntriesOf(record), (std::vector<GraphRecordEntry>{{"(graph)", "MovieSequenceDone", "true"},

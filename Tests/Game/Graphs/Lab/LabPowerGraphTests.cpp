@@ -5,6 +5,7 @@
 // whole cycle through the fuse, the panel, the key and the plug. Mends: a cutscene that cannot start
 // warns and ends its chain there; a failing first handler of a shared event ends that raise; a
 // restarted delay holds one input block; the two flags survive a save.
+#include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Graphs/Lab/LabPowerTestRoom.h"
 
 #include <algorithm>
@@ -476,9 +477,10 @@ TEST_P(LabPowerCutsceneTest, ACutsceneThatCannotStartWarnsAndEndsItsChain)
     EXPECT_TRUE(Checkpoints().empty());
     EXPECT_EQ(Logged("Trigger Cutscene"), 1u);
     // A renamed cutscene's name is reported once, at Start.
-    EXPECT_EQ(Unexpected(asserts), fault.spoil == LabPowerGraphTest::Spoil::CutsceneRenamed
-                                       ? std::string("LAB_Power finds no object named ") + kPowerCutscene + "\n"
-                                       : std::string());
+    EXPECT_EQ(Unexpected(asserts),
+              fault.spoil == LabPowerGraphTest::Spoil::CutsceneRenamed
+                  ? std::string("LAB_Power finds no object named ") + kPowerCutscene + " (cutscene1)\n"
+                  : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -631,7 +633,7 @@ TEST_F(LabPowerGraphTest, AMissingGaugeEndsTheRunAtTheFaceWithOneLoggedNullRefer
     FramesUntil([&] { return Playing(kPowerFlywheel, kPowerFlywheelClip); });
     EXPECT_TRUE(Playing(kPowerFlywheel, kPowerFlywheelClip));
     EXPECT_EQ(Logged("NullReferenceException"), 1u);
-    EXPECT_EQ(Unexpected(asserts), std::string("LAB_Power finds no object named ") + kPowerGauge + "\n")
+    EXPECT_EQ(Unexpected(asserts), std::string("LAB_Power finds no object named ") + kPowerGauge + " (gaugeFirstRun)\n")
         << "the missing name, once at Start";
 }
 
@@ -673,15 +675,7 @@ TEST_F(LabPowerGraphTest, BothFlagsSurviveASaveAndTheReloadedGraphRunsTheLeversS
     Drop(kPowerSocket, kPowerPlug);
     FramesUntil([&] { return graph->get_FourthReceiverDone(); });
     ASSERT_FALSE(graph->get_FirstStage());
-    qv::Ref<Game::LevelStateDocument> doc = qv::New<Game::LevelStateDocument>();
-    doc->states->Add(stateSaver->CaptureState());
-    TemporaryFolder folder;
-    const std::string path = folder.Path() + "/power.save";
-    std::string error;
-    ASSERT_TRUE(Game::SaveManager::WriteSaveFile(path, qv::New<Game::SlotRecord>(), doc, error)) << error;
-    qv::Ref<Game::LevelStateDocument> read = Game::SaveManager::LoadLevelStateFile(path);
-    ASSERT_FALSE(read.IsNull());
-    qv::Ref<Game::GraphStateSaverState> record = qv::As<Game::GraphStateSaverState>(read->states->get_Item(0));
+    qv::Ref<Game::GraphStateSaverState> record = ThroughSaveFile(stateSaver);
     ASSERT_FALSE(record.IsNull());
     const std::vector<GraphRecordEntry> entries = EntriesOf(record);
     for (const GraphRecordEntry& flag : {GraphRecordEntry{"(graph)", "FirstStage", "false"},

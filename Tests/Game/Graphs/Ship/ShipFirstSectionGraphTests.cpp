@@ -405,7 +405,8 @@ TEST_F(ShipFirstSectionGraphTest, AnObjectMadeAfterStartIsNeverFoundAndItsNameIs
     FailedAsserts asserts;
     Place();
     // The name looked up by two references is reported once, for the graph.
-    EXPECT_EQ(Listed(asserts), std::string("Ship_MiniShipFirstSection finds no object named ") + kSwapItemB3 + "\n");
+    EXPECT_EQ(Listed(asserts),
+              std::string("Ship_MiniShipFirstSection finds no object named ") + kSwapItemB3 + " (swapItemB3)\n");
     Probe(kSwapItemB3, 0, true);
     graph->set_enabled(false);
     graph->set_enabled(true);

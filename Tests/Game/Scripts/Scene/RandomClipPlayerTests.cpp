@@ -154,11 +154,19 @@ TEST_F(ClipPlayerTest, TheSavedGroupReturnsOnLoadAfterStartAndABadOneIsClampedWi
             << h.group;
     }
 
-    // A graph's group 3: one assertion, group 2.
+    // A graph's group 3: one assertion and one warning naming the object, group 2.
     asserted.clear();
+    LogLines().clear();
     restored->SetClipGroup(3);
     EXPECT_EQ(restored->get_ClipGroup(), 2);
     EXPECT_EQ(asserted.size(), 1u);
+    EXPECT_EQ(std::count_if(LogLines().begin(), LogLines().end(),
+                            [&](const std::string& l)
+                            {
+                                return l.find("RandomClipPlayer: clip group 3 of 3 on " +
+                                              restored->get_gameObject()->get_name()->ToUtf8()) != std::string::npos;
+                            }),
+              1);
     EXPECT_EQ(Game::RandomClipPlayer::S().GroupCount, 3);
 }
 } // namespace

@@ -13,8 +13,10 @@
 #include "Tests/Game/Objects/InventoryTestSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/ScopedResourceManager.h"
+#include "Tests/Game/TouchTestSupport.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace GiveAndWaitNodesTests
@@ -209,5 +211,34 @@ TEST_F(GiveAndWaitNodesTest, TheTouchWaitRaisesOnTouchAfterReleasingSoItsHandler
     EXPECT_EQ(touched, 2);
     EXPECT_FALSE(touches->get_IsInputCaptured());
     EXPECT_TRUE(asserts.empty()) << "no double capture";
+}
+// A message box holds the input when the wait begins (a line's wait after a cutscene that ended
+// under the box): the box's tap closes the box, and only the next tap answers the wait.
+TEST_F(GiveAndWaitNodesTest, ATouchWaitBegunUnderAnotherOwnerTakesTheTapAfterTheOwnersOwn)
+{
+    GameTest::FailedAsserts asserts;
+    qv::Ref<Game::TouchInterface> touches = Add<Game::TouchInterface>(Make("Touches"));
+    qv::Ref<GameTest::TouchProbe> handler = Add<GameTest::TouchProbe>(Make("Handler"));
+    touches->set_TouchHandler(handler);
+    std::vector<std::string> heard;
+    touches->CaptureInput(qv::MakeDelegateFromLambda<Game::TouchInterface::Callback>(
+        [&](TarvoEngine::Vector2)
+        {
+            heard.push_back("box");
+            touches->ReleaseInput();
+        }));
+    qv::Ref<Game::WaitForTouchNode> node = qv::New<Game::WaitForTouchNode>();
+    node->add_Touched(qv::MakeDelegateFromLambda<Game::WaitForTouchNode::Handler>(
+        [&](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { heard.push_back("wait"); }));
+    node->In();
+    EXPECT_TRUE(asserts.empty()) << "the wait took the box's input";
+    touches->TouchBegan(0, 10.0f, 10.0f);
+    EXPECT_EQ(heard, std::vector<std::string>{"box"});
+    EXPECT_TRUE(touches->get_IsInputCaptured());
+    EXPECT_FALSE(handler->get_enabled()) << "the scene took a touch between the two owners";
+    touches->TouchBegan(1, 20.0f, 20.0f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"box", "wait"}));
+    EXPECT_FALSE(touches->get_IsInputCaptured());
+    EXPECT_TRUE(handler->get_enabled());
 }
 } // namespace GiveAndWaitNodesTests

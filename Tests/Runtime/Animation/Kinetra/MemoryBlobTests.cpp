@@ -222,7 +222,7 @@ struct Outgrowing
     template <typename TF> void Transfer(TF& t)
     {
         TransferBlob(t, value, "value");
-        if constexpr (std::is_same_v<TF, BlobWriter>)
+        if constexpr (!std::is_same_v<TF, BlobSizer>)
             TransferBlob(t, value, "again");
     }
 };
@@ -297,4 +297,40 @@ TEST(MemoryBlobs, LargeCloneMatchesTheWriterAtAnUnalignedStart)
     ASSERT_EQ(target.data(), start) << "stays in its room";
     ASSERT_EQ(target.size(), length);
     EXPECT_EQ(memcmp(target.data(), blob.get(), length), 0);
+}
+
+// The records' bytes already lie at their blob positions, so a clone copies each record whole and
+// clears its padding: whatever the padding held, the bytes are the writer's.
+TEST(MemoryBlobs, CloneCopiesRecordsWholeWithTheWritersBytes)
+{
+    EXPECT_TRUE(GetNativeBlobLayout<ControllerMemory>().native);
+    EXPECT_TRUE(GetNativeBlobLayout<StateMachineMemory>().native);
+    EXPECT_TRUE(GetNativeBlobLayout<ValueArray>().native);
+    EXPECT_TRUE(GetNativeBlobLayout<AvatarMemory>().native);
+    EXPECT_FALSE(GetNativeBlobLayout<Outgrowing>().native);
+
+    ControllerFixture f(3, 5);
+    auto garble = [](void* record, size_t begin, size_t end)
+    { memset(static_cast<uint8_t*>(record) + begin, 0xAB, end - begin); };
+    for (StateMachineMemory& m : f.machines)
+    {
+        garble(&m, 4, 8);
+        garble(&m, 119, 120);
+    }
+    for (size_t begin : {4, 20, 36, 52, 68, 84})
+        garble(f.values.get(), begin, begin + 4);
+    garble(&f.memory, 4, 8);
+    garble(&f.memory, 20, 24);
+    garble(&f.memory, 45, 48);
+
+    size_t length = 0;
+    BlobPtr<ControllerMemory> blob(CloneBlob(f.memory, TestAllocator(), length));
+    ASSERT_NE(blob, nullptr);
+    dynamic_array<uint8_t> written(kMemDynamicArray);
+    BlobWriter writer(written, 0, -2);
+    TransferBlobStruct(writer, f.memory);
+    ASSERT_FALSE(writer.HasError());
+    ASSERT_EQ(written.size(), length);
+    EXPECT_EQ(memcmp(written.data(), blob.get(), length), 0);
+    ExpectController(*blob, f, 5);
 }

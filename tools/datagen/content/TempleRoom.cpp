@@ -1,0 +1,17 @@
+#include "tools/datagen/content/TempleRoom.h"
+
+namespace TempleRoom
+{
+// The corners, one line each (each Corner is its part file's).
+const std::vector<const Corner*>& Corners()
+{
+    static const std::vector<const Corner*> corners = {&DaggerCorner()};
+    return corners;
+}
+
+const RoomSet& Set()
+{
+    static const RoomSet set{"Temple", &Corners};
+    return set;
+}
+} // namespace TempleRoom
