@@ -248,6 +248,7 @@
 #include "Game/Scripts/Scene/ParticlePlayer.h"
 #include "Game/Scripts/Scene/PlaneProjectionMaterial.h"
 #include "Game/Scripts/Scene/ScreenOverlayEffect.h"
+#include "Game/Scripts/Scene/ScreenPresentation.h"
 #include "Game/UI/LanguageSelection.h"
 #include "Game/UI/LayoutByDevice.h"
 #include "Game/UI/LocalizeTexture.h"
@@ -942,8 +943,8 @@ qv::Assembly* RegisterGameAssembly()
          {&LayoutByDeviceProfile::s_Type, &LayoutByDevice::s_Type, &LanguageSelection::s_Type,
           &LocalizeTextureSuffixSet::s_Type, &LocalizeTexture::s_Type, &ParticlePlayerState::s_Type,
           &ParticlePlayer::s_Type, &PanWithMouse::s_Type, &PlaneProjectionMaterial::s_Type, &ClipPlaneMaterials::s_Type,
-          &LagPosition::s_Type, &LagRotation::s_Type, &LookAtTarget::s_Type, &ScreenOverlayEffect::s_Type,
-          &LogoOverlay::s_Type})
+          &LagPosition::s_Type, &LagRotation::s_Type, &LookAtTarget::s_Type, &ScaleByScreenPosition::s_Type,
+          &StaggeredReveal::s_Type, &ScreenSpaceLineGlow::s_Type, &ScreenOverlayEffect::s_Type, &LogoOverlay::s_Type})
         qv::RegisterType(assembly, *type);
     // The telemetry sink's recorder, the savers and telemetry, the texture flipbook and the Temple
     // relays with the crossbow's least form.
