@@ -85,6 +85,7 @@
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
+#include "Game/Scripts/Screens/CreditsScreen.h"
 #include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MainMenu.h"
@@ -528,11 +529,12 @@ qv::Assembly* RegisterGameAssembly()
           &GogglesVisibilityUI::s_Type, &GogglesFX::s_Type, &GogglesNullSymbol::s_Type, &HUD::Callback::s_Type})
         qv::RegisterType(assembly, *type);
     // The pause menu, the level-end screen, the achievement reporter, the store rating, the front
-    // end's main menu and its slot and level screens.
+    // end's main menu and its slot, level and credits screens.
     for (qv::TypeInfo* type :
          {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type, &AchievementReporter::s_Type,
           &AppStoreRating::s_Type, &CenterOnChild::s_Type, &LevelListEntry::s_Type, &SelectLevelScreen::s_Type,
-          &SelectSlotScreen::s_Type, &SelectGameScreen::s_Type, &SlotNameScreen::s_Type, &MainMenu::s_Type})
+          &SelectSlotScreen::s_Type, &SelectGameScreen::s_Type, &SlotNameScreen::s_Type, &CreditsScreen::s_Type,
+          &MainMenu::s_Type})
         qv::RegisterType(assembly, *type);
     // The game controller's handlers and blocker, the level-end screen and panel, the eyepiece with
     // its records, effect and symbol, the visibility controller and the
