@@ -8706,24 +8706,30 @@ def case_game_continue_every_checkpoint(args):
 def case_game_moves(args):
     # Wrong moves on the way to a new game (game-moves.touches): the first slot opened and left by
     # the name screen's back, opened again, a name typed with a letter the font has no glyph for (it
-    # is refused), the options opened and closed, "new game" tapped twice. The back and the options'
-    # close come back to the screen they left, one slot is made under the name without that letter,
-    # and the tutorial loads once.
+    # is refused), the options opened and closed, the credits opened from the options twice (left to
+    # roll to their end, then tapped early), "new game" tapped twice. The back, the options' close
+    # and the credits come back to the game screen, one slot is made under the name without that
+    # letter, and the tutorial loads once.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game-moves.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    read = {moments["options"] - 1, moments["game-screen-again"] - 1}
+    back = ("game-screen-again", "credits-ended", "credits-tapped")
+    read = {moments[m] - 1 for m in ("options", "credits") + back}
     pixels, output = replay_frames(args, folder, os.path.join(folder, "game-moves.touches"),
                                    moments["tutorial-first"] + 10, "moves-frames", settings={"XDG_DATA_HOME": home},
                                    at=read)
     if pixels is None:
         return
-    options, again = pixels(moments["options"] - 1), pixels(moments["game-screen-again"] - 1)
-    check(near(options(200, 300), GAME_BUTTON) and near(options(200, 250), GAME_FRONT_END),
-          "the options screen is not shown alone", output)
-    for y in (200, 250, 300):
-        check(near(again(200, y), GAME_BUTTON), "the game screen is not back (at y %d)" % y, output)
+    options, credits = pixels(moments["options"] - 1), pixels(moments["credits"] - 1)
+    check(near(options(200, 300), GAME_BUTTON) and near(options(200, 250), GAME_FRONT_END) and
+          near(options(200, 200), GAME_BUTTON), "the options screen is not shown alone with its credits", output)
+    check(all(near(credits(200, y), GAME_FRONT_END) for y in (200, 250, 300)),
+          "the credits are not rolling on a screen of their own", output)
+    for moment in back:
+        again = pixels(moments[moment] - 1)
+        for y in (200, 250, 300):
+            check(near(again(200, y), GAME_BUTTON), "at %s the game screen is not back (at y %d)" % (moment, y), output)
     loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
     check(loads == ["Tutorial"], "the loads: %r" % loads, output)
     check("Exception" not in output, "a script failed", output)
