@@ -8707,15 +8707,17 @@ def case_game_moves(args):
     # Wrong moves on the way to a new game (game-moves.touches): the first slot opened and left by
     # the name screen's back, opened again, a name typed with a letter the font has no glyph for (it
     # is refused), the options opened and closed, the credits opened from the options twice (left to
-    # roll to their end, then tapped early), "new game" tapped twice. The back, the options' close
-    # and the credits come back to the game screen, one slot is made under the name without that
-    # letter, and the tutorial loads once.
+    # roll to their end, then tapped early), a second slot made, deleted from the options and made
+    # again under another name, "new game" tapped twice. The back, the options' close and the
+    # credits come back to the game screen, the deleted slot's row is empty again, the first slot is
+    # kept under the name without that letter, the second holds only its new name, and the tutorial
+    # loads once, on the second.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game-moves.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    back = ("game-screen-again", "credits-ended", "credits-tapped")
-    read = {moments[m] - 1 for m in ("options", "credits") + back}
+    back = ("game-screen-again", "credits-ended", "credits-tapped", "second-slot", "re-created")
+    read = {moments[m] - 1 for m in ("options", "credits", "deleted") + back}
     pixels, output = replay_frames(args, folder, os.path.join(folder, "game-moves.touches"),
                                    moments["tutorial-first"] + 10, "moves-frames", settings={"XDG_DATA_HOME": home},
                                    at=read)
@@ -8730,13 +8732,20 @@ def case_game_moves(args):
         again = pixels(moments[moment] - 1)
         for y in (200, 250, 300):
             check(near(again(200, y), GAME_BUTTON), "at %s the game screen is not back (at y %d)" % (moment, y), output)
+    # The slot rows after the deletion: the first's three-letter name, then two empty rows' longer text.
+    deleted = pixels(moments["deleted"] - 1)
+    check(near(deleted(268, 100), GAME_BUTTON) and all(near(deleted(268, y), (255, 255, 255)) for y in (160, 220)),
+          "after the deletion the second row is not empty", output)
     loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
     check(loads == ["Tutorial"], "the loads: %r" % loads, output)
     check("Exception" not in output, "a script failed", output)
     saves = game_saves(home)
-    check(sorted(saves) == ["slot0.save"], "the save folder holds %r" % sorted(saves), output)
-    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
-    check("<name>Ada</name>" in record and "<currentLevel>0</currentLevel>" in record, "the slot made", record)
+    check(sorted(saves) == ["slot0.save", "slot1.save"], "the save folder holds %r" % sorted(saves), output)
+    first, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check("<name>Ada</name>" in first and "<currentLevel>-1</currentLevel>" in first, "the first slot", first)
+    second, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot1.save"))
+    check("<name>Cy</name>" in second and "<currentLevel>0</currentLevel>" in second and "Bob" not in second,
+          "the slot made again", second)
 
 
 def game_slot_bytes(version, truncated=False, level_state=b""):

@@ -42,6 +42,8 @@ constexpr float kTitleY = 320.0f;
 constexpr float kButtonWidth = 300.0f, kButtonHeight = 40.0f;
 // A font pixel is two screen pixels (the font's size is 10).
 constexpr float kLabelScale = 20.0f;
+// The place whose "delete" deletes the current slot.
+constexpr int32_t kDeleteSlotScreen = 9;
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -69,8 +71,11 @@ bool ControlPoint(const std::string& control, float& x, float& y)
     if (control == "options")
         worldY = kBackY + kStackStep;
     // The place above options: the levels item when shown, else continue or new game.
-    if (control == "levels" || control == "new-game" || control == "continue" || control == "credits")
+    if (control == "levels" || control == "new-game" || control == "continue" || control == "credits" ||
+        control == "delete")
         worldY = kBackY + 2 * kStackStep;
+    if (control == "delete-slot")
+        worldY = kBackY + 3 * kStackStep;
     if (control == "credits-tap")
         worldY = kHeight / 2;
     if (worldY < 0)
@@ -311,10 +316,16 @@ bool Build(Sink& sink, std::string& error, int32_t missing)
         credits->creditsObject = managed(roll);
         credits->messageTarget = managed(menuObject);
     }
-    // The options open the credits.
+    // The options open the credits and the slot's deletion (place 9), which deletes it on "delete".
     if (GameObject* optionsScreen = screens[Game::MainMenu::kOptionsScreen];
-        optionsScreen != nullptr && button("Front End Options Credits", *optionsScreen, kBackY + 2 * kStackStep,
-                                           "CREDITS", menuObject, "OnOpenCredits") == nullptr)
+        optionsScreen != nullptr && (button("Front End Options Credits", *optionsScreen, kBackY + 2 * kStackStep,
+                                            "CREDITS", menuObject, "OnOpenCredits") == nullptr ||
+                                     button("Front End Options Delete Slot", *optionsScreen, kBackY + 3 * kStackStep,
+                                            "DELETE SLOT", menuObject, "OnOpenScreen9") == nullptr))
+        return false;
+    if (GameObject* deletion = screens[kDeleteSlotScreen];
+        deletion != nullptr && button("Front End Delete Slot Confirm", *deletion, kBackY + 2 * kStackStep,
+                                      "YES, DELETE", menuObject, "OnDeleteSlot") == nullptr)
         return false;
 
     // Every other place: back to the game screen (options through its own close).

@@ -5,9 +5,9 @@
 // save slots (three rows), 1 the new slot's name (a text input the on-screen keyboard types into,
 // submitted by the keyboard's done), 3 the game screen (its slot's name; from the bottom: back,
 // options, the levels once the last level is reached, then continue or new game), 6 the credits (a
-// line rolling up the screen for kCreditsRollSeconds; a tap anywhere ends them), opened from the
-// options (10), the other places a title and a back button. The game variant (tools/datagen/DataGen.cpp) puts it after
-// the title.
+// line rolling up the screen for kCreditsRollSeconds; a tap anywhere ends them) and 9 the current
+// slot's deletion, both opened from the options (10), the other places a title and a back button. The game variant
+// (tools/datagen/DataGen.cpp) puts it after the title.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 
@@ -65,8 +65,9 @@ struct Sink
 
 // A control's place on the screen in the replay's pixels (from the top left): "slot0".."slot2",
 // "name" (the name field), "new-game", "continue", "levels", "options", "back" (the game screen's),
-// "screen-back" (every other place's back button), "credits" (the options screen's), "credits-tap"
-// (anywhere on the credits); false for another name.
+// "screen-back" (every other place's back button), "credits" and "delete-slot" (the options
+// screen's), "credits-tap" (anywhere on the credits), "delete" (the deletion's confirmation); false
+// for another name.
 bool ControlPoint(const std::string& control, float& x, float& y);
 
 // The scene's objects through the sink; false with the reason. The place `missing` (none: -1) is
