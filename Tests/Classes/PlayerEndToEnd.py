@@ -8576,23 +8576,22 @@ def case_game_continue(args):
     # The game stopped after a checkpoint of the tutorial, then played again from its title on that
     # home by game-continue.touches: the slot chosen, "continue" on the game screen; the tutorial
     # resumes there, passes the checkpoints after it, ends, and the level-end screen's "menu" brings
-    # the front end back with the slot at the Lab. Compared by the log and the slot, not pixels.
+    # the front end back with the slot at the Lab. Compared by the log and the slot, not pixels, on
+    # the null device.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     continued = read_moments(os.path.join(folder, "game-continue.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    code, first = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+    code, first = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                              os.path.join(folder, "game.touches"), "--frames", str(moments["receivers-joined"] + 10),
                              settings={"XDG_DATA_HOME": home}, timeout=720)
     check(code == 0, "the stopped run: exit status %d" % code, first)
-    if not has_egl(first):
-        return
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", first)
     check(passed and passed == GAME_TUTORIAL_CHECKPOINTS[:len(passed)], "the stopped run's checkpoints", first)
     record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
     check("<currentLevel>0</currentLevel>" in record, "the stopped run's slot is not in the tutorial", record)
-    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+    code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, "game-continue.touches"), "--frames",
                               str(continued["front-end-again"] + 1), settings={"XDG_DATA_HOME": home}, timeout=720)
     check(code == 0, "the continued run: exit status %d" % code, output)
@@ -8640,13 +8639,15 @@ def case_game_continue_every_checkpoint(args):
     # slot chosen, "continue"): the tutorial goes on from the checkpoint (from the one inside the
     # opening, with the opening again) through the checkpoints after it to its end, and the
     # level-end screen's "menu" brings the front end back with the slot at the Lab. Compared by the
-    # log and the slot file, three runs at a time.
+    # log and the slot file, the continued runs on the null device, three at a time.
     import concurrent.futures
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
     saves = CheckpointSaves(home, os.path.join(args.work, "checkpoint-saves"))
+    # The slots are copied as the run goes on: drawn, the run leaves the copy time to finish before
+    # the next save.
     code, reference = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
                                  os.path.join(folder, "game.touches"), "--frames", str(moments["level-end"] + 10),
                                  settings={"XDG_DATA_HOME": home}, timeout=900, on_line=saves.line)
@@ -8671,7 +8672,7 @@ def case_game_continue_every_checkpoint(args):
         shutil.copytree(kept, os.path.join(own, "tarvo3d", "Documents"))
         save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
         before, _ = read_slot_file(save)
-        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+        code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                                   os.path.join(folder, name + ".touches"), "--frames",
                                   str(later["front-end-again"] + 1), settings={"XDG_DATA_HOME": own}, timeout=900)
         failures = []
@@ -8884,18 +8885,17 @@ def case_game_continue_lab(args):
     # then played again from its title on that home by game-continue-next.touches: the slot chosen,
     # "continue" on the game screen; the Lab comes back with the corner's checkpoints, its other
     # corners are played by touch to the hub's end, and its level-end screen's "next" brings the front
-    # end back with the campaign finished. Compared by the log and the slot, not pixels.
+    # end back with the campaign finished. Compared by the log and the slot, not pixels, on the null
+    # device.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     continued = read_moments(os.path.join(folder, "game-continue-next.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    code, first = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+    code, first = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                              os.path.join(folder, "game.touches"), "--frames", str(moments["lab-power:end"] + 10),
                              settings={"XDG_DATA_HOME": home}, timeout=720)
     check(code == 0, "the stopped run: exit status %d" % code, first)
-    if not has_egl(first):
-        return
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", first)[len(GAME_TUTORIAL_CHECKPOINTS):]
     check(passed and all(c.startswith("LabPower.") for c in passed), "the stopped run's Lab checkpoints: %r" % passed,
           first)
@@ -8905,7 +8905,7 @@ def case_game_continue_lab(args):
     replay = os.path.join(folder, "game-continue-next.touches")
     with open(replay) as f:
         check(set(line.split()[1] for line in f) <= {"touch"}, "the continued replay holds more than touches")
-    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+    code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
                               str(continued["front-end-again"] + 1), settings={"XDG_DATA_HOME": home}, timeout=720)
     check(code == 0, "the continued run: exit status %d" % code, output)
     later = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
