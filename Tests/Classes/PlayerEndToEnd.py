@@ -3790,7 +3790,7 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
     save = os.path.join(documents, "slot0.save")
     before, state = read_slot_file(save)
     given = re.search(r'xsi:type="GogglesState">.*?<Available>(true|false)</Available>', state, re.S)
-    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
+    code, output = run_player(args, None, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(bundle, name + ".touches"), "--frames", str(max(later.values()) + 10),
                               settings={"XDG_DATA_HOME": home}, timeout=900)
     failures = []
@@ -3850,8 +3850,8 @@ def case_tutorial_resume_every_checkpoint(args):
     # generator writes, one a checkpoint), each on the slot the uninterrupted run had saved just
     # after it, plays to the level's end: past the opening the way from the resume's face to where
     # the checkpoint's steps go on is there, inside it the opening plays again, and the rest of the
-    # table then plays as uninterrupted. Slot
-    # files and the log are compared, no pixel (the replays' touches are the 640 x 360 screen's).
+    # table then plays as uninterrupted. Slot files and the log are compared, no pixel, on the null
+    # device (the replays' touches are the 640 x 360 screen's).
     import concurrent.futures
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
