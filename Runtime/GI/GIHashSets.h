@@ -153,7 +153,11 @@ template <typename Item> class GIHashSet
         EnsureSorted();
         return m_Elements.begin();
     }
-    const Item* end() const { return m_Elements.begin() + m_Elements.size(); }
+    const Item* end()
+    {
+        EnsureSorted();
+        return m_Elements.begin() + m_Elements.size();
+    }
     size_t size()
     {
         EnsureSorted();
