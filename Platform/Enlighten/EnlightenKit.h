@@ -479,6 +479,8 @@ class MultithreadCpuUpdateManager
     // ---- Main-thread operations ----
     void FlushAndWait();
     void StopWorker();
+    // Nonzero while an update step runs. Queued commands alone do not count: they run before the
+    // next step, so a frame is never skipped for them (and frames stay the same run to run).
     int32_t IsBusy() const;
     bool ContainsSystem(const GeoGuid& guid) const;
     CpuSystem* AllocateSystem(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility,
@@ -553,6 +555,7 @@ class MultithreadCpuUpdateManager
     std::vector<Environment> m_Environments;
     std::vector<WorkRange> m_Ranges;
     std::atomic<uint32_t> m_NextRange{0};
+    std::atomic<bool> m_Solving{false};
     bool m_ThreadsStarted = false;
     int64_t m_SolveCount = 0;
     // Main-thread view of what was added.

@@ -357,8 +357,7 @@ void MultithreadCpuUpdateManager::StopWorker()
 
 int32_t MultithreadCpuUpdateManager::IsBusy() const
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return (!m_Queue.empty() || m_Running) ? 1 : 0;
+    return m_Solving.load() ? 1 : 0;
 }
 
 int32_t MultithreadCpuUpdateManager::GetNumWorkerThreads() const
@@ -842,7 +841,9 @@ void MultithreadCpuUpdateManager::Solve()
 
 void MultithreadCpuUpdateManager::UpdateRadiosity()
 {
+    m_Solving.store(true);
     Post(new ManagerCommand([](MultithreadCpuUpdateManager& m) { m.Solve(); }));
     FlushAndWait();
+    m_Solving.store(false);
 }
 } // namespace Enlighten

@@ -93,7 +93,11 @@ void GITest::WriteSystem(const std::string& folder, const TestSystemFiles& f)
         WriteFile(folder, f.radiosityHash, extension, bytes);
     };
     put("iws", "iws.neo", WriteInputWorkspace(id, clusters));
-    put("vis", "vis", WriteVisibility(id, uint32_t(clusters.size()), {}));
+    // Each cluster sees the next one by half.
+    std::vector<VisibilityEntry> factors;
+    for (int i = 0; f.clusters > 1 && i < f.clusters; ++i)
+        factors.push_back({uint32_t(i), uint32_t((i + 1) % f.clusters), 0.5f});
+    put("vis", "vis", WriteVisibility(id, uint32_t(clusters.size()), factors));
     put("rsc", "rsc.neo", WriteSystemCore(id, f.width, f.height, uint32_t(clusters.size()), texels));
     put("rgb", "rgb", WriteRGBX(f.width, f.height, std::vector<uint8_t>(size_t(f.width * f.height * 4), 0x80)));
     std::vector<uint8_t> ecm(8, 0);
@@ -175,7 +179,10 @@ LightProbes* GITest::Probes(const std::vector<std::pair<Hash128, int32_t>>& sets
         total += set.second;
     }
     for (int32_t i = 0; i < total; ++i)
+    {
         cells.positions.push_back(Vector3f(float(i), 0, 0));
+        cells.hullNormals.push_back(Vector3f(0, 1, 0));
+    }
     dynamic_array<SphericalHarmonicsL2> coefficients(size_t(total), kMemTempAlloc);
     dynamic_array<LightProbeOcclusionRecord> occlusion(kMemTempAlloc);
     EXPECT_TRUE(probes->SetData(cells, coefficients, occlusion, records));

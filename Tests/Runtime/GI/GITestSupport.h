@@ -20,8 +20,9 @@ class ScopedManager;
 
 Hash128 TestHash(uint64_t first, uint64_t second = 0);
 
-// One system's blocks: `clusters` clusters in a row facing up, an output of width x height texels
-// each gathering cluster (texel % clusters), albedo 0 and emission `emission` everywhere.
+// One system's blocks: `clusters` clusters in a row facing up, each seeing the next by a form factor
+// of 0.5, an output of width x height texels each gathering cluster (texel % clusters), albedo 0
+// and emission `emission` everywhere.
 struct TestSystemFiles
 {
     Hash128 radiosityHash, guid;
