@@ -158,8 +158,9 @@ void Fail(const char* reader, bool format)
 }
 
 // The reader's verdict: a bad header is a format error, anything after it corrupt data.
-template <typename T> T* Finish(T* block, bool headerOk, bool bodyOk, Geo::IGeoInputStream& stream, const char* reader,
-                                const char* description)
+template <typename T>
+T* Finish(T* block, bool headerOk, bool bodyOk, Geo::IGeoInputStream& stream, const char* reader,
+          const char* description)
 {
     if (headerOk && bodyOk && stream.IsOk())
         return block;
@@ -481,7 +482,8 @@ bool GeoRGBXTexture::Load(IGeoInputStream& stream, int)
     }
     if (header && r.ok && stream.IsOk())
         return true;
-    ReportError(header ? "GeoRGBXTexture load failed : corrupt data" : "GeoRGBXTexture load failed : invalid data format");
+    ReportError(header ? "GeoRGBXTexture load failed : corrupt data"
+                       : "GeoRGBXTexture load failed : invalid data format");
     Release();
     return false;
 }

@@ -486,13 +486,12 @@ class MultithreadCpuUpdateManager
     CpuSystem* AllocateSystem(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility,
                               int32_t flags);
     bool AddSystem(CpuSystem* system);
-    CpuSolutionSpace* AllocateSolutionSpace(const RadSystemCore* core, IGpuTexture* const outputs[2],
-                                            int32_t format);
+    CpuSolutionSpace* AllocateSolutionSpace(const RadSystemCore* core, IGpuTexture* const outputs[2], int32_t format);
     void SetSystemSolutionSpace(CpuSystem* system, CpuSolutionSpace* space);
     void ReleaseSolutionSpaces(CpuSolutionSpace* const* spaces, int32_t count);
     void RemoveSystem(const GeoGuid& guid, int32_t flags);
-    BaseProbeSet* AllocateProbeSet(const RadProbeSetCore* core, int32_t flags, const void* positions,
-                                   int32_t order, float* output, size_t outputBytes);
+    BaseProbeSet* AllocateProbeSet(const RadProbeSetCore* core, int32_t flags, const void* positions, int32_t order,
+                                   float* output, size_t outputBytes);
     bool AddProbeSet(BaseProbeSet* probeSet);
     void DestroyProbeSet(BaseProbeSet* probeSet);
     void RemoveProbeSet(const GeoGuid& guid, int32_t flags);
@@ -576,8 +575,7 @@ template <typename Value> void SetParameterCommand<BaseSystem, Value>::Execute(M
     if (BaseSystem* system = manager.FindSystem(m_System))
         (system->*m_Setter)(m_Value);
 }
-template <typename Value>
-void SetParameterCommand<BaseProbeSet, Value>::Execute(MultithreadCpuUpdateManager& manager)
+template <typename Value> void SetParameterCommand<BaseProbeSet, Value>::Execute(MultithreadCpuUpdateManager& manager)
 {
     if (BaseProbeSet* set = manager.FindProbeSet(m_ProbeSet))
         (set->*m_Setter)(m_Value);

@@ -66,12 +66,36 @@ void FaceDirection(int face, float s, float t, float out[3])
 {
     switch (face)
     {
-    case 0: out[0] = 1; out[1] = -t; out[2] = -s; break;
-    case 1: out[0] = -1; out[1] = -t; out[2] = s; break;
-    case 2: out[0] = s; out[1] = 1; out[2] = t; break;
-    case 3: out[0] = s; out[1] = -1; out[2] = -t; break;
-    case 4: out[0] = s; out[1] = -t; out[2] = 1; break;
-    default: out[0] = -s; out[1] = -t; out[2] = -1; break;
+    case 0:
+        out[0] = 1;
+        out[1] = -t;
+        out[2] = -s;
+        break;
+    case 1:
+        out[0] = -1;
+        out[1] = -t;
+        out[2] = s;
+        break;
+    case 2:
+        out[0] = s;
+        out[1] = 1;
+        out[2] = t;
+        break;
+    case 3:
+        out[0] = s;
+        out[1] = -1;
+        out[2] = -t;
+        break;
+    case 4:
+        out[0] = s;
+        out[1] = -t;
+        out[2] = 1;
+        break;
+    default:
+        out[0] = -s;
+        out[1] = -t;
+        out[2] = -1;
+        break;
     }
     const float length = std::sqrt(Dot(out, out));
     for (int i = 0; i < 3; ++i)
@@ -237,7 +261,8 @@ void CpuSolutionSpace::WriteOutputTextures()
             {
                 const float* d = &m_Direction[(static_cast<size_t>(y) * width + x) * 4];
                 for (int k = 0; k < 3; ++k)
-                    row[x * 4 + k] = static_cast<uint8_t>(std::lround(std::clamp(d[k] * 0.5f + 0.5f, 0.0f, 1.0f) * 255.0f));
+                    row[x * 4 + k] =
+                        static_cast<uint8_t>(std::lround(std::clamp(d[k] * 0.5f + 0.5f, 0.0f, 1.0f) * 255.0f));
                 row[x * 4 + 3] = static_cast<uint8_t>(std::lround(std::clamp(d[3], 0.0f, 1.0f) * 255.0f));
             }
         }
@@ -516,9 +541,9 @@ void MultithreadCpuUpdateManager::RemoveLight(const GeoGuid& guid)
     Post(new ManagerCommand(
         [guid](MultithreadCpuUpdateManager& m)
         {
-            m.m_Lights.erase(std::remove_if(m.m_Lights.begin(), m.m_Lights.end(),
-                                            [&](const Light& l) { return l.guid == guid; }),
-                             m.m_Lights.end());
+            m.m_Lights.erase(
+                std::remove_if(m.m_Lights.begin(), m.m_Lights.end(), [&](const Light& l) { return l.guid == guid; }),
+                m.m_Lights.end());
         }));
 }
 
@@ -686,7 +711,8 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
     const float* previous = system.m_Radiosity.data();
     float* next = const_cast<float*>(system.m_NextRadiosity.data());
     float* irradiance = const_cast<float*>(system.m_Irradiance.data());
-    static const float kConvolution[9] = {1.0f, 2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
+    static const float kConvolution[9] = {1.0f,  2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.25f,
+                                          0.25f, 0.25f,       0.25f,       0.25f};
     for (uint32_t i = range.begin; i < range.end; ++i)
     {
         const Cluster& c = clusters[i];
@@ -830,7 +856,7 @@ void MultithreadCpuUpdateManager::Solve()
         if (system->m_SolutionSpace != nullptr)
         {
             system->m_SolutionSpace->Gather(*system, m_Properties.directional != 0,
-                                             m_SystemProperties.indirectOutputScale);
+                                            m_SystemProperties.indirectOutputScale);
             system->UpdateOutput();
         }
     }

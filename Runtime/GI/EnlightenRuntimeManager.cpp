@@ -317,7 +317,8 @@ void EnlightenRuntimeManager::ApplySceneMapping(const core::string& folder)
     BuildProbeSetLayout(layout);
     bool layoutChanged = layout.size() != m_ProbeLayout.size();
     for (size_t i = 0; !layoutChanged && i < layout.size(); ++i)
-        layoutChanged = !(layout[i].hash == m_ProbeLayout[i].hash) || layout[i].firstProbe != m_ProbeLayout[i].firstProbe ||
+        layoutChanged = !(layout[i].hash == m_ProbeLayout[i].hash) ||
+                        layout[i].firstProbe != m_ProbeLayout[i].firstProbe ||
                         layout[i].count != m_ProbeLayout[i].count;
     if (static_cast<size_t>(probeCount) != m_ProbeCoefficients.size() || layoutChanged ||
         !EqualContent(probeTargets, m_DataStore.activeProbeSets))
@@ -499,7 +500,8 @@ void EnlightenRuntimeManager::AddRemoveSystems(GIHashSetDifference<HashWithGuid>
                                                     info->atlasOffsetY + int64_t(rgb->GetHeight()) <= size));
             if (!inside)
             {
-                LogErrorText(Format("Error adding Enlighten system %s: Its output does not fit its atlas.", text.c_str()));
+                LogErrorText(
+                    Format("Error adding Enlighten system %s: Its output does not fit its atlas.", text.c_str()));
                 continue;
             }
         }
@@ -604,7 +606,8 @@ uint8_t* EnlightenRuntimeManager::RegisterSystemOutput(const Hash128& systemGuid
         const Geo::GeoRGBXTexture* rgb = data != nullptr ? data->rgbxTexture : nullptr;
         if (third != nullptr && rgb != nullptr && rgb->GetPixels() != nullptr)
             for (int32_t y = 0; y < rgb->GetHeight(); ++y)
-                memcpy(third + (static_cast<size_t>(info->atlasOffsetY + y) * atlas->atlasSize + info->atlasOffsetX) * 4,
+                memcpy(third +
+                           (static_cast<size_t>(info->atlasOffsetY + y) * atlas->atlasSize + info->atlasOffsetX) * 4,
                        rgb->GetPixels() + static_cast<size_t>(y) * rgb->GetWidth() * 4,
                        static_cast<size_t>(rgb->GetWidth()) * 4);
         record->dirty[2] = true;
@@ -666,8 +669,8 @@ void EnlightenRuntimeManager::AddRemoveProbeSets(GIHashSetDifference<HashWithGui
         if (!um->AddProbeSet(set))
         {
             um->DestroyProbeSet(set);
-            LogErrorText(
-                Format("Error adding Enlighten probe set: Failed to add probe set %s to update manager.", text.c_str()));
+            LogErrorText(Format("Error adding Enlighten probe set: Failed to add probe set %s to update manager.",
+                                text.c_str()));
             continue;
         }
         changed = true;
@@ -803,7 +806,8 @@ void EnlightenRuntimeManager::RenderQueuedAlbedo()
         RadiosityData* data = hash != nullptr ? m_DataStore.systems.Find(*hash) : nullptr;
         if (data == nullptr)
             continue;
-        if (data->albedoBuffer == nullptr || data->emissiveBuffer == nullptr || data->dynamicMaterialWorkspace == nullptr)
+        if (data->albedoBuffer == nullptr || data->emissiveBuffer == nullptr ||
+            data->dynamicMaterialWorkspace == nullptr)
         {
             data->ReleaseBuffers();
             if (!data->CreateBuffers())

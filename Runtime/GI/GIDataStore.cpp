@@ -137,11 +137,16 @@ const char* GetSolverVariantName(int variant)
 {
     switch (variant)
     {
-    case -1: return "neo";
-    case 0: return "ref";
-    case 1: return "sse";
-    case 5: return "neo";
-    default: return "nil";
+    case -1:
+        return "neo";
+    case 0:
+        return "ref";
+    case 1:
+        return "sse";
+    case 5:
+        return "neo";
+    default:
+        return "nil";
     }
 }
 
@@ -196,7 +201,8 @@ bool ReadGIVisibilityFile(Enlighten::PrecomputedVisibilityData*& out, const core
 bool ReadGIMaterialDataFile(Enlighten::ClusterAlbedoWorkspaceMaterialData*& out, const core::string& folder,
                             const Hash128& hash, bool silent)
 {
-    return ReadGIFile(out, folder, hash, "caw", silent, [](Geo::IGeoInputStream& s, uint64_t)
+    return ReadGIFile(out, folder, hash, "caw", silent,
+                      [](Geo::IGeoInputStream& s, uint64_t)
                       { return Enlighten::ReadClusterAlbedoWorkspaceMaterialData(s); });
 }
 
@@ -262,7 +268,8 @@ bool ReadGIProbeSetPositionsFile(ProbeSetPositions*& out, const core::string& fo
                               return nullptr;
                           ProbeSetPositions* positions = new (memory) ProbeSetPositions();
                           positions->positions.resize_uninitialized(count);
-                          if (count != 0 && s.Read(positions->positions.data(), sizeof(ProbePositionRecord), count) != count)
+                          if (count != 0 &&
+                              s.Read(positions->positions.data(), sizeof(ProbePositionRecord), count) != count)
                           {
                               positions->~ProbeSetPositions();
                               Geo::GeoAlignedFree(positions, "ProbeSetPositions");

@@ -112,8 +112,9 @@ template <typename Item> class GIHashSet
     const Item* Find(const Hash128& key)
     {
         EnsureSorted();
-        const Item* it = std::lower_bound(m_Elements.begin(), m_Elements.end(), key,
-                                          [](const Item& a, const Hash128& k) { return Hash128Less(HashSetKey(a), k); });
+        const Item* it =
+            std::lower_bound(m_Elements.begin(), m_Elements.end(), key,
+                             [](const Item& a, const Hash128& k) { return Hash128Less(HashSetKey(a), k); });
         return it != m_Elements.end() && HashSetKey(*it) == key ? it : end();
     }
     bool Contains(const Hash128& key) { return Find(key) != end(); }

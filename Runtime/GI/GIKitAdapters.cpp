@@ -10,7 +10,8 @@ size_t TarvoGeoStream::Read(void* destination, size_t size, size_t count)
     const int64_t n = static_cast<int64_t>(size * count);
     if (n == 0)
         return 0;
-    const auto inBuffer = [&] { return m_Position >= m_BufferStart && m_Position + n <= m_BufferStart + m_BufferLength; };
+    const auto inBuffer = [&]
+    { return m_Position >= m_BufferStart && m_Position + n <= m_BufferStart + m_BufferLength; };
     if (!inBuffer())
     {
         const int64_t page = m_Position - m_Position % kPageSize;
@@ -32,8 +33,8 @@ size_t TarvoGeoStream::Read(void* destination, size_t size, size_t count)
     else
     {
         uint64_t got = 0;
-        const bool ok = m_Position >= 0 &&
-                        m_Accessor->ReadAt(static_cast<uint64_t>(m_Position), static_cast<uint64_t>(n), destination, &got);
+        const bool ok = m_Position >= 0 && m_Accessor->ReadAt(static_cast<uint64_t>(m_Position),
+                                                              static_cast<uint64_t>(n), destination, &got);
         if (!ok || got < static_cast<uint64_t>(n))
         {
             m_Good = false;

@@ -2,11 +2,11 @@
 
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Images/SharedTextureData.h"
 
 #include <cstring>
 
@@ -25,21 +25,32 @@ KindSettings SettingsOf(int kind)
 {
     switch (kind)
     {
-    case 0: return {" Charting", kTexFormatRGBA32, 0, 1, true};
-    case 1: return {" Albedo", kTexFormatRGBA32, 0, 1, true};
-    case 2: return {" Emissive RGBM", kTexFormatRGBA32, 2, 0, true};
+    case 0:
+        return {" Charting", kTexFormatRGBA32, 0, 1, true};
+    case 1:
+        return {" Albedo", kTexFormatRGBA32, 0, 1, true};
+    case 2:
+        return {" Emissive RGBM", kTexFormatRGBA32, 2, 0, true};
     case 3:
         if (GetGraphicsCaps().supportsTextureFormat[kTexFormatRGB9e5Float])
             return {" Irradiance RGB9e5", kTexFormatRGB9e5Float, 0, 0, false};
         return {" Irradiance RGBM", kTexFormatRGBA32, 2, 0, false};
-    case 4: return {" Directionality RGBM", kTexFormatRGBA32, 2, 0, false};
-    case 5: return {" Baked", kTexFormatRGBA32, 2, 1, false};
-    case 6: return {" Baked Dir", kTexFormatRGBA32, 0, 1, false};
-    case 7: return {" Input Workspace", kTexFormatRGBA32, 0, 1, true};
-    case 9: return {" Baked Albedo", kTexFormatARGB32, 0, 1, true};
-    case 10: return {" Baked Emissive", kTexFormatARGB32, 0, 1, true};
-    case 11: return {" Baked Charting", kTexFormatRGBA32, 0, 1, true};
-    case 12: return {" Baked Texel Validity", kTexFormatRGBA32, 0, 1, true};
+    case 4:
+        return {" Directionality RGBM", kTexFormatRGBA32, 2, 0, false};
+    case 5:
+        return {" Baked", kTexFormatRGBA32, 2, 1, false};
+    case 6:
+        return {" Baked Dir", kTexFormatRGBA32, 0, 1, false};
+    case 7:
+        return {" Input Workspace", kTexFormatRGBA32, 0, 1, true};
+    case 9:
+        return {" Baked Albedo", kTexFormatARGB32, 0, 1, true};
+    case 10:
+        return {" Baked Emissive", kTexFormatARGB32, 0, 1, true};
+    case 11:
+        return {" Baked Charting", kTexFormatRGBA32, 0, 1, true};
+    case 12:
+        return {" Baked Texel Validity", kTexFormatRGBA32, 0, 1, true};
     default:
         ErrorString("Explicitly handle all the GI texture types in BuildSystemTexture.");
         return {"", kTexFormatRGBA32, 0, 1, false};

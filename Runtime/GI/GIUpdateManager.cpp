@@ -47,8 +47,8 @@ void* HLRTThreadGroup::WorkerLoop(void* data)
 {
     WorkerContext& context = *static_cast<WorkerContext*>(data);
     context.thread->SetPriority(kBelowNormalPriority);
-    PrintToConsole("  Thread -> id: %llx -> priority: %d \n",
-                   static_cast<unsigned long long>(GetCurrentThreadID()), context.thread->GetPriority());
+    PrintToConsole("  Thread -> id: %llx -> priority: %d \n", static_cast<unsigned long long>(GetCurrentThreadID()),
+                   context.thread->GetPriority());
     while (!context.thread->IsQuitSignaled())
     {
         WaitDispatchSemaphore(&context.start);

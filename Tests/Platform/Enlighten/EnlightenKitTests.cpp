@@ -18,7 +18,10 @@ constexpr float kPi = 3.14159265358979f;
 class MemoryUpdater final : public IGpuTextureUpdater
 {
   public:
-    MemoryUpdater(int width, int height, int32_t format) : pixels(size_t(width) * height * 4, 0), m_Width(width), m_Format(format) {}
+    MemoryUpdater(int width, int height, int32_t format)
+        : pixels(size_t(width) * height * 4, 0), m_Width(width), m_Format(format)
+    {
+    }
     void Release() override { delete this; }
     uint8_t* GetTextureData() override { return pixels.data(); }
     int32_t GetRowPitch() const override { return m_Width * 4; }
@@ -155,7 +158,7 @@ struct Rig
         AlbedoBuffer a{uint32_t(albedo.size() / 3), albedo.data()};
         EmissiveBuffer e{uint32_t(emission.size() / 3), emission.data()};
         manager->EnqueueCommand(new SetParameterCommand<BaseSystem, SystemAlbedoData>(id, &BaseSystem::SetAlbedoData,
-                                                                                       SystemAlbedoData{&a, &e}));
+                                                                                      SystemAlbedoData{&a, &e}));
         manager->FlushAndWait();
     }
     float Texel(int index, int channel = 0) const { return DecodeRGB9E5(&output->pixels[size_t(index) * 4], channel); }
@@ -177,7 +180,7 @@ TEST(EnlightenSolve, ParallelSquaresExchangeTheirFormFactor)
     std::vector<Cluster> clusters;
     const float u[3] = {1, 0, 0}, v[3] = {0, 1, 0}, down[3] = {0, 0, -1}, up[3] = {0, 0, 1};
     const float floor[3] = {0, 0, 0}, ceiling[3] = {0, 0, 1};
-    AddPatch(clusters, floor, u, v, up, n);      // receiver, albedo 0
+    AddPatch(clusters, floor, u, v, up, n);     // receiver, albedo 0
     AddPatch(clusters, ceiling, u, v, down, n); // emitter
     std::vector<CoreEntry> texels;
     for (uint32_t i = 0; i < uint32_t(n * n); ++i)
@@ -313,9 +316,10 @@ TEST(EnlightenBlocks, DamagedBlocksAreRefusedWithTheReadersMessage)
     const std::vector<uint8_t> texelPastOutput = WriteSystemCore(id, 2, 2, 2, {{4, 0, 1.0f}});
     const std::vector<uint8_t> clusterPastCore = WriteSystemCore(id, 2, 2, 2, {{0, 2, 1.0f}});
     const std::vector<uint8_t> negativeSize = WriteSystemCore(id, -2, 2, 2, {});
-    const std::vector<uint8_t> probePastSet = WriteProbeSetCore(id, 1, std::vector<float>(9, 0.0f),
-                                                                {{id, {{1, 0, {}}}}});
-    const std::vector<uint8_t> shortImage = [] {
+    const std::vector<uint8_t> probePastSet =
+        WriteProbeSetCore(id, 1, std::vector<float>(9, 0.0f), {{id, {{1, 0, {}}}}});
+    const std::vector<uint8_t> shortImage = []
+    {
         std::vector<uint8_t> b = WriteRGBX(4, 4, std::vector<uint8_t>(64, 1));
         b.resize(b.size() - 1);
         return b;
@@ -327,31 +331,36 @@ TEST(EnlightenBlocks, DamagedBlocksAreRefusedWithTheReadersMessage)
         bool (*read)(const std::vector<uint8_t>&);
         const char* message;
     };
-    const auto iws = [](const std::vector<uint8_t>& b) {
+    const auto iws = [](const std::vector<uint8_t>& b)
+    {
         MemoryInputStream s(b);
         InputWorkspace* r = ReadInputWorkspace(s);
         ReleaseInputWorkspace(r);
         return r != nullptr;
     };
-    const auto vis = [](const std::vector<uint8_t>& b) {
+    const auto vis = [](const std::vector<uint8_t>& b)
+    {
         MemoryInputStream s(b);
         PrecomputedVisibilityData* r = ReadPrecomputedVisibility(s);
         ReleasePrecomputedVisibility(r);
         return r != nullptr;
     };
-    const auto rsc = [](const std::vector<uint8_t>& b) {
+    const auto rsc = [](const std::vector<uint8_t>& b)
+    {
         MemoryInputStream s(b);
         RadSystemCore* r = ReadRadSystemCore(s);
         ReleaseRadSystemCore(r);
         return r != nullptr;
     };
-    const auto rpc = [](const std::vector<uint8_t>& b) {
+    const auto rpc = [](const std::vector<uint8_t>& b)
+    {
         MemoryInputStream s(b);
         RadProbeSetCore* r = ReadRadProbeSetCore(s);
         ReleaseRadProbeSetCore(r);
         return r != nullptr;
     };
-    const auto rgb = [](const std::vector<uint8_t>& b) {
+    const auto rgb = [](const std::vector<uint8_t>& b)
+    {
         MemoryInputStream s(b);
         Geo::GeoRGBXTexture t;
         return t.Load(s, -1);

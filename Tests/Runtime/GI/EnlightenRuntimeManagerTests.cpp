@@ -162,8 +162,10 @@ TEST_F(GIManagerTest, RemovingOneScenesSystemsKeepsTheOthersWithoutReadingFiles)
     ASSERT_TRUE(m_Manager->IsSystemActive(b.radiosityHash));
     // The files go; the mapping loses b, as an unloaded additive scene's range leaves it.
     std::remove((m_Data + "/" + MakeGIFileRelativePath(a.radiosityHash, "iws.neo").c_str()).c_str());
-    m_Settings->GetEnlightenSceneMapping().m_Systems.erase(m_Settings->GetEnlightenSceneMapping().m_Systems.begin() + 1);
-    m_Settings->GetEnlightenSceneMapping().m_SystemAtlases.erase(m_Settings->GetEnlightenSceneMapping().m_SystemAtlases.begin() + 1);
+    m_Settings->GetEnlightenSceneMapping().m_Systems.erase(m_Settings->GetEnlightenSceneMapping().m_Systems.begin() +
+                                                           1);
+    m_Settings->GetEnlightenSceneMapping().m_SystemAtlases.erase(
+        m_Settings->GetEnlightenSceneMapping().m_SystemAtlases.begin() + 1);
     m_Manager->ApplySceneMapping("");
     EXPECT_TRUE(m_Manager->IsSystemActive(a.radiosityHash));
     EXPECT_FALSE(m_Manager->IsSystemActive(b.radiosityHash));
@@ -217,9 +219,17 @@ TEST_F(GIManagerTest, DamagedOrMisplacedSystemsAreSkippedWithOneErrorAndBlackLig
         std::vector<std::string> errors;
     };
     const Case cases[] = {
-        {"no files", {"iws", "vis", "rsc", "rgb", "ecm", "caw"}, {}, 0, 4,
+        {"no files",
+         {"iws", "vis", "rsc", "rgb", "ecm", "caw"},
+         {},
+         0,
+         4,
          {"Failed loading Enlighten system data for hash: 0x", "RadiosityData is missing."}},
-        {"wrong magic", {}, {"rsc"}, 0, 4,
+        {"wrong magic",
+         {},
+         {"rsc"},
+         0,
+         4,
          {"ReadRadSystemCore failed : invalid data format", "Failed reading from: '",
           "Failed loading Enlighten system data for hash: 0x", "RadiosityData is missing."}},
         {"offset outside the atlas", {}, {}, -1, 4, {"Its output does not fit its atlas."}},

@@ -113,7 +113,8 @@ void GITest::WriteProbeSet(const std::string& folder, const Hash128& hash, const
     source.systemId = ToGuid(system);
     for (uint32_t p = 0; p < count; ++p)
         source.entries.push_back({p, 0, {1.0f, 0, 0, 0, 0, 0, 0, 0, 0}});
-    WriteFile(folder, hash, "rpc.neo", WriteProbeSetCore(ToGuid(hash), count, std::vector<float>(count * 9, 0.0f), {source}));
+    WriteFile(folder, hash, "rpc.neo",
+              WriteProbeSetCore(ToGuid(hash), count, std::vector<float>(count * 9, 0.0f), {source}));
     std::vector<uint8_t> pos(4 + positionCount * 16, 0);
     memcpy(pos.data(), &positionCount, 4);
     WriteFile(folder, hash, "pos", pos);
@@ -136,8 +137,9 @@ LightmapSettings* GITest::Settings(bool realtime)
 void GITest::MapSystem(const TestSystemFiles& files, const Hash128& atlasHash, int32_t atlasSize, int32_t offsetX,
                        int32_t offsetY)
 {
-    EnlightenSceneMapping& mapping = Settings(m_Settings == nullptr || m_Settings->GetGISettings().m_EnableRealtimeLightmaps)
-                                         ->GetEnlightenSceneMapping();
+    EnlightenSceneMapping& mapping =
+        Settings(m_Settings == nullptr || m_Settings->GetGISettings().m_EnableRealtimeLightmaps)
+            ->GetEnlightenSceneMapping();
     int32_t atlasIndex = -1;
     for (size_t i = 0; i < mapping.m_SystemAtlases.size(); ++i)
         if (mapping.m_SystemAtlases[i].atlasHash == atlasHash)
@@ -162,7 +164,8 @@ void GITest::MapSystem(const TestSystemFiles& files, const Hash128& atlasHash, i
 
 LightProbes* GITest::Probes(const std::vector<std::pair<Hash128, int32_t>>& sets)
 {
-    LightmapSettings* settings = Settings(m_Settings == nullptr || m_Settings->GetGISettings().m_EnableRealtimeLightmaps);
+    LightmapSettings* settings =
+        Settings(m_Settings == nullptr || m_Settings->GetGISettings().m_EnableRealtimeLightmaps);
     LightProbes* probes =
         static_cast<LightProbes*>(Object::Produce(TypeOf<LightProbes>(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(probes);
