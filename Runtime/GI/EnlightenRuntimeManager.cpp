@@ -457,6 +457,9 @@ void EnlightenRuntimeManager::AddRemoveSystems(GIHashSetDifference<HashWithGuid>
 {
     HLRTManager* um = m_UpdateManager;
     bool changed = false;
+    // The worker attaches solution spaces: read them once it is idle.
+    if (um != nullptr && !difference.toRemove.empty())
+        um->FlushAndWait();
     for (const HashWithGuid& item : difference.toRemove)
     {
         if (AtlasedSystem** system = m_Systems.Find(item.guid))

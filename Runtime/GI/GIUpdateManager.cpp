@@ -46,7 +46,6 @@ void HLRTThreadGroup::Release()
 void* HLRTThreadGroup::WorkerLoop(void* data)
 {
     WorkerContext& context = *static_cast<WorkerContext*>(data);
-    context.thread->SetPriority(kBelowNormalPriority);
     PrintToConsole("  Thread -> id: %llx -> priority: %d \n", static_cast<unsigned long long>(GetCurrentThreadID()),
                    context.thread->GetPriority());
     while (!context.thread->IsQuitSignaled())
@@ -83,6 +82,9 @@ void HLRTThreadGroup::StartThreads()
         context->thread = m_Threads[i];
         ResetDispatchSemaphore(&context->start);
         m_Threads[i]->SetName("EnlightenWorker");
+        // One below normal, set before the start: the thread applies it as it starts (a change from
+        // inside would race with the starter's own reads).
+        m_Threads[i]->SetPriority(kBelowNormalPriority);
         m_Threads[i]->Run(&WorkerLoop, context, 0, -1);
     }
 }

@@ -140,10 +140,11 @@ TEST_F(GIManagerTest, ATierChangeRecreatesTheUpdateManagerAndReaddsEverything)
     MapSystem(a, TestHash(77), 8, 0, 0);
     Apply();
     m_Manager->Update();
-    const HLRTManager* before = m_Manager->GetUpdateManager();
+    m_Manager->Update();
+    EXPECT_EQ(m_Manager->GetUpdateManager()->GetSolveCount(), 2);
     Usage(50);
     m_Manager->Update();
-    EXPECT_NE(m_Manager->GetUpdateManager(), before);
+    EXPECT_EQ(m_Manager->GetUpdateManager()->GetSolveCount(), 1) << "a new update manager";
     EXPECT_EQ(m_Manager->GetWorkerCountInUse(), 3);
     EXPECT_TRUE(m_Manager->IsSystemActive(a.radiosityHash));
     EXPECT_EQ(m_Console.Count("rror"), 0u) << m_Console.Text();
