@@ -336,6 +336,8 @@ class CpuSystem : public BaseSystem
     // The radiosity (3 per cluster) of the last step.
     const float* GetRadiosity() const { return m_Radiosity.data(); }
     const float* GetIrradiance() const { return m_Irradiance.data(); }
+    // The direct light (lights and sky) of the last step, 3 per cluster.
+    const float* GetInputLighting() const { return m_InputLighting.data(); }
     // Called by the update step after the system was solved: writes fresh output through the
     // solution space's textures. Hosts override it to note what was written.
     virtual void UpdateOutput();
@@ -344,7 +346,7 @@ class CpuSystem : public BaseSystem
     const InputWorkspace* m_Workspace;
     const PrecomputedVisibilityData* m_Visibility;
     CpuSolutionSpace* m_SolutionSpace = nullptr;
-    std::vector<float> m_Radiosity, m_NextRadiosity, m_Irradiance;
+    std::vector<float> m_Radiosity, m_NextRadiosity, m_Irradiance, m_InputLighting;
     friend class MultithreadCpuUpdateManager;
     friend class CpuSolutionSpace;
 };
@@ -440,6 +442,32 @@ template <typename Light> class UpdateLightCommandGeneric final : public Command
   private:
     Light m_Light;
 };
+
+// A function the worker runs with a parameter, in queue order.
+template <typename Info> class WorkerFunctionParameterCommand final : public Command
+{
+  public:
+    WorkerFunctionParameterCommand(void (*function)(MultithreadCpuUpdateManager&, const Info&), const Info& info)
+        : m_Function(function), m_Info(info)
+    {
+    }
+    void Execute(MultithreadCpuUpdateManager& manager) override { m_Function(manager, m_Info); }
+
+  private:
+    void (*m_Function)(MultithreadCpuUpdateManager&, const Info&);
+    Info m_Info;
+};
+
+// A copy of one system's input lighting (3 floats a cluster) into the caller's buffer; `copied`
+// receives the floats written (0 for an unknown system). Read them after a flush.
+struct CopyInputLightingBufferInfo
+{
+    GeoGuid system;
+    float* destination;
+    size_t capacity;
+    size_t* copied;
+};
+void CopyInputLightingBuffer(MultithreadCpuUpdateManager& manager, const CopyInputLightingBufferInfo& info);
 
 // ---- The update manager ----
 struct UpdateManagerProperties

@@ -145,6 +145,7 @@ CpuSystem::CpuSystem(const InputWorkspace* workspace, const PrecomputedVisibilit
     m_Radiosity.assign(n, 0.0f);
     m_NextRadiosity.assign(n, 0.0f);
     m_Irradiance.assign(n, 0.0f);
+    m_InputLighting.assign(n, 0.0f);
 }
 
 CpuSystem::~CpuSystem()
@@ -711,6 +712,7 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
     const float* previous = system.m_Radiosity.data();
     float* next = const_cast<float*>(system.m_NextRadiosity.data());
     float* irradiance = const_cast<float*>(system.m_Irradiance.data());
+    float* input = const_cast<float*>(system.m_InputLighting.data());
     static const float kConvolution[9] = {1.0f,  2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.25f,
                                           0.25f, 0.25f,       0.25f,       0.25f};
     for (uint32_t i = range.begin; i < range.end; ++i)
@@ -774,6 +776,7 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
         }
         for (int k = 0; k < 3; ++k)
         {
+            input[i * 3 + k] = direct[k];
             const float h = direct[k] + bounce * gather[k];
             irradiance[i * 3 + k] = h;
             next[i * 3 + k] = system.m_Emission[i * 3 + k] + system.m_Albedo[i * 3 + k] * h;
@@ -863,6 +866,20 @@ void MultithreadCpuUpdateManager::Solve()
     for (BaseProbeSet* set : m_ProbeSets)
         SolveProbeSet(*set);
     ++m_SolveCount;
+}
+
+void CopyInputLightingBuffer(MultithreadCpuUpdateManager& manager, const CopyInputLightingBufferInfo& info)
+{
+    size_t copied = 0;
+    if (const BaseSystem* base = manager.FindSystem(info.system))
+    {
+        const CpuSystem& system = static_cast<const CpuSystem&>(*base);
+        copied = std::min(info.capacity, static_cast<size_t>(system.GetClusterCount()) * 3);
+        if (info.destination != nullptr)
+            std::copy(system.GetInputLighting(), system.GetInputLighting() + copied, info.destination);
+    }
+    if (info.copied != nullptr)
+        *info.copied = copied;
 }
 
 void MultithreadCpuUpdateManager::UpdateRadiosity()

@@ -226,6 +226,14 @@ TEST(EnlightenSolve, APointLightFallsOffWithTheSquareOfItsHeight)
         rig.manager->UpdateRadiosity();
         const float expected = intensity * falloff(height) / (height * height);
         EXPECT_NEAR(rig.Texel(0, 1), expected, expected * 0.01f) << height;
+        // The direct part alone, as the debug view copies it.
+        float input[3] = {};
+        size_t copied = 0;
+        rig.manager->EnqueueCommand(new WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>(
+            &CopyInputLightingBuffer, CopyInputLightingBufferInfo{rig.id, input, 3, &copied}));
+        rig.manager->FlushAndWait();
+        EXPECT_EQ(copied, 3u);
+        EXPECT_NEAR(input[2], expected, expected * 1e-5f);
     }
     rig.manager->RemoveLight(light.guid);
     rig.manager->UpdateRadiosity();
