@@ -192,6 +192,12 @@ TEST_F(GIManagerTest, TwoSystemsShareAnAtlasUntilBothAreGone)
     ASSERT_NE(m_Manager->FindAtlas(atlas), nullptr);
     EXPECT_EQ(m_Manager->FindAtlas(atlas)->useCount.load(), 4);
     const int32_t irradiance = m_Manager->FindAtlas(atlas)->textures[0];
+    // A record in use is never freed.
+    m_Manager->ReleaseAtlas(atlas);
+    EXPECT_EQ(m_Console.Count("Attempting to release atlas texture that is in use. Cannot release texture."), 1u);
+    ASSERT_NE(m_Manager->FindAtlas(atlas), nullptr);
+    EXPECT_NE(InstanceIDToObjectNoLoad(irradiance), nullptr);
+    m_Console.Clear();
     EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
     mapping.m_Systems.erase(mapping.m_Systems.begin() + 1);
     m_Manager->ApplySceneMapping("");
