@@ -4181,6 +4181,8 @@ int Generate(const Options& options)
         std::vector<SmokeRoom::GIRoomFile> giFiles;
         if (!SmokeRoom::BuildGIRoom(giRoom, lightmaps, v == "gi-room-hostile", giFiles))
             return 1;
+        if (giRoom.lightProbes != nullptr)
+            static_cast<LightmapSettings*>(lightmaps)->SetLightProbesInstanceID(giRoom.lightProbes->GetInstanceID());
         // The scene's GI data folder: its folder, "GI", its name.
         const std::string giFolder = dataFolder + "/Scenes/GI/PlayerCheck";
         if (!MakeFolder(dataFolder + "/Scenes") || !MakeFolder(dataFolder + "/Scenes/GI") || !MakeFolder(giFolder))

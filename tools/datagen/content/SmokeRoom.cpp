@@ -2185,10 +2185,9 @@ struct GISystemBlocks
 };
 
 // The room: floor (the output texels), four walls, the panel.
-GISystemBlocks MakeGIRoomSystem(const SerializedHash128& radiosityHash, const SerializedHash128& guid)
+// The room's clusters: the floor (its output texels first), four walls, the panel.
+void MakeGIRoomClusters(std::vector<Enlighten::Cluster>& clusters, std::vector<Enlighten::ClusterMaterial>& materials)
 {
-    std::vector<Enlighten::Cluster> clusters;
-    std::vector<Enlighten::ClusterMaterial> materials;
     const float h = kGIRoomSize / 2.0f;
     AddGIPatch(clusters, materials, Vector3f(-h, -h, 0), Vector3f(kGIRoomSize, 0, 0), Vector3f(0, kGIRoomSize, 0),
                Vector3f(0, 0, 1), kGIFloorTexels, 0.0f);
@@ -2199,6 +2198,64 @@ GISystemBlocks MakeGIRoomSystem(const SerializedHash128& radiosityHash, const Se
     AddGIPatch(clusters, materials, Vector3f(h, -h, 0), Vector3f(0, kGIRoomSize, 0), up, Vector3f(-1, 0, 0), 2, 0);
     AddGIPatch(clusters, materials, Vector3f(-0.5f, -0.5f, kGIRoomPanelHeight), Vector3f(1, 0, 0), Vector3f(0, 1, 0),
                Vector3f(0, 0, -1), 16, kGIRoomPanelEmission);
+}
+
+// Real SH bands 0-2 of a unit direction, in the kit's order.
+void GISHBasis(const Vector3f& d, float out[9])
+{
+    out[0] = 0.282095f;
+    out[1] = 0.488603f * d.y;
+    out[2] = 0.488603f * d.z;
+    out[3] = 0.488603f * d.x;
+    out[4] = 1.092548f * d.x * d.y;
+    out[5] = 1.092548f * d.y * d.z;
+    out[6] = 0.315392f * (3.0f * d.z * d.z - 1.0f);
+    out[7] = 1.092548f * d.x * d.z;
+    out[8] = 0.546274f * (d.x * d.x - d.y * d.y);
+}
+
+// One probe in the room's middle: each cluster's radiosity projected on the SH basis over the solid
+// angle it covers from there ("rpc"), and its position ("pos").
+void AddGIRoomProbeFiles(const SerializedHash128& probeSet, const SerializedHash128& system,
+                         std::vector<GIRoomFile>& files)
+{
+    std::vector<Enlighten::Cluster> clusters;
+    std::vector<Enlighten::ClusterMaterial> materials;
+    MakeGIRoomClusters(clusters, materials);
+    const Vector3f probe(0, 0, kGIWallHeight / 2.0f);
+    Enlighten::ProbeSource source;
+    source.systemId = {GIHashWord(system, 0), GIHashWord(system, 1)};
+    for (uint32_t i = 0; i < clusters.size(); ++i)
+    {
+        const Enlighten::Cluster& c = clusters[i];
+        const Vector3f d = Vector3f(c.position[0], c.position[1], c.position[2]) - probe;
+        const float r2 = Dot(d, d);
+        const Vector3f direction = d / std::sqrt(r2);
+        const float cosine = -Dot(Vector3f(c.normal[0], c.normal[1], c.normal[2]), direction);
+        if (cosine <= 0.0f)
+            continue;
+        Enlighten::ProbeTransfer transfer{0, i, {}};
+        GISHBasis(direction, transfer.weights);
+        for (float& w : transfer.weights)
+            w *= c.area * cosine / r2;
+        source.entries.push_back(transfer);
+    }
+    const std::string hex = Hash128ToString(probeSet.bytes).c_str();
+    const std::string base = hex.substr(0, 2) + "/" + hex;
+    files.push_back({base + ".rpc.neo", Enlighten::WriteProbeSetCore({GIHashWord(probeSet, 0), GIHashWord(probeSet, 1)},
+                                                                     1, std::vector<float>(9, 0.0f), {source})});
+    std::vector<uint8_t> pos(4 + 16, 0);
+    pos[0] = 1;
+    const float record[4] = {probe.x, probe.y, probe.z, 0.0f};
+    std::memcpy(pos.data() + 4, record, sizeof(record));
+    files.push_back({base + ".pos", pos});
+}
+
+GISystemBlocks MakeGIRoomSystem(const SerializedHash128& radiosityHash, const SerializedHash128& guid)
+{
+    std::vector<Enlighten::Cluster> clusters;
+    std::vector<Enlighten::ClusterMaterial> materials;
+    MakeGIRoomClusters(clusters, materials);
     std::vector<Enlighten::CoreEntry> texels;
     for (uint32_t t = 0; t < kGIFloorTexels * kGIFloorTexels; ++t)
         texels.push_back({t, t, 1.0f});
@@ -2271,6 +2328,29 @@ bool BuildGIRoom(Content& out, Object* lightmapSettings, bool hostile, std::vect
         const GISystemBlocks room = MakeGIRoomSystem(GIHash(0x61520001, 1), GIHash(0x61520001, 2));
         MapGISystem(mapping, room, kGIFloorTexels, 0);
         AddGIFiles(room, files);
+        // The room's probe: one probe set of one probe.
+        const SerializedHash128 probeSet = GIHash(0x61520001, 3);
+        auto* probes =
+            static_cast<LightProbes*>(Object::Produce(TypeOf<LightProbes>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (probes == nullptr)
+            return false;
+        LightProbeCells cells;
+        cells.positions.push_back(Vector3f(0, 0, kGIWallHeight / 2.0f));
+        cells.hullNormals.push_back(Vector3f(0, 1, 0));
+        dynamic_array<SphericalHarmonicsL2> coefficients(1, kMemTempAlloc);
+        dynamic_array<LightProbeOcclusionRecord> occlusion(kMemTempAlloc);
+        dynamic_array<LightProbeSetRecord> sets(kMemTempAlloc);
+        LightProbeSetRecord record;
+        record.hash = probeSet;
+        record.count = 1;
+        sets.push_back(record);
+        if (!probes->SetData(cells, coefficients, occlusion, sets))
+            return false;
+        probes->SetName("GIRoom Probes");
+        out.assets.push_back(probes);
+        out.lightProbes = probes;
+        mapping.m_Probesets.push_back(probeSet);
+        AddGIRoomProbeFiles(probeSet, room.guid, files);
     }
     else
     {
