@@ -592,6 +592,8 @@ class MultithreadCpuUpdateManager
     std::condition_variable m_Wake, m_Idle;
     std::deque<Command*> m_Queue;
     bool m_Running = false, m_Quit = false, m_Stopped = false;
+    // Set by the first system or probe set added (main thread): the worker starts with it.
+    bool m_Threaded = false;
     std::thread m_Worker;
 };
 

@@ -346,7 +346,18 @@ void MultithreadCpuUpdateManager::Post(Command* command)
         return;
     }
     if (!m_Worker.joinable())
+    {
+        if (!m_Threaded)
+        {
+            // Nothing to solve yet: the command runs at once, and a manager that never gets a
+            // system or probe set never starts a thread.
+            lock.unlock();
+            command->Execute(*this);
+            delete command;
+            return;
+        }
         m_Worker = std::thread([this] { WorkerMain(); });
+    }
     m_Queue.push_back(command);
     m_Wake.notify_one();
 }
@@ -417,6 +428,7 @@ bool MultithreadCpuUpdateManager::AddSystem(CpuSystem* system)
     if (system == nullptr || ContainsSystem(system->GetId()))
         return false;
     m_AddedSystems.push_back(system->GetId());
+    m_Threaded = true;
     Post(new ManagerCommand([system](MultithreadCpuUpdateManager& m) { m.m_Systems.push_back(system); }));
     return true;
 }
@@ -508,6 +520,7 @@ bool MultithreadCpuUpdateManager::AddProbeSet(BaseProbeSet* probeSet)
 {
     if (probeSet == nullptr)
         return false;
+    m_Threaded = true;
     Post(new ManagerCommand([probeSet](MultithreadCpuUpdateManager& m) { m.m_ProbeSets.push_back(probeSet); }));
     return true;
 }

@@ -4,6 +4,8 @@
 #include "Platform/Enlighten/EnlightenKit.h"
 
 #include <cmath>
+#include <cstring>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -395,4 +397,33 @@ TEST(EnlightenBlocks, DamagedBlocksAreRefusedWithTheReadersMessage)
     EXPECT_TRUE(iws(WriteInputWorkspace(id, two)));
     EXPECT_TRUE(rsc(WriteSystemCore(id, 2, 2, 2, {{3, 1, 0.5f}})));
     Geo::SetErrorHandler(nullptr);
+}
+
+namespace
+{
+size_t ThreadCount()
+{
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+} // namespace
+
+TEST(EnlightenUpdateManager, NoThreadStartsBeforeASystemOrProbeSet)
+{
+    const size_t before = ThreadCount();
+    UpdateManagerProperties properties;
+    MultithreadCpuUpdateManager manager(properties);
+    manager.SetSystemPropertiesOfAll(SystemProperties());
+    manager.SetUpdateCounterOfAll(-1);
+    manager.UpdateRadiosity();
+    manager.FlushAndWait();
+    EXPECT_EQ(manager.GetSolveCount(), 1) << "the commands ran at once";
+    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(manager.IsBusy(), 0);
 }
