@@ -726,6 +726,12 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
     float* next = const_cast<float*>(system.m_NextRadiosity.data());
     float* irradiance = const_cast<float*>(system.m_Irradiance.data());
     float* input = const_cast<float*>(system.m_InputLighting.data());
+    // Read once: the stores below could alias the vectors' own pointers.
+    const float* emission = system.m_Emission.data();
+    const float* albedo = system.m_Albedo.data();
+    const uint32_t* rowStart = vis.rowStart.data();
+    const uint32_t* sources = vis.sources.data();
+    const float* factors = vis.factors.data();
     static const float kConvolution[9] = {1.0f,  2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.25f,
                                           0.25f, 0.25f,       0.25f,       0.25f};
     for (uint32_t i = range.begin; i < range.end; ++i)
@@ -767,10 +773,10 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
                 direct[k] += light.color[k] * scale * cosine;
         }
         float gather[3] = {0, 0, 0}, seen = 0.0f;
-        for (uint32_t e = vis.rowStart[i]; e < vis.rowStart[i + 1]; ++e)
+        for (uint32_t e = rowStart[i]; e < rowStart[i + 1]; ++e)
         {
-            const float f = vis.factors[e];
-            const float* b = previous + vis.sources[e] * 3;
+            const float f = factors[e];
+            const float* b = previous + sources[e] * 3;
             for (int k = 0; k < 3; ++k)
                 gather[k] += f * b[k];
             seen += f;
@@ -792,7 +798,7 @@ void MultithreadCpuUpdateManager::SolveRange(const WorkRange& range) const
             input[i * 3 + k] = direct[k];
             const float h = direct[k] + bounce * gather[k];
             irradiance[i * 3 + k] = h;
-            next[i * 3 + k] = system.m_Emission[i * 3 + k] + system.m_Albedo[i * 3 + k] * h;
+            next[i * 3 + k] = emission[i * 3 + k] + albedo[i * 3 + k] * h;
         }
     }
 }

@@ -74,7 +74,7 @@ void BM_GIUpdateStep(benchmark::State& state)
     UninstallGIKitAllocator();
 }
 // On the engine's thread group, which the manager releases.
-BENCHMARK(BM_GIUpdateStep)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_GIUpdateStep)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_GIJacobiLoopOneThread(benchmark::State& state)
 {
