@@ -20,6 +20,7 @@
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/UIBindings.h"
 #include "Runtime/Cameras/CameraRegistration.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
@@ -52,9 +53,9 @@
 namespace
 {
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
-// Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
-// array's size with it).
-const std::array<StaticModuleEntry, 8> kModules = {{
+// Physics2D, TextRendering, UI, IMGUI, then GI. Each adds its line here when its library lands (and
+// the array's size with it).
+const std::array<StaticModuleEntry, 9> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"ParticleSystem", &RegisterParticleSystemModule},
@@ -63,6 +64,7 @@ const std::array<StaticModuleEntry, 8> kModules = {{
     {"TextRendering", &RegisterTextRenderingModule},
     {"UI", &RegisterUIModule},
     {"IMGUI", &RegisterIMGUIModule},
+    {"GI", &RegisterGIModule},
 }};
 
 // Every internal-call table the member lists generate (tools/gen-managed-api.py), one per class.

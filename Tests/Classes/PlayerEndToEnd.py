@@ -10585,6 +10585,61 @@ def case_ship_weights_broken(args):
         check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
 
 
+def gi_room_run(args, variant, name):
+    # The GI room at 320x240 for 30 fixed frames: (pixel, digests, exit status, out, err), pixel None
+    # without EGL.
+    shot, digests = os.path.join(args.work, name + ".png"), os.path.join(args.work, name + ".digests")
+    code, out, err = run_player_streams(args, generate(args, variant), "--frames", "30", "--fixed-frame-time", "1/30",
+                                        "--screenshot", shot, "--frame-digests", digests,
+                                        settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(out):
+        return None, None, code, out, err
+    with open(shot, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    with open(digests) as f:
+        listed = f.read()
+    return (lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])), listed, code, out, err
+
+
+def case_gi_room(args):
+    # The quad shows the floor's realtime lightmap, solved from the scene's GI data folder: under
+    # the panel's centre the floor receives the panel's emission times the form factor of a point
+    # to a parallel 1 x 1 rectangle 1.5 above it (walls of albedo 0 add nothing). Two runs give the
+    # same frames.
+    runs = [gi_room_run(args, "gi-room", "run%d" % i) for i in range(2)]
+    pixel, digests, code, out, err = runs[0]
+    check(code == 0 and "Error" not in err and "rror" not in out, "the GI room's run: status %d" % code, out + err)
+    check("Setting up" in out and "worker threads for Enlighten." in out, "the GI workers never started", out)
+    if pixel is None:
+        return
+    # One corner's quarter of the panel: X = Y = 0.5 / 1.5; emission 4.
+    x = 0.5 / 1.5
+    root = math.sqrt(1.0 + x * x)
+    corner = 1.0 / (2.0 * math.pi) * 2.0 * x / root * math.atan(x / root)
+    expected = 4.0 * 4.0 * corner * 255.0
+    centre = pixel(160, 120)[0]
+    check(abs(centre - expected) <= 0.03 * expected, "under the panel %d, not %.1f" % (centre, expected), out)
+    check(pixel(160, 120)[0] > pixel(120, 120)[0] > 0, "the floor does not darken away from the panel", out)
+    check(max(pixel(5, 5)) <= 2, "the background is %r" % (pixel(5, 5),), out)
+    check(digests == runs[1][1] and digests, "two runs give other frames", out)
+
+
+def case_gi_room_hostile(args):
+    # Three damaged systems: each reports its fault once, none is added, the realtime lightmap the
+    # quad shows is black, and the player runs to its end.
+    pixel, _, code, out, err = gi_room_run(args, "gi-room-hostile", "hostile")
+    check(code == 0, "exit status %d" % code, out + err)
+    check("AddressSanitizer" not in err and "runtime error" not in err, "a sanitizer report", err)
+    for message in ("ReadInputWorkspace failed : corrupt data", "ReadRadSystemCore failed : invalid data format",
+                    "Its output does not fit its atlas.", "Failed to allocate system.",
+                    "RadiosityData is missing."):
+        check(err.count(message) == 1, "%r %d times" % (message, err.count(message)), err)
+    check(err.count("GI output for inputsystem: ") == 3, "the missing outputs", err)
+    check("worker threads for Enlighten." not in out, "a damaged system was solved", out)
+    if pixel is not None:
+        check(max(pixel(160, 120)) <= 1, "the quad is %r, not black" % (pixel(160, 120),), out)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

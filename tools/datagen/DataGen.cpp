@@ -476,6 +476,10 @@ const Variant kVariants[] = {
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
+    {"gi-room", "a quad showing the realtime lightmap of a room's floor under a 1 x 1 emissive ceiling panel, "
+                "solved by the realtime GI module from the scene's GI data folder"},
+    {"gi-room-hostile", "the GI room's quad with three damaged systems instead of the floor: a count past the "
+                        "data, an atlas offset outside the atlas, a wrong magic"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -4167,6 +4171,47 @@ int Generate(const Options& options)
             shared.objects.push_back({pathID++, asset});
         pathID = 300;
         for (Object* object : builtinChecks.scene)
+            level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+    }
+
+    SmokeRoom::Content giRoom;
+    if (v == "gi-room" || v == "gi-room-hostile")
+    {
+        std::vector<SmokeRoom::GIRoomFile> giFiles;
+        if (!SmokeRoom::BuildGIRoom(giRoom, lightmaps, v == "gi-room-hostile", giFiles))
+            return 1;
+        if (giRoom.lightProbes != nullptr)
+            static_cast<LightmapSettings*>(lightmaps)->SetLightProbesInstanceID(giRoom.lightProbes->GetInstanceID());
+        // The scene's GI data folder: its folder, "GI", its name.
+        const std::string giFolder = dataFolder + "/Scenes/GI/PlayerCheck";
+        if (!MakeFolder(dataFolder + "/Scenes") || !MakeFolder(dataFolder + "/Scenes/GI") || !MakeFolder(giFolder))
+            return 1;
+        for (const SmokeRoom::GIRoomFile& file : giFiles)
+        {
+            const std::string path = giFolder + "/" + file.path;
+            if (!MakeFolder(path.substr(0, path.rfind('/'))))
+                return 1;
+            FILE* f = std::fopen(path.c_str(), "wb");
+            const bool written =
+                f != nullptr && std::fwrite(file.bytes.data(), 1, file.bytes.size(), f) == file.bytes.size();
+            if (f == nullptr || std::fclose(f) != 0 || !written)
+            {
+                std::fprintf(stderr, "tarvo-datagen: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
+        // Shared assets from 300 (shaders first), scene objects from 300.
+        int64_t pathID = 300;
+        for (size_t i = 0; i < giRoom.shaders.size(); ++i)
+        {
+            shared.raw[pathID] = &giRoom.shaderBytes[i];
+            shared.objects.push_back({pathID++, giRoom.shaders[i]});
+        }
+        for (Object* asset : giRoom.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 300;
+        for (Object* object : giRoom.scene)
             level.objects.push_back({pathID++, object});
         level.externals.push_back(shared.stream);
     }

@@ -1,15 +1,18 @@
 #include "tools/datagen/content/SmokeRoom.h"
 
 #include "Game/Core/GameNames.h"
+#include "Platform/Enlighten/EnlightenBlockWriter.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Utilities/Identifiers.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -2084,4 +2087,287 @@ GameObject* AddGlowBox(Content& out, const char* name, Vector3f at, Vector3f sca
     material->GetSavedProperties().m_Floats[FastPropertyName(property)] = 0.0f;
     return go;
 }
+namespace
+{
+// The floor's realtime lightmap on the quad, decoded linearly (RGBM: range times alpha).
+const char* const kGIRoomFloorEs3 = "#ifdef VERTEX\n"
+                                    "#version 300 es\n"
+                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\n"
+                                    "uniform highp vec4 tarvo_DynamicLightmapST;\n"
+                                    "in highp vec4 in_POSITION0;\n"
+                                    "in highp vec2 in_TEXCOORD0;\n"
+                                    "out highp vec2 uv;\n"
+                                    "void main() {\n"
+                                    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                    "    uv = in_TEXCOORD0 * tarvo_DynamicLightmapST.xy + tarvo_DynamicLightmapST.zw;\n"
+                                    "}\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "#version 300 es\n"
+                                    "uniform highp sampler2D tarvo_DynamicLightmap;\n"
+                                    "uniform mediump vec4 tarvo_DynamicLightmap_HDR;\n"
+                                    "in highp vec2 uv;\n"
+                                    "out mediump vec4 SV_Target0;\n"
+                                    "void main() {\n"
+                                    "    highp vec4 data = texture(tarvo_DynamicLightmap, uv);\n"
+                                    "    highp float m = tarvo_DynamicLightmap_HDR.x > 1.5 ? data.a : 1.0;\n"
+                                    "    SV_Target0 = vec4(tarvo_DynamicLightmap_HDR.x * m * data.rgb, 1.0);\n"
+                                    "}\n"
+                                    "#endif\n";
+
+constexpr int kGIFloorTexels = 9;
+constexpr float kGIRoomSize = 3.0f;
+constexpr float kGIWallHeight = 2.0f;
+
+uint64_t GIHashWord(const SerializedHash128& h, int word)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | h.bytes[word * 8 + i];
+    return v;
+}
+
+SerializedHash128 GIHash(uint64_t a, uint64_t b)
+{
+    SerializedHash128 h;
+    for (int i = 0; i < 8; ++i)
+    {
+        h.bytes[i] = static_cast<uint8_t>(a >> (8 * i));
+        h.bytes[8 + i] = static_cast<uint8_t>(b >> (8 * i));
+    }
+    return h;
+}
+
+// A patch of n x n clusters from `origin` along u and v.
+void AddGIPatch(std::vector<Enlighten::Cluster>& clusters, std::vector<Enlighten::ClusterMaterial>& materials,
+                const Vector3f& origin, const Vector3f& u, const Vector3f& v, const Vector3f& normal, int n,
+                float emission)
+{
+    const float area = Magnitude(u) * Magnitude(v) / static_cast<float>(n * n);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const Vector3f p = origin + u * ((static_cast<float>(i) + 0.5f) / static_cast<float>(n)) +
+                               v * ((static_cast<float>(j) + 0.5f) / static_cast<float>(n));
+            clusters.push_back({{p.x, p.y, p.z}, {normal.x, normal.y, normal.z}, area});
+            materials.push_back({{0, 0, 0}, {emission, emission, emission}});
+        }
+}
+
+// Point-to-cluster form factors between facing clusters (the room is convex: nothing occludes).
+std::vector<Enlighten::VisibilityEntry> GIFormFactors(const std::vector<Enlighten::Cluster>& clusters)
+{
+    std::vector<Enlighten::VisibilityEntry> entries;
+    for (uint32_t i = 0; i < clusters.size(); ++i)
+        for (uint32_t j = 0; j < clusters.size(); ++j)
+        {
+            const Vector3f pi(clusters[i].position[0], clusters[i].position[1], clusters[i].position[2]);
+            const Vector3f pj(clusters[j].position[0], clusters[j].position[1], clusters[j].position[2]);
+            const Vector3f ni(clusters[i].normal[0], clusters[i].normal[1], clusters[i].normal[2]);
+            const Vector3f nj(clusters[j].normal[0], clusters[j].normal[1], clusters[j].normal[2]);
+            const Vector3f d = pj - pi;
+            const float r2 = Dot(d, d);
+            if (i == j || r2 <= 0.0f)
+                continue;
+            const float r = std::sqrt(r2);
+            const float ci = Dot(ni, d) / r, cj = -Dot(nj, d) / r;
+            if (ci > 0.0f && cj > 0.0f)
+                entries.push_back({i, j, ci * cj * clusters[j].area / (3.14159265f * r2)});
+        }
+    return entries;
+}
+
+struct GISystemBlocks
+{
+    SerializedHash128 radiosityHash, guid;
+    std::vector<uint8_t> iws, vis, rsc, rgb, ecm, caw;
+};
+
+// The room: floor (the output texels), four walls, the panel.
+// The room's clusters: the floor (its output texels first), four walls, the panel.
+void MakeGIRoomClusters(std::vector<Enlighten::Cluster>& clusters, std::vector<Enlighten::ClusterMaterial>& materials)
+{
+    const float h = kGIRoomSize / 2.0f;
+    AddGIPatch(clusters, materials, Vector3f(-h, -h, 0), Vector3f(kGIRoomSize, 0, 0), Vector3f(0, kGIRoomSize, 0),
+               Vector3f(0, 0, 1), kGIFloorTexels, 0.0f);
+    const Vector3f up(0, 0, kGIWallHeight);
+    AddGIPatch(clusters, materials, Vector3f(-h, -h, 0), Vector3f(kGIRoomSize, 0, 0), up, Vector3f(0, 1, 0), 2, 0);
+    AddGIPatch(clusters, materials, Vector3f(-h, h, 0), Vector3f(kGIRoomSize, 0, 0), up, Vector3f(0, -1, 0), 2, 0);
+    AddGIPatch(clusters, materials, Vector3f(-h, -h, 0), Vector3f(0, kGIRoomSize, 0), up, Vector3f(1, 0, 0), 2, 0);
+    AddGIPatch(clusters, materials, Vector3f(h, -h, 0), Vector3f(0, kGIRoomSize, 0), up, Vector3f(-1, 0, 0), 2, 0);
+    AddGIPatch(clusters, materials, Vector3f(-0.5f, -0.5f, kGIRoomPanelHeight), Vector3f(1, 0, 0), Vector3f(0, 1, 0),
+               Vector3f(0, 0, -1), 16, kGIRoomPanelEmission);
+}
+
+// Real SH bands 0-2 of a unit direction, in the kit's order.
+void GISHBasis(const Vector3f& d, float out[9])
+{
+    out[0] = 0.282095f;
+    out[1] = 0.488603f * d.y;
+    out[2] = 0.488603f * d.z;
+    out[3] = 0.488603f * d.x;
+    out[4] = 1.092548f * d.x * d.y;
+    out[5] = 1.092548f * d.y * d.z;
+    out[6] = 0.315392f * (3.0f * d.z * d.z - 1.0f);
+    out[7] = 1.092548f * d.x * d.z;
+    out[8] = 0.546274f * (d.x * d.x - d.y * d.y);
+}
+
+// One probe in the room's middle: each cluster's radiosity projected on the SH basis over the solid
+// angle it covers from there ("rpc"), and its position ("pos").
+void AddGIRoomProbeFiles(const SerializedHash128& probeSet, const SerializedHash128& system,
+                         std::vector<GIRoomFile>& files)
+{
+    std::vector<Enlighten::Cluster> clusters;
+    std::vector<Enlighten::ClusterMaterial> materials;
+    MakeGIRoomClusters(clusters, materials);
+    const Vector3f probe(0, 0, kGIWallHeight / 2.0f);
+    Enlighten::ProbeSource source;
+    source.systemId = {GIHashWord(system, 0), GIHashWord(system, 1)};
+    for (uint32_t i = 0; i < clusters.size(); ++i)
+    {
+        const Enlighten::Cluster& c = clusters[i];
+        const Vector3f d = Vector3f(c.position[0], c.position[1], c.position[2]) - probe;
+        const float r2 = Dot(d, d);
+        const Vector3f direction = d / std::sqrt(r2);
+        const float cosine = -Dot(Vector3f(c.normal[0], c.normal[1], c.normal[2]), direction);
+        if (cosine <= 0.0f)
+            continue;
+        Enlighten::ProbeTransfer transfer{0, i, {}};
+        GISHBasis(direction, transfer.weights);
+        for (float& w : transfer.weights)
+            w *= c.area * cosine / r2;
+        source.entries.push_back(transfer);
+    }
+    const std::string hex = Hash128ToString(probeSet.bytes).c_str();
+    const std::string base = hex.substr(0, 2) + "/" + hex;
+    files.push_back({base + ".rpc.neo", Enlighten::WriteProbeSetCore({GIHashWord(probeSet, 0), GIHashWord(probeSet, 1)},
+                                                                     1, std::vector<float>(9, 0.0f), {source})});
+    std::vector<uint8_t> pos(4 + 16, 0);
+    pos[0] = 1;
+    const float record[4] = {probe.x, probe.y, probe.z, 0.0f};
+    std::memcpy(pos.data() + 4, record, sizeof(record));
+    files.push_back({base + ".pos", pos});
+}
+
+GISystemBlocks MakeGIRoomSystem(const SerializedHash128& radiosityHash, const SerializedHash128& guid)
+{
+    std::vector<Enlighten::Cluster> clusters;
+    std::vector<Enlighten::ClusterMaterial> materials;
+    MakeGIRoomClusters(clusters, materials);
+    std::vector<Enlighten::CoreEntry> texels;
+    for (uint32_t t = 0; t < kGIFloorTexels * kGIFloorTexels; ++t)
+        texels.push_back({t, t, 1.0f});
+    GISystemBlocks blocks;
+    blocks.radiosityHash = radiosityHash;
+    blocks.guid = guid;
+    const Geo::GeoGuid id = {GIHashWord(guid, 0), GIHashWord(guid, 1)};
+    blocks.iws = Enlighten::WriteInputWorkspace(id, clusters);
+    blocks.vis = Enlighten::WriteVisibility(id, static_cast<uint32_t>(clusters.size()), GIFormFactors(clusters));
+    blocks.rsc =
+        Enlighten::WriteSystemCore(id, kGIFloorTexels, kGIFloorTexels, static_cast<uint32_t>(clusters.size()), texels);
+    blocks.rgb = Enlighten::WriteRGBX(kGIFloorTexels, kGIFloorTexels,
+                                      std::vector<uint8_t>(kGIFloorTexels * kGIFloorTexels * 4, 0x80));
+    blocks.ecm.assign(8, 0);
+    blocks.caw = Enlighten::WriteMaterialData(id, materials);
+    return blocks;
+}
+
+void AddGIFiles(const GISystemBlocks& blocks, std::vector<GIRoomFile>& files)
+{
+    const std::string hex = Hash128ToString(blocks.radiosityHash.bytes).c_str();
+    const std::string base = hex.substr(0, 2) + "/" + hex;
+    files.push_back({base + ".iws.neo", blocks.iws});
+    files.push_back({base + ".vis", blocks.vis});
+    files.push_back({base + ".rsc.neo", blocks.rsc});
+    files.push_back({base + ".rgb", blocks.rgb});
+    files.push_back({base + ".ecm", blocks.ecm});
+    files.push_back({base + ".caw", blocks.caw});
+}
+
+void MapGISystem(EnlightenSceneMapping& mapping, const GISystemBlocks& blocks, int32_t atlasSize, int32_t offsetX)
+{
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = atlasSize;
+    atlas.atlasHash = GIHash(0xA71A5, mapping.m_SystemAtlases.size() + 1);
+    atlas.firstSystemId = static_cast<int32_t>(mapping.m_Systems.size());
+    mapping.m_SystemAtlases.push_back(atlas);
+    EnlightenSystemInformation system;
+    system.atlasIndex = static_cast<int32_t>(mapping.m_SystemAtlases.size() - 1);
+    system.atlasOffsetX = offsetX;
+    system.inputSystemHash = blocks.guid;
+    system.radiositySystemHash = blocks.radiosityHash;
+    mapping.m_Systems.push_back(system);
+}
+} // namespace
+
+bool BuildGIRoom(Content& out, Object* lightmapSettings, bool hostile, std::vector<GIRoomFile>& files)
+{
+    const GlslShaderForTools desc = {"Checks/GIRoomFloor", kGIRoomFloorEs3, nullptr, "", nullptr, false};
+    Material* material = MakeCheckMaterial(out, desc, "GIRoomFloor", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    auto* settings = static_cast<LightmapSettings*>(lightmapSettings);
+    if (material == nullptr || quad == nullptr || settings == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the GI room's objects cannot be made\n");
+        return false;
+    }
+    out.assets.push_back(quad);
+    AddBlackCamera(out, "GIRoom.Camera");
+    AddMeshObject(out, "GIRoom.Floor", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
+    auto* renderer = static_cast<MeshRenderer*>(out.scene.back());
+    renderer->GetTransformInfo().dynamicLightmapIndex = 0;
+    renderer->GetTransformInfo().dynamicLightmapST = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    settings->GetGISettings().m_EnableRealtimeLightmaps = true;
+    settings->GetGISettings().m_BounceScale = 1.0f;
+    settings->GetGISettings().m_IndirectOutputScale = 1.0f;
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    if (!hostile)
+    {
+        const GISystemBlocks room = MakeGIRoomSystem(GIHash(0x61520001, 1), GIHash(0x61520001, 2));
+        MapGISystem(mapping, room, kGIFloorTexels, 0);
+        AddGIFiles(room, files);
+        // The room's probe: one probe set of one probe.
+        const SerializedHash128 probeSet = GIHash(0x61520001, 3);
+        auto* probes =
+            static_cast<LightProbes*>(Object::Produce(TypeOf<LightProbes>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (probes == nullptr)
+            return false;
+        LightProbeCells cells;
+        cells.positions.push_back(Vector3f(0, 0, kGIWallHeight / 2.0f));
+        cells.hullNormals.push_back(Vector3f(0, 1, 0));
+        dynamic_array<SphericalHarmonicsL2> coefficients(1, kMemTempAlloc);
+        dynamic_array<LightProbeOcclusionRecord> occlusion(kMemTempAlloc);
+        dynamic_array<LightProbeSetRecord> sets(kMemTempAlloc);
+        LightProbeSetRecord record;
+        record.hash = probeSet;
+        record.count = 1;
+        sets.push_back(record);
+        if (!probes->SetData(cells, coefficients, occlusion, sets))
+            return false;
+        probes->SetName("GIRoom Probes");
+        out.assets.push_back(probes);
+        out.lightProbes = probes;
+        mapping.m_Probesets.push_back(probeSet);
+        AddGIRoomProbeFiles(probeSet, room.guid, files);
+    }
+    else
+    {
+        // A cluster count past the data, an offset outside the atlas, a system core of a wrong magic.
+        GISystemBlocks counts = MakeGIRoomSystem(GIHash(0x61520002, 1), GIHash(0x61520002, 2));
+        counts.iws[24] = 0xFF;
+        counts.iws[25] = 0xFF;
+        GISystemBlocks offset = MakeGIRoomSystem(GIHash(0x61520003, 1), GIHash(0x61520003, 2));
+        GISystemBlocks magic = MakeGIRoomSystem(GIHash(0x61520004, 1), GIHash(0x61520004, 2));
+        magic.rsc[0] = 'X';
+        MapGISystem(mapping, counts, kGIFloorTexels, 0);
+        MapGISystem(mapping, offset, kGIFloorTexels, kGIFloorTexels);
+        MapGISystem(mapping, magic, kGIFloorTexels, 0);
+        for (const GISystemBlocks* blocks : {&counts, &offset, &magic})
+            AddGIFiles(*blocks, files);
+    }
+    return true;
+}
+
 } // namespace SmokeRoom

@@ -8,6 +8,7 @@
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -291,4 +292,20 @@ GameObject* AddUnlitBox(Content& out, const char* name, Vector3f at, Vector3f sc
 // box of that property. Null when an asset cannot be made.
 GameObject* AddGlowBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
                        const char* property);
+// The GI room: realtime GI data for a room 3 x 3 with walls 2 high (albedo 0) and a 1 x 1 ceiling
+// panel at kGIRoomPanelHeight over the floor's centre emitting kGIRoomPanelEmission, its floor's 9 x 9
+// output texels the whole atlas. The GI files (relative path under the scene's GI data folder, bytes)
+// go to `files`; the scene mapping (realtime lightmaps on) to `settings`. The screen shows the
+// floor's realtime lightmap on a quad 3 units wide (linear values). With `hostile` three more
+// systems with damaged files (a count past the data, an atlas offset outside the atlas, a wrong
+// magic) take the floor's place. Tests/Classes/PlayerEndToEnd.py (case gi_room) checks the frame.
+constexpr float kGIRoomPanelHeight = 1.5f;
+constexpr float kGIRoomPanelEmission = 4.0f;
+struct GIRoomFile
+{
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+bool BuildGIRoom(Content& out, Object* lightmapSettings, bool hostile, std::vector<GIRoomFile>& files);
+
 } // namespace SmokeRoom
