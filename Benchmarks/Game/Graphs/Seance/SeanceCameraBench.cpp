@@ -2,6 +2,9 @@
 // sound-node updates, then its two delay flags, both delays running) against a plain loop making the
 // same node updates and flag tests, with the managed bytes a frame allocates as a counter (goal:
 // within 1.2x, none).
+// Figures (ci preset, AddressSanitizer and -Og, 3 repetitions of 0.3 s, medians, machine load about 40
+// on 15 CPUs): Update 286 ns against 165 ns, ratio 1.73, 0 bytes a frame. Not yet measured on an
+// optimised build, where the goal applies.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Benchmarks/Game/Graphs/GraphUpdateBenchSupport.h"
 #include "Game/Graphs/Seance/Seance_Camera.graph.h"
