@@ -10625,14 +10625,15 @@ def seance_camera_played(output, moments, name):
 def case_seance_camera(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. One warning (checkpoint 9 saved again by the second press), no error; every moment
-    # but the looks inside the held chains leaves input free; the flash's middle frame is white; slot 0
+    # but the looks inside the held chains leaves input free; the plate changes with the picture; the
+    # flash's middle frame is white; slot 0
     # holds the ten checkpoints in the order reached, the wrong item still held and both flags true in
     # the saver's record.
     first = generations_alike(args, "seance-camera")
     moments = ship_first_section_moments(first, "seance-camera")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
     frames = moments["end"] + 10
-    at = lab_frames_at(frames, moments, ("white", "armed", "picture-taken"))
+    at = lab_frames_at(frames, moments, ("white", "armed", "picture"))
 
     def run(n):
         home = os.path.join(args.work, "home-%d" % n)
@@ -10652,6 +10653,10 @@ def case_seance_camera(args):
     white = ship_frame_pixel(runs[0][1], moments["white"], 320, 180)
     check(white == (255, 255, 255), "the flash's middle frame is %r, not white" % (white,))
     check(ship_frame_pixel(runs[0][1], moments["armed"], 320, 180) != white, "white before the flash")
+    # The plate shows the picture camera's target: black until the release renders the picture into
+    # it, then the picture (its camera's clear colour where the board leaves it free).
+    plate = [ship_frame_pixel(runs[0][1], moments[m], 366, 257) for m in ("armed", "picture")]
+    check(plate == [(0, 0, 0), (230, 128, 26)], "the plate before and after the picture: %r" % plate)
 
     ids, records = lab_ferrofluid_save(runs[0][0])
     check(ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS], "slot checkpoints %r" % ids)

@@ -6,7 +6,8 @@
 // shutter active, items 1 and 3 to take, receiver 2, item 2 and the pieces waiting; the entry face,
 // the picture face and the four faces the flash opens locked. The shutter is a button that solves on
 // release; the pieces are buttons the player taps; a wrong item starts in the inventory. The picture
-// camera renders into a texture of its own; the flipbook object carries the flipbook and two
+// camera renders into a texture of its own, which a plate below the shutter shows (black until the
+// picture); the flipbook object carries the flipbook and two
 // materials to switch; the rig (its own camera, camera controller and shake clip, its layer in the
 // tag manager) stands beside the main camera; six half-second cutscenes are seen by the cutscene
 // camera. "seance-camera-small" is the same room, played on a phone-sized screen (--screen-dpi 326)
@@ -39,7 +40,11 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/SeanceRoom.h"
 
@@ -84,6 +89,25 @@ constexpr const char* kWrongItem = "Seance.CameraPuzzle.WrongItem";
 constexpr const char* kStartFace = "Seance.CameraPuzzle.StartFace";
 constexpr const char* kRenamedCutscene = "Seance.CameraPuzzle.FlashCutscene Renamed";
 constexpr const char* kPictureTarget = "Seance.CameraPuzzle.PictureTarget";
+// The plate that shows the picture camera's target, on a textured shader of its own.
+constexpr const char* kPlate = "Seance.CameraPuzzle.Plate";
+constexpr const char* kPlateMaterial = "Seance.CameraPuzzle.PlateMaterial";
+constexpr const char* kPlateShader = "Seance.CameraPuzzle/Plate";
+const char* const kPlateEs3 = TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                                                        "#version 300 es\n"
+                                                        "uniform lowp vec4 _Color;\n"
+                                                        "uniform lowp sampler2D _MainTex;\n"
+                                                        "in highp vec2 uv;\n"
+                                                        "out mediump vec4 SV_Target0;\n"
+                                                        "void main() { SV_Target0 = texture(_MainTex, uv) * _Color; }\n"
+                                                        "#endif\n";
+const char* const kPlateEs2 =
+    TARVO_TOOLS_UV_VERTEX_ES2 "#ifdef FRAGMENT\n"
+                              "uniform lowp vec4 _Color;\n"
+                              "uniform lowp sampler2D _MainTex;\n"
+                              "varying highp vec2 uv;\n"
+                              "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
+                              "#endif\n";
 constexpr const char* kFlashMaterials[] = {"Seance.CameraPuzzle.FlashMaterial0", "Seance.CameraPuzzle.FlashMaterial1"};
 // The rig's layer (the flash switches it on in the rig's mask).
 constexpr int kRevealLayer = 24;
@@ -230,6 +254,27 @@ bool Shapes(SmokeRoom::Content& shapes, int)
     target->SetHeight(64);
     target->SetDepthFormat(2);
     shapes.assets.push_back(target);
+    // The plate below the shutter, drawing the target (black until the picture is rendered into it).
+    const float plateRgb[3] = {1.0f, 1.0f, 1.0f};
+    GameObject* plate = Box(shapes, kPlate, Vector3f(1.5f, -2.5f, 0.0f), Vector3f(1.6f, 1.0f, 0.2f), plateRgb, false);
+    const GlslShaderForTools desc = {kPlateShader, kPlateEs3, kPlateEs2, "", nullptr, false};
+    shapes.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(::Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* material =
+        static_cast<Material*>(::Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* renderer = plate == nullptr ? nullptr : plate->QueryComponent<MeshRenderer>();
+    if (shader == nullptr || material == nullptr || renderer == nullptr ||
+        !WriteGlslShaderForTools(desc, shapes.shaderBytes.back()))
+        return false;
+    shader->SetName(kPlateShader);
+    shapes.shaders.push_back(shader);
+    material->ResetDefaults();
+    material->SetName(kPlateMaterial);
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = target;
+    shapes.assets.push_back(material);
+    renderer->SetMaterial(0, material->GetInstanceID());
     return LiftClip(shapes, kCameraShakeClip, kRigAt, kClipSeconds, Vector3f(0.0f, 0.1f, 0.0f));
 }
 
@@ -335,6 +380,9 @@ bool Build(Room& room, int fault)
         if (camera == nullptr || target == nullptr)
             return room.Fail("the picture camera cannot be made");
         camera->SetTargetTexture(target);
+        // A clear colour of its own, so the plate shows the picture where the board leaves it free.
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0.9f, 0.5f, 0.1f, 1.0f));
     }
     if (!room.Moods(kMusic, {kCameraClosingMood}))
         return false;
