@@ -10584,6 +10584,8 @@ SEANCE_CAMERA_HOST = "Seance.Camera.Graph"
 SEANCE_CAMERA_LOOKS = ("refusal", "first-cutscene", "picture", "flipbook", "white", "closing")
 # The one warning a plain run logs: the second press saves checkpoint 9 again.
 SEANCE_CAMERA_AGAIN = "GameProgress: checkpoint already reached: SeanceCamera.Step09"
+# The first receiver's two cutscenes' markers in the bottom right corner of the screen.
+SEANCE_CAMERA_MARKERS = {"large": (0, 0, 255), "small": (0, 255, 0)}
 
 
 def seance_camera_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
@@ -10633,7 +10635,7 @@ def case_seance_camera(args):
     moments = ship_first_section_moments(first, "seance-camera")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
     frames = moments["end"] + 10
-    at = lab_frames_at(frames, moments, ("white", "armed", "picture"))
+    at = lab_frames_at(frames, moments, ("first-cutscene", "white", "armed", "picture"))
 
     def run(n):
         home = os.path.join(args.work, "home-%d" % n)
@@ -10650,6 +10652,9 @@ def case_seance_camera(args):
     run(1)
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    # The large screen's cutscene shows its marker (blue) in the bottom right corner.
+    marker = ship_frame_pixel(runs[0][1], moments["first-cutscene"], 630, 355)
+    check(marker == SEANCE_CAMERA_MARKERS["large"], "the first cutscene's marker is %r" % (marker,))
     white = ship_frame_pixel(runs[0][1], moments["white"], 320, 180)
     check(white == (255, 255, 255), "the flash's middle frame is %r, not white" % (white,))
     check(ship_frame_pixel(runs[0][1], moments["armed"], 320, 180) != white, "white before the flash")
@@ -10676,8 +10681,13 @@ def case_seance_camera_small(args):
     moments = ship_first_section_moments(folder, "seance-camera")
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    output = seance_camera_run(args, folder, "small", "seance-camera.touches", moments["end"] + 10, home,
+    out = os.path.join(args.work, "frames")
+    output = seance_camera_run(args, folder, "small", "seance-camera.touches", moments["end"] + 10, home, out,
+                               ["--frames-at", str(moments["first-cutscene"])],
                                extra=("--screen-size", "640x360", "--screen-dpi", "326"))
+    marker = ship_frame_pixel(out, moments["first-cutscene"], 630, 355)
+    check(marker == SEANCE_CAMERA_MARKERS["small"], "the first cutscene's marker is %r, not the small screen's"
+          % (marker,))
     check("Device: small screen, diagonal 2.25" in output, "the screen did not count as small", output)
     check(ship_first_section_warnings(output) == [SEANCE_CAMERA_AGAIN],
           "warnings: %r" % ship_first_section_warnings(output), output)

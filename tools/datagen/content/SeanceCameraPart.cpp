@@ -34,6 +34,7 @@
 #include "Game/Scripts/Scene/MaterialSwitcher.h"
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/TextureFlipbook.h"
+#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -223,6 +224,16 @@ const CutsceneAt kCutscenes[] = {
     {kCameraFlashCutscene, {3.0f, 2.0f, -1.0f}},   {kCameraClosingCutscene, {1.5f, -1.0f, -1.0f}},
 };
 constexpr Vector3f kRigAt{6.0f, 4.0f, -kCameraDistance};
+struct Marker
+{
+    const char* cutscene;
+    const char* camera;
+    ColorRGBAf colour;
+};
+const Marker kMarkers[] = {
+    {kCameraCutsceneLarge, "Seance.CameraPuzzle.CutsceneLargeMarker", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f)},
+    {kCameraCutsceneSmall, "Seance.CameraPuzzle.CutsceneSmallMarker", ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)},
+};
 
 template <class T> qv::Ref<T> Wrap(Object* o)
 {
@@ -392,8 +403,26 @@ bool Build(Room& room, int fault)
     for (const CutsceneAt& c : kCutscenes)
     {
         const bool renamed = fault == kBroken && c.name == kCameraFlashCutscene;
-        if (OneTrackCutscene(room, room.Plain(renamed ? kRenamedCutscene : c.name, c.at), kCutscene) == nullptr)
+        Game::Cutscene* cutscene =
+            OneTrackCutscene(room, room.Plain(renamed ? kRenamedCutscene : c.name, c.at), kCutscene);
+        if (cutscene == nullptr)
             return false;
+        // The first receiver's two cutscenes each show a marker of their own in the screen's bottom
+        // right corner from their track on (its camera's clear colour), so a frame tells them apart.
+        // The broken room has none: with them its graph's look-up missed face 1.
+        for (const Marker& m : kMarkers)
+            if (c.name == m.cutscene && fault != kBroken)
+            {
+                GameObject& view = room.Plain(m.camera, Vector3f(0.0f, 30.0f, -5.0f));
+                Camera* marker = DisabledCamera(room, view);
+                if (marker == nullptr)
+                    return false;
+                marker->SetCullingMask(0u);
+                marker->SetClearFlags(kCameraClearSolidColor);
+                marker->SetBackgroundColor(m.colour);
+                marker->SetNormalizedViewportRect(Rectf(0.9f, 0.0f, 0.1f, 0.1f));
+                cutscene->tracks->Data()[0]->camera = Wrap<TarvoEngine::Camera>(marker);
+            }
     }
     return room.Ok();
 }
