@@ -301,7 +301,7 @@ class SeanceCameraGraphTest : public SaveSceneFixture
         r->items->Add(On<Game::InventoryItem>(expects));
     }
     // The host with its saver; the event components the binding added start after it.
-    void Place()
+    void Place(bool listen = true)
     {
         qv::Ref<GameObject> host = Make("Camera Graph");
         graph = Add<Game::Seance_CameraComponent>(host);
@@ -309,6 +309,9 @@ class SeanceCameraGraphTest : public SaveSceneFixture
         graph->Start();
         GetDelayedCallManager().Update(0x7fffffff);
         Saved();
+        LogLines().clear();
+        if (!listen)
+            return;
         graph->logic->add_PictureTaken(qv::MakeDelegateFromLambda<Game::Seance_Camera::GraphEventHandler>(
             [this](qv::Ref<System::Object> sender, qv::Ref<Game::Seance_Camera::GraphEventArgs>)
             {
@@ -322,7 +325,6 @@ class SeanceCameraGraphTest : public SaveSceneFixture
                 ++ends;
                 endAfter = Checkpoints();
             }));
-        LogLines().clear();
     }
     void Frame()
     {
@@ -807,6 +809,23 @@ TEST_F(SeanceCameraGraphTest, TheTwoFlagsComeBackFromTheHostsSaverSoAReloadedRel
     Add<Game::GraphStateSaver>(other)->LoadState(record, 1);
     EXPECT_TRUE(again->get_CameraArmed());
     EXPECT_TRUE(again->get_FlashSequencePlayed());
+}
+
+// The standalone host, no subscriber: the picture's and the closing's ends only save.
+TEST_F(SeanceCameraGraphTest, WithoutSubscribersThePictureAndTheClosingOnlySave)
+{
+    BuildRoom();
+    Place(false);
+    Arm();
+    Release();
+    FramesUntil([&] { return Checkpoints().size() == 2; });
+    Solve(kCameraPiece2);
+    FramesUntil([&] { return Checkpoints().size() == 3; });
+    Settle();
+    EXPECT_EQ(Checkpoints(), Ids({kCameraCheckpoint7, kCameraCheckpoint8, kCameraCheckpoint6}));
+    EXPECT_EQ(Blocks(), 0);
+    EXPECT_TRUE(WarningLines().empty()) << ::testing::PrintToString(WarningLines());
+    EXPECT_EQ(Logged("Exception"), 0u);
 }
 
 // Bad scene data: the picture camera without its Camera, the rig's layer unnamed, the flash's
