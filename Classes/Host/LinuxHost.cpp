@@ -529,6 +529,7 @@ int RunLinuxHost(const HostOptions& options)
         return 2;
     }
     SetPlatformSettings(settings);
+    ApplyHostShellSettings(settings);
     if (uint32_t seed = 0; GetReplayRandomSeed(options, settings, seed))
         GetGlobalRandomGenerator().Seed(seed);
     // A named input that is not there is a usage error (2), as for --touches and --control.

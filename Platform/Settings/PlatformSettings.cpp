@@ -9,6 +9,7 @@
 
 const char* const kSettingScreenSize = "TARVO_SCREEN_SIZE";
 const char* const kSettingScreenScale = "TARVO_SCREEN_SCALE";
+const char* const kSettingScreenDpi = "TARVO_SCREEN_DPI";
 const char* const kSettingExtraDisplays = "TARVO_EXTRA_DISPLAYS";
 const char* const kSettingFixedFrameTime = "TARVO_FIXED_FRAME_TIME";
 const char* const kSettingParticleSeed = "TARVO_PARTICLE_SEED";
@@ -81,6 +82,15 @@ bool ParseScreenScaleSetting(const char* text, float& out)
 {
     double value = 0.0;
     if (!ParseFiniteNumber(text, value) || value < 0.25 || value > 8.0)
+        return false;
+    out = static_cast<float>(value);
+    return true;
+}
+
+bool ParseScreenDpiSetting(const char* text, float& out)
+{
+    double value = 0.0;
+    if (!ParseFiniteNumber(text, value) || (value != 0.0 && (value < 1.0 || value > 2000.0)))
         return false;
     out = static_cast<float>(value);
     return true;
@@ -183,6 +193,8 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
         refuse(kSettingScreenSize, v);
     if (const char* v = lookup(kSettingScreenScale); v != nullptr && !ParseScreenScaleSetting(v, settings.screenScale))
         refuse(kSettingScreenScale, v);
+    if (const char* v = lookup(kSettingScreenDpi); v != nullptr && !ParseScreenDpiSetting(v, settings.screenDpi))
+        refuse(kSettingScreenDpi, v);
     if (const char* v = lookup(kSettingExtraDisplays); v != nullptr && !ParseExtraDisplaysSetting(v, settings))
         refuse(kSettingExtraDisplays, v);
     if (const char* v = lookup(kSettingAudioWav); v != nullptr)

@@ -20,6 +20,9 @@ struct PlatformSettings
     // Main screen in points; pixels are points times the scale (the scale of every screen).
     PlatformDisplaySize screen = {640, 360};
     float screenScale = 1.0f;
+    // The main screen's dots per inch when the device model gives none (the shell's override); 0:
+    // unknown.
+    float screenDpi = 0.0f;
     // Further virtual screens (points), connected from start-up in this order.
     PlatformDisplaySize extraDisplays[kMaxExtraDisplays] = {};
     int extraDisplayCount = 0;
@@ -41,6 +44,7 @@ struct PlatformSettings
 // Names of the environment settings.
 extern const char* const kSettingScreenSize;     // "WxH" in points, 1..8192 each
 extern const char* const kSettingScreenScale;    // 0.25..8
+extern const char* const kSettingScreenDpi;      // 1..2000; 0: unknown
 extern const char* const kSettingExtraDisplays;  // "WxH,WxH,..." or empty
 extern const char* const kSettingFixedFrameTime; // seconds: "0.0333" or "1/30"; 0 or empty: off
 extern const char* const kSettingAudioWav;       // a file name; empty: no WAV output
@@ -51,6 +55,7 @@ extern const char* const kSettingParticleSeed;   // 0..4294967295; empty: the wa
 // Value parsers shared with the host's options. False for malformed or out-of-range text.
 bool ParseDisplaySizeSetting(const char* text, PlatformDisplaySize& out);
 bool ParseScreenScaleSetting(const char* text, float& out);
+bool ParseScreenDpiSetting(const char* text, float& out);
 bool ParseExtraDisplaysSetting(const char* text, PlatformSettings& out);
 bool ParseFixedFrameTimeSetting(const char* text, double& out);
 bool ParseGameServiceSetting(const char* text, int& out);

@@ -10640,6 +10640,202 @@ def case_gi_room_hostile(args):
         check(max(pixel(160, 120)) <= 1, "the quad is %r, not black" % (pixel(160, 120),), out)
 
 
+# The Seance camera in its sub-room (tarvo-datagen --variant seance-camera): "Begin" called through the
+# host's driver, the wrong item refused by receiver 1, the shutter released before arming (its press's
+# checkpoint 9, the refusal), item 1 taken (checkpoint 1) and placed (the first cutscene, checkpoint 2),
+# item 2 taken and placed (checkpoints 3 and 4), item 3 placed (the camera armed, checkpoint 7), the
+# shutter again (checkpoint 9 noted as reached, the picture, checkpoint 8 and "Picture taken"), the
+# flash piece (the flash sequence and its cutscene, checkpoint 10), piece 1 (checkpoint 5) and piece 2
+# (the closing, checkpoint 6 and "End").
+SEANCE_CAMERA_CHECKPOINTS = ["SeanceCamera.Step%02d" % n for n in (9, 1, 2, 3, 4, 7, 8, 10, 5, 6)]
+# As the log reports them: the second press saves checkpoint 9 again.
+SEANCE_CAMERA_LOGGED = ["SeanceCamera.Step%02d" % n for n in (9, 1, 2, 3, 4, 7, 9, 8, 10, 5, 6)]
+SEANCE_CAMERA_HOST = "Seance.Camera.Graph"
+SEANCE_CAMERA_LOOKS = ("refusal", "first-cutscene", "picture", "flipbook", "white", "closing")
+# The one warning a plain run logs: the second press saves checkpoint 9 again.
+SEANCE_CAMERA_AGAIN = "GameProgress: checkpoint already reached: SeanceCamera.Step09"
+# The first receiver's two cutscenes' markers in the bottom right corner of the screen.
+SEANCE_CAMERA_MARKERS = {"large": (0, 0, 255), "small": (0, 255, 0)}
+
+
+def seance_camera_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    written = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "SeanceCamera" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def seance_camera_events(output, event):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" %
+                                       (re.escape(SEANCE_CAMERA_HOST), event), output)]
+
+
+def seance_camera_played(output, moments, name):
+    # The whole replay as planned: the checkpoints in order, "Picture taken" after the picture's look
+    # and "End" after the closing's, once each; the wrong item refused (no checkpoint before the press).
+    check_room_run(output, temple_dagger_reached(output), SEANCE_CAMERA_LOGGED, moments, SEANCE_CAMERA_LOOKS)
+    pictures, ends = seance_camera_events(output, "Picture taken"), seance_camera_events(output, "End")
+    check(len(pictures) == 1 and moments["picture"] < pictures[0] < moments["picture-taken"],
+          "%s: Picture taken raised at %r" % (name, pictures), output)
+    check(len(ends) == 1 and moments["closing"] < ends[0] < moments["end"], "%s: End raised at %r" % (name, ends),
+          output)
+
+
+def case_seance_camera(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. One warning (checkpoint 9 saved again by the second press), no error; every moment
+    # but the looks inside the held chains leaves input free; the plate changes with the picture; the
+    # flash's middle frame is white; slot 0
+    # holds the ten checkpoints in the order reached, the wrong item still held and both flags true in
+    # the saver's record.
+    first = generations_alike(args, "seance-camera")
+    moments = ship_first_section_moments(first, "seance-camera")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("first-cutscene", "white", "armed", "picture"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = seance_camera_run(args, first, "run %d" % n, "seance-camera.touches", frames, home, out, at)
+        warned = ship_first_section_warnings(output)
+        check(warned == [SEANCE_CAMERA_AGAIN], "warnings: %r" % warned, output)
+        check("small screen" not in output, "run %d: the screen counted as small" % n, output)
+        seance_camera_played(output, moments, "run %d" % n)
+        return output
+
+    lab_shared_run(args, "seance_camera", first, lambda: run(0), "seance-camera.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    # The large screen's cutscene shows its marker (blue) in the bottom right corner.
+    marker = ship_frame_pixel(runs[0][1], moments["first-cutscene"], 630, 355)
+    check(marker == SEANCE_CAMERA_MARKERS["large"], "the first cutscene's marker is %r" % (marker,))
+    white = ship_frame_pixel(runs[0][1], moments["white"], 320, 180)
+    check(white == (255, 255, 255), "the flash's middle frame is %r, not white" % (white,))
+    check(ship_frame_pixel(runs[0][1], moments["armed"], 320, 180) != white, "white before the flash")
+    # The plate shows the picture camera's target: black until the release renders the picture into
+    # it, then the picture (its camera's clear colour where the board leaves it free).
+    plate = [ship_frame_pixel(runs[0][1], moments[m], 366, 257) for m in ("armed", "picture")]
+    check(plate == [(0, 0, 0), (230, 128, 26)], "the plate before and after the picture: %r" % plate)
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.CameraPuzzle.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    saver = records.get((SEANCE_CAMERA_HOST, "GraphStateSaver"), "")
+    for flag in ("CameraArmed", "FlashSequencePlayed"):
+        check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
+              "the saver's record lacks %s" % flag, saver)
+
+
+def case_seance_camera_small(args):
+    # The same room on a phone-sized screen (640x360 points at 326 DPI, about 2.3 inches across): the
+    # device settings count it as small, so the first receiver takes the small screen's cutscene, and
+    # the replay plays on to "End" as on the large screen.
+    folder = generate(args, "seance-camera-small")
+    moments = ship_first_section_moments(folder, "seance-camera")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    out = os.path.join(args.work, "frames")
+    output = seance_camera_run(args, folder, "small", "seance-camera.touches", moments["end"] + 10, home, out,
+                               ["--frames-at", str(moments["first-cutscene"])],
+                               extra=("--screen-size", "640x360", "--screen-dpi", "326"))
+    marker = ship_frame_pixel(out, moments["first-cutscene"], 630, 355)
+    check(marker == SEANCE_CAMERA_MARKERS["small"], "the first cutscene's marker is %r, not the small screen's"
+          % (marker,))
+    check("Device: small screen, diagonal 2.25" in output, "the screen did not count as small", output)
+    check(ship_first_section_warnings(output) == [SEANCE_CAMERA_AGAIN],
+          "warnings: %r" % ship_first_section_warnings(output), output)
+    seance_camera_played(output, moments, "small")
+
+
+def case_seance_camera_continue(args):
+    # A run stopped after checkpoint 7 (the camera armed) and a run on its home that continues slot 0
+    # with the rest of the replay: the saver gives the armed flag back, so its first release takes the
+    # picture; it ends as the uninterrupted run does (the same checkpoints and records). Two continued
+    # runs write the same frames and save folders.
+    folder = generate(args, "seance-camera")
+    moments = ship_first_section_moments(folder, "seance-camera")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return seance_camera_run(args, folder, "uninterrupted", "seance-camera.touches", frames, whole)
+    _, where = lab_shared_run(args, "seance_camera", folder, uninterrupted, "seance-camera.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "seance-camera-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = seance_camera_run(args, folder, "to checkpoint 7", "seance-camera.touches", moments["armed"] + 10,
+                                   home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS[:6]],
+              "checkpoints after the first run %r" % ids, output)
+        output = seance_camera_run(args, folder, "continued", "seance-camera-continue.touches", later["end"] + 10,
+                                   home, os.path.join(args.work, "frames-continued-%d" % n),
+                                   lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == SEANCE_CAMERA_LOGGED[6:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        pictures = seance_camera_events(output, "Picture taken")
+        check(len(pictures) == 1 and later["picture"] < pictures[0] < later["picture-taken"],
+              "the first release took no picture: %r" % pictures, output)
+        check(len(seance_camera_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_seance_camera_broken(args):
+    # Bad scene data, played by the sub-room's replay: the picture camera without its Camera, the rig's
+    # layer out of the tag manager, the flash's cutscene object named otherwise. No crash, no exception:
+    # the flash's cutscene name is warned about at each binding; the picture is taken without a render
+    # (one warning naming the object), the mask is left (one warning naming the layer) and the flash's
+    # cutscene cannot start (one warning), so checkpoint 10 is never reached; "Picture taken" and "End"
+    # still come once each.
+    folder = generate(args, "seance-camera-broken")
+    moments = ship_first_section_moments(folder, "seance-camera")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = seance_camera_run(args, folder, "broken", "seance-camera.touches", moments["end"] + 10, home)
+    warned = ship_first_section_warnings(output)
+    expected = (["Seance_Camera finds no object named Seance.CameraPuzzle.FlashCutscene (flashCutscene)"] * 2 +
+                [SEANCE_CAMERA_AGAIN, "Seance.CameraPuzzle.PictureCamera has no Camera: the graph's step there is "
+                 "skipped", "Set camera culling mask: no layer is named SeanceCameraReveal",
+                 "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"])
+    check(warned == expected, "warnings %r" % warned, output)
+    reached = temple_dagger_reached(output)
+    check(reached == [c for c in SEANCE_CAMERA_LOGGED if c != "SeanceCamera.Step10"],
+          "the checkpoints reached %r" % reached, output)
+    check(len(seance_camera_events(output, "Picture taken")) == 1, "Picture taken was not raised once", output)
+    check(len(seance_camera_events(output, "End")) == 1, "End was not raised once", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
