@@ -8532,15 +8532,25 @@ def case_shadow_room(args):
     _, many, output = shadow_room_frame(args, "shadow-room", cpus=set(available[:5]))
     check(one == digest and many == digest, "the frame differs between runs or worker counts", output)
 
-    pixel, _, output = shadow_room_frame(args, "shadow-room-spot")
-    if pixel is None:
-        return
-    for x, z in [(0.62, 0.0), (-0.62, 0.0), (0.0, 0.62), (0.0, -0.7), (0.7, 0.7), (-0.6, -0.6)]:
-        at = pixel(*shadow_room_pixel(x, z))
-        check(near(at, (ambient,) * 3), "spot: (%.2f, %.2f) should be in shadow, reads %r" % (x, z, at), output)
-    for x, z in [(0.85, 0.0), (-0.85, 0.0), (0.0, 0.85), (0.9, 0.9), (0.0, 0.0), (1.5, 0.0)]:
-        at = pixel(*shadow_room_pixel(x, z))
-        check(at[0] > ambient + 100, "spot: (%.2f, %.2f) should be lit, reads %r" % (x, z, at), output)
+    # The spot and the point light at (0, 3, 0) throw the same square; the point light's map is a
+    # cube, whose faces meet at the square's corners.
+    for variant in ("shadow-room-spot", "shadow-room-point"):
+        pixel, _, output = shadow_room_frame(args, variant)
+        if pixel is None:
+            return
+        for x, z in [(0.62, 0.0), (-0.62, 0.0), (0.0, 0.62), (0.0, -0.7), (0.7, 0.7), (-0.6, -0.6), (0.72, -0.72)]:
+            at = pixel(*shadow_room_pixel(x, z))
+            check(near(at, (ambient,) * 3), "%s: (%.2f, %.2f) should be in shadow, reads %r" % (variant, x, z, at),
+                  output)
+        for x, z in [(0.85, 0.0), (-0.85, 0.0), (0.0, 0.85), (0.9, 0.9), (0.0, 0.0), (1.5, 0.0), (-0.8, -0.8)]:
+            at = pixel(*shadow_room_pixel(x, z))
+            check(at[0] > ambient + 100, "%s: (%.2f, %.2f) should be lit, reads %r" % (variant, x, z, at), output)
+        # The square's edge at x = 0.75 within 1.5 texels (a 256-texel map's texel is under a pixel
+        # here): the pixels two either side.
+        edge = shadow_room_pixel(0.75, 0.0)[0]
+        row = [pixel(x, 120)[0] for x in range(edge - 2, edge + 3)]
+        check(row[0] < ambient + 3 and row[4] > ambient + 100, "%s: the edge is not at x = 0.75: %r" % (variant, row),
+              output)
 
 
 GAME_FRONT_END = (13, 26, 51)  # the front end's clear colour

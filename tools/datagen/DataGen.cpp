@@ -236,6 +236,7 @@ const Variant kVariants[] = {
     {"shadow-room", "an orthographic camera looking down on a unit box on a floor under the sun, with hard "
                     "shadows"},
     {"shadow-room-spot", "the shadow room under a spot light straight above the box instead of the sun"},
+    {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
     {"soft-vegetation", "a quad whose only pass asks for soft vegetation, at the \"Fantastic\" level (which has it)"},
     {"soft-vegetation-off", "the soft-vegetation quad at a current level without soft vegetation, as \"Fastest\""},
     {"reflective-sphere", "a sphere under a one-colour sky showing the sky's generated reflection"},
@@ -3115,7 +3116,7 @@ int Generate(const Options& options)
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
-    if (v == "shadow-room" || v == "shadow-room-spot")
+    if (v == "shadow-room" || v == "shadow-room-spot" || v == "shadow-room-point")
     {
         // Hard shadows, one map fitted closely to the receivers.
         QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
@@ -4207,9 +4208,12 @@ int Generate(const Options& options)
     };
 
     SmokeRoom::Content shadowRoom;
-    if (v == "shadow-room" || v == "shadow-room-spot")
+    if (v == "shadow-room" || v == "shadow-room-spot" || v == "shadow-room-point")
     {
-        if (!SmokeRoom::BuildShadowRoom(shadowRoom, v == "shadow-room-spot"))
+        const SmokeRoom::ShadowRoomLight kind = v == "shadow-room-spot"    ? SmokeRoom::ShadowRoomLight::kSpot
+                                                : v == "shadow-room-point" ? SmokeRoom::ShadowRoomLight::kPoint
+                                                                           : SmokeRoom::ShadowRoomLight::kSun;
+        if (!SmokeRoom::BuildShadowRoom(shadowRoom, kind))
             return 1;
         // Shared assets from 520 (the shader first), scene objects from 520.
         placeRoom(shadowRoom, 520);

@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Cameras/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Cameras/RenderLoops/ShadowKeywords.h"
+#include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Cameras/Shadows/ShadowSettings.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -204,6 +205,9 @@ struct ShadowDrawJob
     int index;
     Matrix4x4f view, projection;
     Vector4f shadowBias;
+    // Point-light faces: per caster node, bit f set when its box is inside face f's side planes
+    // (null: the nodes' cascade masks decide).
+    const uint32_t* casterMasks = nullptr;
 };
 
 // One pass of a map: the casters whose cascade mask has bit k, sorted, batched, drawn with their
@@ -224,7 +228,7 @@ void DrawShadowCasters(void* record, void*)
     for (uint32_t c = 0; c < h.casterNodes.size(); ++c)
     {
         const ShadowCasterNode& caster = h.casterNodes[c];
-        if ((caster.cascadeMask & bit) == 0)
+        if (((job.casterMasks != nullptr ? job.casterMasks[c] : caster.cascadeMask) & bit) == 0)
             continue;
         for (uint32_t i = caster.firstItem; i < caster.endItem; ++i)
         {
@@ -298,6 +302,51 @@ void RunShadowDrawJob(ShadowDrawJob& job)
 float LightBias(const ShadowMapJobHeader& h)
 {
     return h.bias;
+}
+
+// Per caster node, bit f set when its world box is not entirely outside one of the left, right,
+// bottom and top planes of face f (near and far are left to the depth test).
+void CalculateCubeFaceCasterMasks(const ShadowMapJobHeader& h, dynamic_array<uint32_t>& masks)
+{
+    masks.resize_initialized(h.casterNodes.size(), 0u);
+    for (int f = 0; f < 6; ++f)
+    {
+        Plane planes[6];
+        Matrix4x4f worldToClip;
+        MultiplyMatrices4x4(h.faceProjection, h.faceViews[f], worldToClip);
+        ExtractFrustumPlanes(worldToClip, planes);
+        for (size_t c = 0; c < h.casterNodes.size(); ++c)
+            if (IntersectAABBPlanes(*h.casterNodes[c].worldAABB, planes, 4))
+                masks[c] |= 1u << f;
+    }
+}
+
+// The six faces of a point light's cube map, each cleared and drawn with the casters inside its
+// side planes; the winding is inverted while the faces draw.
+void RenderCubeShadowFaces(ShadowMapJobHeader& h, RenderTexture& texture)
+{
+    GfxDevice& device = GetGfxDevice();
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    dynamic_array<uint32_t> masks(kMemTempAlloc);
+    CalculateCubeFaceCasterMasks(h, masks);
+    const Vector3f p = h.lightPosition;
+    SetVector(device, Slots().lightPositionRange, Vector4f(p.x, p.y, p.z, 1.0f / h.range));
+    const Vector4f bias(h.bias, 0.0f, 0.0f, 0.0f);
+    SetVector(device, Slots().lightShadowBias, bias);
+    const bool invert = device.GetInvertWinding();
+    device.SetInvertWinding(!invert);
+    for (int f = 0; f < 6; ++f)
+    {
+        if (!RenderTexture::SetActive(&texture, 0, f))
+            continue;
+        device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, white, 1.0f, 0);
+        if (h.casterNodes.empty())
+            continue;
+        device.SetViewport({0, 0, h.width, h.width});
+        ShadowDrawJob job{&h, f, h.faceViews[f], h.faceProjection, bias, masks.data()};
+        RunShadowDrawJob(job);
+    }
+    device.SetInvertWinding(invert);
 }
 } // namespace
 
@@ -408,13 +457,19 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
 {
     WaitForJobFence(h.jobFence);
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
-    if (h.isCube || pool == nullptr || !IsGfxDeviceCreated())
-        return nullptr; // cube maps are not drawn here: the light lights unshadowed
-    RenderTexture* texture = pool->GetTempBuffer(h.width, h.height, kDepthFormat16, h.format, 0, 1, 0, 1);
+    if (pool == nullptr || !IsGfxDeviceCreated())
+        return nullptr;
+    RenderTexture* texture = pool->GetTempBuffer(h.width, h.isCube ? h.width : h.height, kDepthFormat16, h.format,
+                                                 h.isCube ? kRBCreateCube : 0u, 1, 0, 1);
     if (texture == nullptr)
         return nullptr;
     texture->SetName("Shadowmap");
     texture->SetFilterMode(h.format == kRTFormatShadowMap && (h.tierCascades || h.shadowType > 1) ? 1 : 0);
+    if (h.isCube)
+    {
+        RenderCubeShadowFaces(h, *texture);
+        return texture;
+    }
     if (!RenderTexture::SetActive(texture))
     {
         pool->ReleaseTempBuffer(texture);

@@ -68,9 +68,9 @@ struct ShadowMapJobHeader
 // box, no caster culling for the light, inputs that are not finite (warned once), or no usable
 // format. Main thread; the preparation job runs on the header's fence.
 ShadowMapJobHeader* PrepareShadowMap(CullResults& results, const ActiveLight& light, const MinMaxAABB& receiverBounds);
-// Waits for the preparation and draws the casters into a temporary texture "Shadowmap"; null when
-// the texture cannot be made or the light kind has no drawing here (point lights). The caller
-// restores the camera's target and matrices afterwards.
+// Waits for the preparation and draws the casters into a temporary texture "Shadowmap" (a cube of
+// distances to the light for point lights, depth otherwise); null when the texture cannot be made.
+// The caller restores the camera's target and matrices afterwards.
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header);
 // Waits for the job and frees the header (its light reference too); null does nothing.
 void ReleaseShadowMapJobHeader(ShadowMapJobHeader* header);

@@ -599,25 +599,28 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
 }
 namespace
 {
+// The shadow room's vertex stage: world position and normal for the fragment stage.
+#define TARVO_SHADOW_ROOM_VERTEX_ES3                                                                                   \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_WorldToObject;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec3 in_NORMAL0;\n"                                                                                      \
+    "out highp vec3 worldPos;\n"                                                                                       \
+    "out highp vec3 worldNormal;\n"                                                                                    \
+    "void main() {\n"                                                                                                  \
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"                                                         \
+    "    gl_Position = tarvo_MatrixVP * p;\n"                                                                          \
+    "    worldPos = p.xyz;\n"                                                                                          \
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"                                                      \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
 // Diffuse light with the light's hard shadow (a depth-compare map sampled with the shadow matrix;
 // a matrix without w, the no-shadow one, leaves everything lit), and the casters' depth-only pass.
-const char* const kShadowRoomLitEs3 =
-    "#ifdef VERTEX\n"
-    "#version 300 es\n"
-    "uniform highp mat4 tarvo_ObjectToWorld;\n"
-    "uniform highp mat4 tarvo_WorldToObject;\n"
-    "uniform highp mat4 tarvo_MatrixVP;\n"
-    "in highp vec4 in_POSITION0;\n"
-    "in highp vec3 in_NORMAL0;\n"
-    "out highp vec3 worldPos;\n"
-    "out highp vec3 worldNormal;\n"
-    "void main() {\n"
-    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
-    "    gl_Position = tarvo_MatrixVP * p;\n"
-    "    worldPos = p.xyz;\n"
-    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
-    "}\n"
-    "#endif\n"
+const char* const kShadowRoomLitEs3 = TARVO_SHADOW_ROOM_VERTEX_ES3
     "#ifdef FRAGMENT\n"
     "#version 300 es\n"
     "uniform lowp vec4 _Color;\n"
@@ -662,12 +665,73 @@ const char* const kShadowRoomLitEs3 =
     "#endif\n"
     "}\n"
     "#endif\n";
+
+// Diffuse light of a point light with its hard cube shadow: the casters write their distance to the
+// light over the range into the cube's colour (8 bits a channel); a receiver farther than what the
+// cube holds towards it, by more than a hundredth of the range, is in shadow. Attenuation is left
+// out: the room's floor is well within the range.
+const char* const kShadowRoomPointLitEs3 = TARVO_SHADOW_ROOM_VERTEX_ES3
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform lowp vec4 _Color;\n"
+    "uniform highp vec4 tarvo_SHAr;\n"
+    "uniform highp vec4 tarvo_SHAg;\n"
+    "uniform highp vec4 tarvo_SHAb;\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform highp vec4 _LightColor0;\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "uniform highp vec4 _LightPositionRange;\n"
+    "#ifndef TARVO_SHADOW_CASTER_PASS\n"
+    "uniform highp samplerCube _ShadowMapTexture;\n"
+    "#endif\n"
+    "#endif\n"
+    "in highp vec3 worldPos;\n"
+    "in highp vec3 worldNormal;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "    highp float d = min(length(worldPos - _LightPositionRange.xyz) * _LightPositionRange.w, 0.999);\n"
+    "    highp vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * d);\n"
+    "    SV_Target0 = e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);\n"
+    "#else\n"
+    "    SV_Target0 = vec4(0.0);\n"
+    "#endif\n"
+    "#else\n"
+    "    highp vec3 n = normalize(worldNormal);\n"
+    "#ifdef TARVO_ADDITIVE_PASS\n"
+    "    highp vec3 ambient = vec3(0.0);\n"
+    "#else\n"
+    "    highp vec4 n1 = vec4(n, 1.0);\n"
+    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)), 0.0);\n"
+    "#endif\n"
+    "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"
+    "    highp float ndl = 0.0;\n"
+    "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"
+    "    highp float shadow = 1.0;\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;\n"
+    "    highp float held = dot(texture(_ShadowMapTexture, fromLight),\n"
+    "                           vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));\n"
+    "    if (length(fromLight) * _LightPositionRange.w - held > 0.01) shadow = 0.0;\n"
+    "#endif\n"
+    "    SV_Target0 = vec4(_Color.rgb * (ambient + _LightColor0.rgb * (ndl * shadow)), _Color.a);\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
 } // namespace
 
-bool BuildShadowRoom(Content& out, bool spot)
+bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
 {
-    GlslShaderForTools desc = {"ShadowRoom/Lit", kShadowRoomLitEs3, nullptr, "ForwardBase", nullptr, false, true};
-    desc.keywords = {"SHADOWS_DEPTH"};
+    const bool spot = kind == ShadowRoomLight::kSpot, point = kind == ShadowRoomLight::kPoint;
+    GlslShaderForTools desc = {"ShadowRoom/Lit",
+                               point ? kShadowRoomPointLitEs3 : kShadowRoomLitEs3,
+                               nullptr,
+                               "ForwardBase",
+                               nullptr,
+                               false,
+                               true};
+    desc.keywords = {point ? "SHADOWS_CUBE" : "SHADOWS_DEPTH"};
     desc.shadowCasterPass = true;
     out.shaderBytes.emplace_back();
     auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -706,12 +770,12 @@ bool BuildShadowRoom(Content& out, bool spot)
 
     GameObject& lightObject = CreateGameObject("ShadowRoom.Light", {"Transform", "Light"});
     Quaternionf rotation = EulerToQuaternion(Vector3f(1.5707964f, 0, 0)); // down
-    if (!spot)
+    if (kind == ShadowRoomLight::kSun)
         LookRotationToQuaternion(Normalize(Vector3f(1, -1, 0)), Vector3f(0, 1, 0), &rotation);
-    lightObject.QueryTransform()->SetLocalPositionRotationAndScale(spot ? Vector3f(0, 3, 0) : Vector3f(0, 5, 0),
-                                                                   rotation, Vector3f(1, 1, 1));
+    lightObject.QueryTransform()->SetLocalPositionRotationAndScale(
+        spot || point ? Vector3f(0, 3, 0) : Vector3f(0, 5, 0), rotation, Vector3f(1, 1, 1));
     Light* light = lightObject.QueryComponent<Light>();
-    light->SetType(spot ? kLightSpot : kLightDirectional);
+    light->SetType(point ? kLightPoint : spot ? kLightSpot : kLightDirectional);
     light->SetRange(10.0f);
     light->SetSpotAngle(90.0f);
     light->SetIntensity(1.0f);

@@ -65,10 +65,17 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
 // Shadows: an orthographic camera looking straight down (2 units half-height, up = +z) on a diffuse
 // white floor (6 x 6 at y = 0, casting no shadow) with a unit box centred at (0, 0.5, 0), ambient
 // 0.2, under one white light of intensity 1 with hard shadows: the sun travelling along
-// (1, -1, 0) / sqrt(2), or a spot at (0, 3, 0) pointing down with a 90 degree cone and range 10.
+// (1, -1, 0) / sqrt(2), a spot at (0, 3, 0) pointing down with a 90 degree cone and range 10, or a
+// point light of range 10 at (0, 3, 0).
 // Tests/Classes/PlayerEndToEnd.py (case shadow_room) checks where the shadow falls.
 constexpr float kShadowRoomAmbient = 0.2f;
-bool BuildShadowRoom(Content& out, bool spot);
+enum class ShadowRoomLight
+{
+    kSun,
+    kSpot,
+    kPoint,
+};
+bool BuildShadowRoom(Content& out, ShadowRoomLight light);
 
 // A camera clearing black before a green unlit quad 3 units wide whose only pass asks for soft
 // vegetation. Tests/Classes/PlayerEndToEnd.py (case soft_vegetation) checks it.
