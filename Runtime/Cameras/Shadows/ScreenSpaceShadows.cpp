@@ -141,8 +141,11 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& 
         device.SetWorldMatrix(Matrix4x4f::identity);
         ShaderPropertySheet sheet(kMemTempAlloc);
         sheet.SetTexture(PropertyIDFromName("_ShadowMapTexture"), shadowMap);
+        // The pass picks its variant by the collecting keywords, not the global ones.
+        DrawPassContext working(*context);
+        working.Get().keywords = keywords;
         const int32_t channels =
-            s_CollectMaterial->ApplyPass(*sub.passes[static_cast<size_t>(passIndex)], *context, shader, passIndex);
+            s_CollectMaterial->ApplyPass(*sub.passes[static_cast<size_t>(passIndex)], working.Get(), shader, passIndex);
         if (channels != -1)
         {
             device.ApplyShaderProperties(sheet);
