@@ -241,6 +241,8 @@ const Variant kVariants[] = {
                           "shadows collected on the screen from one cascade"},
     {"shadow-cascades-2", "the row of boxes with the sun's shadows in two cascades"},
     {"shadow-cascades-4", "the row of boxes with the sun's shadows in four cascades"},
+    {"shadow-cascades-stable", "the row of boxes with the sun's shadows in four cascades fitted stably (in the "
+                               "view's culling sphere, by the split spheres)"},
     {"soft-vegetation", "a quad whose only pass asks for soft vegetation, at the \"Fantastic\" level (which has it)"},
     {"soft-vegetation-off", "the soft-vegetation quad at a current level without soft vegetation, as \"Fastest\""},
     {"reflective-sphere", "a sphere under a one-colour sky showing the sky's generated reflection"},
@@ -3129,17 +3131,18 @@ int Generate(const Options& options)
         level.shadowCascades = 1;
         level.shadowDistance = 20.0f;
     }
-    // The row of boxes: hard shadows fitted closely to the receivers in the variant's cascades, which
-    // every tier collects on the screen with the graphics settings' shader.
-    const bool shadowRow = v == "shadow-cascades-1" || v == "shadow-cascades-2" || v == "shadow-cascades-4";
+    // The row of boxes: hard shadows fitted closely to the receivers (or stably) in the variant's
+    // cascades, which every tier collects on the screen with the graphics settings' shader.
+    const bool shadowRow = v == "shadow-cascades-1" || v == "shadow-cascades-2" || v == "shadow-cascades-4" ||
+                           v == "shadow-cascades-stable";
     std::vector<uint8_t> screenSpaceShadowBytes;
     Shader* screenSpaceShadows = nullptr;
     if (shadowRow)
     {
         QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
         level.shadows = 1;
-        level.shadowProjection = 0;
-        level.shadowCascades = v.back() - '0';
+        level.shadowProjection = v == "shadow-cascades-stable" ? 1 : 0;
+        level.shadowCascades = v == "shadow-cascades-stable" ? 4 : v.back() - '0';
         level.shadowDistance = 45.0f;
         for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
             graphics->GetTierSettingsForEdit(tier).useCascadedShadowMaps = true;
