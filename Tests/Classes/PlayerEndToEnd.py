@@ -8554,9 +8554,9 @@ def case_shadow_room(args):
 
 
 # The row of boxes (shadow-cascades-N, N cascades fitted closely, or -stable, four fitted stably): a
-# perspective camera (60 degrees vertical, 640x480) at
-# (1, 4, -6) pitched down 25 degrees over unit boxes centred at (0, 0.5, 5k), k = 0..7, on a white
-# floor, the sun travelling along (1, -1, 0) / sqrt(2), shadow distance 45.
+# perspective camera (60 degrees vertical, 640x480) at (1, 4, -6) pitched down 25 degrees over unit
+# boxes centred at (0, 0.5, 5k), k = 0..7, on a white floor, the sun travelling along
+# (1, -1, 0) / sqrt(2), shadow distance 45.
 SHADOW_ROW_CAMERA = (1.0, 4.0, -6.0)
 SHADOW_ROW_PITCH = math.radians(25.0)
 SHADOW_ROW_SIZE = (640, 480)
