@@ -241,6 +241,8 @@ const Variant kVariants[] = {
                           "shadows collected on the screen from one cascade"},
     {"shadow-cascades-2", "the row of boxes with the sun's shadows in two cascades"},
     {"shadow-cascades-4", "the row of boxes with the sun's shadows in four cascades"},
+    {"shadow-field", "the row's view over a field of 500 boxes under the sun, their shadows in four cascades fitted "
+                     "stably (the frame benchmark's)"},
     {"shadow-cascades-stable", "the row of boxes with the sun's shadows in four cascades fitted stably (in the "
                                "view's culling sphere, by the split spheres)"},
     {"soft-vegetation", "a quad whose only pass asks for soft vegetation, at the \"Fantastic\" level (which has it)"},
@@ -3134,15 +3136,16 @@ int Generate(const Options& options)
     // The row of boxes: hard shadows fitted closely to the receivers (or stably) in the variant's
     // cascades, which every tier collects on the screen with the graphics settings' shader.
     const bool shadowRow = v == "shadow-cascades-1" || v == "shadow-cascades-2" || v == "shadow-cascades-4" ||
-                           v == "shadow-cascades-stable";
+                           v == "shadow-cascades-stable" || v == "shadow-field";
     std::vector<uint8_t> screenSpaceShadowBytes;
     Shader* screenSpaceShadows = nullptr;
     if (shadowRow)
     {
         QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
         level.shadows = 1;
-        level.shadowProjection = v == "shadow-cascades-stable" ? 1 : 0;
-        level.shadowCascades = v == "shadow-cascades-stable" ? 4 : v.back() - '0';
+        const bool stable = v == "shadow-cascades-stable" || v == "shadow-field";
+        level.shadowProjection = stable ? 1 : 0;
+        level.shadowCascades = stable ? 4 : v.back() - '0';
         level.shadowDistance = 45.0f;
         for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
             graphics->GetTierSettingsForEdit(tier).useCascadedShadowMaps = true;
@@ -4248,6 +4251,7 @@ int Generate(const Options& options)
     {
         const SmokeRoom::ShadowRoomLight kind = v == "shadow-room-spot"    ? SmokeRoom::ShadowRoomLight::kSpot
                                                 : v == "shadow-room-point" ? SmokeRoom::ShadowRoomLight::kPoint
+                                                : v == "shadow-field"      ? SmokeRoom::ShadowRoomLight::kSunOverField
                                                 : shadowRow                ? SmokeRoom::ShadowRoomLight::kSunOverRow
                                                                            : SmokeRoom::ShadowRoomLight::kSun;
         if (!SmokeRoom::BuildShadowRoom(shadowRoom, kind))

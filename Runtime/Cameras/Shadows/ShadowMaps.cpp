@@ -294,6 +294,9 @@ void RunShadowDrawJob(ShadowDrawJob& job)
 {
     void* records[1] = {&job};
     GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(job.projection);
+    device.SetViewMatrix(job.view);
+    Camera::UpdateCameraClipPlanes(device);
     device.ExecuteAsync(1, &DrawShadowCasters, records, nullptr, JobFence());
     device.SetProjectionMatrix(job.projection);
     device.SetViewMatrix(job.view);

@@ -835,7 +835,8 @@ bool WriteScreenSpaceShadowShader(std::vector<uint8_t>& out)
 bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
 {
     const bool spot = kind == ShadowRoomLight::kSpot, point = kind == ShadowRoomLight::kPoint;
-    const bool row = kind == ShadowRoomLight::kSunOverRow;
+    const bool field = kind == ShadowRoomLight::kSunOverField;
+    const bool row = kind == ShadowRoomLight::kSunOverRow || field;
     GlslShaderForTools desc = {"ShadowRoom/Lit",
                                point ? kShadowRoomPointLitEs3
                                : row ? kShadowRoomScreenLitEs3
@@ -909,17 +910,23 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
     out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
 
     // The floor casts no shadow (none could fall on it from its own face).
-    const float floorLength = row ? kShadowRowBoxSpacing * kShadowRowBoxCount : 6.0f;
-    AddMeshObject(out, "ShadowRoom.Floor", quad, material,
-                  Vector3f(0, 0, row ? (floorLength - kShadowRowBoxSpacing) / 2 : 0.0f),
-                  Vector3f(row ? 10.0f : 6.0f, floorLength, 1));
+    const float floorLength = field ? 2.0f * kShadowFieldRows : row ? kShadowRowBoxSpacing * kShadowRowBoxCount : 6.0f;
+    const float floorStart = field ? -1.0f : row ? -kShadowRowBoxSpacing / 2 : -3.0f;
+    AddMeshObject(out, "ShadowRoom.Floor", quad, material, Vector3f(0, 0, floorStart + floorLength / 2),
+                  Vector3f(field ? 2.0f * kShadowFieldColumns
+                           : row ? 10.0f
+                                 : 6.0f,
+                           floorLength, 1));
     auto* floorTransform = static_cast<Transform*>(out.scene[out.scene.size() - 3]);
     floorTransform->SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
     static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(0);
-    for (int i = 0; i < (row ? kShadowRowBoxCount : 1); ++i)
+    const int boxes = field ? kShadowFieldColumns * kShadowFieldRows : row ? kShadowRowBoxCount : 1;
+    for (int i = 0; i < boxes; ++i)
     {
-        AddMeshObject(out, "ShadowRoom.Box", cube, material, Vector3f(0, 0.5f, kShadowRowBoxSpacing * i),
-                      Vector3f(1, 1, 1));
+        const Vector3f at = field ? Vector3f(2.0f * (i % kShadowFieldColumns) - kShadowFieldColumns + 1.0f, 0.5f,
+                                             2.0f * (i / kShadowFieldColumns))
+                                  : Vector3f(0, 0.5f, kShadowRowBoxSpacing * i);
+        AddMeshObject(out, "ShadowRoom.Box", cube, material, at, Vector3f(1, 1, 1));
         static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(1);
     }
     return true;

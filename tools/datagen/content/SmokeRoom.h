@@ -79,7 +79,11 @@ enum class ShadowRoomLight
     kSpot,
     kPoint,
     kSunOverRow,
+    // The same view over kShadowFieldColumns x kShadowFieldRows boxes 2 units apart (the benchmarks').
+    kSunOverField,
 };
+constexpr int kShadowFieldColumns = 25;
+constexpr int kShadowFieldRows = 20;
 bool BuildShadowRoom(Content& out, ShadowRoomLight light);
 constexpr int kShadowRowBoxCount = 8;
 constexpr float kShadowRowBoxSpacing = 5.0f;
