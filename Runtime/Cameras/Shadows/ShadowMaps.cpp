@@ -199,7 +199,9 @@ struct ShadowDrawRecord
     uint32_t itemIndex;
 };
 
-struct ShadowDrawJob
+// One drawing job of a pass (a cascade, a cube face or the spot's map): its share of the caster
+// nodes, read from the header, which every job of the pass shares read-only.
+struct ShadowMapJobHeaderScratch
 {
     ShadowMapJobHeader* header;
     int index;
@@ -208,13 +210,14 @@ struct ShadowDrawJob
     // Point-light faces: per caster node, bit f set when its box is inside face f's side planes
     // (null: the nodes' cascade masks decide).
     const uint32_t* casterMasks = nullptr;
+    uint32_t casterBegin = 0, casterEnd = 0;
 };
 
 // One pass of a map: the casters whose cascade mask has bit k, sorted, batched, drawn with their
 // shadow-caster pass; the depth bias and cull mode come back afterwards.
 void DrawShadowCasters(void* record, void*)
 {
-    ShadowDrawJob& job = *static_cast<ShadowDrawJob*>(record);
+    ShadowMapJobHeaderScratch& job = *static_cast<ShadowMapJobHeaderScratch*>(record);
     ShadowMapJobHeader& h = *job.header;
     PassContext* global = GetGlobalPassContextPtr();
     if (global == nullptr)
@@ -225,7 +228,7 @@ void DrawShadowCasters(void* record, void*)
     const RenderNode* nodes = h.casterQueue.GetNodes();
     dynamic_array<ShadowDrawRecord> records(kMemTempAlloc);
     const uint32_t bit = 1u << job.index;
-    for (uint32_t c = 0; c < h.casterNodes.size(); ++c)
+    for (uint32_t c = job.casterBegin; c < job.casterEnd; ++c)
     {
         const ShadowCasterNode& caster = h.casterNodes[c];
         if (((job.casterMasks != nullptr ? job.casterMasks[c] : caster.cascadeMask) & bit) == 0)
@@ -248,6 +251,9 @@ void DrawShadowCasters(void* record, void*)
     PassContext& passState = working.Get();
     SetShadowKeywords(passState.keywords, h.lightType, 1, h.projection, false, false);
     SetVector(device, Slots().lightShadowBias, job.shadowBias);
+    if (h.lightType == kLightPoint) // the casters write their distance over the range
+        SetVector(device, Slots().lightPositionRange,
+                  Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f / h.range));
     device.SetGlobalDepthBias(1.0f, 1.0f);
     SetLODFadeKeywords(passState.keywords, 0.0f);
     NodeBatcher batcher(nodes, false, false, passState.jobifiedRendering);
@@ -290,38 +296,36 @@ void DrawShadowCasters(void* record, void*)
     device.SetNegativeScaleWinding(false);
 }
 
-void RunShadowDrawJob(ShadowDrawJob& job)
+// Draws one pass: J = min(the device's job count, casters / 128 rounded up) jobs share the caster
+// list evenly (the last takes the rest). Depth keeps the nearest caster whatever the jobs' order.
+void RunShadowDrawJob(const ShadowMapJobHeaderScratch& pass)
 {
-    void* records[1] = {&job};
     GfxDevice& device = GetGfxDevice();
-    device.SetProjectionMatrix(job.projection);
-    device.SetViewMatrix(job.view);
+    device.SetProjectionMatrix(pass.projection);
+    device.SetViewMatrix(pass.view);
     Camera::UpdateCameraClipPlanes(device);
-    device.ExecuteAsync(1, &DrawShadowCasters, records, nullptr, JobFence());
-    device.SetProjectionMatrix(job.projection);
-    device.SetViewMatrix(job.view);
+    const PassContext* global = GetGlobalPassContextPtr();
+    const uint32_t limit = global != nullptr && global->jobifiedRendering ? GetJobWorkerCount() : 1u;
+    uint32_t begin[kMaxShadowDrawJobs], end[kMaxShadowDrawJobs];
+    const int jobs = SplitShadowDrawJobs(static_cast<uint32_t>(pass.header->casterNodes.size()), limit, begin, end);
+    ShadowMapJobHeaderScratch scratches[kMaxShadowDrawJobs];
+    void* records[kMaxShadowDrawJobs];
+    for (int j = 0; j < jobs; ++j)
+    {
+        scratches[j] = pass;
+        scratches[j].casterBegin = begin[j];
+        scratches[j].casterEnd = end[j];
+        records[j] = &scratches[j];
+    }
+    if (jobs != 0)
+        device.ExecuteAsync(jobs, &DrawShadowCasters, records, nullptr, JobFence());
+    device.SetProjectionMatrix(pass.projection);
+    device.SetViewMatrix(pass.view);
 }
 
 float LightBias(const ShadowMapJobHeader& h)
 {
     return h.bias;
-}
-
-// Per caster node, bit f set when its world box is not entirely outside one of the left, right,
-// bottom and top planes of face f (near and far are left to the depth test).
-void CalculateCubeFaceCasterMasks(const ShadowMapJobHeader& h, dynamic_array<uint32_t>& masks)
-{
-    masks.resize_initialized(h.casterNodes.size(), 0u);
-    for (int f = 0; f < 6; ++f)
-    {
-        Plane planes[6];
-        Matrix4x4f worldToClip;
-        MultiplyMatrices4x4(h.faceProjection, h.faceViews[f], worldToClip);
-        ExtractFrustumPlanes(worldToClip, planes);
-        for (size_t c = 0; c < h.casterNodes.size(); ++c)
-            if (IntersectAABBPlanes(*h.casterNodes[c].worldAABB, planes, 4))
-                masks[c] |= 1u << f;
-    }
 }
 
 // The six faces of a point light's cube map, each cleared and drawn with the casters inside its
@@ -330,12 +334,10 @@ void RenderCubeShadowFaces(ShadowMapJobHeader& h, RenderTexture& texture)
 {
     GfxDevice& device = GetGfxDevice();
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    dynamic_array<uint32_t> masks(kMemTempAlloc);
-    CalculateCubeFaceCasterMasks(h, masks);
-    const Vector3f p = h.lightPosition;
-    SetVector(device, Slots().lightPositionRange, Vector4f(p.x, p.y, p.z, 1.0f / h.range));
+    dynamic_array<uint32_t> masks(h.casterNodes.size(), kMemTempAlloc);
+    CalculateCubeFaceCasterMasks(h.faceViews, h.faceProjection, h.casterNodes.data(), h.casterNodes.size(),
+                                 masks.data());
     const Vector4f bias(h.bias, 0.0f, 0.0f, 0.0f);
-    SetVector(device, Slots().lightShadowBias, bias);
     const bool invert = device.GetInvertWinding();
     device.SetInvertWinding(!invert);
     for (int f = 0; f < 6; ++f)
@@ -346,12 +348,42 @@ void RenderCubeShadowFaces(ShadowMapJobHeader& h, RenderTexture& texture)
         if (h.casterNodes.empty())
             continue;
         device.SetViewport({0, 0, h.width, h.width});
-        ShadowDrawJob job{&h, f, h.faceViews[f], h.faceProjection, bias, masks.data()};
+        ShadowMapJobHeaderScratch job{&h, f, h.faceViews[f], h.faceProjection, bias, masks.data()};
         RunShadowDrawJob(job);
     }
     device.SetInvertWinding(invert);
 }
 } // namespace
+
+void CalculateCubeFaceCasterMasks(const Matrix4x4f views[6], const Matrix4x4f& projection,
+                                  const ShadowCasterNode* casters, size_t count, uint32_t* masks)
+{
+    std::fill(masks, masks + count, 0u);
+    for (int f = 0; f < 6; ++f)
+    {
+        Plane planes[6];
+        Matrix4x4f worldToClip;
+        MultiplyMatrices4x4(projection, views[f], worldToClip);
+        ExtractFrustumPlanes(worldToClip, planes);
+        for (size_t c = 0; c < count; ++c)
+            if (IntersectAABBPlanes(*casters[c].worldAABB, planes, 4))
+                masks[c] |= 1u << f;
+    }
+}
+
+int SplitShadowDrawJobs(uint32_t casters, uint32_t jobLimit, uint32_t begin[kMaxShadowDrawJobs],
+                        uint32_t end[kMaxShadowDrawJobs])
+{
+    const uint32_t jobs = std::min({std::max(jobLimit, 1u), (casters + kCastersPerDrawJob - 1) / kCastersPerDrawJob,
+                                    static_cast<uint32_t>(kMaxShadowDrawJobs)});
+    const uint32_t share = jobs != 0 ? casters / jobs : 0;
+    for (uint32_t j = 0; j < jobs; ++j)
+    {
+        begin[j] = j * share;
+        end[j] = j + 1 == jobs ? casters : (j + 1) * share;
+    }
+    return static_cast<int>(jobs);
+}
 
 uint64_t ShadowCasterSortKey(const RenderNode& node, const ShadowCasterItem& item, uint32_t materialHash,
                              const Matrix4x4f& cullWorldToClip)
@@ -500,9 +532,9 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
             const bool single = h.splits.count == 1;
             if (single)
                 device.SetScissorRect({cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 2});
-            ShadowDrawJob job{&h, k, c.view, c.projection,
-                              Vector4f(-LightBias(h) * c.projection.Get(2, 2), 1.0f,
-                                       h.normalBias * std::max(c.texelSizeX, c.texelSizeY), 0.0f)};
+            ShadowMapJobHeaderScratch job{&h, k, c.view, c.projection,
+                                          Vector4f(-LightBias(h) * c.projection.Get(2, 2), 1.0f,
+                                                   h.normalBias * std::max(c.texelSizeX, c.texelSizeY), 0.0f)};
             RunShadowDrawJob(job);
             if (single)
                 device.DisableScissor();
@@ -510,8 +542,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
         return texture;
     }
     device.SetViewport({0, 0, h.width, h.height});
-    ShadowDrawJob job{&h, 0, h.spotView, h.spotProjection,
-                      Vector4f(h.reversedZ ? -LightBias(h) : LightBias(h), 0.0f, 0.0f, 0.0f)};
+    ShadowMapJobHeaderScratch job{&h, 0, h.spotView, h.spotProjection,
+                                  Vector4f(h.reversedZ ? -LightBias(h) : LightBias(h), 0.0f, 0.0f, 0.0f)};
     RunShadowDrawJob(job);
     return texture;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/ShaderData/ShaderKeywords.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Camera;
@@ -74,6 +75,18 @@ ShadowMapJobHeader* PrepareShadowMap(CullResults& results, const ActiveLight& li
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header);
 // Waits for the job and frees the header (its light reference too); null does nothing.
 void ReleaseShadowMapJobHeader(ShadowMapJobHeader* header);
+
+// Per caster, bit f set when its world box is not entirely outside one of the left, right, bottom
+// and top planes of cube face f (near and far are left to the depth test): the faces it is drawn in.
+void CalculateCubeFaceCasterMasks(const Matrix4x4f views[6], const Matrix4x4f& projection,
+                                  const ShadowCasterNode* casters, size_t count, uint32_t* masks);
+
+// The drawing jobs of one pass: min(jobLimit (at least 1), casters / 128 rounded up, 16) jobs, job j
+// drawing casters [begin[j], end[j]): even shares, the last taking the rest. 0 jobs without casters.
+constexpr uint32_t kCastersPerDrawJob = 128;
+constexpr int kMaxShadowDrawJobs = 16;
+int SplitShadowDrawJobs(uint32_t casters, uint32_t jobLimit, uint32_t begin[kMaxShadowDrawJobs],
+                        uint32_t end[kMaxShadowDrawJobs]);
 
 // The 64-bit draw order of a caster item: statically batched nodes by their first sub-mesh, others
 // by the depth of their bounds centre under `cullWorldToClip` (z/w clamped to 0..1, x 16383) with the
