@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -330,6 +331,24 @@ float LightBias(const ShadowMapJobHeader& h)
 
 // The six faces of a point light's cube map, each cleared and drawn with the casters inside its
 // side planes; the winding is inverted while the faces draw.
+// The light's command buffers of `event` whose pass mask shares a bit with `mask`.
+void RunLightShadowEvent(ShadowMapJobHeader& h, int event, uint32_t mask)
+{
+    PassContext* context = GetGlobalPassContextPtr();
+    if (h.light->commandBuffers != nullptr && context != nullptr)
+        h.light->commandBuffers->ExecuteCommandBuffers(event, mask, *context, h.casterQueue);
+}
+
+// One pass with the light's buffers before (event 4) and after (event 5) it.
+void RunShadowPass(const ShadowMapJobHeaderScratch& pass)
+{
+    ShadowMapJobHeader& h = *pass.header;
+    const uint32_t bit = ShadowPassMask(h.lightType, pass.index);
+    RunLightShadowEvent(h, kLightEventBeforeShadowPass, bit);
+    RunShadowDrawJob(pass);
+    RunLightShadowEvent(h, kLightEventAfterShadowPass, bit);
+}
+
 void RenderCubeShadowFaces(ShadowMapJobHeader& h, RenderTexture& texture)
 {
     GfxDevice& device = GetGfxDevice();
@@ -347,11 +366,15 @@ void RenderCubeShadowFaces(ShadowMapJobHeader& h, RenderTexture& texture)
         device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, white, 1.0f, 0);
         if (h.casterNodes.empty())
             continue;
+        if (f == 0)
+            RunLightShadowEvent(h, kLightEventBeforeShadowMap, ShadowPassMask(h.lightType, -1));
         device.SetViewport({0, 0, h.width, h.width});
         ShadowMapJobHeaderScratch job{&h, f, h.faceViews[f], h.faceProjection, bias, masks.data()};
-        RunShadowDrawJob(job);
+        RunShadowPass(job);
     }
     device.SetInvertWinding(invert);
+    if (!h.casterNodes.empty())
+        RunLightShadowEvent(h, kLightEventAfterShadowMap, ShadowPassMask(h.lightType, -1));
 }
 } // namespace
 
@@ -369,6 +392,15 @@ void CalculateCubeFaceCasterMasks(const Matrix4x4f views[6], const Matrix4x4f& p
             if (IntersectAABBPlanes(*casters[c].worldAABB, planes, 4))
                 masks[c] |= 1u << f;
     }
+}
+
+uint32_t ShadowPassMask(int lightType, int pass)
+{
+    if (lightType == kLightPoint)
+        return pass < 0 ? 63u : 1u << pass;
+    if (lightType == kLightDirectional)
+        return pass < 0 ? 960u : 64u << pass;
+    return 1024u;
 }
 
 int SplitShadowDrawJobs(uint32_t casters, uint32_t jobLimit, uint32_t begin[kMaxShadowDrawJobs],
@@ -518,6 +550,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
     const Vector3f d = h.lightDirection, p = h.lightPosition;
     SetVector(device, Slots().worldSpaceLightPos0,
               h.lightType == kLightDirectional ? Vector4f(d.x, d.y, d.z, 0.0f) : Vector4f(p.x, p.y, p.z, 1.0f));
+    RunLightShadowEvent(h, kLightEventBeforeShadowMap, ShadowPassMask(h.lightType, -1));
     if (h.lightType == kLightDirectional)
     {
         for (int k = 0; k < h.splits.count; ++k)
@@ -535,16 +568,19 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
             ShadowMapJobHeaderScratch job{&h, k, c.view, c.projection,
                                           Vector4f(-LightBias(h) * c.projection.Get(2, 2), 1.0f,
                                                    h.normalBias * std::max(c.texelSizeX, c.texelSizeY), 0.0f)};
-            RunShadowDrawJob(job);
+            RunShadowPass(job);
             if (single)
                 device.DisableScissor();
         }
-        return texture;
     }
-    device.SetViewport({0, 0, h.width, h.height});
-    ShadowMapJobHeaderScratch job{&h, 0, h.spotView, h.spotProjection,
-                                  Vector4f(h.reversedZ ? -LightBias(h) : LightBias(h), 0.0f, 0.0f, 0.0f)};
-    RunShadowDrawJob(job);
+    else
+    {
+        device.SetViewport({0, 0, h.width, h.height});
+        ShadowMapJobHeaderScratch job{&h, 0, h.spotView, h.spotProjection,
+                                      Vector4f(h.reversedZ ? -LightBias(h) : LightBias(h), 0.0f, 0.0f, 0.0f)};
+        RunShadowPass(job);
+    }
+    RunLightShadowEvent(h, kLightEventAfterShadowMap, ShadowPassMask(h.lightType, -1));
     return texture;
 }
 

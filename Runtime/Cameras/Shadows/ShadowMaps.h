@@ -81,6 +81,22 @@ void ReleaseShadowMapJobHeader(ShadowMapJobHeader* header);
 void CalculateCubeFaceCasterMasks(const Matrix4x4f views[6], const Matrix4x4f& projection,
                                   const ShadowCasterNode* casters, size_t count, uint32_t* masks);
 
+// The light's command-buffer events around its shadow map: 0 before the first pass and 1 after the
+// last with the map's mask, 4 before and 5 after each pass with the pass's bit; 2 and 3 around the
+// screen-space collection with every pass bit.
+enum
+{
+    kLightEventBeforeShadowMap = 0,
+    kLightEventAfterShadowMap = 1,
+    kLightEventBeforeScreenSpaceMask = 2,
+    kLightEventAfterScreenSpaceMask = 3,
+    kLightEventBeforeShadowPass = 4,
+    kLightEventAfterShadowPass = 5,
+};
+// The pass bit of cascade or cube face `pass` (point faces 1 << f, directional cascades 64 << k, the
+// spot's map 1024); a negative pass gives the map's whole mask (63, 960, 1024).
+uint32_t ShadowPassMask(int lightType, int pass);
+
 // The drawing jobs of one pass: min(jobLimit (at least 1), casters / 128 rounded up, 16) jobs, job j
 // drawing casters [begin[j], end[j]): even shares, the last taking the rest. 0 jobs without casters.
 constexpr uint32_t kCastersPerDrawJob = 128;

@@ -158,3 +158,18 @@ TEST(ShadowMapDrawing, JobsShareTheCastersEvenlyUpToTheDeviceLimit)
         EXPECT_EQ(next, jobs != 0 ? c.casters : 0u);
     }
 }
+
+TEST(ShadowMapDrawing, LightEventMasksOfTheMapAndEachPass)
+{
+    const struct
+    {
+        int lightType, pass;
+        uint32_t mask;
+    } cases[] = {
+        {kLightPoint, -1, 63u},        {kLightPoint, 0, 1u},        {kLightPoint, 5, 32u},
+        {kLightDirectional, -1, 960u}, {kLightDirectional, 0, 64u}, {kLightDirectional, 3, 512u},
+        {kLightSpot, -1, 1024u},       {kLightSpot, 0, 1024u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShadowPassMask(c.lightType, c.pass), c.mask) << c.lightType << " pass " << c.pass;
+}
