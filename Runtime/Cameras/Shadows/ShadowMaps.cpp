@@ -297,8 +297,8 @@ void DrawShadowCasters(void* record, void*)
     device.SetNegativeScaleWinding(false);
 }
 
-// Draws one pass: J = min(the device's job count, casters / 128 rounded up) jobs share the caster
-// list evenly (the last takes the rest). Depth keeps the nearest caster whatever the jobs' order.
+// Draws one pass: with graphics jobs a job per worker at most (SplitShadowDrawJobs), else one.
+// Depth keeps the nearest caster whatever the jobs' order, so the map does not depend on it.
 void RunShadowDrawJob(const ShadowMapJobHeaderScratch& pass)
 {
     GfxDevice& device = GetGfxDevice();
@@ -329,8 +329,6 @@ float LightBias(const ShadowMapJobHeader& h)
     return h.bias;
 }
 
-// The six faces of a point light's cube map, each cleared and drawn with the casters inside its
-// side planes; the winding is inverted while the faces draw.
 // The light's command buffers of `event` whose pass mask shares a bit with `mask`.
 void RunLightShadowEvent(ShadowMapJobHeader& h, int event, uint32_t mask)
 {
@@ -349,6 +347,8 @@ void RunShadowPass(const ShadowMapJobHeaderScratch& pass)
     RunLightShadowEvent(h, kLightEventAfterShadowPass, bit);
 }
 
+// The six faces of a point light's cube map, each cleared and drawn with the casters inside its
+// side planes; the winding is inverted while the faces draw.
 void RenderCubeShadowFaces(ShadowMapJobHeader& h, RenderTexture& texture)
 {
     GfxDevice& device = GetGfxDevice();
