@@ -8532,15 +8532,107 @@ def case_shadow_room(args):
     _, many, output = shadow_room_frame(args, "shadow-room", cpus=set(available[:5]))
     check(one == digest and many == digest, "the frame differs between runs or worker counts", output)
 
-    pixel, _, output = shadow_room_frame(args, "shadow-room-spot")
-    if pixel is None:
-        return
-    for x, z in [(0.62, 0.0), (-0.62, 0.0), (0.0, 0.62), (0.0, -0.7), (0.7, 0.7), (-0.6, -0.6)]:
-        at = pixel(*shadow_room_pixel(x, z))
-        check(near(at, (ambient,) * 3), "spot: (%.2f, %.2f) should be in shadow, reads %r" % (x, z, at), output)
-    for x, z in [(0.85, 0.0), (-0.85, 0.0), (0.0, 0.85), (0.9, 0.9), (0.0, 0.0), (1.5, 0.0)]:
-        at = pixel(*shadow_room_pixel(x, z))
-        check(at[0] > ambient + 100, "spot: (%.2f, %.2f) should be lit, reads %r" % (x, z, at), output)
+    # The spot and the point light at (0, 3, 0) throw the same square; the point light's map is a
+    # cube, whose faces meet at the square's corners.
+    for variant in ("shadow-room-spot", "shadow-room-point"):
+        pixel, _, output = shadow_room_frame(args, variant)
+        if pixel is None:
+            return
+        for x, z in [(0.62, 0.0), (-0.62, 0.0), (0.0, 0.62), (0.0, -0.7), (0.7, 0.7), (-0.6, -0.6), (0.72, -0.72)]:
+            at = pixel(*shadow_room_pixel(x, z))
+            check(near(at, (ambient,) * 3), "%s: (%.2f, %.2f) should be in shadow, reads %r" % (variant, x, z, at),
+                  output)
+        for x, z in [(0.85, 0.0), (-0.85, 0.0), (0.0, 0.85), (0.9, 0.9), (0.0, 0.0), (1.5, 0.0), (-0.8, -0.8)]:
+            at = pixel(*shadow_room_pixel(x, z))
+            check(at[0] > ambient + 100, "%s: (%.2f, %.2f) should be lit, reads %r" % (variant, x, z, at), output)
+        # The square's edge at x = 0.75 within 1.5 texels (a 256-texel map's texel is under a pixel
+        # here): the pixels two either side.
+        edge = shadow_room_pixel(0.75, 0.0)[0]
+        row = [pixel(x, 120)[0] for x in range(edge - 2, edge + 3)]
+        check(row[0] < ambient + 3 and row[4] > ambient + 100, "%s: the edge is not at x = 0.75: %r" % (variant, row),
+              output)
+
+
+# The row of boxes (shadow-cascades-N, N cascades fitted closely, or -stable, four fitted stably): a
+# perspective camera (60 degrees vertical, 640x480) at (1, 4, -6) pitched down 25 degrees over unit
+# boxes centred at (0, 0.5, 5k), k = 0..7, on a white floor, the sun travelling along
+# (1, -1, 0) / sqrt(2), shadow distance 45.
+SHADOW_ROW_CAMERA = (1.0, 4.0, -6.0)
+SHADOW_ROW_PITCH = math.radians(25.0)
+SHADOW_ROW_SIZE = (640, 480)
+
+
+def shadow_row_project(x, y, z):
+    # The pixel (x right, y up) holding a world point, and the world width of a pixel at its depth.
+    width, height = SHADOW_ROW_SIZE
+    dx, dy, dz = x - SHADOW_ROW_CAMERA[0], y - SHADOW_ROW_CAMERA[1], z - SHADOW_ROW_CAMERA[2]
+    s, c = math.sin(SHADOW_ROW_PITCH), math.cos(SHADOW_ROW_PITCH)
+    forward, up = -s * dy + c * dz, c * dy + s * dz
+    t = math.tan(math.radians(30.0))
+    px = (dx / (forward * t * width / height) + 1) / 2 * width
+    py = (up / (forward * t) + 1) / 2 * height
+    return int(math.floor(px)), int(math.floor(py)), 2 * forward * t * (width / height) / width
+
+
+def case_shadow_cascades(args):
+    # The sun's ray back from a floor point (x, 0, z) meets the box of row k for x in [0.5, 1.5] (the
+    # part beside the box) and |z - 5k| <= 0.5, whichever cascade holds it. Every box's shadow is
+    # checked inside, outside and either side of its far edge at x = 1.5 (by 1.5 texels of the
+    # cascade plus a pixel: at the far end of the row a pixel is wider than a texel). The light
+    # collects its cascades on the screen: nothing says the collection is off.
+    ambient = 255 * srgb_to_linear(0.2)
+    lit = ambient + 255 * math.sqrt(0.5)
+    middle = (ambient + lit) / 2
+    digests = {}
+    for count in (1, 2, 4, "stable"):
+        variant = "shadow-cascades-%s" % count
+        frames = os.path.join(args.work, variant + "-frames")
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, generate(args, variant), "--frames", "3", "--fixed-frame-time", "1/30",
+                                  "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "%dx%d" % SHADOW_ROW_SIZE})
+        if not has_egl(output):
+            return
+        check(code == 0, "exit status %d" % code, output)
+        check("Screenspace cascaded shadow map support is disabled" not in output,
+              "%s: the collection is off" % variant, output)
+        with open(os.path.join(frames, "frame-%06d.png" % 3), "rb") as f:
+            data = f.read()
+        digests[count] = hashlib.sha1(data).hexdigest()
+        width, height, rows = decode_png_rgba(data)
+        shutil.rmtree(frames, ignore_errors=True)
+
+        def at(x, z):
+            px, py, _ = shadow_row_project(x, 0.0, z)
+            return tuple(rows[height - 1 - py][4 * px:4 * px + 3])
+
+        for k in range(8):
+            zb = 5.0 * k
+            for x, z in [(1.0, zb), (0.75, zb + 0.25), (1.25, zb - 0.25)]:
+                check(near(at(x, z), (ambient,) * 3), "%s: (%.2f, %.2f) should be in shadow, reads %r" %
+                      (variant, x, z, at(x, z)), output)
+            for x, z in [(2.0, zb), (3.0, zb - 1.0), (1.0, zb + 2.0), (1.0, zb - 2.0)]:
+                check(near(at(x, z), (lit,) * 3), "%s: (%.2f, %.2f) should be lit, reads %r" %
+                      (variant, x, z, at(x, z)), output)
+            # 1.5 texels of a 1024-texel cascade over at most 45 units, and a pixel.
+            margin = 1.5 * 45.0 / 1024 + shadow_row_project(1.5, 0.0, zb)[2]
+            inside, outside = at(1.5 - margin, zb)[0], at(1.5 + margin, zb)[0]
+            check(inside < middle < outside, "%s: box %d's shadow edge is not at x = 1.5 (%d, %d)" %
+                  (variant, k, inside, outside), output)
+
+    # The same frame again, and for one and for five job workers.
+    available = sorted(os.sched_getaffinity(0))
+    for cpus in (None, {available[0]}, set(available[:5])):
+        frames = os.path.join(args.work, "shadow-cascades-again")
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, generate(args, "shadow-cascades-4"), "--frames", "3", "--fixed-frame-time",
+                                  "1/30", "--frames-out", frames,
+                                  settings={"TARVO_SCREEN_SIZE": "%dx%d" % SHADOW_ROW_SIZE}, cpus=cpus)
+        check(code == 0, "exit status %d" % code, output)
+        with open(os.path.join(frames, "frame-%06d.png" % 3), "rb") as f:
+            again = hashlib.sha1(f.read()).hexdigest()
+        shutil.rmtree(frames, ignore_errors=True)
+        check(again == digests[4], "four cascades: the frame differs between runs or worker counts (%r)" % cpus,
+              output)
 
 
 GAME_FRONT_END = (13, 26, 51)  # the front end's clear colour

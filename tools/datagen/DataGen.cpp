@@ -236,6 +236,15 @@ const Variant kVariants[] = {
     {"shadow-room", "an orthographic camera looking down on a unit box on a floor under the sun, with hard "
                     "shadows"},
     {"shadow-room-spot", "the shadow room under a spot light straight above the box instead of the sun"},
+    {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
+    {"shadow-cascades-1", "a perspective camera over a row of unit boxes on a long floor under the sun, its hard "
+                          "shadows collected on the screen from one cascade"},
+    {"shadow-cascades-2", "the row of boxes with the sun's shadows in two cascades"},
+    {"shadow-cascades-4", "the row of boxes with the sun's shadows in four cascades"},
+    {"shadow-field", "the row's view over a field of 500 boxes under the sun, their shadows in four cascades fitted "
+                     "stably (the frame benchmark's)"},
+    {"shadow-cascades-stable", "the row of boxes with the sun's shadows in four cascades fitted stably (in the "
+                               "view's culling sphere, by the split spheres)"},
     {"soft-vegetation", "a quad whose only pass asks for soft vegetation, at the \"Fantastic\" level (which has it)"},
     {"soft-vegetation-off", "the soft-vegetation quad at a current level without soft vegetation, as \"Fastest\""},
     {"reflective-sphere", "a sphere under a one-colour sky showing the sky's generated reflection"},
@@ -3119,7 +3128,7 @@ int Generate(const Options& options)
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
-    if (v == "shadow-room" || v == "shadow-room-spot")
+    if (v == "shadow-room" || v == "shadow-room-spot" || v == "shadow-room-point")
     {
         // Hard shadows, one map fitted closely to the receivers.
         QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
@@ -3127,6 +3136,32 @@ int Generate(const Options& options)
         level.shadowProjection = 0;
         level.shadowCascades = 1;
         level.shadowDistance = 20.0f;
+    }
+    // The row of boxes: hard shadows fitted closely to the receivers (or stably) in the variant's
+    // cascades, which every tier collects on the screen with the graphics settings' shader.
+    const bool shadowRow = v == "shadow-cascades-1" || v == "shadow-cascades-2" || v == "shadow-cascades-4" ||
+                           v == "shadow-cascades-stable" || v == "shadow-field";
+    std::vector<uint8_t> screenSpaceShadowBytes;
+    Shader* screenSpaceShadows = nullptr;
+    if (shadowRow)
+    {
+        QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
+        level.shadows = 1;
+        const bool stable = v == "shadow-cascades-stable" || v == "shadow-field";
+        level.shadowProjection = stable ? 1 : 0;
+        level.shadowCascades = stable ? 4 : v.back() - '0';
+        level.shadowDistance = 45.0f;
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            graphics->GetTierSettingsForEdit(tier).useCascadedShadowMaps = true;
+        screenSpaceShadows =
+            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (screenSpaceShadows == nullptr || !SmokeRoom::WriteScreenSpaceShadowShader(screenSpaceShadowBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the screen-space shadow shader cannot be made\n");
+            return 1;
+        }
+        screenSpaceShadows->SetName(SmokeRoom::kScreenSpaceShadowShaderName);
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = screenSpaceShadows;
     }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
@@ -3376,6 +3411,11 @@ int Generate(const Options& options)
     assets.raw[6] = &skyBytes;
     assets.objects.push_back({40, guiTexture});
     assets.raw[40] = &guiTextureBytes;
+    if (screenSpaceShadows != nullptr)
+    {
+        assets.objects.push_back({41, screenSpaceShadows});
+        assets.raw[41] = &screenSpaceShadowBytes;
+    }
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
         const int64_t pathID = i < firstEffectShader
@@ -4252,9 +4292,14 @@ int Generate(const Options& options)
     };
 
     SmokeRoom::Content shadowRoom;
-    if (v == "shadow-room" || v == "shadow-room-spot")
+    if (v == "shadow-room" || v == "shadow-room-spot" || v == "shadow-room-point" || shadowRow)
     {
-        if (!SmokeRoom::BuildShadowRoom(shadowRoom, v == "shadow-room-spot"))
+        const SmokeRoom::ShadowRoomLight kind = v == "shadow-room-spot"    ? SmokeRoom::ShadowRoomLight::kSpot
+                                                : v == "shadow-room-point" ? SmokeRoom::ShadowRoomLight::kPoint
+                                                : v == "shadow-field"      ? SmokeRoom::ShadowRoomLight::kSunOverField
+                                                : shadowRow                ? SmokeRoom::ShadowRoomLight::kSunOverRow
+                                                                           : SmokeRoom::ShadowRoomLight::kSun;
+        if (!SmokeRoom::BuildShadowRoom(shadowRoom, kind))
             return 1;
         // Shared assets from 520 (the shader first), scene objects from 520.
         placeRoom(shadowRoom, 520);

@@ -602,25 +602,28 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
 }
 namespace
 {
+// The shadow room's vertex stage: world position and normal for the fragment stage.
+#define TARVO_SHADOW_ROOM_VERTEX_ES3                                                                                   \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_WorldToObject;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec3 in_NORMAL0;\n"                                                                                      \
+    "out highp vec3 worldPos;\n"                                                                                       \
+    "out highp vec3 worldNormal;\n"                                                                                    \
+    "void main() {\n"                                                                                                  \
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"                                                         \
+    "    gl_Position = tarvo_MatrixVP * p;\n"                                                                          \
+    "    worldPos = p.xyz;\n"                                                                                          \
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"                                                      \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
 // Diffuse light with the light's hard shadow (a depth-compare map sampled with the shadow matrix;
 // a matrix without w, the no-shadow one, leaves everything lit), and the casters' depth-only pass.
-const char* const kShadowRoomLitEs3 =
-    "#ifdef VERTEX\n"
-    "#version 300 es\n"
-    "uniform highp mat4 tarvo_ObjectToWorld;\n"
-    "uniform highp mat4 tarvo_WorldToObject;\n"
-    "uniform highp mat4 tarvo_MatrixVP;\n"
-    "in highp vec4 in_POSITION0;\n"
-    "in highp vec3 in_NORMAL0;\n"
-    "out highp vec3 worldPos;\n"
-    "out highp vec3 worldNormal;\n"
-    "void main() {\n"
-    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
-    "    gl_Position = tarvo_MatrixVP * p;\n"
-    "    worldPos = p.xyz;\n"
-    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
-    "}\n"
-    "#endif\n"
+const char* const kShadowRoomLitEs3 = TARVO_SHADOW_ROOM_VERTEX_ES3
     "#ifdef FRAGMENT\n"
     "#version 300 es\n"
     "uniform lowp vec4 _Color;\n"
@@ -665,12 +668,188 @@ const char* const kShadowRoomLitEs3 =
     "#endif\n"
     "}\n"
     "#endif\n";
+
+// Diffuse light of a point light with its hard cube shadow: the casters write their distance to the
+// light over the range into the cube's colour (8 bits a channel); a receiver farther than what the
+// cube holds towards it, by more than a hundredth of the range, is in shadow. Attenuation is left
+// out: the room's floor is well within the range.
+const char* const kShadowRoomPointLitEs3 = TARVO_SHADOW_ROOM_VERTEX_ES3
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform lowp vec4 _Color;\n"
+    "uniform highp vec4 tarvo_SHAr;\n"
+    "uniform highp vec4 tarvo_SHAg;\n"
+    "uniform highp vec4 tarvo_SHAb;\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform highp vec4 _LightColor0;\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "uniform highp vec4 _LightPositionRange;\n"
+    "#ifndef TARVO_SHADOW_CASTER_PASS\n"
+    "uniform highp samplerCube _ShadowMapTexture;\n"
+    "#endif\n"
+    "#endif\n"
+    "in highp vec3 worldPos;\n"
+    "in highp vec3 worldNormal;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "    highp float d = min(length(worldPos - _LightPositionRange.xyz) * _LightPositionRange.w, 0.999);\n"
+    "    highp vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * d);\n"
+    "    SV_Target0 = e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);\n"
+    "#else\n"
+    "    SV_Target0 = vec4(0.0);\n"
+    "#endif\n"
+    "#else\n"
+    "    highp vec3 n = normalize(worldNormal);\n"
+    "#ifdef TARVO_ADDITIVE_PASS\n"
+    "    highp vec3 ambient = vec3(0.0);\n"
+    "#else\n"
+    "    highp vec4 n1 = vec4(n, 1.0);\n"
+    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)), 0.0);\n"
+    "#endif\n"
+    "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"
+    "    highp float ndl = 0.0;\n"
+    "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"
+    "    highp float shadow = 1.0;\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;\n"
+    "    highp float held = dot(texture(_ShadowMapTexture, fromLight),\n"
+    "                           vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));\n"
+    "    if (length(fromLight) * _LightPositionRange.w - held > 0.01) shadow = 0.0;\n"
+    "#endif\n"
+    "    SV_Target0 = vec4(_Color.rgb * (ambient + _LightColor0.rgb * (ndl * shadow)), _Color.a);\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
+
+// Diffuse light of the sun with its screen-space shadow: the collected term of the pixel.
+const char* const kShadowRoomScreenLitEs3 = TARVO_SHADOW_ROOM_VERTEX_ES3
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform lowp vec4 _Color;\n"
+    "uniform highp vec4 tarvo_SHAr;\n"
+    "uniform highp vec4 tarvo_SHAg;\n"
+    "uniform highp vec4 tarvo_SHAb;\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform highp vec4 _LightColor0;\n"
+    "#if defined(SHADOWS_SCREEN) && !defined(TARVO_SHADOW_CASTER_PASS)\n"
+    "uniform highp sampler2D _ShadowMapTexture;\n"
+    "#endif\n"
+    "in highp vec3 worldPos;\n"
+    "in highp vec3 worldNormal;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n"
+    "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+    "    SV_Target0 = vec4(0.0);\n"
+    "#else\n"
+    "    highp vec3 n = normalize(worldNormal);\n"
+    "#ifdef TARVO_ADDITIVE_PASS\n"
+    "    highp vec3 ambient = vec3(0.0);\n"
+    "#else\n"
+    "    highp vec4 n1 = vec4(n, 1.0);\n"
+    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)), 0.0);\n"
+    "#endif\n"
+    "    highp float ndl = max(dot(n, normalize(_WorldSpaceLightPos0.xyz)), 0.0);\n"
+    "    highp float shadow = 1.0;\n"
+    "#ifdef SHADOWS_SCREEN\n"
+    "    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;\n"
+    "#endif\n"
+    "    SV_Target0 = vec4(_Color.rgb * (ambient + _LightColor0.rgb * (ndl * shadow)), _Color.a);\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
+
+// The screen-space collection of a directional light's cascades: the pixel's camera depth along its
+// view ray gives its world position; the cascade holding it (by view depth between the split
+// distances, or by the split spheres) gives its place in the map, compared against the map.
+const char* const kScreenSpaceShadowsEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec4 in_TEXCOORD0;\n"
+    "in highp vec4 in_TEXCOORD1;\n"
+    "out highp vec2 uv;\n"
+    "out highp vec3 ray;\n"
+    "void main() {\n"
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+    "    uv = in_TEXCOORD0.xy;\n"
+    "    ray = in_TEXCOORD1.xyz;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+    "uniform highp vec4 _ZBufferParams;\n"
+    "uniform highp mat4 tarvo_CameraToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToShadow0;\n"
+    "uniform highp mat4 tarvo_WorldToShadow1;\n"
+    "uniform highp mat4 tarvo_WorldToShadow2;\n"
+    "uniform highp mat4 tarvo_WorldToShadow3;\n"
+    "uniform highp vec4 _LightSplitsNear;\n"
+    "uniform highp vec4 _LightSplitsFar;\n"
+    "uniform highp vec4 _LightShadowData;\n"
+    "#ifdef SHADOWS_SPLIT_SPHERES\n"
+    "uniform highp vec4 tarvo_ShadowSplitSpheres0;\n"
+    "uniform highp vec4 tarvo_ShadowSplitSpheres1;\n"
+    "uniform highp vec4 tarvo_ShadowSplitSpheres2;\n"
+    "uniform highp vec4 tarvo_ShadowSplitSpheres3;\n"
+    "#endif\n"
+    "in highp vec2 uv;\n"
+    "in highp vec3 ray;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp float depth = texture(_CameraDepthTexture, uv).r;\n"
+    "    highp vec3 view = ray * (1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y));\n"
+    "    highp vec4 world = tarvo_CameraToWorld * vec4(view, 1.0);\n"
+    "#ifdef SHADOWS_SPLIT_SPHERES\n"
+    "    highp vec3 d0 = world.xyz - tarvo_ShadowSplitSpheres0.xyz;\n"
+    "    highp vec3 d1 = world.xyz - tarvo_ShadowSplitSpheres1.xyz;\n"
+    "    highp vec3 d2 = world.xyz - tarvo_ShadowSplitSpheres2.xyz;\n"
+    "    highp vec3 d3 = world.xyz - tarvo_ShadowSplitSpheres3.xyz;\n"
+    "    highp vec4 weights = vec4(lessThan(vec4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3)),\n"
+    "                                       vec4(tarvo_ShadowSplitSpheres0.w, tarvo_ShadowSplitSpheres1.w,\n"
+    "                                            tarvo_ShadowSplitSpheres2.w, tarvo_ShadowSplitSpheres3.w)));\n"
+    "    weights.yzw = clamp(weights.yzw - weights.xyz, 0.0, 1.0);\n"
+    "#else\n"
+    "    highp vec4 weights = vec4(greaterThanEqual(vec4(view.z), _LightSplitsNear)) *\n"
+    "                         vec4(lessThan(vec4(view.z), _LightSplitsFar));\n"
+    "#endif\n"
+    "    highp vec4 coord = (tarvo_WorldToShadow0 * world) * weights.x + (tarvo_WorldToShadow1 * world) * weights.y +\n"
+    "                       (tarvo_WorldToShadow2 * world) * weights.z + (tarvo_WorldToShadow3 * world) * weights.w;\n"
+    "    highp float shadow = 1.0;\n"
+    "    if (dot(weights, vec4(1.0)) > 0.0) shadow = texture(_ShadowMapTexture, coord.xyz);\n"
+    "    SV_Target0 = vec4(max(shadow, _LightShadowData.x));\n"
+    "}\n"
+    "#endif\n";
 } // namespace
 
-bool BuildShadowRoom(Content& out, bool spot)
+bool WriteScreenSpaceShadowShader(std::vector<uint8_t>& out)
 {
-    GlslShaderForTools desc = {"ShadowRoom/Lit", kShadowRoomLitEs3, nullptr, "ForwardBase", nullptr, false, true};
-    desc.keywords = {"SHADOWS_DEPTH"};
+    return WriteTaggedBlitShaderForTools(
+        kScreenSpaceShadowShaderName, kScreenSpaceShadowsEs3, "ShadowmapFilter",
+        {"HardShadow", "PCF_5x5", "HardShadow_FORCE_INV_PROJECTION_IN_PS", "PCF_5x5_FORCE_INV_PROJECTION_IN_PS"},
+        {"SHADOWS_SPLIT_SPHERES"}, out);
+}
+
+bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
+{
+    const bool spot = kind == ShadowRoomLight::kSpot, point = kind == ShadowRoomLight::kPoint;
+    const bool field = kind == ShadowRoomLight::kSunOverField;
+    const bool row = kind == ShadowRoomLight::kSunOverRow || field;
+    GlslShaderForTools desc = {"ShadowRoom/Lit",
+                               point ? kShadowRoomPointLitEs3
+                               : row ? kShadowRoomScreenLitEs3
+                                     : kShadowRoomLitEs3,
+                               nullptr,
+                               "ForwardBase",
+                               nullptr,
+                               false,
+                               true};
+    desc.keywords = {point ? "SHADOWS_CUBE" : row ? "SHADOWS_SCREEN" : "SHADOWS_DEPTH"};
     desc.shadowCasterPass = true;
     out.shaderBytes.emplace_back();
     auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -696,25 +875,36 @@ bool BuildShadowRoom(Content& out, bool spot)
     out.scene.push_back(settings);
 
     GameObject& cameraObject = CreateGameObject("ShadowRoom.Camera", {"Transform", "Camera"});
-    cameraObject.QueryTransform()->SetLocalPositionRotationAndScale(
-        Vector3f(0, 10, 0), EulerToQuaternion(Vector3f(1.5707964f, 0, 0)), Vector3f(1, 1, 1));
     Camera* camera = cameraObject.QueryComponent<Camera>();
     camera->SetClearFlags(kCameraClearSolidColor);
     camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(2.0f);
-    camera->SetNear(0.3f);
-    camera->SetFar(20.0f);
+    if (row)
+    {
+        cameraObject.QueryTransform()->SetLocalPositionRotationAndScale(
+            kShadowRowCameraPosition, EulerToQuaternion(Vector3f(kShadowRowCameraPitch, 0, 0)), Vector3f(1, 1, 1));
+        camera->SetFieldOfView(kShadowRowFieldOfView);
+        camera->SetNear(0.3f);
+        camera->SetFar(kShadowRowFar);
+    }
+    else
+    {
+        cameraObject.QueryTransform()->SetLocalPositionRotationAndScale(
+            Vector3f(0, 10, 0), EulerToQuaternion(Vector3f(1.5707964f, 0, 0)), Vector3f(1, 1, 1));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(2.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(20.0f);
+    }
     out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
 
     GameObject& lightObject = CreateGameObject("ShadowRoom.Light", {"Transform", "Light"});
     Quaternionf rotation = EulerToQuaternion(Vector3f(1.5707964f, 0, 0)); // down
-    if (!spot)
+    if (!spot && !point)
         LookRotationToQuaternion(Normalize(Vector3f(1, -1, 0)), Vector3f(0, 1, 0), &rotation);
-    lightObject.QueryTransform()->SetLocalPositionRotationAndScale(spot ? Vector3f(0, 3, 0) : Vector3f(0, 5, 0),
-                                                                   rotation, Vector3f(1, 1, 1));
+    lightObject.QueryTransform()->SetLocalPositionRotationAndScale(
+        spot || point ? Vector3f(0, 3, 0) : Vector3f(0, 5, 0), rotation, Vector3f(1, 1, 1));
     Light* light = lightObject.QueryComponent<Light>();
-    light->SetType(spot ? kLightSpot : kLightDirectional);
+    light->SetType(point ? kLightPoint : spot ? kLightSpot : kLightDirectional);
     light->SetRange(10.0f);
     light->SetSpotAngle(90.0f);
     light->SetIntensity(1.0f);
@@ -723,12 +913,25 @@ bool BuildShadowRoom(Content& out, bool spot)
     out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
 
     // The floor casts no shadow (none could fall on it from its own face).
-    AddMeshObject(out, "ShadowRoom.Floor", quad, material, Vector3f(0, 0, 0), Vector3f(6, 6, 1));
+    const float floorLength = field ? 2.0f * kShadowFieldRows : row ? kShadowRowBoxSpacing * kShadowRowBoxCount : 6.0f;
+    const float floorStart = field ? -1.0f : row ? -kShadowRowBoxSpacing / 2 : -3.0f;
+    AddMeshObject(out, "ShadowRoom.Floor", quad, material, Vector3f(0, 0, floorStart + floorLength / 2),
+                  Vector3f(field ? 2.0f * kShadowFieldColumns
+                           : row ? 10.0f
+                                 : 6.0f,
+                           floorLength, 1));
     auto* floorTransform = static_cast<Transform*>(out.scene[out.scene.size() - 3]);
     floorTransform->SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
     static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(0);
-    AddMeshObject(out, "ShadowRoom.Box", cube, material, Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1));
-    static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(1);
+    const int boxes = field ? kShadowFieldColumns * kShadowFieldRows : row ? kShadowRowBoxCount : 1;
+    for (int i = 0; i < boxes; ++i)
+    {
+        const Vector3f at = field ? Vector3f(2.0f * (i % kShadowFieldColumns) - kShadowFieldColumns + 1.0f, 0.5f,
+                                             2.0f * (i / kShadowFieldColumns))
+                                  : Vector3f(0, 0.5f, kShadowRowBoxSpacing * i);
+        AddMeshObject(out, "ShadowRoom.Box", cube, material, at, Vector3f(1, 1, 1));
+        static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(1);
+    }
     return true;
 }
 
