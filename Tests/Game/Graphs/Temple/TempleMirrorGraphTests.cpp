@@ -29,7 +29,7 @@
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Transform.h"
-#include "Runtime/Managers/ManagerContext.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -65,7 +65,9 @@ std::string Listed(const FailedAsserts& asserts)
     for (size_t i = 0; i < asserts.size(); ++i)
         if (asserts[i].rfind("GameController: ", 0) != 0 && asserts[i].rfind("InventoryManager: ", 0) != 0 &&
             asserts[i].rfind("InventoryItem: ", 0) != 0 && asserts[i].rfind("VisibilityController: ", 0) != 0 &&
-            asserts[i].rfind("MusicManager: ", 0) != 0)
+            asserts[i].rfind("MusicManager: ", 0) != 0 &&
+            // The room's spinner box is a probe: the tests raise its swaps themselves.
+            asserts[i].rfind("SwapBoxesEvent: no box spinner", 0) != 0)
             all += asserts[i] + "\n";
     return all;
 }
@@ -90,6 +92,8 @@ class TempleMirrorGraphTest : public SaveSceneFixture
         SaveSceneFixture::SetUp();
         s_DeltaTime = 1.0f / 60.0f;
         s_Renders.clear();
+        s_LevelTime = 0.0f;
+        levelTime.emplace(TarvoEngine::icall::Time_get_timeSinceLevelLoad, &LevelTime);
         render.emplace(TarvoEngine::icall::Camera_Render, &CountRender);
         previousTags = GetManagerByIndex(kTagManager);
         tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -102,7 +106,9 @@ class TempleMirrorGraphTest : public SaveSceneFixture
         SetManagerByIndex(kTagManager, previousTags);
         DestroySingleObject(tags);
         render.reset();
+        levelTime.reset();
     }
+    static float LevelTime() { return s_LevelTime; }
     qv::Ref<TarvoEngine::GameObject> Named(const char* name) { return TarvoEngine::GameObject::Find(Text(name)); }
     template <class T> qv::Ref<T> On(const char* name) { return Named(name)->GetComponent<T>(); }
     void FaceWithView(const char* name, float x, bool locked)
@@ -138,7 +144,9 @@ class TempleMirrorGraphTest : public SaveSceneFixture
         }
         else
             reflections.push_back(0);
-        Add<Game::VisibilityController>(box)->SetVisible(visible);
+        qv::Ref<Game::VisibilityController> shown = Add<Game::VisibilityController>(box);
+        shown->visible = visible;
+        shown->SetVisible(visible);
         Add<TarvoEngine::AudioSource>(box)->set_clip(Clip((box->get_name()->ToUtf8() + ".wav").c_str(), 0.5f));
     }
     // Every name on one object with what its role needs; the initial states no graph sets: the
@@ -221,6 +229,7 @@ class TempleMirrorGraphTest : public SaveSceneFixture
     void Frame()
     {
         s_Time += s_DeltaTime;
+        s_LevelTime += s_DeltaTime;
         for (const qv::Ref<Game::Cutscene>& c : cutscenes)
             UpdateIfPlaying(c);
         camera->Update();
@@ -289,6 +298,8 @@ class TempleMirrorGraphTest : public SaveSceneFixture
         Settle();
     }
 
+    static inline float s_LevelTime = 0.0f;
+    std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Time_get_timeSinceLevelLoad)>> levelTime;
     std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Camera_Render)>> render;
     Object* previousTags = nullptr;
     TagManager* tags = nullptr;
