@@ -10732,6 +10732,148 @@ def case_temple_mirror_broken(args):
     shutil.rmtree(out, ignore_errors=True)
 
 
+# The Temple's fire run in its sub-room (tarvo-datagen --variant temple-fire-run): "Begin" through the
+# host's driver, receiver 2 touched before its time (its message box, closed by a touch), item 2 and
+# item 1 taken (checkpoints 1, 2), item 1 placed (checkpoint 4), the mechanism tapped (both clips,
+# input held, checkpoint 5), item 3 taken and placed (checkpoints 3, 6), item 2 placed on receiver 2
+# (checkpoint 7; a touch on it then shows nothing), placed object 3 tapped (the cutscene, the finale,
+# checkpoint 8 and "End").
+TEMPLE_FIRE_RUN_CHECKPOINTS = ["fireRunCheckpoint%d" % n for n in (1, 2, 4, 5, 3, 6, 7, 8)]
+TEMPLE_FIRE_RUN_HOST = "Temple.FireRun.Graph"
+TEMPLE_FIRE_RUN_LOOKS = ("box-shown", "clips", "cutscene")
+# A point inside the message box's grey, and the room's background colour there.
+TEMPLE_FIRE_RUN_BOX_POINT, TEMPLE_FIRE_RUN_BACKGROUND = (320, 150), (20, 26, 41)
+
+
+def temple_fire_run_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleFireRun" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_fire_run_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_FIRE_RUN_HOST), output)]
+
+
+def case_temple_fire_run(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free and the clips
+    # hold two blocks; the box is up after the early touch and gone once closed, and the touch after
+    # receiver 2's match shows none; the checkpoints come in the order 1, 2, 4, 5, 3, 6, 7, 8 and "End"
+    # once, after the cutscene; slot 0 holds them and the ambience's clip group 2.
+    first = generations_alike(args, "temple-fire-run")
+    moments = ship_first_section_moments(first, "temple-fire-run")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("box-shown", "box-closed", "item-2-placed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_fire_run_run(args, first, "run %d" % n, "temple-fire-run.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_FIRE_RUN_CHECKPOINTS, moments,
+                       TEMPLE_FIRE_RUN_LOOKS)
+        check("input blocks 2, fades replaced 0 at clips\n" in output, "the clips do not hold two blocks", output)
+        ends = temple_fire_run_ends(output)
+        check(len(ends) == 1 and moments["cutscene"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
+        pixels = written_frame_pixels(out, output)
+        for moment, shown in (("box-shown", True), ("box-closed", False), ("item-2-placed", False)):
+            box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
+            check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
+        return output
+
+    lab_shared_run(args, "temple_fire_run", first, lambda: run(0), "temple-fire-run.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_FIRE_RUN_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Temple.fireRunItem" not in inventory and "Temple.daggerFinalItem" not in inventory,
+          "a placed item is still held", inventory)
+    ambience = records.get(("Temple.ambience", "RandomClipPlayer"), "")
+    check(re.search(r"<clipGroup>2</clipGroup>", ambience) is not None, "the clip group is not 2", ambience)
+
+
+def case_temple_fire_run_continue(args):
+    # A run stopped after checkpoint 5 (the clips over) and a run on its home that continues slot 0
+    # with the rest of the replay: it ends as the uninterrupted run does ("End" once, checkpoints 3, 6,
+    # 7 and 8 reached, the same records). Two continued runs write the same frames and save folders.
+    folder = generate(args, "temple-fire-run")
+    moments = ship_first_section_moments(folder, "temple-fire-run")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return temple_fire_run_run(args, folder, "uninterrupted", "temple-fire-run.touches", frames, whole)
+    _, where = lab_shared_run(args, "temple_fire_run", folder, uninterrupted, "temple-fire-run.touches", frames,
+                              "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "temple-fire-run-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_fire_run_run(args, folder, "to checkpoint 5", "temple-fire-run.touches",
+                                     moments["clips-done"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_FIRE_RUN_CHECKPOINTS[:4]],
+              "checkpoints after the first run %r" % ids, output)
+        output = temple_fire_run_run(args, folder, "continued", "temple-fire-run-continue.touches", later["end"] + 10,
+                                     home, os.path.join(args.work, "frames-continued-%d" % n),
+                                     lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_FIRE_RUN_CHECKPOINTS[4:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_fire_run_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_FIRE_RUN_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_fire_run_broken(args):
+    # The ambience object named otherwise (--rename-object AmbienceObject): its name is warned about
+    # once at each binding (the level's own load, and the replay's campaign loads it again); the
+    # finale skips its clip group with one warning naming the reference, and still switches the mood,
+    # shows its object, saves checkpoint 8 and raises "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-fire-run", "AmbienceObject")
+    moments = ship_first_section_moments(folder, "temple-fire-run")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_fire_run_run(args, folder, "renamed", "temple-fire-run.touches", moments["end"] + 10, home)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_FireRun finds no object named Temple.ambience (ambience)"] * 2 +
+          ["Temple_FireRun: ambience is missing: its step is skipped"], "renamed: warnings %r" % warned, output)
+    check_room_run(output, temple_dagger_reached(output), TEMPLE_FIRE_RUN_CHECKPOINTS, moments, TEMPLE_FIRE_RUN_LOOKS)
+    check(len(temple_fire_run_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

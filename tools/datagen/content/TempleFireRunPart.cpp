@@ -275,7 +275,7 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         // The mechanism: both clips (input held), then item 3 active (checkpoint 5).
         {Tap("mechanism", start, 2), Wait(20), Look("clips"), Wait(80), Moment("clips-done")},
         // Item 3 taken: receiver 3 hinted (checkpoint 3).
-        {Tap("item-3", start, 2), Wait(78), HudTap("prompt", 2), Wait(20), Moment("item-3-taken")},
+        {Wait(20), Tap("item-3", start, 2), Wait(78), HudTap("prompt", 2), Wait(20), Moment("item-3-taken")},
         // Item 3 on receiver 3: placed object 3 shown and active, receiver 2 hinted (checkpoint 6).
         {HudDrag("slot1", "receiver-3", start, 22), Wait(30), Moment("item-3-placed")},
         // Item 2 on receiver 2: it is shown, the anchor hinted, the receiver locked (checkpoint 7); a
