@@ -92,9 +92,10 @@ const Shape kShapes[] = {
 };
 
 // The touched items, which every face holds (the board is one).
-const char* const kTouched[] = {kFireRunReceiver1,     kFireRunReceiver2,    kFireRunReceiver3, kFireRunPlacedObject1,
-                                kFireRunPlacedObject3, kFireRunMechanism,    kDaggerFinalItem,  kFireRunItem1,
-                                kFireRunItem3,         kFireRunItem3Companion, kFireRunHintAnchor, kSandbagTarget};
+const char* const kTouched[] = {kFireRunReceiver1,      kFireRunReceiver2,     kFireRunReceiver3,
+                                kFireRunPlacedObject1,  kFireRunPlacedObject3, kFireRunMechanism,
+                                kDaggerFinalItem,       kFireRunItem1,         kFireRunItem3,
+                                kFireRunItem3Companion, kFireRunHintAnchor,    kSandbagTarget};
 
 struct FaceAt
 {
@@ -128,8 +129,8 @@ struct ButtonAt
     const char* name;
     int state;
 };
-const ButtonAt kButtons[] = {{kFireRunPlacedObject1, 0}, {kFireRunPlacedObject3, 0}, {kFireRunMechanism, 0},
-                             {kFireRunItem3Companion, 0}, {kFireRunHintAnchor, 0},   {kSandbagTarget, 0}};
+const ButtonAt kButtons[] = {{kFireRunPlacedObject1, 0},  {kFireRunPlacedObject3, 0}, {kFireRunMechanism, 0},
+                             {kFireRunItem3Companion, 0}, {kFireRunHintAnchor, 0},    {kSandbagTarget, 0}};
 
 bool BuildShapes(SmokeRoom::Content& shapes, int)
 {
@@ -217,7 +218,8 @@ bool Build(Room& room, int)
     if (tone == nullptr)
         return room.Fail("the tone was not made");
     qv::Ref<TarvoEngine::AudioClip> toneRef = qv::AsObject<TarvoEngine::AudioClip>(GetOrCreateScriptingWrapper(tone));
-    auto* player = room.Add<Game::RandomClipPlayer>(room.Plain(kAmbienceObject, Vector3f(0.0f, 0.0f, 0.0f)), kClipPlayer);
+    auto* player =
+        room.Add<Game::RandomClipPlayer>(room.Plain(kAmbienceObject, Vector3f(0.0f, 0.0f, 0.0f)), kClipPlayer);
     if (player == nullptr)
         return false;
     for (qv::Ref<TarvoEngine::AudioClipArray>* group : {&player->clips0, &player->clips1, &player->clips2})
@@ -231,7 +233,8 @@ bool Build(Room& room, int)
         return false;
     // The cutscene and its camera; the cutscene's controller must be the frame's.
     if (room.Object(kGameController) != &room.Controls())
-        return room.Fail(std::string("the cutscene's controller ") + kGameController + " is not the controller's object");
+        return room.Fail(std::string("the cutscene's controller ") + kGameController +
+                         " is not the controller's object");
     GameObject& cutsceneCamera = room.Plain(kCutsceneCamera, Vector3f(0.0f, 1.0f, -12.0f));
     if (auto* camera = static_cast<Camera*>(room.AddComponent(cutsceneCamera, "Camera")))
     {
@@ -246,9 +249,9 @@ bool Build(Room& room, int)
 std::map<std::string, std::string> ReplayObjects(const Built&)
 {
     return {
-        {"item-1", kFireRunItem1},           {"item-2", kDaggerFinalItem},         {"item-3", kFireRunItem3},
-        {"receiver-1", kFireRunReceiver1},   {"receiver-2", kFireRunReceiver2},   {"receiver-3", kFireRunReceiver3},
-        {"mechanism", kFireRunMechanism},    {"placed-3", kFireRunPlacedObject3},
+        {"item-1", kFireRunItem1},         {"item-2", kDaggerFinalItem},        {"item-3", kFireRunItem3},
+        {"receiver-1", kFireRunReceiver1}, {"receiver-2", kFireRunReceiver2},   {"receiver-3", kFireRunReceiver3},
+        {"mechanism", kFireRunMechanism},  {"placed-3", kFireRunPlacedObject3},
     };
 }
 

@@ -109,9 +109,10 @@ const Shape kShapes[] = {
 };
 
 // The touched items, which every face holds (the board is one).
-const char* const kTouched[] = {kMirrorReceiverBox,     kMirrorSpinnerBox, kSliders[0],          kSliders[1],
-                                kMirrorWatchedItem,     kMirrorCompanionItem1, kMirrorCompanionItem2,
-                                kMirrorSwappedSideItem, kMirrorHintItem,   kMirrorExpectedItem};
+const char* const kTouched[] = {kMirrorReceiverBox,    kMirrorSpinnerBox,      kSliders[0],
+                                kSliders[1],           kMirrorWatchedItem,     kMirrorCompanionItem1,
+                                kMirrorCompanionItem2, kMirrorSwappedSideItem, kMirrorHintItem,
+                                kMirrorExpectedItem};
 
 // The faces: the start face (a frame object) straight before the board, the graph's faces beside it,
 // their views where the start face's stands. Face A is the true side's, open at the start.
@@ -142,8 +143,11 @@ struct ButtonAt
     const char* name;
     int state;
 };
-const ButtonAt kButtons[] = {{kMirrorWatchedItem, 2},     {kMirrorCompanionItem1, 0}, {kMirrorCompanionItem2, 0},
-                             {kMirrorSwappedSideItem, 0}, {kMirrorHintItem, 0}};
+const ButtonAt kButtons[] = {{kMirrorWatchedItem, 2},
+                             {kMirrorCompanionItem1, 0},
+                             {kMirrorCompanionItem2, 0},
+                             {kMirrorSwappedSideItem, 0},
+                             {kMirrorHintItem, 0}};
 
 template <class T> qv::Ref<T> Wrap(::Object* o)
 {
@@ -174,8 +178,8 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
     // Each box's reflection target, which its material holds.
     for (const char* box : {kMirrorReceiverBox, kMirrorSpinnerBox})
     {
-        auto* target =
-            static_cast<RenderTexture*>(::Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* target = static_cast<RenderTexture*>(
+            ::Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
         if (target == nullptr)
             return false;
         target->SetName(TargetName(box).c_str());
@@ -240,9 +244,9 @@ bool Build(Room& room, int fault)
             return false;
     for (const HeldLook& h : kHeld)
     {
-        Game::InventoryItem* item = room.Held(h.name, h.name == kWrongItem ? 0 : 2, h.name == kWrongItem
-                                                                                         ? "ITEM_TEMPLE_MIRROR_WRONG_ITEM"
-                                                                                         : "ITEM_TEMPLE_MIRROR_ITEM");
+        Game::InventoryItem* item =
+            room.Held(h.name, h.name == kWrongItem ? 0 : 2,
+                      h.name == kWrongItem ? "ITEM_TEMPLE_MIRROR_WRONG_ITEM" : "ITEM_TEMPLE_MIRROR_ITEM");
         if (item == nullptr)
             return false;
         if (h.name == kWrongItem)
@@ -305,7 +309,8 @@ bool Build(Room& room, int fault)
     AudioClip* tone = Asset<AudioClip>(room, kToneName);
     if (tone == nullptr)
         return room.Fail("the tone was not made");
-    for (GameObject* go : {&room.Plain(kMirrorPlacementSound, Vector3f(0.0f, 0.0f, 0.0f)), room.Object(kMirrorSpinnerBox)})
+    for (GameObject* go :
+         {&room.Plain(kMirrorPlacementSound, Vector3f(0.0f, 0.0f, 0.0f)), room.Object(kMirrorSpinnerBox)})
         if (auto* source = static_cast<AudioSource*>(room.AddComponent(*go, "AudioSource")))
         {
             source->SetClip(tone);
@@ -350,8 +355,8 @@ bool Build(Room& room, int fault)
 std::map<std::string, std::string> ReplayObjects(const Built&)
 {
     return {
-        {"item", kMirrorExpectedItem},   {"receiver", kMirrorReceiverBox}, {"slider-a", kSliders[0]},
-        {"slider-b", kSliders[1]},       {"watched", kMirrorWatchedItem},
+        {"item", kMirrorExpectedItem}, {"receiver", kMirrorReceiverBox}, {"slider-a", kSliders[0]},
+        {"slider-b", kSliders[1]},     {"watched", kMirrorWatchedItem},
     };
 }
 
@@ -397,8 +402,8 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
 bool WriteReplay(const Built& built, const std::string& folder, std::string& error)
 {
     // Where slider B stands once solved (the objects' places are theirs as generated).
-    Playthrough::Scene scene = SceneOf(built, ReplayObjects(built),
-                                       {{"slider-b-end", kShapes[3].at + Vector3f(kSliderTravel, 0.0f, 0.0f)}});
+    Playthrough::Scene scene =
+        SceneOf(built, ReplayObjects(built), {{"slider-b-end", kShapes[3].at + Vector3f(kSliderTravel, 0.0f, 0.0f)}});
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
     // A continued run goes on after the first swap.
     return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "swapped-once", folder, "temple-mirror", error);

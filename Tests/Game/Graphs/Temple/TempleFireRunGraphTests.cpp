@@ -8,8 +8,8 @@
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
-#include "Game/Objects/AnimationSaver.h"
 #include "Game/Graphs/Temple/Temple_FireRun.graph.h"
+#include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
@@ -235,7 +235,10 @@ class TempleFireRunGraphTest : public SaveSceneFixture
     {
         return GameTest::FramesUntil([this] { Frame(); }, done, limit);
     }
-    void Settle() { FramesUntil([&] { return Blocks() == 0 && !controller->get_IsCutscenePending(); }, 600); }
+    void Settle()
+    {
+        FramesUntil([&] { return Blocks() == 0 && !controller->get_IsCutscenePending(); }, 600);
+    }
     void Hold(const qv::Ref<Game::InventoryItem>& item) { inventory->Items->Add(item); }
     bool Holds(const char* name) { return inventory->Items->Contains(On<Game::InventoryItem>(name)); }
     void Take(const char* item)
@@ -436,9 +439,10 @@ TEST_P(TempleFireRunDropTest, ADropThatIsNoMatchChangesOnlyTheReceiversDroppedIt
     Hold(On<Game::InventoryItem>(c.item));
     Drop(c.receiver, c.item);
     const std::string receiver = c.receiver;
-    const qv::Ref<TarvoEngine::GameObject> dropped = receiver == kFireRunReceiver1   ? graph->logic->Value_droppedItem1()
-                                                     : receiver == kFireRunReceiver2 ? graph->logic->Value_droppedItem2()
-                                                                                     : graph->logic->Value_droppedItem3();
+    const qv::Ref<TarvoEngine::GameObject> dropped = receiver == kFireRunReceiver1 ? graph->logic->Value_droppedItem1()
+                                                     : receiver == kFireRunReceiver2
+                                                         ? graph->logic->Value_droppedItem2()
+                                                         : graph->logic->Value_droppedItem3();
     EXPECT_EQ(dropped, Named(c.item));
     EXPECT_TRUE(Holds(c.item));
     EXPECT_EQ(State(c.receiver), c.active ? 2 : 0);

@@ -29,8 +29,8 @@
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Transform.h"
-#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
@@ -136,8 +136,8 @@ class TempleMirrorGraphTest : public SaveSceneFixture
     {
         if (reflection)
         {
-            qv::Ref<TarvoEngine::Camera> projection = Add<TarvoEngine::Camera>(
-                Make((std::string(box->get_name()->ToUtf8()) + " Reflection").c_str()));
+            qv::Ref<TarvoEngine::Camera> projection =
+                Add<TarvoEngine::Camera>(Make((std::string(box->get_name()->ToUtf8()) + " Reflection").c_str()));
             projection->set_enabled(false);
             Add<Game::PlaneProjectionMaterial>(box)->ProjectionCamera = projection;
             reflections.push_back(projection->GetInstanceID());
@@ -194,7 +194,8 @@ class TempleMirrorGraphTest : public SaveSceneFixture
         }
         Hold(Add<Game::InventoryItem>(Make(kWrongItem)));
         Hold(Add<Game::InventoryItem>(Make(kMirrorExpectedItem)));
-        qv::Ref<Game::PuzzleItemReceiveInventory> receiving = Add<Game::PuzzleItemReceiveInventory>(Make(kMirrorReceiverBox));
+        qv::Ref<Game::PuzzleItemReceiveInventory> receiving =
+            Add<Game::PuzzleItemReceiveInventory>(Make(kMirrorReceiverBox));
         receiving->items->Add(On<Game::InventoryItem>(kMirrorExpectedItem));
         receiving->SetState(2);
         receiving->hints->Add(Text("TEMPLE_HINT"));
@@ -242,7 +243,10 @@ class TempleMirrorGraphTest : public SaveSceneFixture
     {
         return GameTest::FramesUntil([this] { Frame(); }, done, limit);
     }
-    void Settle() { FramesUntil([&] { return Blocks() == 0 && !controller->get_IsCutscenePending(); }, 600); }
+    void Settle()
+    {
+        FramesUntil([&] { return Blocks() == 0 && !controller->get_IsCutscenePending(); }, 600);
+    }
     void Hold(const qv::Ref<Game::InventoryItem>& item) { inventory->Items->Add(item); }
     bool Holds(const char* name) { return inventory->Items->Contains(On<Game::InventoryItem>(name)); }
     void Drop(const char* item)
@@ -254,10 +258,7 @@ class TempleMirrorGraphTest : public SaveSceneFixture
     {
         Raise(On<Game::SwapBoxesEvent>(kMirrorSpinnerBox).get(), "OnSwapBoxes", qv::New<System::EventArgs>());
     }
-    void Loaded()
-    {
-        Raise(On<Game::GameLoadedEvent>(kMirrorLoadEvents).get(), "Loaded", qv::New<System::EventArgs>());
-    }
+    void Loaded() { Raise(On<Game::GameLoadedEvent>(kMirrorLoadEvents).get(), "Loaded", qv::New<System::EventArgs>()); }
     qv::Ref<Game::PuzzleItem> Item(const char* name) { return On<Game::PuzzleItem>(name); }
     int32_t State(const char* name) { return Item(name)->get_State(); }
     bool Hintable(const char* name) { return Item(name)->get_HintAvailable(); }
@@ -632,8 +633,9 @@ TEST_F(TempleMirrorGraphTest, ABoxWithoutItsReflectionOrGoneIsSkippedWithOneWarn
     graph->set_itemPlaced(false);
     for (int i = 0; i < 2; ++i)
         Loaded();
-    EXPECT_EQ(WarningLines(), (std::vector<std::string>{"2 Temple_Mirror: receiverBoxLoadRender is missing: its step is "
-                                                        "skipped"}));
+    EXPECT_EQ(WarningLines(),
+              (std::vector<std::string>{"2 Temple_Mirror: receiverBoxLoadRender is missing: its step is "
+                                        "skipped"}));
     EXPECT_EQ(Blocks(), 0);
 }
 
