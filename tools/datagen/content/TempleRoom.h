@@ -14,6 +14,7 @@ using namespace RoomFrame;
 const Corner& DaggerCorner();
 const Corner& MirrorCorner();
 const Corner& FireRunCorner();
+const Corner& CompassCorner();
 // The Temple's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Temple's set on the frame.
