@@ -10874,6 +10874,150 @@ def case_temple_fire_run_broken(args):
     check(len(temple_fire_run_ends(output)) == 1, "renamed: End was not raised once", output)
 
 
+# The Temple's compass in its sub-room (tarvo-datagen --variant temple-compass): "Begin" through the
+# host's driver (a save), receiver A touched while locked (its message box, closed by a touch), the
+# first key taken and dropped on receiver C (checkpoint 1), item 1 (checkpoint 3), the second key
+# taken and dropped on receiver A (its clip, checkpoint 2), item 2 (item 3's clip, checkpoint 4), the
+# eyepiece put on, item 3 (the eyepiece off, the cutscene, checkpoint 5) and item 4 (checkpoint 6 and
+# "End").
+TEMPLE_COMPASS_CHECKPOINTS = ["compassCheckpoint%d" % n for n in (1, 3, 2, 4, 5, 6)]
+TEMPLE_COMPASS_HOST = "Temple.Compass.Graph"
+TEMPLE_COMPASS_LOOKS = ("box-shown", "receiver-a-clip", "item-3-clip", "cutscene")
+
+
+def temple_compass_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleCompass" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_compass_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_COMPASS_HOST), output)]
+
+
+def case_temple_compass(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free; the box is up
+    # after the early touch and gone once closed; the eyepiece is on before item 3 and off from the
+    # cutscene on; the checkpoints come in the order 1, 3, 2, 4, 5, 6 and "End" once, after item 4;
+    # slot 0 holds them and the switch holder's first flag set.
+    first = generations_alike(args, "temple-compass")
+    moments = ship_first_section_moments(first, "temple-compass")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("box-shown", "box-closed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_compass_run(args, first, "run %d" % n, "temple-compass.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_COMPASS_CHECKPOINTS, moments,
+                       TEMPLE_COMPASS_LOOKS)
+        for moment, on in (("item-2-solved", False), ("eyepiece-on", True), ("cutscene", False), ("end", False)):
+            check(("eyepiece %s, button hidden, depth blur none at %s\n" % ("on" if on else "off", moment)) in output,
+                  "the eyepiece is not %s at %s" % ("on" if on else "off", moment), output)
+        ends = temple_compass_ends(output)
+        check(len(ends) == 1 and moments["item-3-solved"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        pixels = written_frame_pixels(out, output)
+        for moment, shown in (("box-shown", True), ("box-closed", False)):
+            box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
+            check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
+        return output
+
+    lab_shared_run(args, "temple_compass", first, lambda: run(0), "temple-compass.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_COMPASS_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Temple.compass" not in inventory, "a placed key is still held", inventory)
+    switch = records.get(("Temple.compassSwitchHolder", "SavedFlagPair"), "")
+    check(re.search(r"<name>FirstFlag</name>\s*<value[^>]*>true</value>", switch) is not None,
+          "the switch's first flag is not set", switch)
+
+
+def case_temple_compass_continue(args):
+    # A run stopped after checkpoint 2 (receiver A's clip over) and a run on its home that continues
+    # slot 0 with the rest of the replay: it ends as the uninterrupted run does ("End" once,
+    # checkpoints 4, 5 and 6 reached, the same records). Two continued runs write the same frames and
+    # save folders.
+    folder = generate(args, "temple-compass")
+    moments = ship_first_section_moments(folder, "temple-compass")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return temple_compass_run(args, folder, "uninterrupted", "temple-compass.touches", frames, whole)
+    _, where = lab_shared_run(args, "temple_compass", folder, uninterrupted, "temple-compass.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "temple-compass-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_compass_run(args, folder, "to checkpoint 2", "temple-compass.touches",
+                                    moments["receiver-a-done"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_COMPASS_CHECKPOINTS[:3]],
+              "checkpoints after the first run %r" % ids, output)
+        output = temple_compass_run(args, folder, "continued", "temple-compass-continue.touches", later["end"] + 10,
+                                    home, os.path.join(args.work, "frames-continued-%d" % n),
+                                    lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_COMPASS_CHECKPOINTS[3:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_compass_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_COMPASS_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_compass_broken(args):
+    # The switch holder named otherwise (--rename-object CompassSwitchHolder): its name is warned about
+    # once at each binding (the level's own load, and the replay's campaign loads it again); item 2's
+    # flow skips the switch step with one warning naming the reference and still reaches checkpoint 4,
+    # and the compass plays to its "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-compass", "CompassSwitchHolder")
+    moments = ship_first_section_moments(folder, "temple-compass")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_compass_run(args, folder, "renamed", "temple-compass.touches", moments["end"] + 10, home)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_CompassPuzzle finds no object named Temple.compassSwitchHolder (switchHolder)"] * 2 +
+          ["Temple_CompassPuzzle: switchHolder is missing: its step is skipped"], "renamed: warnings %r" % warned,
+          output)
+    check_room_run(output, temple_dagger_reached(output), TEMPLE_COMPASS_CHECKPOINTS, moments, TEMPLE_COMPASS_LOOKS)
+    check(len(temple_compass_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
