@@ -10693,8 +10693,9 @@ def case_temple_mirror_continue(args):
         check(temple_mirror_flags(records).get("swapState") == "false", "the first swap's flag was not saved",
               output)
         out = os.path.join(args.work, "frames-continued-%d" % n)
-        output = temple_mirror_run(args, folder, "continued", "temple-mirror-continue.touches", later["swapped-twice"] + 10,
-                                   home, out, lab_frames_at(later["swapped-twice"] + 10, later, ("swapped-twice",)))
+        frames_on = later["swapped-twice"] + 10
+        output = temple_mirror_run(args, folder, "continued", "temple-mirror-continue.touches", frames_on, home, out,
+                                   lab_frames_at(frames_on, later, ("swapped-twice",)))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check(len(temple_mirror_ends(output)) == 1, "End was not raised once", output)
         seen = temple_mirror_marks(written_frame_pixels(out, output)(later["swapped-twice"]))
