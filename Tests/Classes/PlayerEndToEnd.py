@@ -10928,6 +10928,455 @@ def case_seance_camera_broken(args):
     check(len(seance_camera_events(output, "End")) == 1, "End was not raised once", output)
 
 
+# The Temple's mirror in its sub-room (tarvo-datagen --variant temple-mirror): "Begin" through the
+# host's driver, a wrong item refused by the receiver box, the expected item taken and placed (the
+# flash, 0.1 s held, the boxes swapped and cutscene A; then the spinner group active, the mood and the
+# checkpoint), the watched item tapped, both sliders onto their ends (the first swap: the two cameras'
+# layers crossed, "End", cutscene B) and slider B back and on again (the second swap: the true side
+# again, "End" again). The two cameras draw the left and the right half of the screen: layer A's mark
+# is green, layer B's blue.
+TEMPLE_MIRROR_CHECKPOINTS = ["mirrorCheckpoint1"]
+TEMPLE_MIRROR_HOST = "Temple.Mirror.Graph"
+TEMPLE_MIRROR_LOOKS = ("placed", "first-swap", "second-swap")
+TEMPLE_MIRROR_GREEN, TEMPLE_MIRROR_BLUE = (51, 230, 76), (51, 102, 242)
+# Where each camera draws each mark: (the first camera's, the second camera's) place of A's and B's.
+TEMPLE_MIRROR_MARKS = {"first": {"A": (113, 274), "B": (207, 274)}, "second": {"A": (433, 274), "B": (527, 274)}}
+
+
+def temple_mirror_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleMirror" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_mirror_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_MIRROR_HOST), output)]
+
+
+def temple_mirror_marks(pixel):
+    # The marks each camera draws: {"first": [...], "second": [...]} of "A" and "B".
+    colour = {"A": TEMPLE_MIRROR_GREEN, "B": TEMPLE_MIRROR_BLUE}
+    return {camera: sorted(mark for mark, at in places.items() if near(pixel(*at), colour[mark], 12))
+            for camera, places in TEMPLE_MIRROR_MARKS.items()}
+
+
+def temple_mirror_flags(records):
+    saver = records.get((TEMPLE_MIRROR_HOST, "GraphStateSaver"), "")
+    return dict(re.findall(r"<name>(\w+)</name>\s*<value>(true|false)</value>", saver))
+
+
+def case_temple_mirror(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks inside the held chains leaves
+    # input free; the wrong item stays in the strip; "End" is raised once by each swap; the cameras
+    # draw the true set-up before the first swap and after the second, the crossed one between; slot 0
+    # holds the checkpoint and the saver's record of the four flags and the watched item's value.
+    first = generations_alike(args, "temple-mirror")
+    moments = ship_first_section_moments(first, "temple-mirror")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "swapped-twice", "moments %r" % moments)
+    frames = moments["swapped-twice"] + 10
+    read = ("spinner-ready", "swapped-once", "swapped-twice")
+    at = lab_frames_at(frames, moments, read)
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_mirror_run(args, first, "run %d" % n, "temple-mirror.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_MIRROR_CHECKPOINTS, moments, TEMPLE_MIRROR_LOOKS)
+        ends = temple_mirror_ends(output)
+        check(len(ends) == 2 and moments["watched-solved"] < ends[0] < moments["swapped-once"] < ends[1] <
+              moments["swapped-twice"], "End raised at %r" % ends, output)
+        pixels = written_frame_pixels(out, output)
+        for moment, side in (("spinner-ready", True), ("swapped-once", False), ("swapped-twice", True)):
+            seen = temple_mirror_marks(pixels(moments[moment]))
+            want = {"first": ["A"], "second": ["B"]} if side else {"first": ["B"], "second": ["A"]}
+            check(seen == want, "the cameras draw %r at %s" % (seen, moment), output)
+        return output
+
+    lab_shared_run(args, "temple_mirror", first, lambda: run(0), "temple-mirror.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_MIRROR_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Temple.Mirror.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("Temple.mirrorExpectedItem" not in inventory, "the placed item is still held", inventory)
+    flags = temple_mirror_flags(records)
+    check(flags == {"swapState": "true", "itemPlaced": "true", "spinnerSolvedBefore": "true",
+                    "swappedSideReached": "true", "watchedItemSolved": "true"}, "the saver's flags %r" % flags)
+
+
+def case_temple_mirror_continue(args):
+    # A run stopped after the first swap (swapState false saved) and a run on its home that continues
+    # slot 0 with the rest of the replay: its swap flips the restored flag back and applies the true
+    # set-up ("End" once), ending with the records of the uninterrupted run. Two continued runs write
+    # the same frames and save folders.
+    folder = generate(args, "temple-mirror")
+    moments = ship_first_section_moments(folder, "temple-mirror")
+    frames = moments["swapped-twice"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return temple_mirror_run(args, folder, "uninterrupted", "temple-mirror.touches", frames, whole)
+    _, where = lab_shared_run(args, "temple_mirror", folder, uninterrupted, "temple-mirror.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "temple-mirror-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_mirror_run(args, folder, "to the first swap", "temple-mirror.touches",
+                                   moments["swapped-once"] + 10, home)
+        _, records = lab_ferrofluid_save(home)
+        check(temple_mirror_flags(records).get("swapState") == "false", "the first swap's flag was not saved",
+              output)
+        out = os.path.join(args.work, "frames-continued-%d" % n)
+        frames_on = later["swapped-twice"] + 10
+        output = temple_mirror_run(args, folder, "continued", "temple-mirror-continue.touches", frames_on, home, out,
+                                   lab_frames_at(frames_on, later, ("swapped-twice",)))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(len(temple_mirror_ends(output)) == 1, "End was not raised once", output)
+        seen = temple_mirror_marks(written_frame_pixels(out, output)(later["swapped-twice"]))
+        check(seen == {"first": ["A"], "second": ["B"]}, "the continued swap draws %r" % seen, output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_MIRROR_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(temple_mirror_flags(continued) == temple_mirror_flags(uninterrupted_records),
+          "the flags %r after the continuation" % temple_mirror_flags(continued))
+
+
+def case_temple_mirror_broken(args):
+    # Layer B left out of the tag manager (temple-mirror-no-layer): each swap's two steps on it warn,
+    # naming it, and leave its bit as it was (never bit 31); layer A still moves, so after the first
+    # swap the first camera draws nothing and the second both marks; both swaps still save and raise
+    # "End". No crash, no exception, every moment but the looks leaves input free.
+    folder = generate(args, "temple-mirror-no-layer")
+    moments = ship_first_section_moments(folder, "temple-mirror")
+    frames = moments["swapped-twice"] + 10
+    home = os.path.join(args.work, "home-no-layer")
+    shutil.rmtree(home, ignore_errors=True)
+    out = os.path.join(args.work, "frames-no-layer")
+    output = temple_mirror_run(args, folder, "no-layer", "temple-mirror.touches", frames, home, out,
+                               lab_frames_at(frames, moments, ("swapped-once",), False))
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Set camera culling mask: no layer is named TempleMirrorB"] * 4, "warnings %r" % warned, output)
+    check_room_run(output, temple_dagger_reached(output), TEMPLE_MIRROR_CHECKPOINTS, moments, TEMPLE_MIRROR_LOOKS)
+    check(len(temple_mirror_ends(output)) == 2, "End was not raised by each swap", output)
+    check(output.count("SaveManager: saving slot 0") >= 5, "a swap did not save", output)
+    seen = temple_mirror_marks(written_frame_pixels(out, output)(moments["swapped-once"]))
+    check(seen == {"first": [], "second": ["A", "B"]}, "the cameras draw %r after the first swap" % seen, output)
+    shutil.rmtree(out, ignore_errors=True)
+
+
+# The Temple's fire run in its sub-room (tarvo-datagen --variant temple-fire-run): "Begin" through the
+# host's driver, receiver 2 touched before its time (its message box, closed by a touch), item 2 and
+# item 1 taken (checkpoints 1, 2), item 1 placed (checkpoint 4), the mechanism tapped (both clips,
+# input held, checkpoint 5), item 3 taken and placed (checkpoints 3, 6), item 2 placed on receiver 2
+# (checkpoint 7; a touch on it then shows nothing), placed object 3 tapped (the cutscene, the finale,
+# checkpoint 8 and "End").
+TEMPLE_FIRE_RUN_CHECKPOINTS = ["fireRunCheckpoint%d" % n for n in (1, 2, 4, 5, 3, 6, 7, 8)]
+TEMPLE_FIRE_RUN_HOST = "Temple.FireRun.Graph"
+TEMPLE_FIRE_RUN_LOOKS = ("box-shown", "clips", "cutscene")
+# A point inside the message box's grey, and the room's background colour there.
+TEMPLE_FIRE_RUN_BOX_POINT, TEMPLE_FIRE_RUN_BACKGROUND = (320, 150), (20, 26, 41)
+
+
+def temple_fire_run_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleFireRun" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_fire_run_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_FIRE_RUN_HOST), output)]
+
+
+def case_temple_fire_run(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free and the clips
+    # hold two blocks; the box is up after the early touch and gone once closed, and the touch after
+    # receiver 2's match shows none; the checkpoints come in the order 1, 2, 4, 5, 3, 6, 7, 8 and "End"
+    # once, after the cutscene; slot 0 holds them and the ambience's clip group 2.
+    first = generations_alike(args, "temple-fire-run")
+    moments = ship_first_section_moments(first, "temple-fire-run")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("box-shown", "box-closed", "item-2-placed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_fire_run_run(args, first, "run %d" % n, "temple-fire-run.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_FIRE_RUN_CHECKPOINTS, moments,
+                       TEMPLE_FIRE_RUN_LOOKS)
+        check("input blocks 2, fades replaced 0 at clips\n" in output, "the clips do not hold two blocks", output)
+        ends = temple_fire_run_ends(output)
+        check(len(ends) == 1 and moments["cutscene"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
+        pixels = written_frame_pixels(out, output)
+        for moment, shown in (("box-shown", True), ("box-closed", False), ("item-2-placed", False)):
+            box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
+            check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
+        return output
+
+    lab_shared_run(args, "temple_fire_run", first, lambda: run(0), "temple-fire-run.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_FIRE_RUN_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Temple.fireRunItem" not in inventory and "Temple.daggerFinalItem" not in inventory,
+          "a placed item is still held", inventory)
+    ambience = records.get(("Temple.ambience", "RandomClipPlayer"), "")
+    check(re.search(r"<clipGroup>2</clipGroup>", ambience) is not None, "the clip group is not 2", ambience)
+
+
+def case_temple_fire_run_continue(args):
+    # A run stopped after checkpoint 5 (the clips over) and a run on its home that continues slot 0
+    # with the rest of the replay: it ends as the uninterrupted run does ("End" once, checkpoints 3, 6,
+    # 7 and 8 reached, the same records). Two continued runs write the same frames and save folders.
+    folder = generate(args, "temple-fire-run")
+    moments = ship_first_section_moments(folder, "temple-fire-run")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return temple_fire_run_run(args, folder, "uninterrupted", "temple-fire-run.touches", frames, whole)
+    _, where = lab_shared_run(args, "temple_fire_run", folder, uninterrupted, "temple-fire-run.touches", frames,
+                              "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "temple-fire-run-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_fire_run_run(args, folder, "to checkpoint 5", "temple-fire-run.touches",
+                                     moments["clips-done"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_FIRE_RUN_CHECKPOINTS[:4]],
+              "checkpoints after the first run %r" % ids, output)
+        output = temple_fire_run_run(args, folder, "continued", "temple-fire-run-continue.touches", later["end"] + 10,
+                                     home, os.path.join(args.work, "frames-continued-%d" % n),
+                                     lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_FIRE_RUN_CHECKPOINTS[4:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_fire_run_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_FIRE_RUN_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_fire_run_broken(args):
+    # The ambience object named otherwise (--rename-object AmbienceObject): its name is warned about
+    # once at each binding (the level's own load, and the replay's campaign loads it again); the
+    # finale skips its clip group with one warning naming the reference, and still switches the mood,
+    # shows its object, saves checkpoint 8 and raises "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-fire-run", "AmbienceObject")
+    moments = ship_first_section_moments(folder, "temple-fire-run")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_fire_run_run(args, folder, "renamed", "temple-fire-run.touches", moments["end"] + 10, home)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_FireRun finds no object named Temple.ambience (ambience)"] * 2 +
+          ["Temple_FireRun: ambience is missing: its step is skipped"], "renamed: warnings %r" % warned, output)
+    check_room_run(output, temple_dagger_reached(output), TEMPLE_FIRE_RUN_CHECKPOINTS, moments, TEMPLE_FIRE_RUN_LOOKS)
+    check(len(temple_fire_run_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
+# The Temple's compass in its sub-room (tarvo-datagen --variant temple-compass): "Begin" through the
+# host's driver (a save), receiver A touched while locked (its message box, closed by a touch), the
+# first key taken and dropped on receiver C (checkpoint 1), item 1 (checkpoint 3), the second key
+# taken and dropped on receiver A (its clip, checkpoint 2), item 2 (item 3's clip, checkpoint 4), the
+# eyepiece put on, item 3 (the eyepiece off, the cutscene, checkpoint 5) and item 4 (checkpoint 6 and
+# "End").
+TEMPLE_COMPASS_CHECKPOINTS = ["compassCheckpoint%d" % n for n in (1, 3, 2, 4, 5, 6)]
+TEMPLE_COMPASS_HOST = "Temple.Compass.Graph"
+TEMPLE_COMPASS_LOOKS = ("box-shown", "receiver-a-clip", "item-3-clip", "cutscene")
+
+
+def temple_compass_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleCompass" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_compass_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_COMPASS_HOST), output)]
+
+
+def case_temple_compass(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free; the box is up
+    # after the early touch and gone once closed; the eyepiece is on before item 3 and off from the
+    # cutscene on; the checkpoints come in the order 1, 3, 2, 4, 5, 6 and "End" once, after item 4;
+    # slot 0 holds them and the switch holder's first flag set.
+    first = generations_alike(args, "temple-compass")
+    moments = ship_first_section_moments(first, "temple-compass")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("box-shown", "box-closed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_compass_run(args, first, "run %d" % n, "temple-compass.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_COMPASS_CHECKPOINTS, moments,
+                       TEMPLE_COMPASS_LOOKS)
+        for moment, on in (("item-2-solved", False), ("eyepiece-on", True), ("cutscene", False), ("end", False)):
+            check(("eyepiece %s, button hidden, depth blur none at %s\n" % ("on" if on else "off", moment)) in output,
+                  "the eyepiece is not %s at %s" % ("on" if on else "off", moment), output)
+        ends = temple_compass_ends(output)
+        check(len(ends) == 1 and moments["item-3-solved"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        pixels = written_frame_pixels(out, output)
+        for moment, shown in (("box-shown", True), ("box-closed", False)):
+            box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
+            check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
+        return output
+
+    lab_shared_run(args, "temple_compass", first, lambda: run(0), "temple-compass.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_COMPASS_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Temple.compass" not in inventory, "a placed key is still held", inventory)
+    switch = records.get(("Temple.compassSwitchHolder", "SavedFlagPair"), "")
+    check(re.search(r"<name>FirstFlag</name>\s*<value[^>]*>true</value>", switch) is not None,
+          "the switch's first flag is not set", switch)
+
+
+def case_temple_compass_continue(args):
+    # A run stopped after checkpoint 2 (receiver A's clip over) and a run on its home that continues
+    # slot 0 with the rest of the replay: it ends as the uninterrupted run does ("End" once,
+    # checkpoints 4, 5 and 6 reached, the same records). Two continued runs write the same frames and
+    # save folders.
+    folder = generate(args, "temple-compass")
+    moments = ship_first_section_moments(folder, "temple-compass")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return temple_compass_run(args, folder, "uninterrupted", "temple-compass.touches", frames, whole)
+    _, where = lab_shared_run(args, "temple_compass", folder, uninterrupted, "temple-compass.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "temple-compass-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_compass_run(args, folder, "to checkpoint 2", "temple-compass.touches",
+                                    moments["receiver-a-done"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_COMPASS_CHECKPOINTS[:3]],
+              "checkpoints after the first run %r" % ids, output)
+        output = temple_compass_run(args, folder, "continued", "temple-compass-continue.touches", later["end"] + 10,
+                                    home, os.path.join(args.work, "frames-continued-%d" % n),
+                                    lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_COMPASS_CHECKPOINTS[3:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_compass_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_COMPASS_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_compass_broken(args):
+    # The switch holder named otherwise (--rename-object CompassSwitchHolder): its name is warned about
+    # once at each binding (the level's own load, and the replay's campaign loads it again); item 2's
+    # flow skips the switch step with one warning naming the reference and still reaches checkpoint 4,
+    # and the compass plays to its "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-compass", "CompassSwitchHolder")
+    moments = ship_first_section_moments(folder, "temple-compass")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_compass_run(args, folder, "renamed", "temple-compass.touches", moments["end"] + 10, home)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_CompassPuzzle finds no object named Temple.compassSwitchHolder (switchHolder)"] * 2 +
+          ["Temple_CompassPuzzle: switchHolder is missing: its step is skipped"], "renamed: warnings %r" % warned,
+          output)
+    check_room_run(output, temple_dagger_reached(output), TEMPLE_COMPASS_CHECKPOINTS, moments, TEMPLE_COMPASS_LOOKS)
+    check(len(temple_compass_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
