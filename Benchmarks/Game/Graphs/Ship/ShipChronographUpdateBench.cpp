@@ -1,7 +1,8 @@
 // The chronograph's Update (five animation node updates, the two named-clip nodes, fifteen more
 // animation nodes, the sound node, then its nine delays, all running) against a plain loop making
 // the same node updates in the same order, and the managed bytes a frame allocates (its counter:
-// none).
+// none). Figures (ci preset: debug with sanitizers, 0.3 s, a shared machine): 852 ns against 610 ns,
+// ratio 1.40; the byte counter reads 0 a frame.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Benchmarks/Game/Graphs/GraphUpdateBenchSupport.h"
 #include "Game/Graphs/Ship/Ship_Chronograph.graph.h"
