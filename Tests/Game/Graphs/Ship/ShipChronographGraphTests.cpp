@@ -330,7 +330,7 @@ const Slot kSlots[] = {
     {&Game::Ship_Chronograph::Value_drawer67, kChronoDrawer},
     {&Game::Ship_Chronograph::Value_pendulum68, kChronoPendulum},
     {&Game::Ship_Chronograph::Value_hand69, kChronoHand},
-    {&Game::Ship_Chronograph::Value_goggles70, kChronoGoggles},
+    {&Game::Ship_Chronograph::Value_goggles70, kShipGoggles},
     {&Game::Ship_Chronograph::Value_pickupF71, kChronoPickupF},
     {&Game::Ship_Chronograph::Value_pickupF72, kChronoPickupF},
     {&Game::Ship_Chronograph::Value_pointer73, kChronoPointer},
@@ -359,7 +359,7 @@ const Slot kSlots[] = {
     {&Game::Ship_Chronograph::Value_chimeShownC92, kChronoChimeShownC},
     {&Game::Ship_Chronograph::Value_chime93, kChronoChime},
     {&Game::Ship_Chronograph::Value_viewSwitch94, kChronoViewSwitch},
-    {&Game::Ship_Chronograph::Value_goggles95, kChronoGoggles},
+    {&Game::Ship_Chronograph::Value_goggles95, kShipGoggles},
     {&Game::Ship_Chronograph::Value_controller130, kGameController},
     {&Game::Ship_Chronograph::Value_viewCutscene131, kChronoViewCutscene},
     {&Game::Ship_Chronograph::Value_cutsceneCamera132, kCutsceneCamera},
@@ -374,7 +374,7 @@ const Slot kSlots[] = {
     {&Game::Ship_Chronograph::Value_endFace140, kChronoEndFace},
     {&Game::Ship_Chronograph::Value_dial141, kChronoDial},
     {&Game::Ship_Chronograph::Value_watchedFace143, kChronoWatchedFace},
-    {&Game::Ship_Chronograph::Value_goggles144, kChronoGoggles},
+    {&Game::Ship_Chronograph::Value_goggles144, kShipGoggles},
     {&Game::Ship_Chronograph::Value_placedE145, kChronoPlacedE},
     {&Game::Ship_Chronograph::Value_handFace146, kChronoHandFace},
     {&Game::Ship_Chronograph::Value_hand147, kChronoHand},
@@ -441,7 +441,7 @@ constexpr Hook kHooks[] = {
     {kChronoClock, 0},     {kChronoDial, 0},     {kChronoPickupC, 0},     {kChronoReceiverC, 1}, {kChronoPlacedC, 0},
     {kChronoKnob, 0},      {kChronoSlider, 0},   {kChronoPickupD, 0},     {kChronoReceiverD, 1}, {kChronoPickupE, 0},
     {kChronoReceiverE, 1}, {kChronoLever, 0},    {kChronoPickupF, 2},     {kChronoWinder, 0},    {kChronoReceiverF, 1},
-    {kChronoBell, 0},      {kChronoLastItem, 0}, {kChronoWatchedFace, 3}, {kChronoGoggles, 4},   {kChronoPlacedE, 0},
+    {kChronoBell, 0},      {kChronoLastItem, 0}, {kChronoWatchedFace, 3}, {kShipGoggles, 4},     {kChronoPlacedE, 0},
     {kChronoPickupA, 0},   {kChronoPickupB, 0},  {kChronoPickupG, 0},     {kChronoKey, 0}};
 
 class ShipChronographGraphTest : public SaveSceneFixture
@@ -531,7 +531,8 @@ class ShipChronographGraphTest : public SaveSceneFixture
         FaceWithView("Ship Start Face", 0.0f, false);
         controller->startFace = On<Game::Face>("Ship Start Face");
         Add<TarvoEngine::Camera>(Make(kCutsceneCamera))->set_enabled(false);
-        goggles = Add<Game::Goggles>(Make(kChronoGoggles));
+        // The eyepiece on the controller's object, as the frame has it.
+        goggles = Add<Game::Goggles>(Find(kShipGoggles));
         viewSwitch = Add<Game::GogglesViewSwitch>(Make(kChronoViewSwitch));
         float x = 1.0f;
         for (const Named& n : Room())
