@@ -10579,8 +10579,10 @@ SHIP_CHRONOGRAPH_CHECKPOINTS = ["chronoCheckpoint%d" % n for n in (4, 155, 154, 
                                                                     164, 165, 159, 166, 167, 168, 169, 170, 171, 172,
                                                                     173)]
 SHIP_CHRONOGRAPH_HOST = "Ship.Chronograph.Graph"
-# The looks inside held chains: the two white frames and the black one before the level's end.
+# The looks inside held chains: the two white frames and the black one before the level's end; and
+# the key's text showing.
 SHIP_CHRONOGRAPH_LOOKS = ("white-out", "white-in", "black")
+SHIP_CHRONOGRAPH_HELD = SHIP_CHRONOGRAPH_LOOKS + ("key-text",)
 
 
 def ship_chronograph_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
@@ -10634,7 +10636,7 @@ def case_ship_chronograph(args):
         check("Exception" not in output, "a chain failed", output)
         check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
         check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output),
-                       SHIP_CHRONOGRAPH_CHECKPOINTS, moments, SHIP_CHRONOGRAPH_LOOKS)
+                       SHIP_CHRONOGRAPH_CHECKPOINTS, moments, SHIP_CHRONOGRAPH_HELD)
         ends = re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" % re.escape(SHIP_CHRONOGRAPH_HOST),
                           output)
         check(len(ends) == 1 and int(ends[0]) < moments["begun"], "End raised at %r" % ends, output)

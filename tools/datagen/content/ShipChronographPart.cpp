@@ -6,12 +6,12 @@
 // the spinner carry their own scripts. The eyepiece is the frame's, on the controller's object, with
 // its lens effect on the main camera; the view switch over the main camera plays its own clip. Four
 // cutscenes end on faces with views; the mood of the weights' match is the music's; the level's end
-// records the slot's next level on its panel. Bad scene data ("ship-chronograph-broken"): the weights'
-// cutscene object without its cutscene, the clock a plain button. The replay (ship-chronograph.touches,
-// .moments, and the -continue run from the checkpoint after the eyepiece's white) starts slot 0's
-// campaign, calls "Begin", drops the wrong item on the first receiver first (it stays in the strip),
-// plays every receiver and item by touches (the winder, the clock, the slider and the spinner by
-// their Solve messages), the eyepiece views with their white frames, and ends the level onto the next
+// records the slot's next level on its panel; the key's text shows in the HUD's message box. Bad scene data
+// ("ship-chronograph-broken"): the weights' cutscene object without its cutscene, the clock a plain button. The replay
+// (ship-chronograph.touches, .moments, and the -continue run from the checkpoint after the eyepiece's white) starts
+// slot 0's campaign, calls "Begin", drops the wrong item on the first receiver first (it stays in the strip), plays
+// every receiver and item by touches (the key's text closed by one; the winder, the clock, the slider and the spinner
+// by their Solve messages), the eyepiece views with their white frames, and ends the level onto the next
 // (Tests/Classes/PlayerEndToEnd.py, cases player_e2e_ship_chronograph*).
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/NotchedSlider.h"
@@ -29,6 +29,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 #include "Game/Scripts/Scene/GogglesViewSwitch.h"
 #include "Game/Scripts/Scene/MusicManager.h"
+#include "Game/Scripts/Screens/MessageBox.h"
 #include "Managed/TarvoEngine/Light.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
@@ -64,6 +65,7 @@ enum OwnScript : size_t
     kMusic,
     kLensEffect,
     kLevelEnd,
+    kMessageBox,
     kOwnCount
 };
 
@@ -77,6 +79,8 @@ constexpr const char* kWrongItem = "Ship.Chronograph.WrongItem";
 constexpr const char* kHost = "Ship.Chronograph.Graph";
 constexpr const char* kViewClip = "Ship.Chronograph.ViewClip";
 constexpr const char* kLevelEndName = "Ship.Chronograph.LevelEnd";
+constexpr const char* kMessagePrefix = "Ship.Chronograph.MessageBox";
+constexpr const char* kMessageGrey = "Ship.Chronograph.MessageBox.Grey";
 constexpr float kClipSeconds = 0.5f;
 
 enum class Kind
@@ -244,7 +248,8 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
     if (Box(shapes, kWrongItem, Vector3f(-20.0f, 0.0f, 0.0f), kBox, wrongRgb, true) == nullptr ||
         !HeldModel(shapes, kWrongItem, held, wrongRgb))
         return false;
-    return LiftClip(shapes, kViewClip, Vector3f(0.0f, -6.0f, 0.0f), kClipSeconds);
+    return LiftClip(shapes, kViewClip, Vector3f(0.0f, -6.0f, 0.0f), kClipSeconds) &&
+           MessageBoxGrey(shapes, kMessageGrey);
 }
 
 bool Build(Room& room, int fault)
@@ -347,7 +352,9 @@ bool Build(Room& room, int fault)
     if (wrong == nullptr)
         return false;
     room.Give(wrong);
-    if (!room.Ok() || !room.Moods(kMusic, {kChronoMood}))
+    // The key's text shows in the HUD's message box.
+    if (!room.Ok() || !room.Moods(kMusic, {kChronoMood}) ||
+        room.HudMessageBox(kMessagePrefix, kMessageBox, kMessageGrey) == nullptr)
         return false;
 
     // The cutscenes, each ending on a face with a view; the broken room's weights' cutscene object
@@ -459,6 +466,8 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         {Tap(kChronoSpring, main, 2), Wait(150), Moment("spring")},
         // The spinner: the main face, the lower face, two receivers and the key wake (161).
         {solve(kChronoSpinner), Wait(90), Moment("spinner")},
+        // The key: its text in the message box, closed by a touch.
+        {Tap(kChronoKey, main, 2), Wait(40), Look("key-text"), Tap(kChronoEndHidden, main), Wait(30), Moment("key")},
         // The button: its face, a second, the drawer; the last pickup wakes.
         {Tap(kChronoButton, main, 2), Wait(150), Moment("button")},
         // The last pickup (162) on its receiver (163); its placed object; the pointer (164).
@@ -534,7 +543,7 @@ const Corner& ChronographCorner()
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemReceiveInventory::s_Type, &Game::Cutscene::s_Type,
          &Game::PuzzleItemClock::s_Type, &Game::PuzzleItemChronometerWinder::s_Type, &Game::NotchedSlider::s_Type,
          &Game::PuzzleItemRotate::s_Type, &Game::GogglesViewSwitch::s_Type, &Game::MusicManager::s_Type,
-         &Game::GogglesFX::s_Type, &Game::LevelEndPanel::s_Type},
+         &Game::GogglesFX::s_Type, &Game::LevelEndPanel::s_Type, &Game::MessageBox::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Ship/Ship_Chronograph.literals.inc"
@@ -547,7 +556,7 @@ const Corner& ChronographCorner()
         &WriteReplay,
         &ReplayObjects,
         &ReplaySteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 11);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 12);
     return corner;
 }
 } // namespace ShipRoom
