@@ -466,8 +466,9 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         {Tap(kChronoSpring, main, 2), Wait(150), Moment("spring")},
         // The spinner: the main face, the lower face, two receivers and the key wake (161).
         {solve(kChronoSpinner), Wait(90), Moment("spinner")},
-        // The key: its text in the message box, closed by a touch.
-        {Tap(kChronoKey, main, 2), Wait(40), Look("key-text"), Tap(kChronoEndHidden, main), Wait(30), Moment("key")},
+        // The key: its text in the message box, closed by a touch once it has been up a second.
+        {Tap(kChronoKey, main, 2), Wait(40), Look("key-text"), Wait(70), Tap(kChronoEndHidden, main), Wait(30),
+         Moment("key")},
         // The button: its face, a second, the drawer; the last pickup wakes.
         {Tap(kChronoButton, main, 2), Wait(150), Moment("button")},
         // The last pickup (162) on its receiver (163); its placed object; the pointer (164).
