@@ -10572,8 +10572,8 @@ def case_ship_weights_broken(args):
 
 # The Ship's chronograph (objects named from Ship_Chronograph's table) played by the replays
 # tarvo-datagen writes beside it, on slot 0's campaign: "Begin", the wrong item on the first receiver
-# (it stays in the strip), every receiver and item by touches, the winder, the clock, the slider and
-# the spinner by their Solve messages, the eyepiece's way out and in behind white, the last item to
+# (it stays in the strip), every receiver and item by touches (the slider dragged), the winder, the
+# clock and the spinner by their Solve messages, the eyepiece's way out and in behind white, the last item to
 # the level's end. The 21 checkpoints in the order first reached; "End" comes inside "Begin".
 SHIP_CHRONOGRAPH_CHECKPOINTS = ["chronoCheckpoint%d" % n for n in (4, 155, 154, 156, 157, 158, 160, 161, 162, 163,
                                                                     164, 165, 159, 166, 167, 168, 169, 170, 171, 172,

@@ -10,9 +10,9 @@
 // ("ship-chronograph-broken"): the weights' cutscene object without its cutscene, the clock a plain button. The replay
 // (ship-chronograph.touches, .moments, and the -continue run from the checkpoint after the eyepiece's white) starts
 // slot 0's campaign, calls "Begin", drops the wrong item on the first receiver first (it stays in the strip), plays
-// every receiver and item by touches (the key's text closed by one; the winder, the clock, the slider and the spinner
-// by their Solve messages), the eyepiece views with their white frames, and ends the level onto the next
-// (Tests/Classes/PlayerEndToEnd.py, cases player_e2e_ship_chronograph*).
+// every receiver and item by touches (the key's text closed by one, the slider dragged to its last notch; the winder,
+// the clock and the spinner by their Solve messages), the eyepiece views with their white frames, and ends the level
+// onto the next (Tests/Classes/PlayerEndToEnd.py, cases player_e2e_ship_chronograph*).
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/NotchedSlider.h"
 #include "Game/Camera/VisibilityController.h"
@@ -82,6 +82,8 @@ constexpr const char* kLevelEndName = "Ship.Chronograph.LevelEnd";
 constexpr const char* kMessagePrefix = "Ship.Chronograph.MessageBox";
 constexpr const char* kMessageGrey = "Ship.Chronograph.MessageBox.Grey";
 constexpr float kClipSeconds = 0.5f;
+// The slider's drag: a little more than its unit's length on the screen, from every view.
+constexpr float kSliderDrag = 40.0f;
 
 enum class Kind
 {
@@ -297,11 +299,12 @@ bool Build(Room& room, int fault)
         case Kind::Slider:
             if (auto* slider = room.Item<Game::NotchedSlider>(b.name, kSlider, 0))
             {
-                // Three notches along a unit of the screen's x; its solve comes by its message.
+                // Three notches along a unit of the screen's x, solved at the last (its end stop).
                 slider->slideDirection = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
                 slider->length = 1.0f;
                 slider->notchCount = 3;
                 slider->targetNotch = 2;
+                slider->damping = 0.5f;
                 item = slider;
             }
             break;
@@ -494,7 +497,7 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         // The placed object: hidden, the main face, the cover's clip; the knob wakes (170).
         {Tap(kChronoPlacedC, main, 2), Wait(150), Moment("cover")},
         // The slider: its part's clip without holding input, then the gauge's clip stopped.
-        {solve(kChronoSlider), Wait(60), Moment("slider")},
+        {DragBy(kChronoSlider, main, kSliderDrag, 0.0f, 30), Wait(60), Moment("slider")},
         // The knob: half a second to white, the eyepiece off, half a second clearing, half a second
         // held, the main face, the hand's clip; the weights' item wakes (171).
         {Tap(kChronoKnob, main, 2), Wait(31), Look("white-out"), Wait(147), Moment("view-left")},
