@@ -11377,6 +11377,146 @@ def case_temple_compass_broken(args):
     check(len(temple_compass_ends(output)) == 1, "renamed: End was not raised once", output)
 
 
+# The Ship's chronograph (objects named from Ship_Chronograph's table) played by the replays
+# tarvo-datagen writes beside it, on slot 0's campaign: "Begin", the wrong item on the first receiver
+# (it stays in the strip), every receiver and item by touches (the slider dragged), the winder, the
+# clock and the spinner by their Solve messages, the eyepiece's way out and in behind white, the last item to
+# the level's end. The 21 checkpoints in the order first reached; "End" comes inside "Begin".
+SHIP_CHRONOGRAPH_CHECKPOINTS = ["chronoCheckpoint%d" % n for n in (4, 155, 154, 156, 157, 158, 160, 161, 162, 163,
+                                                                    164, 165, 159, 166, 167, 168, 169, 170, 171, 172,
+                                                                    173)]
+SHIP_CHRONOGRAPH_HOST = "Ship.Chronograph.Graph"
+# The looks inside held chains: the two white frames and the black one before the level's end; and
+# the key's text showing.
+SHIP_CHRONOGRAPH_LOOKS = ("white-out", "white-in", "black")
+SHIP_CHRONOGRAPH_HELD = SHIP_CHRONOGRAPH_LOOKS + ("key-text",)
+
+
+def ship_chronograph_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=400)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "ShipChronograph" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("does not have receiver" not in output and "not found!" not in output,
+          "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_chronograph_ended(name, output, home, reached_expected):
+    # The checkpoints passed in order, the level ended once, and slot 0 past the level: no current
+    # level (the sub-room's only one), the level furthest, no checkpoints.
+    reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+    check(reached == reached_expected, "%s: reached %r" % (name, reached), output)
+    check(output.count("GameController: the level ends\n") == 1, "%s: the level did not end once" % name, output)
+    record, _ = lab_hub_slot(home)
+    check("<furthestLevel>0</furthestLevel>" in record and "<currentLevel>-1</currentLevel>" in record and
+          re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None,
+          "%s: after the level's end slot 0 holds %s" % (name, record))
+
+
+def case_ship_chronograph(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the three looks leaves input free; "End"
+    # is raised once, inside "Begin"; the white frames are white, the end's black frame black; the
+    # level ends once with slot 0 past it.
+    first = generations_alike(args, "ship-chronograph")
+    moments = ship_first_section_moments(first, "ship-chronograph")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, SHIP_CHRONOGRAPH_LOOKS)
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_chronograph_run(args, first, "run %d" % n, "ship-chronograph.touches", frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output),
+                       SHIP_CHRONOGRAPH_CHECKPOINTS, moments, SHIP_CHRONOGRAPH_HELD)
+        ends = re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" % re.escape(SHIP_CHRONOGRAPH_HOST),
+                          output)
+        check(len(ends) == 1 and int(ends[0]) < moments["begun"], "End raised at %r" % ends, output)
+        ship_chronograph_ended("run %d" % n, output, home, SHIP_CHRONOGRAPH_CHECKPOINTS)
+        if has_egl(output):
+            read = frame_reader(out)
+            for look, colour in (("white-out", (255, 255, 255)), ("white-in", (255, 255, 255)), ("black", (0, 0, 0))):
+                pixel = read(moments[look])[2]
+                seen = [pixel(x, y) for x, y in ((20, 20), (320, 180), (620, 340))]
+                check(all(near(p, colour, 3) for p in seen), "%s shows %r" % (look, seen), output)
+        return output
+
+    lab_shared_run(args, "ship_chronograph", first, lambda: run(0), "ship-chronograph.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+
+def case_ship_chronograph_continue(args):
+    # A run stopped after the checkpoint of the eyepiece's way out: slot 0 holds the 19 checkpoints
+    # first reached in order, the wrong item still in the strip and the saver's record of the hint
+    # check's three steps. A run on its home continuing slot 0 with the rest of the replay reads the
+    # save once, passes the last two checkpoints and ends the level as the uninterrupted one does.
+    # Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-chronograph")
+    moments = ship_first_section_moments(folder, "ship-chronograph")
+    later = ship_first_section_moments(folder, "ship-chronograph-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_chronograph_run(args, folder, "to the way out", "ship-chronograph.touches",
+                                      moments["view-left"] + 10, home)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_CHRONOGRAPH_CHECKPOINTS[:19]],
+              "checkpoints after the first run %r" % ids, output)
+        inventory = records.get(("Game Controller", "InventoryManager"), "")
+        check("<String>Ship.Chronograph.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+        saver = records.get((SHIP_CHRONOGRAPH_HOST, "GraphStateSaver"), "")
+        for flag in ("stepAReached", "stepBReached", "stepCReached"):
+            check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
+                  "the saver's record lacks %s" % flag, saver)
+        output = ship_chronograph_run(args, folder, "continued", "ship-chronograph-continue.touches",
+                                      later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                      lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        ship_chronograph_ended("continued", output, home, SHIP_CHRONOGRAPH_CHECKPOINTS[19:])
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+
+
+def case_ship_chronograph_broken(args):
+    # Bad scene data played by the sub-room's replay: the weights' cutscene object without its
+    # cutscene warns once and raises nothing, yet the five seconds after it still run to their
+    # checkpoint; the clock a plain button skips only its SetSolvable with the kit's one warning, and
+    # the winder's chain still saves its checkpoint. Every checkpoint is reached, the level still
+    # ends, no chain fails, nothing crashes.
+    folder = generate(args, "ship-chronograph-broken")
+    moments = ship_first_section_moments(folder, "ship-chronograph")
+    home = os.path.join(args.work, "home-broken")
+    shutil.rmtree(home, ignore_errors=True)
+    output = ship_chronograph_run(args, folder, "broken", "ship-chronograph.touches", moments["end"] + 10, home)
+    check("Exception" not in output, "a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    cutscene = [w for w in warned if w.startswith("Trigger Cutscene:")]
+    clock = [w for w in warned if "PuzzleItemClock" in w]
+    check(len(cutscene) == 1 and len(clock) == 1 and len(warned) == 2, "warnings %r" % warned, output)
+    for moment in ("weights-woken", "winder", "end"):
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+    ship_chronograph_ended("broken", output, home, SHIP_CHRONOGRAPH_CHECKPOINTS)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
