@@ -127,17 +127,31 @@ class EventDispatch final : public System::Object
             ThrowMissingList();
         if (target == nullptr || !target->get_activeInHierarchy())
             return;
-        PooledList<qv::Ref<TarvoEngine::Component>> components;
         // The engine's search keeps the object's component order and leaves out what cannot be an R,
-        // so only the candidates get wrappers and the tests below.
-        target->get_transform()->GetComponents(TarvoEngine::TypeObjectOf<R>(), components.list);
-        const int32_t n = components.list->Count();
-        for (int32_t i = 0; i < n; ++i)
+        // so only the candidates get wrappers and the tests below. An empty list (every dispatch's
+        // own) is filled by the search itself; otherwise the candidates come through a pooled list.
+        const int32_t start = results->Count();
+        if (start == 0)
+            target->get_transform()->GetComponents(TarvoEngine::TypeObjectOf<R>(), results);
+        else
         {
-            qv::Ref<TarvoEngine::Component> c = (*components.list)[i];
-            if (IsEligibleReceiver<R>(c))
-                results->Add(c);
+            PooledList<qv::Ref<TarvoEngine::Component>> components;
+            target->get_transform()->GetComponents(TarvoEngine::TypeObjectOf<R>(), components.list);
+            const int32_t found = components.list->Count();
+            for (int32_t i = 0; i < found; ++i)
+                results->Add((*components.list)[i]);
         }
+        // The eligible candidates close up in order; the rest is cut off.
+        const int32_t n = results->Count();
+        int32_t kept = start;
+        for (int32_t i = start; i < n; ++i)
+        {
+            qv::Ref<TarvoEngine::Component> c = (*results)[i];
+            if (IsEligibleReceiver<R>(c))
+                (*results)[kept++] = c;
+        }
+        if (kept < n)
+            results->RemoveRange(kept, n - kept);
     }
 
     // True when the target had an eligible receiver, whatever the receivers did.
