@@ -241,9 +241,12 @@ ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
         return GetOrCreateScriptingWrapper(found);
     }
 
-    ScriptingClassPtr elementClass = request.arrayOfRequestedType ? klass : ManagedComponentClass();
-    if (elementClass == nullptr)
-        elementClass = klass;
+    // Asked only where an array is made (a filled list mostly has its own).
+    auto arrayElementClass = [&]
+    {
+        ScriptingClassPtr elementClass = request.arrayOfRequestedType ? klass : ManagedComponentClass();
+        return elementClass != nullptr ? elementClass : klass;
+    };
     ScriptingArrayPtr result = nullptr;
     bool refused = false;
     {
@@ -261,7 +264,7 @@ ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
         const int32_t n = static_cast<int32_t>(matches.size());
         if (request.resultList == nullptr)
         {
-            result = CreateScriptingArray(elementClass, 8, n);
+            result = CreateScriptingArray(arrayElementClass(), 8, n);
             // Wrappers are kept alive by their native objects' handles; the array on this stack frame
             // is seen by the collector.
             for (int32_t i = 0; i < n; ++i)
@@ -282,7 +285,7 @@ ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
             ScriptingObjectPtr list = request.resultList;
             ScriptingArrayPtr& items = ManagedFieldAt<ScriptingArrayPtr>(list, listFields.items);
             if ((items == nullptr || GetScriptingArrayLength(items) < n) && !GrowResultList(list, n))
-                items = CreateScriptingArray(elementClass, 8, n);
+                items = CreateScriptingArray(arrayElementClass(), 8, n);
             for (int32_t i = 0; i < n; ++i)
                 SetScriptingArrayElementRef(items, i, GetOrCreateScriptingWrapper(matches[i]));
             // Older entries past the matches would keep stale wrappers alive: clear them.

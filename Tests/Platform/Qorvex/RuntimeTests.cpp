@@ -758,8 +758,8 @@ namespace LateTypes
 constexpr uint32_t kInterfaceAttrs = qv::kTypeAttrPublic | qv::kTypeAttrInterface | qv::kTypeAttrAbstract;
 qv::TypeInfo MakeInterface(const char* name, qv::TypeDescriber describe)
 {
-    return qv::TypeInfo(name, "Late", nullptr, 0, qv::kTypeInterface, kInterfaceAttrs, qv::kElemClass, nullptr,
-                        nullptr, describe, nullptr, nullptr, nullptr);
+    return qv::TypeInfo(name, "Late", nullptr, 0, qv::kTypeInterface, kInterfaceAttrs, qv::kElemClass, nullptr, nullptr,
+                        describe, nullptr, nullptr, nullptr);
 }
 qv::TypeInfo MakeClass(const char* name, const qv::TypeInfo* parent, qv::TypeDescriber describe)
 {
@@ -809,12 +809,24 @@ TEST(QorvexReflection, InterfaceTestsOverLateDescribedClasses)
         bool expected;
     } cases[] = {
         // The deepest class first: its bases and their interfaces are described on the way.
-        {&C, &IBase, true},         {&C, &IDerived, true},   {&C, &IOther, true},
-        {&C, &A, true},             {&C, &C, true},          {&B, &IOther, true},
-        {&A, &IOther, false},       {&A, &IBase, true},      {&A, &B, false},
-        {&IDerived, &IBase, true},  {&IBase, &IDerived, false}, {&IBase, &IBase, true},
-        {&D, &IBase, true},         {&D, &IOther, false},    {&Parent, &IDerived, false},
-        {&Child, &IOther, true},    {&Child, &IBase, true},  {&C, nullptr, false},
+        {&C, &IBase, true},
+        {&C, &IDerived, true},
+        {&C, &IOther, true},
+        {&C, &A, true},
+        {&C, &C, true},
+        {&B, &IOther, true},
+        {&A, &IOther, false},
+        {&A, &IBase, true},
+        {&A, &B, false},
+        {&IDerived, &IBase, true},
+        {&IBase, &IDerived, false},
+        {&IBase, &IBase, true},
+        {&D, &IBase, true},
+        {&D, &IOther, false},
+        {&Parent, &IDerived, false},
+        {&Child, &IOther, true},
+        {&Child, &IBase, true},
+        {&C, nullptr, false},
         {&System::Object::s_Type, &IBase, false},
     };
     for (int round = 0; round < 2; ++round) // the second round answers from the lists made
