@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace
 {
@@ -40,7 +41,7 @@ struct ComponentSearchMatcher
     uint32_t behaviourIndex = TypeOf<GameBehaviour>()->runtimeTypeIndex;
     mutable const GameScriptCache* lastScript = nullptr;
     mutable bool lastScriptMatches = false;
-    mutable int32_t lastNative = -1;
+    mutable int32_t lastNative = std::numeric_limits<int32_t>::min(); // no type index
     mutable bool lastNativeMatches = false;
 
     bool Matches(const Component& c, int32_t typeIndex) const

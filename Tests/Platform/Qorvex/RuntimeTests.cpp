@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -840,6 +841,64 @@ TEST(QorvexReflection, InterfaceTestsOverLateDescribedClasses)
     ASSERT_TRUE(C.interfacesFlat.load());
     EXPECT_EQ(C.allInterfaceCount, 3u);
     EXPECT_EQ(IBase.allInterfaceCount, 0u);
+}
+
+// Threads asking interface tests of classes nobody asked about yet race to describe them and make
+// their lists: every answer agrees with the hierarchy.
+TEST(QorvexReflection, FirstInterfaceTestsOnManyThreadsAgree)
+{
+    using namespace LateTypes;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20;
+    constexpr int kDepth = 16;
+    constexpr int kInterfaces = 4;
+    std::atomic<int> wrong{0};
+    for (int round = 0; round < kRounds; ++round)
+    {
+        // Interfaces 1 and 3 extend 0 and 2; every third class implements interface (k % 4).
+        std::vector<std::unique_ptr<qv::TypeInfo>> interfaces, classes;
+        for (int i = 0; i < kInterfaces; ++i)
+        {
+            interfaces.emplace_back(new qv::TypeInfo(MakeInterface("I", nullptr)));
+            if (i % 2 == 1)
+                Implements(*interfaces.back(), *interfaces[size_t(i - 1)]);
+        }
+        for (int k = 0; k < kDepth; ++k)
+        {
+            const qv::TypeInfo* parent = k == 0 ? &System::Object::s_Type : classes.back().get();
+            classes.emplace_back(new qv::TypeInfo(MakeClass("K", parent, nullptr)));
+            if (k % 3 == 0)
+                Implements(*classes.back(), *interfaces[size_t(k % kInterfaces)]);
+        }
+        auto expected = [&](int k, int i)
+        {
+            for (int j = 0; j <= k; j += 3)
+                if (j % kInterfaces == i || (i % 2 == 0 && j % kInterfaces == i + 1))
+                    return true;
+            return false;
+        };
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads)
+                        std::this_thread::yield();
+                    for (int step = 0; step < kDepth; ++step)
+                    {
+                        // Each thread starts from another class, deepest first.
+                        const int k = kDepth - 1 - (step + t * 5) % kDepth;
+                        for (int i = 0; i < kInterfaces; ++i)
+                            if (classes[size_t(k)]->IsSubclassOf(interfaces[size_t(i)].get()) != expected(k, i))
+                                wrong.fetch_add(1);
+                    }
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(QorvexReflection, ArrayElementSizes)
