@@ -193,7 +193,8 @@ std::vector<uint8_t> EncodeClearColor(uint32_t format, const MTLClearColor& colo
 {
     std::vector<uint8_t> out(pixelBytes, 0);
     const double rgba[4] = {color.red, color.green, color.blue, color.alpha};
-    auto unorm8 = [](double v) {
+    auto unorm8 = [](double v)
+    {
         v = std::min(1.0, std::max(0.0, v));
         return static_cast<uint8_t>(std::lround(v * 255.0));
     };
@@ -532,10 +533,12 @@ MTLRef<MTLBuffer> MTLDevice::newBufferWithLength(size_t length, uint32_t options
     if (length == 0)
         return nullptr;
     g_LiveBuffers.fetch_add(1);
-    return MTLRef<MTLBuffer>(new MTLBuffer(length, options), [](MTLBuffer* buffer) {
-        g_LiveBuffers.fetch_sub(1);
-        delete buffer;
-    });
+    return MTLRef<MTLBuffer>(new MTLBuffer(length, options),
+                             [](MTLBuffer* buffer)
+                             {
+                                 g_LiveBuffers.fetch_sub(1);
+                                 delete buffer;
+                             });
 }
 
 MTLRef<MTLBuffer> MTLDevice::newBufferWithBytes(const void* bytes, size_t length, uint32_t options)
@@ -568,9 +571,8 @@ MTLRef<MTLTexture> MTLDevice::newTextureWithDescriptor(const MTLTextureDescripto
         ++chain;
     const bool arrayType = desc.textureType == MTLTextureType2DArray;
     if (desc.width == 0 || desc.height == 0 || desc.depth == 0 || desc.width > limit || desc.height > limit ||
-        desc.depth > limit || desc.mipmapLevelCount == 0 || desc.mipmapLevelCount > chain ||
-        desc.arrayLength == 0 || (arrayType && desc.arrayLength > 2048) ||
-        !supportsTextureSampleCount(desc.sampleCount) ||
+        desc.depth > limit || desc.mipmapLevelCount == 0 || desc.mipmapLevelCount > chain || desc.arrayLength == 0 ||
+        (arrayType && desc.arrayLength > 2048) || !supportsTextureSampleCount(desc.sampleCount) ||
         (desc.sampleCount > 1 && desc.textureType != MTLTextureType2DMultisample) ||
         (desc.textureType == MTLTextureType2DMultisample && desc.mipmapLevelCount != 1))
     {
@@ -650,8 +652,8 @@ void MTLCommandBuffer::AddWork(std::function<void()> work)
     m_Work.push_back(std::move(work));
 }
 
-MTLRef<MTLRenderCommandEncoder> MTLCommandBuffer::renderCommandEncoderWithDescriptor(
-    const MTLRenderPassDescriptor& descriptor)
+MTLRef<MTLRenderCommandEncoder>
+MTLCommandBuffer::renderCommandEncoderWithDescriptor(const MTLRenderPassDescriptor& descriptor)
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -702,30 +704,33 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(MTLCommandBuffer& owner, const 
     : m_Owner(owner), m_Desc(descriptor)
 {
     MTLRenderPassDescriptor desc = m_Desc;
-    m_Owner.AddWork([desc] {
-        for (const MTLRenderPassColorAttachmentDescriptor& color : desc.colorAttachments)
+    m_Owner.AddWork(
+        [desc]
         {
-            if (color.texture == nullptr || color.loadAction != MTLLoadActionClear)
-                continue;
-            MTLPixelFormatInfo info;
-            if (!MTLGetPixelFormatInfo(color.texture->pixelFormat(), info))
-                continue;
-            const std::vector<uint8_t> value =
-                EncodeClearColor(color.texture->pixelFormat(), color.clearColor, info.bytesPerBlock);
-            color.texture->FillLevel(color.level, color.slice, value.data(), value.size());
-        }
-        if (desc.depthAttachment.texture != nullptr && desc.depthAttachment.loadAction == MTLLoadActionClear)
-        {
-            const float depth = static_cast<float>(desc.depthAttachment.clearDepth);
-            desc.depthAttachment.texture->FillLevel(desc.depthAttachment.level, desc.depthAttachment.slice, &depth, 4);
-        }
-        if (desc.stencilAttachment.texture != nullptr && desc.stencilAttachment.loadAction == MTLLoadActionClear)
-        {
-            const uint8_t stencil = static_cast<uint8_t>(desc.stencilAttachment.clearStencil);
-            desc.stencilAttachment.texture->FillLevel(desc.stencilAttachment.level, desc.stencilAttachment.slice,
-                                                      &stencil, 1);
-        }
-    });
+            for (const MTLRenderPassColorAttachmentDescriptor& color : desc.colorAttachments)
+            {
+                if (color.texture == nullptr || color.loadAction != MTLLoadActionClear)
+                    continue;
+                MTLPixelFormatInfo info;
+                if (!MTLGetPixelFormatInfo(color.texture->pixelFormat(), info))
+                    continue;
+                const std::vector<uint8_t> value =
+                    EncodeClearColor(color.texture->pixelFormat(), color.clearColor, info.bytesPerBlock);
+                color.texture->FillLevel(color.level, color.slice, value.data(), value.size());
+            }
+            if (desc.depthAttachment.texture != nullptr && desc.depthAttachment.loadAction == MTLLoadActionClear)
+            {
+                const float depth = static_cast<float>(desc.depthAttachment.clearDepth);
+                desc.depthAttachment.texture->FillLevel(desc.depthAttachment.level, desc.depthAttachment.slice, &depth,
+                                                        4);
+            }
+            if (desc.stencilAttachment.texture != nullptr && desc.stencilAttachment.loadAction == MTLLoadActionClear)
+            {
+                const uint8_t stencil = static_cast<uint8_t>(desc.stencilAttachment.clearStencil);
+                desc.stencilAttachment.texture->FillLevel(desc.stencilAttachment.level, desc.stencilAttachment.slice,
+                                                          &stencil, 1);
+            }
+        });
 }
 
 namespace
@@ -744,7 +749,8 @@ void ApplyStore(const MTLRenderPassAttachmentDescriptor& attachment)
         return;
     const uint32_t samples = std::max(1u, attachment.texture->sampleCount());
     const std::vector<uint8_t> source = attachment.texture->ReadLevel(attachment.level, attachment.slice);
-    std::vector<uint8_t> resolved = attachment.resolveTexture->ReadLevel(attachment.resolveLevel, attachment.resolveSlice);
+    std::vector<uint8_t> resolved =
+        attachment.resolveTexture->ReadLevel(attachment.resolveLevel, attachment.resolveSlice);
     const size_t pixelBytes = info.bytesPerBlock;
     const size_t pixels = std::min(source.size() / (pixelBytes * samples), resolved.size() / pixelBytes);
     std::vector<const uint8_t*> each(samples);
@@ -764,12 +770,14 @@ void MTLRenderCommandEncoder::endEncoding()
         return;
     m_Ended = true;
     MTLRenderPassDescriptor desc = m_Desc;
-    m_Owner.AddWork([desc] {
-        for (const MTLRenderPassColorAttachmentDescriptor& color : desc.colorAttachments)
-            ApplyStore(color);
-        ApplyStore(desc.depthAttachment);
-        ApplyStore(desc.stencilAttachment);
-    });
+    m_Owner.AddWork(
+        [desc]
+        {
+            for (const MTLRenderPassColorAttachmentDescriptor& color : desc.colorAttachments)
+                ApplyStore(color);
+            ApplyStore(desc.depthAttachment);
+            ApplyStore(desc.stencilAttachment);
+        });
 }
 
 void MTLBlitCommandEncoder::copyFromTexture(const MTLRef<MTLTexture>& source, uint32_t sourceSlice,
@@ -779,23 +787,26 @@ void MTLBlitCommandEncoder::copyFromTexture(const MTLRef<MTLTexture>& source, ui
 {
     if (source == nullptr || destination == nullptr)
         return;
-    m_Owner.AddWork([=] {
-        MTLPixelFormatInfo si, di;
-        if (!MTLGetPixelFormatInfo(source->pixelFormat(), si) || !MTLGetPixelFormatInfo(destination->pixelFormat(), di) ||
-            si.bytesPerBlock != di.bytesPerBlock || si.blockWidth != di.blockWidth)
+    m_Owner.AddWork(
+        [=]
         {
-            ErrorString("Metal stand-in: copy between textures of incompatible formats");
-            return;
-        }
-        const size_t rowBlocks = (sourceSize.width + si.blockWidth - 1) / si.blockWidth;
-        const size_t rows = (sourceSize.height + si.blockHeight - 1) / si.blockHeight;
-        const size_t rowBytes = rowBlocks * si.bytesPerBlock;
-        std::vector<uint8_t> bytes(rowBytes * rows * std::max(1u, sourceSize.depth));
-        MTLRegion from{sourceOrigin, sourceSize};
-        source->getBytes(bytes.data(), rowBytes, rowBytes * rows, from, sourceLevel, sourceSlice);
-        MTLRegion to{destinationOrigin, sourceSize};
-        destination->replaceRegion(to, destinationLevel, destinationSlice, bytes.data(), rowBytes, rowBytes * rows);
-    });
+            MTLPixelFormatInfo si, di;
+            if (!MTLGetPixelFormatInfo(source->pixelFormat(), si) ||
+                !MTLGetPixelFormatInfo(destination->pixelFormat(), di) || si.bytesPerBlock != di.bytesPerBlock ||
+                si.blockWidth != di.blockWidth)
+            {
+                ErrorString("Metal stand-in: copy between textures of incompatible formats");
+                return;
+            }
+            const size_t rowBlocks = (sourceSize.width + si.blockWidth - 1) / si.blockWidth;
+            const size_t rows = (sourceSize.height + si.blockHeight - 1) / si.blockHeight;
+            const size_t rowBytes = rowBlocks * si.bytesPerBlock;
+            std::vector<uint8_t> bytes(rowBytes * rows * std::max(1u, sourceSize.depth));
+            MTLRegion from{sourceOrigin, sourceSize};
+            source->getBytes(bytes.data(), rowBytes, rowBytes * rows, from, sourceLevel, sourceSlice);
+            MTLRegion to{destinationOrigin, sourceSize};
+            destination->replaceRegion(to, destinationLevel, destinationSlice, bytes.data(), rowBytes, rowBytes * rows);
+        });
 }
 
 void MTLBlitCommandEncoder::copyFromBuffer(const MTLRef<MTLBuffer>& source, size_t sourceOffset,
@@ -803,55 +814,60 @@ void MTLBlitCommandEncoder::copyFromBuffer(const MTLRef<MTLBuffer>& source, size
 {
     if (source == nullptr || destination == nullptr)
         return;
-    m_Owner.AddWork([=] {
-        if (sourceOffset + size > source->length() || destinationOffset + size > destination->length())
-            return;
-        std::memmove(static_cast<uint8_t*>(destination->contents()) + destinationOffset,
-                     static_cast<uint8_t*>(source->contents()) + sourceOffset, size);
-    });
+    m_Owner.AddWork(
+        [=]
+        {
+            if (sourceOffset + size > source->length() || destinationOffset + size > destination->length())
+                return;
+            std::memmove(static_cast<uint8_t*>(destination->contents()) + destinationOffset,
+                         static_cast<uint8_t*>(source->contents()) + sourceOffset, size);
+        });
 }
 
 void MTLBlitCommandEncoder::generateMipmapsForTexture(const MTLRef<MTLTexture>& texture)
 {
     if (texture == nullptr)
         return;
-    m_Owner.AddWork([texture] {
-        MTLPixelFormatInfo info;
-        if (!MTLGetPixelFormatInfo(texture->pixelFormat(), info) || info.blockWidth != 1 || texture->sampleCount() > 1)
-            return;
-        const size_t pixelBytes = info.bytesPerBlock;
-        for (uint32_t slice = 0; slice < texture->SliceCount(); ++slice)
-            for (uint32_t level = 1; level < texture->mipmapLevelCount(); ++level)
-            {
-                const std::vector<uint8_t> upper = texture->ReadLevel(level - 1, slice);
-                std::vector<uint8_t> lower = texture->ReadLevel(level, slice);
-                const uint32_t uw = texture->LevelWidth(level - 1), uh = texture->LevelHeight(level - 1);
-                const uint32_t ud = texture->LevelDepth(level - 1);
-                const uint32_t w = texture->LevelWidth(level), h = texture->LevelHeight(level);
-                const uint32_t d = texture->LevelDepth(level);
-                for (uint32_t z = 0; z < d; ++z)
-                    for (uint32_t y = 0; y < h; ++y)
-                        for (uint32_t x = 0; x < w; ++x)
-                        {
-                            const uint8_t* taps[8];
-                            int count = 0;
-                            for (uint32_t dz = 0; dz < (ud > 1 ? 2u : 1u); ++dz)
-                                for (uint32_t dy = 0; dy < (uh > 1 ? 2u : 1u); ++dy)
-                                    for (uint32_t dx = 0; dx < (uw > 1 ? 2u : 1u); ++dx)
-                                    {
-                                        const size_t at = ((static_cast<size_t>(std::min(z * 2 + dz, ud - 1)) * uh +
-                                                            std::min(y * 2 + dy, uh - 1)) *
-                                                               uw +
-                                                           std::min(x * 2 + dx, uw - 1)) *
-                                                          pixelBytes;
-                                        taps[count++] = &upper[at];
-                                    }
-                            AveragePixels(info, taps, count, pixelBytes,
-                                          &lower[((static_cast<size_t>(z) * h + y) * w + x) * pixelBytes]);
-                        }
-                texture->WriteLevel(level, slice, lower);
-            }
-    });
+    m_Owner.AddWork(
+        [texture]
+        {
+            MTLPixelFormatInfo info;
+            if (!MTLGetPixelFormatInfo(texture->pixelFormat(), info) || info.blockWidth != 1 ||
+                texture->sampleCount() > 1)
+                return;
+            const size_t pixelBytes = info.bytesPerBlock;
+            for (uint32_t slice = 0; slice < texture->SliceCount(); ++slice)
+                for (uint32_t level = 1; level < texture->mipmapLevelCount(); ++level)
+                {
+                    const std::vector<uint8_t> upper = texture->ReadLevel(level - 1, slice);
+                    std::vector<uint8_t> lower = texture->ReadLevel(level, slice);
+                    const uint32_t uw = texture->LevelWidth(level - 1), uh = texture->LevelHeight(level - 1);
+                    const uint32_t ud = texture->LevelDepth(level - 1);
+                    const uint32_t w = texture->LevelWidth(level), h = texture->LevelHeight(level);
+                    const uint32_t d = texture->LevelDepth(level);
+                    for (uint32_t z = 0; z < d; ++z)
+                        for (uint32_t y = 0; y < h; ++y)
+                            for (uint32_t x = 0; x < w; ++x)
+                            {
+                                const uint8_t* taps[8];
+                                int count = 0;
+                                for (uint32_t dz = 0; dz < (ud > 1 ? 2u : 1u); ++dz)
+                                    for (uint32_t dy = 0; dy < (uh > 1 ? 2u : 1u); ++dy)
+                                        for (uint32_t dx = 0; dx < (uw > 1 ? 2u : 1u); ++dx)
+                                        {
+                                            const size_t at = ((static_cast<size_t>(std::min(z * 2 + dz, ud - 1)) * uh +
+                                                                std::min(y * 2 + dy, uh - 1)) *
+                                                                   uw +
+                                                               std::min(x * 2 + dx, uw - 1)) *
+                                                              pixelBytes;
+                                            taps[count++] = &upper[at];
+                                        }
+                                AveragePixels(info, taps, count, pixelBytes,
+                                              &lower[((static_cast<size_t>(z) * h + y) * w + x) * pixelBytes]);
+                            }
+                    texture->WriteLevel(level, slice, lower);
+                }
+        });
 }
 
 // --- Queue and its completion thread ---
@@ -931,10 +947,12 @@ void* MTLCommandQueue::CompletionThread(void* self)
         MTLRef<MTLCommandBuffer> next;
         {
             std::unique_lock<std::mutex> lock(queue.m_Mutex);
-            queue.m_Wake.wait(lock, [&] {
-                return (!queue.m_Pending.empty() && (!queue.m_Held || queue.m_Released > 0)) ||
-                       (queue.m_Quit && queue.m_Pending.empty());
-            });
+            queue.m_Wake.wait(lock,
+                              [&]
+                              {
+                                  return (!queue.m_Pending.empty() && (!queue.m_Held || queue.m_Released > 0)) ||
+                                         (queue.m_Quit && queue.m_Pending.empty());
+                              });
             if (queue.m_Pending.empty())
                 return nullptr; // quitting with nothing left
             next = queue.m_Pending.front();

@@ -216,8 +216,8 @@ class MTLTexture
     std::string label() const;
 
     // Regions are in pixels of the level; rows of compressed formats are rows of blocks.
-    void replaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes,
-                       size_t bytesPerRow, size_t bytesPerImage);
+    void replaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow,
+                       size_t bytesPerImage);
     void replaceRegion(const MTLRegion& region, uint32_t level, const void* bytes, size_t bytesPerRow)
     {
         replaceRegion(region, level, 0, bytes, bytesPerRow, 0);

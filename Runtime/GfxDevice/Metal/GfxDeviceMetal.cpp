@@ -49,6 +49,8 @@ GfxDevice* CreateGfxDeviceMetal(int renderer, uint32_t flags)
 {
     (void)renderer;
     (void)flags;
+    if (!MetalFrameworkLoaded())
+        return nullptr; // no framework: the caller falls back without a message
     if (const char* missing = ResolveMetalClassTable())
     {
         char message[160];
@@ -125,8 +127,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
         ::operator delete(entry.second);
     m_StateObjects.clear();
     m_Textures.clear();
-    for (RenderSurfaceMetal* record : {static_cast<RenderSurfaceMetal*>(m_BackColor),
-                                       static_cast<RenderSurfaceMetal*>(m_BackDepth)})
+    for (RenderSurfaceMetal* record :
+         {static_cast<RenderSurfaceMetal*>(m_BackColor), static_cast<RenderSurfaceMetal*>(m_BackDepth)})
     {
         DestroyRenderSurfaceStorage(record);
         DeallocRenderSurface(record);

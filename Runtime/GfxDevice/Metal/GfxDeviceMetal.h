@@ -9,6 +9,7 @@
 #include "Platform/Metal/Metal.h"
 #include "Runtime/Core/Threads/CountingSemaphore.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetalFactory.h"
 #include "Runtime/GfxDevice/Metal/MetalBuffers.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
@@ -194,8 +195,7 @@ class GfxDeviceMetal : public GfxThreadableDevice
     // Wraps a texture made elsewhere (the drawable, the shell's targets) as a surface record:
     // `existing` is updated in place, null makes a record. Keeps a reference to the textures.
     RenderSurfaceBase* WrapShellSurface(RenderSurfaceBase* existing, bool color, const MTLRef<MTLTexture>& texture,
-                                        const MTLRef<MTLTexture>& resolveOrStencil, int width, int height,
-                                        int samples);
+                                        const MTLRef<MTLTexture>& resolveOrStencil, int width, int height, int samples);
     void DestroyShellSurface(RenderSurfaceBase* surface);
     // Registers a texture under the ID (a new one from AllocateTextureID when 0); answers the ID.
     TextureID RegisterNativeTextureID(TextureID texture, const MTLRef<MTLTexture>& native);
@@ -211,9 +211,8 @@ class GfxDeviceMetal : public GfxThreadableDevice
         MTLRef<MTLTexture> texture;
         uint8_t samplerKey[8];
     };
-    void UploadTexture(TextureID texture, TextureDimension dimension, int format, const uint8_t* data,
-                       size_t dataSize, int width, int height, int depthOrSlices, int mipCount, int colorSpace,
-                       size_t faceStride);
+    void UploadTexture(TextureID texture, TextureDimension dimension, int format, const uint8_t* data, size_t dataSize,
+                       int width, int height, int depthOrSlices, int mipCount, int colorSpace, size_t faceStride);
     void RegisterTexture(TextureID texture, const MTLRef<MTLTexture>& native, uint8_t samplerFlags);
     MTLRef<MTLTexture> CreateSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat, uint32_t usage);
     void CopyTextureImpl(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
@@ -254,7 +253,3 @@ class GfxDeviceMetal : public GfxThreadableDevice
     int m_GrabBlits = 0;
     int m_GrabReadbacks = 0;
 };
-
-// The device for renderer 16; null (the caller falls back to OpenGL ES) without a Metal device or
-// when a descriptor class is missing (logged with its name).
-GfxDevice* CreateGfxDeviceMetal(int renderer, uint32_t flags);

@@ -114,8 +114,8 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t clearFlags, const float color[4], 
         attachment.texture = texture;
         SetAttachmentSlice(attachment, m_Active, *surface);
         attachment.clearColor = {color[0], color[1], color[2], color[3]};
-        attachment.loadAction = (clearFlags & kGfxClearColor) ? MTLLoadActionClear
-                                                              : LoadAction(m_Active.colorLoadAction[i]);
+        attachment.loadAction =
+            (clearFlags & kGfxClearColor) ? MTLLoadActionClear : LoadAction(m_Active.colorLoadAction[i]);
         attachment.storeAction = StoreAction(m_Active.colorStoreAction[i], resolve != nullptr);
         attachment.resolveTexture = resolve;
         attachment.resolveLevel = attachment.level;
@@ -151,7 +151,8 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t clearFlags, const float color[4], 
             attachment.clearDepth = 1.0 - static_cast<double>(depth);
             attachment.loadAction = ((clearFlags & kGfxClearDepth) || m_Active.depthLoadAction == 1)
                                         ? MTLLoadActionClear
-                                        : m_Active.depthLoadAction == 2 ? MTLLoadActionDontCare : MTLLoadActionLoad;
+                                    : m_Active.depthLoadAction == 2 ? MTLLoadActionDontCare
+                                                                    : MTLLoadActionLoad;
             attachment.storeAction = m_Active.depthStoreAction == 1 ? MTLStoreActionDontCare : MTLStoreActionStore;
             if (depthSurface->singleSampleDepth != nullptr && !fallback && caps.metalHasGPUFamily3 &&
                 !caps.metalHasStoreAndResolve)
@@ -170,7 +171,8 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t clearFlags, const float color[4], 
             attachment.clearStencil = stencil;
             attachment.loadAction = ((clearFlags & kGfxClearStencil) || m_Active.depthLoadAction == 1)
                                         ? MTLLoadActionClear
-                                        : m_Active.depthLoadAction == 2 ? MTLLoadActionDontCare : MTLLoadActionLoad;
+                                    : m_Active.depthLoadAction == 2 ? MTLLoadActionDontCare
+                                                                    : MTLLoadActionLoad;
             attachment.storeAction = m_Active.depthStoreAction == 1 ? MTLStoreActionDontCare : MTLStoreActionStore;
             if (depthSurface->singleSampleStencil != nullptr && fallback && caps.metalHasGPUFamily3)
                 attachment.loadAction = MTLLoadActionClear;
@@ -227,7 +229,8 @@ void GfxDeviceMetal::SetActiveRenderTargets(const RenderTargetSetup& setup)
 {
     if (GetGraphicsCaps().metalIsBelowFamily3)
     {
-        auto kept = [&setup](RenderSurfaceBase* surface) {
+        auto kept = [&setup](RenderSurfaceBase* surface)
+        {
             for (int i = 0; i < setup.colorCount && i < kMaxSupportedRenderTargets; ++i)
                 if (setup.color[i] == surface)
                     return true;
@@ -296,10 +299,12 @@ void GfxDeviceMetal::PresentFrame()
     {
         const uint32_t frame = GetMetalFrameNumber();
         CountingSemaphore* semaphore = &m_FramesInFlight;
-        m_CommandBuffer->addCompletedHandler([frame, semaphore](MTLCommandBuffer&) {
-            SetMetalCompletedFrameNumber(static_cast<int32_t>(frame));
-            semaphore->Signal();
-        });
+        m_CommandBuffer->addCompletedHandler(
+            [frame, semaphore](MTLCommandBuffer&)
+            {
+                SetMetalCompletedFrameNumber(static_cast<int32_t>(frame));
+                semaphore->Signal();
+            });
     }
     else
         m_FramesInFlight.Signal();
@@ -373,10 +378,9 @@ void GfxDeviceMetal::SetSurfaceFlags(RenderSurfaceHandle surface, uint32_t flags
     RenderSurfaceMetal& metal = *static_cast<RenderSurfaceMetal*>(surface);
     if ((flags & kSurfaceFlagFallback) != 0 && !GetGraphicsCaps().metalHasStoreAndResolve)
     {
-        bool bound = m_Active.depth != nullptr &&
-                     static_cast<RenderSurfaceMetal*>(m_Active.depth)->texture != nullptr &&
-                     SurfaceTexture(static_cast<RenderSurfaceMetal*>(m_Active.depth)->texture) ==
-                         SurfaceTexture(metal.texture);
+        bool bound =
+            m_Active.depth != nullptr && static_cast<RenderSurfaceMetal*>(m_Active.depth)->texture != nullptr &&
+            SurfaceTexture(static_cast<RenderSurfaceMetal*>(m_Active.depth)->texture) == SurfaceTexture(metal.texture);
         for (int i = 0; i < m_Active.colorCount && i < kMaxSupportedRenderTargets && !bound; ++i)
         {
             RenderSurfaceMetal* active = ActiveColor(i);

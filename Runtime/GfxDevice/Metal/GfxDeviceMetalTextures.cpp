@@ -21,21 +21,20 @@ struct FormatMapping
     uint32_t linear, sRGB;
 };
 const FormatMapping kTextureFormats[] = {
-    {1, 0, 1, 1},       {2, 13, 42, 42},    {13, 0, 42, 42},    {3, 4, 70, 71},     {5, 4, 70, 71},
-    {8, 4, 70, 71},     {4, 0, 70, 71},     {6, 0, 125, 125},   {20, 0, 125, 125},  {7, 0, 40, 40},
-    {9, 0, 20, 20},     {14, 0, 80, 81},    {15, 0, 25, 25},    {16, 0, 65, 65},    {17, 0, 115, 115},
-    {18, 0, 55, 55},    {19, 0, 105, 105},  {21, 0, 240, 240},  {22, 0, 93, 93},    {30, 0, 160, 161},
-    {31, 0, 164, 165},  {32, 0, 162, 163},  {33, 0, 166, 167},  {41, 0, 170, 170},  {42, 0, 172, 172},
-    {43, 0, 174, 174},  {44, 0, 176, 176},  {45, 0, 180, 181},  {46, 0, 182, 183},  {47, 0, 178, 179},
-    {48, 0, 204, 186},  {54, 0, 204, 186},  {49, 0, 206, 188},  {55, 0, 206, 188},  {50, 0, 208, 190},
-    {56, 0, 208, 190},  {51, 0, 212, 194},  {57, 0, 212, 194},  {52, 0, 216, 198},  {58, 0, 216, 198},
-    {53, 0, 218, 200},  {59, 0, 218, 200},  {62, 0, 30, 31},    {63, 0, 10, 11},
+    {1, 0, 1, 1},      {2, 13, 42, 42},   {13, 0, 42, 42},   {3, 4, 70, 71},    {5, 4, 70, 71},    {8, 4, 70, 71},
+    {4, 0, 70, 71},    {6, 0, 125, 125},  {20, 0, 125, 125}, {7, 0, 40, 40},    {9, 0, 20, 20},    {14, 0, 80, 81},
+    {15, 0, 25, 25},   {16, 0, 65, 65},   {17, 0, 115, 115}, {18, 0, 55, 55},   {19, 0, 105, 105}, {21, 0, 240, 240},
+    {22, 0, 93, 93},   {30, 0, 160, 161}, {31, 0, 164, 165}, {32, 0, 162, 163}, {33, 0, 166, 167}, {41, 0, 170, 170},
+    {42, 0, 172, 172}, {43, 0, 174, 174}, {44, 0, 176, 176}, {45, 0, 180, 181}, {46, 0, 182, 183}, {47, 0, 178, 179},
+    {48, 0, 204, 186}, {54, 0, 204, 186}, {49, 0, 206, 188}, {55, 0, 206, 188}, {50, 0, 208, 190}, {56, 0, 208, 190},
+    {51, 0, 212, 194}, {57, 0, 212, 194}, {52, 0, 216, 198}, {58, 0, 216, 198}, {53, 0, 218, 200}, {59, 0, 218, 200},
+    {62, 0, 30, 31},   {63, 0, 10, 11},
 };
 
 const uint32_t kRenderTextureFormats[26][2] = {
-    {80, 81}, {0, 0},     {115, 115}, {0, 0},     {40, 40},   {42, 42},   {41, 41},   {70, 71},   {90, 90},
-    {92, 92}, {110, 110}, {125, 125}, {105, 105}, {65, 65},   {55, 55},   {25, 25},   {10, 11},   {123, 123},
-    {103, 103}, {53, 53}, {80, 81},   {0, 0},     {92, 92},   {60, 60},   {113, 113}, {30, 31},
+    {80, 81},   {0, 0},     {115, 115}, {0, 0},     {40, 40}, {42, 42}, {41, 41},   {70, 71}, {90, 90},
+    {92, 92},   {110, 110}, {125, 125}, {105, 105}, {65, 65}, {55, 55}, {25, 25},   {10, 11}, {123, 123},
+    {103, 103}, {53, 53},   {80, 81},   {0, 0},     {92, 92}, {60, 60}, {113, 113}, {30, 31},
 };
 
 MTLTextureType TextureTypeFor(TextureDimension dimension, uint32_t samples)
@@ -329,7 +328,8 @@ void GfxDeviceMetal::UploadTexture(TextureID texture, TextureDimension dimension
                 }
                 const uint32_t blocksWide = (static_cast<uint32_t>(w) + info.blockWidth - 1) / info.blockWidth;
                 const size_t rowBytes = static_cast<size_t>(blocksWide) * info.bytesPerBlock;
-                MTLRegion region{{0, 0, static_cast<uint32_t>(z)}, {static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1}};
+                MTLRegion region{{0, 0, static_cast<uint32_t>(z)},
+                                 {static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1}};
                 native->replaceRegion(region, static_cast<uint32_t>(level),
                                       dimension == kTexDim3D ? 0u : static_cast<uint32_t>(face), bytes, rowBytes, 0);
             }
@@ -367,7 +367,8 @@ void GfxDeviceMetal::CopyTextureImpl(TextureID source, int sourceElement, int so
     MTLPixelFormatInfo fi, ti;
     if (!MTLGetPixelFormatInfo(from->pixelFormat(), fi) || !MTLGetPixelFormatInfo(to->pixelFormat(), ti))
         return;
-    if (from->pixelFormat() != to->pixelFormat() && (fi.bytesPerBlock != ti.bytesPerBlock || fi.blockWidth != ti.blockWidth))
+    if (from->pixelFormat() != to->pixelFormat() &&
+        (fi.bytesPerBlock != ti.bytesPerBlock || fi.blockWidth != ti.blockWidth))
     {
         // A drawn copy between formats needs the internal blit program of the draw path.
         ErrorString("Metal: copy between textures of different pixel formats is not supported");
@@ -387,11 +388,13 @@ void GfxDeviceMetal::CopyTextureImpl(TextureID source, int sourceElement, int so
         {
             const uint32_t sm = static_cast<uint32_t>(wholeElements ? m : sourceMip);
             const uint32_t dm = static_cast<uint32_t>(wholeElements ? m : destinationMip);
-            const uint32_t w = std::max<uint32_t>(fi.blockWidth, static_cast<uint32_t>(width) >> (wholeElements ? m : 0));
-            const uint32_t h = std::max<uint32_t>(fi.blockHeight, static_cast<uint32_t>(height) >> (wholeElements ? m : 0));
+            const uint32_t w =
+                std::max<uint32_t>(fi.blockWidth, static_cast<uint32_t>(width) >> (wholeElements ? m : 0));
+            const uint32_t h =
+                std::max<uint32_t>(fi.blockHeight, static_cast<uint32_t>(height) >> (wholeElements ? m : 0));
             blit->copyFromTexture(from, static_cast<uint32_t>(wholeElements ? e : sourceElement), sm,
-                                  MTLOrigin{static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0}, MTLSize{w, h, 1}, to,
-                                  static_cast<uint32_t>(wholeElements ? e : destinationElement), dm,
+                                  MTLOrigin{static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0}, MTLSize{w, h, 1},
+                                  to, static_cast<uint32_t>(wholeElements ? e : destinationElement), dm,
                                   MTLOrigin{static_cast<uint32_t>(dx), static_cast<uint32_t>(dy), 0});
         }
     blit->endEncoding();
@@ -650,8 +653,8 @@ void GfxDeviceMetal::DestroyShellSurface(RenderSurfaceBase* surface)
 
 // --- Readbacks ---
 
-bool GfxDeviceMetal::ReadSurfacePixels(RenderSurfaceBase* surface, int x, int y, int width, int height,
-                                       int imageFormat, void* destination, int destinationRowBytes)
+bool GfxDeviceMetal::ReadSurfacePixels(RenderSurfaceBase* surface, int x, int y, int width, int height, int imageFormat,
+                                       void* destination, int destinationRowBytes)
 {
     if (surface == nullptr || width <= 0 || height <= 0 || destination == nullptr)
         return false;
@@ -772,12 +775,12 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
             MTLPixelFormatInfo info;
             MTLGetPixelFormatInfo(to->pixelFormat(), info);
             std::vector<uint8_t> converted(static_cast<size_t>(width) * height * info.bytesPerBlock);
-            int targetFormat = to->pixelFormat() == MTLPixelFormatRGBA16Float ? kTexFormatRGBAHalf
-                               : to->pixelFormat() == MTLPixelFormatRGBA32Float ? kTexFormatRGBAFloat
-                               : (to->pixelFormat() == MTLPixelFormatBGRA8Unorm ||
-                                  to->pixelFormat() == MTLPixelFormatBGRA8Unorm_sRGB)
-                                   ? kTexFormatBGRA32
-                                   : kTexFormatRGBA32;
+            int targetFormat =
+                to->pixelFormat() == MTLPixelFormatRGBA16Float   ? kTexFormatRGBAHalf
+                : to->pixelFormat() == MTLPixelFormatRGBA32Float ? kTexFormatRGBAFloat
+                : (to->pixelFormat() == MTLPixelFormatBGRA8Unorm || to->pixelFormat() == MTLPixelFormatBGRA8Unorm_sRGB)
+                    ? kTexFormatBGRA32
+                    : kTexFormatRGBA32;
             // Rows came bottom first; the texture wants top first.
             for (int row = 0; row < height; ++row)
                 ConvertPixelRow(kTexFormatRGBAHalf, pixels.data() + static_cast<size_t>(height - 1 - row) * width * 8,

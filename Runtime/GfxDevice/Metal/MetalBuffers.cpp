@@ -69,8 +69,8 @@ MetalDeferredReleaseList& GetMetalDeferredReleaseList()
 
 // --- Scratch ring ---
 
-MetalScratchBuffer::MetalScratchBuffer(MTLDevice& device, int32_t ringID, int32_t minimumBufferSize,
-                                       int32_t poolLimit, int32_t poolFloor)
+MetalScratchBuffer::MetalScratchBuffer(MTLDevice& device, int32_t ringID, int32_t minimumBufferSize, int32_t poolLimit,
+                                       int32_t poolFloor)
     : m_Device(device), m_RingID(ringID), m_MinimumBufferSize(minimumBufferSize), m_PoolLimit(poolLimit),
       m_PoolFloor(poolFloor), m_SampleStart(MonotonicSeconds())
 {
@@ -176,9 +176,8 @@ uint8_t* MetalScratchBuffer::Allocate(uint64_t size, MetalScratchAllocation& all
         return nullptr;
     }
     Mutex::AutoLock lock(m_Mutex);
-    auto aligned = [alignment](uint64_t used) {
-        return alignment != 0 ? (used + alignment - 1) / alignment * alignment : used;
-    };
+    auto aligned = [alignment](uint64_t used)
+    { return alignment != 0 ? (used + alignment - 1) / alignment * alignment : used; };
     const int32_t frame = static_cast<int32_t>(GetMetalFrameNumber());
     if (m_Current == nullptr || m_Current->frameStamp != frame ||
         aligned(m_Current->usedBytes) + size > m_Current->capacity)
@@ -273,7 +272,8 @@ BufferMetal::BufferMetal(MTLDevice& device, const GfxBufferDesc& description, co
         return;
     const bool dynamicUsage = description.usage != 0;
     const uint64_t ringSize = m_Size + (withCounter ? 4 : 0);
-    m_Ring = new MetalScratchBuffer(device, withCounter ? 4 : 1, static_cast<int32_t>(std::min<uint64_t>(ringSize, INT32_MAX)),
+    m_Ring = new MetalScratchBuffer(device, withCounter ? 4 : 1,
+                                    static_cast<int32_t>(std::min<uint64_t>(ringSize, INT32_MAX)),
                                     dynamicUsage ? 16 : 1, dynamicUsage ? 4 : 1);
     m_OwnsRing = true;
     m_Dynamic = dynamicUsage;

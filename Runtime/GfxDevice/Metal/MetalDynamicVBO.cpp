@@ -16,8 +16,8 @@ MetalDynamicVBO::~MetalDynamicVBO()
 BufferMetal* MetalDynamicVBO::TakeView(const MetalScratchAllocation& allocation, uint32_t target)
 {
     if (m_ViewsUsed == m_Views.size())
-        m_Views.push_back(new BufferMetal(m_Device.GetMetalDevice(), GfxBufferDesc{1, target, 1, 0, 0}, nullptr, true,
-                                          false));
+        m_Views.push_back(
+            new BufferMetal(m_Device.GetMetalDevice(), GfxBufferDesc{1, target, 1, 0, 0}, nullptr, true, false));
     BufferMetal* view = m_Views[m_ViewsUsed++];
     view->SetStorage(allocation);
     return view;

@@ -19,10 +19,12 @@ TEST(CountingSemaphore, AWaitAtZeroBlocksUntilASignal)
 {
     CountingSemaphore semaphore(0, 4);
     std::atomic<bool> passed{false};
-    std::thread waiter([&] {
-        semaphore.WaitForSignal();
-        passed = true;
-    });
+    std::thread waiter(
+        [&]
+        {
+            semaphore.WaitForSignal();
+            passed = true;
+        });
     while (semaphore.GetCount() != -1)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -42,17 +44,21 @@ TEST(CountingSemaphore, StressBalancesWaitsAndSignals)
     std::thread threads[kThreads * 2];
     for (int t = 0; t < kThreads; ++t)
     {
-        threads[t] = std::thread([&] {
-            for (int i = 0; i < kRounds; ++i)
+        threads[t] = std::thread(
+            [&]
             {
-                semaphore.WaitForSignal();
-                taken.fetch_add(1);
-            }
-        });
-        threads[kThreads + t] = std::thread([&] {
-            for (int i = 0; i < kRounds; ++i)
-                semaphore.Signal();
-        });
+                for (int i = 0; i < kRounds; ++i)
+                {
+                    semaphore.WaitForSignal();
+                    taken.fetch_add(1);
+                }
+            });
+        threads[kThreads + t] = std::thread(
+            [&]
+            {
+                for (int i = 0; i < kRounds; ++i)
+                    semaphore.Signal();
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

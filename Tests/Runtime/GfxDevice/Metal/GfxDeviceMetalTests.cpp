@@ -136,11 +136,13 @@ TEST_F(MetalDeviceTest, FourFramesInFlightAndTheFifthWaits)
     EXPECT_EQ(4u, GetMetalFrameNumber());
     EXPECT_EQ(0, GetMetalCompletedFrameNumber());
     std::atomic<bool> fifthDone{false};
-    std::thread fifth([&] {
-        D().BeginFrame();
-        D().PresentFrame();
-        fifthDone = true;
-    });
+    std::thread fifth(
+        [&]
+        {
+            D().BeginFrame();
+            D().PresentFrame();
+            fifthDone = true;
+        });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(fifthDone.load());
     Queue().ReleaseCompletion(1);
@@ -487,7 +489,8 @@ TEST_F(MetalDeviceTest, ReadbackFlipsRowsAndGrabsBlitOrReadBack)
     D().CommitCommandBuffer(true);
     D().StartCommandBuffer();
     uint8_t copied[16];
-    SurfaceTexture(static_cast<RenderSurfaceMetal*>(same)->texture)->getBytes(copied, 8, MTLRegionMake2D(0, 0, 2, 2), 0);
+    SurfaceTexture(static_cast<RenderSurfaceMetal*>(same)->texture)
+        ->getBytes(copied, 8, MTLRegionMake2D(0, 0, 2, 2), 0);
     EXPECT_EQ(0, std::memcmp(copied, rows, 16));
 }
 

@@ -33,7 +33,8 @@ struct MetalTestShell
     static MetalShellHooks Hooks()
     {
         MetalShellHooks hooks;
-        hooks.initRendering = [] {
+        hooks.initRendering = []
+        {
             MetalTestShell& s = *Current();
             s.device = MTLCreateSystemDefaultDevice();
             if (s.device == nullptr)
@@ -42,18 +43,22 @@ struct MetalTestShell
             s.layer.setDevice(s.device);
             s.layer.setDrawableSize(32, 32);
             s.layer.setFramebufferOnly(false);
-            s.layer.SetPresentHandler([](const uint8_t* rgba, int w, int h) {
-                MetalTestShell& shell = *Current();
-                shell.lastFrame.assign(rgba, rgba + static_cast<size_t>(w) * h * 4);
-                ++shell.presents;
-            });
-            MTLTextureDescriptor desc = MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatDepth32Float, 32, 32, false);
+            s.layer.SetPresentHandler(
+                [](const uint8_t* rgba, int w, int h)
+                {
+                    MetalTestShell& shell = *Current();
+                    shell.lastFrame.assign(rgba, rgba + static_cast<size_t>(w) * h * 4);
+                    ++shell.presents;
+                });
+            MTLTextureDescriptor desc =
+                MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatDepth32Float, 32, 32, false);
             s.depth = s.device->newTextureWithDescriptor(desc);
             return true;
         };
         hooks.device = [] { return Current()->device; };
         hooks.commandQueue = [] { return Current()->queue; };
-        hooks.startFrameRendering = [] {
+        hooks.startFrameRendering = []
+        {
             MetalTestShell& s = *Current();
             s.drawable = s.layer.nextDrawable();
             if (s.gfx != nullptr && s.drawable != nullptr)
@@ -65,7 +70,8 @@ struct MetalTestShell
         hooks.endFrameRendering = [] { Current()->drawable.reset(); };
         hooks.currentColorSurface = [] { return Current()->color; };
         hooks.currentDepthSurface = [] { return Current()->depthSurface; };
-        hooks.present = [] {
+        hooks.present = []
+        {
             MetalTestShell& s = *Current();
             if (s.drawable != nullptr && s.gfx->GetCurrentCommandBuffer() != nullptr)
                 s.gfx->GetCurrentCommandBuffer()->presentDrawable(s.drawable);
@@ -141,8 +147,8 @@ class MetalDeviceTest : public ::testing::Test
     }
     RenderSurfaceHandle Depth(int width, int height, int samples, int depthFormat)
     {
-        m_Surfaces.push_back(D().CreateRenderDepthSurface(TextureID(), width, height, samples, 1, kTexDim2D,
-                                                          depthFormat, 0));
+        m_Surfaces.push_back(
+            D().CreateRenderDepthSurface(TextureID(), width, height, samples, 1, kTexDim2D, depthFormat, 0));
         return m_Surfaces.back();
     }
     static RenderTargetSetup Setup(RenderSurfaceHandle color, RenderSurfaceHandle depth)
