@@ -615,7 +615,10 @@ void MTLCommandBuffer::commit()
             return;
         m_Status = MTLCommandBufferStatusCommitted;
     }
-    m_Queue.Submit(shared_from_this());
+    if (MTLRef<MTLCommandQueue> queue = m_Queue.lock())
+        queue->Submit(shared_from_this());
+    else
+        Execute();
 }
 
 void MTLCommandBuffer::waitUntilCompleted()
@@ -896,7 +899,7 @@ MTLCommandQueue::~MTLCommandQueue()
 
 MTLRef<MTLCommandBuffer> MTLCommandQueue::commandBuffer()
 {
-    return std::make_shared<MTLCommandBuffer>(*this);
+    return std::make_shared<MTLCommandBuffer>(shared_from_this());
 }
 
 void MTLCommandQueue::Submit(const MTLRef<MTLCommandBuffer>& buffer)

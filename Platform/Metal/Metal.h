@@ -324,7 +324,8 @@ class MTLCommandQueue;
 class MTLCommandBuffer : public std::enable_shared_from_this<MTLCommandBuffer>
 {
   public:
-    explicit MTLCommandBuffer(MTLCommandQueue& queue) : m_Queue(queue) {}
+    // A buffer committed after its queue went completes at once on the committing thread.
+    explicit MTLCommandBuffer(const MTLRef<MTLCommandQueue>& queue) : m_Queue(queue) {}
     void enqueue();
     void commit();
     void waitUntilCompleted();
@@ -342,7 +343,7 @@ class MTLCommandBuffer : public std::enable_shared_from_this<MTLCommandBuffer>
     void Execute();
 
   private:
-    MTLCommandQueue& m_Queue;
+    std::weak_ptr<MTLCommandQueue> m_Queue;
     mutable std::mutex m_Mutex;
     std::condition_variable m_Completed;
     MTLCommandBufferStatus m_Status = MTLCommandBufferStatusNotEnqueued;
@@ -355,7 +356,7 @@ class MTLCommandBuffer : public std::enable_shared_from_this<MTLCommandBuffer>
 
 // Runs committed command buffers in commit order on its own thread. Tests hold completion to keep
 // buffers in flight and release them one at a time.
-class MTLCommandQueue
+class MTLCommandQueue : public std::enable_shared_from_this<MTLCommandQueue>
 {
   public:
     MTLCommandQueue();

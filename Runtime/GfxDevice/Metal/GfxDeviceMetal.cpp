@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -17,6 +18,7 @@
 namespace
 {
 constexpr int32_t kScratchMinimumSize = 4 * 1024 * 1024;
+std::atomic<GfxDeviceMetal*> g_CurrentMetalDevice{nullptr};
 
 template <class Desc> void* InternState(std::map<std::string, void*>& objects, char kind, const Desc& desc)
 {
@@ -100,15 +102,19 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabel label, const MTLRef<MTLDevice>& device)
     const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     m_DefaultVertexStream = m_Device->newBufferWithBytes(ones, sizeof(ones), 0);
 
+    g_CurrentMetalDevice.store(this);
     SendGraphicsDeviceEventToPlugins(m_Device.get(), kGfxRendererMetal, kGfxDeviceEventInitialize);
+}
+
+GfxDeviceMetal* GfxDeviceMetal::GetCurrent()
+{
+    return g_CurrentMetalDevice.load();
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
     SendGraphicsDeviceEventToPlugins(nullptr, kGfxRendererMetal, kGfxDeviceEventShutdown);
-    ReleaseDynamicVBO();
-    ReleaseBaseResources();
-    // Frames still in flight finish before their storage goes.
+    // Frames still in flight finish before their storage and the shell's queue go.
     if (m_RenderEncoder != nullptr)
         EndRenderEncoder();
     if (m_CommandBuffer != nullptr)
@@ -116,6 +122,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     for (int i = 0; i < m_MaxQueuedFrames; ++i)
         m_FramesInFlight.WaitForSignal();
     m_FramesInFlight.Signal(m_MaxQueuedFrames);
+    if (GetMetalShellHooks().releaseShellObjects != nullptr)
+        GetMetalShellHooks().releaseShellObjects();
+    ReleaseDynamicVBO();
+    ReleaseBaseResources();
     delete m_ScratchRing;
     m_ScratchRing = nullptr;
     GetMetalDeferredReleaseList().Process(true);
@@ -138,6 +148,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_PassDescriptor = MTLRenderPassDescriptor();
     m_RenderEncoder.reset();
     m_CommandBuffer.reset();
+    GfxDeviceMetal* self = this;
+    g_CurrentMetalDevice.compare_exchange_strong(self, nullptr);
 }
 
 // --- Programs and state (kept for the draw path) ---

@@ -65,6 +65,9 @@ class GfxDeviceMetal : public GfxThreadableDevice
     GfxDeviceMetal(MemLabel label, const MTLRef<MTLDevice>& device);
     ~GfxDeviceMetal() override;
 
+    // The live Metal device (behind a client the engine's device is the client); null when none.
+    static GfxDeviceMetal* GetCurrent();
+
     MTLDevice& GetMetalDevice() { return *m_Device; }
     MetalScratchBuffer& GetScratchRing() { return *m_ScratchRing; }
     const MTLRef<MTLCommandBuffer>& GetCurrentCommandBuffer() const { return m_CommandBuffer; }

@@ -28,6 +28,8 @@ struct MetalShellHooks
     void (*present)() = nullptr;
     // Readbacks of the screen tell the shell that the frame was resolved.
     void (*frameResolved)() = nullptr;
+    // The device is going: the shell drops the surfaces it made over the device's records.
+    void (*releaseShellObjects)() = nullptr;
 };
 void SetMetalShellHooks(const MetalShellHooks& hooks);
 const MetalShellHooks& GetMetalShellHooks();
