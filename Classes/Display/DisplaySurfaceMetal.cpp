@@ -1,5 +1,7 @@
 #include "Classes/Display/DisplaySurfaceMetal.h"
 
+#include "Classes/Display/DisplayManager.h"
+#include "Classes/Shell/LifecycleListeners.h"
 #include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
@@ -9,12 +11,12 @@
 
 namespace
 {
-bool g_MetalMsaaSupported = false;
-bool g_MetalTextureUsageSupported = false;
+bool msaaSupported = false;
+bool textureUsageSupported = false;
 
 MTLTextureDescriptor MetalTargetDescriptor(const TarvoDisplaySurfaceMTL& surface)
 {
-    MTLTextureDescriptor desc = MTLTextureDescriptor::texture2DDescriptor(
+    MTLTextureDescriptor desc = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(
         surface.srgb ? MTLPixelFormatBGRA8Unorm_sRGB : MTLPixelFormatBGRA8Unorm, std::max(1u, surface.targetW),
         std::max(1u, surface.targetH), false);
     return desc;
@@ -43,13 +45,13 @@ void ApplyMetalStandInSettings(const PlatformSettings& settings)
 
 void InitRenderingMetal()
 {
-    g_MetalMsaaSupported = true;
-    g_MetalTextureUsageSupported = MTLClassHasProperty(MTLClassNamed("MTLTextureDescriptor"), "usage");
+    msaaSupported = true;
+    textureUsageSupported = MTLClassHasProperty(MTLClassNamed("MTLTextureDescriptor"), "usage");
 }
 
 bool MetalTextureUsageSupportedByShell()
 {
-    return g_MetalTextureUsageSupported;
+    return textureUsageSupported;
 }
 
 void BuildSystemBuffersMetal(TarvoDisplaySurfaceMTL& surface)
@@ -58,6 +60,7 @@ void BuildSystemBuffersMetal(TarvoDisplaySurfaceMTL& surface)
     CAMetalLayer& layer = *surface.layer;
     layer.setPresentsWithTransaction(false);
     layer.setDrawsAsynchronously(true);
+    layer.setBackgroundColor(0.0f, 0.0f, 0.0f, 1.0f);
     layer.setDevice(surface.device);
     surface.colorFormat = surface.srgb ? MTLPixelFormatBGRA8Unorm_sRGB : MTLPixelFormatBGRA8Unorm;
     layer.setPixelFormat(surface.colorFormat);
@@ -84,8 +87,8 @@ void BuildTargetBuffersMetal(TarvoDisplaySurfaceMTL& surface)
     if (surface.targetW != surface.systemW || surface.targetH != surface.systemH || surface.useCVTextureCache)
     {
         MTLTextureDescriptor desc = MetalTargetDescriptor(surface);
-        if (g_MetalTextureUsageSupported)
-            desc.usage = 7;
+        if (textureUsageSupported)
+            desc.usage = MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite | MTLTextureUsageRenderTarget;
         surface.targetColorRT = surface.device->newTextureWithDescriptor(desc);
         if (surface.targetColorRT != nullptr)
             surface.targetColorRT->setLabel("targetColorRT");
@@ -95,8 +98,8 @@ void BuildTargetBuffersMetal(TarvoDisplaySurfaceMTL& surface)
         MTLTextureDescriptor desc = MetalTargetDescriptor(surface);
         desc.textureType = MTLTextureType2DMultisample;
         desc.sampleCount = MetalSampleCountFor(surface);
-        if (g_MetalTextureUsageSupported)
-            desc.usage = 5;
+        if (textureUsageSupported)
+            desc.usage = MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget;
         surface.targetAAColorRT = surface.device->newTextureWithDescriptor(desc);
         if (surface.targetAAColorRT != nullptr)
             surface.targetAAColorRT->setLabel("targetAAColorRT");
@@ -121,10 +124,10 @@ void BuildDepthBufferMetal(TarvoDisplaySurfaceMTL& surface)
     for (uint32_t format :
          {static_cast<uint32_t>(MTLPixelFormatDepth32Float), static_cast<uint32_t>(MTLPixelFormatStencil8)})
     {
-        MTLTextureDescriptor desc = MTLTextureDescriptor::texture2DDescriptor(format, std::max(1u, surface.targetW),
-                                                                              std::max(1u, surface.targetH), false);
-        if (g_MetalTextureUsageSupported)
-            desc.usage = 4;
+        MTLTextureDescriptor desc = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(
+            format, std::max(1u, surface.targetW), std::max(1u, surface.targetH), false);
+        if (textureUsageSupported)
+            desc.usage = MTLTextureUsageRenderTarget;
         if (surface.msaaSamples > 1)
         {
             desc.textureType = MTLTextureType2DMultisample;
@@ -135,35 +138,87 @@ void BuildDepthBufferMetal(TarvoDisplaySurfaceMTL& surface)
     }
 }
 
+RenderSurfaceBase* TarvoCreateColorSurfaceMTL(GfxDeviceMetal& device, RenderSurfaceBase* existing,
+                                              const MTLRef<MTLTexture>& color, const MTLRef<MTLTexture>& resolve,
+                                              int width, int height)
+{
+    const int samples = color != nullptr ? static_cast<int>(color->sampleCount()) : 1;
+    return device.WrapNativeSurface(existing, true, color, resolve, width, height, samples);
+}
+
+RenderSurfaceBase* TarvoCreateDepthSurfaceMTL(GfxDeviceMetal& device, RenderSurfaceBase* existing,
+                                              const MTLRef<MTLTexture>& depth, const MTLRef<MTLTexture>& stencil,
+                                              int width, int height)
+{
+    const int samples = depth != nullptr ? static_cast<int>(depth->sampleCount()) : 1;
+    return device.WrapNativeSurface(existing, false, depth, stencil, width, height, samples);
+}
+
+RenderSurfaceBase* TarvoCreateDummySurface(GfxDeviceMetal& device, RenderSurfaceBase* existing, bool color, int width,
+                                           int height)
+{
+    return device.WrapNativeSurface(existing, color, nullptr, nullptr, width, height, 1);
+}
+
+void TarvoDestroySurface(GfxDeviceMetal& device, RenderSurfaceBase*& surface)
+{
+    device.DestroyNativeSurface(surface);
+    surface = nullptr;
+}
+
+void TarvoBlitToSystemBuffer(GfxDeviceMetal& device, RenderSurfaceBase* engineColor, RenderSurfaceBase* systemColor,
+                             RenderSurfaceBase* systemDepth)
+{
+    (void)systemDepth;
+    if (engineColor == nullptr || systemColor == nullptr)
+        return;
+    const RenderSurfaceMetal& from = *static_cast<const RenderSurfaceMetal*>(engineColor);
+    const RenderSurfaceMetal& to = *static_cast<const RenderSurfaceMetal*>(systemColor);
+    MTLRef<MTLTexture> source = SurfaceTexture(from.resolveOrStencil);
+    if (source == nullptr)
+        source = SurfaceTexture(from.texture);
+    MTLRef<MTLTexture> destination = SurfaceTexture(to.texture);
+    if (source == nullptr || destination == nullptr)
+        return;
+    device.EndRenderPass();
+    device.EnsureCommandBuffer();
+    const MTLRef<MTLCommandBuffer>& buffer = device.GetCurrentCommandBuffer();
+    if (buffer == nullptr)
+        return;
+    // A copy of equal sizes is a blit; a scaled one needs the blit program of the draw path.
+    if (source->width() != destination->width() || source->height() != destination->height())
+        WarningStringOnce("Metal: a rendering size other than the drawable's is copied unscaled");
+    const uint32_t w = std::min(source->width(), destination->width());
+    const uint32_t h = std::min(source->height(), destination->height());
+    MTLRef<MTLBlitCommandEncoder> blit = buffer->blitCommandEncoder();
+    blit->copyFromTexture(source, 0, 0, MTLOrigin{}, MTLSize{w, h, 1}, destination, 0, 0, MTLOrigin{});
+    blit->endEncoding();
+}
+
 void BuildEngineSurfacesMetal(TarvoDisplaySurfaceMTL& surface, GfxDeviceMetal& device)
 {
     const int tw = static_cast<int>(surface.targetW), th = static_cast<int>(surface.targetH);
     const int sw = static_cast<int>(surface.systemW), sh = static_cast<int>(surface.systemH);
     if (surface.targetAAColorRT != nullptr)
-        surface.engineColorBuffer =
-            device.WrapShellSurface(surface.engineColorBuffer, true, surface.targetAAColorRT, surface.targetColorRT, tw,
-                                    th, static_cast<int>(surface.targetAAColorRT->sampleCount()));
+        surface.engineColorBuffer = TarvoCreateColorSurfaceMTL(device, surface.engineColorBuffer,
+                                                               surface.targetAAColorRT, surface.targetColorRT, tw, th);
     else if (surface.targetColorRT != nullptr)
         surface.engineColorBuffer =
-            device.WrapShellSurface(surface.engineColorBuffer, true, surface.targetColorRT, nullptr, tw, th, 1);
+            TarvoCreateColorSurfaceMTL(device, surface.engineColorBuffer, surface.targetColorRT, nullptr, tw, th);
     else
-        surface.engineColorBuffer =
-            device.WrapShellSurface(surface.engineColorBuffer, true, nullptr, nullptr, sw, sh, 1);
+        surface.engineColorBuffer = TarvoCreateDummySurface(device, surface.engineColorBuffer, true, sw, sh);
     surface.engineDepthBuffer =
-        device.WrapShellSurface(surface.engineDepthBuffer, false, surface.depthRB, surface.stencilRB, tw, th,
-                                surface.depthRB != nullptr ? static_cast<int>(surface.depthRB->sampleCount()) : 1);
-    surface.systemColorBuffer = device.WrapShellSurface(surface.systemColorBuffer, true, nullptr, nullptr, sw, sh, 1);
-    surface.systemDepthBuffer = device.WrapShellSurface(surface.systemDepthBuffer, false, nullptr, nullptr, sw, sh, 1);
+        TarvoCreateDepthSurfaceMTL(device, surface.engineDepthBuffer, surface.depthRB, surface.stencilRB, tw, th);
+    surface.systemColorBuffer = TarvoCreateDummySurface(device, surface.systemColorBuffer, true, sw, sh);
+    surface.systemDepthBuffer = TarvoCreateDummySurface(device, surface.systemDepthBuffer, false, sw, sh);
 }
 
 void ReleaseEngineSurfacesMetal(TarvoDisplaySurfaceMTL& surface, GfxDeviceMetal& device)
 {
-    for (RenderSurfaceBase** slot : {&surface.engineColorBuffer, &surface.systemColorBuffer, &surface.engineDepthBuffer,
-                                     &surface.systemDepthBuffer})
-    {
-        device.DestroyShellSurface(*slot);
-        *slot = nullptr;
-    }
+    TarvoDestroySurface(device, surface.engineColorBuffer);
+    TarvoDestroySurface(device, surface.systemColorBuffer);
+    TarvoDestroySurface(device, surface.engineDepthBuffer);
+    TarvoDestroySurface(device, surface.systemDepthBuffer);
 }
 
 bool StartFrameMetal(TarvoDisplaySurfaceMTL& surface, GfxDeviceMetal& device)
@@ -179,11 +234,11 @@ bool StartFrameMetal(TarvoDisplaySurfaceMTL& surface, GfxDeviceMetal& device)
     }
     const int sw = static_cast<int>(surface.systemW), sh = static_cast<int>(surface.systemH);
     surface.systemColorBuffer =
-        device.WrapShellSurface(surface.systemColorBuffer, true, surface.systemColorRB, nullptr, sw, sh, 1);
+        device.WrapNativeSurface(surface.systemColorBuffer, true, surface.systemColorRB, nullptr, sw, sh, 1);
     if (surface.targetColorRT == nullptr)
         surface.engineColorBuffer =
-            device.WrapShellSurface(surface.engineColorBuffer, true, surface.systemColorRB, nullptr,
-                                    static_cast<int>(surface.targetW), static_cast<int>(surface.targetH), 1);
+            device.WrapNativeSurface(surface.engineColorBuffer, true, surface.systemColorRB, nullptr,
+                                     static_cast<int>(surface.targetW), static_cast<int>(surface.targetH), 1);
     return true;
 }
 
@@ -195,28 +250,18 @@ void EndFrameMetal(TarvoDisplaySurfaceMTL& surface)
 
 void PreparePresentMetal(TarvoDisplaySurfaceMTL& surface, GfxDeviceMetal& device)
 {
-    if (surface.targetColorRT == nullptr || surface.systemColorRB == nullptr)
-        return;
-    // The engine's target (its resolved texture) into the drawable. A copy of equal sizes is a
-    // blit; a scaled one needs the blit program of the draw path.
-    device.EndRenderPass();
-    device.EnsureCommandBuffer();
-    const MTLRef<MTLCommandBuffer>& buffer = device.GetCurrentCommandBuffer();
-    if (buffer == nullptr)
-        return;
-    const uint32_t w = std::min(surface.targetColorRT->width(), surface.systemColorRB->width());
-    const uint32_t h = std::min(surface.targetColorRT->height(), surface.systemColorRB->height());
-    if (surface.targetColorRT->width() != surface.systemColorRB->width() ||
-        surface.targetColorRT->height() != surface.systemColorRB->height())
-        WarningStringOnce("Metal: a rendering size other than the drawable's is copied unscaled");
-    MTLRef<MTLBlitCommandEncoder> blit = buffer->blitCommandEncoder();
-    blit->copyFromTexture(surface.targetColorRT, 0, 0, MTLOrigin{}, MTLSize{w, h, 1}, surface.systemColorRB, 0, 0,
-                          MTLOrigin{});
-    blit->endEncoding();
+    if (surface.targetColorRT != nullptr)
+        TarvoBlitToSystemBuffer(device, surface.engineColorBuffer, surface.systemColorBuffer,
+                                surface.systemDepthBuffer);
+    RenderPluginDelegate* delegate = GetShellRenderDelegate();
+    if (delegate != nullptr && (delegate->ImplementedRenderPluginMethods() & kFrameResolved) != 0)
+        delegate->OnFrameResolved();
 }
 
 void PresentMetal(TarvoDisplaySurfaceMTL& surface, GfxDeviceMetal& device)
 {
-    if (surface.drawable != nullptr && device.GetCurrentCommandBuffer() != nullptr)
-        device.GetCurrentCommandBuffer()->presentDrawable(surface.drawable);
+    (void)device;
+    MTLRef<MTLCommandBuffer> buffer = GetMetalCurrentCommandBuffer();
+    if (surface.drawable != nullptr && buffer != nullptr)
+        buffer->presentDrawable(surface.drawable);
 }

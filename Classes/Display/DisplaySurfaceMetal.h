@@ -28,6 +28,21 @@ struct TarvoDisplaySurfaceMTL : DisplaySurfaceBase
 // What the Metal stand-in answers, from the platform settings (before the Metal probe).
 void ApplyMetalStandInSettings(const PlatformSettings& settings);
 
+// Engine render surfaces over the shell's textures (`existing` updated in place; null makes one);
+// each keeps a reference to the textures it wraps. A dummy has no texture until a frame binds one.
+RenderSurfaceBase* TarvoCreateColorSurfaceMTL(GfxDeviceMetal& device, RenderSurfaceBase* existing,
+                                              const MTLRef<MTLTexture>& color, const MTLRef<MTLTexture>& resolve,
+                                              int width, int height);
+RenderSurfaceBase* TarvoCreateDepthSurfaceMTL(GfxDeviceMetal& device, RenderSurfaceBase* existing,
+                                              const MTLRef<MTLTexture>& depth, const MTLRef<MTLTexture>& stencil,
+                                              int width, int height);
+RenderSurfaceBase* TarvoCreateDummySurface(GfxDeviceMetal& device, RenderSurfaceBase* existing, bool color, int width,
+                                           int height);
+void TarvoDestroySurface(GfxDeviceMetal& device, RenderSurfaceBase*& surface);
+// The engine's colour target (its resolved texture) into the system colour surface (the drawable).
+void TarvoBlitToSystemBuffer(GfxDeviceMetal& device, RenderSurfaceBase* engineColor, RenderSurfaceBase* systemColor,
+                             RenderSurfaceBase* systemDepth);
+
 void InitRenderingMetal();
 bool MetalTextureUsageSupportedByShell();
 void BuildSystemBuffersMetal(TarvoDisplaySurfaceMTL& surface);

@@ -332,8 +332,8 @@ MTLBuffer::MTLBuffer(size_t length, uint32_t options) : m_Bytes(length, 0), m_Op
 
 // --- Textures ---
 
-MTLTextureDescriptor MTLTextureDescriptor::texture2DDescriptor(uint32_t pixelFormat, uint32_t width, uint32_t height,
-                                                               bool mipmapped)
+MTLTextureDescriptor MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(uint32_t pixelFormat, uint32_t width,
+                                                                              uint32_t height, bool mipmapped)
 {
     MTLTextureDescriptor desc;
     desc.pixelFormat = pixelFormat;
@@ -976,8 +976,9 @@ MTLRef<CAMetalDrawable> CAMetalLayer::nextDrawable()
 {
     if (m_Device == nullptr || m_Width == 0 || m_Height == 0)
         return nullptr;
-    MTLTextureDescriptor desc = MTLTextureDescriptor::texture2DDescriptor(m_PixelFormat, m_Width, m_Height, false);
-    desc.usage = 5; // shader read, render target
+    MTLTextureDescriptor desc =
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(m_PixelFormat, m_Width, m_Height, false);
+    desc.usage = MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget;
     MTLRef<MTLTexture> texture = m_Device->newTextureWithDescriptor(desc);
     if (texture == nullptr)
         return nullptr;

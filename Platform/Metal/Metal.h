@@ -79,6 +79,14 @@ enum MTLTextureType : uint32_t
     MTLTextureType3D = 7,
 };
 
+enum MTLTextureUsage : uint32_t
+{
+    MTLTextureUsageShaderRead = 1,
+    MTLTextureUsageShaderWrite = 2,
+    MTLTextureUsageRenderTarget = 4,
+    MTLTextureUsagePixelFormatView = 16,
+};
+
 enum MTLLoadAction : uint32_t
 {
     MTLLoadActionDontCare = 0,
@@ -194,8 +202,8 @@ struct MTLTextureDescriptor
     uint32_t sampleCount = 1;
     uint32_t arrayLength = 1;
     uint32_t usage = 1; // shader read
-    static MTLTextureDescriptor texture2DDescriptor(uint32_t pixelFormat, uint32_t width, uint32_t height,
-                                                    bool mipmapped);
+    static MTLTextureDescriptor texture2DDescriptorWithPixelFormat(uint32_t pixelFormat, uint32_t width,
+                                                                   uint32_t height, bool mipmapped);
 };
 
 class MTLTexture
@@ -444,6 +452,14 @@ class CAMetalLayer
     bool framebufferOnly() const { return m_FramebufferOnly; }
     void setDrawsAsynchronously(bool value) { m_DrawsAsynchronously = value; }
     void setPresentsWithTransaction(bool value) { m_PresentsWithTransaction = value; }
+    // Device RGB components.
+    void setBackgroundColor(float red, float green, float blue, float alpha)
+    {
+        m_Background[0] = red;
+        m_Background[1] = green;
+        m_Background[2] = blue;
+        m_Background[3] = alpha;
+    }
     void setDrawableSize(uint32_t width, uint32_t height)
     {
         m_Width = width;
@@ -463,6 +479,7 @@ class CAMetalLayer
     bool m_FramebufferOnly = true;
     bool m_DrawsAsynchronously = false;
     bool m_PresentsWithTransaction = false;
+    float m_Background[4] = {0, 0, 0, 0};
     uint32_t m_Width = 0, m_Height = 0;
     mutable std::mutex m_Mutex;
     PresentHandler m_Handler;

@@ -115,9 +115,9 @@ GfxDeviceMetal::~GfxDeviceMetal()
 {
     SendGraphicsDeviceEventToPlugins(nullptr, kGfxRendererMetal, kGfxDeviceEventShutdown);
     // Frames still in flight finish before their storage and the shell's queue go.
-    if (m_RenderEncoder != nullptr)
+    if (m_Command.renderEncoder != nullptr)
         EndRenderEncoder();
-    if (m_CommandBuffer != nullptr)
+    if (m_Command.commandBuffer != nullptr)
         CommitCommandBuffer(true);
     for (int i = 0; i < m_MaxQueuedFrames; ++i)
         m_FramesInFlight.WaitForSignal();
@@ -145,9 +145,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     }
     m_BackBufferColor = nullptr;
     m_BackBufferDepth = nullptr;
-    m_PassDescriptor = MTLRenderPassDescriptor();
-    m_RenderEncoder.reset();
-    m_CommandBuffer.reset();
+    m_Command = MetalCommandState();
     GfxDeviceMetal* self = this;
     g_CurrentMetalDevice.compare_exchange_strong(self, nullptr);
 }
@@ -214,9 +212,10 @@ void GfxDeviceMetal::SetStencilState(const GfxStencilState* state, int stencilRe
 void GfxDeviceMetal::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    if (m_RenderEncoder != nullptr)
-        m_RenderEncoder->setViewport({static_cast<double>(rect.x), static_cast<double>(rect.y),
-                                      static_cast<double>(rect.width), static_cast<double>(rect.height), 0.0, 1.0});
+    if (m_Command.renderEncoder != nullptr)
+        m_Command.renderEncoder->setViewport({static_cast<double>(rect.x), static_cast<double>(rect.y),
+                                              static_cast<double>(rect.width), static_cast<double>(rect.height), 0.0,
+                                              1.0});
 }
 
 void GfxDeviceMetal::SetScissorRect(const RectInt& rect)

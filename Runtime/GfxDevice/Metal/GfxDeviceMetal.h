@@ -59,6 +59,15 @@ uint32_t MetalPixelFormatForTextureFormat(int format, bool sRGB, int& convertedF
 // Render-texture format -> Metal pixel format; 0 for formats without colour storage.
 uint32_t MetalPixelFormatForRenderTextureFormat(int format, bool sRGB);
 
+// The device's command state: the frame's command buffer, the open render encoder (compute
+// encoders are not made yet) and the descriptor of the current render pass.
+struct MetalCommandState
+{
+    MTLRef<MTLCommandBuffer> commandBuffer;
+    MTLRef<MTLRenderCommandEncoder> renderEncoder;
+    MTLRenderPassDescriptor renderPassDescriptor;
+};
+
 class GfxDeviceMetal : public GfxThreadableDevice
 {
   public:
@@ -70,8 +79,8 @@ class GfxDeviceMetal : public GfxThreadableDevice
 
     MTLDevice& GetMetalDevice() { return *m_Device; }
     MetalScratchBuffer& GetScratchRing() { return *m_ScratchRing; }
-    const MTLRef<MTLCommandBuffer>& GetCurrentCommandBuffer() const { return m_CommandBuffer; }
-    const MTLRef<MTLRenderCommandEncoder>& GetRenderEncoder() const { return m_RenderEncoder; }
+    const MTLRef<MTLCommandBuffer>& GetCurrentCommandBuffer() const { return m_Command.commandBuffer; }
+    const MTLRef<MTLRenderCommandEncoder>& GetRenderEncoder() const { return m_Command.renderEncoder; }
     bool IsInPass() const { return m_InPass; }
     const RenderTargetSetup& GetActiveSetup() const { return m_Active; }
     // The texture registered under the ID (null when none).
@@ -86,6 +95,8 @@ class GfxDeviceMetal : public GfxThreadableDevice
     void StartCommandBuffer();
     void EnsureCommandBuffer();
     void CommitCommandBuffer(bool wait);
+    void EndComputeEncoder() {}
+    void OpenRenderEncoder(const MTLRenderPassDescriptor& descriptor);
     void EndRenderEncoder();
     void BeginRenderPass(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil);
     void EnsureRenderPass();
@@ -197,9 +208,10 @@ class GfxDeviceMetal : public GfxThreadableDevice
 
     // Wraps a texture made elsewhere (the drawable, the shell's targets) as a surface record:
     // `existing` is updated in place, null makes a record. Keeps a reference to the textures.
-    RenderSurfaceBase* WrapShellSurface(RenderSurfaceBase* existing, bool color, const MTLRef<MTLTexture>& texture,
-                                        const MTLRef<MTLTexture>& resolveOrStencil, int width, int height, int samples);
-    void DestroyShellSurface(RenderSurfaceBase* surface);
+    RenderSurfaceBase* WrapNativeSurface(RenderSurfaceBase* existing, bool color, const MTLRef<MTLTexture>& texture,
+                                         const MTLRef<MTLTexture>& resolveOrStencil, int width, int height,
+                                         int samples);
+    void DestroyNativeSurface(RenderSurfaceBase* surface);
     // Registers a texture under the ID (a new one from AllocateTextureID when 0); answers the ID.
     TextureID RegisterNativeTextureID(TextureID texture, const MTLRef<MTLTexture>& native);
 
@@ -224,10 +236,7 @@ class GfxDeviceMetal : public GfxThreadableDevice
     RenderSurfaceMetal* ActiveColor(int index) const;
 
     MTLRef<MTLDevice> m_Device;
-    // Command state.
-    MTLRef<MTLCommandBuffer> m_CommandBuffer;
-    MTLRef<MTLRenderCommandEncoder> m_RenderEncoder;
-    MTLRenderPassDescriptor m_PassDescriptor;
+    MetalCommandState m_Command;
     CountingSemaphore m_FramesInFlight{0, 4};
     MetalScratchBuffer* m_ScratchRing = nullptr;
     MTLRef<MTLBuffer> m_DefaultVertexStream;
@@ -256,3 +265,7 @@ class GfxDeviceMetal : public GfxThreadableDevice
     int m_GrabBlits = 0;
     int m_GrabReadbacks = 0;
 };
+
+// The current command buffer of the live Metal device, for the shell's present step (null when
+// none).
+MTLRef<MTLCommandBuffer> GetMetalCurrentCommandBuffer();

@@ -52,39 +52,52 @@ void GfxDeviceMetal::StartCommandBuffer()
     MTLRef<MTLCommandQueue> queue = hooks.commandQueue != nullptr ? hooks.commandQueue() : nullptr;
     if (queue == nullptr)
     {
-        m_CommandBuffer.reset();
+        m_Command.commandBuffer.reset();
         return;
     }
-    m_CommandBuffer = queue->commandBuffer();
-    m_CommandBuffer->enqueue();
+    m_Command.commandBuffer = queue->commandBuffer();
+    m_Command.commandBuffer->enqueue();
 }
 
 void GfxDeviceMetal::EnsureCommandBuffer()
 {
-    if (m_CommandBuffer == nullptr)
+    if (m_Command.commandBuffer == nullptr)
         StartCommandBuffer();
 }
 
 void GfxDeviceMetal::CommitCommandBuffer(bool wait)
 {
+    EndComputeEncoder();
     if (m_ScratchRing != nullptr)
         m_ScratchRing->EndFrame();
-    if (m_CommandBuffer == nullptr)
+    if (m_Command.commandBuffer == nullptr)
         return;
-    MTLRef<MTLCommandBuffer> buffer = m_CommandBuffer;
-    m_CommandBuffer.reset();
+    MTLRef<MTLCommandBuffer> buffer = m_Command.commandBuffer;
+    m_Command.commandBuffer.reset();
     buffer->commit();
     if (wait)
         buffer->waitUntilCompleted();
 }
 
+void GfxDeviceMetal::OpenRenderEncoder(const MTLRenderPassDescriptor& descriptor)
+{
+    m_Command.renderPassDescriptor = descriptor;
+    m_Command.renderEncoder = m_Command.commandBuffer->renderCommandEncoderWithDescriptor(descriptor);
+}
+
+MTLRef<MTLCommandBuffer> GetMetalCurrentCommandBuffer()
+{
+    GfxDeviceMetal* device = GfxDeviceMetal::GetCurrent();
+    return device != nullptr ? device->GetCurrentCommandBuffer() : nullptr;
+}
+
 void GfxDeviceMetal::EndRenderEncoder()
 {
-    m_PassDescriptor = MTLRenderPassDescriptor();
-    if (m_RenderEncoder == nullptr)
+    m_Command.renderPassDescriptor = MTLRenderPassDescriptor();
+    if (m_Command.renderEncoder == nullptr)
         return;
-    m_RenderEncoder->endEncoding();
-    m_RenderEncoder.reset();
+    m_Command.renderEncoder->endEncoding();
+    m_Command.renderEncoder.reset();
 }
 
 RenderSurfaceMetal* GfxDeviceMetal::ActiveColor(int index) const
@@ -127,10 +140,10 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t clearFlags, const float color[4], 
         const bool fallback = (depthSurface->flagsWord & kSurfaceFlagFallback) != 0 && !caps.metalHasStoreAndResolve;
         if (depthSurface->samples > 1 && fallback && depthSurface->singleSampleDepth == nullptr)
         {
-            MTLTextureDescriptor single = MTLTextureDescriptor::texture2DDescriptor(
+            MTLTextureDescriptor single = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(
                 MTLPixelFormatDepth32Float, static_cast<uint32_t>(depthSurface->width),
                 static_cast<uint32_t>(depthSurface->height), false);
-            single.usage = 4;
+            single.usage = MTLTextureUsageRenderTarget;
             AssignSurfaceTexture(depthSurface->singleSampleDepth, m_Device->newTextureWithDescriptor(single));
             if ((depthSurface->depthFormat != 0 ? depthSurface->depthFormat : 2) == 2)
             {
@@ -179,15 +192,14 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t clearFlags, const float color[4], 
         }
     }
     EnsureCommandBuffer();
-    if (m_CommandBuffer == nullptr)
+    if (m_Command.commandBuffer == nullptr)
         return;
-    m_PassDescriptor = desc;
-    m_RenderEncoder = m_CommandBuffer->renderCommandEncoderWithDescriptor(desc);
+    OpenRenderEncoder(desc);
     InvalidateState();
     m_InPass = true;
-    m_RenderEncoder->setViewport({static_cast<double>(m_Viewport.x), static_cast<double>(m_Viewport.y),
-                                  static_cast<double>(m_Viewport.width), static_cast<double>(m_Viewport.height), 0.0,
-                                  1.0});
+    m_Command.renderEncoder->setViewport({static_cast<double>(m_Viewport.x), static_cast<double>(m_Viewport.y),
+                                          static_cast<double>(m_Viewport.width), static_cast<double>(m_Viewport.height),
+                                          0.0, 1.0});
 }
 
 void GfxDeviceMetal::EnsureRenderPass()
@@ -210,9 +222,9 @@ void GfxDeviceMetal::EndRenderPass()
             continue;
         if ((surface->flags & (kSurfaceCreateMipmapped | kSurfaceCreateAutoMips)) ==
                 (kSurfaceCreateMipmapped | kSurfaceCreateAutoMips) &&
-            m_CommandBuffer != nullptr)
+            m_Command.commandBuffer != nullptr)
         {
-            MTLRef<MTLBlitCommandEncoder> blit = m_CommandBuffer->blitCommandEncoder();
+            MTLRef<MTLBlitCommandEncoder> blit = m_Command.commandBuffer->blitCommandEncoder();
             blit->generateMipmapsForTexture(SurfaceTexture(surface->texture));
             blit->endEncoding();
         }
@@ -295,11 +307,11 @@ void GfxDeviceMetal::PresentFrame()
         hooks.endFrameRendering();
 
     m_FramesInFlight.WaitForSignal();
-    if (m_CommandBuffer != nullptr)
+    if (m_Command.commandBuffer != nullptr)
     {
         const uint32_t frame = GetMetalFrameNumber();
         CountingSemaphore* semaphore = &m_FramesInFlight;
-        m_CommandBuffer->addCompletedHandler(
+        m_Command.commandBuffer->addCompletedHandler(
             [frame, semaphore](MTLCommandBuffer&)
             {
                 SetMetalCompletedFrameNumber(static_cast<int32_t>(frame));
@@ -440,10 +452,10 @@ void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSu
         return;
     EndRenderEncoder();
     EnsureCommandBuffer();
-    if (m_CommandBuffer != nullptr)
+    if (m_Command.commandBuffer != nullptr)
     {
         MTLRef<MTLTexture> source = SurfaceTexture(active->texture);
-        MTLRef<MTLBlitCommandEncoder> blit = m_CommandBuffer->blitCommandEncoder();
+        MTLRef<MTLBlitCommandEncoder> blit = m_Command.commandBuffer->blitCommandEncoder();
         blit->copyFromTexture(source, 0, 0, MTLOrigin{}, MTLSize{source->width(), source->height(), 1},
                               SurfaceTexture(target.texture), 0, 0, MTLOrigin{});
         blit->endEncoding();

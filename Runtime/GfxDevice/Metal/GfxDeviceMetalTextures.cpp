@@ -14,6 +14,8 @@
 
 namespace
 {
+constexpr uint32_t kSurfaceUsage = MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite | MTLTextureUsageRenderTarget;
+
 struct FormatMapping
 {
     int format;
@@ -279,7 +281,9 @@ void GfxDeviceMetal::UploadTexture(TextureID texture, TextureDimension dimension
         desc.depth = static_cast<uint32_t>(depth);
         desc.arrayLength = dimension == kTexDim2DArray ? static_cast<uint32_t>(depthOrSlices) : 1;
         desc.mipmapLevelCount = static_cast<uint32_t>(levels);
-        desc.usage = MetalTextureUsageSupported() ? 21 : 1;
+        desc.usage = MetalTextureUsageSupported()
+                         ? MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget | MTLTextureUsagePixelFormatView
+                         : MTLTextureUsageShaderRead;
         native = m_Device->newTextureWithDescriptor(desc);
         if (native == nullptr)
             return; // refused: the ID stays unregistered and nothing is uploaded
@@ -378,9 +382,9 @@ void GfxDeviceMetal::CopyTextureImpl(TextureID source, int sourceElement, int so
     EndRenderEncoder();
     m_InPass = false;
     EnsureCommandBuffer();
-    if (m_CommandBuffer == nullptr)
+    if (m_Command.commandBuffer == nullptr)
         return;
-    MTLRef<MTLBlitCommandEncoder> blit = m_CommandBuffer->blitCommandEncoder();
+    MTLRef<MTLBlitCommandEncoder> blit = m_Command.commandBuffer->blitCommandEncoder();
     const int elements = wholeElements ? static_cast<int>(from->SliceCount()) : 1;
     const int mips = wholeElements ? static_cast<int>(std::min(from->mipmapLevelCount(), to->mipmapLevelCount())) : 1;
     for (int e = 0; e < elements; ++e)
@@ -442,9 +446,9 @@ void GfxDeviceMetal::GenerateRenderSurfaceMips(RenderSurfaceHandle surface)
         return;
     EndRenderEncoder();
     EnsureCommandBuffer();
-    if (m_CommandBuffer != nullptr)
+    if (m_Command.commandBuffer != nullptr)
     {
-        MTLRef<MTLBlitCommandEncoder> blit = m_CommandBuffer->blitCommandEncoder();
+        MTLRef<MTLBlitCommandEncoder> blit = m_Command.commandBuffer->blitCommandEncoder();
         blit->generateMipmapsForTexture(SurfaceTexture(metal.texture));
         blit->endEncoding();
     }
@@ -475,7 +479,7 @@ MTLRef<MTLTexture> GfxDeviceMetal::CreateSurfaceTexture(RenderSurfaceMetal& surf
                                                                   surface.dimension == kTexDim3D ? surface.depth : 1))
                                 : 1;
     desc.sampleCount = std::min(samples, 4u);
-    desc.usage = MetalTextureUsageSupported() ? usage : 1;
+    desc.usage = MetalTextureUsageSupported() ? usage : MTLTextureUsageShaderRead;
     return m_Device->newTextureWithDescriptor(desc);
 }
 
@@ -495,7 +499,7 @@ bool GfxDeviceMetal::CreateColorSurfaceStorage(RenderSurfaceHandle surface, int 
     }
     if (metal.texture == nullptr)
     {
-        MTLRef<MTLTexture> texture = CreateSurfaceTexture(metal, pixelFormat, 7);
+        MTLRef<MTLTexture> texture = CreateSurfaceTexture(metal, pixelFormat, kSurfaceUsage);
         if (texture == nullptr)
             return false;
         AssignSurfaceTexture(metal.texture, texture);
@@ -532,7 +536,7 @@ bool GfxDeviceMetal::CreateDepthSurfaceStorage(RenderSurfaceHandle surface, int 
     AssignSurfaceTexture(metal.singleSampleStencil, nullptr);
     if (depthFormat == 0)
         return true;
-    MTLRef<MTLTexture> depth = CreateSurfaceTexture(metal, MTLPixelFormatDepth32Float, 7);
+    MTLRef<MTLTexture> depth = CreateSurfaceTexture(metal, MTLPixelFormatDepth32Float, kSurfaceUsage);
     if (depth == nullptr)
         return false;
     AssignSurfaceTexture(metal.texture, depth);
@@ -622,10 +626,10 @@ void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceHandle surface, const cha
             (*slot)->setLabel(name);
 }
 
-RenderSurfaceBase* GfxDeviceMetal::WrapShellSurface(RenderSurfaceBase* existing, bool color,
-                                                    const MTLRef<MTLTexture>& texture,
-                                                    const MTLRef<MTLTexture>& resolveOrStencil, int width, int height,
-                                                    int samples)
+RenderSurfaceBase* GfxDeviceMetal::WrapNativeSurface(RenderSurfaceBase* existing, bool color,
+                                                     const MTLRef<MTLTexture>& texture,
+                                                     const MTLRef<MTLTexture>& resolveOrStencil, int width, int height,
+                                                     int samples)
 {
     RenderSurfaceBase* surface = existing != nullptr ? existing : AllocRenderSurface(color);
     RenderSurfaceMetal& metal = *static_cast<RenderSurfaceMetal*>(surface);
@@ -643,7 +647,7 @@ RenderSurfaceBase* GfxDeviceMetal::WrapShellSurface(RenderSurfaceBase* existing,
     return surface;
 }
 
-void GfxDeviceMetal::DestroyShellSurface(RenderSurfaceBase* surface)
+void GfxDeviceMetal::DestroyNativeSurface(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return;
@@ -737,7 +741,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
 {
     (void)depth;
     EnsureRenderPass();
-    if (m_RenderEncoder == nullptr || color == nullptr || width <= 0 || height <= 0)
+    if (m_Command.renderEncoder == nullptr || color == nullptr || width <= 0 || height <= 0)
         return;
     RenderSurfaceMetal* source = ActiveColor(0);
     RenderSurfaceMetal& target = *static_cast<RenderSurfaceMetal*>(color);
@@ -760,7 +764,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
     if (from->pixelFormat() == to->pixelFormat())
     {
         EndRenderEncoder();
-        MTLRef<MTLBlitCommandEncoder> blit = m_CommandBuffer->blitCommandEncoder();
+        MTLRef<MTLBlitCommandEncoder> blit = m_Command.commandBuffer->blitCommandEncoder();
         blit->copyFromTexture(from, 0, 0, MTLOrigin{static_cast<uint32_t>(x), static_cast<uint32_t>(sy), 0},
                               MTLSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1}, to, 0, 0,
                               MTLOrigin{});

@@ -57,12 +57,12 @@ TEST(MetalStandIn, DescriptorsOutsideTheLimitsAreRefused)
         const char* what;
         MTLTextureDescriptor desc;
     };
-    MTLTextureDescriptor zero = MTLTextureDescriptor::texture2DDescriptor(70, 0, 16, false);
-    MTLTextureDescriptor wide = MTLTextureDescriptor::texture2DDescriptor(70, 4097, 1, false);
-    MTLTextureDescriptor format = MTLTextureDescriptor::texture2DDescriptor(999, 4, 4, false);
-    MTLTextureDescriptor levels = MTLTextureDescriptor::texture2DDescriptor(70, 4, 4, false);
+    MTLTextureDescriptor zero = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(70, 0, 16, false);
+    MTLTextureDescriptor wide = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(70, 4097, 1, false);
+    MTLTextureDescriptor format = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(999, 4, 4, false);
+    MTLTextureDescriptor levels = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(70, 4, 4, false);
     levels.mipmapLevelCount = 4;
-    MTLTextureDescriptor samples = MTLTextureDescriptor::texture2DDescriptor(70, 4, 4, false);
+    MTLTextureDescriptor samples = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(70, 4, 4, false);
     samples.sampleCount = 4; // not of a multisample type
     for (const Row& row :
          {Row{"zero", zero}, Row{"wide", wide}, Row{"format", format}, Row{"levels", levels}, Row{"samples", samples}})
@@ -71,7 +71,7 @@ TEST(MetalStandIn, DescriptorsOutsideTheLimitsAreRefused)
         EXPECT_EQ(nullptr, device.newTextureWithDescriptor(row.desc)) << row.what;
         EXPECT_EQ(1u, log.Count("Metal stand-in")) << row.what;
     }
-    MTLTextureDescriptor ok = MTLTextureDescriptor::texture2DDescriptor(70, 4096, 1, true);
+    MTLTextureDescriptor ok = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(70, 4096, 1, true);
     EXPECT_EQ(13u, ok.mipmapLevelCount);
     EXPECT_NE(nullptr, device.newTextureWithDescriptor(ok));
 }
@@ -80,7 +80,7 @@ TEST(MetalStandIn, CompressedRegionsAreRowsOfBlocks)
 {
     MTLDevice device(Present());
     MTLRef<MTLTexture> texture =
-        device.newTextureWithDescriptor(MTLTextureDescriptor::texture2DDescriptor(180, 8, 8, false));
+        device.newTextureWithDescriptor(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(180, 8, 8, false));
     ASSERT_NE(nullptr, texture);
     std::vector<uint8_t> blocks(4 * 8);
     for (size_t i = 0; i < blocks.size(); ++i)
@@ -129,12 +129,13 @@ TEST(MetalStandIn, PassesClearResolveAndBlitsCopyAndFilter)
 {
     MTLDevice device(Present());
     MTLRef<MTLCommandQueue> queue = device.newCommandQueue();
-    MTLTextureDescriptor msaa = MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 2, 2, false);
+    MTLTextureDescriptor msaa =
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 2, 2, false);
     msaa.textureType = MTLTextureType2DMultisample;
     msaa.sampleCount = 4;
     MTLRef<MTLTexture> samples = device.newTextureWithDescriptor(msaa);
     MTLRef<MTLTexture> resolved = device.newTextureWithDescriptor(
-        MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 2, 2, false));
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 2, 2, false));
     ASSERT_NE(nullptr, samples);
     // Samples 0 and 1 of every pixel white, 2 and 3 black: the resolve is grey.
     std::vector<uint8_t> storage(2 * 2 * 4 * 4, 0);
@@ -150,13 +151,14 @@ TEST(MetalStandIn, PassesClearResolveAndBlitsCopyAndFilter)
     pass.colorAttachments[0].resolveTexture = resolved;
     buffer->renderCommandEncoderWithDescriptor(pass)->endEncoding();
 
-    MTLTextureDescriptor mipped = MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 4, 2, true);
+    MTLTextureDescriptor mipped =
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 4, 2, true);
     MTLRef<MTLTexture> chain = device.newTextureWithDescriptor(mipped);
     const uint8_t top[4 * 2 * 4] = {0, 0, 0, 0, 100, 100, 100, 100, 200, 200, 200, 200, 40, 40, 40, 40,
                                     0, 0, 0, 0, 100, 100, 100, 100, 200, 200, 200, 200, 40, 40, 40, 40};
     chain->replaceRegion(MTLRegionMake2D(0, 0, 4, 2), 0, top, 16);
     MTLRef<MTLTexture> copy = device.newTextureWithDescriptor(
-        MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 2, 2, false));
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 2, 2, false));
     MTLRef<MTLBlitCommandEncoder> blit = buffer->blitCommandEncoder();
     blit->generateMipmapsForTexture(chain);
     blit->copyFromTexture(resolved, 0, 0, MTLOrigin{}, MTLSize{2, 2, 1}, copy, 0, 0, MTLOrigin{});

@@ -221,8 +221,8 @@ TEST_F(MetalDeviceTest, MultisampledTargetsStoreAndResolveByCapability)
             for (RenderSurfaceHandle& surface : m_Surfaces)
                 m_Device->DestroyRenderSurface(surface);
             m_Surfaces.clear();
-            m_Device->DestroyShellSurface(m_Shell.color);
-            m_Device->DestroyShellSurface(m_Shell.depthSurface);
+            m_Device->DestroyNativeSurface(m_Shell.color);
+            m_Device->DestroyNativeSurface(m_Shell.depthSurface);
             m_Shell.color = m_Shell.depthSurface = nullptr;
             DestroyGfxDevice();
             m_Device = nullptr;
@@ -276,7 +276,7 @@ TEST_F(MetalDeviceTest, SurfacesFallbackNoStorageAndFormats)
         if (!GetGraphicsCaps().supportsRenderTextureFormat[format] || format == 1 || format == 3)
             continue;
         const uint32_t pixel = MetalPixelFormatForRenderTextureFormat(format, false);
-        MTLTextureDescriptor desc = MTLTextureDescriptor::texture2DDescriptor(pixel, 4, 4, false);
+        MTLTextureDescriptor desc = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(pixel, 4, 4, false);
         ConsoleCapture log;
         EXPECT_NE(nullptr, device.newTextureWithDescriptor(desc)) << format;
     }

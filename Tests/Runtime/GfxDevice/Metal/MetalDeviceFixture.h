@@ -51,7 +51,7 @@ struct MetalTestShell
                     ++shell.presents;
                 });
             MTLTextureDescriptor desc =
-                MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatDepth32Float, 32, 32, false);
+                MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatDepth32Float, 32, 32, false);
             s.depth = s.device->newTextureWithDescriptor(desc);
             return true;
         };
@@ -63,8 +63,8 @@ struct MetalTestShell
             s.drawable = s.layer.nextDrawable();
             if (s.gfx != nullptr && s.drawable != nullptr)
             {
-                s.color = s.gfx->WrapShellSurface(s.color, true, s.drawable->texture(), nullptr, 32, 32, 1);
-                s.depthSurface = s.gfx->WrapShellSurface(s.depthSurface, false, s.depth, nullptr, 32, 32, 1);
+                s.color = s.gfx->WrapNativeSurface(s.color, true, s.drawable->texture(), nullptr, 32, 32, 1);
+                s.depthSurface = s.gfx->WrapNativeSurface(s.depthSurface, false, s.depth, nullptr, 32, 32, 1);
             }
         };
         hooks.endFrameRendering = [] { Current()->drawable.reset(); };
@@ -104,9 +104,9 @@ class MetalDeviceTest : public ::testing::Test
             if (m_Shell.queue != nullptr)
                 m_Shell.queue->ResumeCompletion();
             if (m_Shell.color != nullptr)
-                m_Device->DestroyShellSurface(m_Shell.color);
+                m_Device->DestroyNativeSurface(m_Shell.color);
             if (m_Shell.depthSurface != nullptr)
-                m_Device->DestroyShellSurface(m_Shell.depthSurface);
+                m_Device->DestroyNativeSurface(m_Shell.depthSurface);
             DestroyGfxDevice();
         }
         SetGfxBackendFactory(kGfxRendererMetal, nullptr);
