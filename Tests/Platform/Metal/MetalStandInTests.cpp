@@ -1,5 +1,6 @@
 #include "Platform/Metal/Metal.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,23 +22,24 @@ MetalStandInConfig Present()
 
 TEST(MetalStandIn, TheFrameworkAndItsClassesFollowTheConfiguration)
 {
-    const MetalStandInConfig saved = GetMetalStandInConfig();
-    MetalStandInConfig config;
-    SetMetalStandInConfig(config);
-    EXPECT_FALSE(MetalFrameworkLoaded());
-    EXPECT_EQ(nullptr, MTLCreateSystemDefaultDevice());
-    EXPECT_EQ(nullptr, MTLClassNamed("MTLTextureDescriptor"));
-    config = Present();
+    {
+        ScopedGlobal<MetalStandInConfig> absent(&SetMetalStandInConfig, MetalStandInConfig(), GetMetalStandInConfig());
+        EXPECT_FALSE(MetalFrameworkLoaded());
+        EXPECT_EQ(nullptr, MTLCreateSystemDefaultDevice());
+        EXPECT_EQ(nullptr, MTLClassNamed("MTLTextureDescriptor"));
+    }
+    MetalStandInConfig config = Present();
     config.missingClasses = {"MTLCompileOptions"};
-    SetMetalStandInConfig(config);
-    EXPECT_NE(nullptr, MTLCreateSystemDefaultDevice());
-    EXPECT_EQ(nullptr, MTLClassNamed("MTLCompileOptions"));
-    EXPECT_EQ(nullptr, MTLClassNamed("NSObject"));
-    EXPECT_TRUE(MTLClassHasProperty(MTLClassNamed("MTLTextureDescriptor"), "usage"));
+    {
+        ScopedGlobal<MetalStandInConfig> lacking(&SetMetalStandInConfig, config, GetMetalStandInConfig());
+        EXPECT_NE(nullptr, MTLCreateSystemDefaultDevice());
+        EXPECT_EQ(nullptr, MTLClassNamed("MTLCompileOptions"));
+        EXPECT_EQ(nullptr, MTLClassNamed("NSObject"));
+        EXPECT_TRUE(MTLClassHasProperty(MTLClassNamed("MTLTextureDescriptor"), "usage"));
+    }
     config.textureUsageProperty = false;
-    SetMetalStandInConfig(config);
+    ScopedGlobal<MetalStandInConfig> noUsage(&SetMetalStandInConfig, config, GetMetalStandInConfig());
     EXPECT_FALSE(MTLClassHasProperty(MTLClassNamed("MTLTextureDescriptor"), "usage"));
-    SetMetalStandInConfig(saved);
 }
 
 TEST(MetalStandIn, SystemVersionsCompareNumerically)
@@ -181,8 +183,7 @@ TEST(MetalStandIn, PassesClearResolveAndBlitsCopyAndFilter)
 
 TEST(MetalStandIn, PresentedDrawablesReachTheHandlerTopRowFirst)
 {
-    const MetalStandInConfig saved = GetMetalStandInConfig();
-    SetMetalStandInConfig(Present());
+    ScopedGlobal<MetalStandInConfig> present(&SetMetalStandInConfig, Present(), GetMetalStandInConfig());
     MTLRef<MTLDevice> device = MTLCreateSystemDefaultDevice();
     MTLRef<MTLCommandQueue> queue = device->newCommandQueue();
     CAMetalLayer layer;
@@ -206,5 +207,4 @@ TEST(MetalStandIn, PresentedDrawablesReachTheHandlerTopRowFirst)
     ASSERT_EQ(16u, frame.size());
     EXPECT_EQ((std::vector<uint8_t>{255, 128, 0, 255}), std::vector<uint8_t>(frame.begin(), frame.begin() + 4));
     EXPECT_EQ(1, layer.PresentedCount());
-    SetMetalStandInConfig(saved);
 }

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
 #include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/GfxDevice/Metal/MetalDeviceFixture.h"
 
 #include <atomic>
@@ -111,14 +112,15 @@ TEST_F(MetalDeviceTest, CapabilitiesOfNameSampleCountsAndSystemVersion)
 TEST_F(MetalDeviceTest, CreationFailsWithoutTheFrameworkOrAClass)
 {
     config.frameworkPresent = false;
-    SetMetalStandInConfig(config);
     {
+        ScopedGlobal<MetalStandInConfig> absent(&SetMetalStandInConfig, config, GetMetalStandInConfig());
         ConsoleCapture log;
         EXPECT_EQ(nullptr, CreateGfxDeviceMetal(16, 0));
+        EXPECT_EQ("", log.Text());
     }
     config.frameworkPresent = true;
     config.missingClasses = {"MTLSamplerDescriptor"};
-    SetMetalStandInConfig(config);
+    ScopedGlobal<MetalStandInConfig> lacking(&SetMetalStandInConfig, config, GetMetalStandInConfig());
     ConsoleCapture log;
     EXPECT_EQ(nullptr, CreateGfxDeviceMetal(16, 0));
     EXPECT_EQ(1u, log.Count("MTLSamplerDescriptor"));
