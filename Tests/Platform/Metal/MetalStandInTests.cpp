@@ -208,3 +208,48 @@ TEST(MetalStandIn, PresentedDrawablesReachTheHandlerTopRowFirst)
     EXPECT_EQ((std::vector<uint8_t>{255, 128, 0, 255}), std::vector<uint8_t>(frame.begin(), frame.begin() + 4));
     EXPECT_EQ(1, layer.PresentedCount());
 }
+
+// Two threads commit to one queue while its completion thread runs them: every handler runs once,
+// in each thread's commit order (run under ThreadSanitizer too).
+TEST(MetalStandIn, StressCommitsFromTwoThreads)
+{
+    MTLDevice device(Present());
+    MTLRef<MTLCommandQueue> queue = device.newCommandQueue();
+    MTLRef<MTLTexture> texture =
+        device.newTextureWithDescriptor(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(70, 4, 4, false));
+    std::atomic<int> completed{0};
+    std::vector<int> last(2, -1);
+    std::atomic<bool> ordered{true};
+    auto committer = [&](int id)
+    {
+        for (int i = 0; i < 300; ++i)
+        {
+            MTLRef<MTLCommandBuffer> buffer = queue->commandBuffer();
+            MTLRenderPassDescriptor pass;
+            pass.colorAttachments[0].texture = texture;
+            pass.colorAttachments[0].loadAction = MTLLoadActionClear;
+            pass.colorAttachments[0].storeAction = MTLStoreActionStore;
+            buffer->renderCommandEncoderWithDescriptor(pass)->endEncoding();
+            buffer->addCompletedHandler(
+                [&, id, i](MTLCommandBuffer&)
+                {
+                    if (last[id] != i - 1)
+                        ordered = false;
+                    last[id] = i;
+                    completed.fetch_add(1);
+                });
+            buffer->commit();
+            uint8_t pixel[4];
+            texture->getBytes(pixel, 4, MTLRegionMake2D(0, 0, 1, 1), 0);
+            if (i % 50 == 0)
+                buffer->waitUntilCompleted();
+        }
+    };
+    std::thread a(committer, 0), b(committer, 1);
+    a.join();
+    b.join();
+    for (int i = 0; i < 2000 && completed.load() != 600; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(600, completed.load());
+    EXPECT_TRUE(ordered.load());
+}

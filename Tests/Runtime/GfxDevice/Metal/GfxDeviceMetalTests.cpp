@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -155,6 +157,66 @@ TEST_F(MetalDeviceTest, FourFramesInFlightAndTheFifthWaits)
     WaitFor([&] { return Queue().PendingCount() == 0; });
     EXPECT_EQ(4, GetMetalCompletedFrameNumber());
     EXPECT_EQ(5, m_Shell.presents);
+}
+
+TEST_F(MetalDeviceTest, DestructionWaitsForTheFramesInFlight)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    Queue().HoldCompletion();
+    for (int i = 0; i < 3; ++i)
+    {
+        D().BeginFrame();
+        D().PresentFrame();
+    }
+    EXPECT_EQ(3, Queue().PendingCount());
+    std::thread release(
+        [this]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Queue().ResumeCompletion();
+        });
+    m_Shell.gfx = nullptr;
+    m_Device->DestroyNativeSurface(m_Shell.color);
+    m_Device->DestroyNativeSurface(m_Shell.depthSurface);
+    m_Shell.color = m_Shell.depthSurface = nullptr;
+    DestroyGfxDevice();
+    m_Device = nullptr;
+    release.join();
+    EXPECT_EQ(0, Queue().PendingCount());
+    EXPECT_EQ(3, m_Shell.presents);
+}
+
+// The device's thread presents while the completion thread completes and signals: frame counters,
+// the semaphore and the scratch ring's reuse stay consistent (run under ThreadSanitizer too).
+TEST_F(MetalDeviceTest, StressPresentsAgainstTheCompletionThread)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    DynamicVBO* vbo = D().GetDynamicVBO();
+    for (uint32_t frame = 1; frame <= 200; ++frame)
+    {
+        if (frame % 50 == 10)
+            Queue().HoldCompletion();
+        if (frame % 50 == 13)
+            Queue().ResumeCompletion();
+        vbo->SetFrame(frame);
+        D().BeginFrame();
+        for (int i = 0; i < 20; ++i)
+        {
+            DynamicVBOChunk chunk;
+            ASSERT_TRUE(vbo->GetChunk(32, 64, 0, kPrimitiveTriangles, chunk));
+            std::memset(chunk.vertices, static_cast<int>(frame), 32 * 64);
+            vbo->ReleaseChunk(chunk, 64, 0);
+        }
+        const float color[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        D().Clear(kGfxClearColor, color, 1.0f, 0);
+        D().PresentFrame();
+        EXPECT_LE(static_cast<int32_t>(GetMetalFrameNumber()) - GetMetalCompletedFrameNumber(), 5);
+    }
+    Queue().ResumeCompletion();
+    WaitFor([&] { return Queue().PendingCount() == 0; });
+    EXPECT_EQ(200u, GetMetalFrameNumber());
+    EXPECT_EQ(199, GetMetalCompletedFrameNumber());
+    EXPECT_EQ(200, m_Shell.presents);
 }
 
 TEST_F(MetalDeviceTest, FramesClearedThroughLoadActionsReachThePresentHandler)
@@ -452,6 +514,19 @@ TEST_F(MetalDeviceTest, HostileUploadsAreRefusedWithOneErrorEach)
         texture->getBytes(level1, 8, MTLRegionMake2D(0, 0, 2, 2), 1);
         EXPECT_EQ(1, level0[63]);
         EXPECT_EQ(0, level1[0]);
+    }
+    {
+        // A format the device cannot sample and the software decoder cannot read: zeros, one error.
+        ConsoleCapture log;
+        std::vector<uint8_t> blocks(2 * 16, 0xAB);
+        D().UploadTexture2D(Id(204), kTexDim2D, blocks.data(), blocks.size(), 8, 4, kTexFormatBC7, 1, 0, 0, 0);
+        EXPECT_EQ(1u, log.Count("could not be decoded"));
+        MTLRef<MTLTexture> texture = D().GetTexture(Id(204));
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(MTLPixelFormatRGBA8Unorm, texture->pixelFormat());
+        std::vector<uint8_t> pixels(8 * 4 * 4, 1);
+        texture->getBytes(pixels.data(), 32, MTLRegionMake2D(0, 0, 8, 4), 0);
+        EXPECT_EQ(std::vector<uint8_t>(pixels.size(), 0), pixels);
     }
     {
         ConsoleCapture log;
