@@ -195,7 +195,11 @@ TEST_F(MetalDeviceTest, StressPresentsAgainstTheCompletionThread)
     for (uint32_t frame = 1; frame <= 200; ++frame)
     {
         if (frame % 50 == 10)
+        {
+            // Three frames held from an empty queue never reach the limit of four.
+            WaitFor([&] { return Queue().PendingCount() == 0; });
             Queue().HoldCompletion();
+        }
         if (frame % 50 == 13)
             Queue().ResumeCompletion();
         vbo->SetFrame(frame);
@@ -227,11 +231,9 @@ TEST_F(MetalDeviceTest, FramesClearedThroughLoadActionsReachThePresentHandler)
     D().Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
     D().PresentFrame();
     WaitFor([&] { return m_Shell.presents == 1; });
-    ASSERT_EQ(32u * 32u * 4u, m_Shell.lastFrame.size());
-    EXPECT_EQ(64, m_Shell.lastFrame[0]);
-    EXPECT_EQ(128, m_Shell.lastFrame[1]);
-    EXPECT_EQ(191, m_Shell.lastFrame[2]);
-    EXPECT_EQ(255, m_Shell.lastFrame[3]);
+    const std::vector<uint8_t> frame = m_Shell.LastFrame();
+    ASSERT_EQ(32u * 32u * 4u, frame.size());
+    EXPECT_EQ((std::vector<uint8_t>{64, 128, 191, 255}), std::vector<uint8_t>(frame.begin(), frame.begin() + 4));
 }
 
 TEST_F(MetalDeviceTest, PassesOpenLazilyAndKeepTheirTargetsAcrossLoadActionChanges)
@@ -582,6 +584,7 @@ TEST_F(MetalDeviceTest, ThreadedClientPresentsThroughTheRenderThread)
     client.PresentFrame();
     client.FinishRendering();
     WaitFor([&] { return m_Shell.presents >= 1; });
-    ASSERT_FALSE(m_Shell.lastFrame.empty());
-    EXPECT_EQ(255, m_Shell.lastFrame[0]);
+    const std::vector<uint8_t> frame = m_Shell.LastFrame();
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(255, frame[0]);
 }

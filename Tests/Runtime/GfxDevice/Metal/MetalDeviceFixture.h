@@ -9,7 +9,9 @@
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <vector>
 
 struct MetalTestShell
@@ -27,8 +29,15 @@ struct MetalTestShell
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depthSurface = nullptr;
     GfxDeviceMetal* gfx = nullptr;
+    // Written on the stand-in's completion thread.
+    std::mutex frameMutex;
     std::vector<uint8_t> lastFrame;
-    int presents = 0;
+    std::atomic<int> presents{0};
+    std::vector<uint8_t> LastFrame()
+    {
+        std::lock_guard<std::mutex> lock(frameMutex);
+        return lastFrame;
+    }
 
     static MetalShellHooks Hooks()
     {
