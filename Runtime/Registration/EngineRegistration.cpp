@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetalFactory.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputManager.h"
@@ -104,10 +105,11 @@ const std::array<ManagedAssemblyEntry, 4> kAssemblies = {{
     {"TarvoPlayerCheck.dll", &RegisterPlayerCheckAssembly},
 }};
 
-// Device back ends by renderer: OpenGL ES 2.0 (8), 3.x (11). Metal (16) has no back end here.
-const std::array<GfxBackendEntry, 2> kGfxBackends = {{
+// Device back ends by renderer: OpenGL ES 2.0 (8), 3.x (11), Metal (16; null without the framework).
+const std::array<GfxBackendEntry, 3> kGfxBackends = {{
     {8, &CreateGfxDeviceGLES},
     {11, &CreateGfxDeviceGLES},
+    {16, &CreateGfxDeviceMetal},
 }};
 
 const EngineRegistrationLists kLists = {kModules.data(),     kModules.size(),

@@ -11517,6 +11517,38 @@ def case_ship_chronograph_broken(args):
     ship_chronograph_ended("broken", output, home, SHIP_CHRONOGRAPH_CHECKPOINTS)
 
 
+def case_metal_backend(args):
+    # The readback data lists Metal first. Without the Metal setting its probe fails and the player
+    # runs on OpenGL ES; with it the player runs on the Metal stand-in. Both clear a render texture
+    # red and the screen to (0.25, 0.5, 0.75) and read the texture back: the logged pixels, the
+    # frame digests and the last frame agree, and two Metal runs are alike.
+    folder = generate(args, "render-texture-readback")
+    runs = {}
+    for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"}), ("metal-again", {"TARVO_METAL": "present"})]:
+        digests = os.path.join(args.work, name + ".digests")
+        shot = os.path.join(args.work, name + ".png")
+        settings = dict(settings, TARVO_SCREEN_SIZE="64x48")
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "3", "--frame-digests",
+                                  digests, "--screenshot", shot, settings=settings)
+        if name == "gles" and not has_egl(output):
+            return
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        on_metal = "Initializing Metal device caps: Stand-in GPU\n" in output
+        check(on_metal == (name != "gles"), "%s: Metal device made: %r" % (name, on_metal), output)
+        pixel = re.findall(r"RenderTextureCheck: the 64x64 target reads back (RGBA\([^)]*\))\n", output)
+        check(pixel == ["RGBA(1.000, 0.000, 0.000, 1.000)"], "%s: the target read back %r" % (name, pixel), output)
+        with open(digests) as f:
+            lines = f.read().splitlines()
+        check(len(lines) == 3, "%s: %d digest lines" % (name, len(lines)), output)
+        with open(shot, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        centre = tuple(rows[height // 2][4 * (width // 2):4 * (width // 2) + 3])
+        check(near(centre, (64, 128, 191), 1), "%s: the screen's clear is %r" % (name, centre), output)
+        runs[name] = lines
+    check(runs["metal"] == runs["gles"], "Metal digests %r differ from OpenGL ES %r" % (runs["metal"], runs["gles"]))
+    check(runs["metal-again"] == runs["metal"], "two Metal runs differ: %r, %r" % (runs["metal"], runs["metal-again"]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

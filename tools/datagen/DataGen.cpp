@@ -89,6 +89,7 @@
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
+#include "Managed/PlayerCheck/RenderTextureCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -109,6 +110,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -228,6 +230,8 @@ const Variant kVariants[] = {
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
     {"multisampled-target", "an off-screen camera clearing a 4-sample render texture, shown on a quad"},
+    {"render-texture-readback", "Metal listed first; an off-screen camera clearing a 64 x 64 render texture red, a "
+                                "screen camera clearing to (0.25, 0.5, 0.75) and a script reading the texture back"},
     {"mouse-events", "the multisampled-target scene plus a box collider before the quad's middle whose script "
                      "reports its mouse messages"},
     {"four-lights", "a lit quad under four equal point lights at one place"},
@@ -2505,6 +2509,72 @@ void AddCameras(FileToWrite& level, bool two)
     }
 }
 
+// "render-texture-readback": far above the default scene, an off-screen camera (depth -1) clears a
+// 64 x 64 render texture to red and the screen's camera clears to (0.25, 0.5, 0.75); the check
+// script on the screen camera reads the texture back. Nothing is drawn, so every graphics back end
+// gives the same frames.
+bool AddRenderTextureReadback(FileToWrite& assets, FileToWrite& shared, FileToWrite& level,
+                              ScriptRuntimeManager& scripts)
+{
+    auto* target = Make<RenderTexture>();
+    GameScript* script = CreateGameScriptForClass(&PlayerCheck::RenderTextureCheck::s_Type);
+    if (target == nullptr || script == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the readback objects cannot be made\n");
+        return false;
+    }
+    target->SetName("ReadbackTarget");
+    target->SetWidth(64);
+    target->SetHeight(64);
+    target->SetDepthFormat(0);
+    shared.objects.push_back({2, target});
+    level.externals.push_back(shared.stream);
+    struct CameraDesc
+    {
+        const char* name;
+        ColorRGBAf colour;
+        RenderTexture* target;
+        float depth;
+    };
+    const CameraDesc cameras[] = {{"Readback.Offscreen", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), target, -1.0f},
+                                  {"Readback.Camera", ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), nullptr, 0.0f}};
+    int64_t pathID = 100;
+    Component* check = nullptr;
+    for (const CameraDesc& c : cameras)
+    {
+        GameObject& go = CreateGameObject(c.name, {"Transform", "Camera"});
+        go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 100.0f, -6.0f));
+        Camera* camera = go.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(c.colour);
+        camera->SetDepth(c.depth);
+        if (c.target != nullptr)
+            camera->SetTargetTexture(c.target);
+        level.objects.push_back({pathID++, &go});
+        level.objects.push_back({pathID++, go.QueryTransform()});
+        level.objects.push_back({pathID++, camera});
+        if (c.target == nullptr)
+        {
+            core::string error;
+            check = AddComponent(go, TypeOf<GameBehaviour>(), &PlayerCheck::RenderTextureCheck::s_Type, &error);
+            if (check == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the readback script cannot be added: %s\n", error.c_str());
+                return false;
+            }
+            auto* instance =
+                static_cast<PlayerCheck::RenderTextureCheck*>(static_cast<GameBehaviour*>(check)->GetInstance());
+            instance->target = qv::AsObject<TarvoEngine::RenderTexture>(GetOrCreateScriptingWrapper(target));
+            level.objects.push_back({pathID, check});
+            level.scripts.push_back({pathID, 1, 96});
+            ++pathID;
+        }
+    }
+    scripts.GetScripts().push_back(script->GetInstanceID());
+    assets.objects.push_back({96, script});
+    return true;
+}
+
 // The image-filter variant's effect: the colours of "_MainTex" inverted.
 const char* const kInvertEs3 =
     TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
@@ -3100,6 +3170,9 @@ int Generate(const Options& options)
     auto* build = Make<BuildSettings>();
     build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
+    // A device that offers Metal runs the readback data on it; elsewhere the probe falls through.
+    if (v == "render-texture-readback")
+        build->m_GraphicsAPIs.push_back(16);
     if (v != "smoke-room-es2")
         build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
@@ -3484,6 +3557,8 @@ int Generate(const Options& options)
 
     if (v == "camera" || v == "two-cameras" || v == "quality-switch")
         AddCameras(level, v == "two-cameras");
+    if (v == "render-texture-readback" && !AddRenderTextureReadback(assets, shared, level, *scripts))
+        return 1;
     if (v == "quality-switch")
     {
         GameScript* script = CreateGameScriptForClass(&PlayerCheck::QualitySwitch::s_Type);
