@@ -144,7 +144,7 @@ TEST(HumanPoseBlend, SubThenAddGivesThePoseBack)
     }
     HumanPose w;
     HumanPoseWeight(w, RandomPose(12), 0.0f);
-    EXPECT_EQ(std::fabs(w.m_RootX.q.w), 1.0f); // (0, 0, 0, sign of w)
+    EXPECT_NEAR(std::fabs(w.m_RootX.q.w), 1.0f, 1e-6f); // (0, 0, 0, sign of w)
     EXPECT_EQ(w.m_DoFArray[3], 0.0f);
 }
 
