@@ -33,8 +33,12 @@ struct Humanoid
     SkeletonPose* reference = nullptr;
     Human* human = nullptr;
     std::vector<std::string> names;
+    bool owned;
 
-    explicit Humanoid(HumanoidOptions options = {})
+    // Made in `allocator`; released at the end only when it is the test allocator (an asset's
+    // chained allocator releases its blocks itself).
+    explicit Humanoid(HumanoidOptions options = {}, kinetra::memory::Allocator& allocator = TestAllocator())
+        : owned(&allocator == &TestAllocator())
     {
         struct NodeDef
         {
@@ -91,9 +95,9 @@ struct Humanoid
                     }
                 }
         const uint32_t n = uint32_t(defs.size());
-        skeleton = CreateSkeleton(n, n, TestAllocator());
-        reference = AllocateXformPose(*skeleton, TestAllocator());
-        human = CreateHuman(TestAllocator());
+        skeleton = CreateSkeleton(n, n, allocator);
+        reference = AllocateXformPose(*skeleton, allocator);
+        human = CreateHuman(allocator);
         human->m_Skeleton.Set(skeleton);
         human->m_SkeletonPose.Set(reference);
         for (uint32_t i = 0; i < n; ++i)
@@ -133,6 +137,8 @@ struct Humanoid
     }
     ~Humanoid()
     {
+        if (!owned)
+            return;
         DestroyHuman(human, TestAllocator());
         FreeXformPose(reference, TestAllocator());
         DestroySkeleton(skeleton, TestAllocator());
