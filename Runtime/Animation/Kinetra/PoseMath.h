@@ -10,21 +10,23 @@ namespace kinetra
 {
 namespace pose
 {
+// The records are four contiguous lanes.
+static_assert(sizeof(math::float4) == 16 && sizeof(math::float3) == 16);
 inline float4 Load(const math::float4& v)
 {
-    return float4(v.x, v.y, v.z, v.w);
+    return float4::Load(&v.x);
 }
 inline float4 Load(const math::float3& v)
 {
-    return float4(v.x, v.y, v.z, v.unused);
+    return float4::Load(&v.x);
 }
 inline void Store(math::float4& out, float4 v)
 {
-    out = {v.Lane(0), v.Lane(1), v.Lane(2), v.Lane(3)};
+    v.Store(&out.x);
 }
 inline void Store(math::float3& out, float4 v)
 {
-    out = {v.Lane(0), v.Lane(1), v.Lane(2), v.Lane(3)};
+    v.Store(&out.x);
 }
 
 inline math::float4 Store4(float4 v)
@@ -128,7 +130,7 @@ inline float4 Rotate(float4 q, float4 v)
     const float4 u = Xyz(q);
     const float4 uv = Cross(u, v);
     const float4 uuv = Cross(u, uv);
-    const float4 w2(2.0f * q.Lane(3));
+    const float4 w2 = Swizzle<3, 3, 3, 3>(q) * float4(2.0f);
     return v + Xyz(w2 * uv + float4(2.0f) * uuv);
 }
 // q negated when its dot product with the reference is negative.
