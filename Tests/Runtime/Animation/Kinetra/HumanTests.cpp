@@ -247,6 +247,31 @@ TEST(HumanRetarget, GoalsAndBodyInTheAvatarSpace)
     ExpectQ(body.q, 0, 0, 0, 1, 1e-4f);
 }
 
+TEST(HumanRetarget, SecondPoseGivesGoalsAndMusclesButNotTheHips)
+{
+    Humanoid h;
+    const uint32_t n = h.skeleton->NodeCount();
+    PosePtr local = MakePose(n), global = MakePose(n), plain = MakePose(n);
+    HumanPose pose, second, work;
+    ClearHumanPose(pose);
+    ClearHumanPose(second);
+    ClearHumanPose(work);
+    pose.m_DoFArray[41] = 0.5f;
+    second.m_DoFArray[41] = -0.5f;
+    second.m_GoalArray[2].m_X.t = {0.3f, 0.2f, 0.1f, 0.0f};
+    second.m_RootX.t = {5.0f, 5.0f, 5.0f, 0.0f};
+    HumanPoseToSkeletonPose(*h.human, pose, &second, math::xform(), work, *local, *global);
+    HumanPoseToSkeletonPose(*h.human, pose, nullptr, math::xform(), work, *plain, *global);
+    ExpectQ((*local)[h.Node(kLeftUpperArm)].q, -0.2474f, 0, 0, 0.9689f);
+    EXPECT_EQ(work.m_GoalArray[2].m_X.t.x, 0.0f); // the last call had no second pose
+    HumanPoseToSkeletonPose(*h.human, pose, &second, math::xform(), work, *local, *global);
+    EXPECT_NEAR(work.m_GoalArray[2].m_X.t.x, 0.3f, 1e-6f);
+    // The root and the hips come from the first pose.
+    EXPECT_NEAR((*local)[0].t.x, 0.0f, 1e-6f);
+    const int32_t hips = h.Node(kHips);
+    EXPECT_NEAR((*local)[hips].t.y, (*plain)[hips].t.y, 1e-5f);
+}
+
 TEST(HumanRetarget, BodyMassIgnoresMissingBones)
 {
     Humanoid h;
