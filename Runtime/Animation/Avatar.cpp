@@ -102,7 +102,8 @@ TARVO_IMPLEMENT_TRANSFERS(Avatar)
 
 void RegisterAvatarClass()
 {
-    CompleteNativeClass({&TypeContainer<Avatar>::rtti, TypeOf<NamedObject>(), "Avatar", "", 90, sizeof(Avatar),
-                         &ProduceObjectOfClass<Avatar>, false, false, &kinetra::RegisterAvatarFieldRenames, nullptr,
-                         nullptr});
+    // Not in the engine's fixed class table: registered here, after it.
+    RegisterNativeClass({&TypeContainer<Avatar>::rtti, TypeOf<NamedObject>(), "Avatar", "", kAvatarClassID,
+                         sizeof(Avatar), &ProduceObjectOfClass<Avatar>, false, false,
+                         &kinetra::RegisterAvatarFieldRenames, nullptr, nullptr});
 }

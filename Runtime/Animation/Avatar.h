@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+// A persistent class ID no other class takes; data files (tools/datagen) store it.
+constexpr int32_t kAvatarClassID = 90;
+
 class Avatar : public NamedObject
 {
     TARVO_DECLARE_OBJECT_CLASS(Avatar, NamedObject)

@@ -51,7 +51,6 @@ class AudioListener;
 class AudioBehaviour;
 class AudioSource;
 class AnimationClip;
-class Avatar;
 class Motion;
 class Animation;
 class Animator;
@@ -189,7 +188,6 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(AudioSource, AudioBehaviour, 82, "", false, false);
     TARVO_STUB_CLASS(AnimationClip, Motion, 74, "", false, false);
     TARVO_STUB_CLASS(Motion, NamedObject, 207, "", true, false);
-    TARVO_STUB_CLASS(Avatar, NamedObject, 90, "", false, false);
     TARVO_STUB_CLASS(Animation, Behaviour, 111, "", false, true);
     TARVO_STUB_CLASS(Animator, Behaviour, 95, "", false, false);
     TARVO_STUB_CLASS(Font, NamedObject, 128, "TextRendering", false, false);
