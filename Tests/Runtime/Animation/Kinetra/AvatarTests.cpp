@@ -187,8 +187,29 @@ TEST(AvatarConstant, PosesFromAndToBoundValues)
 
     (*out)[extra].t = {9, 8, 7, 0};
     bindings[extra] = {0, -1, -1};
+    bindings[hipsNode] = {};
     kinetra::ValuesFromPose(n, *out, bindings.data(), *values);
     EXPECT_EQ(values->m_PositionValues[0].Lane(0), 9.0f);
+
+    // A chain of three (root, hips, extra) over avatar nodes 0, hips and the extra one: below the
+    // stop node only, each chain node from its avatar node's values or default.
+    Skeleton* chain = CreateSkeleton(3, 0, TestAllocator());
+    chain->m_Node[1].m_ParentId = 0;
+    chain->m_Node[2].m_ParentId = 1;
+    const int32_t chainToAvatar[3] = {0, hipsNode, extra};
+    PosePtr chainPose = MakePose(3);
+    (*a.avatarPose)[hipsNode].t.x = 0.5f;
+    (*chainPose)[0].t.x = -1.0f;
+    kinetra::PoseChainFromValues(*chain, *a.avatarPose, *values, bindings.data(), chainToAvatar, *chainPose, 2, 0);
+    EXPECT_EQ((*chainPose)[2].t.x, 9.0f);  // bound position
+    EXPECT_EQ((*chainPose)[2].q.z, 1.0f);  // the default's rotation
+    EXPECT_EQ((*chainPose)[1].t.x, 0.5f);  // unbound: the default pose
+    EXPECT_EQ((*chainPose)[0].t.x, -1.0f); // the stop node is left alone
+    (*chainPose)[2].t.x = 4.0f;
+    (*chainPose)[1].t.x = 3.0f;
+    kinetra::ValuesFromPoseChain(*chain, *chainPose, bindings.data(), chainToAvatar, *values, 2, 0);
+    EXPECT_EQ(values->m_PositionValues[0].Lane(0), 4.0f);
+    DestroySkeleton(chain, TestAllocator());
     kinetra::DestroyValueArray(values, TestAllocator());
     kinetra::DestroyValueArrayConstant(vc, TestAllocator());
 }
