@@ -11549,6 +11549,27 @@ def case_metal_backend(args):
     check(runs["metal-again"] == runs["metal"], "two Metal runs differ: %r, %r" % (runs["metal"], runs["metal-again"]))
 
 
+def case_avatar(args):
+    # The humanoid avatar loads through the scene's preload list with its constant accepted; in the
+    # broken preset each hostile avatar logs one error naming it (its constant dropped) and the run
+    # goes on. One short run per preset on the null screen size's default.
+    code, output = run_player(args, generate(args, "avatar"), "--frames", "3")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 3)
+    check("corrupt avatar constant" not in output, "the humanoid avatar was refused", output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "the player crashed", output)
+    code, output = run_player(args, generate_preset(args, "avatar", "broken"), "--frames", "3")
+    check(code == 0, "broken: exit status %d" % code, output)
+    expect_good_run(output, 3)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "broken: the player crashed",
+          output)
+    check(output.count("corrupt avatar constant") == 3, "broken: not three refusals", output)
+    for name in ("ParentAfterChild", "BoneIndex999", "NaNPoseLane"):
+        check(output.count("Avatar %s has a corrupt avatar constant" % name) == 1, "broken: %s not refused once" % name,
+              output)
+    check("Avatar Humanoid has a corrupt" not in output, "broken: the humanoid was refused", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

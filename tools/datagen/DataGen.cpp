@@ -99,6 +99,7 @@
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -158,6 +159,7 @@
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/GridTracksRoom.h"
+#include "tools/datagen/content/HumanoidAvatar.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabWholeReplay.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
@@ -224,6 +226,8 @@ const Variant kVariants[] = {
     {"camera", "the default data plus a camera clearing the middle of the screen to green"},
     {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
     {"animation", "the default data plus a cube that a legacy clip turns 90 degrees about Y over 1 s"},
+    {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones in the scene's preload list "
+               "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
                    "two translucent quads"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
@@ -4218,6 +4222,31 @@ int Generate(const Options& options)
         level.objects.push_back({16, cube.QueryTransform()});
         level.objects.push_back({17, animation});
         level.externals.push_back(shared.stream);
+    }
+
+    if (v == "avatar")
+    {
+        // Shared assets from 40: the humanoid, then the broken preset's hostile avatars.
+        const std::pair<const char*, HumanoidAvatar::Fault> avatars[] = {
+            {"Humanoid", HumanoidAvatar::Fault::kNone},
+            {"ParentAfterChild", HumanoidAvatar::Fault::kParentAfterChild},
+            {"BoneIndex999", HumanoidAvatar::Fault::kBoneIndex999},
+            {"NaNPoseLane", HumanoidAvatar::Fault::kNaNPoseLane},
+        };
+        int64_t pathID = 40;
+        for (const auto& [name, fault] : avatars)
+        {
+            if (fault != HumanoidAvatar::Fault::kNone && options.preset != "broken")
+                break;
+            auto* avatar = Make<Avatar>();
+            if (avatar == nullptr || !HumanoidAvatar::Build(*avatar, name, fault))
+            {
+                std::fprintf(stderr, "tarvo-datagen: the avatar %s cannot be made\n", name);
+                return 1;
+            }
+            shared.objects.push_back({pathID++, avatar});
+            scenePreload->GetAssets().push_back(PPtr<Object>(avatar->GetInstanceID()));
+        }
     }
 
     SmokeRoom::Content smokeRoom;
