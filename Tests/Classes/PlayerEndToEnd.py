@@ -8851,15 +8851,25 @@ def game_slot_bytes(version, truncated=False, level_state=b""):
     return packed[:len(packed) // 2] if truncated else packed
 
 
+def game_moves_plain(folder, moments):
+    # game-moves.touches without its credits and its second slot (the lines from the game screen's
+    # return after the options to the slot made again): the way to a new game that the bad-data
+    # cases replay, its last taps at the same ticks.
+    with open(os.path.join(folder, "game-moves.touches")) as f:
+        lines = f.read().splitlines(True)
+    cut = range(moments["game-screen-again"], moments["re-created"])
+    return [line for line in lines if int(line.split()[0]) not in cut]
+
+
 def case_game_bad_slots(args):
     # A second slot's file that cannot be read (cut short, or from a newer format) beside the run of
-    # game-moves.touches, its taps on the first row moved to the second (the free one): warnings
+    # game-moves.touches without its credits and second slot, its taps on the first row moved to the
+    # second (the free one): warnings
     # naming the file, the file's bytes kept, and the menu (which opens on the slots, not on the one
     # unreadable slot) still makes the new slot and starts the tutorial.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game-moves.moments"))
-    with open(os.path.join(folder, "game-moves.touches")) as f:
-        touches = f.read().replace(" 320.0 100.0", " 320.0 160.0")
+    touches = "".join(game_moves_plain(folder, moments)).replace(" 320.0 100.0", " 320.0 160.0")
     replay = os.path.join(args.work, "moves-second-row.touches")
     with open(replay, "w") as f:
         f.write(touches)
@@ -8925,23 +8935,21 @@ def case_game_unreadable_level_state(args):
 
 
 def case_game_bad_front_end(args):
-    # Bad front-end data, each played by game-moves.touches: (1) the options place without its
-    # screen: the options tap is warned about once and the game screen stays, usable (the options'
-    # back tap, which has nothing to close, left out), and New Game starts the tutorial; (2) the level
-    # list's first level a scene the build does not hold: New Game logs that level once and brings
-    # the front end back, the new slot kept and no other file made.
+    # Bad front-end data, each played by game-moves.touches without its credits and second slot: (1)
+    # the options place without its screen: the options tap is warned about once and the game screen
+    # stays, usable (the options' back tap, which has nothing to close, left out), and New Game
+    # starts the tutorial; (2) the level list's first level a scene the build does not hold: New Game
+    # logs that level once and brings the front end back, the new slot kept and no other file made.
     for variant in ("game-missing-screen", "game-missing-level"):
         folder = generated(args, variant)
         moments = read_moments(os.path.join(folder, "game-moves.moments"))
-        with open(os.path.join(folder, "game-moves.touches")) as f:
-            lines = f.read().splitlines(True)
-        replay = os.path.join(folder, "game-moves.touches")
+        lines = game_moves_plain(folder, moments)
         if variant == "game-missing-screen":
             options = min(int(line.split()[0]) for line in lines if line.endswith(" 320.0 250.0\n"))
             lines = [line for line in lines if not (line.endswith(" 320.0 300.0\n") and int(line.split()[0]) > options)]
-            replay = os.path.join(args.work, variant + ".touches")
-            with open(replay, "w") as f:
-                f.write("".join(lines))
+        replay = os.path.join(args.work, variant + ".touches")
+        with open(replay, "w") as f:
+            f.write("".join(lines))
         home = os.path.join(args.work, variant)
         shutil.rmtree(home, ignore_errors=True)
         last = moments["tutorial-first"] + 300
