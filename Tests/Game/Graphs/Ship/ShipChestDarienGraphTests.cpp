@@ -730,12 +730,13 @@ TEST_F(ShipChestDarienGraphTest, ThePlacedItemHidesTheLastPieceAndRaisesEndOnceO
     graph->logic->remove_End(qv::Cast<Game::Ship_ChestDarien::GraphEventHandler>(list));
     // Without a subscriber nothing is raised and nothing is built.
     Item(kDarienPlacedItem)->Unsolve();
-    // The save writer idle; a trial is 20 raises, and one of three that allocates nothing shows that
-    // a raise builds nothing (another thread of the suite may allocate during a trial).
+    // The save writer idle; a trial is 20 raises, and one of ten that allocates nothing shows that a
+    // raise builds nothing (another thread of the suite may allocate during a trial, more often on
+    // a loaded machine with the collector on every allocation).
     saver->WaitForWriter();
     graph->logic->OnPlacedItemSolved(nullptr, nullptr);
     size_t least = ~size_t(0);
-    for (int trial = 0; trial < 3; ++trial)
+    for (int trial = 0; trial < 10; ++trial)
     {
         GC_gcollect();
         const size_t before = GC_get_total_bytes();
