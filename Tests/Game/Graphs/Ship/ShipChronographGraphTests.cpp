@@ -47,6 +47,7 @@
 #include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
+#include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
 
 #include <functional>
