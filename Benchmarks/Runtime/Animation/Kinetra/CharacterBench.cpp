@@ -6,8 +6,9 @@
 //   tangents, muscle-to-quaternion products, pre and post rotations, local-to-global pass and
 //   mass-weighted body centre on scalar structs. Goal: 1.5x.
 // - One IK pass with both feet and both hands at full position weight and the head's look-at,
-//   against a loop doing the same four two-bone solves (law of cosines, bend and aim rotations)
-//   and one aim rotation on scalar structs. Goal: 1.5x.
+//   against a loop doing the same four two-bone solves (the middle bone's twist taken out through
+//   its muscle values and back, law of cosines, bend and aim rotations) and one aim rotation on
+//   scalar structs. Goal: 1.5x.
 // Nothing is allocated per pass. The pairs in Benchmarks/peers.txt.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Runtime/Animation/Kinetra/Human.h"
@@ -261,6 +262,38 @@ float LimitToAngle(float m, float lo, float hi)
     return hi > 0.0f ? m * hi : (hi < 0.0f ? m : 0.0f);
 }
 
+float AngleToLimit(float a, float lo, float hi)
+{
+    if (a < 0.0f)
+        return lo < 0.0f ? a / -lo : (lo > 0.0f ? a : 0.0f);
+    return hi > 0.0f ? a / hi : (hi < 0.0f ? a : 0.0f);
+}
+
+// A bone's local rotation from three muscle values (the retargeting's product).
+Q MusclesToRotation(const Character::Bone& b, const float (&m)[3])
+{
+    float t[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const float a = LimitToAngle(m[k], b.lo[k], b.hi[k]);
+        const float wrapped =
+            (a < 0.0f ? -1.0f : 1.0f) * (std::fmod(std::fabs(a) + 3.1415927f, 6.2831853f) - 3.1415927f);
+        t[k] = std::tan(std::fmax(-1.5707954f, std::fmin(1.5707954f, 0.5f * wrapped)));
+    }
+    return Norm(Mul(Mul(b.pre, Norm({t[0], t[1], t[2], 1.0f})), Conj(b.post)));
+}
+
+// Its muscle values back from a local rotation.
+void RotationToMuscles(const Character::Bone& b, const Q& q, float (&m)[3])
+{
+    Q r = Mul(Mul(Conj(b.pre), q), b.post);
+    if (r.w < 0.0f)
+        r = {-r.x, -r.y, -r.z, -r.w};
+    const float v[3] = {r.x, r.y, r.z};
+    for (int k = 0; k < 3; ++k)
+        m[k] = AngleToLimit(2.0f * std::atan(v[k] / r.w), b.lo[k], b.hi[k]);
+}
+
 void BM_HumanPoseToSkeletonPose(benchmark::State& state)
 {
     Character& c = GetCharacter();
@@ -282,15 +315,7 @@ void BM_HumanPoseToSkeletonPoseBaselineScalar(benchmark::State& state)
             c.scalarLocal[i] = c.reference[i];
         for (const Character::Bone& b : c.bones)
         {
-            float t[3];
-            for (int k = 0; k < 3; ++k)
-            {
-                const float a = LimitToAngle(b.m[k], b.lo[k], b.hi[k]);
-                const float wrapped =
-                    (a < 0.0f ? -1.0f : 1.0f) * (std::fmod(std::fabs(a) + 3.1415927f, 6.2831853f) - 3.1415927f);
-                t[k] = std::tan(std::fmax(-1.5707954f, std::fmin(1.5707954f, 0.5f * wrapped)));
-            }
-            c.scalarLocal[b.node].q = Norm(Mul(Mul(b.pre, Norm({t[0], t[1], t[2], 1.0f})), Conj(b.post)));
+            c.scalarLocal[b.node].q = MusclesToRotation(b, b.m);
         }
         c.scalarGlobal[0] = c.scalarLocal[0];
         for (size_t i = 1; i < n; ++i)
@@ -327,6 +352,12 @@ void BM_HumanIKFourGoalsLookAtBaselineScalar(benchmark::State& state)
 {
     Character& c = GetCharacter();
     const size_t n = c.reference.size();
+    // Each limb's middle bone, whose twist the pass takes out in muscle space as the engine does.
+    const Character::Bone* middles[4] = {};
+    for (int g = 0; g < 4; ++g)
+        for (const Character::Bone& b : c.bones)
+            if (b.node == c.humanoid.Node(kGoalBones[g][1]))
+                middles[g] = &b;
     std::vector<T> solvedLocal(n);
     for (size_t i = 0; i < n; ++i)
         solvedLocal[i] = ToScalar((*c.solved)[int32_t(i)]);
@@ -367,6 +398,13 @@ void BM_HumanIKFourGoalsLookAtBaselineScalar(benchmark::State& state)
             const int32_t a = c.humanoid.Node(kGoalBones[g][0]), b = c.humanoid.Node(kGoalBones[g][1]),
                           e = c.humanoid.Node(kGoalBones[g][2]);
             const V goal{c.work.m_GoalArray[g].m_X.t.x, c.work.m_GoalArray[g].m_X.t.y, c.work.m_GoalArray[g].m_X.t.z};
+            if (const Character::Bone* middle = middles[g])
+            {
+                float m[3];
+                RotationToMuscles(*middle, c.scalarLocal[b].q, m);
+                const float kept[3] = {m[0], 0.0f, 0.9f * m[2]};
+                c.scalarLocal[b].q = MusclesToRotation(*middle, kept);
+            }
             refresh(e, refresh);
             const V pa = c.scalarGlobal[a].t, pb = c.scalarGlobal[b].t, pc = c.scalarGlobal[e].t;
             const V ab = Sub(pb, pa), bc = Sub(pc, pb), ac = Sub(pc, pa), at = Sub(goal, pa);
