@@ -568,6 +568,8 @@ class MultithreadCpuUpdateManager
     void SolveRange(const WorkRange& range) const;
     void SolveProbeSet(BaseProbeSet& set);
     const Environment* FindEnvironment(const GeoGuid& guid) const;
+    // The light of its GUID replaced, or added.
+    void PutLight(const Light& light);
     static bool WorkOnRanges(void* context, int32_t worker, int32_t index);
     void ExecuteRemoveSystem(const GeoGuid& guid);
     void ExecuteRemoveProbeSet(const GeoGuid& guid);

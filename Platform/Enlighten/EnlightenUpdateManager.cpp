@@ -652,6 +652,17 @@ BaseProbeSet* MultithreadCpuUpdateManager::FindProbeSet(const GeoGuid& guid)
     return nullptr;
 }
 
+void MultithreadCpuUpdateManager::PutLight(const Light& light)
+{
+    for (Light& l : m_Lights)
+        if (l.guid == light.guid)
+        {
+            l = light;
+            return;
+        }
+    m_Lights.push_back(light);
+}
+
 void MultithreadCpuUpdateManager::SetLight(const PointLight& p)
 {
     Light light{};
@@ -661,13 +672,7 @@ void MultithreadCpuUpdateManager::SetLight(const PointLight& p)
     std::copy(p.color, p.color + 3, light.color);
     light.range = p.range;
     std::copy(p.falloff, p.falloff + kFalloffSamples, light.falloff);
-    for (Light& l : m_Lights)
-        if (l.guid == light.guid)
-        {
-            l = light;
-            return;
-        }
-    m_Lights.push_back(light);
+    PutLight(light);
 }
 
 void MultithreadCpuUpdateManager::SetLight(const Spotlight& p)
@@ -682,13 +687,7 @@ void MultithreadCpuUpdateManager::SetLight(const Spotlight& p)
     light.cosInner = p.cosInner;
     light.cosOuter = p.cosOuter;
     std::copy(p.falloff, p.falloff + kFalloffSamples, light.falloff);
-    for (Light& l : m_Lights)
-        if (l.guid == light.guid)
-        {
-            l = light;
-            return;
-        }
-    m_Lights.push_back(light);
+    PutLight(light);
 }
 
 void MultithreadCpuUpdateManager::SetLight(const DirectionalLight& p)
@@ -698,13 +697,7 @@ void MultithreadCpuUpdateManager::SetLight(const DirectionalLight& p)
     light.guid = p.guid;
     std::copy(p.direction, p.direction + 3, light.direction);
     std::copy(p.color, p.color + 3, light.color);
-    for (Light& l : m_Lights)
-        if (l.guid == light.guid)
-        {
-            l = light;
-            return;
-        }
-    m_Lights.push_back(light);
+    PutLight(light);
 }
 
 const MultithreadCpuUpdateManager::Environment* MultithreadCpuUpdateManager::FindEnvironment(const GeoGuid& guid) const
