@@ -572,6 +572,7 @@ class MultithreadCpuUpdateManager
     void PutLight(const Light& light);
     static bool WorkOnRanges(void* context, int32_t worker, int32_t index);
     void ExecuteRemoveSystem(const GeoGuid& guid);
+    static void DestroySystem(CpuSystem* system);
     void ExecuteRemoveProbeSet(const GeoGuid& guid);
     friend class ManagerCommand;
 

@@ -301,10 +301,7 @@ MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
 {
     StopWorker();
     for (CpuSystem* system : m_Systems)
-    {
-        system->~CpuSystem();
-        Geo::GeoAlignedFree(system, "CpuSystem");
-    }
+        DestroySystem(system);
     for (BaseProbeSet* set : m_ProbeSets)
         DestroyProbeSet(set);
     if (m_Properties.threadGroup != nullptr)
@@ -487,6 +484,12 @@ void MultithreadCpuUpdateManager::ReleaseSolutionSpaces(CpuSolutionSpace* const*
         }));
 }
 
+void MultithreadCpuUpdateManager::DestroySystem(CpuSystem* system)
+{
+    system->~CpuSystem();
+    Geo::GeoAlignedFree(system, "CpuSystem");
+}
+
 void MultithreadCpuUpdateManager::ExecuteRemoveSystem(const GeoGuid& guid)
 {
     for (auto it = m_Systems.begin(); it != m_Systems.end(); ++it)
@@ -494,8 +497,7 @@ void MultithreadCpuUpdateManager::ExecuteRemoveSystem(const GeoGuid& guid)
         {
             CpuSystem* system = *it;
             m_Systems.erase(it);
-            system->~CpuSystem();
-            Geo::GeoAlignedFree(system, "CpuSystem");
+            DestroySystem(system);
             return;
         }
 }

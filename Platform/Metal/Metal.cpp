@@ -411,37 +411,56 @@ const std::vector<uint8_t>& MTLTexture::Storage(uint32_t level, uint32_t slice) 
     return m_Levels[static_cast<size_t>(slice) * m_Desc.mipmapLevelCount + level];
 }
 
+namespace
+{
+// Where a region's rows of blocks lie in a level's tightly packed storage.
+struct RegionRows
+{
+    size_t bw, bh, bpb, rowBytes, rows, levelRow, levelImage;
+
+    RegionRows(const MTLPixelFormatInfo& info, const MTLRegion& region, uint32_t width, uint32_t height)
+        : bw(info.blockWidth), bh(info.blockHeight), bpb(info.bytesPerBlock),
+          rowBytes((region.size.width + bw - 1) / bw * bpb), rows((region.size.height + bh - 1) / bh),
+          levelRow((width + bw - 1) / bw * bpb), levelImage(levelRow * ((height + bh - 1) / bh))
+    {
+    }
+    size_t Offset(const MTLRegion& region, uint32_t z, size_t row) const
+    {
+        return (region.origin.z + z) * levelImage + (region.origin.y / bh + row) * levelRow +
+               region.origin.x / bw * bpb;
+    }
+};
+
+bool Inside(const MTLRegion& region, uint32_t width, uint32_t height, uint32_t depth)
+{
+    return region.origin.x + region.size.width <= width && region.origin.y + region.size.height <= height &&
+           region.origin.z + region.size.depth <= depth;
+}
+} // namespace
+
 void MTLTexture::replaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes,
                                size_t bytesPerRow, size_t bytesPerImage)
 {
     if (level >= m_Desc.mipmapLevelCount || slice >= SliceCount() || bytes == nullptr)
         return;
-    const uint32_t w = LevelWidth(level), h = LevelHeight(level), d = LevelDepth(level);
-    if (region.origin.x + region.size.width > w || region.origin.y + region.size.height > h ||
-        region.origin.z + region.size.depth > d)
+    const uint32_t w = LevelWidth(level), h = LevelHeight(level);
+    if (!Inside(region, w, h, LevelDepth(level)))
     {
         ErrorString("Metal stand-in: replaceRegion outside the texture level");
         return;
     }
-    const size_t bw = m_Info.blockWidth, bh = m_Info.blockHeight, bpb = m_Info.bytesPerBlock;
-    const size_t rowBlocks = (region.size.width + bw - 1) / bw;
-    const size_t rows = (region.size.height + bh - 1) / bh;
-    const size_t levelRow = (w + bw - 1) / bw * bpb;
-    const size_t levelImage = levelRow * ((h + bh - 1) / bh);
+    const RegionRows layout(m_Info, region, w, h);
     if (bytesPerRow == 0)
-        bytesPerRow = rowBlocks * bpb;
+        bytesPerRow = layout.rowBytes;
     if (bytesPerImage == 0)
-        bytesPerImage = bytesPerRow * rows;
+        bytesPerImage = bytesPerRow * layout.rows;
     Mutex::AutoLock lock(m_Mutex);
     std::vector<uint8_t>& storage = Storage(level, slice);
     const uint8_t* source = static_cast<const uint8_t*>(bytes);
     for (uint32_t z = 0; z < region.size.depth; ++z)
-        for (size_t row = 0; row < rows; ++row)
-        {
-            const size_t to = (region.origin.z + z) * levelImage + (region.origin.y / bh + row) * levelRow +
-                              region.origin.x / bw * bpb;
-            std::memcpy(&storage[to], source + z * bytesPerImage + row * bytesPerRow, rowBlocks * bpb);
-        }
+        for (size_t row = 0; row < layout.rows; ++row)
+            std::memcpy(&storage[layout.Offset(region, z, row)], source + z * bytesPerImage + row * bytesPerRow,
+                        layout.rowBytes);
 }
 
 void MTLTexture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const MTLRegion& region,
@@ -449,30 +468,24 @@ void MTLTexture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage,
 {
     if (level >= m_Desc.mipmapLevelCount || slice >= SliceCount() || bytes == nullptr)
         return;
-    const uint32_t w = LevelWidth(level), h = LevelHeight(level), d = LevelDepth(level);
-    if (region.origin.x + region.size.width > w || region.origin.y + region.size.height > h ||
-        region.origin.z + region.size.depth > d || m_Desc.sampleCount > 1)
+    const uint32_t w = LevelWidth(level), h = LevelHeight(level);
+    if (!Inside(region, w, h, LevelDepth(level)) || m_Desc.sampleCount > 1)
     {
         ErrorString("Metal stand-in: getBytes outside the texture level or from a multisample texture");
         return;
     }
-    const size_t bw = m_Info.blockWidth, bh = m_Info.blockHeight, bpb = m_Info.bytesPerBlock;
-    const size_t rowBlocks = (region.size.width + bw - 1) / bw;
-    const size_t rows = (region.size.height + bh - 1) / bh;
-    const size_t levelRow = (w + bw - 1) / bw * bpb;
-    const size_t levelImage = levelRow * ((h + bh - 1) / bh);
+    const RegionRows layout(m_Info, region, w, h);
+    if (bytesPerRow == 0)
+        bytesPerRow = layout.rowBytes;
     if (bytesPerImage == 0)
-        bytesPerImage = bytesPerRow * rows;
+        bytesPerImage = bytesPerRow * layout.rows;
     Mutex::AutoLock lock(m_Mutex);
     const std::vector<uint8_t>& storage = Storage(level, slice);
     uint8_t* out = static_cast<uint8_t*>(bytes);
     for (uint32_t z = 0; z < region.size.depth; ++z)
-        for (size_t row = 0; row < rows; ++row)
-        {
-            const size_t from = (region.origin.z + z) * levelImage + (region.origin.y / bh + row) * levelRow +
-                                region.origin.x / bw * bpb;
-            std::memcpy(out + z * bytesPerImage + row * bytesPerRow, &storage[from], rowBlocks * bpb);
-        }
+        for (size_t row = 0; row < layout.rows; ++row)
+            std::memcpy(out + z * bytesPerImage + row * bytesPerRow, &storage[layout.Offset(region, z, row)],
+                        layout.rowBytes);
 }
 
 void MTLTexture::FillLevel(uint32_t level, uint32_t slice, const void* pixelValue, size_t pixelBytes)
