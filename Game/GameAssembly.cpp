@@ -85,6 +85,7 @@
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
 #include "Game/Scripts/Scene/VisibilityMessage.h"
 #include "Game/Scripts/ScreenTextDisplay.h"
+#include "Game/Scripts/Screens/CreditsScreen.h"
 #include "Game/Scripts/Screens/LevelEndScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MainMenu.h"
@@ -248,6 +249,7 @@
 #include "Game/Scripts/Scene/ParticlePlayer.h"
 #include "Game/Scripts/Scene/PlaneProjectionMaterial.h"
 #include "Game/Scripts/Scene/ScreenOverlayEffect.h"
+#include "Game/Scripts/Scene/ScreenPresentation.h"
 #include "Game/UI/LanguageSelection.h"
 #include "Game/UI/LayoutByDevice.h"
 #include "Game/UI/LocalizeTexture.h"
@@ -527,11 +529,12 @@ qv::Assembly* RegisterGameAssembly()
           &GogglesVisibilityUI::s_Type, &GogglesFX::s_Type, &GogglesNullSymbol::s_Type, &HUD::Callback::s_Type})
         qv::RegisterType(assembly, *type);
     // The pause menu, the level-end screen, the achievement reporter, the store rating, the front
-    // end's main menu and its slot and level screens.
+    // end's main menu and its slot, level and credits screens.
     for (qv::TypeInfo* type :
          {&PauseMenu::s_Type, &LevelEndScreen::s_Type, &AchievementReportResult::s_Type, &AchievementReporter::s_Type,
           &AppStoreRating::s_Type, &CenterOnChild::s_Type, &LevelListEntry::s_Type, &SelectLevelScreen::s_Type,
-          &SelectSlotScreen::s_Type, &SelectGameScreen::s_Type, &SlotNameScreen::s_Type, &MainMenu::s_Type})
+          &SelectSlotScreen::s_Type, &SelectGameScreen::s_Type, &SlotNameScreen::s_Type, &CreditsScreen::s_Type,
+          &MainMenu::s_Type})
         qv::RegisterType(assembly, *type);
     // The game controller's handlers and blocker, the level-end screen and panel, the eyepiece with
     // its records, effect and symbol, the visibility controller and the
@@ -942,8 +945,8 @@ qv::Assembly* RegisterGameAssembly()
          {&LayoutByDeviceProfile::s_Type, &LayoutByDevice::s_Type, &LanguageSelection::s_Type,
           &LocalizeTextureSuffixSet::s_Type, &LocalizeTexture::s_Type, &ParticlePlayerState::s_Type,
           &ParticlePlayer::s_Type, &PanWithMouse::s_Type, &PlaneProjectionMaterial::s_Type, &ClipPlaneMaterials::s_Type,
-          &LagPosition::s_Type, &LagRotation::s_Type, &LookAtTarget::s_Type, &ScreenOverlayEffect::s_Type,
-          &LogoOverlay::s_Type})
+          &LagPosition::s_Type, &LagRotation::s_Type, &LookAtTarget::s_Type, &ScaleByScreenPosition::s_Type,
+          &StaggeredReveal::s_Type, &ScreenSpaceLineGlow::s_Type, &ScreenOverlayEffect::s_Type, &LogoOverlay::s_Type})
         qv::RegisterType(assembly, *type);
     // The telemetry sink's recorder, the savers and telemetry, the texture flipbook and the Temple
     // relays with the crossbow's least form.

@@ -71,8 +71,9 @@ A file holds one declaration a line (`#` starts a comment):
                                         (default NAME). NAME may not be one of the class's own steps (an
                                         input "Start": StartInput). A master's `relay NESTED.NAME(VAR)`
                                         passes its variable's value
-    event NAME                          an exposed event (add_NAME/remove_NAME, GraphEventHandler);
-                                        its relay NAME.Raise raises it
+    event NAME ["FRIENDLY"]             an exposed event (add_NAME/remove_NAME, GraphEventHandler);
+                                        its relay NAME.Raise raises it; its friendly name is
+                                        FRIENDLY (default NAME)
     relay NODE.INPUT(ARGS)              the relay of one input socket; an argument is a variable, a
                                         constant (a number, true, false, @LITERAL), `out VAR` /
                                         `ref VAR` (the node writes the variable) or an object list
@@ -196,6 +197,7 @@ class Graph:
         self.properties = {}  # name -> (type, object, class, field, line)
         self.inputs = []  # (name, [targets], line)
         self.input_friendly = {}  # input name -> its friendly name
+        self.event_friendly = {}  # event name -> its friendly name
         self.events = []  # (name, line)
         self.shown = []  # variables the component shows as properties
         self.saved = []  # public fields of the logic class only (a saver keeps them; no property)
@@ -379,11 +381,13 @@ class Graph:
                 self.input_params[m.group(1)] = params
                 self.input_friendly[m.group(1)] = m.group(2) if m.group(2) is not None else m.group(1)
             elif word == "event":
-                if not re.fullmatch(IDENT, rest):
-                    self.fail(n, "expected 'event NAME'")
-                declare(rest, "event", n)
-                self.events.append((rest, n))
-                self.add_relay(Relay(rest, "Raise", [], n, "event"), n)
+                m = re.fullmatch(rf'({IDENT})(?:\s+"((?:[^"\\]|\\.)*)")?', rest)
+                if not m:
+                    self.fail(n, "expected 'event NAME [\"FRIENDLY\"]'")
+                declare(m.group(1), "event", n)
+                self.events.append((m.group(1), n))
+                self.event_friendly[m.group(1)] = m.group(2) if m.group(2) is not None else m.group(1)
+                self.add_relay(Relay(m.group(1), "Raise", [], n, "event"), n)
             elif word == "link":
                 m = re.fullmatch(rf"({IDENT})\.({IDENT})\s+({IDENT})\s*->\s*({IDENT}\.{IDENT})", rest)
                 if not m:
@@ -979,7 +983,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     c.add(f'    t.Attr(&MetaFriendlyName::s_Type, {cxx_string(g.friendly if g.friendly is not None else name)});')
     c.add('    t.Attr(&MetaDescription::s_Type, "");')
     for ename, _ in g.events:
-        c.add(f'    t.FieldAttr("{ename}", &MetaFriendlyName::s_Type, "{ename}");')
+        c.add(f'    t.FieldAttr("{ename}", &MetaFriendlyName::s_Type, {cxx_string(g.event_friendly[ename])});')
     for iname, _, _ in g.inputs:
         c.add(f'    t.Method<&{name}::{iname}>("{iname}");')
         c.add(f'    t.Attr(&MetaFriendlyName::s_Type, {cxx_string(g.input_friendly[iname])});')
@@ -1487,7 +1491,8 @@ def dump(g):
         out.append(f"  {iname}{'' if friendly == iname else ' ' + chr(34) + friendly + chr(34)}{signature} -> {', '.join(ts)}")
     out.append(f"events {len(g.events)}")
     for ename, _ in g.events:
-        out.append(f"  {ename}")
+        friendly = g.event_friendly[ename]
+        out.append(f"  {ename}" + ("" if friendly == ename else f' "{friendly}"'))
     pairs = list(dict.fromkeys((s[0], s[1]) for s in g.subscriptions))
     out.append(f"scene subscriptions {len(g.subscriptions)} on {len(pairs)} sources")
     for i, (source, cls, event, ts, _) in enumerate(g.subscriptions):

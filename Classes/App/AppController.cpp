@@ -3,6 +3,7 @@
 #include "Classes/App/Orientation.h"
 #include "Classes/App/SplashScreen.h"
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Display/DisplaySurfaceMetal.h"
 #include "Classes/EngineEntry.h"
 #include "Classes/Movie/FullScreenMovie.h"
 #include "Classes/Shell/DeviceInfo.h"
@@ -12,6 +13,7 @@
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Classes/Shell/Sensors.h"
 #include "Platform/AVFoundation/AVFoundation.h"
+#include "Platform/Metal/Metal.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/Settings/PlatformSettings.h"
 #include "Platform/UIKit/LocalNotification.h"
@@ -31,8 +33,15 @@ TarvoAppController* g_Current = nullptr;
 // when the device starts.
 bool ProbeRenderingAPI(int api)
 {
+    if (api == kShellApiMetal)
+    {
+        // The stand-in answers what the platform settings say; without the framework there is no
+        // device and the next listed API is tried.
+        ApplyMetalStandInSettings(GetPlatformSettings());
+        return MTLCreateSystemDefaultDevice() != nullptr;
+    }
     if (api != kEAGLRenderingAPIOpenGLES2 && api != kEAGLRenderingAPIOpenGLES3)
-        return false; // Metal (4) does not exist on this platform; other values are not APIs
+        return false; // other values are not APIs
     EAGLContext* context = EAGLContext::Create(static_cast<EAGLRenderingAPI>(api));
     if (context == nullptr)
         return false;

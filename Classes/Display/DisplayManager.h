@@ -2,7 +2,7 @@
 // The displays of the shell: one connection per virtual screen (its window, view and rendering
 // surface), the manager that follows screens connecting and disconnecting, tells the engine which
 // displays exist and presents every display that has a surface; and the entry points the engine
-// reaches displays through. OpenGL ES only (Metal is not on this platform). Main thread, or the
+// reaches displays through. OpenGL ES surfaces (the Metal one is DisplaySurfaceMetal.h). Main thread, or the
 // thread that holds the device for the surface operations.
 #include "Classes/Display/DisplaySurfaceGLES.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"

@@ -1,5 +1,7 @@
 #include "Classes/Host/HostOptions.h"
 
+#include "Classes/Shell/DeviceInfo.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +122,8 @@ const char* GetHostUsageText()
            "  --control PATH     read control lines from a FIFO (\"-\": standard input)\n"
            "  --screen-size WxH  main screen in points (TARVO_SCREEN_SIZE; default 640x360)\n"
            "  --screen-scale S   pixels per point (TARVO_SCREEN_SCALE; default 1)\n"
+           "  --screen-dpi N     the main screen's dots per inch where the device model gives none\n"
+           "                     (TARVO_SCREEN_DPI; default 0: unknown, so no screen counts as small)\n"
            "  --extra-displays WxH,...  more virtual screens (TARVO_EXTRA_DISPLAYS)\n"
            "  --fixed-frame-time S|1/N  engine seconds per frame (TARVO_FIXED_FRAME_TIME); ticks then come\n"
            "                     back to back, not from the clock, and the same replay gives the same\n"
@@ -201,6 +205,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.screenSize;
         else if (std::strcmp(arg, "--screen-scale") == 0)
             text = &out.screenScale;
+        else if (std::strcmp(arg, "--screen-dpi") == 0)
+            text = &out.screenDpi;
         else if (std::strcmp(arg, "--extra-displays") == 0)
             text = &out.extraDisplays;
         else if (std::strcmp(arg, "--fixed-frame-time") == 0)
@@ -234,6 +240,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         PlatformSettings check;
         if ((text == &out.screenSize && !ParseDisplaySizeSetting(value, check.screen)) ||
             (text == &out.screenScale && !ParseScreenScaleSetting(value, check.screenScale)) ||
+            (text == &out.screenDpi && !ParseScreenDpiSetting(value, check.screenDpi)) ||
             (text == &out.extraDisplays && !ParseExtraDisplaysSetting(value, check)) ||
             (text == &out.fixedFrameTime && !ParseFixedFrameTimeSetting(value, check.fixedFrameTime)) ||
             (text == &out.particleSeed && !ParseParticleSeedSetting(value, check.particleSeed)))
@@ -278,6 +285,8 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
         ParseDisplaySizeSetting(options.screenSize.c_str(), settings.screen);
     if (!options.screenScale.empty())
         ParseScreenScaleSetting(options.screenScale.c_str(), settings.screenScale);
+    if (!options.screenDpi.empty())
+        ParseScreenDpiSetting(options.screenDpi.c_str(), settings.screenDpi);
     if (!options.extraDisplays.empty())
         ParseExtraDisplaysSetting(options.extraDisplays.c_str(), settings);
     if (!options.fixedFrameTime.empty())
@@ -297,6 +306,11 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
     }
     out = settings;
     return true;
+}
+
+void ApplyHostShellSettings(const PlatformSettings& settings)
+{
+    SetScreenDPIOverride(settings.screenDpi);
 }
 
 bool GetReplayRandomSeed(const HostOptions& options, const PlatformSettings& settings, uint32_t& seed)

@@ -27,6 +27,7 @@ struct HostOptions
     // setting. Empty: not given.
     std::string screenSize;     // --screen-size WxH
     std::string screenScale;    // --screen-scale S
+    std::string screenDpi;      // --screen-dpi N
     std::string extraDisplays;  // --extra-displays WxH,...
     std::string fixedFrameTime; // --fixed-frame-time S|1/N
     std::string particleSeed;   // --particle-seed N
@@ -52,6 +53,9 @@ const char* GetHostUsageText();
 // The environment's platform settings with the options' values over them; false with `error` set
 // when an environment setting is malformed.
 bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& out, std::string& error);
+// Hands the shell the resolved settings it keeps itself: the screen's DPI override (what the device
+// settings measure a screen's diagonal by where the model gives no DPI).
+void ApplyHostShellSettings(const PlatformSettings& settings);
 // The global random generator's seed (the scripts' Random) for a run that must repeat: a touch
 // replay at a fixed frame time starts it from --particle-seed's N, or 0 without one. False for any
 // other run, which keeps the clock's seed.

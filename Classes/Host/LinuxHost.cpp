@@ -1,5 +1,6 @@
 #include "Classes/Host/LinuxHost.h"
 
+#include "Classes/Display/DisplayHooksMetal.h"
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/ControlLines.h"
 #include "Classes/Host/HostOptions.h"
@@ -184,6 +185,8 @@ void WritePresentedFrame(HostLoop& loop)
 {
     if (loop.framesOut.empty() && loop.digests == nullptr)
         return;
+    // Metal frames reach the sink when the GPU completes them.
+    WaitForPresentedFramesMetal();
     const uint64_t presented = GetGLESFrameSink().GetFrameCount();
     if (presented == loop.framesPresented)
         return;
@@ -529,6 +532,7 @@ int RunLinuxHost(const HostOptions& options)
         return 2;
     }
     SetPlatformSettings(settings);
+    ApplyHostShellSettings(settings);
     if (uint32_t seed = 0; GetReplayRandomSeed(options, settings, seed))
         GetGlobalRandomGenerator().Seed(seed);
     // A named input that is not there is a usage error (2), as for --touches and --control.
@@ -689,6 +693,7 @@ int RunLinuxHost(const HostOptions& options)
         // A device with a render thread may still be replaying the last frames.
         if (IsGfxDeviceCreated())
             GetGfxDevice().FinishRendering();
+        WaitForPresentedFramesMetal();
         if (GetGLESFrameSink().WriteLastFramePNG(options.screenshotFile.c_str()))
             PrintToConsole("tarvo-player: wrote %s\n", options.screenshotFile.c_str());
         else

@@ -1,6 +1,7 @@
 #include "Classes/Host/PlayerSession.h"
 
 #include "Classes/Display/DisplayHooksGLES.h"
+#include "Classes/Display/DisplayHooksMetal.h"
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/FixedFrameClock.h"
 #include "Platform/Settings/PlatformSettings.h"
@@ -51,6 +52,8 @@ void PlayerSession::GraphicsReady(void*)
 {
     if (GfxDeviceGLES::GetCurrent() != nullptr)
         ActivateMainDisplayGLES();
+    else
+        ActivateMainDisplayMetal();
     // A fixed frame clock makes a run a function of its inputs: frames back to back, ticks that
     // count calls, no wall-clock timings in the log, loading finished in the frame that queued it.
     const double fixedFrameTime = GetPlatformSettings().fixedFrameTime;
@@ -96,6 +99,7 @@ bool PlayerSession::Start(const char* bundlePath)
     // The displays of the settings are the device's shell; the main one's surface becomes the back
     // buffer once the device exists.
     InstallDisplayShellHooksGLES();
+    InstallDisplayShellHooksMetal();
     m_Controller.DidFinishLaunching(bundlePath);
     // The first activation schedules the start on the next turn of the run loop: that turn is now.
     Activate();

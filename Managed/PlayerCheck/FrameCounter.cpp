@@ -7,6 +7,7 @@
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
+#include "Managed/PlayerCheck/RenderTextureCheck.h"
 #include "Managed/PlayerCheck/SoundCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
@@ -228,5 +229,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::RectRaycaster::s_Type);
     qv::RegisterType(assembly, PlayerCheck::EventLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TapEventLog::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::RenderTextureCheck::s_Type);
     return assembly;
 }

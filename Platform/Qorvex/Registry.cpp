@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace qv
 {
@@ -262,22 +263,68 @@ bool MethodInfo::HasAttribute(const TypeInfo* attr) const
     return false;
 }
 
-bool TypeInfo::HasParent(const TypeInfo* base) const
+namespace
 {
-    for (const TypeInfo* t = this; t != nullptr; t = t->parent)
-        if (t == base)
-            return true;
-    return false;
+void AppendInterfaceOnce(std::vector<const TypeInfo*>& list, const TypeInfo* type)
+{
+    for (const TypeInfo* known : list)
+        if (known == type)
+            return;
+    list.push_back(type);
 }
 
-bool TypeInfo::IsSubclassOf(const TypeInfo* base) const
+// Makes the class's flat interface list (registry lock held). False, leaving it unmade, while the
+// class or one it takes interfaces from is still being described or is on the way here (a cycle):
+// a list made then could miss interfaces.
+bool FlattenInterfaces(const TypeInfo* type)
 {
-    if (base == nullptr)
-        return false;
-    if (HasParent(base))
+    if (type->interfacesFlat.load(std::memory_order_acquire))
         return true;
-    if (!base->IsInterface())
+    EnsureDescribed(type);
+    if (!type->registered.load(std::memory_order_acquire) || type->flattening)
         return false;
+    type->flattening = true;
+    std::vector<const TypeInfo*> list;
+    bool complete = true;
+    auto take = [&](const TypeInfo* from)
+    {
+        if (!FlattenInterfaces(from))
+            complete = false;
+        else
+            for (uint32_t i = 0; i < from->allInterfaceCount; ++i)
+                AppendInterfaceOnce(list, from->allInterfaces[i]);
+    };
+    if (type->parent != nullptr)
+        take(type->parent);
+    for (const InterfaceImpl& i : type->interfaces)
+        if (i.type != nullptr && i.type != type)
+        {
+            AppendInterfaceOnce(list, i.type);
+            take(i.type);
+        }
+    type->flattening = false;
+    if (!complete)
+        return false;
+    if (!list.empty())
+    {
+        auto* items = static_cast<const TypeInfo**>(AllocMeta(sizeof(const TypeInfo*) * list.size()));
+        std::memcpy(items, list.data(), sizeof(const TypeInfo*) * list.size());
+        type->allInterfaces = items;
+    }
+    type->allInterfaceCount = uint32_t(list.size());
+    type->interfacesFlat.store(true, std::memory_order_release);
+    return true;
+}
+} // namespace
+
+bool TypeInfo::ImplementsSlow(const TypeInfo* base) const
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+        if (FlattenInterfaces(this))
+            return IsSubclassOf(base);
+    }
+    // A class on the way is being described (a describe body asking): the walk over what is known.
     for (const TypeInfo* t = this; t != nullptr; t = t->parent)
     {
         EnsureDescribed(t);

@@ -232,6 +232,13 @@ struct TypeInfo
     mutable std::atomic<uint64_t> hostCache{0};
     uint32_t dataSize = 0; // own data end (tail padding excluded), set when described
     bool describing = false;
+    // Every interface the class implements, its bases' and the interfaces' own bases included, each
+    // once: made on the first interface test once the class and all of those are described, so an
+    // interface test is a scan of pointers (no class chain walked, no description checked).
+    mutable const TypeInfo* const* allInterfaces = nullptr;
+    mutable uint32_t allInterfaceCount = 0;
+    mutable std::atomic<bool> interfacesFlat{false};
+    mutable bool flattening = false;
 
     constexpr TypeInfo(const char* name_, const char* ns_, const TypeInfo* parent_, uint32_t size_, uint32_t flags_,
                        uint32_t attrs_, uint8_t kind_, const TypeInfo* declaring_, const TypeInfo* element_,
@@ -251,9 +258,29 @@ struct TypeInfo
     bool IsArray() const { return (flags & kTypeArray) != 0; }
     bool IsAbstract() const { return (typeAttrs & kTypeAttrAbstract) != 0; }
     // Self, bases and implemented interfaces.
-    bool IsSubclassOf(const TypeInfo* base) const;
+    bool IsSubclassOf(const TypeInfo* base) const
+    {
+        if (base == this)
+            return true;
+        if (base == nullptr)
+            return false;
+        if (!base->IsInterface())
+            return HasParent(base);
+        if (!interfacesFlat.load(std::memory_order_acquire)) [[unlikely]]
+            return ImplementsSlow(base);
+        for (uint32_t i = 0; i < allInterfaceCount; ++i)
+            if (allInterfaces[i] == base)
+                return true;
+        return false;
+    }
     // Self and bases only.
-    bool HasParent(const TypeInfo* base) const;
+    bool HasParent(const TypeInfo* base) const
+    {
+        for (const TypeInfo* t = this; t != nullptr; t = t->parent)
+            if (t == base)
+                return true;
+        return false;
+    }
     bool HasAttribute(const TypeInfo* attr) const;
     // Runs the static constructor once; may throw the managed exception it raised (and then
     // runs again on the next use).
@@ -266,6 +293,11 @@ struct TypeInfo
     // Size a value of this class takes in an array or a field.
     int32_t ArrayElementSize() const;
     const FieldInfo* FindField(const char* name) const; // this class and its bases
+
+  private:
+    // The interface test before the flat list exists: makes it, or walks the descriptions while a
+    // class on the way is still being described.
+    bool ImplementsSlow(const TypeInfo* base) const;
 };
 
 // The description of an interface of a constructed generic class (IEnumerable<T> and the like).

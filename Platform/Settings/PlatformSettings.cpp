@@ -9,12 +9,18 @@
 
 const char* const kSettingScreenSize = "TARVO_SCREEN_SIZE";
 const char* const kSettingScreenScale = "TARVO_SCREEN_SCALE";
+const char* const kSettingScreenDpi = "TARVO_SCREEN_DPI";
 const char* const kSettingExtraDisplays = "TARVO_EXTRA_DISPLAYS";
 const char* const kSettingFixedFrameTime = "TARVO_FIXED_FRAME_TIME";
 const char* const kSettingParticleSeed = "TARVO_PARTICLE_SEED";
 const char* const kSettingAudioWav = "TARVO_AUDIO_WAV";
 const char* const kSettingGameService = "TARVO_GAME_SERVICE";
 const char* const kSettingCloudFolder = "TARVO_CLOUD_FOLDER";
+const char* const kSettingMetal = "TARVO_METAL";
+const char* const kSettingMetalDevice = "TARVO_METAL_DEVICE";
+const char* const kSettingMetalFeatureSets = "TARVO_METAL_FEATURE_SETS";
+const char* const kSettingMetalSampleCounts = "TARVO_METAL_SAMPLE_COUNTS";
+const char* const kSettingMetalSystem = "TARVO_METAL_SYSTEM";
 
 namespace
 {
@@ -81,6 +87,15 @@ bool ParseScreenScaleSetting(const char* text, float& out)
 {
     double value = 0.0;
     if (!ParseFiniteNumber(text, value) || value < 0.25 || value > 8.0)
+        return false;
+    out = static_cast<float>(value);
+    return true;
+}
+
+bool ParseScreenDpiSetting(const char* text, float& out)
+{
+    double value = 0.0;
+    if (!ParseFiniteNumber(text, value) || (value != 0.0 && (value < 1.0 || value > 2000.0)))
         return false;
     out = static_cast<float>(value);
     return true;
@@ -167,6 +182,91 @@ bool ParseParticleSeedSetting(const char* text, int64_t& out)
     return true;
 }
 
+namespace
+{
+// "a,b,c" of whole numbers from `allowed` (each once at most); false for anything else.
+bool ParseNumberList(const char* text, const int* allowed, int allowedCount, int& indexMask)
+{
+    indexMask = 0;
+    if (*text == '\0')
+        return false;
+    while (*text != '\0')
+    {
+        if (*text < '0' || *text > '9')
+            return false;
+        char* stop = nullptr;
+        const long value = std::strtol(text, &stop, 10);
+        int index = -1;
+        for (int i = 0; i < allowedCount; ++i)
+            if (allowed[i] == value)
+                index = i;
+        if (index < 0 || (indexMask & (1 << index)) != 0)
+            return false;
+        indexMask |= 1 << index;
+        text = stop;
+        if (*text == ',')
+            ++text;
+        else if (*text != '\0')
+            return false;
+    }
+    return true;
+}
+
+bool ParseSystemVersion(const char* text)
+{
+    int parts = 0;
+    while (*text != '\0')
+    {
+        if (*text < '0' || *text > '9')
+            return false;
+        while (*text >= '0' && *text <= '9')
+            ++text;
+        ++parts;
+        if (*text == '.')
+            ++text;
+        else if (*text != '\0')
+            return false;
+    }
+    return parts >= 1 && parts <= 3;
+}
+} // namespace
+
+bool ParseMetalFeatureSetsSetting(const char* text, int& out)
+{
+    if (std::strcmp(text, "none") == 0)
+    {
+        out = 0;
+        return true;
+    }
+    static const int kSets[] = {1, 4, 7};
+    return ParseNumberList(text, kSets, 3, out);
+}
+
+bool ParseMetalSampleCountsSetting(const char* text, uint32_t& counts, bool& answered)
+{
+    if (std::strcmp(text, "unanswered") == 0)
+    {
+        counts = 0;
+        answered = false;
+        return true;
+    }
+    answered = true;
+    if (std::strcmp(text, "none") == 0)
+    {
+        counts = 0;
+        return true;
+    }
+    static const int kCounts[] = {2, 4, 8};
+    int mask = 0;
+    if (!ParseNumberList(text, kCounts, 3, mask))
+        return false;
+    counts = 0;
+    for (int i = 0; i < 3; ++i)
+        if ((mask & (1 << i)) != 0)
+            counts |= 1u << kCounts[i];
+    return true;
+}
+
 bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSettingLookup lookup)
 {
     if (lookup == nullptr)
@@ -183,6 +283,8 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
         refuse(kSettingScreenSize, v);
     if (const char* v = lookup(kSettingScreenScale); v != nullptr && !ParseScreenScaleSetting(v, settings.screenScale))
         refuse(kSettingScreenScale, v);
+    if (const char* v = lookup(kSettingScreenDpi); v != nullptr && !ParseScreenDpiSetting(v, settings.screenDpi))
+        refuse(kSettingScreenDpi, v);
     if (const char* v = lookup(kSettingExtraDisplays); v != nullptr && !ParseExtraDisplaysSetting(v, settings))
         refuse(kSettingExtraDisplays, v);
     if (const char* v = lookup(kSettingAudioWav); v != nullptr)
@@ -197,6 +299,33 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
     if (const char* v = lookup(kSettingParticleSeed);
         v != nullptr && !ParseParticleSeedSetting(v, settings.particleSeed))
         refuse(kSettingParticleSeed, v);
+    if (const char* v = lookup(kSettingMetal); v != nullptr)
+    {
+        if (std::strcmp(v, "present") == 0 || std::strcmp(v, "absent") == 0)
+            settings.metalFramework = std::strcmp(v, "present") == 0;
+        else
+            refuse(kSettingMetal, v);
+    }
+    if (const char* v = lookup(kSettingMetalDevice); v != nullptr)
+    {
+        if (std::strlen(v) <= 255)
+            settings.metalDeviceName = v;
+        else
+            refuse(kSettingMetalDevice, v);
+    }
+    if (const char* v = lookup(kSettingMetalFeatureSets);
+        v != nullptr && !ParseMetalFeatureSetsSetting(v, settings.metalFeatureSets))
+        refuse(kSettingMetalFeatureSets, v);
+    if (const char* v = lookup(kSettingMetalSampleCounts);
+        v != nullptr && !ParseMetalSampleCountsSetting(v, settings.metalSampleCounts, settings.metalAnswersSampleCount))
+        refuse(kSettingMetalSampleCounts, v);
+    if (const char* v = lookup(kSettingMetalSystem); v != nullptr)
+    {
+        if (ParseSystemVersion(v))
+            settings.metalSystemVersion = v;
+        else
+            refuse(kSettingMetalSystem, v);
+    }
     if (ok)
         out = settings;
     return ok;

@@ -20,6 +20,9 @@ struct PlatformSettings
     // Main screen in points; pixels are points times the scale (the scale of every screen).
     PlatformDisplaySize screen = {640, 360};
     float screenScale = 1.0f;
+    // The main screen's dots per inch when the device model gives none (the shell's override); 0:
+    // unknown.
+    float screenDpi = 0.0f;
     // Further virtual screens (points), connected from start-up in this order.
     PlatformDisplaySize extraDisplays[kMaxExtraDisplays] = {};
     int extraDisplayCount = 0;
@@ -36,25 +39,44 @@ struct PlatformSettings
     // The particle systems' automatic seeds start from this value instead of the wall clock, so
     // that runs repeat; -1: the clock.
     int64_t particleSeed = -1;
+    // What the Metal stand-in answers. Without the framework (the default) the Metal probe fails
+    // and the player runs on OpenGL ES.
+    bool metalFramework = false;
+    std::string metalDeviceName = "Stand-in GPU";
+    // Supported feature sets: bit 0 family 2 (1), bit 1 family 3 (4), bit 2 family 3 version 2 (7).
+    int metalFeatureSets = 7;
+    // Bit n: n samples accepted; metalAnswersSampleCount false: the query is not answered.
+    uint32_t metalSampleCounts = (1u << 2) | (1u << 4) | (1u << 8);
+    bool metalAnswersSampleCount = true;
+    std::string metalSystemVersion = "10.0";
 };
 
 // Names of the environment settings.
-extern const char* const kSettingScreenSize;     // "WxH" in points, 1..8192 each
-extern const char* const kSettingScreenScale;    // 0.25..8
-extern const char* const kSettingExtraDisplays;  // "WxH,WxH,..." or empty
-extern const char* const kSettingFixedFrameTime; // seconds: "0.0333" or "1/30"; 0 or empty: off
-extern const char* const kSettingAudioWav;       // a file name; empty: no WAV output
-extern const char* const kSettingGameService;    // "account", "signed-out" or "absent"
-extern const char* const kSettingCloudFolder;    // a folder; empty: no cloud container
-extern const char* const kSettingParticleSeed;   // 0..4294967295; empty: the wall clock
+extern const char* const kSettingScreenSize;        // "WxH" in points, 1..8192 each
+extern const char* const kSettingScreenScale;       // 0.25..8
+extern const char* const kSettingScreenDpi;         // 1..2000; 0: unknown
+extern const char* const kSettingExtraDisplays;     // "WxH,WxH,..." or empty
+extern const char* const kSettingFixedFrameTime;    // seconds: "0.0333" or "1/30"; 0 or empty: off
+extern const char* const kSettingAudioWav;          // a file name; empty: no WAV output
+extern const char* const kSettingGameService;       // "account", "signed-out" or "absent"
+extern const char* const kSettingCloudFolder;       // a folder; empty: no cloud container
+extern const char* const kSettingParticleSeed;      // 0..4294967295; empty: the wall clock
+extern const char* const kSettingMetal;             // "present" or "absent"
+extern const char* const kSettingMetalDevice;       // the device's name, at most 255 characters
+extern const char* const kSettingMetalFeatureSets;  // "1,4,7" (any of them) or "none"
+extern const char* const kSettingMetalSampleCounts; // "2,4,8" (any of them), "none" or "unanswered"
+extern const char* const kSettingMetalSystem;       // "major.minor[.patch]"
 
 // Value parsers shared with the host's options. False for malformed or out-of-range text.
 bool ParseDisplaySizeSetting(const char* text, PlatformDisplaySize& out);
 bool ParseScreenScaleSetting(const char* text, float& out);
+bool ParseScreenDpiSetting(const char* text, float& out);
 bool ParseExtraDisplaysSetting(const char* text, PlatformSettings& out);
 bool ParseFixedFrameTimeSetting(const char* text, double& out);
 bool ParseGameServiceSetting(const char* text, int& out);
 bool ParseParticleSeedSetting(const char* text, int64_t& out);
+bool ParseMetalFeatureSetsSetting(const char* text, int& out);
+bool ParseMetalSampleCountsSetting(const char* text, uint32_t& counts, bool& answered);
 
 // Reads every TARVO_ setting through `lookup` (getenv by default) over the defaults. False with
 // `error` naming the setting and the value when one is malformed.

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -489,4 +490,5 @@ void RegisterAnimationClasses()
                          sizeof(AnimationClip), &ProduceObjectOfClass<AnimationClip>, false, false,
                          &RegisterAnimationClipRenames, nullptr, nullptr});
     RegisterAnimationComponentClass();
+    RegisterAvatarClass();
 }

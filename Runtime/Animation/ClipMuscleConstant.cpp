@@ -1,39 +1,12 @@
 #include "Runtime/Animation/ClipMuscleConstant.h"
 
-#include "Runtime/Animation/Kinetra/NamedValues.h"
+#include "Runtime/Animation/Kinetra/HumanTraits.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace
 {
-struct MuscleNames
-{
-    char names[kMuscleCurveCount][48];
-    MuscleNames()
-    {
-        static const char* const kAxes[] = {"T.x", "T.y", "T.z", "Q.x", "Q.y", "Q.z", "Q.w"};
-        static const char* const kGoals[] = {"LeftFoot", "RightFoot", "LeftHand", "RightHand"};
-        size_t k = 0;
-        for (const char* prefix : {"Motion", "Root"})
-            for (const char* axis : kAxes)
-                snprintf(names[k++], sizeof names[0], "%s%s", prefix, axis);
-        for (const char* goal : kGoals)
-            for (const char* axis : kAxes)
-                snprintf(names[k++], sizeof names[0], "%s%s", goal, axis);
-        for (const char* muscle : kinetra::names::kMuscleNames)
-            snprintf(names[k++], sizeof names[0], "%s", muscle);
-        for (const char* hand : {"LeftHand", "RightHand"})
-            for (const char* finger : kinetra::names::kFingerNames)
-                for (const char* muscle : kinetra::names::kFingerMuscleNames)
-                    snprintf(names[k++], sizeof names[0], "%s.%s.%s", hand, finger, muscle);
-        for (int32_t bone : kinetra::names::kTDoFBoneIndices)
-            for (const char* axis : {".x", ".y", ".z"})
-                snprintf(names[k++], sizeof names[0], "%sTDOF%s", kinetra::names::kBoneNames[bone], axis);
-    }
-};
-
 bool AnyDriven(const FixedArray<int32_t, kMuscleCurveCount>& indices, size_t first, size_t last)
 {
     for (size_t i = first; i <= last; ++i)
@@ -84,8 +57,7 @@ bool ValidateKeyStream(const StreamedClip& streamed, core::string& reason)
 
 const char* GetMuscleCurveName(size_t index)
 {
-    static const MuscleNames names;
-    return index < kMuscleCurveCount ? names.names[index] : nullptr;
+    return index < kMuscleCurveCount ? kinetra::HumanCurveNames()[index].m_Name.c_str() : nullptr;
 }
 
 ClipMuscleConstant::ClipMuscleConstant()

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/AnimatorQueries.h"
 #include "Runtime/Animation/ClipSampling.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Objects/GameObject.h"
@@ -57,6 +58,14 @@ ScriptingObjectPtr MakeManagedEvent(const AnimationEvent& event, AnimationState*
     return managed.get();
 }
 } // namespace
+
+TarvoEngine::AnimatorClipInfo ConvertAnimatorClipInfoToScripting(const AnimatorClipInfoRecord& info)
+{
+    TarvoEngine::AnimatorClipInfo out;
+    out.m_ClipInstanceID = ResolveClipInfoInstanceID(info);
+    out.m_Weight = info.m_Weight;
+    return out;
+}
 
 void InstallAnimationScriptingHooks()
 {

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 class CameraStackScope;
+class GfxDevice;
 class Material;
 class RenderNodeQueue;
 class RenderTexture;
@@ -302,6 +303,9 @@ class Camera : public Behaviour
     bool SetActiveTargets();
     Rectf GetCameraViewportInTarget() const;
     void SetCameraShaderProps();
+    // "tarvo_CameraWorldClipPlanes0-5" from the device's current view and projection (after any
+    // change of them while a camera renders, e.g. a shadow map's passes).
+    static void UpdateCameraClipPlanes(GfxDevice& device);
     void Clear(bool colorOnly = false);
     // The enabled Skybox component's material, else the render settings' (FindSkyboxMaterial); null
     // when neither has a sky to draw.

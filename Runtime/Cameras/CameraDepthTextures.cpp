@@ -6,6 +6,7 @@
 #include "Runtime/Cameras/RenderLoops/DepthPass.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Cameras/SceneCulling.h"
+#include "Runtime/Cameras/Shadows/ShadowSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
@@ -84,9 +85,21 @@ void Camera::UpdateDepthTextures(CullResults& results)
         SetSoftParticles(true);
     int mode = m_DepthTextureMode;
     // No device here hands the G-buffer's depth out as the camera's depth texture: deferred paths
-    // render it themselves. No light casts shadows yet, so forward screen-space shadows add nothing.
+    // render it themselves.
     if (deferred)
         mode = (mode | kDepthTextureBit) & ~kDepthNormalsTextureBit;
+    // Forward screen-space shadows read the depth texture: a shadowed directional light collects
+    // its cascades through the graphics settings' shader. A replacement render draws none.
+    else if (results.replacementShader == nullptr && results.activeLights.directionalShadows && ShadowsEnabled(true))
+    {
+        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        if (settings != nullptr && settings->GetCurrentTierSettings().useCascadedShadowMaps)
+        {
+            const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
+            if (builtin.m_Mode != 0 && builtin.m_Shader.Dereference() != nullptr)
+                mode |= kDepthTextureBit;
+        }
+    }
     if (mode == 0 || !IsGfxDeviceCreated() || !GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] ||
         !IsValidToRender())
         return;

@@ -653,6 +653,13 @@ void Camera::SetCameraShaderProps()
     SetMatrix(values, slots.cameraProjection, projection);
     Matrix4x4f::InvertGaussJordan(projection, inverse);
     SetMatrix(values, slots.cameraInvProjection, inverse);
+    UpdateCameraClipPlanes(device);
+}
+
+void Camera::UpdateCameraClipPlanes(GfxDevice& device)
+{
+    static const CameraParamSlots slots;
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     Matrix4x4f viewProjection;
     MultiplyMatrices4x4(device.GetDeviceProjectionMatrix(), device.GetViewMatrix(), viewProjection);
     Plane planes[6];

@@ -79,6 +79,16 @@ void LightProbes::ReleaseBeforeDestroy()
     ForgetCurrentLightProbes(*this);
 }
 
+void LightProbes::SetRealtimeCoefficients(const SphericalHarmonicsL2* coefficients, int32_t count)
+{
+    if (coefficients == m_RealtimeCoefficients && count == m_RealtimeCoefficientCount)
+        return;
+    m_RealtimeCoefficients = coefficients;
+    m_RealtimeCoefficientCount = coefficients != nullptr ? count : 0;
+    if (GetCurrentLightProbes() == this)
+        GetLightProbesChangedCallbacks().Invoke();
+}
+
 void LightProbes::BecomeCurrentIfReferenced()
 {
     LightmapSettings* settings = GetLightmapSettingsUnchecked();

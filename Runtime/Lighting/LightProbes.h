@@ -62,6 +62,12 @@ class LightProbes : public NamedObject
     const dynamic_array<LightProbeOcclusionRecord>& GetBakedOcclusion() const { return m_BakedOcclusion; }
     const dynamic_array<LightProbeSetRecord>& GetProbeSets() const { return m_ProbeSets; }
 
+    // The realtime GI's coefficients, one per probe (null: none); the set keeps the pointer and its
+    // listeners hear of a change of it when the set is the current one.
+    void SetRealtimeCoefficients(const SphericalHarmonicsL2* coefficients, int32_t count);
+    const SphericalHarmonicsL2* GetRealtimeCoefficients() const { return m_RealtimeCoefficients; }
+    int32_t GetRealtimeCoefficientCount() const { return m_RealtimeCoefficientCount; }
+
     // The cell around `position`, starting from `hint` (which receives it); -1 without cells.
     int32_t FindCell(const Vector3f& position, int32_t& hint, float weights[4]) const;
 
@@ -76,6 +82,8 @@ class LightProbes : public NamedObject
     dynamic_array<SphericalHarmonicsL2> m_BakedCoefficients{kMemRenderer};
     dynamic_array<LightProbeOcclusionRecord> m_BakedOcclusion{kMemRenderer};
     dynamic_array<LightProbeSetRecord> m_ProbeSets{kMemRenderer};
+    const SphericalHarmonicsL2* m_RealtimeCoefficients = nullptr;
+    int32_t m_RealtimeCoefficientCount = 0;
 };
 
 // The probe sets by hash, for the GI code: (first 64 bits, last 64 bits, record index) sorted by

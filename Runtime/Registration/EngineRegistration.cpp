@@ -20,9 +20,11 @@
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/UIBindings.h"
 #include "Runtime/Cameras/CameraRegistration.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetalFactory.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputManager.h"
@@ -52,9 +54,9 @@
 namespace
 {
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
-// Physics2D, TextRendering, UI, IMGUI. Each adds its line here when its library lands (and the
-// array's size with it).
-const std::array<StaticModuleEntry, 8> kModules = {{
+// Physics2D, TextRendering, UI, IMGUI, then GI. Each adds its line here when its library lands (and
+// the array's size with it).
+const std::array<StaticModuleEntry, 9> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"ParticleSystem", &RegisterParticleSystemModule},
@@ -63,6 +65,7 @@ const std::array<StaticModuleEntry, 8> kModules = {{
     {"TextRendering", &RegisterTextRenderingModule},
     {"UI", &RegisterUIModule},
     {"IMGUI", &RegisterIMGUIModule},
+    {"GI", &RegisterGIModule},
 }};
 
 // Every internal-call table the member lists generate (tools/gen-managed-api.py), one per class.
@@ -102,10 +105,11 @@ const std::array<ManagedAssemblyEntry, 4> kAssemblies = {{
     {"TarvoPlayerCheck.dll", &RegisterPlayerCheckAssembly},
 }};
 
-// Device back ends by renderer: OpenGL ES 2.0 (8), 3.x (11). Metal (16) has no back end here.
-const std::array<GfxBackendEntry, 2> kGfxBackends = {{
+// Device back ends by renderer: OpenGL ES 2.0 (8), 3.x (11), Metal (16; null without the framework).
+const std::array<GfxBackendEntry, 3> kGfxBackends = {{
     {8, &CreateGfxDeviceGLES},
     {11, &CreateGfxDeviceGLES},
+    {16, &CreateGfxDeviceMetal},
 }};
 
 const EngineRegistrationLists kLists = {kModules.data(),     kModules.size(),

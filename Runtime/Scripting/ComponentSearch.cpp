@@ -7,12 +7,15 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GameBehaviour.h"
+#include "Runtime/Scripting/GameScriptCache.h"
 #include "Runtime/Scripting/ObjectQueries.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace
 {
@@ -23,36 +26,51 @@ enum class ComponentSearchKind
     Interface,
 };
 
-// What a requested class matches. The native kind costs one subtraction and one comparison per
-// component; the other two ask the runtime about class relations.
+// What a requested class matches, told by the type index the game object keeps beside each
+// component (no native class derives from GameBehaviour, so that index alone tells a script
+// behaviour). The native kind costs one subtraction and one comparison per component; the other
+// two ask the runtime about class relations: a script class walks the class's bases, an interface
+// scans the class's flat interface list. An object's scripts often share one class (one script
+// cache) and its engine components repeat their types, so the last answer of each is kept: nothing
+// the search does can change a class's relations.
 struct ComponentSearchMatcher
 {
     ComponentSearchKind kind = ComponentSearchKind::Script;
     const TypeRecord* nativeType = nullptr;
     ScriptingClassPtr klass = nullptr;
+    uint32_t behaviourIndex = TypeOf<GameBehaviour>()->runtimeTypeIndex;
+    mutable const GameScriptCache* lastScript = nullptr;
+    mutable bool lastScriptMatches = false;
+    mutable int32_t lastNative = std::numeric_limits<int32_t>::min(); // no type index
+    mutable bool lastNativeMatches = false;
 
-    bool Matches(const Component& c) const
+    bool Matches(const Component& c, int32_t typeIndex) const
     {
-        switch (kind)
+        if (kind == ComponentSearchKind::Native)
+            return static_cast<uint32_t>(typeIndex) - nativeType->runtimeTypeIndex < nativeType->descendantCount;
+        if (static_cast<uint32_t>(typeIndex) == behaviourIndex)
         {
-        case ComponentSearchKind::Native:
-            return c.IsDerivedFrom(nativeType);
-        case ComponentSearchKind::Script:
-        {
-            if (c.GetTypeRecord() != TypeOf<GameBehaviour>())
+            const GameScriptCache* script = static_cast<const GameBehaviour&>(c).GetScriptCache();
+            if (script == nullptr)
                 return false;
-            ScriptingClassPtr own = static_cast<const GameBehaviour&>(c).GetClass();
-            return own != nullptr && ScriptingClassHasParent(own, klass);
+            if (script != lastScript)
+            {
+                ScriptingClassPtr own = script->klass;
+                lastScript = script;
+                lastScriptMatches = own != nullptr && (kind == ComponentSearchKind::Script ? own->HasParent(klass)
+                                                                                           : own->IsSubclassOf(klass));
+            }
+            return lastScriptMatches;
         }
-        case ComponentSearchKind::Interface:
+        if (kind == ComponentSearchKind::Script)
+            return false;
+        if (typeIndex != lastNative)
         {
-            ScriptingClassPtr own = c.GetTypeRecord() == TypeOf<GameBehaviour>()
-                                        ? static_cast<const GameBehaviour&>(c).GetClass()
-                                        : GetScriptingClassForNativeType(c.GetTypeRecord());
-            return own != nullptr && ScriptingClassIsSubclassOf(own, klass);
+            ScriptingClassPtr own = GetScriptingClassForNativeType(c.GetTypeRecord());
+            lastNative = typeIndex;
+            lastNativeMatches = own != nullptr && own->IsSubclassOf(klass);
         }
-        }
-        return false;
+        return lastNativeMatches;
     }
 };
 
@@ -70,13 +88,14 @@ ComponentSearchMatcher ClassifySearchType(ScriptingClassPtr klass)
     return m;
 }
 
-// Visits the components of the request's game objects in search order; `visit` returns true to stop.
+// Visits the components of the request's game objects in search order, each with its type index;
+// `visit` returns true to stop.
 template <typename Visit> void VisitComponentsInSearchOrder(const ComponentSearchRequest& request, Visit&& visit)
 {
     auto visitObject = [&](GameObject& go) -> bool
     {
-        for (size_t i = 0; i < go.GetComponentCount(); ++i)
-            if (visit(go.GetComponentAtIndex(i)))
+        for (const ComponentPair& pair : go.GetComponentContainer())
+            if (visit(*pair.component, pair.typeIndex))
                 return true;
         return false;
     };
@@ -129,9 +148,8 @@ struct ComponentResultListFields
     ScriptingClassPtr elementClass = nullptr;
 };
 
-bool FindResultListFields(ScriptingObjectPtr list, ComponentResultListFields& out)
+bool FindResultListFieldsByName(ScriptingClassPtr listClass, ComponentResultListFields& out)
 {
-    ScriptingClassPtr listClass = GetScriptingObjectClass(list);
     ScriptingFieldPtr items = ScriptingClassGetFieldFromName(listClass, "_items");
     ScriptingFieldPtr size = ScriptingClassGetFieldFromName(listClass, "_size");
     ScriptingFieldPtr version = ScriptingClassGetFieldFromName(listClass, "_version");
@@ -147,6 +165,30 @@ bool FindResultListFields(ScriptingObjectPtr list, ComponentResultListFields& ou
     out.items = ScriptingFieldGetOffset(items);
     out.size = ScriptingFieldGetOffset(size);
     out.version = ScriptingFieldGetOffset(version);
+    return true;
+}
+
+// A caller fills one list class again and again (a pooled list per frame): the fields of the last
+// one are kept per thread, so only a new class is looked up by field name. Descriptors live as long
+// as the process, so a class pointer never stands for another class.
+bool FindResultListFields(ScriptingObjectPtr list, ComponentResultListFields& out)
+{
+    struct LastListClass
+    {
+        ScriptingClassPtr listClass = nullptr;
+        ComponentResultListFields fields;
+    };
+    thread_local LastListClass last;
+    ScriptingClassPtr listClass = GetScriptingObjectClass(list);
+    if (listClass != nullptr && listClass == last.listClass)
+    {
+        out = last.fields;
+        return true;
+    }
+    if (!FindResultListFieldsByName(listClass, out))
+        return false;
+    last.listClass = listClass;
+    last.fields = out;
     return true;
 }
 
@@ -190,9 +232,9 @@ ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
     {
         Component* found = nullptr;
         VisitComponentsInSearchOrder(request,
-                                     [&](Component& c)
+                                     [&](Component& c, int32_t typeIndex)
                                      {
-                                         if (!matcher.Matches(c))
+                                         if (!matcher.Matches(c, typeIndex))
                                              return false;
                                          found = &c;
                                          return true;
@@ -200,24 +242,30 @@ ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
         return GetOrCreateScriptingWrapper(found);
     }
 
-    ScriptingClassPtr elementClass = request.arrayOfRequestedType ? klass : ManagedComponentClass();
-    if (elementClass == nullptr)
-        elementClass = klass;
+    // Asked only where an array is made (a filled list mostly has its own).
+    auto arrayElementClass = [&]
+    {
+        ScriptingClassPtr elementClass = request.arrayOfRequestedType ? klass : ManagedComponentClass();
+        return elementClass != nullptr ? elementClass : klass;
+    };
     ScriptingArrayPtr result = nullptr;
     bool refused = false;
     {
+        // Most searches find a few components: those stay in room on this frame.
+        Component* room[32];
         dynamic_array<Component*> matches(kMemTempAlloc);
+        matches.assign_external_room(room, std::size(room));
         VisitComponentsInSearchOrder(request,
-                                     [&](Component& c)
+                                     [&](Component& c, int32_t typeIndex)
                                      {
-                                         if (matcher.Matches(c))
+                                         if (matcher.Matches(c, typeIndex))
                                              matches.push_back(&c);
                                          return false;
                                      });
         const int32_t n = static_cast<int32_t>(matches.size());
         if (request.resultList == nullptr)
         {
-            result = CreateScriptingArray(elementClass, 8, n);
+            result = CreateScriptingArray(arrayElementClass(), 8, n);
             // Wrappers are kept alive by their native objects' handles; the array on this stack frame
             // is seen by the collector.
             for (int32_t i = 0; i < n; ++i)
@@ -238,7 +286,7 @@ ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
             ScriptingObjectPtr list = request.resultList;
             ScriptingArrayPtr& items = ManagedFieldAt<ScriptingArrayPtr>(list, listFields.items);
             if ((items == nullptr || GetScriptingArrayLength(items) < n) && !GrowResultList(list, n))
-                items = CreateScriptingArray(elementClass, 8, n);
+                items = CreateScriptingArray(arrayElementClass(), 8, n);
             for (int32_t i = 0; i < n; ++i)
                 SetScriptingArrayElementRef(items, i, GetOrCreateScriptingWrapper(matches[i]));
             // Older entries past the matches would keep stale wrappers alive: clear them.

@@ -158,6 +158,8 @@ struct GraphicsCaps
     // Metal block.
     bool metalHasStoreAndResolve, metalIsBelowFamily3, metalHasGPUFamily3, metalHasIndirectArguments;
     bool metalHasBufferOffsetRebind, metalOldStencilFaceOrder, metalHasTextureUsage, metalHasTextureViews;
+    // The vendor words of the Metal device's name (any case).
+    bool metalIsAMD, metalIsApple, metalIsIntel, metalIsNVIDIA;
 
     // Completes the record once the back end has filled it: the pre-pass path needs shader level
     // 30, depth render textures and 450 MB of memory (or unknown memory); no deferred path.

@@ -129,7 +129,9 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
                                const char* requireOptions = nullptr, const std::vector<const char*>& keywords = {},
                                const std::vector<const char*>& floats = {}, bool lightTypeVariants = false,
-                               const char* laterPassDefine = nullptr, bool shadowCasterPass = false)
+                               const char* laterPassDefine = nullptr, bool shadowCasterPass = false,
+                               const char* passTag = nullptr, const std::vector<const char*>& passTagValues = {},
+                               bool secondTexCoord = false)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -152,7 +154,12 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         state.m_Tags.tags[ShaderTagRegistry::GetID("REQUIREOPTIONS")] = ShaderTagRegistry::GetID(requireOptions);
     pass.m_ProgramMask = (1u << 1) | (1u << 2);
     // Position, normal, colour and the first texture coordinates.
-    const std::vector<std::pair<int32_t, int32_t>> channels = {{0, 12}, {1, 13}, {2, 14}, {3, 15}};
+    std::vector<std::pair<int32_t, int32_t>> channels = {{0, 12}, {1, 13}, {2, 14}, {3, 15}};
+    if (secondTexCoord)
+        channels.push_back({4, 16});
+    uint32_t sourceMap = 0;
+    for (const auto& c : channels)
+        sourceMap |= 1u << c.first;
     std::vector<std::vector<uint8_t>> entries = {MakeGlslProgramEntry(4, es3Text, {}, channels)};
     std::vector<int32_t> entryTypes = {4};
     if (es2Text)
@@ -225,7 +232,7 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                 sp.m_GpuProgramType = entryTypes[e];
                 for (const auto& c : channels)
                     sp.AddChannelBinding(c.first, c.second);
-                sp.m_Channels.m_SourceMap = 15;
+                sp.m_Channels.m_SourceMap = sourceMap;
                 to.m_Programs[stage].m_SubPrograms.push_back(sp);
             }
     };
@@ -237,6 +244,9 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         sub.m_Passes.push_back(pass);
         if (adjustState != nullptr)
             adjustState(sub.m_Passes.back().m_State, p);
+        if (passTag != nullptr && static_cast<size_t>(p) < passTagValues.size())
+            sub.m_Passes.back().m_State.m_Tags.tags[ShaderTagRegistry::GetID(passTag)] =
+                ShaderTagRegistry::GetID(passTagValues[static_cast<size_t>(p)]);
         // Vertex lights belong to the first pass alone.
         if (p == 0)
             programsOf(sub.m_Passes.back(), 0, firstPassEntries);
@@ -638,6 +648,15 @@ bool WriteMultiPassBlitShaderForTools(const char* shaderName, const char* es3Tex
 {
     return passCount >= 1 &&
            WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, &SetBlitPassState, out);
+}
+
+bool WriteTaggedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* tag,
+                                   const std::vector<const char*>& values, const std::vector<const char*>& keywords,
+                                   std::vector<uint8_t>& out)
+{
+    return !values.empty() && WriteGlslShaderWithPasses(
+                                  shaderName, es3Text, nullptr, "", static_cast<int>(values.size()), &SetBlitPassState,
+                                  out, nullptr, false, nullptr, keywords, {}, false, nullptr, false, tag, values, true);
 }
 
 bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out)

@@ -66,6 +66,13 @@ struct GlslShaderForTools
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 
+// A full-screen shader of one pass per value of `tag` (pass n's tag `tag` = values[n]), each in the
+// blit's state with the same programs and every set of `keywords` as variants (OpenGL ES 3 only);
+// texture coordinates 0 and 1 feed in_TEXCOORD0 and in_TEXCOORD1.
+bool WriteTaggedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* tag,
+                                   const std::vector<const char*>& values, const std::vector<const char*>& keywords,
+                                   std::vector<uint8_t>& out);
+
 // The built-in shaders of the data folder's "tarvo default resources", written as above: the error
 // shader ("Hidden/InternalErrorShader", solid magenta) and the clear shader ("Hidden/InternalClear",
 // the vertex colour), each with an OpenGL ES 3 and an OpenGL ES 2 text. The clear shader has eight

@@ -2,6 +2,8 @@
 #include "Classes/App/Orientation.h"
 #include "Classes/App/SplashScreen.h"
 #include "Classes/EngineEntry.h"
+#include "Platform/Metal/Metal.h"
+#include "Platform/Settings/PlatformSettings.h"
 #include "Platform/UIKit/LocalNotification.h"
 #include "Platform/UIKit/UIKit.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -10,6 +12,7 @@
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <cmath>
@@ -205,7 +208,20 @@ TEST_F(AppControllerTest, TheFirstOfTheBuildsApisWhoseProbeSucceedsIsSelected)
         EXPECT_EQ(one.calls, c.probes);
     }
     g_Fake = &fake;
-    EXPECT_FALSE(DefaultAppControllerCalls().probeRenderingAPI(4)) << "there is no Metal here";
+    EXPECT_FALSE(DefaultAppControllerCalls().probeRenderingAPI(4)) << "without the Metal setting there is no Metal";
+}
+
+TEST_F(AppControllerTest, TheMetalProbeFollowsThePlatformSetting)
+{
+    // The probe sets what the stand-in answers; the test's end restores it.
+    ScopedGlobal<MetalStandInConfig> standIn(&SetMetalStandInConfig, GetMetalStandInConfig(), GetMetalStandInConfig());
+    for (bool present : {true, false})
+    {
+        PlatformSettings settings = GetPlatformSettings();
+        settings.metalFramework = present;
+        ScopedGlobal<PlatformSettings> scoped(&SetPlatformSettings, settings, GetPlatformSettings());
+        EXPECT_EQ(present, DefaultAppControllerCalls().probeRenderingAPI(4));
+    }
 }
 
 TEST_F(AppControllerTest, MisusedStartUpOrderIsFatal)

@@ -203,8 +203,8 @@ TEST(EngineEntryDeathTest, AScriptQuitCleansUpThenCallsTheQuitHandler)
 TEST(EngineEntryDeathTest, StartUpFailuresPrintTheirTextAndExitWithOne)
 {
     EXPECT_EXIT(TarvoFatalStartupError("engine intialization failed"), ::testing::ExitedWithCode(1), "");
-    // Metal has no back end here: the device cannot be made and the start-up ends before the engine's
-    // graphics half runs.
+    // Metal without its framework (the default setting): the device cannot be made and the start-up
+    // ends before the engine's graphics half runs.
     EXPECT_EXIT(
         {
             TarvoSetSelectedRenderingAPI(4);

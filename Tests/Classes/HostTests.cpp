@@ -4,12 +4,15 @@
 #include "Classes/Host/HostOptions.h"
 #include "Classes/Host/LinuxHost.h"
 #include "Classes/Host/MainThreadTaskQueue.h"
+#include "Classes/Shell/DeviceInfo.h"
+#include "Classes/Shell/ScreenManagerShell.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Tests/Common/ObjectScopes.h"
 #include "Tests/Common/ObjectTestSupport.h"
 
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <thread>
@@ -159,6 +162,43 @@ TEST(HostOptions, PlatformSettingOptionsAreCheckedAndWinOverTheEnvironment)
         EXPECT_FALSE(ParseHostOptions(3, bad, options, error)) << option;
         EXPECT_EQ(error, std::string("option '") + option + "' cannot use '0x0,'");
     }
+}
+
+// The screen's DPI: the option over the environment, handed to the shell's override, which the
+// screen reports where the model gives none. A phone's screen (640 x 1136 pixels) at 326 DPI is
+// about 4 inches across, under the device settings' 7-inch bound for a small screen.
+TEST(HostOptions, ScreenDpiOptionSetsTheShellsOverrideSoAPhoneSizeCountsAsSmall)
+{
+    HostOptions options;
+    std::string error;
+    const char* phone[] = {"p", "--screen-size", "640x1136", "--screen-dpi", "326"};
+    ASSERT_TRUE(ParseHostOptions(5, phone, options, error)) << error;
+    setenv("TARVO_SCREEN_DPI", "96", 1);
+    PlatformSettings settings;
+    ASSERT_TRUE(ResolveHostPlatformSettings(options, settings, error)) << error;
+    EXPECT_FLOAT_EQ(settings.screenDpi, 326.0f);
+    SetDeviceModel(nullptr);
+    ApplyHostShellSettings(settings);
+    ShellScreen screen;
+    EXPECT_FLOAT_EQ(screen.GetDPI(), 326.0f);
+    const float w = float(settings.screen.width) / screen.GetDPI(), h = float(settings.screen.height) / screen.GetDPI();
+    EXPECT_LT(std::sqrt(w * w + h * h), 7.001f);
+    // Without the option the environment's value; a malformed one is refused with its name.
+    ASSERT_TRUE(ResolveHostPlatformSettings(HostOptions(), settings, error)) << error;
+    EXPECT_FLOAT_EQ(settings.screenDpi, 96.0f);
+    setenv("TARVO_SCREEN_DPI", "-3", 1);
+    EXPECT_FALSE(ResolveHostPlatformSettings(HostOptions(), settings, error));
+    EXPECT_NE(error.find("TARVO_SCREEN_DPI"), std::string::npos) << error;
+    unsetenv("TARVO_SCREEN_DPI");
+    for (const char* bad : {"0.5", "5000", "many"})
+    {
+        const char* args[] = {"p", "--screen-dpi", bad};
+        EXPECT_FALSE(ParseHostOptions(3, args, options, error)) << bad;
+        EXPECT_EQ(error, std::string("option '--screen-dpi' cannot use '") + bad + "'");
+    }
+    // No DPI: unknown again, so nothing counts as small.
+    ApplyHostShellSettings(PlatformSettings());
+    EXPECT_FLOAT_EQ(screen.GetDPI(), 0.0f);
 }
 
 TEST(FixedFrameClock, TheTimeManagerReadsFramesTimesTheStep)

@@ -3790,7 +3790,7 @@ def tutorial_continued(args, bundle, checkpoint, saved, reference, reference_rec
     save = os.path.join(documents, "slot0.save")
     before, state = read_slot_file(save)
     given = re.search(r'xsi:type="GogglesState">.*?<Available>(true|false)</Available>', state, re.S)
-    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches",
+    code, output = run_player(args, None, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(bundle, name + ".touches"), "--frames", str(max(later.values()) + 10),
                               settings={"XDG_DATA_HOME": home}, timeout=900)
     failures = []
@@ -3850,8 +3850,8 @@ def case_tutorial_resume_every_checkpoint(args):
     # generator writes, one a checkpoint), each on the slot the uninterrupted run had saved just
     # after it, plays to the level's end: past the opening the way from the resume's face to where
     # the checkpoint's steps go on is there, inside it the opening plays again, and the rest of the
-    # table then plays as uninterrupted. Slot
-    # files and the log are compared, no pixel (the replays' touches are the 640 x 360 screen's).
+    # table then plays as uninterrupted. Slot files and the log are compared, no pixel, on the null
+    # device (the replays' touches are the 640 x 360 screen's).
     import concurrent.futures
     bundle = os.path.dirname(os.path.abspath(args.player))
     moments = read_moments(os.path.join(bundle, "tutorial.moments"))
@@ -8532,15 +8532,107 @@ def case_shadow_room(args):
     _, many, output = shadow_room_frame(args, "shadow-room", cpus=set(available[:5]))
     check(one == digest and many == digest, "the frame differs between runs or worker counts", output)
 
-    pixel, _, output = shadow_room_frame(args, "shadow-room-spot")
-    if pixel is None:
-        return
-    for x, z in [(0.62, 0.0), (-0.62, 0.0), (0.0, 0.62), (0.0, -0.7), (0.7, 0.7), (-0.6, -0.6)]:
-        at = pixel(*shadow_room_pixel(x, z))
-        check(near(at, (ambient,) * 3), "spot: (%.2f, %.2f) should be in shadow, reads %r" % (x, z, at), output)
-    for x, z in [(0.85, 0.0), (-0.85, 0.0), (0.0, 0.85), (0.9, 0.9), (0.0, 0.0), (1.5, 0.0)]:
-        at = pixel(*shadow_room_pixel(x, z))
-        check(at[0] > ambient + 100, "spot: (%.2f, %.2f) should be lit, reads %r" % (x, z, at), output)
+    # The spot and the point light at (0, 3, 0) throw the same square; the point light's map is a
+    # cube, whose faces meet at the square's corners.
+    for variant in ("shadow-room-spot", "shadow-room-point"):
+        pixel, _, output = shadow_room_frame(args, variant)
+        if pixel is None:
+            return
+        for x, z in [(0.62, 0.0), (-0.62, 0.0), (0.0, 0.62), (0.0, -0.7), (0.7, 0.7), (-0.6, -0.6), (0.72, -0.72)]:
+            at = pixel(*shadow_room_pixel(x, z))
+            check(near(at, (ambient,) * 3), "%s: (%.2f, %.2f) should be in shadow, reads %r" % (variant, x, z, at),
+                  output)
+        for x, z in [(0.85, 0.0), (-0.85, 0.0), (0.0, 0.85), (0.9, 0.9), (0.0, 0.0), (1.5, 0.0), (-0.8, -0.8)]:
+            at = pixel(*shadow_room_pixel(x, z))
+            check(at[0] > ambient + 100, "%s: (%.2f, %.2f) should be lit, reads %r" % (variant, x, z, at), output)
+        # The square's edge at x = 0.75 within 1.5 texels (a 256-texel map's texel is under a pixel
+        # here): the pixels two either side.
+        edge = shadow_room_pixel(0.75, 0.0)[0]
+        row = [pixel(x, 120)[0] for x in range(edge - 2, edge + 3)]
+        check(row[0] < ambient + 3 and row[4] > ambient + 100, "%s: the edge is not at x = 0.75: %r" % (variant, row),
+              output)
+
+
+# The row of boxes (shadow-cascades-N, N cascades fitted closely, or -stable, four fitted stably): a
+# perspective camera (60 degrees vertical, 640x480) at (1, 4, -6) pitched down 25 degrees over unit
+# boxes centred at (0, 0.5, 5k), k = 0..7, on a white floor, the sun travelling along
+# (1, -1, 0) / sqrt(2), shadow distance 45.
+SHADOW_ROW_CAMERA = (1.0, 4.0, -6.0)
+SHADOW_ROW_PITCH = math.radians(25.0)
+SHADOW_ROW_SIZE = (640, 480)
+
+
+def shadow_row_project(x, y, z):
+    # The pixel (x right, y up) holding a world point, and the world width of a pixel at its depth.
+    width, height = SHADOW_ROW_SIZE
+    dx, dy, dz = x - SHADOW_ROW_CAMERA[0], y - SHADOW_ROW_CAMERA[1], z - SHADOW_ROW_CAMERA[2]
+    s, c = math.sin(SHADOW_ROW_PITCH), math.cos(SHADOW_ROW_PITCH)
+    forward, up = -s * dy + c * dz, c * dy + s * dz
+    t = math.tan(math.radians(30.0))
+    px = (dx / (forward * t * width / height) + 1) / 2 * width
+    py = (up / (forward * t) + 1) / 2 * height
+    return int(math.floor(px)), int(math.floor(py)), 2 * forward * t * (width / height) / width
+
+
+def case_shadow_cascades(args):
+    # The sun's ray back from a floor point (x, 0, z) meets the box of row k for x in [0.5, 1.5] (the
+    # part beside the box) and |z - 5k| <= 0.5, whichever cascade holds it. Every box's shadow is
+    # checked inside, outside and either side of its far edge at x = 1.5 (by 1.5 texels of the
+    # cascade plus a pixel: at the far end of the row a pixel is wider than a texel). The light
+    # collects its cascades on the screen: nothing says the collection is off.
+    ambient = 255 * srgb_to_linear(0.2)
+    lit = ambient + 255 * math.sqrt(0.5)
+    middle = (ambient + lit) / 2
+    digests = {}
+    for count in (1, 2, 4, "stable"):
+        variant = "shadow-cascades-%s" % count
+        frames = os.path.join(args.work, variant + "-frames")
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, generate(args, variant), "--frames", "3", "--fixed-frame-time", "1/30",
+                                  "--frames-out", frames, settings={"TARVO_SCREEN_SIZE": "%dx%d" % SHADOW_ROW_SIZE})
+        if not has_egl(output):
+            return
+        check(code == 0, "exit status %d" % code, output)
+        check("Screenspace cascaded shadow map support is disabled" not in output,
+              "%s: the collection is off" % variant, output)
+        with open(os.path.join(frames, "frame-%06d.png" % 3), "rb") as f:
+            data = f.read()
+        digests[count] = hashlib.sha1(data).hexdigest()
+        width, height, rows = decode_png_rgba(data)
+        shutil.rmtree(frames, ignore_errors=True)
+
+        def at(x, z):
+            px, py, _ = shadow_row_project(x, 0.0, z)
+            return tuple(rows[height - 1 - py][4 * px:4 * px + 3])
+
+        for k in range(8):
+            zb = 5.0 * k
+            for x, z in [(1.0, zb), (0.75, zb + 0.25), (1.25, zb - 0.25)]:
+                check(near(at(x, z), (ambient,) * 3), "%s: (%.2f, %.2f) should be in shadow, reads %r" %
+                      (variant, x, z, at(x, z)), output)
+            for x, z in [(2.0, zb), (3.0, zb - 1.0), (1.0, zb + 2.0), (1.0, zb - 2.0)]:
+                check(near(at(x, z), (lit,) * 3), "%s: (%.2f, %.2f) should be lit, reads %r" %
+                      (variant, x, z, at(x, z)), output)
+            # 1.5 texels of a 1024-texel cascade over at most 45 units, and a pixel.
+            margin = 1.5 * 45.0 / 1024 + shadow_row_project(1.5, 0.0, zb)[2]
+            inside, outside = at(1.5 - margin, zb)[0], at(1.5 + margin, zb)[0]
+            check(inside < middle < outside, "%s: box %d's shadow edge is not at x = 1.5 (%d, %d)" %
+                  (variant, k, inside, outside), output)
+
+    # The same frame again, and for one and for five job workers.
+    available = sorted(os.sched_getaffinity(0))
+    for cpus in (None, {available[0]}, set(available[:5])):
+        frames = os.path.join(args.work, "shadow-cascades-again")
+        shutil.rmtree(frames, ignore_errors=True)
+        code, output = run_player(args, generate(args, "shadow-cascades-4"), "--frames", "3", "--fixed-frame-time",
+                                  "1/30", "--frames-out", frames,
+                                  settings={"TARVO_SCREEN_SIZE": "%dx%d" % SHADOW_ROW_SIZE}, cpus=cpus)
+        check(code == 0, "exit status %d" % code, output)
+        with open(os.path.join(frames, "frame-%06d.png" % 3), "rb") as f:
+            again = hashlib.sha1(f.read()).hexdigest()
+        shutil.rmtree(frames, ignore_errors=True)
+        check(again == digests[4], "four cascades: the frame differs between runs or worker counts (%r)" % cpus,
+              output)
 
 
 GAME_FRONT_END = (13, 26, 51)  # the front end's clear colour
@@ -8576,23 +8668,22 @@ def case_game_continue(args):
     # The game stopped after a checkpoint of the tutorial, then played again from its title on that
     # home by game-continue.touches: the slot chosen, "continue" on the game screen; the tutorial
     # resumes there, passes the checkpoints after it, ends, and the level-end screen's "menu" brings
-    # the front end back with the slot at the Lab. Compared by the log and the slot, not pixels.
+    # the front end back with the slot at the Lab. Compared by the log and the slot, not pixels, on
+    # the null device.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     continued = read_moments(os.path.join(folder, "game-continue.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    code, first = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+    code, first = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                              os.path.join(folder, "game.touches"), "--frames", str(moments["receivers-joined"] + 10),
                              settings={"XDG_DATA_HOME": home}, timeout=720)
     check(code == 0, "the stopped run: exit status %d" % code, first)
-    if not has_egl(first):
-        return
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", first)
     check(passed and passed == GAME_TUTORIAL_CHECKPOINTS[:len(passed)], "the stopped run's checkpoints", first)
     record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
     check("<currentLevel>0</currentLevel>" in record, "the stopped run's slot is not in the tutorial", record)
-    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+    code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, "game-continue.touches"), "--frames",
                               str(continued["front-end-again"] + 1), settings={"XDG_DATA_HOME": home}, timeout=720)
     check(code == 0, "the continued run: exit status %d" % code, output)
@@ -8640,13 +8731,15 @@ def case_game_continue_every_checkpoint(args):
     # slot chosen, "continue"): the tutorial goes on from the checkpoint (from the one inside the
     # opening, with the opening again) through the checkpoints after it to its end, and the
     # level-end screen's "menu" brings the front end back with the slot at the Lab. Compared by the
-    # log and the slot file, three runs at a time.
+    # log and the slot file, the continued runs on the null device, three at a time.
     import concurrent.futures
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
     saves = CheckpointSaves(home, os.path.join(args.work, "checkpoint-saves"))
+    # The slots are copied as the run goes on: drawn, the run leaves the copy time to finish before
+    # the next save.
     code, reference = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
                                  os.path.join(folder, "game.touches"), "--frames", str(moments["level-end"] + 10),
                                  settings={"XDG_DATA_HOME": home}, timeout=900, on_line=saves.line)
@@ -8671,7 +8764,7 @@ def case_game_continue_every_checkpoint(args):
         shutil.copytree(kept, os.path.join(own, "tarvo3d", "Documents"))
         save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
         before, _ = read_slot_file(save)
-        code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+        code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                                   os.path.join(folder, name + ".touches"), "--frames",
                                   str(later["front-end-again"] + 1), settings={"XDG_DATA_HOME": own}, timeout=900)
         failures = []
@@ -8706,31 +8799,46 @@ def case_game_continue_every_checkpoint(args):
 def case_game_moves(args):
     # Wrong moves on the way to a new game (game-moves.touches): the first slot opened and left by
     # the name screen's back, opened again, a name typed with a letter the font has no glyph for (it
-    # is refused), the options opened and closed, "new game" tapped twice. The back and the options'
-    # close come back to the screen they left, one slot is made under the name without that letter,
-    # and the tutorial loads once.
+    # is refused), the options opened and closed, the credits opened from the options twice (left to
+    # roll to their end, then tapped early), a second slot made, deleted from the options and made
+    # again under another name, "new game" tapped twice. The back, the options' close and the
+    # credits come back to the game screen, the deleted slot's row is empty again, the first slot is
+    # kept under the name without that letter, the second holds only its new name, and the tutorial
+    # loads once, on the second.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game-moves.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    read = {moments["options"] - 1, moments["game-screen-again"] - 1}
+    back = ("game-screen-again", "credits-ended", "credits-tapped", "second-slot", "re-created")
+    read = {moments[m] - 1 for m in ("options", "credits", "deleted") + back}
     pixels, output = replay_frames(args, folder, os.path.join(folder, "game-moves.touches"),
                                    moments["tutorial-first"] + 10, "moves-frames", settings={"XDG_DATA_HOME": home},
                                    at=read)
     if pixels is None:
         return
-    options, again = pixels(moments["options"] - 1), pixels(moments["game-screen-again"] - 1)
-    check(near(options(200, 300), GAME_BUTTON) and near(options(200, 250), GAME_FRONT_END),
-          "the options screen is not shown alone", output)
-    for y in (200, 250, 300):
-        check(near(again(200, y), GAME_BUTTON), "the game screen is not back (at y %d)" % y, output)
+    options, credits = pixels(moments["options"] - 1), pixels(moments["credits"] - 1)
+    check(near(options(200, 300), GAME_BUTTON) and near(options(200, 250), GAME_FRONT_END) and
+          near(options(200, 200), GAME_BUTTON), "the options screen is not shown alone with its credits", output)
+    check(all(near(credits(200, y), GAME_FRONT_END) for y in (200, 250, 300)),
+          "the credits are not rolling on a screen of their own", output)
+    for moment in back:
+        again = pixels(moments[moment] - 1)
+        for y in (200, 250, 300):
+            check(near(again(200, y), GAME_BUTTON), "at %s the game screen is not back (at y %d)" % (moment, y), output)
+    # The slot rows after the deletion: the first's three-letter name, then two empty rows' longer text.
+    deleted = pixels(moments["deleted"] - 1)
+    check(near(deleted(268, 100), GAME_BUTTON) and all(near(deleted(268, y), (255, 255, 255)) for y in (160, 220)),
+          "after the deletion the second row is not empty", output)
     loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
     check(loads == ["Tutorial"], "the loads: %r" % loads, output)
     check("Exception" not in output, "a script failed", output)
     saves = game_saves(home)
-    check(sorted(saves) == ["slot0.save"], "the save folder holds %r" % sorted(saves), output)
-    record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
-    check("<name>Ada</name>" in record and "<currentLevel>0</currentLevel>" in record, "the slot made", record)
+    check(sorted(saves) == ["slot0.save", "slot1.save"], "the save folder holds %r" % sorted(saves), output)
+    first, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    check("<name>Ada</name>" in first and "<currentLevel>-1</currentLevel>" in first, "the first slot", first)
+    second, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot1.save"))
+    check("<name>Cy</name>" in second and "<currentLevel>0</currentLevel>" in second and "Bob" not in second,
+          "the slot made again", second)
 
 
 def game_slot_bytes(version, truncated=False, level_state=b""):
@@ -8743,15 +8851,25 @@ def game_slot_bytes(version, truncated=False, level_state=b""):
     return packed[:len(packed) // 2] if truncated else packed
 
 
+def game_moves_plain(folder, moments):
+    # game-moves.touches without its credits and its second slot (the lines from the game screen's
+    # return after the options to the slot made again): the way to a new game that the bad-data
+    # cases replay, its last taps at the same ticks.
+    with open(os.path.join(folder, "game-moves.touches")) as f:
+        lines = f.read().splitlines(True)
+    cut = range(moments["game-screen-again"], moments["re-created"])
+    return [line for line in lines if int(line.split()[0]) not in cut]
+
+
 def case_game_bad_slots(args):
     # A second slot's file that cannot be read (cut short, or from a newer format) beside the run of
-    # game-moves.touches, its taps on the first row moved to the second (the free one): warnings
+    # game-moves.touches without its credits and second slot, its taps on the first row moved to the
+    # second (the free one): warnings
     # naming the file, the file's bytes kept, and the menu (which opens on the slots, not on the one
     # unreadable slot) still makes the new slot and starts the tutorial.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game-moves.moments"))
-    with open(os.path.join(folder, "game-moves.touches")) as f:
-        touches = f.read().replace(" 320.0 100.0", " 320.0 160.0")
+    touches = "".join(game_moves_plain(folder, moments)).replace(" 320.0 100.0", " 320.0 160.0")
     replay = os.path.join(args.work, "moves-second-row.touches")
     with open(replay, "w") as f:
         f.write(touches)
@@ -8817,23 +8935,21 @@ def case_game_unreadable_level_state(args):
 
 
 def case_game_bad_front_end(args):
-    # Bad front-end data, each played by game-moves.touches: (1) the options place without its
-    # screen: the options tap is warned about once and the game screen stays, usable (the options'
-    # back tap, which has nothing to close, left out), and New Game starts the tutorial; (2) the level
-    # list's first level a scene the build does not hold: New Game logs that level once and brings
-    # the front end back, the new slot kept and no other file made.
+    # Bad front-end data, each played by game-moves.touches without its credits and second slot: (1)
+    # the options place without its screen: the options tap is warned about once and the game screen
+    # stays, usable (the options' back tap, which has nothing to close, left out), and New Game
+    # starts the tutorial; (2) the level list's first level a scene the build does not hold: New Game
+    # logs that level once and brings the front end back, the new slot kept and no other file made.
     for variant in ("game-missing-screen", "game-missing-level"):
         folder = generated(args, variant)
         moments = read_moments(os.path.join(folder, "game-moves.moments"))
-        with open(os.path.join(folder, "game-moves.touches")) as f:
-            lines = f.read().splitlines(True)
-        replay = os.path.join(folder, "game-moves.touches")
+        lines = game_moves_plain(folder, moments)
         if variant == "game-missing-screen":
             options = min(int(line.split()[0]) for line in lines if line.endswith(" 320.0 250.0\n"))
             lines = [line for line in lines if not (line.endswith(" 320.0 300.0\n") and int(line.split()[0]) > options)]
-            replay = os.path.join(args.work, variant + ".touches")
-            with open(replay, "w") as f:
-                f.write("".join(lines))
+        replay = os.path.join(args.work, variant + ".touches")
+        with open(replay, "w") as f:
+            f.write("".join(lines))
         home = os.path.join(args.work, variant)
         shutil.rmtree(home, ignore_errors=True)
         last = moments["tutorial-first"] + 300
@@ -8869,18 +8985,17 @@ def case_game_continue_lab(args):
     # then played again from its title on that home by game-continue-next.touches: the slot chosen,
     # "continue" on the game screen; the Lab comes back with the corner's checkpoints, its other
     # corners are played by touch to the hub's end, and its level-end screen's "next" brings the front
-    # end back with the campaign finished. Compared by the log and the slot, not pixels.
+    # end back with the campaign finished. Compared by the log and the slot, not pixels, on the null
+    # device.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     continued = read_moments(os.path.join(folder, "game-continue-next.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    code, first = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
+    code, first = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
                              os.path.join(folder, "game.touches"), "--frames", str(moments["lab-power:end"] + 10),
                              settings={"XDG_DATA_HOME": home}, timeout=720)
     check(code == 0, "the stopped run: exit status %d" % code, first)
-    if not has_egl(first):
-        return
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", first)[len(GAME_TUTORIAL_CHECKPOINTS):]
     check(passed and all(c.startswith("LabPower.") for c in passed), "the stopped run's Lab checkpoints: %r" % passed,
           first)
@@ -8890,7 +9005,7 @@ def case_game_continue_lab(args):
     replay = os.path.join(folder, "game-continue-next.touches")
     with open(replay) as f:
         check(set(line.split()[1] for line in f) <= {"touch"}, "the continued replay holds more than touches")
-    code, output = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+    code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
                               str(continued["front-end-again"] + 1), settings={"XDG_DATA_HOME": home}, timeout=720)
     check(code == 0, "the continued run: exit status %d" % code, output)
     later = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
@@ -10568,6 +10683,899 @@ def case_ship_weights_broken(args):
     check(not ship_weights_ends(output), "renamed: End was raised", output)
     for moment in ("first-placed", "end"):
         check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+
+
+def gi_room_run(args, variant, name):
+    # The GI room at 320x240 for 30 fixed frames: (pixel, digests, exit status, out, err), pixel None
+    # without EGL.
+    shot, digests = os.path.join(args.work, name + ".png"), os.path.join(args.work, name + ".digests")
+    code, out, err = run_player_streams(args, generate(args, variant), "--frames", "30", "--fixed-frame-time", "1/30",
+                                        "--screenshot", shot, "--frame-digests", digests,
+                                        settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(out):
+        return None, None, code, out, err
+    with open(shot, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    with open(digests) as f:
+        listed = f.read()
+    return (lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])), listed, code, out, err
+
+
+def case_gi_room(args):
+    # The quad shows the floor's realtime lightmap, solved from the scene's GI data folder: under
+    # the panel's centre the floor receives the panel's emission times the form factor of a point
+    # to a parallel 1 x 1 rectangle 1.5 above it (walls of albedo 0 add nothing). Two runs give the
+    # same frames.
+    runs = [gi_room_run(args, "gi-room", "run%d" % i) for i in range(2)]
+    pixel, digests, code, out, err = runs[0]
+    check(code == 0 and "Error" not in err and "rror" not in out, "the GI room's run: status %d" % code, out + err)
+    check("Setting up" in out and "worker threads for Enlighten." in out, "the GI workers never started", out)
+    if pixel is None:
+        return
+    # One corner's quarter of the panel: X = Y = 0.5 / 1.5; emission 4.
+    x = 0.5 / 1.5
+    root = math.sqrt(1.0 + x * x)
+    corner = 1.0 / (2.0 * math.pi) * 2.0 * x / root * math.atan(x / root)
+    expected = 4.0 * 4.0 * corner * 255.0
+    centre = pixel(160, 120)[0]
+    check(abs(centre - expected) <= 0.03 * expected, "under the panel %d, not %.1f" % (centre, expected), out)
+    check(pixel(160, 120)[0] > pixel(120, 120)[0] > 0, "the floor does not darken away from the panel", out)
+    check(max(pixel(5, 5)) <= 2, "the background is %r" % (pixel(5, 5),), out)
+    check(digests == runs[1][1] and digests, "two runs give other frames", out)
+
+
+def case_gi_room_hostile(args):
+    # Three damaged systems: each reports its fault once, none is added, the realtime lightmap the
+    # quad shows is black, and the player runs to its end.
+    pixel, _, code, out, err = gi_room_run(args, "gi-room-hostile", "hostile")
+    check(code == 0, "exit status %d" % code, out + err)
+    check("AddressSanitizer" not in err and "runtime error" not in err, "a sanitizer report", err)
+    for message in ("ReadInputWorkspace failed : corrupt data", "ReadRadSystemCore failed : invalid data format",
+                    "Its output does not fit its atlas.", "Failed to allocate system.",
+                    "RadiosityData is missing."):
+        check(err.count(message) == 1, "%r %d times" % (message, err.count(message)), err)
+    check(err.count("GI output for inputsystem: ") == 3, "the missing outputs", err)
+    check("worker threads for Enlighten." not in out, "a damaged system was solved", out)
+    if pixel is not None:
+        check(max(pixel(160, 120)) <= 1, "the quad is %r, not black" % (pixel(160, 120),), out)
+
+
+# The Seance camera in its sub-room (tarvo-datagen --variant seance-camera): "Begin" called through the
+# host's driver, the wrong item refused by receiver 1, the shutter released before arming (its press's
+# checkpoint 9, the refusal), item 1 taken (checkpoint 1) and placed (the first cutscene, checkpoint 2),
+# item 2 taken and placed (checkpoints 3 and 4), item 3 placed (the camera armed, checkpoint 7), the
+# shutter again (checkpoint 9 noted as reached, the picture, checkpoint 8 and "Picture taken"), the
+# flash piece (the flash sequence and its cutscene, checkpoint 10), piece 1 (checkpoint 5) and piece 2
+# (the closing, checkpoint 6 and "End").
+SEANCE_CAMERA_CHECKPOINTS = ["SeanceCamera.Step%02d" % n for n in (9, 1, 2, 3, 4, 7, 8, 10, 5, 6)]
+# As the log reports them: the second press saves checkpoint 9 again.
+SEANCE_CAMERA_LOGGED = ["SeanceCamera.Step%02d" % n for n in (9, 1, 2, 3, 4, 7, 9, 8, 10, 5, 6)]
+SEANCE_CAMERA_HOST = "Seance.Camera.Graph"
+SEANCE_CAMERA_LOOKS = ("refusal", "first-cutscene", "picture", "flipbook", "white", "closing")
+# The one warning a plain run logs: the second press saves checkpoint 9 again.
+SEANCE_CAMERA_AGAIN = "GameProgress: checkpoint already reached: SeanceCamera.Step09"
+# The first receiver's two cutscenes' markers in the bottom right corner of the screen.
+SEANCE_CAMERA_MARKERS = {"large": (0, 0, 255), "small": (0, 255, 0)}
+
+
+def seance_camera_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    written = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "SeanceCamera" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def seance_camera_events(output, event):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" %
+                                       (re.escape(SEANCE_CAMERA_HOST), event), output)]
+
+
+def seance_camera_played(output, moments, name):
+    # The whole replay as planned: the checkpoints in order, "Picture taken" after the picture's look
+    # and "End" after the closing's, once each; the wrong item refused (no checkpoint before the press).
+    check_room_run(output, temple_dagger_reached(output), SEANCE_CAMERA_LOGGED, moments, SEANCE_CAMERA_LOOKS)
+    pictures, ends = seance_camera_events(output, "Picture taken"), seance_camera_events(output, "End")
+    check(len(pictures) == 1 and moments["picture"] < pictures[0] < moments["picture-taken"],
+          "%s: Picture taken raised at %r" % (name, pictures), output)
+    check(len(ends) == 1 and moments["closing"] < ends[0] < moments["end"], "%s: End raised at %r" % (name, ends),
+          output)
+
+
+def case_seance_camera(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. One warning (checkpoint 9 saved again by the second press), no error; every moment
+    # but the looks inside the held chains leaves input free; the plate changes with the picture; the
+    # flash's middle frame is white; slot 0
+    # holds the ten checkpoints in the order reached, the wrong item still held and both flags true in
+    # the saver's record.
+    first = generations_alike(args, "seance-camera")
+    moments = ship_first_section_moments(first, "seance-camera")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("first-cutscene", "white", "armed", "picture"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = seance_camera_run(args, first, "run %d" % n, "seance-camera.touches", frames, home, out, at)
+        warned = ship_first_section_warnings(output)
+        check(warned == [SEANCE_CAMERA_AGAIN], "warnings: %r" % warned, output)
+        check("small screen" not in output, "run %d: the screen counted as small" % n, output)
+        seance_camera_played(output, moments, "run %d" % n)
+        return output
+
+    lab_shared_run(args, "seance_camera", first, lambda: run(0), "seance-camera.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    # The large screen's cutscene shows its marker (blue) in the bottom right corner.
+    marker = ship_frame_pixel(runs[0][1], moments["first-cutscene"], 630, 355)
+    check(marker == SEANCE_CAMERA_MARKERS["large"], "the first cutscene's marker is %r" % (marker,))
+    white = ship_frame_pixel(runs[0][1], moments["white"], 320, 180)
+    check(white == (255, 255, 255), "the flash's middle frame is %r, not white" % (white,))
+    check(ship_frame_pixel(runs[0][1], moments["armed"], 320, 180) != white, "white before the flash")
+    # The plate shows the picture camera's target: black until the release renders the picture into
+    # it, then the picture (its camera's clear colour where the board leaves it free).
+    plate = [ship_frame_pixel(runs[0][1], moments[m], 366, 257) for m in ("armed", "picture")]
+    check(plate == [(0, 0, 0), (230, 128, 26)], "the plate before and after the picture: %r" % plate)
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.CameraPuzzle.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    saver = records.get((SEANCE_CAMERA_HOST, "GraphStateSaver"), "")
+    for flag in ("CameraArmed", "FlashSequencePlayed"):
+        check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
+              "the saver's record lacks %s" % flag, saver)
+
+
+def case_seance_camera_small(args):
+    # The same room on a phone-sized screen (640x360 points at 326 DPI, about 2.3 inches across): the
+    # device settings count it as small, so the first receiver takes the small screen's cutscene, and
+    # the replay plays on to "End" as on the large screen.
+    folder = generate(args, "seance-camera-small")
+    moments = ship_first_section_moments(folder, "seance-camera")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    out = os.path.join(args.work, "frames")
+    output = seance_camera_run(args, folder, "small", "seance-camera.touches", moments["end"] + 10, home, out,
+                               ["--frames-at", str(moments["first-cutscene"])],
+                               extra=("--screen-size", "640x360", "--screen-dpi", "326"))
+    marker = ship_frame_pixel(out, moments["first-cutscene"], 630, 355)
+    check(marker == SEANCE_CAMERA_MARKERS["small"], "the first cutscene's marker is %r, not the small screen's"
+          % (marker,))
+    check("Device: small screen, diagonal 2.25" in output, "the screen did not count as small", output)
+    check(ship_first_section_warnings(output) == [SEANCE_CAMERA_AGAIN],
+          "warnings: %r" % ship_first_section_warnings(output), output)
+    seance_camera_played(output, moments, "small")
+
+
+def case_seance_camera_continue(args):
+    # A run stopped after checkpoint 7 (the camera armed) and a run on its home that continues slot 0
+    # with the rest of the replay: the saver gives the armed flag back, so its first release takes the
+    # picture; it ends as the uninterrupted run does (the same checkpoints and records). Two continued
+    # runs write the same frames and save folders.
+    folder = generate(args, "seance-camera")
+    moments = ship_first_section_moments(folder, "seance-camera")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return seance_camera_run(args, folder, "uninterrupted", "seance-camera.touches", frames, whole)
+    _, where = lab_shared_run(args, "seance_camera", folder, uninterrupted, "seance-camera.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "seance-camera-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = seance_camera_run(args, folder, "to checkpoint 7", "seance-camera.touches", moments["armed"] + 10,
+                                   home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS[:6]],
+              "checkpoints after the first run %r" % ids, output)
+        output = seance_camera_run(args, folder, "continued", "seance-camera-continue.touches", later["end"] + 10,
+                                   home, os.path.join(args.work, "frames-continued-%d" % n),
+                                   lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == SEANCE_CAMERA_LOGGED[6:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        pictures = seance_camera_events(output, "Picture taken")
+        check(len(pictures) == 1 and later["picture"] < pictures[0] < later["picture-taken"],
+              "the first release took no picture: %r" % pictures, output)
+        check(len(seance_camera_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_seance_camera_broken(args):
+    # Bad scene data, played by the sub-room's replay: the picture camera without its Camera, the rig's
+    # layer out of the tag manager, the flash's cutscene object named otherwise. No crash, no exception:
+    # the flash's cutscene name is warned about at each binding; the picture is taken without a render
+    # (one warning naming the object), the mask is left (one warning naming the layer) and the flash's
+    # cutscene cannot start (one warning), so checkpoint 10 is never reached; "Picture taken" and "End"
+    # still come once each.
+    folder = generate(args, "seance-camera-broken")
+    moments = ship_first_section_moments(folder, "seance-camera")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = seance_camera_run(args, folder, "broken", "seance-camera.touches", moments["end"] + 10, home)
+    warned = ship_first_section_warnings(output)
+    expected = (["Seance_Camera finds no object named Seance.CameraPuzzle.FlashCutscene (flashCutscene)"] * 2 +
+                [SEANCE_CAMERA_AGAIN, "Seance.CameraPuzzle.PictureCamera has no Camera: the graph's step there is "
+                 "skipped", "Set camera culling mask: no layer is named SeanceCameraReveal",
+                 "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"])
+    check(warned == expected, "warnings %r" % warned, output)
+    reached = temple_dagger_reached(output)
+    check(reached == [c for c in SEANCE_CAMERA_LOGGED if c != "SeanceCamera.Step10"],
+          "the checkpoints reached %r" % reached, output)
+    check(len(seance_camera_events(output, "Picture taken")) == 1, "Picture taken was not raised once", output)
+    check(len(seance_camera_events(output, "End")) == 1, "End was not raised once", output)
+
+
+# The Temple's mirror in its sub-room (tarvo-datagen --variant temple-mirror): "Begin" through the
+# host's driver, a wrong item refused by the receiver box, the expected item taken and placed (the
+# flash, 0.1 s held, the boxes swapped and cutscene A; then the spinner group active, the mood and the
+# checkpoint), the watched item tapped, both sliders onto their ends (the first swap: the two cameras'
+# layers crossed, "End", cutscene B) and slider B back and on again (the second swap: the true side
+# again, "End" again). The two cameras draw the left and the right half of the screen: layer A's mark
+# is green, layer B's blue.
+TEMPLE_MIRROR_CHECKPOINTS = ["mirrorCheckpoint1"]
+TEMPLE_MIRROR_HOST = "Temple.Mirror.Graph"
+TEMPLE_MIRROR_LOOKS = ("placed", "first-swap", "second-swap")
+TEMPLE_MIRROR_GREEN, TEMPLE_MIRROR_BLUE = (51, 230, 76), (51, 102, 242)
+# Where each camera draws each mark: (the first camera's, the second camera's) place of A's and B's.
+TEMPLE_MIRROR_MARKS = {"first": {"A": (113, 274), "B": (207, 274)}, "second": {"A": (433, 274), "B": (527, 274)}}
+
+
+def temple_mirror_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleMirror" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_mirror_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_MIRROR_HOST), output)]
+
+
+def temple_mirror_marks(pixel):
+    # The marks each camera draws: {"first": [...], "second": [...]} of "A" and "B".
+    colour = {"A": TEMPLE_MIRROR_GREEN, "B": TEMPLE_MIRROR_BLUE}
+    return {camera: sorted(mark for mark, at in places.items() if near(pixel(*at), colour[mark], 12))
+            for camera, places in TEMPLE_MIRROR_MARKS.items()}
+
+
+def temple_mirror_flags(records):
+    saver = records.get((TEMPLE_MIRROR_HOST, "GraphStateSaver"), "")
+    return dict(re.findall(r"<name>(\w+)</name>\s*<value>(true|false)</value>", saver))
+
+
+def case_temple_mirror(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks inside the held chains leaves
+    # input free; the wrong item stays in the strip; "End" is raised once by each swap; the cameras
+    # draw the true set-up before the first swap and after the second, the crossed one between; slot 0
+    # holds the checkpoint and the saver's record of the four flags and the watched item's value.
+    first = generations_alike(args, "temple-mirror")
+    moments = ship_first_section_moments(first, "temple-mirror")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "swapped-twice", "moments %r" % moments)
+    frames = moments["swapped-twice"] + 10
+    read = ("spinner-ready", "swapped-once", "swapped-twice")
+    at = lab_frames_at(frames, moments, read)
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_mirror_run(args, first, "run %d" % n, "temple-mirror.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_MIRROR_CHECKPOINTS, moments, TEMPLE_MIRROR_LOOKS)
+        ends = temple_mirror_ends(output)
+        check(len(ends) == 2 and moments["watched-solved"] < ends[0] < moments["swapped-once"] < ends[1] <
+              moments["swapped-twice"], "End raised at %r" % ends, output)
+        pixels = written_frame_pixels(out, output)
+        for moment, side in (("spinner-ready", True), ("swapped-once", False), ("swapped-twice", True)):
+            seen = temple_mirror_marks(pixels(moments[moment]))
+            want = {"first": ["A"], "second": ["B"]} if side else {"first": ["B"], "second": ["A"]}
+            check(seen == want, "the cameras draw %r at %s" % (seen, moment), output)
+        return output
+
+    lab_shared_run(args, "temple_mirror", first, lambda: run(0), "temple-mirror.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_MIRROR_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Temple.Mirror.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("Temple.mirrorExpectedItem" not in inventory, "the placed item is still held", inventory)
+    flags = temple_mirror_flags(records)
+    check(flags == {"swapState": "true", "itemPlaced": "true", "spinnerSolvedBefore": "true",
+                    "swappedSideReached": "true", "watchedItemSolved": "true"}, "the saver's flags %r" % flags)
+
+
+def case_temple_mirror_continue(args):
+    # A run stopped after the first swap (swapState false saved) and a run on its home that continues
+    # slot 0 with the rest of the replay: its swap flips the restored flag back and applies the true
+    # set-up ("End" once), ending with the records of the uninterrupted run. Two continued runs write
+    # the same frames and save folders.
+    folder = generate(args, "temple-mirror")
+    moments = ship_first_section_moments(folder, "temple-mirror")
+    frames = moments["swapped-twice"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return temple_mirror_run(args, folder, "uninterrupted", "temple-mirror.touches", frames, whole)
+    _, where = lab_shared_run(args, "temple_mirror", folder, uninterrupted, "temple-mirror.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "temple-mirror-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_mirror_run(args, folder, "to the first swap", "temple-mirror.touches",
+                                   moments["swapped-once"] + 10, home)
+        _, records = lab_ferrofluid_save(home)
+        check(temple_mirror_flags(records).get("swapState") == "false", "the first swap's flag was not saved",
+              output)
+        out = os.path.join(args.work, "frames-continued-%d" % n)
+        frames_on = later["swapped-twice"] + 10
+        output = temple_mirror_run(args, folder, "continued", "temple-mirror-continue.touches", frames_on, home, out,
+                                   lab_frames_at(frames_on, later, ("swapped-twice",)))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(len(temple_mirror_ends(output)) == 1, "End was not raised once", output)
+        seen = temple_mirror_marks(written_frame_pixels(out, output)(later["swapped-twice"]))
+        check(seen == {"first": ["A"], "second": ["B"]}, "the continued swap draws %r" % seen, output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_MIRROR_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(temple_mirror_flags(continued) == temple_mirror_flags(uninterrupted_records),
+          "the flags %r after the continuation" % temple_mirror_flags(continued))
+
+
+def case_temple_mirror_broken(args):
+    # Layer B left out of the tag manager (temple-mirror-no-layer): each swap's two steps on it warn,
+    # naming it, and leave its bit as it was (never bit 31); layer A still moves, so after the first
+    # swap the first camera draws nothing and the second both marks; both swaps still save and raise
+    # "End". No crash, no exception, every moment but the looks leaves input free.
+    folder = generate(args, "temple-mirror-no-layer")
+    moments = ship_first_section_moments(folder, "temple-mirror")
+    frames = moments["swapped-twice"] + 10
+    home = os.path.join(args.work, "home-no-layer")
+    shutil.rmtree(home, ignore_errors=True)
+    out = os.path.join(args.work, "frames-no-layer")
+    output = temple_mirror_run(args, folder, "no-layer", "temple-mirror.touches", frames, home, out,
+                               lab_frames_at(frames, moments, ("swapped-once",), False))
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Set camera culling mask: no layer is named TempleMirrorB"] * 4, "warnings %r" % warned, output)
+    check_room_run(output, temple_dagger_reached(output), TEMPLE_MIRROR_CHECKPOINTS, moments, TEMPLE_MIRROR_LOOKS)
+    check(len(temple_mirror_ends(output)) == 2, "End was not raised by each swap", output)
+    check(output.count("SaveManager: saving slot 0") >= 5, "a swap did not save", output)
+    seen = temple_mirror_marks(written_frame_pixels(out, output)(moments["swapped-once"]))
+    check(seen == {"first": [], "second": ["A", "B"]}, "the cameras draw %r after the first swap" % seen, output)
+    shutil.rmtree(out, ignore_errors=True)
+
+
+# The Temple's fire run in its sub-room (tarvo-datagen --variant temple-fire-run): "Begin" through the
+# host's driver, receiver 2 touched before its time (its message box, closed by a touch), item 2 and
+# item 1 taken (checkpoints 1, 2), item 1 placed (checkpoint 4), the mechanism tapped (both clips,
+# input held, checkpoint 5), item 3 taken and placed (checkpoints 3, 6), item 2 placed on receiver 2
+# (checkpoint 7; a touch on it then shows nothing), placed object 3 tapped (the cutscene, the finale,
+# checkpoint 8 and "End").
+TEMPLE_FIRE_RUN_CHECKPOINTS = ["fireRunCheckpoint%d" % n for n in (1, 2, 4, 5, 3, 6, 7, 8)]
+TEMPLE_FIRE_RUN_HOST = "Temple.FireRun.Graph"
+TEMPLE_FIRE_RUN_LOOKS = ("box-shown", "clips", "cutscene")
+# A point inside the message box's grey, and the room's background colour there.
+TEMPLE_FIRE_RUN_BOX_POINT, TEMPLE_FIRE_RUN_BACKGROUND = (320, 150), (20, 26, 41)
+
+
+def temple_fire_run_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleFireRun" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_fire_run_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_FIRE_RUN_HOST), output)]
+
+
+def case_temple_fire_run(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free and the clips
+    # hold two blocks; the box is up after the early touch and gone once closed, and the touch after
+    # receiver 2's match shows none; the checkpoints come in the order 1, 2, 4, 5, 3, 6, 7, 8 and "End"
+    # once, after the cutscene; slot 0 holds them and the ambience's clip group 2.
+    first = generations_alike(args, "temple-fire-run")
+    moments = ship_first_section_moments(first, "temple-fire-run")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("box-shown", "box-closed", "item-2-placed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_fire_run_run(args, first, "run %d" % n, "temple-fire-run.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_FIRE_RUN_CHECKPOINTS, moments,
+                       TEMPLE_FIRE_RUN_LOOKS)
+        check("input blocks 2, fades replaced 0 at clips\n" in output, "the clips do not hold two blocks", output)
+        ends = temple_fire_run_ends(output)
+        check(len(ends) == 1 and moments["cutscene"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
+        pixels = written_frame_pixels(out, output)
+        for moment, shown in (("box-shown", True), ("box-closed", False), ("item-2-placed", False)):
+            box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
+            check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
+        return output
+
+    lab_shared_run(args, "temple_fire_run", first, lambda: run(0), "temple-fire-run.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_FIRE_RUN_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Temple.fireRunItem" not in inventory and "Temple.daggerFinalItem" not in inventory,
+          "a placed item is still held", inventory)
+    ambience = records.get(("Temple.ambience", "RandomClipPlayer"), "")
+    check(re.search(r"<clipGroup>2</clipGroup>", ambience) is not None, "the clip group is not 2", ambience)
+
+
+def case_temple_fire_run_continue(args):
+    # A run stopped after checkpoint 5 (the clips over) and a run on its home that continues slot 0
+    # with the rest of the replay: it ends as the uninterrupted run does ("End" once, checkpoints 3, 6,
+    # 7 and 8 reached, the same records). Two continued runs write the same frames and save folders.
+    folder = generate(args, "temple-fire-run")
+    moments = ship_first_section_moments(folder, "temple-fire-run")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return temple_fire_run_run(args, folder, "uninterrupted", "temple-fire-run.touches", frames, whole)
+    _, where = lab_shared_run(args, "temple_fire_run", folder, uninterrupted, "temple-fire-run.touches", frames,
+                              "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "temple-fire-run-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_fire_run_run(args, folder, "to checkpoint 5", "temple-fire-run.touches",
+                                     moments["clips-done"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_FIRE_RUN_CHECKPOINTS[:4]],
+              "checkpoints after the first run %r" % ids, output)
+        output = temple_fire_run_run(args, folder, "continued", "temple-fire-run-continue.touches", later["end"] + 10,
+                                     home, os.path.join(args.work, "frames-continued-%d" % n),
+                                     lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_FIRE_RUN_CHECKPOINTS[4:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_fire_run_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_FIRE_RUN_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_fire_run_broken(args):
+    # The ambience object named otherwise (--rename-object AmbienceObject): its name is warned about
+    # once at each binding (the level's own load, and the replay's campaign loads it again); the
+    # finale skips its clip group with one warning naming the reference, and still switches the mood,
+    # shows its object, saves checkpoint 8 and raises "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-fire-run", "AmbienceObject")
+    moments = ship_first_section_moments(folder, "temple-fire-run")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_fire_run_run(args, folder, "renamed", "temple-fire-run.touches", moments["end"] + 10, home)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_FireRun finds no object named Temple.ambience (ambience)"] * 2 +
+          ["Temple_FireRun: ambience is missing: its step is skipped"], "renamed: warnings %r" % warned, output)
+    check_room_run(output, temple_dagger_reached(output), TEMPLE_FIRE_RUN_CHECKPOINTS, moments, TEMPLE_FIRE_RUN_LOOKS)
+    check(len(temple_fire_run_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
+# The Temple's compass in its sub-room (tarvo-datagen --variant temple-compass): "Begin" through the
+# host's driver (a save), receiver A touched while locked (its message box, closed by a touch), the
+# first key taken and dropped on receiver C (checkpoint 1), item 1 (checkpoint 3), the second key
+# taken and dropped on receiver A (its clip, checkpoint 2), item 2 (item 3's clip, checkpoint 4), the
+# eyepiece put on, item 3 (the eyepiece off, the cutscene, checkpoint 5) and item 4 (checkpoint 6 and
+# "End").
+TEMPLE_COMPASS_CHECKPOINTS = ["compassCheckpoint%d" % n for n in (1, 3, 2, 4, 5, 6)]
+TEMPLE_COMPASS_HOST = "Temple.Compass.Graph"
+TEMPLE_COMPASS_LOOKS = ("box-shown", "receiver-a-clip", "item-3-clip", "cutscene")
+
+
+def temple_compass_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleCompass" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_compass_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_COMPASS_HOST), output)]
+
+
+def case_temple_compass(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free; the box is up
+    # after the early touch and gone once closed; the eyepiece is on before item 3 and off from the
+    # cutscene on; the checkpoints come in the order 1, 3, 2, 4, 5, 6 and "End" once, after item 4;
+    # slot 0 holds them and the switch holder's first flag set.
+    first = generations_alike(args, "temple-compass")
+    moments = ship_first_section_moments(first, "temple-compass")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("box-shown", "box-closed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_compass_run(args, first, "run %d" % n, "temple-compass.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_COMPASS_CHECKPOINTS, moments,
+                       TEMPLE_COMPASS_LOOKS)
+        for moment, on in (("item-2-solved", False), ("eyepiece-on", True), ("cutscene", False), ("end", False)):
+            check(("eyepiece %s, button hidden, depth blur none at %s\n" % ("on" if on else "off", moment)) in output,
+                  "the eyepiece is not %s at %s" % ("on" if on else "off", moment), output)
+        ends = temple_compass_ends(output)
+        check(len(ends) == 1 and moments["item-3-solved"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        pixels = written_frame_pixels(out, output)
+        for moment, shown in (("box-shown", True), ("box-closed", False)):
+            box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
+            check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
+        return output
+
+    lab_shared_run(args, "temple_compass", first, lambda: run(0), "temple-compass.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_COMPASS_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Temple.compass" not in inventory, "a placed key is still held", inventory)
+    switch = records.get(("Temple.compassSwitchHolder", "SavedFlagPair"), "")
+    check(re.search(r"<name>FirstFlag</name>\s*<value[^>]*>true</value>", switch) is not None,
+          "the switch's first flag is not set", switch)
+
+
+def case_temple_compass_continue(args):
+    # A run stopped after checkpoint 2 (receiver A's clip over) and a run on its home that continues
+    # slot 0 with the rest of the replay: it ends as the uninterrupted run does ("End" once,
+    # checkpoints 4, 5 and 6 reached, the same records). Two continued runs write the same frames and
+    # save folders.
+    folder = generate(args, "temple-compass")
+    moments = ship_first_section_moments(folder, "temple-compass")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return temple_compass_run(args, folder, "uninterrupted", "temple-compass.touches", frames, whole)
+    _, where = lab_shared_run(args, "temple_compass", folder, uninterrupted, "temple-compass.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "temple-compass-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_compass_run(args, folder, "to checkpoint 2", "temple-compass.touches",
+                                    moments["receiver-a-done"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_COMPASS_CHECKPOINTS[:3]],
+              "checkpoints after the first run %r" % ids, output)
+        output = temple_compass_run(args, folder, "continued", "temple-compass-continue.touches", later["end"] + 10,
+                                    home, os.path.join(args.work, "frames-continued-%d" % n),
+                                    lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_COMPASS_CHECKPOINTS[3:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_compass_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_COMPASS_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_compass_broken(args):
+    # The switch holder named otherwise (--rename-object CompassSwitchHolder): its name is warned about
+    # once at each binding (the level's own load, and the replay's campaign loads it again); item 2's
+    # flow skips the switch step with one warning naming the reference and still reaches checkpoint 4,
+    # and the compass plays to its "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-compass", "CompassSwitchHolder")
+    moments = ship_first_section_moments(folder, "temple-compass")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_compass_run(args, folder, "renamed", "temple-compass.touches", moments["end"] + 10, home)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_CompassPuzzle finds no object named Temple.compassSwitchHolder (switchHolder)"] * 2 +
+          ["Temple_CompassPuzzle: switchHolder is missing: its step is skipped"], "renamed: warnings %r" % warned,
+          output)
+    check_room_run(output, temple_dagger_reached(output), TEMPLE_COMPASS_CHECKPOINTS, moments, TEMPLE_COMPASS_LOOKS)
+    check(len(temple_compass_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
+# The Ship's chronograph (objects named from Ship_Chronograph's table) played by the replays
+# tarvo-datagen writes beside it, on slot 0's campaign: "Begin", the wrong item on the first receiver
+# (it stays in the strip), every receiver and item by touches (the slider dragged), the winder, the
+# clock and the spinner by their Solve messages, the eyepiece's way out and in behind white, the last item to
+# the level's end. The 21 checkpoints in the order first reached; "End" comes inside "Begin".
+SHIP_CHRONOGRAPH_CHECKPOINTS = ["chronoCheckpoint%d" % n for n in (4, 155, 154, 156, 157, 158, 160, 161, 162, 163,
+                                                                    164, 165, 159, 166, 167, 168, 169, 170, 171, 172,
+                                                                    173)]
+SHIP_CHRONOGRAPH_HOST = "Ship.Chronograph.Graph"
+# The looks inside held chains: the two white frames and the black one before the level's end; and
+# the key's text showing.
+SHIP_CHRONOGRAPH_LOOKS = ("white-out", "white-in", "black")
+SHIP_CHRONOGRAPH_HELD = SHIP_CHRONOGRAPH_LOOKS + ("key-text",)
+
+
+def ship_chronograph_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
+    # once by the replay's campaign lines, no crash).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=400)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "ShipChronograph" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("does not have receiver" not in output and "not found!" not in output,
+          "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def ship_chronograph_ended(name, output, home, reached_expected):
+    # The checkpoints passed in order, the level ended once, and slot 0 past the level: no current
+    # level (the sub-room's only one), the level furthest, no checkpoints.
+    reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+    check(reached == reached_expected, "%s: reached %r" % (name, reached), output)
+    check(output.count("GameController: the level ends\n") == 1, "%s: the level did not end once" % name, output)
+    record, _ = lab_hub_slot(home)
+    check("<furthestLevel>0</furthestLevel>" in record and "<currentLevel>-1</currentLevel>" in record and
+          re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None,
+          "%s: after the level's end slot 0 holds %s" % (name, record))
+
+
+def case_ship_chronograph(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the three looks leaves input free; "End"
+    # is raised once, inside "Begin"; the white frames are white, the end's black frame black; the
+    # level ends once with slot 0 past it.
+    first = generations_alike(args, "ship-chronograph")
+    moments = ship_first_section_moments(first, "ship-chronograph")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, SHIP_CHRONOGRAPH_LOOKS)
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = ship_chronograph_run(args, first, "run %d" % n, "ship-chronograph.touches", frames, home, out, at)
+        check("Exception" not in output, "a chain failed", output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output),
+                       SHIP_CHRONOGRAPH_CHECKPOINTS, moments, SHIP_CHRONOGRAPH_HELD)
+        ends = re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" % re.escape(SHIP_CHRONOGRAPH_HOST),
+                          output)
+        check(len(ends) == 1 and int(ends[0]) < moments["begun"], "End raised at %r" % ends, output)
+        ship_chronograph_ended("run %d" % n, output, home, SHIP_CHRONOGRAPH_CHECKPOINTS)
+        if has_egl(output):
+            read = frame_reader(out)
+            for look, colour in (("white-out", (255, 255, 255)), ("white-in", (255, 255, 255)), ("black", (0, 0, 0))):
+                pixel = read(moments[look])[2]
+                seen = [pixel(x, y) for x, y in ((20, 20), (320, 180), (620, 340))]
+                check(all(near(p, colour, 3) for p in seen), "%s shows %r" % (look, seen), output)
+        return output
+
+    lab_shared_run(args, "ship_chronograph", first, lambda: run(0), "ship-chronograph.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+
+def case_ship_chronograph_continue(args):
+    # A run stopped after the checkpoint of the eyepiece's way out: slot 0 holds the 19 checkpoints
+    # first reached in order, the wrong item still in the strip and the saver's record of the hint
+    # check's three steps. A run on its home continuing slot 0 with the rest of the replay reads the
+    # save once, passes the last two checkpoints and ends the level as the uninterrupted one does.
+    # Two continued runs write the same frames and save folders.
+    folder = generate(args, "ship-chronograph")
+    moments = ship_first_section_moments(folder, "ship-chronograph")
+    later = ship_first_section_moments(folder, "ship-chronograph-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_chronograph_run(args, folder, "to the way out", "ship-chronograph.touches",
+                                      moments["view-left"] + 10, home)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SHIP_CHRONOGRAPH_CHECKPOINTS[:19]],
+              "checkpoints after the first run %r" % ids, output)
+        inventory = records.get(("Game Controller", "InventoryManager"), "")
+        check("<String>Ship.Chronograph.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+        saver = records.get((SHIP_CHRONOGRAPH_HOST, "GraphStateSaver"), "")
+        for flag in ("stepAReached", "stepBReached", "stepCReached"):
+            check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
+                  "the saver's record lacks %s" % flag, saver)
+        output = ship_chronograph_run(args, folder, "continued", "ship-chronograph-continue.touches",
+                                      later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
+                                      lab_frames_at(later["end"] + 10, later, ()))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check("Exception" not in output, "a chain failed", output)
+        ship_chronograph_ended("continued", output, home, SHIP_CHRONOGRAPH_CHECKPOINTS[19:])
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+
+
+def case_ship_chronograph_broken(args):
+    # Bad scene data played by the sub-room's replay: the weights' cutscene object without its
+    # cutscene warns once and raises nothing, yet the five seconds after it still run to their
+    # checkpoint; the clock a plain button skips only its SetSolvable with the kit's one warning, and
+    # the winder's chain still saves its checkpoint. Every checkpoint is reached, the level still
+    # ends, no chain fails, nothing crashes.
+    folder = generate(args, "ship-chronograph-broken")
+    moments = ship_first_section_moments(folder, "ship-chronograph")
+    home = os.path.join(args.work, "home-broken")
+    shutil.rmtree(home, ignore_errors=True)
+    output = ship_chronograph_run(args, folder, "broken", "ship-chronograph.touches", moments["end"] + 10, home)
+    check("Exception" not in output, "a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    cutscene = [w for w in warned if w.startswith("Trigger Cutscene:")]
+    clock = [w for w in warned if "PuzzleItemClock" in w]
+    check(len(cutscene) == 1 and len(clock) == 1 and len(warned) == 2, "warnings %r" % warned, output)
+    for moment in ("weights-woken", "winder", "end"):
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+    ship_chronograph_ended("broken", output, home, SHIP_CHRONOGRAPH_CHECKPOINTS)
+
+
+def case_metal_backend(args):
+    # The readback data lists Metal first. Without the Metal setting its probe fails and the player
+    # runs on OpenGL ES; with it the player runs on the Metal stand-in. Both clear a render texture
+    # red and the screen to (0.25, 0.5, 0.75) and read the texture back: the logged pixels, the
+    # frame digests and the last frame agree, and two Metal runs are alike.
+    folder = generate(args, "render-texture-readback")
+    runs = {}
+    for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"}), ("metal-again", {"TARVO_METAL": "present"})]:
+        digests = os.path.join(args.work, name + ".digests")
+        shot = os.path.join(args.work, name + ".png")
+        settings = dict(settings, TARVO_SCREEN_SIZE="64x48")
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "3", "--frame-digests",
+                                  digests, "--screenshot", shot, settings=settings)
+        if name == "gles" and not has_egl(output):
+            return
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        on_metal = "Initializing Metal device caps: Stand-in GPU\n" in output
+        check(on_metal == (name != "gles"), "%s: Metal device made: %r" % (name, on_metal), output)
+        pixel = re.findall(r"RenderTextureCheck: the 64x64 target reads back (RGBA\([^)]*\))\n", output)
+        check(pixel == ["RGBA(1.000, 0.000, 0.000, 1.000)"], "%s: the target read back %r" % (name, pixel), output)
+        with open(digests) as f:
+            lines = f.read().splitlines()
+        check(len(lines) == 3, "%s: %d digest lines" % (name, len(lines)), output)
+        with open(shot, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        centre = tuple(rows[height // 2][4 * (width // 2):4 * (width // 2) + 3])
+        check(near(centre, (64, 128, 191), 1), "%s: the screen's clear is %r" % (name, centre), output)
+        runs[name] = lines
+    check(runs["metal"] == runs["gles"], "Metal digests %r differ from OpenGL ES %r" % (runs["metal"], runs["gles"]))
+    check(runs["metal-again"] == runs["metal"], "two Metal runs differ: %r, %r" % (runs["metal"], runs["metal-again"]))
+
+
+def case_avatar(args):
+    # The humanoid avatar loads through the scene's preload list with its constant accepted; in the
+    # broken preset each hostile avatar logs one error naming it (its constant dropped) and the run
+    # goes on. One short run per preset on the null screen size's default.
+    code, output = run_player(args, generate(args, "avatar"), "--frames", "3")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 3)
+    check("corrupt avatar constant" not in output, "the humanoid avatar was refused", output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "the player crashed", output)
+    code, output = run_player(args, generate_preset(args, "avatar", "broken"), "--frames", "3")
+    check(code == 0, "broken: exit status %d" % code, output)
+    expect_good_run(output, 3)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "broken: the player crashed",
+          output)
+    check(output.count("corrupt avatar constant") == 3, "broken: not three refusals", output)
+    for name in ("ParentAfterChild", "BoneIndex999", "NaNPoseLane"):
+        check(output.count("Avatar %s has a corrupt avatar constant" % name) == 1, "broken: %s not refused once" % name,
+              output)
+    check("Avatar Humanoid has a corrupt" not in output, "broken: the humanoid was refused", output)
 
 
 def main():

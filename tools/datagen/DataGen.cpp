@@ -89,6 +89,7 @@
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
+#include "Managed/PlayerCheck/RenderTextureCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -98,6 +99,7 @@
 #include "Managed/TarvoEngine/GUIStyle.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -109,6 +111,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -156,6 +159,7 @@
 #include "tools/datagen/content/EffectsRoom.h"
 #include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/GridTracksRoom.h"
+#include "tools/datagen/content/HumanoidAvatar.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabWholeReplay.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
@@ -222,12 +226,16 @@ const Variant kVariants[] = {
     {"camera", "the default data plus a camera clearing the middle of the screen to green"},
     {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
     {"animation", "the default data plus a cube that a legacy clip turns 90 degrees about Y over 1 s"},
+    {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones in the scene's preload list "
+               "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
                    "two translucent quads"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
     {"multisampled-target", "an off-screen camera clearing a 4-sample render texture, shown on a quad"},
+    {"render-texture-readback", "Metal listed first; an off-screen camera clearing a 64 x 64 render texture red, a "
+                                "screen camera clearing to (0.25, 0.5, 0.75) and a script reading the texture back"},
     {"mouse-events", "the multisampled-target scene plus a box collider before the quad's middle whose script "
                      "reports its mouse messages"},
     {"four-lights", "a lit quad under four equal point lights at one place"},
@@ -236,6 +244,15 @@ const Variant kVariants[] = {
     {"shadow-room", "an orthographic camera looking down on a unit box on a floor under the sun, with hard "
                     "shadows"},
     {"shadow-room-spot", "the shadow room under a spot light straight above the box instead of the sun"},
+    {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
+    {"shadow-cascades-1", "a perspective camera over a row of unit boxes on a long floor under the sun, its hard "
+                          "shadows collected on the screen from one cascade"},
+    {"shadow-cascades-2", "the row of boxes with the sun's shadows in two cascades"},
+    {"shadow-cascades-4", "the row of boxes with the sun's shadows in four cascades"},
+    {"shadow-field", "the row's view over a field of 500 boxes under the sun, their shadows in four cascades fitted "
+                     "stably (the frame benchmark's)"},
+    {"shadow-cascades-stable", "the row of boxes with the sun's shadows in four cascades fitted stably (in the "
+                               "view's culling sphere, by the split spheres)"},
     {"soft-vegetation", "a quad whose only pass asks for soft vegetation, at the \"Fantastic\" level (which has it)"},
     {"soft-vegetation-off", "the soft-vegetation quad at a current level without soft vegetation, as \"Fastest\""},
     {"reflective-sphere", "a sphere under a one-colour sky showing the sky's generated reflection"},
@@ -476,6 +493,10 @@ const Variant kVariants[] = {
     {"mechanisms-c-broken", "mechanisms-c plus a board of one column, a wipe surface without a mask and a tilt slider "
                             "whose track has no length"
                             "; a typewriter without paper gears"},
+    {"gi-room", "a quad showing the realtime lightmap of a room's floor under a 1 x 1 emissive ceiling panel, "
+                "solved by the realtime GI module from the scene's GI data folder"},
+    {"gi-room-hostile", "the GI room's quad with three damaged systems instead of the floor: a count past the "
+                        "data, an atlas offset outside the atlas, a wrong magic"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2492,6 +2513,72 @@ void AddCameras(FileToWrite& level, bool two)
     }
 }
 
+// "render-texture-readback": far above the default scene, an off-screen camera (depth -1) clears a
+// 64 x 64 render texture to red and the screen's camera clears to (0.25, 0.5, 0.75); the check
+// script on the screen camera reads the texture back. Nothing is drawn, so every graphics back end
+// gives the same frames.
+bool AddRenderTextureReadback(FileToWrite& assets, FileToWrite& shared, FileToWrite& level,
+                              ScriptRuntimeManager& scripts)
+{
+    auto* target = Make<RenderTexture>();
+    GameScript* script = CreateGameScriptForClass(&PlayerCheck::RenderTextureCheck::s_Type);
+    if (target == nullptr || script == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the readback objects cannot be made\n");
+        return false;
+    }
+    target->SetName("ReadbackTarget");
+    target->SetWidth(64);
+    target->SetHeight(64);
+    target->SetDepthFormat(0);
+    shared.objects.push_back({2, target});
+    level.externals.push_back(shared.stream);
+    struct CameraDesc
+    {
+        const char* name;
+        ColorRGBAf colour;
+        RenderTexture* target;
+        float depth;
+    };
+    const CameraDesc cameras[] = {{"Readback.Offscreen", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), target, -1.0f},
+                                  {"Readback.Camera", ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), nullptr, 0.0f}};
+    int64_t pathID = 100;
+    Component* check = nullptr;
+    for (const CameraDesc& c : cameras)
+    {
+        GameObject& go = CreateGameObject(c.name, {"Transform", "Camera"});
+        go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 100.0f, -6.0f));
+        Camera* camera = go.QueryComponent<Camera>();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(c.colour);
+        camera->SetDepth(c.depth);
+        if (c.target != nullptr)
+            camera->SetTargetTexture(c.target);
+        level.objects.push_back({pathID++, &go});
+        level.objects.push_back({pathID++, go.QueryTransform()});
+        level.objects.push_back({pathID++, camera});
+        if (c.target == nullptr)
+        {
+            core::string error;
+            check = AddComponent(go, TypeOf<GameBehaviour>(), &PlayerCheck::RenderTextureCheck::s_Type, &error);
+            if (check == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the readback script cannot be added: %s\n", error.c_str());
+                return false;
+            }
+            auto* instance =
+                static_cast<PlayerCheck::RenderTextureCheck*>(static_cast<GameBehaviour*>(check)->GetInstance());
+            instance->target = qv::AsObject<TarvoEngine::RenderTexture>(GetOrCreateScriptingWrapper(target));
+            level.objects.push_back({pathID, check});
+            level.scripts.push_back({pathID, 1, 96});
+            ++pathID;
+        }
+    }
+    scripts.GetScripts().push_back(script->GetInstanceID());
+    assets.objects.push_back({96, script});
+    return true;
+}
+
 // The image-filter variant's effect: the colours of "_MainTex" inverted.
 const char* const kInvertEs3 =
     TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
@@ -3087,6 +3174,9 @@ int Generate(const Options& options)
     auto* build = Make<BuildSettings>();
     build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
+    // A device that offers Metal runs the readback data on it; elsewhere the probe falls through.
+    if (v == "render-texture-readback")
+        build->m_GraphicsAPIs.push_back(16);
     if (v != "smoke-room-es2")
         build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
@@ -3115,7 +3205,7 @@ int Generate(const Options& options)
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
-    if (v == "shadow-room" || v == "shadow-room-spot")
+    if (v == "shadow-room" || v == "shadow-room-spot" || v == "shadow-room-point")
     {
         // Hard shadows, one map fitted closely to the receivers.
         QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
@@ -3123,6 +3213,32 @@ int Generate(const Options& options)
         level.shadowProjection = 0;
         level.shadowCascades = 1;
         level.shadowDistance = 20.0f;
+    }
+    // The row of boxes: hard shadows fitted closely to the receivers (or stably) in the variant's
+    // cascades, which every tier collects on the screen with the graphics settings' shader.
+    const bool shadowRow = v == "shadow-cascades-1" || v == "shadow-cascades-2" || v == "shadow-cascades-4" ||
+                           v == "shadow-cascades-stable" || v == "shadow-field";
+    std::vector<uint8_t> screenSpaceShadowBytes;
+    Shader* screenSpaceShadows = nullptr;
+    if (shadowRow)
+    {
+        QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
+        level.shadows = 1;
+        const bool stable = v == "shadow-cascades-stable" || v == "shadow-field";
+        level.shadowProjection = stable ? 1 : 0;
+        level.shadowCascades = stable ? 4 : v.back() - '0';
+        level.shadowDistance = 45.0f;
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            graphics->GetTierSettingsForEdit(tier).useCascadedShadowMaps = true;
+        screenSpaceShadows =
+            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (screenSpaceShadows == nullptr || !SmokeRoom::WriteScreenSpaceShadowShader(screenSpaceShadowBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the screen-space shadow shader cannot be made\n");
+            return 1;
+        }
+        screenSpaceShadows->SetName(SmokeRoom::kScreenSpaceShadowShaderName);
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = screenSpaceShadows;
     }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
@@ -3372,6 +3488,11 @@ int Generate(const Options& options)
     assets.raw[6] = &skyBytes;
     assets.objects.push_back({40, guiTexture});
     assets.raw[40] = &guiTextureBytes;
+    if (screenSpaceShadows != nullptr)
+    {
+        assets.objects.push_back({41, screenSpaceShadows});
+        assets.raw[41] = &screenSpaceShadowBytes;
+    }
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
         const int64_t pathID = i < firstEffectShader
@@ -3440,6 +3561,8 @@ int Generate(const Options& options)
 
     if (v == "camera" || v == "two-cameras" || v == "quality-switch")
         AddCameras(level, v == "two-cameras");
+    if (v == "render-texture-readback" && !AddRenderTextureReadback(assets, shared, level, *scripts))
+        return 1;
     if (v == "quality-switch")
     {
         GameScript* script = CreateGameScriptForClass(&PlayerCheck::QualitySwitch::s_Type);
@@ -4101,6 +4224,31 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
     }
 
+    if (v == "avatar")
+    {
+        // Shared assets from 40: the humanoid, then the broken preset's hostile avatars.
+        const std::pair<const char*, HumanoidAvatar::Fault> avatars[] = {
+            {"Humanoid", HumanoidAvatar::Fault::kNone},
+            {"ParentAfterChild", HumanoidAvatar::Fault::kParentAfterChild},
+            {"BoneIndex999", HumanoidAvatar::Fault::kBoneIndex999},
+            {"NaNPoseLane", HumanoidAvatar::Fault::kNaNPoseLane},
+        };
+        int64_t pathID = 40;
+        for (const auto& [name, fault] : avatars)
+        {
+            if (fault != HumanoidAvatar::Fault::kNone && options.preset != "broken")
+                break;
+            auto* avatar = Make<Avatar>();
+            if (avatar == nullptr || !HumanoidAvatar::Build(*avatar, name, fault))
+            {
+                std::fprintf(stderr, "tarvo-datagen: the avatar %s cannot be made\n", name);
+                return 1;
+            }
+            shared.objects.push_back({pathID++, avatar});
+            scenePreload->GetAssets().push_back(PPtr<Object>(avatar->GetInstanceID()));
+        }
+    }
+
     SmokeRoom::Content smokeRoom;
     if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
     {
@@ -4171,6 +4319,47 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
     }
 
+    SmokeRoom::Content giRoom;
+    if (v == "gi-room" || v == "gi-room-hostile")
+    {
+        std::vector<SmokeRoom::GIRoomFile> giFiles;
+        if (!SmokeRoom::BuildGIRoom(giRoom, lightmaps, v == "gi-room-hostile", giFiles))
+            return 1;
+        if (giRoom.lightProbes != nullptr)
+            static_cast<LightmapSettings*>(lightmaps)->SetLightProbesInstanceID(giRoom.lightProbes->GetInstanceID());
+        // The scene's GI data folder: its folder, "GI", its name.
+        const std::string giFolder = dataFolder + "/Scenes/GI/PlayerCheck";
+        if (!MakeFolder(dataFolder + "/Scenes") || !MakeFolder(dataFolder + "/Scenes/GI") || !MakeFolder(giFolder))
+            return 1;
+        for (const SmokeRoom::GIRoomFile& file : giFiles)
+        {
+            const std::string path = giFolder + "/" + file.path;
+            if (!MakeFolder(path.substr(0, path.rfind('/'))))
+                return 1;
+            FILE* f = std::fopen(path.c_str(), "wb");
+            const bool written =
+                f != nullptr && std::fwrite(file.bytes.data(), 1, file.bytes.size(), f) == file.bytes.size();
+            if (f == nullptr || std::fclose(f) != 0 || !written)
+            {
+                std::fprintf(stderr, "tarvo-datagen: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
+        // Shared assets from 300 (shaders first), scene objects from 300.
+        int64_t pathID = 300;
+        for (size_t i = 0; i < giRoom.shaders.size(); ++i)
+        {
+            shared.raw[pathID] = &giRoom.shaderBytes[i];
+            shared.objects.push_back({pathID++, giRoom.shaders[i]});
+        }
+        for (Object* asset : giRoom.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 300;
+        for (Object* object : giRoom.scene)
+            level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+    }
+
     SkinnedStrip::Content skinnedStrip;
     if (v == "skinned-strip")
     {
@@ -4207,9 +4396,14 @@ int Generate(const Options& options)
     };
 
     SmokeRoom::Content shadowRoom;
-    if (v == "shadow-room" || v == "shadow-room-spot")
+    if (v == "shadow-room" || v == "shadow-room-spot" || v == "shadow-room-point" || shadowRow)
     {
-        if (!SmokeRoom::BuildShadowRoom(shadowRoom, v == "shadow-room-spot"))
+        const SmokeRoom::ShadowRoomLight kind = v == "shadow-room-spot"    ? SmokeRoom::ShadowRoomLight::kSpot
+                                                : v == "shadow-room-point" ? SmokeRoom::ShadowRoomLight::kPoint
+                                                : v == "shadow-field"      ? SmokeRoom::ShadowRoomLight::kSunOverField
+                                                : shadowRow                ? SmokeRoom::ShadowRoomLight::kSunOverRow
+                                                                           : SmokeRoom::ShadowRoomLight::kSun;
+        if (!SmokeRoom::BuildShadowRoom(shadowRoom, kind))
             return 1;
         // Shared assets from 520 (the shader first), scene objects from 520.
         placeRoom(shadowRoom, 520);

@@ -10,6 +10,8 @@
 // its first frame). BM_TutorialFrame / BM_LabFrame/<moment>: one whole frame (scripts, rendering,
 // present) of the level freshly loaded: "opening" its first frames, "cabinet" and "hub" once the
 // opening cutscene is over with the camera on that corner's first face by the controller's focus.
+// BM_ShadowFieldFrame/on, /off: one whole frame of the generator's field of 500 shadow-casting boxes
+// under the sun in four cascades, with the quality level's shadows on (hard) and off.
 #include "Classes/EngineEntry.h"
 #include "Classes/Host/PlayerSession.h"
 #include "Classes/PlayerMain.h"
@@ -22,6 +24,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Random.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -48,6 +51,7 @@ enum Operation : int32_t
     kLoadLevel = 1, // a campaign started at the level, timed to the level's first frame
     kPrepareMoment, // the level loaded afresh and the moment set up, untimed
     kRunFrame,      // one whole frame, timed
+    kShadowsFrame,  // one whole frame with the quality level's shadows set to the moment, timed
 };
 
 struct Request
@@ -77,6 +81,7 @@ struct Variant
 };
 constexpr Variant kTutorial = {"tutorial", 0};
 constexpr Variant kLab = {"lab", 1};
+constexpr Variant kShadowField = {"shadow-field", -1}; // not a campaign: its scene is the first one
 
 // The faces the moments look at, and the cutscene that opens the Lab.
 constexpr const char* kMomentFaces[] = {nullptr, "Lab.Cabinet.Face", "Lab.Hub.Entrance"};
@@ -133,6 +138,8 @@ qv::Ref<TarvoEngine::GameObject> FindObject(const char* name)
 // then the camera on the corner's first face at once.
 bool PrepareMoment(PlayerSession& session, const Variant& variant, int32_t moment)
 {
+    if (variant.level < 0)
+        return session.RunFrame() && session.RunFrame() && session.RunFrame();
     int64_t frames = 0;
     if (!LoadLevel(session, variant.level, frames))
         return false;
@@ -186,7 +193,7 @@ bool PresentsFullFrames()
     SetConsoleHook(&WatchConsole);
     PlayerSession session;
     bool started = session.Start(GetPlatformBundlePath().c_str());
-    if (started)
+    if (started && variant.level >= 0)
     {
         SendToLoader("CreateSlot Player");
         started = session.RunFrame();
@@ -208,6 +215,10 @@ bool PresentsFullFrames()
             case kPrepareMoment:
                 reply.ok = PrepareMoment(session, variant, request.moment) && PresentsFullFrames();
                 break;
+            case kShadowsFrame:
+                if (QualitySettings* quality = GetQualitySettingsPtr())
+                    quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadows = request.moment;
+                [[fallthrough]];
             case kRunFrame:
             {
                 // A frame that presents: the sink holds one frame more.
@@ -242,7 +253,7 @@ struct SessionProcess
 struct BenchData
 {
     std::string root;
-    SessionProcess sessions[2];
+    SessionProcess sessions[3];
 
     ~BenchData()
     {
@@ -274,7 +285,7 @@ BenchData& Data()
 SessionProcess* Session(const Variant& variant, std::string& error)
 {
     BenchData& data = Data();
-    SessionProcess& session = data.sessions[&variant == &kLab ? 1 : 0];
+    SessionProcess& session = data.sessions[&variant == &kLab ? 1 : &variant == &kShadowField ? 2 : 0];
     if (session.pid >= 0)
         return &session;
     if (data.root.empty())
@@ -377,7 +388,8 @@ BENCHMARK(BM_LabLevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Frames of one moment, each run of the benchmark on a preparation of its own (so that the opening's
 // frames are the level's first ones).
-void RunMomentFrames(benchmark::State& state, const Variant& variant, Moment moment)
+void RunMomentFrames(benchmark::State& state, const Variant& variant, Moment moment, Operation operation = kRunFrame,
+                     int32_t argument = 0)
 {
     std::string error;
     SessionProcess* session = Session(variant, error);
@@ -390,7 +402,7 @@ void RunMomentFrames(benchmark::State& state, const Variant& variant, Moment mom
     double slowest = 0;
     for (auto _ : state)
     {
-        if (!Ask(*session, kRunFrame, moment, reply))
+        if (!Ask(*session, operation, operation == kRunFrame ? moment : argument, reply))
         {
             state.SkipWithError("a frame did not run (or an error was logged)");
             return;
@@ -419,4 +431,12 @@ const bool g_LabFrames = []
             ->Unit(benchmark::kMillisecond);
     return true;
 }();
+
+// BM_ShadowFieldFrame/on, /off.
+void BM_ShadowFieldFrame(benchmark::State& state, int32_t shadows)
+{
+    RunMomentFrames(state, kShadowField, kOpening, kShadowsFrame, shadows);
+}
+BENCHMARK_CAPTURE(BM_ShadowFieldFrame, on, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShadowFieldFrame, off, 0)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -37,13 +37,13 @@ using TarvoEngine::Vector3;
 
 constexpr int kColumns = 20, kRows = 10, kCorners = 2 * kColumns * kRows, kNearby = 4;
 constexpr float kSpacing = 0.5f;
-constexpr float kFrame = 1.0f / 30.0f;
+constexpr float kMazeFrame = 1.0f / 30.0f;
 constexpr float kMazeWidth = 640.0f, kMazeHeight = 360.0f;
 constexpr float kMazeCameraZ = -10.0f;
 
 float MazeDeltaTime()
 {
-    return kFrame;
+    return kMazeFrame;
 }
 int32_t MazeScreenWidth()
 {
@@ -238,7 +238,7 @@ void BM_PlainMazeLoop400(benchmark::State& state)
         const float length = d.get_magnitude();
         const Vector3 u = d * (1.0f / length);
         const float f = Vector3::Dot(h - token, u);
-        const float step = 100.0f * kFrame;
+        const float step = 100.0f * kMazeFrame;
         const Vector3 target = std::fabs(f) > step ? token + u * (f < 0.0f ? -step : step) : h;
         position = std::fmin(std::fmax(Vector3::Dot(target - a, u) / length, 0.0f), 1.0f);
         token = a + d * position;

@@ -2,11 +2,12 @@
 // of 5 components each (the transform and 4 scripts; on the root one script receives), against a
 // plain C++ loop walking the same parent array and testing the same components through virtual
 // calls. The dispatch's pooled lists are warm: the counter "managed_bytes" is what one call
-// allocates on the managed heap (0). Figures (release preset, runs of 0.2 s on a loaded machine):
-// 5.4-8.3 us against 0.31-0.43 us, ratio 17-24, short of the aim of 3. Most of the time is the
-// engine's component search testing each component's class against the receiver interface (the
-// class chain walked, each class's description checked, per component and level); C++ cross casts
-// in its place cost twice as much, and a per-class cache over a search of every component no less.
+// allocates on the managed heap (0). Figures (release preset, one pinned CPU of a loaded machine,
+// runs of 0.5 s): 1.56-1.65 us against 0.32-0.34 us, ratio 4.6-5.1 (5.4-7.0 us, ratio 16-20, while
+// each interface test walked the class chain and every class's description, and each search looked
+// the result list's fields up by name), short of the aim of 3. The component visit alone, which
+// reads each component's script cache, costs about what the whole plain loop does; the rest is
+// the per-object engine calls (game object, transform, activity, the search's set-up) and the pool.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Managed/TarvoEngine/GameObject.h"

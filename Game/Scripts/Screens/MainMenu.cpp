@@ -7,6 +7,7 @@
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Scene/MusicManager.h"
+#include "Game/Scripts/Screens/CreditsScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/OptionsScreen.h"
 #include "Game/Scripts/Screens/SelectGameScreen.h"
@@ -121,14 +122,10 @@ void MainMenu::ShowScreenObject(int32_t index)
         game->Show();
     else if (qv::Ref<SlotNameScreen> naming = go->GetComponent<SlotNameScreen>(); qv::IsLive(naming.get()))
         naming->Show();
+    else if (qv::Ref<CreditsScreen> credits = go->GetComponent<CreditsScreen>(); qv::IsLive(credits.get()))
+        credits->Show();
     else
-    {
         SceneUtil::SetActiveRecursively(go, true);
-        // The credits play their animation as they show.
-        if (index == kCreditsScreen)
-            if (qv::Ref<TarvoEngine::Animation> a = go->GetComponent<TarvoEngine::Animation>(); qv::IsLive(a.get()))
-                a->Play();
-    }
 }
 
 void MainMenu::HideScreenObject(int32_t index)

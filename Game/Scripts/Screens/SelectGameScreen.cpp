@@ -2,6 +2,7 @@
 
 #include "Game/Core/LevelLoader.h"
 #include "Game/Scripts/GameProgress.h"
+#include "Game/Scripts/Scene/ScreenPresentation.h"
 #include "Game/UI/SceneUtil.h"
 #include "Game/UI/Widgets/BitmapFont.h"
 #include "Game/UI/Widgets/LabelWidget.h"
@@ -61,6 +62,8 @@ void SelectGameScreen::Show()
     SceneUtil::SetActiveRecursively(currentLevelItem, current >= 0);
     if (qv::IsLive(slotNameLabel.get()))
         slotNameLabel->SetText(progress->GetSlotName(progress->get_CurrentIndex()));
+    if (qv::Ref<StaggeredReveal> stagger = GetComponent<StaggeredReveal>(); qv::IsLive(stagger.get()))
+        stagger->Layout();
 }
 
 void SlotNameScreen::Show()

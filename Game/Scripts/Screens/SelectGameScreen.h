@@ -1,8 +1,9 @@
 #pragma once
 // The front end's game screen (the menu's place 3): on every show it stacks its items by the
 // current slot and the level list (the level-selection item only once the last level is reached,
-// then "continue" or "new game" on top) and writes the slot's name into its label. The first show
-// switches one behaviour on and has its own fade-in time; later shows switch the other.
+// then "continue" or "new game" on top), writes the slot's name into its label and lays out its
+// staggered reveal, if it has one, again. The first show switches one behaviour on and has its own
+// fade-in time; later shows switch the other.
 #include "Managed/TarvoEngine/GameObject.h"
 
 namespace Game

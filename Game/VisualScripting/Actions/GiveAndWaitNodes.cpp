@@ -56,6 +56,20 @@ QV_DEFINE_TYPE(Game::AreMobileCamerasEnabledNode, "", "AreMobileCamerasEnabledNo
     t.Method<&AreMobileCamerasEnabledNode::add_MobileCamerasDisabled>("add_MobileCamerasDisabled");
     t.Method<&AreMobileCamerasEnabledNode::remove_MobileCamerasDisabled>("remove_MobileCamerasDisabled");
 }
+QV_DEFINE_NESTED_DELEGATE(Game::CheckSmallScreenNode::Handler, "", "Handler", Game::CheckSmallScreenNode)
+QV_DEFINE_TYPE(Game::CheckSmallScreenNode, "", "CheckSmallScreenNode")
+{
+    t.Attr(&MetaNodePath::s_Type, "Conditions/Plinket");
+    t.Attr(&MetaFriendlyName::s_Type, "Check Small Screen");
+    t.Attr(&MetaDescription::s_Type, "Tests if the device has a small screen");
+    t.FieldAttr("SmallScreen", &MetaFriendlyName::s_Type, "Small Screen");
+    t.FieldAttr("LargeScreen", &MetaFriendlyName::s_Type, "Large Screen");
+    t.Method<&CheckSmallScreenNode::In>("In");
+    t.Method<&CheckSmallScreenNode::add_SmallScreen>("add_SmallScreen");
+    t.Method<&CheckSmallScreenNode::remove_SmallScreen>("remove_SmallScreen");
+    t.Method<&CheckSmallScreenNode::add_LargeScreen>("add_LargeScreen");
+    t.Method<&CheckSmallScreenNode::remove_LargeScreen>("remove_LargeScreen");
+}
 QV_DEFINE_NESTED_DELEGATE(Game::WaitForTouchNode::Handler, "", "Handler", Game::WaitForTouchNode)
 QV_DEFINE_TYPE(Game::WaitForTouchNode, "", "WaitForTouchNode")
 {
@@ -129,6 +143,14 @@ void AreMobileCamerasEnabledNode::In()
         RaiseEvent(MobileCamerasEnabled, this);
     else
         RaiseEvent(MobileCamerasDisabled, this);
+}
+
+void CheckSmallScreenNode::In()
+{
+    if (DeviceSettings::get_Instance()->SmallScreen)
+        RaiseEvent(SmallScreen, this);
+    else
+        RaiseEvent(LargeScreen, this);
 }
 
 void WaitForTouchNode::In()

@@ -4,7 +4,8 @@
 // "Add to Goggles" gives a lens by name, or the eyepiece itself for a null or empty name (its "On
 // Dismissed" is never raised: the eyepiece keeps no callback), "Add Telemetry Checkpoint" records
 // a checkpoint in the current slot, "Are Mobile Cameras Enabled" raises exactly one of its two
-// events per In (the device settings' flag A), "Wait For Touch" captures the next touch and raises
+// events per In (the device settings' flag A), "Check Small Screen" likewise from the settings'
+// small-screen flag, "Wait For Touch" captures the next touch and raises
 // "On Touch" after releasing the capture, so its handler may capture again.
 #include "Game/VisualScripting/Actions/FocusAndFlashNodes.h"
 #include "Managed/TarvoEngine/MathTypes.h"
@@ -66,6 +67,22 @@ class AreMobileCamerasEnabledNode final : public LogicNode
 };
 #undef GAME_ARE_MOBILE_CAMERAS_ENABLED_NODE_FIELDS
 
+#define GAME_CHECK_SMALL_SCREEN_NODE_FIELDS(F)                                                                         \
+    F(private_nonserialized, qv::Ref<Handler>, SmallScreen, )                                                          \
+    F(private_nonserialized, qv::Ref<Handler>, LargeScreen, )
+class CheckSmallScreenNode final : public LogicNode
+{
+    QV_CLASS(CheckSmallScreenNode, LogicNode)
+    GAME_NODE_HANDLER
+    QV_FIELDS(CheckSmallScreenNode, GAME_CHECK_SMALL_SCREEN_NODE_FIELDS)
+    GAME_NODE_EVENT(SmallScreen)
+    GAME_NODE_EVENT(LargeScreen)
+  public:
+    // Read at the moment of the call, so a flag changed since start-up counts.
+    void In();
+};
+#undef GAME_CHECK_SMALL_SCREEN_NODE_FIELDS
+
 #define GAME_WAIT_FOR_TOUCH_NODE_FIELDS(F) F(private_nonserialized, qv::Ref<Handler>, Touched, )
 class WaitForTouchNode final : public LogicNode
 {
@@ -83,5 +100,5 @@ class WaitForTouchNode final : public LogicNode
 
 #define GAME_GIVE_AND_WAIT_NODE_CLASSES(X) X(AddTelemetryCheckpointNode)
 #define GAME_GIVE_AND_WAIT_NODE_WITH_HANDLER_CLASSES(X)                                                                \
-    X(AddToInventoryNode) X(AddToGogglesNode) X(AreMobileCamerasEnabledNode) X(WaitForTouchNode)
+    X(AddToInventoryNode) X(AddToGogglesNode) X(AreMobileCamerasEnabledNode) X(CheckSmallScreenNode) X(WaitForTouchNode)
 } // namespace Game

@@ -123,50 +123,14 @@ class EventDispatch final : public System::Object
     template <class R>
     static void CollectReceivers(qv::Ref<TarvoEngine::GameObject> target, qv::Ref<ComponentList> results)
     {
-        if (results.IsNull())
-            ThrowMissingList();
-        if (target == nullptr || !target->get_activeInHierarchy())
-            return;
-        PooledList<qv::Ref<TarvoEngine::Component>> components;
-        // The engine's search keeps the object's component order and leaves out what cannot be an R,
-        // so only the candidates get wrappers and the tests below.
-        target->get_transform()->GetComponents(TarvoEngine::TypeObjectOf<R>(), components.list);
-        const int32_t n = components.list->Count();
-        for (int32_t i = 0; i < n; ++i)
-        {
-            qv::Ref<TarvoEngine::Component> c = (*components.list)[i];
-            if (IsEligibleReceiver<R>(c))
-                results->Add(c);
-        }
+        CollectReceiversOf<R>(target, nullptr, results);
     }
 
     // True when the target had an eligible receiver, whatever the receivers did.
     template <class R>
     static bool Execute(qv::Ref<TarvoEngine::GameObject> target, qv::Ref<UIEventData> eventData, EventCall<R> call)
     {
-        PooledReceivers receivers;
-        CollectReceivers<R>(target, receivers.list);
-        for (int32_t i = 0; i < receivers.list->Count(); ++i)
-        {
-            qv::Ref<TarvoEngine::Component> entry = (*receivers.list)[i];
-            R* receiver = dynamic_cast<R*>(entry.get());
-            if (receiver == nullptr)
-            {
-                LogNotAReceiver(entry, qv::TypeOf<R>());
-                continue;
-            }
-            try
-            {
-                if (call == nullptr)
-                    qv::ThrowNullReference();
-                call(receiver, eventData);
-            }
-            catch (System::Exception* e)
-            {
-                TarvoEngine::Debug::LogException(e);
-            }
-        }
-        return receivers.list->Count() > 0;
+        return ExecuteOn<R>(target, nullptr, eventData, call);
     }
 
     // The first object from the root up whose Execute returned true; null when none did. Each
@@ -180,8 +144,9 @@ class EventDispatch final : public System::Object
         const int32_t n = ancestors.list->Count();
         for (int32_t i = 0; i < n; ++i)
         {
-            qv::Ref<TarvoEngine::GameObject> go = (*ancestors.list)[i]->get_gameObject();
-            if (Execute<R>(go, eventData, call))
+            qv::Ref<TarvoEngine::Transform> transform = (*ancestors.list)[i];
+            qv::Ref<TarvoEngine::GameObject> go = transform->get_gameObject();
+            if (ExecuteOn<R>(go, transform, eventData, call))
                 return go;
         }
         return nullptr;
@@ -218,6 +183,73 @@ class EventDispatch final : public System::Object
     }
 
   private:
+    // CollectReceivers and Execute given the target's transform when the caller has it (null: the
+    // target's is asked for), which saves a look-up per object of a walk.
+    template <class R>
+    static void CollectReceiversOf(qv::Ref<TarvoEngine::GameObject> target, qv::Ref<TarvoEngine::Transform> transform,
+                                   qv::Ref<ComponentList> results)
+    {
+        if (results.IsNull())
+            ThrowMissingList();
+        if (target == nullptr || !target->get_activeInHierarchy())
+            return;
+        // The engine's search keeps the object's component order and leaves out what cannot be an R,
+        // so only the candidates get wrappers and the tests below. An empty list (every dispatch's
+        // own) is filled by the search itself; otherwise the candidates come through a pooled list.
+        const int32_t start = results->Count();
+        if (transform.IsNull())
+            transform = target->get_transform();
+        if (start == 0)
+            transform->GetComponents(TarvoEngine::TypeObjectOf<R>(), results);
+        else
+        {
+            PooledList<qv::Ref<TarvoEngine::Component>> components;
+            transform->GetComponents(TarvoEngine::TypeObjectOf<R>(), components.list);
+            const int32_t found = components.list->Count();
+            for (int32_t i = 0; i < found; ++i)
+                results->Add((*components.list)[i]);
+        }
+        // The eligible candidates close up in order; the rest is cut off.
+        const int32_t n = results->Count();
+        int32_t kept = start;
+        for (int32_t i = start; i < n; ++i)
+        {
+            qv::Ref<TarvoEngine::Component> c = (*results)[i];
+            if (IsEligibleReceiver<R>(c))
+                (*results)[kept++] = c;
+        }
+        if (kept < n)
+            results->RemoveRange(kept, n - kept);
+    }
+    template <class R>
+    static bool ExecuteOn(qv::Ref<TarvoEngine::GameObject> target, qv::Ref<TarvoEngine::Transform> transform,
+                          qv::Ref<UIEventData> eventData, EventCall<R> call)
+    {
+        PooledReceivers receivers;
+        CollectReceiversOf<R>(target, transform, receivers.list);
+        for (int32_t i = 0; i < receivers.list->Count(); ++i)
+        {
+            qv::Ref<TarvoEngine::Component> entry = (*receivers.list)[i];
+            R* receiver = dynamic_cast<R*>(entry.get());
+            if (receiver == nullptr)
+            {
+                LogNotAReceiver(entry, qv::TypeOf<R>());
+                continue;
+            }
+            try
+            {
+                if (call == nullptr)
+                    qv::ThrowNullReference();
+                call(receiver, eventData);
+            }
+            catch (System::Exception* e)
+            {
+                TarvoEngine::Debug::LogException(e);
+            }
+        }
+        return receivers.list->Count() > 0;
+    }
+
     // A pooled list, released when the scope ends however it ends.
     template <class E> struct PooledList
     {

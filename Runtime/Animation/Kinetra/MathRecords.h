@@ -1,8 +1,8 @@
 #pragma once
-// The runtime's plain math records: three- and four-lane vectors and the node transform `xform`
-// (translation, rotation quaternion x, y, z, w, scale), each four lanes in memory and 16-byte
-// aligned. Their stored forms (clip constants) transfer three lanes of a float3; the memory blobs
-// transfer all four (BlobTransfer.h).
+// The runtime's plain math records: three- and four-lane vectors, the node transform `xform`
+// (translation, rotation quaternion x, y, z, w, scale) and its matrix form `affine`, each four
+// lanes in memory and 16-byte aligned. Their stored forms (clip constants) transfer three lanes
+// of a float3; the memory blobs transfer all four (BlobTransfer.h).
 #include "Runtime/Serialization/TransferBase.h"
 
 namespace math
@@ -49,4 +49,16 @@ struct xform
         tr.Transfer(s, "s");
     }
 };
+static_assert(sizeof(xform) == 48 && alignof(xform) == 16);
+
+// The same transform as a 3x4 matrix: the three columns of rotation times scale (fourth lanes 0)
+// and the translation; the identity by default.
+struct affine
+{
+    float4 m0{1.0f, 0.0f, 0.0f, 0.0f};
+    float4 m1{0.0f, 1.0f, 0.0f, 0.0f};
+    float4 m2{0.0f, 0.0f, 1.0f, 0.0f};
+    float4 t;
+};
+static_assert(sizeof(affine) == 64 && alignof(affine) == 16);
 } // namespace math

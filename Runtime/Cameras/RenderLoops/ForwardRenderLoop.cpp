@@ -196,7 +196,8 @@ void SetupForwardShadows(ForwardShaderRenderLoop& loop, CullResults& results)
         ShadowReceiverData data;
         if (header->lightType == kLightDirectional && header->tierCascades)
         {
-            ShaderKeywordSet keywords;
+            const PassContext* global = GetGlobalPassContextPtr();
+            ShaderKeywordSet keywords = global != nullptr ? global->keywords : ShaderKeywordSet();
             SetCascadeShaderParams(GetGfxDevice(), header->worldToShadow, header->splits.count,
                                    header->splits.distances, header->cascades, keywords);
             map = CollectScreenSpaceShadows(*context.camera, *lights[i]->light, map, header->shadowType,

@@ -1,11 +1,14 @@
 #include "Runtime/Cameras/Shadows/ScreenSpaceShadows.h"
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Shadows/ShadowMaps.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RenderNodeCallbacks.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -45,6 +48,16 @@ int FindFilterPass(const Pallastre::SubShader& sub, const char* const* names)
     return 0;
 }
 
+// The light's command buffers of `event`, every pass bit.
+void RunLightEvent(const SharedLightData& light, int event)
+{
+    PassContext* context = GetGlobalPassContextPtr();
+    if (light.commandBuffers == nullptr || context == nullptr)
+        return;
+    RenderNodeQueue none(kMemTempAlloc);
+    light.commandBuffers->ExecuteCommandBuffers(event, 0xFFFFFFFFu, *context, none);
+}
+
 void ReleaseToPool(RenderTexture* texture)
 {
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
@@ -81,7 +94,6 @@ bool UsesInverseProjection(const Camera& camera)
 RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& light, RenderTexture* shadowMap,
                                          int shadowType, int projection, ShaderKeywordSet& keywords)
 {
-    (void)light;
     const GraphicsSettings* settings = GetGraphicsSettingsPtr();
     Shader* shader = nullptr;
     if (settings != nullptr)
@@ -134,6 +146,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& 
     {
         Pallastre::SubShader& sub = *runtime->subShaders[static_cast<size_t>(active)];
         const int passIndex = FindFilterPass(sub, ScreenSpaceShadowFilterNames(soft, UsesInverseProjection(camera)));
+        RunLightEvent(light, kLightEventBeforeScreenSpaceMask);
         Matrix4x4f ortho;
         ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
         device.SetProjectionMatrix(ortho);
@@ -141,8 +154,11 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& 
         device.SetWorldMatrix(Matrix4x4f::identity);
         ShaderPropertySheet sheet(kMemTempAlloc);
         sheet.SetTexture(PropertyIDFromName("_ShadowMapTexture"), shadowMap);
+        // The pass picks its variant by the collecting keywords, not the global ones.
+        DrawPassContext working(*context);
+        working.Get().keywords = keywords;
         const int32_t channels =
-            s_CollectMaterial->ApplyPass(*sub.passes[static_cast<size_t>(passIndex)], *context, shader, passIndex);
+            s_CollectMaterial->ApplyPass(*sub.passes[static_cast<size_t>(passIndex)], working.Get(), shader, passIndex);
         if (channels != -1)
         {
             device.ApplyShaderProperties(sheet);
@@ -174,6 +190,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& 
     SetKeyword(keywords, "SHADOWS_DEPTH", false);
     SetKeyword(keywords, "SHADOWS_CUBE", false);
     SetKeyword(keywords, "SHADOWS_SCREEN", true);
+    RunLightEvent(light, kLightEventAfterScreenSpaceMask);
     return target;
 }
 

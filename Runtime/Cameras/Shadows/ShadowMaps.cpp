@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Cameras/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Cameras/RenderLoops/ShadowKeywords.h"
+#include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Cameras/Shadows/ShadowSettings.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -16,6 +17,7 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -198,19 +200,25 @@ struct ShadowDrawRecord
     uint32_t itemIndex;
 };
 
-struct ShadowDrawJob
+// One drawing job of a pass (a cascade, a cube face or the spot's map): its share of the caster
+// nodes, read from the header, which every job of the pass shares read-only.
+struct ShadowMapJobHeaderScratch
 {
     ShadowMapJobHeader* header;
     int index;
     Matrix4x4f view, projection;
     Vector4f shadowBias;
+    // Point-light faces: per caster node, bit f set when its box is inside face f's side planes
+    // (null: the nodes' cascade masks decide).
+    const uint32_t* casterMasks = nullptr;
+    uint32_t casterBegin = 0, casterEnd = 0;
 };
 
 // One pass of a map: the casters whose cascade mask has bit k, sorted, batched, drawn with their
 // shadow-caster pass; the depth bias and cull mode come back afterwards.
 void DrawShadowCasters(void* record, void*)
 {
-    ShadowDrawJob& job = *static_cast<ShadowDrawJob*>(record);
+    ShadowMapJobHeaderScratch& job = *static_cast<ShadowMapJobHeaderScratch*>(record);
     ShadowMapJobHeader& h = *job.header;
     PassContext* global = GetGlobalPassContextPtr();
     if (global == nullptr)
@@ -221,10 +229,10 @@ void DrawShadowCasters(void* record, void*)
     const RenderNode* nodes = h.casterQueue.GetNodes();
     dynamic_array<ShadowDrawRecord> records(kMemTempAlloc);
     const uint32_t bit = 1u << job.index;
-    for (uint32_t c = 0; c < h.casterNodes.size(); ++c)
+    for (uint32_t c = job.casterBegin; c < job.casterEnd; ++c)
     {
         const ShadowCasterNode& caster = h.casterNodes[c];
-        if ((caster.cascadeMask & bit) == 0)
+        if (((job.casterMasks != nullptr ? job.casterMasks[c] : caster.cascadeMask) & bit) == 0)
             continue;
         for (uint32_t i = caster.firstItem; i < caster.endItem; ++i)
         {
@@ -244,6 +252,9 @@ void DrawShadowCasters(void* record, void*)
     PassContext& passState = working.Get();
     SetShadowKeywords(passState.keywords, h.lightType, 1, h.projection, false, false);
     SetVector(device, Slots().lightShadowBias, job.shadowBias);
+    if (h.lightType == kLightPoint) // the casters write their distance over the range
+        SetVector(device, Slots().lightPositionRange,
+                  Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f / h.range));
     device.SetGlobalDepthBias(1.0f, 1.0f);
     SetLODFadeKeywords(passState.keywords, 0.0f);
     NodeBatcher batcher(nodes, false, false, passState.jobifiedRendering);
@@ -286,20 +297,125 @@ void DrawShadowCasters(void* record, void*)
     device.SetNegativeScaleWinding(false);
 }
 
-void RunShadowDrawJob(ShadowDrawJob& job)
+// Draws one pass: with graphics jobs a job per worker at most (SplitShadowDrawJobs), else one.
+// Depth keeps the nearest caster whatever the jobs' order, so the map does not depend on it.
+void RunShadowDrawJob(const ShadowMapJobHeaderScratch& pass)
 {
-    void* records[1] = {&job};
     GfxDevice& device = GetGfxDevice();
-    device.ExecuteAsync(1, &DrawShadowCasters, records, nullptr, JobFence());
-    device.SetProjectionMatrix(job.projection);
-    device.SetViewMatrix(job.view);
+    device.SetProjectionMatrix(pass.projection);
+    device.SetViewMatrix(pass.view);
+    Camera::UpdateCameraClipPlanes(device);
+    const PassContext* global = GetGlobalPassContextPtr();
+    const uint32_t limit = global != nullptr && global->jobifiedRendering ? GetJobWorkerCount() : 1u;
+    uint32_t begin[kMaxShadowDrawJobs], end[kMaxShadowDrawJobs];
+    const int jobs = SplitShadowDrawJobs(static_cast<uint32_t>(pass.header->casterNodes.size()), limit, begin, end);
+    ShadowMapJobHeaderScratch scratches[kMaxShadowDrawJobs];
+    void* records[kMaxShadowDrawJobs];
+    for (int j = 0; j < jobs; ++j)
+    {
+        scratches[j] = pass;
+        scratches[j].casterBegin = begin[j];
+        scratches[j].casterEnd = end[j];
+        records[j] = &scratches[j];
+    }
+    if (jobs != 0)
+        device.ExecuteAsync(jobs, &DrawShadowCasters, records, nullptr, JobFence());
+    device.SetProjectionMatrix(pass.projection);
+    device.SetViewMatrix(pass.view);
 }
 
 float LightBias(const ShadowMapJobHeader& h)
 {
     return h.bias;
 }
+
+// The light's command buffers of `event` whose pass mask shares a bit with `mask`.
+void RunLightShadowEvent(ShadowMapJobHeader& h, int event, uint32_t mask)
+{
+    PassContext* context = GetGlobalPassContextPtr();
+    if (h.light->commandBuffers != nullptr && context != nullptr)
+        h.light->commandBuffers->ExecuteCommandBuffers(event, mask, *context, h.casterQueue);
+}
+
+// One pass with the light's buffers before (event 4) and after (event 5) it.
+void RunShadowPass(const ShadowMapJobHeaderScratch& pass)
+{
+    ShadowMapJobHeader& h = *pass.header;
+    const uint32_t bit = ShadowPassMask(h.lightType, pass.index);
+    RunLightShadowEvent(h, kLightEventBeforeShadowPass, bit);
+    RunShadowDrawJob(pass);
+    RunLightShadowEvent(h, kLightEventAfterShadowPass, bit);
+}
+
+// The six faces of a point light's cube map, each cleared and drawn with the casters inside its
+// side planes; the winding is inverted while the faces draw.
+void RenderCubeShadowFaces(ShadowMapJobHeader& h, RenderTexture& texture)
+{
+    GfxDevice& device = GetGfxDevice();
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    dynamic_array<uint32_t> masks(h.casterNodes.size(), kMemTempAlloc);
+    CalculateCubeFaceCasterMasks(h.faceViews, h.faceProjection, h.casterNodes.data(), h.casterNodes.size(),
+                                 masks.data());
+    const Vector4f bias(h.bias, 0.0f, 0.0f, 0.0f);
+    const bool invert = device.GetInvertWinding();
+    device.SetInvertWinding(!invert);
+    for (int f = 0; f < 6; ++f)
+    {
+        if (!RenderTexture::SetActive(&texture, 0, f))
+            continue;
+        device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, white, 1.0f, 0);
+        if (h.casterNodes.empty())
+            continue;
+        if (f == 0)
+            RunLightShadowEvent(h, kLightEventBeforeShadowMap, ShadowPassMask(h.lightType, -1));
+        device.SetViewport({0, 0, h.width, h.width});
+        ShadowMapJobHeaderScratch job{&h, f, h.faceViews[f], h.faceProjection, bias, masks.data()};
+        RunShadowPass(job);
+    }
+    device.SetInvertWinding(invert);
+    if (!h.casterNodes.empty())
+        RunLightShadowEvent(h, kLightEventAfterShadowMap, ShadowPassMask(h.lightType, -1));
+}
 } // namespace
+
+void CalculateCubeFaceCasterMasks(const Matrix4x4f views[6], const Matrix4x4f& projection,
+                                  const ShadowCasterNode* casters, size_t count, uint32_t* masks)
+{
+    std::fill(masks, masks + count, 0u);
+    for (int f = 0; f < 6; ++f)
+    {
+        Plane planes[6];
+        Matrix4x4f worldToClip;
+        MultiplyMatrices4x4(projection, views[f], worldToClip);
+        ExtractFrustumPlanes(worldToClip, planes);
+        for (size_t c = 0; c < count; ++c)
+            if (IntersectAABBPlanes(*casters[c].worldAABB, planes, 4))
+                masks[c] |= 1u << f;
+    }
+}
+
+uint32_t ShadowPassMask(int lightType, int pass)
+{
+    if (lightType == kLightPoint)
+        return pass < 0 ? 63u : 1u << pass;
+    if (lightType == kLightDirectional)
+        return pass < 0 ? 960u : 64u << pass;
+    return 1024u;
+}
+
+int SplitShadowDrawJobs(uint32_t casters, uint32_t jobLimit, uint32_t begin[kMaxShadowDrawJobs],
+                        uint32_t end[kMaxShadowDrawJobs])
+{
+    const uint32_t jobs = std::min({std::max(jobLimit, 1u), (casters + kCastersPerDrawJob - 1) / kCastersPerDrawJob,
+                                    static_cast<uint32_t>(kMaxShadowDrawJobs)});
+    const uint32_t share = jobs != 0 ? casters / jobs : 0;
+    for (uint32_t j = 0; j < jobs; ++j)
+    {
+        begin[j] = j * share;
+        end[j] = j + 1 == jobs ? casters : (j + 1) * share;
+    }
+    return static_cast<int>(jobs);
+}
 
 uint64_t ShadowCasterSortKey(const RenderNode& node, const ShadowCasterItem& item, uint32_t materialHash,
                              const Matrix4x4f& cullWorldToClip)
@@ -408,13 +524,19 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
 {
     WaitForJobFence(h.jobFence);
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
-    if (h.isCube || pool == nullptr || !IsGfxDeviceCreated())
-        return nullptr; // cube maps are not drawn here: the light lights unshadowed
-    RenderTexture* texture = pool->GetTempBuffer(h.width, h.height, kDepthFormat16, h.format, 0, 1, 0, 1);
+    if (pool == nullptr || !IsGfxDeviceCreated())
+        return nullptr;
+    RenderTexture* texture = pool->GetTempBuffer(h.width, h.isCube ? h.width : h.height, kDepthFormat16, h.format,
+                                                 h.isCube ? kRBCreateCube : 0u, 1, 0, 1);
     if (texture == nullptr)
         return nullptr;
     texture->SetName("Shadowmap");
     texture->SetFilterMode(h.format == kRTFormatShadowMap && (h.tierCascades || h.shadowType > 1) ? 1 : 0);
+    if (h.isCube)
+    {
+        RenderCubeShadowFaces(h, *texture);
+        return texture;
+    }
     if (!RenderTexture::SetActive(texture))
     {
         pool->ReleaseTempBuffer(texture);
@@ -428,6 +550,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
     const Vector3f d = h.lightDirection, p = h.lightPosition;
     SetVector(device, Slots().worldSpaceLightPos0,
               h.lightType == kLightDirectional ? Vector4f(d.x, d.y, d.z, 0.0f) : Vector4f(p.x, p.y, p.z, 1.0f));
+    RunLightShadowEvent(h, kLightEventBeforeShadowMap, ShadowPassMask(h.lightType, -1));
     if (h.lightType == kLightDirectional)
     {
         for (int k = 0; k < h.splits.count; ++k)
@@ -442,19 +565,22 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
             const bool single = h.splits.count == 1;
             if (single)
                 device.SetScissorRect({cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 2});
-            ShadowDrawJob job{&h, k, c.view, c.projection,
-                              Vector4f(-LightBias(h) * c.projection.Get(2, 2), 1.0f,
-                                       h.normalBias * std::max(c.texelSizeX, c.texelSizeY), 0.0f)};
-            RunShadowDrawJob(job);
+            ShadowMapJobHeaderScratch job{&h, k, c.view, c.projection,
+                                          Vector4f(-LightBias(h) * c.projection.Get(2, 2), 1.0f,
+                                                   h.normalBias * std::max(c.texelSizeX, c.texelSizeY), 0.0f)};
+            RunShadowPass(job);
             if (single)
                 device.DisableScissor();
         }
-        return texture;
     }
-    device.SetViewport({0, 0, h.width, h.height});
-    ShadowDrawJob job{&h, 0, h.spotView, h.spotProjection,
-                      Vector4f(h.reversedZ ? -LightBias(h) : LightBias(h), 0.0f, 0.0f, 0.0f)};
-    RunShadowDrawJob(job);
+    else
+    {
+        device.SetViewport({0, 0, h.width, h.height});
+        ShadowMapJobHeaderScratch job{&h, 0, h.spotView, h.spotProjection,
+                                      Vector4f(h.reversedZ ? -LightBias(h) : LightBias(h), 0.0f, 0.0f, 0.0f)};
+        RunShadowPass(job);
+    }
+    RunLightShadowEvent(h, kLightEventAfterShadowMap, ShadowPassMask(h.lightType, -1));
     return texture;
 }
 

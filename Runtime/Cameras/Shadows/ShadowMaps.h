@@ -12,6 +12,7 @@
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/ShaderData/ShaderKeywords.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Camera;
@@ -68,12 +69,40 @@ struct ShadowMapJobHeader
 // box, no caster culling for the light, inputs that are not finite (warned once), or no usable
 // format. Main thread; the preparation job runs on the header's fence.
 ShadowMapJobHeader* PrepareShadowMap(CullResults& results, const ActiveLight& light, const MinMaxAABB& receiverBounds);
-// Waits for the preparation and draws the casters into a temporary texture "Shadowmap"; null when
-// the texture cannot be made or the light kind has no drawing here (point lights). The caller
-// restores the camera's target and matrices afterwards.
+// Waits for the preparation and draws the casters into a temporary texture "Shadowmap" (a cube of
+// distances to the light for point lights, depth otherwise); null when the texture cannot be made.
+// The caller restores the camera's target and matrices afterwards.
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header);
 // Waits for the job and frees the header (its light reference too); null does nothing.
 void ReleaseShadowMapJobHeader(ShadowMapJobHeader* header);
+
+// Per caster, bit f set when its world box is not entirely outside one of the left, right, bottom
+// and top planes of cube face f (near and far are left to the depth test): the faces it is drawn in.
+void CalculateCubeFaceCasterMasks(const Matrix4x4f views[6], const Matrix4x4f& projection,
+                                  const ShadowCasterNode* casters, size_t count, uint32_t* masks);
+
+// The light's command-buffer events around its shadow map: 0 before the first pass and 1 after the
+// last with the map's mask, 4 before and 5 after each pass with the pass's bit; 2 and 3 around the
+// screen-space collection with every pass bit.
+enum
+{
+    kLightEventBeforeShadowMap = 0,
+    kLightEventAfterShadowMap = 1,
+    kLightEventBeforeScreenSpaceMask = 2,
+    kLightEventAfterScreenSpaceMask = 3,
+    kLightEventBeforeShadowPass = 4,
+    kLightEventAfterShadowPass = 5,
+};
+// The pass bit of cascade or cube face `pass` (point faces 1 << f, directional cascades 64 << k, the
+// spot's map 1024); a negative pass gives the map's whole mask (63, 960, 1024).
+uint32_t ShadowPassMask(int lightType, int pass);
+
+// The drawing jobs of one pass: min(jobLimit (at least 1), casters / 128 rounded up, 16) jobs, job j
+// drawing casters [begin[j], end[j]): even shares, the last taking the rest. 0 jobs without casters.
+constexpr uint32_t kCastersPerDrawJob = 128;
+constexpr int kMaxShadowDrawJobs = 16;
+int SplitShadowDrawJobs(uint32_t casters, uint32_t jobLimit, uint32_t begin[kMaxShadowDrawJobs],
+                        uint32_t end[kMaxShadowDrawJobs]);
 
 // The 64-bit draw order of a caster item: statically batched nodes by their first sub-mesh, others
 // by the depth of their bounds centre under `cullWorldToClip` (z/w clamped to 0..1, x 16383) with the

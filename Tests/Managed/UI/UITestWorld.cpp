@@ -11,6 +11,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
@@ -89,9 +90,20 @@ std::vector<std::string>& LogLines()
     return lines;
 }
 
+// The object's name read from its native object, so that noting an event allocates nothing on the
+// managed heap (the dispatch's allocation test counts the heap around its receivers).
+namespace
+{
+std::string NameOf(qv::Ref<TarvoEngine::GameObject> go)
+{
+    const ::Object* native = go.IsNull() ? nullptr : GetCachedNativePointer(go.get());
+    return native != nullptr ? native->GetName() : "";
+}
+} // namespace
+
 void Recorder::Note(const char* event, qv::Ref<UIEventData> e)
 {
-    Events().push_back(get_gameObject()->get_name()->ToUtf8() + " " + event);
+    Events().push_back(NameOf(get_gameObject()) + " " + event);
     if (useUpdate && std::strcmp(event, "update-selected") == 0)
         e->MarkUsed();
     if (hook != nullptr && *hook)
@@ -113,7 +125,7 @@ void Recorder::OnMoved(qv::Ref<MoveEventData> e)
 
 void TapRecorder::Note(const std::string& event)
 {
-    Events().push_back(get_gameObject()->get_name()->ToUtf8() + " " + event);
+    Events().push_back(NameOf(get_gameObject()) + " " + event);
 }
 
 void TapRecorder::OnPointerClicked(qv::Ref<PointerEvent> e)
@@ -141,7 +153,7 @@ float& Now()
 
 void ClickOnly::OnPointerClicked(qv::Ref<PointerEvent>)
 {
-    Events().push_back(get_gameObject()->get_name()->ToUtf8() + " click-only");
+    Events().push_back(NameOf(get_gameObject()) + " click-only");
 }
 
 float ScriptedInput::GetAxisRaw(qv::Ref<System::String> axis)

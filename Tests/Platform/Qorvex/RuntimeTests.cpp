@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -749,6 +750,155 @@ TEST(QorvexReflection, InterfacesAnswerIsSubclassOfButNotHasParent)
     EXPECT_TRUE(Square::s_Type.HasParent(&Square::s_Type));
     EXPECT_FALSE(Node::s_Type.IsSubclassOf(&IShape::s_Type));
     EXPECT_TRUE(IShape::s_Type.IsInterface());
+}
+
+// Descriptors made by hand, described only when first asked, so each case sees classes described
+// late, in the order its questions come.
+namespace LateTypes
+{
+constexpr uint32_t kInterfaceAttrs = qv::kTypeAttrPublic | qv::kTypeAttrInterface | qv::kTypeAttrAbstract;
+qv::TypeInfo MakeInterface(const char* name, qv::TypeDescriber describe)
+{
+    return qv::TypeInfo(name, "Late", nullptr, 0, qv::kTypeInterface, kInterfaceAttrs, qv::kElemClass, nullptr, nullptr,
+                        describe, nullptr, nullptr, nullptr);
+}
+qv::TypeInfo MakeClass(const char* name, const qv::TypeInfo* parent, qv::TypeDescriber describe)
+{
+    return qv::TypeInfo(name, "Late", parent, 16, 0, qv::kTypeAttrPublic, qv::kElemClass, nullptr, nullptr, describe,
+                        nullptr, nullptr, nullptr);
+}
+void Implements(qv::TypeInfo& t, const qv::TypeInfo& i)
+{
+    qv::AppendMeta(t.interfaces, qv::InterfaceImpl{&i});
+}
+
+extern qv::TypeInfo IBase, IDerived, IOther, A, B, C, D, Parent, Child;
+qv::TypeInfo IBase = MakeInterface("IBase", nullptr);
+qv::TypeInfo IDerived = MakeInterface("IDerived", [](qv::TypeInfo& t) { Implements(t, IBase); });
+qv::TypeInfo IOther = MakeInterface("IOther", nullptr);
+qv::TypeInfo A = MakeClass("A", &System::Object::s_Type, [](qv::TypeInfo& t) { Implements(t, IDerived); });
+qv::TypeInfo B = MakeClass("B", &A, [](qv::TypeInfo& t) { Implements(t, IOther); });
+qv::TypeInfo C = MakeClass("C", &B, nullptr);
+// Asks about itself while being described: the walk over what is known, no list made yet.
+bool g_DSawBase = false, g_DSawOther = true;
+qv::TypeInfo D = MakeClass("D", &System::Object::s_Type,
+                           [](qv::TypeInfo& t)
+                           {
+                               Implements(t, IBase);
+                               g_DSawBase = t.IsSubclassOf(&IBase);
+                               g_DSawOther = t.IsSubclassOf(&IOther);
+                           });
+// Asks about a subclass while being described (asked first itself): the subclass's list must not
+// be made without the parent's interfaces.
+bool g_ChildSawDerived = false;
+qv::TypeInfo Parent = MakeClass("Parent", &System::Object::s_Type,
+                                [](qv::TypeInfo& t)
+                                {
+                                    g_ChildSawDerived = Child.IsSubclassOf(&IDerived);
+                                    Implements(t, IOther);
+                                });
+qv::TypeInfo Child = MakeClass("Child", &Parent, [](qv::TypeInfo& t) { Implements(t, IDerived); });
+} // namespace LateTypes
+
+TEST(QorvexReflection, InterfaceTestsOverLateDescribedClasses)
+{
+    using namespace LateTypes;
+    struct Case
+    {
+        const qv::TypeInfo* type;
+        const qv::TypeInfo* base;
+        bool expected;
+    } cases[] = {
+        // The deepest class first: its bases and their interfaces are described on the way.
+        {&C, &IBase, true},
+        {&C, &IDerived, true},
+        {&C, &IOther, true},
+        {&C, &A, true},
+        {&C, &C, true},
+        {&B, &IOther, true},
+        {&A, &IOther, false},
+        {&A, &IBase, true},
+        {&A, &B, false},
+        {&IDerived, &IBase, true},
+        {&IBase, &IDerived, false},
+        {&IBase, &IBase, true},
+        {&D, &IBase, true},
+        {&D, &IOther, false},
+        {&Parent, &IDerived, false},
+        {&Child, &IOther, true},
+        {&Child, &IBase, true},
+        {&C, nullptr, false},
+        {&System::Object::s_Type, &IBase, false},
+    };
+    for (int round = 0; round < 2; ++round) // the second round answers from the lists made
+        for (const Case& c : cases)
+            EXPECT_EQ(c.type->IsSubclassOf(c.base), c.expected)
+                << c.type->name << " / " << (c.base ? c.base->name : "null") << ", round " << round;
+    EXPECT_TRUE(g_DSawBase);
+    EXPECT_FALSE(g_DSawOther);
+    EXPECT_TRUE(g_ChildSawDerived);
+    // Each interface once, whatever number of ways it is reached.
+    ASSERT_TRUE(C.interfacesFlat.load());
+    EXPECT_EQ(C.allInterfaceCount, 3u);
+    EXPECT_EQ(IBase.allInterfaceCount, 0u);
+}
+
+// Threads asking interface tests of classes nobody asked about yet race to describe them and make
+// their lists: every answer agrees with the hierarchy.
+TEST(QorvexReflection, FirstInterfaceTestsOnManyThreadsAgree)
+{
+    using namespace LateTypes;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20;
+    constexpr int kDepth = 16;
+    constexpr int kInterfaces = 4;
+    std::atomic<int> wrong{0};
+    for (int round = 0; round < kRounds; ++round)
+    {
+        // Interfaces 1 and 3 extend 0 and 2; every third class implements interface (k % 4).
+        std::vector<std::unique_ptr<qv::TypeInfo>> interfaces, classes;
+        for (int i = 0; i < kInterfaces; ++i)
+        {
+            interfaces.emplace_back(new qv::TypeInfo(MakeInterface("I", nullptr)));
+            if (i % 2 == 1)
+                Implements(*interfaces.back(), *interfaces[size_t(i - 1)]);
+        }
+        for (int k = 0; k < kDepth; ++k)
+        {
+            const qv::TypeInfo* parent = k == 0 ? &System::Object::s_Type : classes.back().get();
+            classes.emplace_back(new qv::TypeInfo(MakeClass("K", parent, nullptr)));
+            if (k % 3 == 0)
+                Implements(*classes.back(), *interfaces[size_t(k % kInterfaces)]);
+        }
+        auto expected = [&](int k, int i)
+        {
+            for (int j = 0; j <= k; j += 3)
+                if (j % kInterfaces == i || (i % 2 == 0 && j % kInterfaces == i + 1))
+                    return true;
+            return false;
+        };
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads)
+                        std::this_thread::yield();
+                    for (int step = 0; step < kDepth; ++step)
+                    {
+                        // Each thread starts from another class, deepest first.
+                        const int k = kDepth - 1 - (step + t * 5) % kDepth;
+                        for (int i = 0; i < kInterfaces; ++i)
+                            if (classes[size_t(k)]->IsSubclassOf(interfaces[size_t(i)].get()) != expected(k, i))
+                                wrong.fetch_add(1);
+                    }
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(QorvexReflection, ArrayElementSizes)

@@ -172,3 +172,49 @@ TEST(PlatformSettings, ParticleSeedParsesOrIsRefused)
     EXPECT_NE(error.find("TARVO_PARTICLE_SEED"), std::string::npos) << error;
     g_Environment.clear();
 }
+
+TEST(PlatformSettings, MetalAnswersParseOrAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        const char* value;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"TARVO_METAL", "present", true},          {"TARVO_METAL", "yes", false},
+        {"TARVO_METAL_FEATURE_SETS", "1,7", true}, {"TARVO_METAL_FEATURE_SETS", "none", true},
+        {"TARVO_METAL_FEATURE_SETS", "2", false},  {"TARVO_METAL_FEATURE_SETS", "1,1", false},
+        {"TARVO_METAL_FEATURE_SETS", "1,", true},  {"TARVO_METAL_SAMPLE_COUNTS", "4", true},
+        {"TARVO_METAL_SAMPLE_COUNTS", "3", false}, {"TARVO_METAL_SAMPLE_COUNTS", "unanswered", true},
+        {"TARVO_METAL_SYSTEM", "8.3", true},       {"TARVO_METAL_SYSTEM", "8.x", false},
+        {"TARVO_METAL_SYSTEM", "", false},         {"TARVO_METAL_DEVICE", "Some GPU", true},
+    };
+    for (const Case& c : cases)
+    {
+        g_Environment = {{c.name, c.value}};
+        PlatformSettings s;
+        std::string error;
+        EXPECT_EQ(c.ok, ReadPlatformSettings(s, error, &FakeLookup)) << c.name << "=" << c.value;
+        if (!c.ok)
+        {
+            EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        }
+    }
+    g_Environment = {{"TARVO_METAL", "present"},
+                     {"TARVO_METAL_FEATURE_SETS", "1,4"},
+                     {"TARVO_METAL_SAMPLE_COUNTS", "2,8"},
+                     {"TARVO_METAL_SYSTEM", "8.0"}};
+    PlatformSettings s;
+    std::string error;
+    ASSERT_TRUE(ReadPlatformSettings(s, error, &FakeLookup)) << error;
+    EXPECT_TRUE(s.metalFramework);
+    EXPECT_EQ(3, s.metalFeatureSets);
+    EXPECT_EQ((1u << 2) | (1u << 8), s.metalSampleCounts);
+    EXPECT_TRUE(s.metalAnswersSampleCount);
+    EXPECT_EQ("8.0", s.metalSystemVersion);
+    g_Environment.clear();
+    PlatformSettings defaults;
+    EXPECT_TRUE(ReadPlatformSettings(defaults, error, &FakeLookup));
+    EXPECT_FALSE(defaults.metalFramework);
+}

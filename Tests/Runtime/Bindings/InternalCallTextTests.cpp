@@ -627,7 +627,9 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.Texture2D::SetPixels(System.Int32,System.Int32,System.Int32,System.Int32,TarvoEngine.Color[],"
           "System.Int32)",
           "TarvoEngine.Texture2D::GetPixels(System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)",
-          "TarvoEngine.Texture2D::Apply(System.Boolean,System.Boolean)"}},
+          "TarvoEngine.Texture2D::Apply(System.Boolean,System.Boolean)",
+          "TarvoEngine.Texture2D::INTERNAL_CALL_ReadPixels(TarvoEngine.Texture2D,TarvoEngine.Rect&,System.Int32,"
+          "System.Int32,System.Boolean)"}},
         {"RenderTexture",
          {"TarvoEngine.RenderTexture::Internal_CreateRenderTexture(TarvoEngine.RenderTexture)",
           "TarvoEngine.RenderTexture::GetTemporary(System.Int32,System.Int32,System.Int32,TarvoEngine."

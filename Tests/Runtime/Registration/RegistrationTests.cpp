@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetalFactory.h"
 #include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
@@ -152,15 +153,17 @@ TEST(EngineRegistration, ClassListsStartWithTheNativeClasses)
     EXPECT_STREQ(classLists[0].name, "NativeClasses");
 }
 
-TEST(EngineRegistration, NamesTheOpenGLESBackEndForBothESRenderers)
+TEST(EngineRegistration, NamesTheOpenGLESBackEndForBothESRenderersAndMetalFor16)
 {
     size_t count = 0;
     const GfxBackendEntry* backends = GetEngineGfxBackends(&count);
-    ASSERT_EQ(count, 2u);
+    ASSERT_EQ(count, 3u);
     EXPECT_EQ(backends[0].renderer, 8);
     EXPECT_EQ(backends[1].renderer, 11);
+    EXPECT_EQ(backends[2].renderer, 16);
     EXPECT_EQ(backends[0].factory, &CreateGfxDeviceGLES);
     EXPECT_EQ(backends[1].factory, &CreateGfxDeviceGLES);
+    EXPECT_EQ(backends[2].factory, &CreateGfxDeviceMetal);
 }
 
 TEST(EngineRegistration, NamesThePhysicsModuleInItsPlace)

@@ -1,5 +1,6 @@
 #include "tools/datagen/content/FrontEndScene.h"
 
+#include "Game/Scripts/Screens/CreditsScreen.h"
 #include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/Scripts/Screens/SelectGameScreen.h"
 #include "Game/Scripts/Screens/SelectSlotScreen.h"
@@ -12,6 +13,8 @@
 #include "Game/UI/Widgets/WidgetFont.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
@@ -39,6 +42,8 @@ constexpr float kTitleY = 320.0f;
 constexpr float kButtonWidth = 300.0f, kButtonHeight = 40.0f;
 // A font pixel is two screen pixels (the font's size is 10).
 constexpr float kLabelScale = 20.0f;
+// The place whose "delete" deletes the current slot.
+constexpr int32_t kDeleteSlotScreen = 9;
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -48,7 +53,7 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::WidgetPanel::s_Type,      &Game::PanelGroupAlpha::s_Type,  &Game::SpriteWidget::s_Type,
         &Game::LabelWidget::s_Type,      &Game::ButtonMessage::s_Type,    &Game::TextInputWidget::s_Type,
         &Game::MainMenu::s_Type,         &Game::SelectSlotScreen::s_Type, &Game::SlotNameScreen::s_Type,
-        &Game::SelectGameScreen::s_Type,
+        &Game::SelectGameScreen::s_Type, &Game::CreditsScreen::s_Type,
     };
     return classes;
 }
@@ -66,8 +71,13 @@ bool ControlPoint(const std::string& control, float& x, float& y)
     if (control == "options")
         worldY = kBackY + kStackStep;
     // The place above options: the levels item when shown, else continue or new game.
-    if (control == "levels" || control == "new-game" || control == "continue")
+    if (control == "levels" || control == "new-game" || control == "continue" || control == "credits" ||
+        control == "delete")
         worldY = kBackY + 2 * kStackStep;
+    if (control == "delete-slot")
+        worldY = kBackY + 3 * kStackStep;
+    if (control == "credits-tap")
+        worldY = kHeight / 2;
     if (worldY < 0)
         return false;
     x = kCentreX;
@@ -269,11 +279,60 @@ bool Build(Sink& sink, std::string& error, int32_t missing)
     gameScreen->firstShowBehaviour = first;
     gameScreen->laterShowBehaviour = later;
 
+    // Place 6: the credits, one line rolling up from the bottom; the whole screen takes the tap.
+    if (GameObject* creditsScreen = screens[Game::MainMenu::kCreditsScreen])
+    {
+        auto* credits = static_cast<Game::CreditsScreen*>(script(*creditsScreen, kCreditsScreen));
+        GameObject& roll = object("Front End Credits Roll", creditsScreen, Vector3f(kCentreX, kBackY, 0),
+                                  Vector3f(kLabelScale, kLabelScale, 1.0f));
+        auto* clip = static_cast<AnimationClip*>(
+            ::Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* animation = static_cast<Animation*>(AddComponentByName(roll, "Animation", nullptr));
+        if (credits == nullptr || label(roll, "THANK YOU FOR PLAYING", 2) == nullptr || clip == nullptr ||
+            animation == nullptr)
+            return error.empty() ? (error = "the credits cannot be made", false) : false;
+        clip->ResetDefaults();
+        clip->SetName("Credits Roll");
+        clip->m_Legacy = true;
+        clip->m_WrapMode = 1; // once
+        Vector3Curve rise;
+        rise.curve.GetKeys().push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(kCentreX, kBackY, 0)));
+        rise.curve.GetKeys().push_back(
+            KeyframeTpl<Vector3f>(kCreditsRollSeconds, Vector3f(kCentreX, kTitleY - kStackStep, 0)));
+        clip->m_PositionCurves.push_back(rise);
+        sink.addComponent(clip);
+        dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
+        clips.push_back(PPtr<AnimationClip>(clip));
+        animation->SetClips(clips);
+        animation->SetClip(clip);
+        animation->SetPlayAutomatically(false);
+        sink.addComponent(animation);
+        BoxCollider* tap = static_cast<BoxCollider*>(AddComponentByName(*creditsScreen, "BoxCollider", nullptr));
+        if (tap == nullptr)
+            return error = "the credits cannot take a tap", false;
+        tap->SetCenter(Vector3f(kWidth / 2, kHeight / 2, 0.0f));
+        tap->SetSize(Vector3f(kWidth, kHeight, 1.0f));
+        sink.addComponent(tap);
+        credits->creditsObject = managed(roll);
+        credits->messageTarget = managed(menuObject);
+    }
+    // The options open the credits and the slot's deletion (place 9), which deletes it on "delete".
+    if (GameObject* optionsScreen = screens[Game::MainMenu::kOptionsScreen];
+        optionsScreen != nullptr && (button("Front End Options Credits", *optionsScreen, kBackY + 2 * kStackStep,
+                                            "CREDITS", menuObject, "OnOpenCredits") == nullptr ||
+                                     button("Front End Options Delete Slot", *optionsScreen, kBackY + 3 * kStackStep,
+                                            "DELETE SLOT", menuObject, "OnOpenScreen9") == nullptr))
+        return false;
+    if (GameObject* deletion = screens[kDeleteSlotScreen];
+        deletion != nullptr && button("Front End Delete Slot Confirm", *deletion, kBackY + 2 * kStackStep,
+                                      "YES, DELETE", menuObject, "OnDeleteSlot") == nullptr)
+        return false;
+
     // Every other place: back to the game screen (options through its own close).
     for (int32_t i = 0; i < Game::MainMenu::kScreenCount; ++i)
     {
         if (i == Game::MainMenu::kSlotScreen || i == Game::MainMenu::kCreateSlotScreen ||
-            i == Game::MainMenu::kGameMenuScreen || screens[i] == nullptr)
+            i == Game::MainMenu::kGameMenuScreen || i == Game::MainMenu::kCreditsScreen || screens[i] == nullptr)
             continue;
         const char* message = i == Game::MainMenu::kOptionsScreen ? "OnCloseOptions" : "OnOpenGameMenu";
         if (button("Front End Screen " + std::to_string(i) + " Back", *screens[i], kBackY, "BACK", menuObject,

@@ -4,8 +4,10 @@
 // camera, every control a block-font label on a grey box whose collider a touch hits. Place 0 the
 // save slots (three rows), 1 the new slot's name (a text input the on-screen keyboard types into,
 // submitted by the keyboard's done), 3 the game screen (its slot's name; from the bottom: back,
-// options, the levels once the last level is reached, then continue or new game), the other places
-// a title and a back button. The game variant (tools/datagen/DataGen.cpp) puts it after the title.
+// options, the levels once the last level is reached, then continue or new game), 6 the credits (a
+// line rolling up the screen for kCreditsRollSeconds; a tap anywhere ends them) and 9 the current
+// slot's deletion, both opened from the options (10), the other places a title and a back button. The game variant
+// (tools/datagen/DataGen.cpp) puts it after the title.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 
@@ -30,6 +32,7 @@ namespace FrontEndScene
 constexpr float kWidth = 640.0f, kHeight = 360.0f;
 constexpr int kUiLayer = 5;
 constexpr int kNameLength = 12;
+constexpr float kCreditsRollSeconds = 2.0f;
 
 // The script classes in the order of their scripts; the block font's atlas and font first.
 enum Script : size_t
@@ -47,6 +50,7 @@ enum Script : size_t
     kSlotScreen,
     kNameScreen,
     kGameScreen,
+    kCreditsScreen,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
@@ -61,7 +65,9 @@ struct Sink
 
 // A control's place on the screen in the replay's pixels (from the top left): "slot0".."slot2",
 // "name" (the name field), "new-game", "continue", "levels", "options", "back" (the game screen's),
-// "screen-back" (every other place's back button); false for another name.
+// "screen-back" (every other place's back button), "credits" and "delete-slot" (the options
+// screen's), "credits-tap" (anywhere on the credits), "delete" (the deletion's confirmation); false
+// for another name.
 bool ControlPoint(const std::string& control, float& x, float& y);
 
 // The scene's objects through the sink; false with the reason. The place `missing` (none: -1) is

@@ -1,7 +1,8 @@
 #pragma once
 // The Seance's corners on the room frame (tools/datagen/content/RoomFrame.h). A sub-room (variants
-// "seance-desk", "seance-desk-broken") is one corner's part file (SeanceDeskPart.cpp); later corners
-// of the room register beside it.
+// "seance-desk", "seance-desk-broken") is one corner's part file (SeanceDeskPart.cpp), as is the camera
+// (SeanceCameraPart.cpp: "seance-camera", "seance-camera-small", "seance-camera-broken"); later corners
+// of the room register beside them.
 #include "tools/datagen/content/RoomFrame.h"
 
 #include <vector>
@@ -15,6 +16,7 @@ constexpr const char* kHudObject = "Seance.HUD";
 
 // Every corner, registered in SeanceRoom.cpp; each is defined by its part file.
 const Corner& DeskCorner();
+const Corner& CameraCorner();
 const std::vector<const Corner*>& Corners();
 // The Seance's set on the frame.
 const RoomSet& Set();

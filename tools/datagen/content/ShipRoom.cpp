@@ -17,9 +17,9 @@ namespace ShipRoom
 // The corners, one line each (each Corner is its part file's).
 const std::vector<const Corner*>& Corners()
 {
-    static const std::vector<const Corner*> corners = {&FirstSectionCorner(),  &ChestDarienCorner(),
-                                                       &WaterChestCorner(),    &ChestExteriorCorner(),
-                                                       &SecondSectionCorner(), &WeightsCorner()};
+    static const std::vector<const Corner*> corners = {
+        &FirstSectionCorner(),  &ChestDarienCorner(), &WaterChestCorner(), &ChestExteriorCorner(),
+        &SecondSectionCorner(), &WeightsCorner(),     &ChronographCorner()};
     return corners;
 }
 

@@ -17,6 +17,7 @@ const Corner& WaterChestCorner();
 const Corner& ChestExteriorCorner();
 const Corner& SecondSectionCorner();
 const Corner& WeightsCorner();
+const Corner& ChronographCorner();
 // The Ship's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Ship's set on the frame.

@@ -1,15 +1,18 @@
 #include "tools/datagen/content/SmokeRoom.h"
 
 #include "Game/Core/GameNames.h"
+#include "Platform/Enlighten/EnlightenBlockWriter.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Utilities/Identifiers.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -599,25 +602,28 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
 }
 namespace
 {
+// The shadow room's vertex stage: world position and normal for the fragment stage.
+#define TARVO_SHADOW_ROOM_VERTEX_ES3                                                                                   \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_WorldToObject;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec3 in_NORMAL0;\n"                                                                                      \
+    "out highp vec3 worldPos;\n"                                                                                       \
+    "out highp vec3 worldNormal;\n"                                                                                    \
+    "void main() {\n"                                                                                                  \
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"                                                         \
+    "    gl_Position = tarvo_MatrixVP * p;\n"                                                                          \
+    "    worldPos = p.xyz;\n"                                                                                          \
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"                                                      \
+    "}\n"                                                                                                              \
+    "#endif\n"
+
 // Diffuse light with the light's hard shadow (a depth-compare map sampled with the shadow matrix;
 // a matrix without w, the no-shadow one, leaves everything lit), and the casters' depth-only pass.
-const char* const kShadowRoomLitEs3 =
-    "#ifdef VERTEX\n"
-    "#version 300 es\n"
-    "uniform highp mat4 tarvo_ObjectToWorld;\n"
-    "uniform highp mat4 tarvo_WorldToObject;\n"
-    "uniform highp mat4 tarvo_MatrixVP;\n"
-    "in highp vec4 in_POSITION0;\n"
-    "in highp vec3 in_NORMAL0;\n"
-    "out highp vec3 worldPos;\n"
-    "out highp vec3 worldNormal;\n"
-    "void main() {\n"
-    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
-    "    gl_Position = tarvo_MatrixVP * p;\n"
-    "    worldPos = p.xyz;\n"
-    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
-    "}\n"
-    "#endif\n"
+const char* const kShadowRoomLitEs3 = TARVO_SHADOW_ROOM_VERTEX_ES3
     "#ifdef FRAGMENT\n"
     "#version 300 es\n"
     "uniform lowp vec4 _Color;\n"
@@ -662,12 +668,188 @@ const char* const kShadowRoomLitEs3 =
     "#endif\n"
     "}\n"
     "#endif\n";
+
+// Diffuse light of a point light with its hard cube shadow: the casters write their distance to the
+// light over the range into the cube's colour (8 bits a channel); a receiver farther than what the
+// cube holds towards it, by more than a hundredth of the range, is in shadow. Attenuation is left
+// out: the room's floor is well within the range.
+const char* const kShadowRoomPointLitEs3 = TARVO_SHADOW_ROOM_VERTEX_ES3
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform lowp vec4 _Color;\n"
+    "uniform highp vec4 tarvo_SHAr;\n"
+    "uniform highp vec4 tarvo_SHAg;\n"
+    "uniform highp vec4 tarvo_SHAb;\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform highp vec4 _LightColor0;\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "uniform highp vec4 _LightPositionRange;\n"
+    "#ifndef TARVO_SHADOW_CASTER_PASS\n"
+    "uniform highp samplerCube _ShadowMapTexture;\n"
+    "#endif\n"
+    "#endif\n"
+    "in highp vec3 worldPos;\n"
+    "in highp vec3 worldNormal;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "    highp float d = min(length(worldPos - _LightPositionRange.xyz) * _LightPositionRange.w, 0.999);\n"
+    "    highp vec4 e = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * d);\n"
+    "    SV_Target0 = e - e.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);\n"
+    "#else\n"
+    "    SV_Target0 = vec4(0.0);\n"
+    "#endif\n"
+    "#else\n"
+    "    highp vec3 n = normalize(worldNormal);\n"
+    "#ifdef TARVO_ADDITIVE_PASS\n"
+    "    highp vec3 ambient = vec3(0.0);\n"
+    "#else\n"
+    "    highp vec4 n1 = vec4(n, 1.0);\n"
+    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)), 0.0);\n"
+    "#endif\n"
+    "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"
+    "    highp float ndl = 0.0;\n"
+    "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"
+    "    highp float shadow = 1.0;\n"
+    "#ifdef SHADOWS_CUBE\n"
+    "    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;\n"
+    "    highp float held = dot(texture(_ShadowMapTexture, fromLight),\n"
+    "                           vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));\n"
+    "    if (length(fromLight) * _LightPositionRange.w - held > 0.01) shadow = 0.0;\n"
+    "#endif\n"
+    "    SV_Target0 = vec4(_Color.rgb * (ambient + _LightColor0.rgb * (ndl * shadow)), _Color.a);\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
+
+// Diffuse light of the sun with its screen-space shadow: the collected term of the pixel.
+const char* const kShadowRoomScreenLitEs3 = TARVO_SHADOW_ROOM_VERTEX_ES3
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform lowp vec4 _Color;\n"
+    "uniform highp vec4 tarvo_SHAr;\n"
+    "uniform highp vec4 tarvo_SHAg;\n"
+    "uniform highp vec4 tarvo_SHAb;\n"
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"
+    "uniform highp vec4 _LightColor0;\n"
+    "#if defined(SHADOWS_SCREEN) && !defined(TARVO_SHADOW_CASTER_PASS)\n"
+    "uniform highp sampler2D _ShadowMapTexture;\n"
+    "#endif\n"
+    "in highp vec3 worldPos;\n"
+    "in highp vec3 worldNormal;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n"
+    "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+    "    SV_Target0 = vec4(0.0);\n"
+    "#else\n"
+    "    highp vec3 n = normalize(worldNormal);\n"
+    "#ifdef TARVO_ADDITIVE_PASS\n"
+    "    highp vec3 ambient = vec3(0.0);\n"
+    "#else\n"
+    "    highp vec4 n1 = vec4(n, 1.0);\n"
+    "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)), 0.0);\n"
+    "#endif\n"
+    "    highp float ndl = max(dot(n, normalize(_WorldSpaceLightPos0.xyz)), 0.0);\n"
+    "    highp float shadow = 1.0;\n"
+    "#ifdef SHADOWS_SCREEN\n"
+    "    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;\n"
+    "#endif\n"
+    "    SV_Target0 = vec4(_Color.rgb * (ambient + _LightColor0.rgb * (ndl * shadow)), _Color.a);\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
+
+// The screen-space collection of a directional light's cascades: the pixel's camera depth along its
+// view ray gives its world position; the cascade holding it (by view depth between the split
+// distances, or by the split spheres) gives its place in the map, compared against the map.
+const char* const kScreenSpaceShadowsEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec4 in_TEXCOORD0;\n"
+    "in highp vec4 in_TEXCOORD1;\n"
+    "out highp vec2 uv;\n"
+    "out highp vec3 ray;\n"
+    "void main() {\n"
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+    "    uv = in_TEXCOORD0.xy;\n"
+    "    ray = in_TEXCOORD1.xyz;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+    "uniform highp vec4 _ZBufferParams;\n"
+    "uniform highp mat4 tarvo_CameraToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToShadow0;\n"
+    "uniform highp mat4 tarvo_WorldToShadow1;\n"
+    "uniform highp mat4 tarvo_WorldToShadow2;\n"
+    "uniform highp mat4 tarvo_WorldToShadow3;\n"
+    "uniform highp vec4 _LightSplitsNear;\n"
+    "uniform highp vec4 _LightSplitsFar;\n"
+    "uniform highp vec4 _LightShadowData;\n"
+    "#ifdef SHADOWS_SPLIT_SPHERES\n"
+    "uniform highp vec4 tarvo_ShadowSplitSpheres0;\n"
+    "uniform highp vec4 tarvo_ShadowSplitSpheres1;\n"
+    "uniform highp vec4 tarvo_ShadowSplitSpheres2;\n"
+    "uniform highp vec4 tarvo_ShadowSplitSpheres3;\n"
+    "#endif\n"
+    "in highp vec2 uv;\n"
+    "in highp vec3 ray;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp float depth = texture(_CameraDepthTexture, uv).r;\n"
+    "    highp vec3 view = ray * (1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y));\n"
+    "    highp vec4 world = tarvo_CameraToWorld * vec4(view, 1.0);\n"
+    "#ifdef SHADOWS_SPLIT_SPHERES\n"
+    "    highp vec3 d0 = world.xyz - tarvo_ShadowSplitSpheres0.xyz;\n"
+    "    highp vec3 d1 = world.xyz - tarvo_ShadowSplitSpheres1.xyz;\n"
+    "    highp vec3 d2 = world.xyz - tarvo_ShadowSplitSpheres2.xyz;\n"
+    "    highp vec3 d3 = world.xyz - tarvo_ShadowSplitSpheres3.xyz;\n"
+    "    highp vec4 weights = vec4(lessThan(vec4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3)),\n"
+    "                                       vec4(tarvo_ShadowSplitSpheres0.w, tarvo_ShadowSplitSpheres1.w,\n"
+    "                                            tarvo_ShadowSplitSpheres2.w, tarvo_ShadowSplitSpheres3.w)));\n"
+    "    weights.yzw = clamp(weights.yzw - weights.xyz, 0.0, 1.0);\n"
+    "#else\n"
+    "    highp vec4 weights = vec4(greaterThanEqual(vec4(view.z), _LightSplitsNear)) *\n"
+    "                         vec4(lessThan(vec4(view.z), _LightSplitsFar));\n"
+    "#endif\n"
+    "    highp vec4 coord = (tarvo_WorldToShadow0 * world) * weights.x + (tarvo_WorldToShadow1 * world) * weights.y +\n"
+    "                       (tarvo_WorldToShadow2 * world) * weights.z + (tarvo_WorldToShadow3 * world) * weights.w;\n"
+    "    highp float shadow = 1.0;\n"
+    "    if (dot(weights, vec4(1.0)) > 0.0) shadow = texture(_ShadowMapTexture, coord.xyz);\n"
+    "    SV_Target0 = vec4(max(shadow, _LightShadowData.x));\n"
+    "}\n"
+    "#endif\n";
 } // namespace
 
-bool BuildShadowRoom(Content& out, bool spot)
+bool WriteScreenSpaceShadowShader(std::vector<uint8_t>& out)
 {
-    GlslShaderForTools desc = {"ShadowRoom/Lit", kShadowRoomLitEs3, nullptr, "ForwardBase", nullptr, false, true};
-    desc.keywords = {"SHADOWS_DEPTH"};
+    return WriteTaggedBlitShaderForTools(
+        kScreenSpaceShadowShaderName, kScreenSpaceShadowsEs3, "ShadowmapFilter",
+        {"HardShadow", "PCF_5x5", "HardShadow_FORCE_INV_PROJECTION_IN_PS", "PCF_5x5_FORCE_INV_PROJECTION_IN_PS"},
+        {"SHADOWS_SPLIT_SPHERES"}, out);
+}
+
+bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
+{
+    const bool spot = kind == ShadowRoomLight::kSpot, point = kind == ShadowRoomLight::kPoint;
+    const bool field = kind == ShadowRoomLight::kSunOverField;
+    const bool row = kind == ShadowRoomLight::kSunOverRow || field;
+    GlslShaderForTools desc = {"ShadowRoom/Lit",
+                               point ? kShadowRoomPointLitEs3
+                               : row ? kShadowRoomScreenLitEs3
+                                     : kShadowRoomLitEs3,
+                               nullptr,
+                               "ForwardBase",
+                               nullptr,
+                               false,
+                               true};
+    desc.keywords = {point ? "SHADOWS_CUBE" : row ? "SHADOWS_SCREEN" : "SHADOWS_DEPTH"};
     desc.shadowCasterPass = true;
     out.shaderBytes.emplace_back();
     auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -693,25 +875,36 @@ bool BuildShadowRoom(Content& out, bool spot)
     out.scene.push_back(settings);
 
     GameObject& cameraObject = CreateGameObject("ShadowRoom.Camera", {"Transform", "Camera"});
-    cameraObject.QueryTransform()->SetLocalPositionRotationAndScale(
-        Vector3f(0, 10, 0), EulerToQuaternion(Vector3f(1.5707964f, 0, 0)), Vector3f(1, 1, 1));
     Camera* camera = cameraObject.QueryComponent<Camera>();
     camera->SetClearFlags(kCameraClearSolidColor);
     camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(2.0f);
-    camera->SetNear(0.3f);
-    camera->SetFar(20.0f);
+    if (row)
+    {
+        cameraObject.QueryTransform()->SetLocalPositionRotationAndScale(
+            kShadowRowCameraPosition, EulerToQuaternion(Vector3f(kShadowRowCameraPitch, 0, 0)), Vector3f(1, 1, 1));
+        camera->SetFieldOfView(kShadowRowFieldOfView);
+        camera->SetNear(0.3f);
+        camera->SetFar(kShadowRowFar);
+    }
+    else
+    {
+        cameraObject.QueryTransform()->SetLocalPositionRotationAndScale(
+            Vector3f(0, 10, 0), EulerToQuaternion(Vector3f(1.5707964f, 0, 0)), Vector3f(1, 1, 1));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(2.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(20.0f);
+    }
     out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
 
     GameObject& lightObject = CreateGameObject("ShadowRoom.Light", {"Transform", "Light"});
     Quaternionf rotation = EulerToQuaternion(Vector3f(1.5707964f, 0, 0)); // down
-    if (!spot)
+    if (!spot && !point)
         LookRotationToQuaternion(Normalize(Vector3f(1, -1, 0)), Vector3f(0, 1, 0), &rotation);
-    lightObject.QueryTransform()->SetLocalPositionRotationAndScale(spot ? Vector3f(0, 3, 0) : Vector3f(0, 5, 0),
-                                                                   rotation, Vector3f(1, 1, 1));
+    lightObject.QueryTransform()->SetLocalPositionRotationAndScale(
+        spot || point ? Vector3f(0, 3, 0) : Vector3f(0, 5, 0), rotation, Vector3f(1, 1, 1));
     Light* light = lightObject.QueryComponent<Light>();
-    light->SetType(spot ? kLightSpot : kLightDirectional);
+    light->SetType(point ? kLightPoint : spot ? kLightSpot : kLightDirectional);
     light->SetRange(10.0f);
     light->SetSpotAngle(90.0f);
     light->SetIntensity(1.0f);
@@ -720,12 +913,25 @@ bool BuildShadowRoom(Content& out, bool spot)
     out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
 
     // The floor casts no shadow (none could fall on it from its own face).
-    AddMeshObject(out, "ShadowRoom.Floor", quad, material, Vector3f(0, 0, 0), Vector3f(6, 6, 1));
+    const float floorLength = field ? 2.0f * kShadowFieldRows : row ? kShadowRowBoxSpacing * kShadowRowBoxCount : 6.0f;
+    const float floorStart = field ? -1.0f : row ? -kShadowRowBoxSpacing / 2 : -3.0f;
+    AddMeshObject(out, "ShadowRoom.Floor", quad, material, Vector3f(0, 0, floorStart + floorLength / 2),
+                  Vector3f(field ? 2.0f * kShadowFieldColumns
+                           : row ? 10.0f
+                                 : 6.0f,
+                           floorLength, 1));
     auto* floorTransform = static_cast<Transform*>(out.scene[out.scene.size() - 3]);
     floorTransform->SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
     static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(0);
-    AddMeshObject(out, "ShadowRoom.Box", cube, material, Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1));
-    static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(1);
+    const int boxes = field ? kShadowFieldColumns * kShadowFieldRows : row ? kShadowRowBoxCount : 1;
+    for (int i = 0; i < boxes; ++i)
+    {
+        const Vector3f at = field ? Vector3f(2.0f * (i % kShadowFieldColumns) - kShadowFieldColumns + 1.0f, 0.5f,
+                                             2.0f * (i / kShadowFieldColumns))
+                                  : Vector3f(0, 0.5f, kShadowRowBoxSpacing * i);
+        AddMeshObject(out, "ShadowRoom.Box", cube, material, at, Vector3f(1, 1, 1));
+        static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(1);
+    }
     return true;
 }
 
@@ -2084,4 +2290,287 @@ GameObject* AddGlowBox(Content& out, const char* name, Vector3f at, Vector3f sca
     material->GetSavedProperties().m_Floats[FastPropertyName(property)] = 0.0f;
     return go;
 }
+namespace
+{
+// The floor's realtime lightmap on the quad, decoded linearly (RGBM: range times alpha).
+const char* const kGIRoomFloorEs3 = "#ifdef VERTEX\n"
+                                    "#version 300 es\n"
+                                    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                    "uniform highp mat4 tarvo_MatrixVP;\n"
+                                    "uniform highp vec4 tarvo_DynamicLightmapST;\n"
+                                    "in highp vec4 in_POSITION0;\n"
+                                    "in highp vec2 in_TEXCOORD0;\n"
+                                    "out highp vec2 uv;\n"
+                                    "void main() {\n"
+                                    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                    "    uv = in_TEXCOORD0 * tarvo_DynamicLightmapST.xy + tarvo_DynamicLightmapST.zw;\n"
+                                    "}\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "#version 300 es\n"
+                                    "uniform highp sampler2D tarvo_DynamicLightmap;\n"
+                                    "uniform mediump vec4 tarvo_DynamicLightmap_HDR;\n"
+                                    "in highp vec2 uv;\n"
+                                    "out mediump vec4 SV_Target0;\n"
+                                    "void main() {\n"
+                                    "    highp vec4 data = texture(tarvo_DynamicLightmap, uv);\n"
+                                    "    highp float m = tarvo_DynamicLightmap_HDR.x > 1.5 ? data.a : 1.0;\n"
+                                    "    SV_Target0 = vec4(tarvo_DynamicLightmap_HDR.x * m * data.rgb, 1.0);\n"
+                                    "}\n"
+                                    "#endif\n";
+
+constexpr int kGIFloorTexels = 9;
+constexpr float kGIRoomSize = 3.0f;
+constexpr float kGIWallHeight = 2.0f;
+
+uint64_t GIHashWord(const SerializedHash128& h, int word)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | h.bytes[word * 8 + i];
+    return v;
+}
+
+SerializedHash128 GIHash(uint64_t a, uint64_t b)
+{
+    SerializedHash128 h;
+    for (int i = 0; i < 8; ++i)
+    {
+        h.bytes[i] = static_cast<uint8_t>(a >> (8 * i));
+        h.bytes[8 + i] = static_cast<uint8_t>(b >> (8 * i));
+    }
+    return h;
+}
+
+// A patch of n x n clusters from `origin` along u and v.
+void AddGIPatch(std::vector<Enlighten::Cluster>& clusters, std::vector<Enlighten::ClusterMaterial>& materials,
+                const Vector3f& origin, const Vector3f& u, const Vector3f& v, const Vector3f& normal, int n,
+                float emission)
+{
+    const float area = Magnitude(u) * Magnitude(v) / static_cast<float>(n * n);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const Vector3f p = origin + u * ((static_cast<float>(i) + 0.5f) / static_cast<float>(n)) +
+                               v * ((static_cast<float>(j) + 0.5f) / static_cast<float>(n));
+            clusters.push_back({{p.x, p.y, p.z}, {normal.x, normal.y, normal.z}, area});
+            materials.push_back({{0, 0, 0}, {emission, emission, emission}});
+        }
+}
+
+// Point-to-cluster form factors between facing clusters (the room is convex: nothing occludes).
+std::vector<Enlighten::VisibilityEntry> GIFormFactors(const std::vector<Enlighten::Cluster>& clusters)
+{
+    std::vector<Enlighten::VisibilityEntry> entries;
+    for (uint32_t i = 0; i < clusters.size(); ++i)
+        for (uint32_t j = 0; j < clusters.size(); ++j)
+        {
+            const Vector3f pi(clusters[i].position[0], clusters[i].position[1], clusters[i].position[2]);
+            const Vector3f pj(clusters[j].position[0], clusters[j].position[1], clusters[j].position[2]);
+            const Vector3f ni(clusters[i].normal[0], clusters[i].normal[1], clusters[i].normal[2]);
+            const Vector3f nj(clusters[j].normal[0], clusters[j].normal[1], clusters[j].normal[2]);
+            const Vector3f d = pj - pi;
+            const float r2 = Dot(d, d);
+            if (i == j || r2 <= 0.0f)
+                continue;
+            const float r = std::sqrt(r2);
+            const float ci = Dot(ni, d) / r, cj = -Dot(nj, d) / r;
+            if (ci > 0.0f && cj > 0.0f)
+                entries.push_back({i, j, ci * cj * clusters[j].area / (3.14159265f * r2)});
+        }
+    return entries;
+}
+
+struct GISystemBlocks
+{
+    SerializedHash128 radiosityHash, guid;
+    std::vector<uint8_t> iws, vis, rsc, rgb, ecm, caw;
+};
+
+// The room: floor (the output texels), four walls, the panel.
+// The room's clusters: the floor (its output texels first), four walls, the panel.
+void MakeGIRoomClusters(std::vector<Enlighten::Cluster>& clusters, std::vector<Enlighten::ClusterMaterial>& materials)
+{
+    const float h = kGIRoomSize / 2.0f;
+    AddGIPatch(clusters, materials, Vector3f(-h, -h, 0), Vector3f(kGIRoomSize, 0, 0), Vector3f(0, kGIRoomSize, 0),
+               Vector3f(0, 0, 1), kGIFloorTexels, 0.0f);
+    const Vector3f up(0, 0, kGIWallHeight);
+    AddGIPatch(clusters, materials, Vector3f(-h, -h, 0), Vector3f(kGIRoomSize, 0, 0), up, Vector3f(0, 1, 0), 2, 0);
+    AddGIPatch(clusters, materials, Vector3f(-h, h, 0), Vector3f(kGIRoomSize, 0, 0), up, Vector3f(0, -1, 0), 2, 0);
+    AddGIPatch(clusters, materials, Vector3f(-h, -h, 0), Vector3f(0, kGIRoomSize, 0), up, Vector3f(1, 0, 0), 2, 0);
+    AddGIPatch(clusters, materials, Vector3f(h, -h, 0), Vector3f(0, kGIRoomSize, 0), up, Vector3f(-1, 0, 0), 2, 0);
+    AddGIPatch(clusters, materials, Vector3f(-0.5f, -0.5f, kGIRoomPanelHeight), Vector3f(1, 0, 0), Vector3f(0, 1, 0),
+               Vector3f(0, 0, -1), 16, kGIRoomPanelEmission);
+}
+
+// Real SH bands 0-2 of a unit direction, in the kit's order.
+void GISHBasis(const Vector3f& d, float out[9])
+{
+    out[0] = 0.282095f;
+    out[1] = 0.488603f * d.y;
+    out[2] = 0.488603f * d.z;
+    out[3] = 0.488603f * d.x;
+    out[4] = 1.092548f * d.x * d.y;
+    out[5] = 1.092548f * d.y * d.z;
+    out[6] = 0.315392f * (3.0f * d.z * d.z - 1.0f);
+    out[7] = 1.092548f * d.x * d.z;
+    out[8] = 0.546274f * (d.x * d.x - d.y * d.y);
+}
+
+// One probe in the room's middle: each cluster's radiosity projected on the SH basis over the solid
+// angle it covers from there ("rpc"), and its position ("pos").
+void AddGIRoomProbeFiles(const SerializedHash128& probeSet, const SerializedHash128& system,
+                         std::vector<GIRoomFile>& files)
+{
+    std::vector<Enlighten::Cluster> clusters;
+    std::vector<Enlighten::ClusterMaterial> materials;
+    MakeGIRoomClusters(clusters, materials);
+    const Vector3f probe(0, 0, kGIWallHeight / 2.0f);
+    Enlighten::ProbeSource source;
+    source.systemId = {GIHashWord(system, 0), GIHashWord(system, 1)};
+    for (uint32_t i = 0; i < clusters.size(); ++i)
+    {
+        const Enlighten::Cluster& c = clusters[i];
+        const Vector3f d = Vector3f(c.position[0], c.position[1], c.position[2]) - probe;
+        const float r2 = Dot(d, d);
+        const Vector3f direction = d / std::sqrt(r2);
+        const float cosine = -Dot(Vector3f(c.normal[0], c.normal[1], c.normal[2]), direction);
+        if (cosine <= 0.0f)
+            continue;
+        Enlighten::ProbeTransfer transfer{0, i, {}};
+        GISHBasis(direction, transfer.weights);
+        for (float& w : transfer.weights)
+            w *= c.area * cosine / r2;
+        source.entries.push_back(transfer);
+    }
+    const std::string hex = Hash128ToString(probeSet.bytes).c_str();
+    const std::string base = hex.substr(0, 2) + "/" + hex;
+    files.push_back({base + ".rpc.neo", Enlighten::WriteProbeSetCore({GIHashWord(probeSet, 0), GIHashWord(probeSet, 1)},
+                                                                     1, std::vector<float>(9, 0.0f), {source})});
+    std::vector<uint8_t> pos(4 + 16, 0);
+    pos[0] = 1;
+    const float record[4] = {probe.x, probe.y, probe.z, 0.0f};
+    std::memcpy(pos.data() + 4, record, sizeof(record));
+    files.push_back({base + ".pos", pos});
+}
+
+GISystemBlocks MakeGIRoomSystem(const SerializedHash128& radiosityHash, const SerializedHash128& guid)
+{
+    std::vector<Enlighten::Cluster> clusters;
+    std::vector<Enlighten::ClusterMaterial> materials;
+    MakeGIRoomClusters(clusters, materials);
+    std::vector<Enlighten::CoreEntry> texels;
+    for (uint32_t t = 0; t < kGIFloorTexels * kGIFloorTexels; ++t)
+        texels.push_back({t, t, 1.0f});
+    GISystemBlocks blocks;
+    blocks.radiosityHash = radiosityHash;
+    blocks.guid = guid;
+    const Geo::GeoGuid id = {GIHashWord(guid, 0), GIHashWord(guid, 1)};
+    blocks.iws = Enlighten::WriteInputWorkspace(id, clusters);
+    blocks.vis = Enlighten::WriteVisibility(id, static_cast<uint32_t>(clusters.size()), GIFormFactors(clusters));
+    blocks.rsc =
+        Enlighten::WriteSystemCore(id, kGIFloorTexels, kGIFloorTexels, static_cast<uint32_t>(clusters.size()), texels);
+    blocks.rgb = Enlighten::WriteRGBX(kGIFloorTexels, kGIFloorTexels,
+                                      std::vector<uint8_t>(kGIFloorTexels * kGIFloorTexels * 4, 0x80));
+    blocks.ecm.assign(8, 0);
+    blocks.caw = Enlighten::WriteMaterialData(id, materials);
+    return blocks;
+}
+
+void AddGIFiles(const GISystemBlocks& blocks, std::vector<GIRoomFile>& files)
+{
+    const std::string hex = Hash128ToString(blocks.radiosityHash.bytes).c_str();
+    const std::string base = hex.substr(0, 2) + "/" + hex;
+    files.push_back({base + ".iws.neo", blocks.iws});
+    files.push_back({base + ".vis", blocks.vis});
+    files.push_back({base + ".rsc.neo", blocks.rsc});
+    files.push_back({base + ".rgb", blocks.rgb});
+    files.push_back({base + ".ecm", blocks.ecm});
+    files.push_back({base + ".caw", blocks.caw});
+}
+
+void MapGISystem(EnlightenSceneMapping& mapping, const GISystemBlocks& blocks, int32_t atlasSize, int32_t offsetX)
+{
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = atlasSize;
+    atlas.atlasHash = GIHash(0xA71A5, mapping.m_SystemAtlases.size() + 1);
+    atlas.firstSystemId = static_cast<int32_t>(mapping.m_Systems.size());
+    mapping.m_SystemAtlases.push_back(atlas);
+    EnlightenSystemInformation system;
+    system.atlasIndex = static_cast<int32_t>(mapping.m_SystemAtlases.size() - 1);
+    system.atlasOffsetX = offsetX;
+    system.inputSystemHash = blocks.guid;
+    system.radiositySystemHash = blocks.radiosityHash;
+    mapping.m_Systems.push_back(system);
+}
+} // namespace
+
+bool BuildGIRoom(Content& out, Object* lightmapSettings, bool hostile, std::vector<GIRoomFile>& files)
+{
+    const GlslShaderForTools desc = {"Checks/GIRoomFloor", kGIRoomFloorEs3, nullptr, "", nullptr, false};
+    Material* material = MakeCheckMaterial(out, desc, "GIRoomFloor", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    auto* settings = static_cast<LightmapSettings*>(lightmapSettings);
+    if (material == nullptr || quad == nullptr || settings == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the GI room's objects cannot be made\n");
+        return false;
+    }
+    out.assets.push_back(quad);
+    AddBlackCamera(out, "GIRoom.Camera");
+    AddMeshObject(out, "GIRoom.Floor", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
+    auto* renderer = static_cast<MeshRenderer*>(out.scene.back());
+    renderer->GetTransformInfo().dynamicLightmapIndex = 0;
+    renderer->GetTransformInfo().dynamicLightmapST = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    settings->GetGISettings().m_EnableRealtimeLightmaps = true;
+    settings->GetGISettings().m_BounceScale = 1.0f;
+    settings->GetGISettings().m_IndirectOutputScale = 1.0f;
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    if (!hostile)
+    {
+        const GISystemBlocks room = MakeGIRoomSystem(GIHash(0x61520001, 1), GIHash(0x61520001, 2));
+        MapGISystem(mapping, room, kGIFloorTexels, 0);
+        AddGIFiles(room, files);
+        // The room's probe: one probe set of one probe.
+        const SerializedHash128 probeSet = GIHash(0x61520001, 3);
+        auto* probes =
+            static_cast<LightProbes*>(Object::Produce(TypeOf<LightProbes>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (probes == nullptr)
+            return false;
+        LightProbeCells cells;
+        cells.positions.push_back(Vector3f(0, 0, kGIWallHeight / 2.0f));
+        cells.hullNormals.push_back(Vector3f(0, 1, 0));
+        dynamic_array<SphericalHarmonicsL2> coefficients(1, kMemTempAlloc);
+        dynamic_array<LightProbeOcclusionRecord> occlusion(kMemTempAlloc);
+        dynamic_array<LightProbeSetRecord> sets(kMemTempAlloc);
+        LightProbeSetRecord record;
+        record.hash = probeSet;
+        record.count = 1;
+        sets.push_back(record);
+        if (!probes->SetData(cells, coefficients, occlusion, sets))
+            return false;
+        probes->SetName("GIRoom Probes");
+        out.assets.push_back(probes);
+        out.lightProbes = probes;
+        mapping.m_Probesets.push_back(probeSet);
+        AddGIRoomProbeFiles(probeSet, room.guid, files);
+    }
+    else
+    {
+        // A cluster count past the data, an offset outside the atlas, a system core of a wrong magic.
+        GISystemBlocks counts = MakeGIRoomSystem(GIHash(0x61520002, 1), GIHash(0x61520002, 2));
+        counts.iws[24] = 0xFF;
+        counts.iws[25] = 0xFF;
+        GISystemBlocks offset = MakeGIRoomSystem(GIHash(0x61520003, 1), GIHash(0x61520003, 2));
+        GISystemBlocks magic = MakeGIRoomSystem(GIHash(0x61520004, 1), GIHash(0x61520004, 2));
+        magic.rsc[0] = 'X';
+        MapGISystem(mapping, counts, kGIFloorTexels, 0);
+        MapGISystem(mapping, offset, kGIFloorTexels, kGIFloorTexels);
+        MapGISystem(mapping, magic, kGIFloorTexels, 0);
+        for (const GISystemBlocks* blocks : {&counts, &offset, &magic})
+            AddGIFiles(*blocks, files);
+    }
+    return true;
+}
+
 } // namespace SmokeRoom

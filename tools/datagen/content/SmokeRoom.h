@@ -8,6 +8,7 @@
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,10 +66,36 @@ bool BuildPointLights(Content& out, int lightCount, float distance, float range,
 // Shadows: an orthographic camera looking straight down (2 units half-height, up = +z) on a diffuse
 // white floor (6 x 6 at y = 0, casting no shadow) with a unit box centred at (0, 0.5, 0), ambient
 // 0.2, under one white light of intensity 1 with hard shadows: the sun travelling along
-// (1, -1, 0) / sqrt(2), or a spot at (0, 3, 0) pointing down with a 90 degree cone and range 10.
+// (1, -1, 0) / sqrt(2), a spot at (0, 3, 0) pointing down with a 90 degree cone and range 10, or a
+// point light of range 10 at (0, 3, 0).
 // Tests/Classes/PlayerEndToEnd.py (case shadow_room) checks where the shadow falls.
 constexpr float kShadowRoomAmbient = 0.2f;
-bool BuildShadowRoom(Content& out, bool spot);
+// kSunOverRow: the sun over kShadowRowBoxCount unit boxes every kShadowRowBoxSpacing units along +z
+// from the origin, on a floor 10 wide and as long as the row (from half a spacing before the first
+// box), seen by a perspective camera at kShadowRowCameraPosition pitched down by
+// kShadowRowCameraPitch; its receivers read the screen-space shadows (case shadow_cascades).
+enum class ShadowRoomLight
+{
+    kSun,
+    kSpot,
+    kPoint,
+    kSunOverRow,
+    // The same view over kShadowFieldColumns x kShadowFieldRows boxes 2 units apart (the benchmarks').
+    kSunOverField,
+};
+constexpr int kShadowFieldColumns = 25;
+constexpr int kShadowFieldRows = 20;
+bool BuildShadowRoom(Content& out, ShadowRoomLight light);
+constexpr int kShadowRowBoxCount = 8;
+constexpr float kShadowRowBoxSpacing = 5.0f;
+inline const Vector3f kShadowRowCameraPosition = Vector3f(1.0f, 4.0f, -6.0f);
+constexpr float kShadowRowCameraPitch = 0.43633232f; // 25 degrees
+constexpr float kShadowRowFieldOfView = 60.0f;
+constexpr float kShadowRowFar = 60.0f;
+// The screen-space collection shader of directional shadows (the graphics settings' built-in one),
+// one pass per "ShadowmapFilter" value.
+constexpr const char* kScreenSpaceShadowShaderName = "Hidden/Internal-ScreenSpaceShadows";
+bool WriteScreenSpaceShadowShader(std::vector<uint8_t>& out);
 
 // A camera clearing black before a green unlit quad 3 units wide whose only pass asks for soft
 // vegetation. Tests/Classes/PlayerEndToEnd.py (case soft_vegetation) checks it.
@@ -291,4 +318,20 @@ GameObject* AddUnlitBox(Content& out, const char* name, Vector3f at, Vector3f sc
 // box of that property. Null when an asset cannot be made.
 GameObject* AddGlowBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
                        const char* property);
+// The GI room: realtime GI data for a room 3 x 3 with walls 2 high (albedo 0) and a 1 x 1 ceiling
+// panel at kGIRoomPanelHeight over the floor's centre emitting kGIRoomPanelEmission, its floor's 9 x 9
+// output texels the whole atlas. The GI files (relative path under the scene's GI data folder, bytes)
+// go to `files`; the scene mapping (realtime lightmaps on) to `settings`. The screen shows the
+// floor's realtime lightmap on a quad 3 units wide (linear values). With `hostile` three more
+// systems with damaged files (a count past the data, an atlas offset outside the atlas, a wrong
+// magic) take the floor's place. Tests/Classes/PlayerEndToEnd.py (case gi_room) checks the frame.
+constexpr float kGIRoomPanelHeight = 1.5f;
+constexpr float kGIRoomPanelEmission = 4.0f;
+struct GIRoomFile
+{
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+bool BuildGIRoom(Content& out, Object* lightmapSettings, bool hostile, std::vector<GIRoomFile>& files);
+
 } // namespace SmokeRoom

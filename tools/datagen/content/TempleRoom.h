@@ -12,6 +12,9 @@ using namespace RoomFrame;
 
 // Every corner, registered in TempleRoom.cpp; each is defined by its part file.
 const Corner& DaggerCorner();
+const Corner& MirrorCorner();
+const Corner& FireRunCorner();
+const Corner& CompassCorner();
 // The Temple's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Temple's set on the frame.

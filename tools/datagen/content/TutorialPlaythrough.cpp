@@ -901,8 +901,11 @@ bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std
             return false;
     }
     // Wrong moves on the way to a new game: back from the name screen, a name typed with a letter
-    // the font lacks, the options opened and closed, "new game" tapped twice; the tutorial's first
-    // frames.
+    // the font lacks, the options opened and closed, the credits from the options played to their
+    // end and then cut short by a tap, a second slot made, deleted from the options and made again
+    // under another name, "new game" tapped twice; the tutorial's first frames.
+    // The roll at a frame a tick, then the menu's fade back to the game screen.
+    const int kCreditsTicks = int(FrontEndScene::kCreditsRollSeconds * 60.0f) + 102;
     const std::vector<FrontEndStep> moves = {
         {kGameTitleTicks, K::Moment, "title"},
         {kGameSlotTick - kGameTitleTicks, K::Tap, "slot0"},
@@ -915,6 +918,27 @@ bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std
         {100, K::Moment, "options"},
         {0, K::Tap, "screen-back"},
         {102, K::Moment, "game-screen-again"},
+        {0, K::Tap, "options"},
+        {100, K::Tap, "credits"},
+        {100, K::Moment, "credits"},
+        {kCreditsTicks, K::Moment, "credits-ended"},
+        {0, K::Tap, "options"},
+        {100, K::Tap, "credits"},
+        {60, K::Tap, "credits-tap"},
+        {100, K::Moment, "credits-tapped"},
+        {0, K::Tap, "back"},
+        {100, K::Tap, "slot1"},
+        {kGameNameTicks, K::Keyboard, "text Bob"},
+        {10, K::Keyboard, "done"},
+        {kGameMenuTicks, K::Moment, "second-slot"},
+        {0, K::Tap, "options"},
+        {100, K::Tap, "delete-slot"},
+        {100, K::Tap, "delete"},
+        {100, K::Moment, "deleted"},
+        {0, K::Tap, "slot1"},
+        {kGameNameTicks, K::Keyboard, "text Cy"},
+        {10, K::Keyboard, "done"},
+        {kGameMenuTicks, K::Moment, "re-created"},
         {0, K::Tap, "new-game"},
         {10, K::Tap, "new-game"}};
     return WriteFromTitle(room, moves, {Playthrough::Moment("tutorial-first"), Playthrough::Wait(30)}, folder,

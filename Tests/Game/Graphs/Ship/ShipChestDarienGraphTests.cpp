@@ -28,6 +28,7 @@
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Platform/Qorvex/Heap.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -730,14 +731,18 @@ TEST_F(ShipChestDarienGraphTest, ThePlacedItemHidesTheLastPieceAndRaisesEndOnceO
     graph->logic->remove_End(qv::Cast<Game::Ship_ChestDarien::GraphEventHandler>(list));
     // Without a subscriber nothing is raised and nothing is built.
     Item(kDarienPlacedItem)->Unsolve();
-    // The save writer idle; a trial is 20 raises, and one of three that allocates nothing shows that
-    // a raise builds nothing (another thread of the suite may allocate during a trial).
+    // The save writer idle and the finalizers the suite's earlier tests left due run first (they
+    // allocate when they run); a trial is 20 raises, and one of three that allocates nothing shows
+    // that a raise builds nothing (another thread of the suite may allocate during a trial).
     saver->WaitForWriter();
     graph->logic->OnPlacedItemSolved(nullptr, nullptr);
     size_t least = ~size_t(0);
     for (int trial = 0; trial < 3; ++trial)
     {
         GC_gcollect();
+        while (qv::Heap::InvokeFinalizers() > 0)
+        {
+        }
         const size_t before = GC_get_total_bytes();
         for (int i = 0; i < 20; ++i)
             graph->logic->OnPlacedItemSolved(nullptr, nullptr);

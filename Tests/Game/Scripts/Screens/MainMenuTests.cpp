@@ -5,11 +5,13 @@
 // clip and fades in at once; the game menu fades out in 0.25 s while the title clip plays reversed;
 // two used slots open the slot screen at full alpha; an empty or duplicate slot name creates
 // nothing; a changed cloud copy raises the alert only on the slot's own screens; a place without its
-// screen is warned about once and the menu stays where it is.
+// screen is warned about once and the menu stays where it is; the credits roll to their end (or a
+// tap) and bring the game screen back.
 #include "Game/Core/LevelLoader.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/Scene/MusicManager.h"
+#include "Game/Scripts/Screens/CreditsScreen.h"
 #include "Game/Scripts/Screens/LoadingScreen.h"
 #include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/Scripts/Screens/SelectLevelScreen.h"
@@ -428,6 +430,85 @@ TEST_F(MainMenuTest, APlaceWithoutItsScreenIsWarnedOnceAndTheMenuStaysUsable)
     menu->OnOpenCredits();
     Settle();
     EXPECT_EQ(menu->get_CurrentScreen(), MainMenu::kCreditsScreen);
+}
+
+// The credits screen's warnings, each naming the screen.
+size_t CreditsWarnings()
+{
+    const std::vector<std::string> lines = GameTest::WarningLines();
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("CreditsScreen: Screen 6") != l.npos; }));
+}
+
+TEST_F(MainMenuTest, TheCreditsRollToTheirEndOrATapAndBringTheGameScreenBack)
+{
+    ::AnimationClip* roll = GameTest::MakeLegacyClip("Credits Roll", 0.5f);
+    qv::Ref<TarvoEngine::GameObject> rollObject = Child(ScreenObject(MainMenu::kCreditsScreen), "Roll");
+    qv::Ref<TarvoEngine::Animation> animation = rollObject->AddComponent<TarvoEngine::Animation>();
+    auto* rollNative = static_cast<::Animation*>(GetCachedNativePointer(animation.get()));
+    dynamic_array<PPtr<::AnimationClip>> clips(kMemAnimation);
+    clips.push_back(PPtr<::AnimationClip>(roll));
+    rollNative->SetClips(clips);
+    rollNative->SetClip(roll);
+    qv::Ref<Game::CreditsScreen> credits = Add<Game::CreditsScreen>(ScreenObject(MainMenu::kCreditsScreen));
+    credits->creditsObject = rollObject;
+    credits->messageTarget = menuObject;
+    FrontEndTest::ReturnFromPlay(loader, Game::LevelLoader::kReturnLeftCampaign);
+    Stage(1);
+    Wake();
+    Frame();
+    Settle();
+    ASSERT_EQ(menu->get_CurrentScreen(), MainMenu::kGameMenuScreen);
+    // Each way out, the roll's end or a tap: the credits stay while the roll plays.
+    for (bool tapped : {false, true})
+    {
+        SCOPED_TRACE(tapped);
+        menu->OnOpenCredits();
+        Settle();
+        ASSERT_EQ(menu->get_CurrentScreen(), MainMenu::kCreditsScreen);
+        EXPECT_TRUE(rollNative->IsPlaying()) << "shown, the roll plays from its start";
+        int frames = 0;
+        for (; frames < 40 && menu->get_CurrentScreen() == MainMenu::kCreditsScreen; ++frames)
+        {
+            if (tapped && frames == 2)
+                credits->OnClick();
+            rollNative->UpdateAnimation(GetTimeManagerPtr()->GetCurTime());
+            if (ScreenObject(MainMenu::kCreditsScreen)->get_activeSelf())
+                credits->Update();
+            Frame();
+        }
+        EXPECT_EQ(menu->get_CurrentScreen(), MainMenu::kGameMenuScreen);
+        // The roll lasts 8 frames of 1/16 s and the fade out 4: a tap ends it well before.
+        if (tapped)
+            EXPECT_LE(frames, 8);
+        else
+            EXPECT_GE(frames, 8);
+    }
+    EXPECT_EQ(CreditsWarnings(), 0u);
+    TarvoEngine::Object::DestroyImmediate(rollObject);
+    DestroySingleObject(roll);
+}
+
+TEST_F(MainMenuTest, CreditsWithoutARollOrAMenuEndAtOnceOrSendNothingWarningOnce)
+{
+    qv::Ref<Game::CreditsScreen> credits = Add<Game::CreditsScreen>(ScreenObject(MainMenu::kCreditsScreen));
+    credits->creditsObject = Child(ScreenObject(MainMenu::kCreditsScreen), "No Roll");
+    FrontEndTest::ReturnFromPlay(loader, Game::LevelLoader::kReturnLeftCampaign);
+    Stage(1);
+    Wake();
+    Frame();
+    Settle();
+    menu->OnOpenCredits();
+    Settle();
+    for (int i = 0; i < 3; ++i)
+        credits->Update();
+    EXPECT_EQ(menu->get_CurrentScreen(), MainMenu::kCreditsScreen) << "no menu to tell";
+    EXPECT_EQ(CreditsWarnings(), 2u) << "the roll and the menu, once each";
+    credits->messageTarget = menuObject;
+    credits->Update();
+    Settle();
+    EXPECT_EQ(menu->get_CurrentScreen(), MainMenu::kGameMenuScreen) << "no roll counts as ended";
+    EXPECT_EQ(CreditsWarnings(), 2u);
 }
 
 } // namespace MainMenuTest

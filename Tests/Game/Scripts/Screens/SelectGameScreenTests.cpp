@@ -4,9 +4,11 @@
 // name back trimmed.
 #include "Game/Core/LevelLoader.h"
 #include "Game/Scripts/GameProgress.h"
+#include "Game/Scripts/Scene/ScreenPresentation.h"
 #include "Game/Scripts/Screens/SelectGameScreen.h"
 #include "Game/UI/Widgets/BitmapFont.h"
 #include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/PanelReveal.h"
 #include "Game/UI/Widgets/TextInputWidget.h"
 #include "Game/UI/Widgets/WidgetFont.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -109,6 +111,28 @@ TEST_F(SelectGameScreenTest, TheStackFollowsTheSlotsLevels)
         EXPECT_FLOAT_EQ(screen->noCurrentLevelItem->get_transform()->get_position().x, 5.0f);
         EXPECT_EQ(screen->slotNameLabel->GetText()->ToUtf8(), "Ada");
     }
+}
+
+TEST_F(SelectGameScreenTest, EveryShowStaggersTheItemsItLeavesShown)
+{
+    // The reveals of the stack, bottom first; Show decides which are shown before they get delays.
+    qv::Ref<TarvoEngine::GameObject> items[] = {screen->baseItem, screen->secondItem, screen->lastLevelItem,
+                                                screen->noCurrentLevelItem, screen->currentLevelItem};
+    qv::Ref<Game::StaggeredReveal> stagger = Add<Game::StaggeredReveal>(screen->get_gameObject());
+    stagger->elements = qv::Array<qv::Ref<Game::PanelReveal>>::New(5);
+    for (int i = 0; i < 5; ++i)
+        stagger->elements->Data()[i] = Add<Game::PanelReveal>(items[i]);
+    auto delay = [&](int i) { return stagger->elements->Data()[i]->delay; };
+    progress->ClearCurrentLevel();
+    screen->Show();
+    EXPECT_FLOAT_EQ(delay(0), 0.4f);
+    EXPECT_FLOAT_EQ(delay(1), 0.55f);
+    EXPECT_FLOAT_EQ(delay(3), 0.7f) << "the hidden levels item takes no turn";
+    progress->SetFurthestLevel(2);
+    progress->SetCurrentLevel(1);
+    screen->Show();
+    EXPECT_FLOAT_EQ(delay(2), 0.7f) << "now shown, the levels item takes its turn";
+    EXPECT_FLOAT_EQ(delay(4), 0.85f);
 }
 
 TEST_F(SelectGameScreenTest, TheFirstShowHasItsOwnBehaviourAndFade)

@@ -184,6 +184,26 @@ TEST_F(GiveAndWaitNodesTest, TheMobileCameraTestRaisesExactlyOneEventPerIn)
     Game::DeviceSettings::ForgetRun();
 }
 
+TEST_F(GiveAndWaitNodesTest, TheSmallScreenTestReadsTheFlagAtEachIn)
+{
+    GameTest::ScopedResourceManager resources;
+    Game::DeviceSettings::ForgetRun();
+    qv::Ref<Game::CheckSmallScreenNode> node = qv::New<Game::CheckSmallScreenNode>();
+    std::string seen;
+    node->add_SmallScreen(qv::MakeDelegateFromLambda<Game::CheckSmallScreenNode::Handler>(
+        [&](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { seen += 'S'; }));
+    node->add_LargeScreen(qv::MakeDelegateFromLambda<Game::CheckSmallScreenNode::Handler>(
+        [&](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { seen += 'L'; }));
+    // The flag changed between calls (the debug menu's toggle) decides the next call only.
+    for (bool small : {false, true, true, false})
+    {
+        Game::DeviceSettings::get_Instance()->SmallScreen = small;
+        node->In();
+    }
+    EXPECT_EQ(seen, "LSSL");
+    Game::DeviceSettings::ForgetRun();
+}
+
 TEST_F(GiveAndWaitNodesTest, TheTouchWaitRaisesOnTouchAfterReleasingSoItsHandlerCanCaptureAgain)
 {
     GameTest::FailedAsserts asserts;

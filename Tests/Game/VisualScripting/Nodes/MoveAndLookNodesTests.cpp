@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace GameTest
+namespace GameTest::MoveAndLookSuite
 {
 namespace
 {
@@ -440,4 +440,4 @@ TEST_F(CharacterControllerNodeTest, ACharacterControllerStopsTheMoveAtAWall)
     EXPECT_GT(PositionOf(go).z, 1.0f);
 }
 } // namespace
-} // namespace GameTest
+} // namespace GameTest::MoveAndLookSuite

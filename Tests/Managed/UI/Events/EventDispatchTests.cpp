@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <gc/gc.h>
+#include <vector>
 
 using namespace UITest;
 
@@ -54,6 +55,33 @@ TEST_F(EventDispatchTest, DisabledReceiversAndInactiveObjectsPassTheEventUp)
     EXPECT_EQ(EventsText(), "lone down");
     EXPECT_TRUE(EventDispatch::ExecuteUpHierarchy(ObjectRef(), pointer, EventDispatch::PointerDownCall()).IsNull());
     EXPECT_TRUE(EventDispatch::FindReceiverObject<IPointerDownReceiver>(nullptr).IsNull());
+}
+
+TEST_F(EventDispatchTest, CollectedReceiversKeepComponentOrderAfterWhatTheListHeld)
+{
+    ObjectRef go = Make("go");
+    qv::Ref<Recorder> first = Add<Recorder>(go);
+    Add<Recorder>(go)->set_enabled(false);
+    Add<ClickOnly>(go);
+    qv::Ref<Recorder> last = Add<Recorder>(go);
+    ObjectRef other = Make("other");
+    qv::Ref<Recorder> held = Add<Recorder>(other);
+    // An empty list is filled by the search and the disabled receiver between the two is cut out;
+    // a list that holds entries keeps them first.
+    for (bool prefilled : {false, true})
+    {
+        qv::Ref<ComponentList> list = qv::New<ComponentList>();
+        if (prefilled)
+            list->Add(held);
+        EventDispatch::CollectReceivers<IPointerDownReceiver>(go, list);
+        std::vector<TarvoEngine::Component*> expected = {first.get(), last.get()};
+        if (prefilled)
+            expected.insert(expected.begin(), held.get());
+        std::vector<TarvoEngine::Component*> seen;
+        for (int32_t i = 0; i < list->Count(); ++i)
+            seen.push_back((*list)[i].get());
+        EXPECT_EQ(seen, expected) << (prefilled ? "prefilled" : "empty");
+    }
 }
 
 TEST_F(EventDispatchTest, ACheckedEntryRefusesARecordOfAnotherTypeNamingBoth)

@@ -1,0 +1,172 @@
+#include "Runtime/GI/GIUpdateManager.h"
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+#include <algorithm>
+#include <new>
+
+AtlasedSystem::~AtlasedSystem()
+{
+    if (atlas != nullptr)
+    {
+        atlas->useCount.fetch_sub(1);
+        atlas->useCount.fetch_sub(1);
+    }
+}
+
+void AtlasedSystem::UpdateOutput()
+{
+    Enlighten::CpuSolutionSpace* space = GetSolutionSpace();
+    if (space == nullptr || !space->HasFreshOutput())
+        return;
+    space->WriteOutputTextures();
+    if (atlas == nullptr)
+        return;
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        atlas->dirty[kind] = true;
+        atlas->uploaded[kind] = space->IsOutputValid(kind);
+    }
+}
+
+HLRTThreadGroup::HLRTThreadGroup(int32_t threadCount) : m_ThreadCount(std::max(threadCount, 1)) {}
+
+HLRTThreadGroup::~HLRTThreadGroup()
+{
+    StopThreads();
+}
+
+void HLRTThreadGroup::Release()
+{
+    TARVO_DELETE(this, kMemGI);
+}
+
+void* HLRTThreadGroup::WorkerLoop(void* data)
+{
+    WorkerContext& context = *static_cast<WorkerContext*>(data);
+    PrintToConsole("  Thread -> id: %llx -> priority: %d \n", static_cast<unsigned long long>(GetCurrentThreadID()),
+                   context.thread->GetPriority());
+    while (!context.thread->IsQuitSignaled())
+    {
+        WaitDispatchSemaphore(&context.start);
+        if (context.thread->IsQuitSignaled())
+            break;
+        if (context.work != nullptr)
+            context.work->RunToEnd();
+        context.work = nullptr;
+        ResetDispatchSemaphore(&context.start);
+        SignalDispatchSemaphore(&context.done);
+    }
+    return nullptr;
+}
+
+void HLRTThreadGroup::StartThreads()
+{
+    StopThreads();
+    m_Threads.resize_initialized(m_ThreadCount, nullptr);
+    m_Contexts.resize_initialized(m_ThreadCount, nullptr);
+    for (int32_t i = 0; i < m_ThreadCount; ++i)
+    {
+        m_Threads[i] = TARVO_NEW(Thread, kMemGI)();
+        m_Contexts[i] = TARVO_NEW(WorkerContext, kMemGI)();
+        CreateDispatchSemaphore(&m_Contexts[i]->start);
+        CreateDispatchSemaphore(&m_Contexts[i]->done);
+    }
+    PrintToConsole("Setting up %d worker threads for Enlighten.\n", m_ThreadCount);
+    for (int32_t i = 0; i < m_ThreadCount; ++i)
+    {
+        WorkerContext* context = m_Contexts[i];
+        context->work = nullptr;
+        context->thread = m_Threads[i];
+        ResetDispatchSemaphore(&context->start);
+        m_Threads[i]->SetName("EnlightenWorker");
+        // One below normal, set before the start: the thread applies it as it starts (a change from
+        // inside would race with the starter's own reads).
+        m_Threads[i]->SetPriority(kBelowNormalPriority);
+        m_Threads[i]->Run(&WorkerLoop, context, 0, -1);
+    }
+}
+
+void HLRTThreadGroup::RunOnAllThreads(Enlighten::ThreadGroupTask* tasks)
+{
+    const size_t count = m_Contexts.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        WorkerContext* context = m_Contexts[i];
+        if (!context->thread->IsRunning())
+        {
+            // A thread the system refused: its share runs here.
+            tasks[i].RunToEnd();
+            continue;
+        }
+        context->work = &tasks[i];
+        ResetDispatchSemaphore(&context->done);
+        SignalDispatchSemaphore(&context->start);
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (m_Contexts[i]->thread->IsRunning())
+            WaitDispatchSemaphore(&m_Contexts[i]->done);
+}
+
+void HLRTThreadGroup::StopThreads()
+{
+    for (size_t i = 0; i < m_Threads.size(); ++i)
+    {
+        if (m_Threads[i] == nullptr)
+            continue;
+        m_Threads[i]->SignalQuit();
+        SignalDispatchSemaphore(&m_Contexts[i]->start);
+        m_Threads[i]->WaitForExit(false);
+    }
+    for (size_t i = 0; i < m_Threads.size(); ++i)
+    {
+        if (m_Threads[i] != nullptr)
+            TARVO_DELETE(m_Threads[i], kMemGI);
+        if (m_Contexts[i] != nullptr)
+        {
+            DestroyDispatchSemaphore(&m_Contexts[i]->start);
+            DestroyDispatchSemaphore(&m_Contexts[i]->done);
+            TARVO_DELETE(m_Contexts[i], kMemGI);
+        }
+        m_Threads[i] = nullptr;
+        m_Contexts[i] = nullptr;
+    }
+    m_Threads.clear_dealloc();
+    m_Contexts.clear_dealloc();
+}
+
+HLRTManager* HLRTManager::Create(const Enlighten::UpdateManagerProperties& properties)
+{
+    void* memory = Geo::GeoAlignedMalloc(sizeof(HLRTManager), 16, "HLRTManager (properties)");
+    return memory != nullptr ? new (memory) HLRTManager(properties) : nullptr;
+}
+
+void HLRTManager::Release()
+{
+    this->~HLRTManager();
+    Geo::GeoAlignedFree(this, "HLRTManager this");
+}
+
+Enlighten::CpuSystem* HLRTManager::CreateCpuSystem(const Enlighten::InputWorkspace* workspace,
+                                                   const Enlighten::PrecomputedVisibilityData* visibility)
+{
+    void* memory = Geo::GeoAlignedMalloc(sizeof(AtlasedSystem), 16, "AtlasedSystem");
+    if (memory == nullptr)
+        return nullptr;
+    AtlasedSystem* system = new (memory) AtlasedSystem(workspace, visibility);
+    system->atlas = nullptr;
+    return system;
+}
+
+int GetRealtimeGIWorkerCount(int processorCount, int cpuUsagePercent)
+{
+    const float usage = std::clamp(static_cast<float>(cpuUsagePercent) / 100.0f, 0.0f, 1.0f);
+    int n = static_cast<int>(static_cast<float>(processorCount) * usage);
+    if (n >= processorCount)
+        n = processorCount;
+    if (n < 2)
+        n = 1;
+    return n;
+}

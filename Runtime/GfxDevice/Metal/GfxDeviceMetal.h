@@ -1,0 +1,271 @@
+#pragma once
+// The Metal device: the engine's GfxDevice over the Metal stand-in. Creation and capabilities,
+// buffers and the dynamic vertex buffer (GfxDeviceMetal.cpp), frames, command buffers and render
+// passes (GfxDeviceMetalFrames.cpp), textures, render surfaces and readbacks
+// (GfxDeviceMetalTextures.cpp). Programs, constants, vertex declarations and draws are not here
+// yet: state setters keep what they are given and draws do nothing. Only the thread that holds the
+// device calls it; command-buffer completion runs on the stand-in's completion thread and touches
+// only the frame counters and the frames-in-flight semaphore.
+#include "Platform/Metal/Metal.h"
+#include "Runtime/Core/Threads/CountingSemaphore.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetalFactory.h"
+#include "Runtime/GfxDevice/Metal/MetalBuffers.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+// A strong reference in a record that the base allocates and frees as plain memory: null or a
+// reference of its own (see AssignSurfaceTexture).
+typedef MTLRef<MTLTexture>* SurfaceTextureRef;
+
+// The Metal render-surface record (colour 56 bytes, depth 80).
+struct RenderSurfaceMetal : RenderSurfaceBase
+{
+    SurfaceTextureRef texture;
+    int32_t flagsWord; // bit 2: single-sample fallback
+    SurfaceTextureRef resolveOrStencil;
+};
+struct RenderDepthSurfaceMetal : RenderSurfaceMetal
+{
+    int32_t depthFormat; // 0 none, 1 depth, 2 depth and stencil
+    SurfaceTextureRef singleSampleDepth;
+    SurfaceTextureRef singleSampleStencil;
+};
+static_assert(sizeof(RenderSurfaceMetal) == 56, "Metal colour surface record");
+static_assert(sizeof(RenderDepthSurfaceMetal) == 80, "Metal depth surface record");
+
+enum
+{
+    kSurfaceFlagFallback = 4,
+    kSurfaceCreateMipmapped = 2,
+    kSurfaceCreateSRGB = 4,
+    kSurfaceCreateNoStorage = 64,
+    kSurfaceCreateAutoMips = 128,
+};
+
+void AssignSurfaceTexture(SurfaceTextureRef& slot, const MTLRef<MTLTexture>& texture);
+inline MTLRef<MTLTexture> SurfaceTexture(SurfaceTextureRef slot)
+{
+    return slot != nullptr ? *slot : nullptr;
+}
+
+// Engine texture format -> Metal pixel format (sRGB variant where one exists); 0 when none. The
+// format the data is converted to first comes back in convertedFormat.
+uint32_t MetalPixelFormatForTextureFormat(int format, bool sRGB, int& convertedFormat);
+// Render-texture format -> Metal pixel format; 0 for formats without colour storage.
+uint32_t MetalPixelFormatForRenderTextureFormat(int format, bool sRGB);
+
+// The device's command state: the frame's command buffer, the open render encoder (compute
+// encoders are not made yet) and the descriptor of the current render pass.
+struct MetalCommandState
+{
+    MTLRef<MTLCommandBuffer> commandBuffer;
+    MTLRef<MTLRenderCommandEncoder> renderEncoder;
+    MTLRenderPassDescriptor renderPassDescriptor;
+};
+
+class GfxDeviceMetal : public GfxThreadableDevice
+{
+  public:
+    GfxDeviceMetal(MemLabel label, const MTLRef<MTLDevice>& device);
+    ~GfxDeviceMetal() override;
+
+    // The live Metal device (behind a client the engine's device is the client); null when none.
+    static GfxDeviceMetal* GetCurrent();
+
+    MTLDevice& GetMetalDevice() { return *m_Device; }
+    MetalScratchBuffer& GetScratchRing() { return *m_ScratchRing; }
+    const MTLRef<MTLCommandBuffer>& GetCurrentCommandBuffer() const { return m_Command.commandBuffer; }
+    const MTLRef<MTLRenderCommandEncoder>& GetRenderEncoder() const { return m_Command.renderEncoder; }
+    bool IsInPass() const { return m_InPass; }
+    const RenderTargetSetup& GetActiveSetup() const { return m_Active; }
+    // The texture registered under the ID (null when none).
+    MTLRef<MTLTexture> GetTexture(TextureID texture) const;
+    size_t GetTextureCount() const;
+    CountingSemaphore& GetFramesInFlight() { return m_FramesInFlight; }
+    // How grabs went: a GPU blit (same pixel format) or a CPU readback (tests).
+    int GetGrabBlitCount() const { return m_GrabBlits; }
+    int GetGrabReadbackCount() const { return m_GrabReadbacks; }
+
+    // --- Command state (GfxDeviceMetalFrames.cpp) ---
+    void StartCommandBuffer();
+    void EnsureCommandBuffer();
+    void CommitCommandBuffer(bool wait);
+    void EndComputeEncoder() {}
+    void OpenRenderEncoder(const MTLRenderPassDescriptor& descriptor);
+    void EndRenderEncoder();
+    void BeginRenderPass(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil);
+    void EnsureRenderPass();
+    void EndRenderPass();
+    void SetActiveRenderTargets(const RenderTargetSetup& setup);
+
+    // --- Creation and constant answers (GfxDeviceMetal.cpp) ---
+    bool IsValidState() override { return true; }
+    bool CanRenderFrame() override { return true; }
+    void FinishRendering() override {}
+    void RecreateDeviceResources() override {}
+    void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
+                                  const uint8_t* const* values) override;
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(int stage) override;
+    void DestroySubProgram(Pallastre::SubProgram* subProgram) override;
+    void PrepareForDraw() override;
+
+    // Render state: kept, applied by the draw path of the next stage.
+    GfxBlendState* CreateBlendState(const GfxBlendDesc& desc) override;
+    GfxDepthState* CreateDepthState(const GfxDepthDesc& desc) override;
+    GfxStencilState* CreateStencilState(const GfxStencilDesc& desc) override;
+    GfxRasterState* CreateRasterState(const GfxRasterDesc& desc) override;
+    void SetBlendState(const GfxBlendState* state) override { m_Blend = state; }
+    void SetRasterState(const GfxRasterState* state) override { m_Raster = state; }
+    void SetDepthState(const GfxDepthState* state) override { m_Depth = state; }
+    void SetStencilState(const GfxStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enabled) override { m_SRGBWrite = enabled; }
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetWireframe(bool enabled) override { m_Wireframe = enabled; }
+    bool GetWireframe() override { return m_Wireframe; }
+    void SetNegativeScaleWinding(bool negativeScale) override { m_NegativeScale = negativeScale; }
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override { m_ScissorEnabled = false; }
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() override { return m_Scissor; }
+    void SetTextures(int stage, int count, const GfxTextureBinding* bindings) override;
+
+    // --- Buffers (GfxDeviceMetal.cpp) ---
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeBufferHandle(GfxBuffer* buffer) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void* GetNativeDevicePointer() override { return m_Device.get(); }
+
+    // --- Frames and passes (GfxDeviceMetalFrames.cpp) ---
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void DiscardContents(RenderSurfaceHandle surface) override;
+    void SetSurfaceFlags(RenderSurfaceHandle surface, uint32_t flags) override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+
+    // --- Textures, surfaces and readbacks (GfxDeviceMetalTextures.cpp) ---
+    void SetTextureParams(TextureID texture, TextureDimension dimension, const GfxTextureParams& params) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, size_t dataSize, int width,
+                         int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
+                         int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mip, int x, int y,
+                                int width, int height, int format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int width,
+                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width, int height,
+                              int sliceCount, int format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceUnused, TextureID destination,
+                            int destinationElement, int destinationMip, int destinationUnused) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
+    size_t GetRenderSurfaceStructSize(bool isColor) override;
+    bool CreateColorSurfaceStorage(RenderSurfaceHandle surface, int format) override;
+    bool CreateDepthSurfaceStorage(RenderSurfaceHandle surface, int depthFormat) override;
+    void DestroyRenderSurfaceStorage(RenderSurfaceHandle surface) override;
+    void CopyRenderSurfaceDesc(RenderSurfaceHandle destination, const RenderSurfaceBase* source) override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
+    bool ReadbackScreenPixels(int x, int y, int width, int height, uint8_t* rgba) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
+                       int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    int GetDefaultRenderTextureFormat() override { return 0; }
+    int GetDefaultHDRRenderTextureFormat() override { return 2; }
+
+    // Wraps a texture made elsewhere (the drawable, the shell's targets) as a surface record:
+    // `existing` is updated in place, null makes a record. Keeps a reference to the textures.
+    RenderSurfaceBase* WrapNativeSurface(RenderSurfaceBase* existing, bool color, const MTLRef<MTLTexture>& texture,
+                                         const MTLRef<MTLTexture>& resolveOrStencil, int width, int height,
+                                         int samples);
+    void DestroyNativeSurface(RenderSurfaceBase* surface);
+    // Registers a texture under the ID (a new one from AllocateTextureID when 0); answers the ID.
+    TextureID RegisterNativeTextureID(TextureID texture, const MTLRef<MTLTexture>& native);
+
+    // Reads a region of the surface (colour target, resolve texture first) into RGBA8 rows, top
+    // row first unless flipped; commits and waits for the GPU first. False without a texture.
+    bool ReadSurfacePixels(RenderSurfaceBase* surface, int x, int y, int width, int height, int imageFormat,
+                           void* destination, int destinationRowBytes);
+
+  private:
+    struct TextureRecord
+    {
+        MTLRef<MTLTexture> texture;
+        uint8_t samplerKey[8];
+    };
+    void UploadTexture(TextureID texture, TextureDimension dimension, int format, const uint8_t* data, size_t dataSize,
+                       int width, int height, int depthOrSlices, int mipCount, int colorSpace, size_t faceStride);
+    void RegisterTexture(TextureID texture, const MTLRef<MTLTexture>& native, uint8_t samplerFlags);
+    MTLRef<MTLTexture> CreateSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat, uint32_t usage);
+    void CopyTextureImpl(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
+                         TextureID destination, int destinationElement, int destinationMip, int dx, int dy,
+                         bool wholeElements, bool region);
+    RenderSurfaceMetal* ActiveColor(int index) const;
+
+    MTLRef<MTLDevice> m_Device;
+    MetalCommandState m_Command;
+    CountingSemaphore m_FramesInFlight{0, 4};
+    MetalScratchBuffer* m_ScratchRing = nullptr;
+    MTLRef<MTLBuffer> m_DefaultVertexStream;
+    // Passes.
+    RenderTargetSetup m_Active = {};
+    bool m_InPass = false;
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    bool m_ScissorEnabled = false;
+    uint32_t m_LastBackBufferRefresh = 0xFFFFFFFFu;
+    bool m_NegativeScale = false, m_Wireframe = false, m_SRGBWrite = false;
+    RenderSurfaceMetal* m_BackColor = nullptr;
+    RenderDepthSurfaceMetal* m_BackDepth = nullptr;
+    // State.
+    std::map<std::string, void*> m_StateObjects;
+    const GfxBlendState* m_Blend = nullptr;
+    const GfxRasterState* m_Raster = nullptr;
+    const GfxDepthState* m_Depth = nullptr;
+    const GfxStencilState* m_Stencil = nullptr;
+    GpuProgram* m_Programs[kShaderTypeCount] = {};
+    int32_t m_BoundTextures[kShaderTypeCount][32] = {};
+    // Textures.
+    mutable ReadWriteSpinLock m_TextureLock;
+    std::unordered_map<int32_t, TextureRecord> m_Textures;
+    std::map<ComputeBufferID, ComputeBufferMetal*> m_ComputeBuffers;
+    int m_GrabBlits = 0;
+    int m_GrabReadbacks = 0;
+};
+
+// The current command buffer of the live Metal device, for the shell's present step (null when
+// none).
+MTLRef<MTLCommandBuffer> GetMetalCurrentCommandBuffer();
