@@ -8825,6 +8825,8 @@ def case_game_moves(args):
         again = pixels(moments[moment] - 1)
         for y in (200, 250, 300):
             check(near(again(200, y), GAME_BUTTON), "at %s the game screen is not back (at y %d)" % (moment, y), output)
+        # A slot short of the last level has no levels item: nothing stands above new game.
+        check(near(again(200, 150), GAME_FRONT_END), "at %s the game screen offers the levels" % moment, output)
     # The slot rows after the deletion: the first's three-letter name, then two empty rows' longer text.
     deleted = pixels(moments["deleted"] - 1)
     check(near(deleted(268, 100), GAME_BUTTON) and all(near(deleted(268, y), (255, 255, 255)) for y in (160, 220)),
@@ -8841,14 +8843,62 @@ def case_game_moves(args):
           "the slot made again", second)
 
 
-def game_slot_bytes(version, truncated=False, level_state=b""):
-    # A slot file of one record in the given format version (and the level state's bytes given),
-    # packed as literal LZF runs; cut short in its packed stream when asked.
+def game_slot_bytes(version, truncated=False, level_state=b"", furthest=0, current=0):
+    # A slot file of one record in the given format version (and the level state's bytes given, the
+    # levels reached and in progress), packed as literal LZF runs; cut short in its packed stream
+    # when asked.
     record = (b'<?xml version="1.0" encoding="utf-8"?>\n<SlotRecord><name>Kept</name>'
-              b'<furthestLevel>0</furthestLevel><currentLevel>0</currentLevel></SlotRecord>')
+              b'<furthestLevel>%d</furthestLevel><currentLevel>%d</currentLevel></SlotRecord>' % (furthest, current))
     content = struct.pack("<4i", version, len(record), len(level_state), 16 + len(record)) + record + level_state
     packed = b"".join(bytes([len(content[i:i + 32]) - 1]) + content[i:i + 32] for i in range(0, len(content), 32))
     return packed[:len(packed) // 2] if truncated else packed
+
+
+def case_game_levels(args):
+    # A slot that has reached the last level (the Lab), nothing in progress, played by
+    # game-levels.touches: its game screen stacks the levels item above options and new game above
+    # it; the level screen lists the tutorial and the Lab with the default entry's (the tutorial's)
+    # title; a click on the Lab centres it and shows its title, a second plays it: the chosen level's
+    # screen, then "start" plays the Lab alone. The slot's file is not written over.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game-levels.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    os.makedirs(documents)
+    slot = game_slot_bytes(2, furthest=1, current=-1)
+    with open(os.path.join(documents, "slot0.save"), "wb") as f:
+        f.write(slot)
+    shown = ("game-screen", "levels", "lab-centred", "level-chosen")
+    pixels, output = replay_frames(args, folder, os.path.join(folder, "game-levels.touches"),
+                                   moments["level-first"] + 10, "levels-frames", settings={"XDG_DATA_HOME": home},
+                                   at={moments[m] - 1 for m in shown})
+    if pixels is None:
+        return
+    game = pixels(moments["game-screen"] - 1)
+    check(all(near(game(200, y), GAME_BUTTON) for y in (150, 200, 250, 300)),
+          "the game screen does not stack four items", output)
+
+    def title_width(at):
+        # The centred level's title (y 150): its white block glyphs' extent.
+        lit = [x for x in range(640) if at(x, 150) == (255, 255, 255)]
+        return lit[-1] - lit[0] if lit else 0
+    listed = pixels(moments["levels"] - 1)
+    check(all(near(listed(x, 100), GAME_BUTTON) for x in (60, 280, 360, 580)) and near(listed(320, 100), GAME_FRONT_END),
+          "the level screen does not list two levels side by side", output)
+    centred = pixels(moments["lab-centred"] - 1)
+    tutorial, lab = title_width(listed), title_width(centred)
+    check(80 < tutorial < 110 and 20 < lab < 45, "the titles are %d and %d pixels wide, not TUTORIAL's and LAB's" %
+          (tutorial, lab), output)
+    chosen = pixels(moments["level-chosen"] - 1)
+    check(near(chosen(200, 200), GAME_BUTTON) and near(chosen(200, 300), GAME_BUTTON) and
+          near(chosen(200, 100), GAME_FRONT_END), "the chosen level's screen is not shown", output)
+    check("LevelLoader: level 1 is played alone from frame" in output, "the Lab was not played alone", output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Lab"], "the loads: %r" % loads, output)
+    check("Exception" not in output, "a script failed", output)
+    with open(os.path.join(documents, "slot0.save"), "rb") as f:
+        check(f.read() == slot, "the slot's file was written over")
 
 
 def game_moves_plain(folder, moments):

@@ -2920,13 +2920,13 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     FileToWrite& title = files[0];
     FileToWrite& frontEnd = files[2];
 
+    std::vector<std::string> levels = FrontEndScene::kGameLevels;
+    if (missingLevel)
+        levels.insert(levels.begin(), "Nowhere");
     if (!AddTitleScene(assets, title, scripts, resources, 100,
-                       [missingLevel](Game::LevelLoader& loader)
+                       [&levels](Game::LevelLoader& loader)
                        {
-                           if (missingLevel)
-                               ListLevels(loader, {"Nowhere", "Tutorial", "Lab"});
-                           else
-                               ListLevels(loader, {"Tutorial", "Lab"});
+                           ListLevels(loader, levels);
                        }))
         return false;
 
@@ -2949,7 +2949,7 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
                                       frontEnd.objects.push_back({frontRoom.pathID++, c});
                                   },
                                   [&](GameObject& go, size_t i) { return frontRoom.AddScriptInstance(go, i); }, font};
-    if (!FrontEndScene::Build(frontSink, why, missingScreen ? Game::MainMenu::kOptionsScreen : -1))
+    if (!FrontEndScene::Build(frontSink, levels, why, missingScreen ? Game::MainMenu::kOptionsScreen : -1))
     {
         std::fprintf(stderr, "tarvo-datagen: the front end: %s (%s)\n", why.c_str(), frontRoom.error.c_str());
         return false;
