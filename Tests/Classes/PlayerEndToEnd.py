@@ -6433,6 +6433,21 @@ def case_mechanisms_c_broken(args):
 LAB_FERROFLUID_CHECKPOINTS = ("FerroFluidDialPlaced", "FerroFluidSolved")
 
 
+# A run's frames_out for a run that draws nothing: the null device.
+NULL_DEVICE = object()
+
+
+def frames_options(frames_out, at=()):
+    # The player's options for a run's frames: written to a fresh frames_out (those of `at` only,
+    # when given), none, or no device at all.
+    if frames_out is NULL_DEVICE:
+        return ["-batchmode"]
+    if not frames_out:
+        return []
+    shutil.rmtree(frames_out, ignore_errors=True)
+    return ["--frames-out", frames_out] + list(at)
+
+
 def expect_runs_alike(frame_dirs, homes, frames=None, require_frames=True):
     """Two runs of one replay: the same frames (that many, when given), each with the same SHA-1, and
     save folders alike byte for byte."""
@@ -6444,6 +6459,24 @@ def expect_runs_alike(frame_dirs, homes, frames=None, require_frames=True):
         with open(os.path.join(frame_dirs[0], name), "rb") as a, open(os.path.join(frame_dirs[1], name), "rb") as b:
             check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(),
                   "%s differs between two runs" % name)
+    expect_saves_alike(homes)
+
+
+def expect_continued_alike(outputs, homes):
+    """Two continued runs of one replay on the null device: the same log (homes aside, the
+    collector's timings left out) and save folders alike byte for byte."""
+    timing = re.compile(r"\d ms\b")
+    logs = [[line.replace(home, "HOME") for line in output.splitlines() if not timing.search(line)]
+            for output, home in zip(outputs, homes)]
+    differing = next((n for n, (a, b) in enumerate(zip(*logs)) if a != b), None)
+    check(differing is None and len(logs[0]) == len(logs[1]),
+          "the continued runs' logs differ at line %r: %r" %
+          (differing, [log[differing] for log in logs] if differing is not None else len(logs[1])))
+    expect_saves_alike(homes)
+
+
+def expect_saves_alike(homes):
+    """Two runs' save folders alike byte for byte."""
     saves = [os.path.join(home, "tarvo3d", "Documents") for home in homes]
     listed = [sorted(os.listdir(d)) if os.path.isdir(d) else [] for d in saves]
     check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
@@ -6505,9 +6538,7 @@ def lab_ferrofluid_graph_literals():
 def lab_ferrofluid_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the room with a replay on its own home (`at`: which frames go to `frames_out`); the
     # output.
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -6614,7 +6645,7 @@ def case_lab_ferrofluid_continue(args):
     # A run stopped after checkpoint 2 and a second run on its home that continues slot 0 with the
     # rest of the replay: the level state is read back (the piece placed, the receiver locked, the
     # pool at stage 1 with its first value) and the rest ends as the uninterrupted run does, slot 0
-    # holding checkpoints 2 then 1.
+    # holding checkpoints 2 then 1. Both on the null device.
     folder = generate(args, "lab-ferrofluid")
     moments = lab_ferrofluid_moments(folder, "lab-ferrofluid")
     frames = moments["dial-freed"] + 10
@@ -6629,14 +6660,14 @@ def case_lab_ferrofluid_continue(args):
     home = os.path.join(args.work, "home-continued")
     shutil.rmtree(home, ignore_errors=True)
     output = lab_ferrofluid_run(args, folder, "to checkpoint 2", "lab-ferrofluid.touches", moments["dial-placed"] + 10,
-                                home)
+                                home, NULL_DEVICE)
     ids, records = lab_ferrofluid_save(home)
     check(ids == [checkpoint_id(LAB_FERROFLUID_CHECKPOINTS[0])], "checkpoints after the first run %r" % ids, output)
     check("<shapeSetIndex>1</shapeSetIndex>" in records.get(("Lab.FerroFluid.Pool", "PuzzleItemFerroFluid"), ""),
           "the pool is not saved at stage 1", repr(records))
     later = lab_ferrofluid_moments(folder, "lab-ferrofluid-continue")
     output = lab_ferrofluid_run(args, folder, "continued", "lab-ferrofluid-continue.touches",
-                                later["dial-freed"] + 10, home)
+                                later["dial-freed"] + 10, home, NULL_DEVICE)
     check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
     check("Exception" not in output, "a chain failed", output)
     reached = re.findall(r"GameProgress: checkpoint (\w+)\n", output)
@@ -6823,14 +6854,14 @@ def case_lab_bench_continue(args):
     # A run stopped after checkpoint 4 ("release"), then a run on its home continuing slot 0 with the
     # rest of the table (lab-bench-continue.touches): the level state is read back, the rest reaches
     # the uninterrupted run's later checkpoints, and slot 0 ends as the uninterrupted run's does
-    # (checkpoints, items, inventory). Two such pairs give every written frame (one in
-    # LAB_COMPARED_EVERY: nothing reads their pixels) the same SHA-1 and the same save folder.
+    # (checkpoints, items, inventory). Two such pairs, on the null device, give the same log and the
+    # same save folder.
     folder = generate(args, "lab-bench")
     moments = read_moments(os.path.join(folder, "lab-bench.moments"))
     later = read_moments(os.path.join(folder, "lab-bench-continue.moments"))
 
     def played(name, touches, frames, home, frames_out=None):
-        extra = ["--frames-out", frames_out, "--frames-every", str(LAB_COMPARED_EVERY)] if frames_out else []
+        extra = frames_options(frames_out, ["--frames-every", str(LAB_COMPARED_EVERY)])
         code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                                   os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                                   timeout=300)
@@ -6859,13 +6890,11 @@ def case_lab_bench_continue(args):
     runs = []
     for n in range(2):
         home = os.path.join(args.work, "home-%d" % n)
-        frames = os.path.join(args.work, "frames-%d" % n)
-        for path in (home, frames):
-            shutil.rmtree(path, ignore_errors=True)
-        early, _ = run("to checkpoint 4", "lab-bench.touches", moments["release"] - 1, home)
+        shutil.rmtree(home, ignore_errors=True)
+        early, _ = run("to checkpoint 4", "lab-bench.touches", moments["release"] - 1, home, NULL_DEVICE)
         check(early == LAB_BENCH_CHECKPOINTS[:4] and lab_bench_slot(home)[0] == [checkpoint_id(c) for c in early],
               "the run to checkpoint 4 passed %r" % early)
-        rest, output = run("continued", "lab-bench-continue.touches", later["end"] + 20, home, frames)
+        rest, output = run("continued", "lab-bench-continue.touches", later["end"] + 20, home, NULL_DEVICE)
         save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
         check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
               output)
@@ -6875,8 +6904,8 @@ def case_lab_bench_continue(args):
         # and was placed there by the load on the other: alike to a hundredth of a degree, not bit for bit.
         check(lab_bench_slot(home)[:2] == ended[:2] and states_alike(lab_bench_slot(home)[2], ended[2], 0.01),
               "slot 0 is not the uninterrupted run's:\n%r\n%r" % (lab_bench_slot(home), ended))
-        runs.append((home, frames))
-    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs])
+        runs.append((home, output))
+    expect_continued_alike([run[1] for run in runs], [run[0] for run in runs])
 
 
 def case_lab_bench(args):
@@ -6926,9 +6955,7 @@ def lab_power_checkpoints():
 def lab_power_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the corner on its own home at the replay's frame time (`at`: which frames go to
     # `frames_out`); the output.
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/64", "--touches",
                               touches if os.path.isabs(touches) else os.path.join(folder, touches), *extra,
                               settings={"XDG_DATA_HOME": home}, timeout=600)
@@ -7036,19 +7063,20 @@ def case_lab_power_continue(args):
     # A run stopped once the second cell is placed (checkpoint 5, FirstStage saved false), then a run
     # on its home continuing slot 0 with the rest of the table: the saved flags come back, so the
     # lever gives the third run (checkpoint 7, not the first run's 3) and the rest ends as the whole
-    # playthrough does.
+    # playthrough does. Both on the null device.
     folder = generate(args, "lab-power")
     moments = read_moments(os.path.join(folder, "lab-power.moments"))
     later = read_moments(os.path.join(folder, "lab-power-continue.moments"))
     expected = lab_power_checkpoints()
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    output = lab_power_run(args, folder, "to checkpoint 5", "lab-power.touches", moments["second-placed"] + 2, home)
+    output = lab_power_run(args, folder, "to checkpoint 5", "lab-power.touches", moments["second-placed"] + 2, home,
+                           NULL_DEVICE)
     lab_power_clean("to checkpoint 5", output)
     ids, flags, _ = lab_power_slot(home)
     check(ids == [checkpoint_id(c) for c in expected[:5]], "slot 0 after the first run: %r" % ids, output)
     check(flags == {"FirstStage": "false", "FourthReceiverDone": "false"}, "the first run saved %r" % flags)
-    output = lab_power_run(args, folder, "continued", "lab-power-continue.touches", later["end"] + 10, home)
+    output = lab_power_run(args, folder, "continued", "lab-power-continue.touches", later["end"] + 10, home, NULL_DEVICE)
     lab_power_clean("continued", output)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
@@ -7115,9 +7143,9 @@ def lab_clean_run(args, folder, name, touches, frames, home, frame_time, frames_
     # A Lab replay on its own home (fresh) or the one a run before it saved in, its frames written
     # where asked: exit 0, every frame run, every script loaded, no failed script or message, ASan
     # clean, no error but the device-profile download's. The output (on_line, cpus: run_player's).
-    extra = ["--frames-out", frames_out] + every if frames_out else []
-    for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
-        shutil.rmtree(path, ignore_errors=True)
+    if fresh:
+        shutil.rmtree(home, ignore_errors=True)
+    extra = frames_options(frames_out, every)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", frame_time, "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=timeout,
                               on_line=on_line, cpus=cpus)
@@ -7265,9 +7293,9 @@ def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_ou
     # `every` from the first or those `at` names, to `frames_out`): exit 0, every script loaded, no
     # chain failed, no error logged but the device-profile download's and `errors` more; no input
     # block held at a named moment reached (the looks inside the chains aside). The output.
-    extra = ["--frames-out", frames_out] + (list(at) or ["--frames-every", str(every)]) if frames_out else []
-    for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
-        shutil.rmtree(path, ignore_errors=True)
+    if fresh:
+        shutil.rmtree(home, ignore_errors=True)
+    extra = frames_options(frames_out, list(at) or ["--frames-every", str(every)])
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
     check(code == 0, "%s: exit status %d" % (name, code), output)
@@ -7353,12 +7381,13 @@ def case_lab_hub_continue(args):
     # 0 with the rest of the replay: the saved state is read once and puts the camera on the hub's
     # face at once (the dials' drags and the final item's tap through that face's camera land) with
     # layer B drawn instead of A, no checkpoint is passed again, and the level ends with the slot
-    # record of the whole replay's end.
+    # record of the whole replay's end. The first run on the null device.
     folder = generate(args, "lab-hub")
     moments = read_moments(os.path.join(folder, "lab-hub.moments"))
     later = read_moments(os.path.join(folder, "lab-hub-continue.moments"))
     home = os.path.join(args.work, "home")
-    output = lab_hub_run(args, folder, "to checkpoint 2", "lab-hub.touches", moments["revealed"] + 2, home)
+    output = lab_hub_run(args, folder, "to checkpoint 2", "lab-hub.touches", moments["revealed"] + 2, home,
+                         frames_out=NULL_DEVICE)
     record, state = lab_hub_slot(home)
     ids = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", record)]
     check(ids == [checkpoint_id(c) for c in LAB_HUB_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids, record)
@@ -7438,7 +7467,7 @@ def lab_cabinet_saver(state):
 def lab_cabinet_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the player on a replay beside the data (`at`: which frames go to `frames_out`); the
     # checkpoints it reached and its output.
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
     check(code == 0, "%s: exit status %d" % (name, code), output)
@@ -7508,7 +7537,7 @@ def case_lab_cabinet_continue(args):
     # open), continued by lab-cabinet-continue: the level state is read back and the dial closes the
     # hatch again. That continued run stopped once the first piece is held (the record says held) and
     # continued by lab-cabinet-pieces: the drop places it, with the others, and the finale follows. The
-    # slot continued once and the slot continued twice end alike.
+    # slot continued once and the slot continued twice end alike. Every run on the null device.
     folder = generate(args, "lab-cabinet")
     moments = read_moments(os.path.join(folder, "lab-cabinet.moments"))
     later = read_moments(os.path.join(folder, "lab-cabinet-continue.moments"))
@@ -7517,7 +7546,7 @@ def case_lab_cabinet_continue(args):
     for path in (once, twice):
         shutil.rmtree(path, ignore_errors=True)
     reached, output = lab_cabinet_run(args, folder, "to the open hatch", "lab-cabinet.touches",
-                                      moments["hatch-open"], twice)
+                                      moments["hatch-open"], twice, NULL_DEVICE)
     check(reached == LAB_CABINET_REACHED[:3], "the run to the open hatch passed %r" % reached, output)
     saved = lab_cabinet_saver(lab_bench_slot(twice)[2])
     check(saved.get("hatchState") == "2" and saved.get("openUnlockDone") == "false",
@@ -7526,7 +7555,7 @@ def case_lab_cabinet_continue(args):
     save = os.path.join("tarvo3d", "Documents", "slot0.save")
 
     def continued(name, touches, frames, home, passed):
-        reached, output = lab_cabinet_run(args, folder, name, touches, frames, home)
+        reached, output = lab_cabinet_run(args, folder, name, touches, frames, home, NULL_DEVICE)
         lab_cabinet_clean(name, output)
         check(output.count("SaveManager: level state loaded from '%s'" % os.path.join(home, save)) == 1,
               "%s: the save was not read back" % name, output)
@@ -7609,9 +7638,7 @@ def lab_table_rows(role):
 def lab_table_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of a replay on its own home (`at`: which frames go to `frames_out`); the output, checked
     # for a clean run.
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/64", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
     check(code == 0, "%s: exit status %d" % (name, code), output)
@@ -7738,18 +7765,19 @@ def case_lab_table_continue(args):
     # of the table: slot 0 holds six hashes and the eyepiece's cue armed; the continued run reads the
     # level state back, plays TL22's cue at the first turn-on of the eyepiece, once (its flag saved
     # false at checkpoint 7), reaches checkpoint 7 and raises MovedToHub once; slot 0 then holds the
-    # seven.
+    # seven. Both on the null device.
     folder = generate(args, "lab-table")
     checkpoints = lab_table_rows("checkpoint")
     moments = read_moments(os.path.join(folder, "lab-table.moments"))
     later = read_moments(os.path.join(folder, "lab-table-continue.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    output = lab_table_run(args, folder, "to checkpoint 6", "lab-table.touches", moments["pickup"], home)
+    output = lab_table_run(args, folder, "to checkpoint 6", "lab-table.touches", moments["pickup"], home, NULL_DEVICE)
     ids, flags = lab_table_saved(home)
     check(ids == [checkpoint_id(c) for c in checkpoints[:6]], "slot 0 after checkpoint 6 holds %r" % ids, output)
     check(flags == {"TrackedItemSolved": "true", "GogglesCuePending": "true"}, "the flags at checkpoint 6: %r" % flags)
-    output = lab_table_run(args, folder, "continued", "lab-table-continue.touches", later["moved-to-hub"] + 5, home)
+    output = lab_table_run(args, folder, "continued", "lab-table-continue.touches", later["moved-to-hub"] + 5, home,
+                           NULL_DEVICE)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
@@ -9265,14 +9293,14 @@ def case_seance_desk_continue(args):
     # seance-desk-continue.touches: the save read back, no second combination chain (its checkpoint
     # not saved again), the flags as saved; the board's four words typed from the first again are taken
     # in order (its progress is not saved: each word's chain to the lettering step runs again, no word
-    # is out of order); the rest of the checkpoints in order and "End" once; both continued runs give
-    # the same SHA-1 every frame written and the same save folders.
+    # is out of order); the rest of the checkpoints in order and "End" once; both continued runs, on
+    # the null device, give the same log and the same save folders.
     folder = generate(args, "seance-desk")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     later = read_moments(os.path.join(folder, "seance-desk-continue.moments"))
     home = os.path.join(args.work, "home")
     reached, _, output = seance_desk_run(args, folder, "to the combination", "seance-desk.touches",
-                                         moments["combination"] + 2, home)
+                                         moments["combination"] + 2, home, NULL_DEVICE)
     check(reached == SEANCE_DESK_TO_CONTINUE, "to the combination: the checkpoints reached: %r" % reached, output)
     ids, flags, _ = seance_desk_flags(home)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
@@ -9281,11 +9309,10 @@ def case_seance_desk_continue(args):
     runs = []
     for n in range(2):
         again = os.path.join(args.work, "home-%d" % n)
-        out = os.path.join(args.work, "frames-%d" % n)
         shutil.rmtree(again, ignore_errors=True)
         shutil.copytree(home, again)
         reached, ends, output = seance_desk_run(args, folder, "continued %d" % n, "seance-desk-continue.touches",
-                                                later["end"] + 5, again, out, fresh=False)
+                                                later["end"] + 5, again, NULL_DEVICE, fresh=False)
         save = os.path.join(again, "tarvo3d", "Documents", "slot0.save")
         check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
               output)
@@ -9293,8 +9320,8 @@ def case_seance_desk_continue(args):
         check(output.count("checkpoint already reached: SeanceDesk.Step17") == 4,
               "continued %d: the words' lettering steps did not each run once" % n, output)
         check(ends == 1, "continued %d: \"End\" was raised %d times" % (n, ends), output)
-        runs.append((again, out))
-    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs])
+        runs.append((again, output))
+    expect_continued_alike([run[1] for run in runs], [run[0] for run in runs])
     ids, flags, _ = seance_desk_flags(runs[0][0])
     check(ids == [checkpoint_id(c) for c in SEANCE_DESK_SAVED], "slot 0 holds the checkpoints %r" % ids)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
@@ -9497,9 +9524,7 @@ SHIP_FIRST_SECTION_HOST = "Ship.FirstSection.Graph"
 def ship_first_section_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
     # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -9591,7 +9616,7 @@ def case_ship_first_section(args):
 def case_ship_first_section_continue(args):
     # A run stopped after checkpoint 1 (the reveal done) and a run on its home that continues slot 0
     # with the rest of the replay: it ends as the uninterrupted run does ("End" once, checkpoint 4
-    # reached, the same records). Two continued runs write the same frames and save folders.
+    # reached, the same records). Two continued runs, on the null device, give the same log and save folders.
     folder = generate(args, "ship-first-section")
     moments = ship_first_section_moments(folder, "ship-first-section")
     frames = moments["end"] + 10
@@ -9604,25 +9629,25 @@ def case_ship_first_section_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-first-section-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_first_section_run(args, folder, "to checkpoint 1", "ship-first-section.touches",
-                                        moments["released"] + 10, home)
+                                        moments["released"] + 10, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_FIRST_SECTION_CHECKPOINTS[:3]],
               "checkpoints after the first run %r" % ids, output)
         output = ship_first_section_run(args, folder, "continued", "ship-first-section-continue.touches",
-                                        later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                        lab_frames_at(later["end"] + 10, later, ()))
+                                        later["end"] + 10, home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[3:], "the continued run reached %r" % reached, output)
         check(len(ship_first_section_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_FIRST_SECTION_CHECKPOINTS],
@@ -9685,9 +9710,7 @@ TEMPLE_DAGGER_LOOKS = ("first-cutscene", "receiver-clip", "second-cutscene")
 def temple_dagger_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -9753,8 +9776,8 @@ def case_temple_dagger(args):
 def case_temple_dagger_continue(args):
     # A run stopped after checkpoint 2 (the first cutscene over) and a run on its home that continues
     # slot 0 with the rest of the replay: it ends as the uninterrupted run does ("End" once,
-    # checkpoints 3 and 4 reached, the same records). Two continued runs write the same frames and
-    # save folders.
+    # checkpoints 3 and 4 reached, the same records). Two continued runs, on the null device, give the same log
+    # and save folders.
     folder = generate(args, "temple-dagger")
     moments = ship_first_section_moments(folder, "temple-dagger")
     frames = moments["end"] + 10
@@ -9766,24 +9789,24 @@ def case_temple_dagger_continue(args):
     _, where = lab_shared_run(args, "temple_dagger", folder, uninterrupted, "temple-dagger.touches", frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "temple-dagger-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = temple_dagger_run(args, folder, "to checkpoint 2", "temple-dagger.touches",
-                                   moments["first-placed"] + 10, home)
+                                   moments["first-placed"] + 10, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in TEMPLE_DAGGER_CHECKPOINTS[:2]],
               "checkpoints after the first run %r" % ids, output)
         output = temple_dagger_run(args, folder, "continued", "temple-dagger-continue.touches", later["end"] + 10,
-                                   home, os.path.join(args.work, "frames-continued-%d" % n),
-                                   lab_frames_at(later["end"] + 10, later, ()))
+                                   home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check(temple_dagger_reached(output) == TEMPLE_DAGGER_CHECKPOINTS[2:],
               "the continued run reached %r" % temple_dagger_reached(output), output)
         check(len(temple_dagger_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_DAGGER_CHECKPOINTS],
@@ -9840,9 +9863,7 @@ SHIP_WATER_CHEST_HOST = "Ship.WaterChest.Graph"
 def ship_water_chest_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
     # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -9905,29 +9926,29 @@ def case_ship_water_chest_continue(args):
     # A run stopped after the first stage's checkpoint and a run on its home that continues slot 0 with
     # the rest of the replay: the next solve of the mechanism starts the second stage (the saver kept
     # the stage flag), and the run ends as the uninterrupted one does ("End" once, checkpoints 3 to 5).
-    # Two continued runs write the same frames and save folders.
+    # Two continued runs, on the null device, give the same log and save folders.
     folder = generate(args, "ship-water-chest")
     moments = ship_first_section_moments(folder, "ship-water-chest")
     later = ship_first_section_moments(folder, "ship-water-chest-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_water_chest_run(args, folder, "to stage 1", "ship-water-chest.touches", moments["stage1"] + 10,
-                                      home)
+                                      home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_WATER_CHEST_CHECKPOINTS[:2]],
               "checkpoints after the first run %r" % ids, output)
         output = ship_water_chest_run(args, folder, "continued", "ship-water-chest-continue.touches",
-                                      later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                      lab_frames_at(later["end"] + 10, later, ()))
+                                      later["end"] + 10, home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_WATER_CHEST_CHECKPOINTS[2:], "the continued run reached %r" % reached, output)
         check(len(ship_water_chest_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
 
 
 def case_ship_water_chest_broken(args):
@@ -9984,9 +10005,7 @@ SHIP_CHEST_DARIEN_FLAGS = ["gateFirstSet", "gateSecondSet", "reveal1Done", "reve
 def ship_chest_darien_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
     # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -10091,7 +10110,7 @@ def case_ship_chest_darien_continue(args):
     # A run stopped after reveal 2 and a run on its home that continues slot 0 with the rest of the
     # replay: the saver gives the gate's and the first two reveals' flags back, so the crank's reveal
     # wakes the receiver (checkpoint 2) and the chest ends as the uninterrupted run does ("End" once,
-    # the same records). Two continued runs write the same frames and save folders.
+    # the same records). Two continued runs, on the null device, give the same log and save folders.
     folder = generate(args, "ship-chest-darien")
     moments = ship_first_section_moments(folder, "ship-chest-darien")
     frames = moments["end"] + 10
@@ -10104,12 +10123,12 @@ def case_ship_chest_darien_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-chest-darien-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_chest_darien_run(args, folder, "to reveal 2", "ship-chest-darien.touches",
-                                       moments["reveal-2"] + 10, home)
+                                       moments["reveal-2"] + 10, home, NULL_DEVICE)
         ids, records = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_CHEST_DARIEN_CHECKPOINTS[:1]],
               "checkpoints after the first run %r" % ids, output)
@@ -10117,15 +10136,15 @@ def case_ship_chest_darien_continue(args):
         check(flags == dict((f, "true" if i < 4 else "false") for i, f in enumerate(SHIP_CHEST_DARIEN_FLAGS)),
               "the saver's flags after reveal 2 %r" % flags, repr(records))
         output = ship_chest_darien_run(args, folder, "continued", "ship-chest-darien-continue.touches",
-                                       later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                       lab_frames_at(later["end"] + 10, later, ()))
+                                       later["end"] + 10, home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         reached = ship_chest_darien_checkpoints(output)
         check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[1:], "the continued run reached %r" % reached, output)
         check(len(ship_chest_darien_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_CHEST_DARIEN_CHECKPOINTS],
@@ -10283,9 +10302,7 @@ SHIP_CHEST_HOST = "Ship.ChestExterior.Graph"
 def ship_corner_run(args, folder, level, name, touches, frames, home, frames_out=None, at=()):
     # One run of a Ship sub-room with a replay on its own home; the output (exit 0, the level loaded
     # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -10366,7 +10383,7 @@ def case_ship_chest_exterior(args):
 def case_ship_chest_exterior_continue(args):
     # A run stopped after checkpoint 6 (the front key uncovered) and a run on its home that continues
     # slot 0 with the rest of the replay: it ends as the uninterrupted run does ("End" once, the same
-    # records). Two continued runs write the same frames and save folders.
+    # records). Two continued runs, on the null device, give the same log and save folders.
     folder = generate(args, "ship-chest-exterior")
     moments = ship_first_section_moments(folder, "ship-chest-exterior")
     frames = moments["end"] + 10
@@ -10380,25 +10397,25 @@ def case_ship_chest_exterior_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-chest-exterior-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_corner_run(args, folder, "ShipChestExterior", "to checkpoint 6", "ship-chest-exterior.touches",
-                                 moments["front-key"] + 10, home)
+                                 moments["front-key"] + 10, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_CHEST_CHECKPOINTS], "checkpoints after the first run %r" % ids,
               output)
         output = ship_corner_run(args, folder, "ShipChestExterior", "continued", "ship-chest-exterior-continue.touches",
-                                 later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                 lab_frames_at(later["end"] + 10, later, ()))
+                                 later["end"] + 10, home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
               output)
         check(len(ship_corner_events(output, SHIP_CHEST_HOST, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_CHEST_CHECKPOINTS],
@@ -10489,7 +10506,7 @@ def case_ship_second_section(args):
 def case_ship_second_section_continue(args):
     # A run stopped after checkpoint 6 (face 5 reached) and a run on its home that continues slot 0
     # with the rest of the replay: it reaches checkpoints 7 to 9 and "End" as the uninterrupted run
-    # does, with the same records. Two continued runs write the same frames and save folders.
+    # does, with the same records. Two continued runs, on the null device, give the same log and save folders.
     folder = generate(args, "ship-second-section")
     moments = ship_first_section_moments(folder, "ship-second-section")
     frames = moments["end"] + 10
@@ -10503,26 +10520,26 @@ def case_ship_second_section_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-second-section-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         # Stopped in the moment's frame: the next row's first touch picks an item up at once.
         output = ship_corner_run(args, folder, "ShipSecondSection", "to checkpoint 6", "ship-second-section.touches",
-                                 moments["face5"] + 1, home)
+                                 moments["face5"] + 1, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_SECOND_CHECKPOINTS[:6]],
               "checkpoints after the first run %r" % ids, output)
         output = ship_corner_run(args, folder, "ShipSecondSection", "continued", "ship-second-section-continue.touches",
-                                 later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                 lab_frames_at(later["end"] + 10, later, ()))
+                                 later["end"] + 10, home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_SECOND_CHECKPOINTS[6:], "the continued run reached %r" % reached, output)
         check(len(ship_corner_events(output, SHIP_SECOND_HOST, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_SECOND_CHECKPOINTS],
@@ -10578,9 +10595,7 @@ def ship_weights_ends(output):
 def ship_weights_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
     # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -10658,8 +10673,8 @@ def case_ship_weights_continue(args):
     # continues slot 0 with the rest of the replay: the saver brings the fifth weight's flag back, so
     # the sixth weight runs the closing cutscene to "End"; the table keeps its loads from the save
     # (35 and 36, as the uninterrupted run's last save), the sway its lamps; the other records are
-    # the uninterrupted run's (the table's swing aside, whose phase the reload shifts). Two continued
-    # runs write the same frames and save folders.
+    # the uninterrupted run's (the table's swing aside, whose phase the reload shifts). Two continued runs, on the
+    # null device, give the same log and save folders.
     folder = generate(args, "ship-weights")
     moments = ship_first_section_moments(folder, "ship-weights")
     frames = moments["end"] + 10
@@ -10671,26 +10686,26 @@ def case_ship_weights_continue(args):
     _, where = lab_shared_run(args, "ship_weights", folder, uninterrupted, "ship-weights.touches", frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-weights-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_weights_run(args, folder, "to checkpoint 17", "ship-weights.touches",
-                                  moments["weight5-placed"] + 10, home)
+                                  moments["weight5-placed"] + 10, home, NULL_DEVICE)
         ids, records = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS], "checkpoints after the first run %r" % ids,
               output)
         check(ship_weights_loads(records)[:2] == [35, 36], "the table before the reload: %r" % records, output)
         output = ship_weights_run(args, folder, "continued", "ship-weights-continue.touches", later["end"] + 10, home,
-                                  os.path.join(args.work, "frames-continued-%d" % n),
-                                  lab_frames_at(later["end"] + 10, later, ()))
+                                  NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
               output)
         check(len(ship_weights_ends(output)) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS],
