@@ -54,6 +54,9 @@ QV_DEFINE_TYPE(UITest::RecordingLogHandler, "UITest", "RecordingLogHandler")
 #define UI_TEST_RECEIVER_INTERFACE_(Kind, Iface, Operation, Record, Checked) t.Interface<TarvoEngine::UI::Iface>();
 QV_DEFINE_TYPE(UITest::Recorder, "UITest", "Recorder"){TARVO_UI_EVENT_KINDS(UI_TEST_RECEIVER_INTERFACE_)}
 #undef UI_TEST_RECEIVER_INTERFACE_
+QV_DEFINE_TYPE(UITest::SubRecorder, "UITest", "SubRecorder")
+{
+}
 QV_DEFINE_TYPE(UITest::ClickOnly, "UITest", "ClickOnly")
 {
     t.Interface<TarvoEngine::UI::IPointerClickReceiver>();
@@ -222,8 +225,9 @@ namespace
 qv::Assembly* RegisterUITestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("UITest.dll");
-    for (qv::TypeInfo* t : {&RecordingLogHandler::s_Type, &Recorder::s_Type, &ClickOnly::s_Type, &TapRecorder::s_Type,
-                            &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
+    for (qv::TypeInfo* t :
+         {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
+          &TapRecorder::s_Type, &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

@@ -81,6 +81,14 @@ class Recorder : public TarvoEngine::GameBehaviour,
     void Note(const char* event, qv::Ref<UIEventData> e);
 };
 
+// A receiver through its base class only.
+class SubRecorder : public Recorder
+{
+    QV_CLASS(SubRecorder, Recorder)
+  public:
+    SubRecorder() = default;
+};
+
 // Only the click kind.
 class ClickOnly : public TarvoEngine::GameBehaviour, public IPointerClickReceiver
 {
