@@ -45,6 +45,19 @@ inline constexpr char16_t kHitSortPriorityLabel[] = u"\nsort priority: ";
 inline constexpr char16_t kHitRenderPriorityLabel[] = u"\nrender priority: ";
 inline constexpr char16_t kHitSortingLayerLabel[] = u"\nsorting layer: ";
 inline constexpr char16_t kHitSortingOrderLabel[] = u"\nsorting order: ";
+
+// Rebuild registry: "<element><suffix>".
+inline constexpr char kGraphicRebuildRefusedSuffix[] =
+    " was not queued for a graphic rebuild: the graphic rebuild pass is running. Mark it dirty outside that pass.";
+inline constexpr char kRebuildRemovalRefusedSuffix[] =
+    " was not removed from its rebuild queue: that queue's pass is running. Remove it outside the pass.";
+
+// Vertex helper.
+inline constexpr char kMeshVertexLimit[] =
+    "A UI mesh holds at most 64999 vertices: this one has more. Split it or draw less.";
+
+// Layout.
+inline constexpr char16_t kLayoutRequestLabel[] = u"layout rebuild request of: ";
 } // namespace TarvoEngine::UI::Literals
 
 namespace TarvoEngine::UI::Literals

@@ -32,14 +32,16 @@ class RecordingLogHandler final : public System::Object, public TarvoEngine::ILo
     QV_CLASS(RecordingLogHandler, System::Object)
   public:
     RecordingLogHandler() = default;
-    void LogFormat(TarvoEngine::LogType type, qv::Ref<TarvoEngine::Object>, qv::Ref<System::String> format,
+    void LogFormat(TarvoEngine::LogType type, qv::Ref<TarvoEngine::Object> context, qv::Ref<System::String> format,
                    qv::Ref<qv::Array<qv::Ref<System::Object>>> args) override
     {
+        LogContexts().push_back(context.get());
         LogLines().push_back(std::to_string(static_cast<int>(type)) + " " +
                              System::String::Format(format, args)->ToUtf8());
     }
-    void LogException(qv::Ref<System::Exception> exception, qv::Ref<TarvoEngine::Object>) override
+    void LogException(qv::Ref<System::Exception> exception, qv::Ref<TarvoEngine::Object> context) override
     {
+        LogContexts().push_back(context.get());
         LogLines().push_back("exception " + std::string(exception->GetClass()->name) + ": " +
                              exception->get_Message()->ToUtf8());
     }
@@ -91,6 +93,12 @@ std::vector<std::string>& LogLines()
 {
     static std::vector<std::string> lines;
     return lines;
+}
+
+std::vector<TarvoEngine::Object*>& LogContexts()
+{
+    static std::vector<TarvoEngine::Object*> contexts;
+    return contexts;
 }
 
 // The object's name read from its native object, so that noting an event allocates nothing on the
@@ -276,6 +284,7 @@ void UIFixture::SetUp()
     (void)created;
     Events().clear();
     LogLines().clear();
+    LogContexts().clear();
     auto* logger = dynamic_cast<TarvoEngine::Logger*>(TarvoEngine::Debug::get_logger().get());
     ASSERT_NE(logger, nullptr);
     m_PreviousHandler = logger->get_logHandler();

@@ -26,6 +26,8 @@ std::vector<std::string>& Events();
 std::string EventsText();
 // Managed log lines: "<type> <text>" (0 error, 2 warning, 3 log); "exception <class>: <message>".
 std::vector<std::string>& LogLines();
+// The context object of each logged line, in step with LogLines (null when none).
+std::vector<TarvoEngine::Object*>& LogContexts();
 
 using namespace TarvoEngine::UI;
 using ObjectRef = qv::Ref<TarvoEngine::GameObject>;
