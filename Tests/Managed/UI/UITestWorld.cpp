@@ -7,13 +7,17 @@
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/UI/UIModule.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
@@ -69,6 +73,15 @@ QV_DEFINE_TYPE(UITest::TapRecorder, "UITest", "TapRecorder")
     t.Interface<IPointerEnterReceiver>().Interface<IPointerExitReceiver>().Interface<IPointerDownReceiver>();
     t.Interface<IPointerUpReceiver>().Interface<IPointerClickReceiver>().Interface<IDropReceiver>();
 }
+QV_DEFINE_TYPE(UITest::LayoutGroupProbe, "UITest", "LayoutGroupProbe")
+{
+    t.Interface<TarvoEngine::UI::ILayoutSizeSource>().Interface<TarvoEngine::UI::ILayoutGroupDriver>();
+    t.Interface<TarvoEngine::UI::ILayoutDriver>();
+}
+QV_DEFINE_TYPE(UITest::LayoutSizeProbe, "UITest", "LayoutSizeProbe")
+{
+    t.Interface<TarvoEngine::UI::ILayoutSizeSource>();
+}
 QV_DEFINE_TYPE(UITest::NotingModule, "UITest", "NotingModule") {}
 QV_DEFINE_TYPE(UITest::ScriptedInput, "UITest", "ScriptedInput") {}
 QV_DEFINE_TYPE(UITest::ListRaycaster, "UITest", "ListRaycaster") {}
@@ -121,6 +134,11 @@ void Recorder::Note(const char* event, qv::Ref<UIEventData> e)
         (*hook)(*this, event, e);
     if (throwOn != nullptr && std::strcmp(throwOn, event) == 0)
         qv::ThrowInvalidOperation("receiver failed");
+}
+
+void LayoutGroupProbe::Note(const char* call)
+{
+    Events().push_back(NameOf(get_gameObject()) + " " + call);
 }
 
 void Recorder::OnPointerClicked(qv::Ref<PointerEvent> e)
@@ -233,9 +251,9 @@ namespace
 qv::Assembly* RegisterUITestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("UITest.dll");
-    for (qv::TypeInfo* t :
-         {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
-          &TapRecorder::s_Type, &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
+    for (qv::TypeInfo* t : {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
+                            &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type,
+                            &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }
@@ -255,8 +273,17 @@ const EngineRegistrationLists kUILists = {
 const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
 // The plain input source reads the engine's axes and buttons.
 const bool s_InputManagerClass = AddSuiteClassList(&RegisterClass_InputManager);
-// Raycasters report cameras whose depths order their hits.
-const bool s_CameraClasses = AddSuiteClassList(&RegisterCameraClasses);
+// Raycasters report cameras whose depths order their hits; layout walks rect transforms and the
+// vertex helper fills meshes.
+void RegisterUITestRenderingClasses()
+{
+    RegisterShaderRuntimeClasses();
+    RegisterMeshClasses();
+    RegisterRenderingClasses();
+    RegisterCameraClasses();
+    RegisterUIClasses();
+}
+const bool s_RenderingClasses = AddSuiteClassList(&RegisterUITestRenderingClasses);
 
 bool CreateUIWorld()
 {

@@ -11,6 +11,7 @@
 #include "Managed/UI/Events/InputModuleBase.h"
 #include "Managed/UI/Events/InputSource.h"
 #include "Managed/UI/Events/RaycasterBase.h"
+#include "Managed/UI/Layout/LayoutInterfaces.h"
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Runtime.h"
 
@@ -121,6 +122,52 @@ class TapRecorder : public TarvoEngine::GameBehaviour,
 
   private:
     void Note(const std::string& event);
+};
+
+// A layout group that notes its calls ("<object> gather-h", "apply-v", ...) and reports the sizes
+// set on it.
+class LayoutGroupProbe : public TarvoEngine::GameBehaviour, public ILayoutSizeSource, public ILayoutGroupDriver
+{
+    QV_CLASS(LayoutGroupProbe, TarvoEngine::GameBehaviour)
+  public:
+    LayoutGroupProbe() = default;
+    void GatherHorizontalSizes() override { Note("gather-h"); }
+    void GatherVerticalSizes() override { Note("gather-v"); }
+    void ApplyHorizontalLayout() override { Note("apply-h"); }
+    void ApplyVerticalLayout() override { Note("apply-v"); }
+    float MinWidth() override { return minWidth; }
+    float PreferredWidth() override { return preferredWidth; }
+    float FlexibleWidth() override { return -1; }
+    float MinHeight() override { return -1; }
+    float PreferredHeight() override { return -1; }
+    float FlexibleHeight() override { return -1; }
+    int32_t LayoutPriority() override { return priority; }
+    float minWidth = -1;
+    float preferredWidth = -1;
+    int32_t priority = 0;
+
+  private:
+    void Note(const char* call);
+};
+
+// Only a size source, for the size queries.
+class LayoutSizeProbe : public TarvoEngine::GameBehaviour, public ILayoutSizeSource
+{
+    QV_CLASS(LayoutSizeProbe, TarvoEngine::GameBehaviour)
+  public:
+    LayoutSizeProbe() = default;
+    void GatherHorizontalSizes() override {}
+    void GatherVerticalSizes() override {}
+    float MinWidth() override { return minWidth; }
+    float PreferredWidth() override { return preferredWidth; }
+    float FlexibleWidth() override { return -1; }
+    float MinHeight() override { return -1; }
+    float PreferredHeight() override { return -1; }
+    float FlexibleHeight() override { return -1; }
+    int32_t LayoutPriority() override { return priority; }
+    float minWidth = -1;
+    float preferredWidth = -1;
+    int32_t priority = 0;
 };
 
 // A module that notes what the event system asks of it ("<object> <call>").
