@@ -10,6 +10,7 @@
 // search keyed by type index). Within the aim of 3.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
+#include "Benchmarks/Managed/UI/UIBenchWorld.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -19,6 +20,7 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/RegistrationLists.h"
@@ -90,15 +92,19 @@ constexpr int kScripts = 4;
 qv::Ref<TarvoEngine::GameObject> g_Leaf;
 qv::Ref<PointerEvent> g_Pointer;
 
-void EnsureWorld()
+void BuildDispatchHierarchy();
+} // namespace
+
+void UIBench::EnsureWorld()
 {
-    static const bool built = []
+    static const bool started = []
     {
         StartSceneBenchEngine(
             []
             {
                 RegisterScriptingNativeClasses();
                 RegisterScriptAssetClasses();
+                RegisterMeshClasses();
             });
         SetEngineRegistrationLists(&kUIBenchLists);
         const char* argv[] = {"tarvo_managed_ui_bench"};
@@ -112,6 +118,18 @@ void EnsureWorld()
         GetMessageHandler().Build();
         if (GetManagerByIndexUnchecked(kDelayedCallManager) == nullptr)
             SetManagerByIndex(kDelayedCallManager, MakeBenchObject<DelayedCallManager>());
+        return true;
+    }();
+    (void)started;
+}
+
+namespace
+{
+void BuildDispatchHierarchy()
+{
+    static const bool built = []
+    {
+        UIBench::EnsureWorld();
         qv::Ref<TarvoEngine::GameObject> parent;
         for (int level = 0; level <= kDepth; ++level)
         {
@@ -134,7 +152,7 @@ void EnsureWorld()
 
 void BM_ExecuteUpHierarchy(benchmark::State& state)
 {
-    EnsureWorld();
+    BuildDispatchHierarchy();
     // Warm the pools.
     EventDispatch::ExecuteUpHierarchy(g_Leaf, g_Pointer, EventDispatch::PointerDownCall());
     const size_t before = GC_get_total_bytes();
