@@ -3,6 +3,7 @@
 #include "Managed/UI/Core/CanvasRebuildRegistry.h"
 #include "Managed/UI/Core/IndexedList.h"
 #include "Managed/UI/Core/RecyclePool.h"
+#include "Managed/UI/Core/Tweens.h"
 #include "Managed/UI/Events/EventDispatch.h"
 #include "Managed/UI/Events/EventRecords.h"
 #include "Managed/UI/Events/EventSystem.h"
@@ -60,7 +61,13 @@ qv::Assembly* RegisterUIAssembly()
                             &ILayoutSelfDriver::s_Type,
                             &ILayoutExclusion::s_Type,
                             &LayoutRebuildRequest::s_Type,
-                            &LayoutSizeQueries::s_Type})
+                            &LayoutSizeQueries::s_Type,
+                            &ColorTweenEvent::s_Type,
+                            &FloatTweenEvent::s_Type,
+                            &qv::TypeOfTraits<ColorTweenMode>::s_Type,
+                            &ColorTween::s_Type,
+                            &FloatTween::s_Type,
+                            &g_TweenCoroutineRunnerDef})
         qv::RegisterType(a, *t);
 #define TARVO_UI_REGISTER_RECEIVER_(Kind, Interface, Operation, Record, Checked) qv::RegisterType(a, Interface::s_Type);
     TARVO_UI_EVENT_KINDS(TARVO_UI_REGISTER_RECEIVER_)

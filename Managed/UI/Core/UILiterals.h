@@ -58,6 +58,10 @@ inline constexpr char kMeshVertexLimit[] =
 
 // Layout.
 inline constexpr char16_t kLayoutRequestLabel[] = u"layout rebuild request of: ";
+
+// Tweens.
+inline constexpr char kTweenRunnerNotAttached[] =
+    "The tween runner has no host behaviour to run on: attach one before starting a tween.";
 } // namespace TarvoEngine::UI::Literals
 
 namespace TarvoEngine::UI::Literals

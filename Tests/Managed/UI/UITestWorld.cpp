@@ -10,6 +10,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -301,6 +302,10 @@ bool CreateUIWorld()
     if (GetDelayedCallManagerPtr() == nullptr)
         SetManagerByIndex(kDelayedCallManager,
                           Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    // Tweens read the frame time when their coroutines step.
+    if (GetManagerByIndexUnchecked(kTimeManager) == nullptr)
+        SetManagerByIndex(kTimeManager,
+                          Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     return true;
 }
 } // namespace
