@@ -1,5 +1,6 @@
 #include "Managed/UI/UIAssembly.h"
 
+#include "Managed/UI/Controls/SelectableStates.h"
 #include "Managed/UI/Core/CanvasRebuildRegistry.h"
 #include "Managed/UI/Core/IndexedList.h"
 #include "Managed/UI/Core/RecyclePool.h"
@@ -67,7 +68,10 @@ qv::Assembly* RegisterUIAssembly()
                             &qv::TypeOfTraits<ColorTweenMode>::s_Type,
                             &ColorTween::s_Type,
                             &FloatTween::s_Type,
-                            &g_TweenCoroutineRunnerDef})
+                            &g_TweenCoroutineRunnerDef,
+                            &qv::TypeOfTraits<NavigationMode>::s_Type,
+                            &StateColors::s_Type,
+                            &StateTriggers::s_Type})
         qv::RegisterType(a, *t);
 #define TARVO_UI_REGISTER_RECEIVER_(Kind, Interface, Operation, Record, Checked) qv::RegisterType(a, Interface::s_Type);
     TARVO_UI_EVENT_KINDS(TARVO_UI_REGISTER_RECEIVER_)

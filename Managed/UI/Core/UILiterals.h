@@ -62,6 +62,12 @@ inline constexpr char16_t kLayoutRequestLabel[] = u"layout rebuild request of: "
 // Tweens.
 inline constexpr char kTweenRunnerNotAttached[] =
     "The tween runner has no host behaviour to run on: attach one before starting a tween.";
+
+// Selectable state triggers: one fixed name a state.
+inline constexpr char16_t kNormalTrigger[] = u"Normal";
+inline constexpr char16_t kHighlightedTrigger[] = u"Highlighted";
+inline constexpr char16_t kPressedTrigger[] = u"Pressed";
+inline constexpr char16_t kDisabledTrigger[] = u"Disabled";
 } // namespace TarvoEngine::UI::Literals
 
 namespace TarvoEngine::UI::Literals
