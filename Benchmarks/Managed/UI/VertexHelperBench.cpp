@@ -2,7 +2,9 @@
 // plain C++ loop writing the same positions, colours, uvs, normals, tangents and indices into
 // preallocated lists and copying them into the mesh through the same channel calls. The helper's
 // lists are warm: the counter "managed_bytes" is what one build allocates on the managed heap (0).
-// Figures (ci preset, one run): see the final report; the release figures are measured after merging.
+// Figures (release preset, one pinned CPU of a loaded machine, runs of 0.5 s): 1.74-1.88 ms against
+// 1.24-1.32 ms, ratio 1.4 (2.3-2.6 ms, ratio 1.7-2.1, while each quad added its values one by one
+// and Clear zeroed the eight vertex lists). Within the aim of 2.
 #include "Benchmarks/Managed/UI/UIBenchWorld.h"
 #include "Managed/TarvoEngine/Mesh.h"
 #include "Managed/TarvoEngine/TextGenerator.h"

@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Object.h"
+#include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Exception.h"
 
 QV_DEFINE_INTERFACE(TarvoEngine::UI::IRectClipper, "TarvoEngine.UI", "IRectClipper") {}

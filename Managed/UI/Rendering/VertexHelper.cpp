@@ -4,6 +4,8 @@
 #include "Managed/UI/Core/UILiterals.h"
 #include "Platform/Qorvex/Exception.h"
 
+#include <algorithm>
+
 QV_DEFINE_TYPE(TarvoEngine::UI::VertexHelper, "TarvoEngine.UI", "VertexHelper") {}
 
 namespace TarvoEngine::UI
@@ -19,6 +21,28 @@ template <class T> void AppendArray(PooledListOf<T> list, qv::Ref<qv::Array<T>> 
         return;
     for (int32_t i = 0; i < values->Length(); ++i)
         list->Add(values->Data()[i]);
+}
+
+// Room for n more items at the list's end (its capacity at least doubling), counted in its size; the
+// caller writes them. The item array is not moved by the collector, so the address stays good.
+template <class T> T* Extend(System::Collections::Generic::List<T>& list, int32_t n)
+{
+    const int32_t size = list._size;
+    const int32_t capacity = list.get_Capacity();
+    if (capacity < size + n)
+        list.set_Capacity(std::max(size + n, std::max(2 * capacity, 16)));
+    list._size = size + n;
+    ++list._version;
+    return list._items->Data() + size;
+}
+
+// Empties a list of plain values, keeping its capacity: nothing in the items holds a reference, so
+// the old values need not be zeroed (a list of 40,000 vertices would zero eight arrays every mesh).
+template <class T> void EmptyValues(System::Collections::Generic::List<T>& list)
+{
+    static_assert(!qv::kIsRefType<T>);
+    list._size = 0;
+    ++list._version;
 }
 
 template <class T> void PadTo(PooledListOf<T> list, int32_t count, T value)
@@ -65,15 +89,15 @@ VertexHelper::VertexHelper(qv::Ref<TarvoEngine::Mesh> mesh) : VertexHelper()
 
 void VertexHelper::Clear()
 {
-    m_Positions->Clear();
-    m_Colors->Clear();
-    m_Uv0s->Clear();
-    m_Uv1s->Clear();
-    m_Uv2s->Clear();
-    m_Uv3s->Clear();
-    m_Normals->Clear();
-    m_Tangents->Clear();
-    m_Indices->Clear();
+    EmptyValues(*m_Positions);
+    EmptyValues(*m_Colors);
+    EmptyValues(*m_Uv0s);
+    EmptyValues(*m_Uv1s);
+    EmptyValues(*m_Uv2s);
+    EmptyValues(*m_Uv3s);
+    EmptyValues(*m_Normals);
+    EmptyValues(*m_Tangents);
+    EmptyValues(*m_Indices);
 }
 
 void VertexHelper::ReadVertex(TarvoEngine::UIVertex& vertex, int32_t i)
@@ -103,10 +127,41 @@ void VertexHelper::WriteVertex(const TarvoEngine::UIVertex& vertex, int32_t i)
 void VertexHelper::AddQuad(qv::Ref<qv::Array<TarvoEngine::UIVertex>> verts)
 {
     const int32_t start = GetVertexCount();
+    if (verts->Length() < 4)
+    {
+        // The vertices before the first missing one are added, then the index error.
+        for (int32_t i = 0; i < 4; ++i)
+            AddVertex((*verts)[i]);
+    }
+    // Each list grows once for the quad and is written in place: a quad is the hot path of every
+    // graphic's mesh.
+    TarvoEngine::Vector3* positions = Extend(*m_Positions, 4);
+    TarvoEngine::Color32* colors = Extend(*m_Colors, 4);
+    TarvoEngine::Vector2* uv0 = Extend(*m_Uv0s, 4);
+    TarvoEngine::Vector2* uv1 = Extend(*m_Uv1s, 4);
+    TarvoEngine::Vector2* uv2 = Extend(*m_Uv2s, 4);
+    TarvoEngine::Vector2* uv3 = Extend(*m_Uv3s, 4);
+    TarvoEngine::Vector3* normals = Extend(*m_Normals, 4);
+    TarvoEngine::Vector4* tangents = Extend(*m_Tangents, 4);
+    const TarvoEngine::UIVertex* v = verts->Data();
     for (int32_t i = 0; i < 4; ++i)
-        AddVertex((*verts)[i]);
-    AddTriangle(start, start + 1, start + 2);
-    AddTriangle(start + 2, start + 3, start);
+    {
+        positions[i] = v[i].position;
+        colors[i] = v[i].color;
+        uv0[i] = v[i].uv0;
+        uv1[i] = v[i].uv1;
+        uv2[i] = TarvoEngine::Vector2{0, 0};
+        uv3[i] = TarvoEngine::Vector2{0, 0};
+        normals[i] = v[i].normal;
+        tangents[i] = v[i].tangent;
+    }
+    int32_t* indices = Extend(*m_Indices, 6);
+    indices[0] = start;
+    indices[1] = start + 1;
+    indices[2] = start + 2;
+    indices[3] = start + 2;
+    indices[4] = start + 3;
+    indices[5] = start;
 }
 
 void VertexHelper::AddTriangleStream(qv::Ref<UIVertexList> stream)

@@ -102,6 +102,11 @@ TEST_F(VertexHelperTest, VerticesQuadsAndTriangleStreams)
     EXPECT_EQ(vh->GetVertexCount(), 6);
     vh->FillMesh(mesh);
     EXPECT_EQ(Indices(mesh->GetIndices(0)), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    // A short array: the vertices before the missing one are added, then the index error.
+    System::Exception* e = qv::Catch([&] { vh->AddQuad(qv::Array<UIVertex>::New(2)); }).get();
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->GetClass()->name, "IndexOutOfRangeException");
+    EXPECT_EQ(vh->GetVertexCount(), 8);
     vh->Release();
 }
 
