@@ -194,7 +194,7 @@ void CanvasRebuildRegistry::RunUpdate()
     // Whatever leaves the pass, the next frame starts idle with empty queues.
     struct PassReset
     {
-        CanvasRebuildRegistry* registry;
+        qv::Ref<CanvasRebuildRegistry> registry;
         ~PassReset()
         {
             registry->m_RunningLayout = false;
@@ -229,7 +229,7 @@ void CanvasRebuildRegistry::RunUpdate()
     m_RunningGraphics = false;
 }
 
-void CanvasRebuildRegistry::LogElementFailure(System::Exception* e, qv::Ref<IRebuildable> element)
+void CanvasRebuildRegistry::LogElementFailure(qv::Ref<System::Exception> e, qv::Ref<IRebuildable> element)
 {
     qv::Ref<TarvoEngine::Transform> context;
     if (!element.IsNull())
@@ -246,7 +246,7 @@ void CanvasRebuildRegistry::LogElementFailure(System::Exception* e, qv::Ref<IReb
 
 void CanvasRebuildRegistry::LogRefused(const char* suffix, qv::Ref<IRebuildable> element)
 {
-    System::Object* object = qv::ToObject(element.get());
+    qv::Ref<System::Object> object = qv::ToObject(element.get());
     const std::string name = object == nullptr ? std::string("null") : object->ToString()->ToUtf8();
     qv::Ref<TarvoEngine::Object> context = qv::As<TarvoEngine::Object>(element);
     TarvoEngine::Debug::LogError(System::String::FromUtf8(name + suffix), context);

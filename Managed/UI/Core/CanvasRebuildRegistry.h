@@ -102,7 +102,7 @@ class CanvasRebuildRegistry final : public System::Object
     void DropInvalidElements();
     static void RunStages(qv::Ref<RebuildQueue> queue, CanvasUpdateStage first, CanvasUpdateStage last);
     static void NotifyDone(qv::Ref<RebuildQueue> queue, bool layout);
-    static void LogElementFailure(System::Exception* e, qv::Ref<IRebuildable> element);
+    static void LogElementFailure(qv::Ref<System::Exception> e, qv::Ref<IRebuildable> element);
     static void LogRefused(const char* prefix, qv::Ref<IRebuildable> element);
 };
 #undef TARVO_UI_CANVAS_REBUILD_REGISTRY_FIELDS

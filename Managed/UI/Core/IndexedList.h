@@ -66,16 +66,16 @@ class ElementEqualityComparer final : public System::Object, public System::Coll
     ElementEqualityComparer() = default;
     bool Equals(T a, T b) override
     {
-        System::Object* x = qv::ToObject(a.get());
-        System::Object* y = qv::ToObject(b.get());
-        if (x == nullptr || y == nullptr)
-            return x == y;
+        qv::Ref<System::Object> x = qv::ToObject(a.get());
+        qv::Ref<System::Object> y = qv::ToObject(b.get());
+        if (x.IsNull() || y.IsNull())
+            return x.get() == y.get();
         return x->Equals(y);
     }
     int32_t GetHashCode(T v) override
     {
-        System::Object* x = qv::ToObject(v.get());
-        return x == nullptr ? 0 : x->GetHashCode();
+        qv::Ref<System::Object> x = qv::ToObject(v.get());
+        return x.IsNull() ? 0 : x->GetHashCode();
     }
     using Object::Equals;
     using Object::GetHashCode;

@@ -143,17 +143,17 @@ void VertexHelper::AddQuad(qv::Ref<qv::Array<TarvoEngine::UIVertex>> verts)
     TarvoEngine::Vector2* uv3 = Extend(*m_Uv3s, 4);
     TarvoEngine::Vector3* normals = Extend(*m_Normals, 4);
     TarvoEngine::Vector4* tangents = Extend(*m_Tangents, 4);
-    const TarvoEngine::UIVertex* v = verts->Data();
     for (int32_t i = 0; i < 4; ++i)
     {
-        positions[i] = v[i].position;
-        colors[i] = v[i].color;
-        uv0[i] = v[i].uv0;
-        uv1[i] = v[i].uv1;
+        const TarvoEngine::UIVertex& v = (*verts)[i];
+        positions[i] = v.position;
+        colors[i] = v.color;
+        uv0[i] = v.uv0;
+        uv1[i] = v.uv1;
         uv2[i] = TarvoEngine::Vector2{0, 0};
         uv3[i] = TarvoEngine::Vector2{0, 0};
-        normals[i] = v[i].normal;
-        tangents[i] = v[i].tangent;
+        normals[i] = v.normal;
+        tangents[i] = v.tangent;
     }
     int32_t* indices = Extend(*m_Indices, 6);
     indices[0] = start;
