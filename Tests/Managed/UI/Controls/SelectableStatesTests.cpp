@@ -3,6 +3,9 @@
 #include "Platform/Qorvex/Box.h"
 #include "Tests/Managed/UI/UITestWorld.h"
 
+#include <string>
+#include <vector>
+
 using namespace UITest;
 using TarvoEngine::Color;
 
@@ -42,4 +45,45 @@ TEST_F(SelectableStatesTest, DefaultsOnlyFromDefaultsAndEqualityWithinTheColourT
     qv::Ref<StateTriggers> triggers = qv::New<StateTriggers>();
     EXPECT_EQ(triggers->GetHighlightedTrigger()->ToUtf8(), "Highlighted");
     EXPECT_EQ(triggers->GetDisabledTrigger()->ToUtf8(), "Disabled");
+}
+
+// The stored fields with every former name data may hold them under.
+TEST_F(SelectableStatesTest, StoredFieldsCarryTheirFormerNames)
+{
+    struct Case
+    {
+        const qv::TypeInfo* type;
+        const char* field;
+        std::vector<std::string> formers;
+    };
+    const std::vector<Case> cases = {
+        {&StateColors::s_Type, "m_NormalColor", {"normalColor"}},
+        {&StateColors::s_Type, "m_HighlightedColor", {"highlightedColor", "m_SelectedColor"}},
+        {&StateColors::s_Type, "m_PressedColor", {"pressedColor"}},
+        {&StateColors::s_Type, "m_DisabledColor", {"disabledColor"}},
+        {&StateColors::s_Type, "m_ColorMultiplier", {}},
+        {&StateColors::s_Type, "m_FadeDuration", {"fadeDuration"}},
+        {&StateTriggers::s_Type, "m_NormalTrigger", {"normalTrigger"}},
+        {&StateTriggers::s_Type, "m_HighlightedTrigger", {"m_SelectedTrigger", "highlightedTrigger"}},
+        {&StateTriggers::s_Type, "m_PressedTrigger", {"pressedTrigger"}},
+        {&StateTriggers::s_Type, "m_DisabledTrigger", {"disabledTrigger"}},
+    };
+    for (const Case& c : cases)
+    {
+        qv::EnsureDescribed(c.type);
+        const qv::FieldInfo* f = c.type->FindField(c.field);
+        ASSERT_NE(f, nullptr) << c.field;
+        EXPECT_EQ(f->flags & qv::kFieldAttrNotSerialized, 0u) << c.field;
+        bool serialized = false;
+        std::vector<std::string> formers;
+        for (uint32_t i = 0; i < f->attributeCount; ++i)
+        {
+            const std::string name = f->attributes[i].type->name;
+            serialized |= name == "SerializeField";
+            if (name == "FormerlySerializedAsAttribute")
+                formers.push_back(f->attributes[i].text);
+        }
+        EXPECT_TRUE(serialized) << c.field;
+        EXPECT_EQ(formers, c.formers) << c.field;
+    }
 }
