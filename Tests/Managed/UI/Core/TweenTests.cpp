@@ -1,5 +1,7 @@
 #include "Managed/UI/Core/Tweens.h"
 #include "Platform/ClassLibrary/System/Delegates.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Tests/Managed/UI/UITestWorld.h"
 
 #include <vector>
@@ -114,4 +116,46 @@ TEST_F(TweenTest, TheRunnerNeedsAHostAndAnInactiveHostJumpsToTheEnd)
     EXPECT_NE(runner->GetRunning().get(), first.get());
     runner->StopTween();
     EXPECT_TRUE(runner->GetRunning().IsNull());
+}
+
+namespace
+{
+double g_FakeNow = 0.0;
+double FakeClock()
+{
+    return g_FakeNow;
+}
+} // namespace
+
+// On the engine's frame clock, moved 0.05 s a frame: an RGB-only fade from opaque red to clear blue
+// keeps alpha 1 at every step, moves blue by the time passed, and ends on exactly the end colour.
+TEST_F(TweenTest, OnAVirtualClockTheFadeFollowsTheFrameTime)
+{
+    auto* time = static_cast<TimeManager*>(GetManagerByIndexUnchecked(kTimeManager));
+    ASSERT_NE(time, nullptr);
+    time->SetPlatformClock(&FakeClock);
+    time->ResetTime(true);
+    qv::Ref<System::Collections::IEnumerator> run =
+        TweenCoroutineRunner<ColorTween>::RunTween(RedToClearBlue(ColorTweenMode::RGBOnly, 0.2f));
+    int32_t steps = 0;
+    bool more = true;
+    while (more && steps < 20)
+    {
+        g_FakeNow += 0.05;
+        time->Update();
+        more = run->MoveNext();
+        ++steps;
+    }
+    EXPECT_FALSE(more);
+    ASSERT_GE(Colors().size(), 4u);
+    float last = -1;
+    for (const Color& c : Colors())
+    {
+        EXPECT_EQ(c.a, 1.0f);
+        EXPECT_GE(c.b, last);
+        EXPECT_LE(c.b, 1.0f);
+        last = c.b;
+    }
+    EXPECT_NEAR(Colors()[1].b, 2 * Colors()[0].b, 1e-4f) << "the second step has twice the first's time";
+    EXPECT_EQ(Colors().back().b, 1.0f);
 }
