@@ -83,6 +83,10 @@ QV_DEFINE_TYPE(UITest::LayoutSizeProbe, "UITest", "LayoutSizeProbe")
 {
     t.Interface<TarvoEngine::UI::ILayoutSizeSource>();
 }
+QV_DEFINE_TYPE(UITest::FailingClipper, "UITest", "FailingClipper")
+{
+    t.Interface<TarvoEngine::UI::IRectClipper>();
+}
 QV_DEFINE_TYPE(UITest::NotingModule, "UITest", "NotingModule") {}
 QV_DEFINE_TYPE(UITest::ScriptedInput, "UITest", "ScriptedInput") {}
 QV_DEFINE_TYPE(UITest::ListRaycaster, "UITest", "ListRaycaster") {}
@@ -135,6 +139,11 @@ void Recorder::Note(const char* event, qv::Ref<UIEventData> e)
         (*hook)(*this, event, e);
     if (throwOn != nullptr && std::strcmp(throwOn, event) == 0)
         qv::ThrowInvalidOperation("receiver failed");
+}
+
+void FailingClipper::ApplyClipping()
+{
+    qv::ThrowInvalidOperation("clip failed");
 }
 
 void LayoutGroupProbe::Note(const char* call)
@@ -252,9 +261,10 @@ namespace
 qv::Assembly* RegisterUITestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("UITest.dll");
-    for (qv::TypeInfo* t : {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
-                            &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type,
-                            &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
+    for (qv::TypeInfo* t :
+         {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
+          &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type, &FailingClipper::s_Type,
+          &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

@@ -12,6 +12,7 @@
 #include "Managed/UI/Events/InputSource.h"
 #include "Managed/UI/Events/RaycasterBase.h"
 #include "Managed/UI/Layout/LayoutInterfaces.h"
+#include "Managed/UI/Rendering/RectClipperRegistry.h"
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Runtime.h"
 
@@ -168,6 +169,15 @@ class LayoutSizeProbe : public TarvoEngine::GameBehaviour, public ILayoutSizeSou
     float minWidth = -1;
     float preferredWidth = -1;
     int32_t priority = 0;
+};
+
+// A clipper component that fails every clipping pass.
+class FailingClipper : public TarvoEngine::GameBehaviour, public IRectClipper
+{
+    QV_CLASS(FailingClipper, TarvoEngine::GameBehaviour)
+  public:
+    FailingClipper() = default;
+    void ApplyClipping() override;
 };
 
 // A module that notes what the event system asks of it ("<object> <call>").

@@ -57,10 +57,7 @@ class Clipper final : public System::Object, public IRectClipper
     {
         Events().push_back("clip running-layout=" + std::to_string(CanvasRebuildRegistry::IsRunningLayout()) +
                            " running-graphics=" + std::to_string(CanvasRebuildRegistry::IsRunningGraphics()));
-        if (fail)
-            qv::ThrowInvalidOperation("clip failed");
     }
-    bool fail = false;
 };
 } // namespace RebuildTest
 
@@ -175,8 +172,8 @@ TEST_F(RebuildRegistryTest, FailuresAreLoggedPerElementAndTheNextFrameRebuilds)
     qv::Ref<Element> bad = NewElement("bad", go);
     qv::Ref<Element> good = NewElement("good", go);
     qv::Ref<Element> graphic = NewElement("g", go);
-    qv::Ref<RebuildTest::Clipper> clipper = qv::New<RebuildTest::Clipper>();
-    clipper->fail = true;
+    ObjectRef mask = Make("mask");
+    qv::Ref<FailingClipper> clipper = Add<FailingClipper>(mask);
     RectClipperRegistry::Register(clipper);
     bad->throwInStage = true;
     bad->throwInDone = true;
@@ -190,11 +187,11 @@ TEST_F(RebuildRegistryTest, FailuresAreLoggedPerElementAndTheNextFrameRebuilds)
                              std::string("exception InvalidOperationException: ") + failure),
                   1)
             << failure;
-    // The stage and the notification name the element's transform; this clipper is no component.
+    // The stage and the notification name the element's transform, the clipper its own.
     ASSERT_EQ(LogContexts().size(), 3u);
     EXPECT_EQ(LogContexts()[0], go->get_transform().get());
     EXPECT_EQ(LogContexts()[1], go->get_transform().get());
-    EXPECT_EQ(LogContexts()[2], nullptr);
+    EXPECT_EQ(LogContexts()[2], mask->get_transform().get());
     EXPECT_NE(EventsText().find("good layout done"), std::string::npos) << EventsText();
     EXPECT_NE(EventsText().find("g graphic done"), std::string::npos) << EventsText();
     EXPECT_FALSE(CanvasRebuildRegistry::IsRunningLayout());
