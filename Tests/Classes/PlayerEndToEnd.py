@@ -8499,6 +8499,35 @@ def case_ui_events(args):
           "the broken scene's events %s" % broken, output)
 
 
+def case_ui_rebuild(args):
+    # The UI rebuild registry through the player's will-render event: every 10 frames the check
+    # queues the leaf of a three-level tree of logged layout groups and itself for a graphic rebuild.
+    # Each rebuild frame runs, after LateUpdate, the horizontal sizes leaf to root, the horizontal
+    # drivers root to leaf, then the vertical pair, then the graphic stages, which build a red quad
+    # (x 10..50, y 10..50 from the bottom) and a green one (x 60..100) through one shared vertex
+    # helper and mesh; the renderers are cleared the frame after, so the last frame's quads are that
+    # frame's own, built before its canvases were batched (tools/datagen, variant ui-rebuild).
+    pixel, output = frame_pixels(args, "ui-rebuild", 30)
+    if pixel is None:
+        return
+    lines = [line.split(" ", 2)[1:] for line in output.splitlines() if line.startswith("RebuildCheck: ")]
+    check(all(len(line) == 2 for line in lines), "unreadable check lines", output)
+    tree = ["PlayerCheck.RebuildLeaf", "PlayerCheck.RebuildMiddle", "PlayerCheck.RebuildRoot"]
+    per_frame = (["queued", "late-update"] +
+                 [o + " horizontal-size" for o in tree] + [o + " horizontal-driver" for o in reversed(tree)] +
+                 [o + " vertical-size" for o in tree] + [o + " vertical-driver" for o in reversed(tree)] +
+                 ["graphic before-render", "quads built", "graphic late-before-render", "graphic done"])
+    expected = [[str(frame), what] for frame in (10, 20, 30) for what in per_frame]
+    check(lines == expected, "the rebuild calls %s" % lines, output)
+    for x0, colour in ((10, (255, 0, 0)), (60, (0, 255, 0))):
+        for x in range(x0 + 2, x0 + 39):
+            for y in range(12, 49):
+                check(near(pixel(x, y), colour), "quad pixel (%d, %d) is %r, not %r" % (x, y, pixel(x, y), colour),
+                      output)
+    for x, y in [(7, 30), (53, 30), (57, 30), (103, 30), (30, 53), (30, 7), (80, 53), (160, 120)]:
+        check(near(pixel(x, y), (0, 0, 255)), "outside the quads at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+
+
 # Shadows: the shadow room's top-down orthographic camera (2 units half-height at 320x240: 60 pixels a
 # unit, +x right, +z up) over a white floor at y = 0 and a unit box centred at (0, 0.5, 0).
 SHADOW_ROOM_PIXELS_PER_UNIT = 60
