@@ -5,7 +5,7 @@
 #include "Runtime/Animation/AnimationCurveRecords.h"
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/ChainedAllocator.h"
-#include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
 #include "Runtime/Animation/CompressedAnimationCurve.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Core/Containers/DynamicArray.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Animation/ClipCurveBindings.h"
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
 #include "Runtime/Animation/Kinetra/NamedValues.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Scripting/GameScript.h"

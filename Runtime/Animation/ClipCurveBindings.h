@@ -6,7 +6,7 @@
 // to the clips and their reference mappings without owning them. Main thread (script bindings
 // resolve their scripts).
 #include "Runtime/Animation/AnimationCurveRecords.h"
-#include "Runtime/Animation/ClipData.h"
+#include "Runtime/Animation/Kinetra/ClipData.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/PPtr.h"

@@ -4,7 +4,7 @@
 // writes.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipCurveBindings.h"
-#include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
 #include "Runtime/Animation/ClipSampling.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Objects/Transform.h"

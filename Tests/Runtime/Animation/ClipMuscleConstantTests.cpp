@@ -1,6 +1,7 @@
 // The muscle clip constant and its clip blocks: sizes, defaults, old versions, the chained
 // allocator and the checks made after reading.
-#include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/ChainedAllocator.h"
+#include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/AnimationClipTestSupport.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"

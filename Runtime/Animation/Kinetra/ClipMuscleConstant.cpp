@@ -1,4 +1,4 @@
-#include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
 
 #include "Runtime/Animation/Kinetra/HumanTraits.h"
 
