@@ -210,25 +210,28 @@ void WeightsFreeformCartesian(const Blend2dData& data, BlendFloat2 p, uint32_t n
     const BlendFloat2* pos = data.m_ChildPositionArray.data();
     const BlendFloat2* pair = data.m_ChildPairVectorArray.data();
     const float* inverse = data.m_ChildPairAvgMagInvArray.data();
+    const BlendNeighbourList* lists = data.m_ChildNeighbourListArray.data();
     for (uint32_t i = 0; i < n; ++i)
         offsets[i] = {p.x - pos[i].x, p.y - pos[i].y};
     for (uint32_t i = 0; i < n; ++i)
     {
         float h = 1.0f;
-        const BlendNeighbourList& neighbours = data.m_ChildNeighbourListArray[i];
-        for (uint32_t k = 0; k < neighbours.m_NeighbourArray.size(); ++k)
+        const uint32_t* neighbours = lists[i].m_NeighbourArray.data();
+        const uint32_t count = lists[i].m_NeighbourArray.size();
+        const BlendFloat2 d = offsets[i];
+        for (uint32_t k = 0; k < count; ++k)
         {
-            const uint32_t j = neighbours.m_NeighbourArray[k];
+            const uint32_t j = neighbours[k];
             if (j == i)
                 continue;
             const uint32_t pi = j * n + i;
-            const float v = 1.0f - (offsets[i].x * pair[pi].x + offsets[i].y * pair[pi].y) * inverse[pi];
+            const float v = 1.0f - (d.x * pair[pi].x + d.y * pair[pi].y) * inverse[pi];
             if (v < 0.0f)
             {
                 h = 0.0f;
                 break;
             }
-            h = std::fmin(h, v);
+            h = v < h ? v : h;
         }
         w[i] = h;
     }
@@ -444,6 +447,25 @@ float SignedAngle(const BlendFloat2& a, const BlendFloat2& b)
     return std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
 }
 
+// Whether another child lies strictly between child i and child j on the segment from i to j.
+bool Shadowed(const BlendFloat2* p, uint32_t n, uint32_t i, uint32_t j)
+{
+    const float ux = p[j].x - p[i].x, uy = p[j].y - p[i].y;
+    const float square = ux * ux + uy * uy;
+    if (square == 0.0f)
+        return false;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        if (k == i || k == j)
+            continue;
+        const float vx = p[k].x - p[i].x, vy = p[k].y - p[i].y;
+        const float along = (vx * ux + vy * uy) / square;
+        if (along > 0.0f && along < 1.0f && std::fabs(vx * uy - vy * ux) <= 1e-6f * square)
+            return true;
+    }
+    return false;
+}
+
 bool FillNode(BlendTreeNodeConstant& node, const BlendTreeNodeDesc& desc, memory::Allocator& allocator)
 {
     node.m_BlendType = desc.type;
@@ -498,14 +520,20 @@ bool FillNode(BlendTreeNodeConstant& node, const BlendTreeNodeDesc& desc, memory
         const bool directional = desc.type == kBlend2dFreeformDirectional;
         for (uint32_t i = 0; i < n; ++i)
         {
+            // A cartesian neighbour beyond a nearer one in the same direction never limits the
+            // weight (its band is wider): only the nearer one is listed.
+            uint32_t listed = 0;
+            for (uint32_t j = 0; j < n; ++j)
+                listed += j != i && (directional || !Shadowed(p, n, i, j));
             OffsetArray<uint32_t>& list = d->m_ChildNeighbourListArray[i].m_NeighbourArray;
-            if (!ResizeOffsetArray(list, n - 1, &allocator))
+            if (!ResizeOffsetArray(list, listed, &allocator))
                 return false;
             for (uint32_t j = 0, k = 0; j < n; ++j)
             {
                 if (j == i)
                     continue;
-                list[k++] = j;
+                if (directional || !Shadowed(p, n, i, j))
+                    list[k++] = j;
                 const uint32_t pi = j * n + i;
                 if (directional)
                 {

@@ -137,6 +137,39 @@ TEST(KinetraBlendTree, ChildWeightsOfEveryBlendType)
     ExpectWeights(e.Weights(*raw, 2, 0), {0.6f, 0.8f}, "direct");
 }
 
+TEST(KinetraBlendTree, CartesianGridMatchesTheBandsOfAllPairs)
+{
+    // The built neighbour lists leave out children shadowed by nearer ones in the same direction;
+    // the weights must equal the gradient bands taken over every pair.
+    Evaluation e;
+    const BlendFloat2 grid[9] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    TreePtr tree = Tree(kBlend2dFreeformCartesian, 9, nullptr, grid);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->m_NodeArray[0]->m_Blend2dData->m_ChildNeighbourListArray[0].m_NeighbourArray.size(), 5u);
+    for (int s = 0; s < 60; ++s)
+    {
+        const BlendFloat2 p{-1.3f + 0.045f * float(s), 1.1f - 0.037f * float(s)};
+        float expected[9], sum = 0.0f;
+        for (int i = 0; i < 9; ++i)
+        {
+            float h = 1.0f;
+            for (int j = 0; j < 9 && h > 0.0f; ++j)
+            {
+                if (j == i)
+                    continue;
+                const float vx = grid[j].x - grid[i].x, vy = grid[j].y - grid[i].y;
+                const float v = 1.0f - ((p.x - grid[i].x) * vx + (p.y - grid[i].y) * vy) / (vx * vx + vy * vy);
+                h = v < 0.0f ? 0.0f : std::fmin(h, v);
+            }
+            expected[i] = h;
+            sum += h;
+        }
+        const std::vector<float> w = e.Weights(*tree, 9, p.x, p.y);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(w[i], sum > 0.0f ? expected[i] / sum : 1.0f / 9.0f, 1e-5f) << s << " child " << i;
+    }
+}
+
 TEST(KinetraBlendTree, MissingParametersGiveZeroWeightsNotStaleOnes)
 {
     Evaluation e;
