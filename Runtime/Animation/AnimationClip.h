@@ -54,6 +54,9 @@ class AnimationClip : public Motion
     bool HasMuscleClip() const { return m_MuscleClip != nullptr && m_MuscleClipSize != 0; }
     uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
     kinetra::memory::ChainedAllocator& GetClipAllocator() { return m_ClipAllocator; }
+    // A muscle clip made in the clip's allocator (generated clips); checked like a loaded one, so a
+    // broken one is dropped with an error. False when it was.
+    bool SetMuscleClip(ClipMuscleConstant* constant);
 
     // Empties the curve lists (events stay), then Cleanup(true).
     void ClearCurves();
