@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Kinetra/Controller.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -502,4 +503,6 @@ void RegisterAnimationClasses()
                          &RegisterAnimationClipRenames, nullptr, nullptr});
     RegisterAnimationComponentClass();
     RegisterAvatarClass();
+    // Stored controller constants keep their old field names readable.
+    kinetra::RegisterControllerFieldRenames();
 }

@@ -170,7 +170,8 @@ void ComputeAvatarRootMotion(const AvatarConstant& constant, const AvatarEvalSet
         float4 predicted[2];
         const math::xform* own[2] = {&r.m_LeftFoot, &r.m_RightFoot};
         for (int f = 0; f < 2; ++f)
-            predicted[f] = pose::Compose(pose::Compose(step, pose::Load(p.m_GoalArray[f].m_X)), Inverse(pose::Load(*own[f]))).t;
+            predicted[f] =
+                pose::Compose(pose::Compose(step, pose::Load(p.m_GoalArray[f].m_X)), Inverse(pose::Load(*own[f]))).t;
         const float4 pivot = predicted[0] + (predicted[1] - predicted[0]) * float4(memory.m_PivotWeight);
         const float w = settings.m_PivotCorrectionWeight * freedom;
         const float4 correction = (memory.m_Pivot - pivot) * float4(w, 0.0f, w, 0.0f);
@@ -231,8 +232,8 @@ void StabiliseFoot(const AvatarEvalSettings& settings, const AvatarScratch& scra
         const float angle = pose::Length3(angles);
         if (angle > 0.0f)
         {
-            const float4 turn = pose::Multiply(pose::Conjugate(pose::Load(memory.m_AvatarX.q)),
-                                               pose::Load(result.m_AvatarX.q));
+            const float4 turn =
+                pose::Multiply(pose::Conjugate(pose::Load(memory.m_AvatarX.q)), pose::Load(result.m_AvatarX.q));
             const float allowed =
                 AllowedSpeed(pose::Length3(AngleVector(turn)) / dt + footAngular, 0.17453292f, 1.7453293f);
             const float speed = angle / dt;

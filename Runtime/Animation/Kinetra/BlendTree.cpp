@@ -326,8 +326,8 @@ bool CheckNode(const BlendTreeNodeConstant& node, uint32_t self, uint32_t count,
         const uint32_t child = node.m_ChildIndices[j];
         if (child >= count || child <= self)
         {
-            reason = Format("node %u names child %u of %u nodes (children come after their parent)", self, child,
-                            count);
+            reason =
+                Format("node %u names child %u of %u nodes (children come after their parent)", self, child, count);
             return false;
         }
         if (hasParent[child])

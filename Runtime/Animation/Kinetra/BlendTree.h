@@ -145,8 +145,8 @@ struct BlendTreeNodeDesc
     uint32_t parameterYId = kNoBlendParameter;
     const uint32_t* children = nullptr;
     uint32_t childCount = 0;
-    const float* thresholds = nullptr;        // 1D, per child
-    const BlendFloat2* positions = nullptr;   // 2D, per child
+    const float* thresholds = nullptr;          // 1D, per child
+    const BlendFloat2* positions = nullptr;     // 2D, per child
     const uint32_t* directParameters = nullptr; // direct, per child
     bool normalise = false;
     uint32_t clipIndex = kNoClip;

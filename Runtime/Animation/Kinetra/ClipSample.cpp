@@ -167,8 +167,7 @@ StreamedClipCache* CreateStreamedClipCache(const Clip& clip, memory::Allocator& 
     return CreateStreamedClipCacheForCurves(clip, used > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(used), allocator);
 }
 
-StreamedClipCache* CreateStreamedClipCacheForCurves(const Clip& clip, uint32_t usedCurves,
-                                                    memory::Allocator& allocator)
+StreamedClipCache* CreateStreamedClipCacheForCurves(const Clip& clip, uint32_t usedCurves, memory::Allocator& allocator)
 {
     void* memory = allocator.Allocate(sizeof(StreamedClipCache), alignof(StreamedClipCache));
     if (memory == nullptr)
@@ -194,8 +193,8 @@ StreamedClipCache* CreateStreamedClipCacheForCurves(const Clip& clip, uint32_t u
     // constants than the clip has.
     const uint64_t sampled = uint64_t(s) + clip.m_DenseClip.m_CurveCount;
     const uint64_t constants = usedCurves > sampled ? usedCurves - sampled : 0;
-    cache->m_ConstantCount = uint32_t(constants < clip.m_ConstantClip.data.size() ? constants
-                                                                                    : clip.m_ConstantClip.data.size());
+    cache->m_ConstantCount =
+        uint32_t(constants < clip.m_ConstantClip.data.size() ? constants : clip.m_ConstantClip.data.size());
     return cache;
 }
 
@@ -380,15 +379,16 @@ void HumanPoseFromClipValues(const ClipMuscleConstant& constant, const float* va
     HumanPoseFrom(pose, [&](uint32_t k, float f) { return CurveValue(constant, values, k, f); });
 }
 
-void HumanPoseFromClipStart(const ClipMuscleConstant& constant, const OffsetArray<ValueDelta>& deltas,
-                            HumanPose& pose)
+void HumanPoseFromClipStart(const ClipMuscleConstant& constant, const OffsetArray<ValueDelta>& deltas, HumanPose& pose)
 {
-    HumanPoseFrom(pose, [&](uint32_t k, float f) {
-        const int32_t index = constant.m_IndexArray[k];
-        if (index < 0)
-            return f;
-        return uint32_t(index) < deltas.size() ? deltas[index].m_Start : 0.0f;
-    });
+    HumanPoseFrom(pose,
+                  [&](uint32_t k, float f)
+                  {
+                      const int32_t index = constant.m_IndexArray[k];
+                      if (index < 0)
+                          return f;
+                      return uint32_t(index) < deltas.size() ? deltas[index].m_Start : 0.0f;
+                  });
 }
 
 void ClipToHumanPose(const ClipMuscleConstant& constant, const ClipTimeInput& input, const float* values,
@@ -424,7 +424,8 @@ void ClipValuesToValueArray(const ValueArray& defaults, const ClipMuscleConstant
 {
     (void)constant;
     const float* v = sample.m_Values;
-    const auto mark = [targetMask](OffsetPtr<bool> ValueArrayMask::*flags, uint32_t i, bool value) {
+    const auto mark = [targetMask](OffsetPtr<bool> ValueArrayMask::*flags, uint32_t i, bool value)
+    {
         if (targetMask != nullptr)
             SetMask(targetMask->*flags, i, value);
     };

@@ -101,8 +101,7 @@ math::xform XformFromClipStop(const ClipMuscleConstant& constant, uint32_t first
 math::xform XformFromClipSample(const ClipMuscleConstant& constant, const float* values, uint32_t firstCurve);
 // Root, goal transforms, muscles and translation offsets of the pose from per-curve values.
 void HumanPoseFromClipValues(const ClipMuscleConstant& constant, const float* values, HumanPose& pose);
-void HumanPoseFromClipStart(const ClipMuscleConstant& constant, const OffsetArray<ValueDelta>& deltas,
-                            HumanPose& pose);
+void HumanPoseFromClipStart(const ClipMuscleConstant& constant, const OffsetArray<ValueDelta>& deltas, HumanPose& pose);
 // The humanoid pose of the sampled time: loop-blend correction, mirroring, the body transform of
 // the motion result and the goals in motion space.
 void ClipToHumanPose(const ClipMuscleConstant& constant, const ClipTimeInput& input, const float* values,

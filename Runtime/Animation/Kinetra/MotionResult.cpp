@@ -225,8 +225,7 @@ void AccumulateMotionResult(MotionResult& d, const MotionResult& s, bool rootMot
     d.m_HorizontalFreedom += w * s.m_HorizontalFreedom;
 }
 
-void FinishMotionResult(MotionResult& r, bool rootMotion, bool humanoid, const human::HumanPoseMask& mask,
-                        float total)
+void FinishMotionResult(MotionResult& r, bool rootMotion, bool humanoid, const human::HumanPoseMask& mask, float total)
 {
     const Selection sel = Select(rootMotion, humanoid, mask);
     const float fill = std::fmin(std::fmax(1.0f - total, 0.0f), 1.0f);
@@ -384,7 +383,8 @@ void ComputeClipMotion(const ClipMuscleConstant& c, const ClipTimeInput& input, 
         if (humanoid && c.m_HeightFromFeet)
         {
             const X leftStart = Ld(c.m_LeftFootStartX), rightStart = Ld(c.m_RightFootStartX);
-            const auto lowest = [](X& frame, const X& body, const X& left, const X& right) {
+            const auto lowest = [](X& frame, const X& body, const X& left, const X& right)
+            {
                 const float y = std::fmin(frame.t.Lane(1), std::fmin(pose::Compose(body, left).t.Lane(1),
                                                                      pose::Compose(body, right).t.Lane(1)));
                 frame.t = SetLane(frame.t, 1, y);

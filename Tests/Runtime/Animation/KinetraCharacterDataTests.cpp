@@ -168,7 +168,8 @@ TEST_F(KinetraCharacterDataTest, TheWalkTurnsTheLegsByTheirMusclesAndMovesTheCha
             float m[3] = {0, 0, 0};
             for (const HumanoidAvatar::WalkCurve& w : curves)
                 for (int axis = 0; axis < 3; ++axis)
-                    if (kBoneMuscles[bone][axis] >= 0 && w.humanCurve == int32_t(kBodyMuscleCurve) + kBoneMuscles[bone][axis])
+                    if (kBoneMuscles[bone][axis] >= 0 &&
+                        w.humanCurve == int32_t(kBodyMuscleCurve) + kBoneMuscles[bone][axis])
                         m[axis] = w.curve.Evaluate(t);
             const int32_t node = human.m_BoneIndex[bone];
             const math::float4 expected = ExpectedRotation(*skeleton.Axes(node), m);
@@ -194,7 +195,8 @@ TEST_F(KinetraCharacterDataTest, SixtyFourCharactersGiveTheSamePosesOnWorkersAsO
         int frame = 0;
     };
     // No job system runs every job on the calling thread.
-    const auto play = [&](unsigned workers) {
+    const auto play = [&](unsigned workers)
+    {
         if (workers > 0)
             CreateJobSystemWithWorkers(workers);
         Run run;
@@ -205,7 +207,8 @@ TEST_F(KinetraCharacterDataTest, SixtyFourCharactersGiveTheSamePosesOnWorkersAsO
             JobFence fence;
             ScheduleJobForEach(
                 fence,
-                [](void* data, unsigned index) {
+                [](void* data, unsigned index)
+                {
                     Run& r = *static_cast<Run*>(data);
                     const float step = 1.0f / 30.0f;
                     r.characters[index]->Step(float(r.frame - 1) * step, float(r.frame) * step);

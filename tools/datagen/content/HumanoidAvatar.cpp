@@ -149,8 +149,7 @@ int32_t Muscle(int32_t bone, int axis)
 
 std::vector<WalkCurve> WalkCurves(float speed)
 {
-    const int32_t root = int32_t(kinetra::kRootCurveGroup), left = int32_t(kinetra::kGoalCurveGroup),
-                  right = left + 7;
+    const int32_t root = int32_t(kinetra::kRootCurveGroup), left = int32_t(kinetra::kGoalCurveGroup), right = left + 7;
     return {
         {root + 2, Line(0.0f, speed)},
         {left + 0, Line(-0.1f, -0.1f)},

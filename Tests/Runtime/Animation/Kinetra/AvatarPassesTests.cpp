@@ -116,7 +116,8 @@ TEST(KinetraAvatarPasses, NothingAskedSkipsIKButRecordsTheFeet)
 // move back at 1 m/s in the body's space).
 ClipMuscleConstant* WalkClip(std::vector<AnimationCurve>& curves)
 {
-    const auto line = [](float from, float to) {
+    const auto line = [](float from, float to)
+    {
         AnimationCurve c;
         Keyframe a(0, from), b(1, to);
         a.inSlope = a.outSlope = b.inSlope = b.outSlope = to - from;

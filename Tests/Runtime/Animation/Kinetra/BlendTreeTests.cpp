@@ -57,8 +57,8 @@ struct Evaluation
 };
 
 // A root of the given type over `n` leaves playing clips 0 … n - 1.
-TreePtr Tree(uint32_t type, uint32_t n, const float* thresholds, const BlendFloat2* positions,
-             uint32_t parameter = 100, const uint32_t* direct = nullptr, bool normalise = false)
+TreePtr Tree(uint32_t type, uint32_t n, const float* thresholds, const BlendFloat2* positions, uint32_t parameter = 100,
+             const uint32_t* direct = nullptr, bool normalise = false)
 {
     std::vector<uint32_t> children;
     std::vector<BlendTreeNodeDesc> nodes(n + 1);

@@ -181,9 +181,11 @@ TEST(KinetraClipSample, DenseEndsExtrapolateWithinAFrameAndClampBeyond)
     {
         float time, value;
     } cases[] = {
-        {-0.05f, 0.5f},                                // half a frame early: frames 0 and 1 extrapolated
-        {-0.15f, 1.0f},                                // earlier: frame 0
-        {-1e30f, 1.0f}, {1.05f, 11.0f}, {5.0f, 11.0f}, // far out, past the last frame
+        {-0.05f, 0.5f}, // half a frame early: frames 0 and 1 extrapolated
+        {-0.15f, 1.0f}, // earlier: frame 0
+        {-1e30f, 1.0f},
+        {1.05f, 11.0f},
+        {5.0f, 11.0f}, // far out, past the last frame
         {std::numeric_limits<float>::quiet_NaN(), 1.0f},
     };
     for (const Case& c : cases)
@@ -255,7 +257,7 @@ TEST(KinetraClipSample, OnlyConstantsAndCutShortStreams)
     Built cut(streamed);
     ASSERT_TRUE(cut.constant);
     OffsetArray<uint32_t>& words = cut.constant->m_Clip->m_StreamedClip.data;
-    words.m_Count = 9; // one whole frame and half of the next
+    words.m_Count = 9;                               // one whole frame and half of the next
     EXPECT_TRUE(std::isfinite(cut.Sample(5.0f)[0])); // the first segment's polynomial, extended
     EXPECT_EQ(cut.cache->m_ReadPosition, 9u * 4u);
     words.m_Count = 2; // a frame header claiming a key past the end
@@ -272,9 +274,10 @@ TEST(KinetraClipSample, ClipTimeTable)
         float time, speed, t;
         int32_t loops;
     } cases[] = {
-        {true, 2.25f, 1.0f, 0.25f, 2}, {true, -0.25f, 1.0f, 0.75f, 0}, {false, 1.5f, 1.0f, 1.0f, 0},
-        {true, 0.25f, -1.0f, 0.75f, 0}, {true, nan, 1.0f, 0.0f, 0},    {false, -3.0f, 1.0f, 0.0f, 0},
-        {true, 0.25f, nan, 0.0f, 0},    {true, 1e30f, 1.0f, 0.0f, 1000000000},
+        {true, 2.25f, 1.0f, 0.25f, 2}, {true, -0.25f, 1.0f, 0.75f, 0},
+        {false, 1.5f, 1.0f, 1.0f, 0},  {true, 0.25f, -1.0f, 0.75f, 0},
+        {true, nan, 1.0f, 0.0f, 0},    {false, -3.0f, 1.0f, 0.0f, 0},
+        {true, 0.25f, nan, 0.0f, 0},   {true, 1e30f, 1.0f, 0.0f, 1000000000},
     };
     for (const Case& c : cases)
     {
@@ -372,8 +375,8 @@ TEST(KinetraClipSample, GenericValuesQuaternionsEulerOrdersAndIntegerTables)
     // Curves: 0-3 a zero quaternion, 4-6 Euler angles (90, 90, 0), 7 a float, 8 an integer index.
     ConstantOwner c = ConstantsClip({0, 0, 0, 0, 90, 90, 0, 2.5f, 1.4f});
     ASSERT_TRUE(c);
-    ConstantPtr constant = MakeConstant({kQuaternionType, kQuaternionType, kQuaternionType, kFloatType, kIntType,
-                                         kPositionType});
+    ConstantPtr constant =
+        MakeConstant({kQuaternionType, kQuaternionType, kQuaternionType, kFloatType, kIntType, kPositionType});
     ArrayPtr defaults = MakeArray(constant.get());
     ArrayPtr target = MakeArray(constant.get());
     MaskPtr mask = MakeMask(constant.get(), false);
@@ -418,8 +421,8 @@ TEST(KinetraClipSample, GenericValuesQuaternionsEulerOrdersAndIntegerTables)
     EXPECT_FALSE(mask->m_PositionValues[0]);
 
     // An integer curve outside the table (or not a number) gives the default, never a read.
-    for (float hostile : {1e9f, -1.0f, 2.6f, std::numeric_limits<float>::quiet_NaN(),
-                          std::numeric_limits<float>::infinity()})
+    for (float hostile :
+         {1e9f, -1.0f, 2.6f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
     {
         sample->m_Values[8] = hostile;
         ClipValuesToValueArray(*defaults, *c, *sample, binding, 4, *target, mask.get(), true);
