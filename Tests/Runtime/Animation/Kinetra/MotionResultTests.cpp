@@ -77,9 +77,11 @@ struct RootClip
                             constant->m_StopTime, constant->m_CycleOffset + in.m_CycleOffset, in.m_Speed);
         SampleClip(*constant->m_Clip, clipTime, *cache, sample);
     }
-    MotionResult Motion(float previousTime, float currentTime, float speed = 1.0f, bool humanoid = false)
+    MotionResult Motion(float previousTime, float currentTime, float speed = 1.0f, bool humanoid = false,
+                        bool mirror = false)
     {
         ClipTimeInput in;
+        in.m_Mirror = mirror;
         in.m_PreviousTime = previousTime;
         in.m_CurrentTime = currentTime;
         in.m_Speed = speed;
@@ -198,6 +200,26 @@ TEST(KinetraMotionResult, LoopBlendSwitchesKeepRotationAndHeightOutOfTheStep)
     const MotionResult baked2 = baked.Motion(0.3f, 0.4f);
     EXPECT_EQ(MotionDeltaPosition(baked2).z, 0.0f);
     EXPECT_EQ(baked2.m_HorizontalFreedom, 0.0f);
+}
+
+TEST(KinetraMotionResult, MirroredHumanoidsMoveTheOtherWayAcross)
+{
+    // Walking along x while turning about y: mirroring negates x of the step and y, z of its turn;
+    // a clip marked mirrored and a mirror request cancel out; non-humanoids never mirror.
+    const float from[7] = {0, 0, 0, 0, 0, 0, 1};
+    const float to[7] = {1, 0, 0.5f, 0, 0.3f, 0, 1};
+    RootClip clip(from, to, true);
+    const MotionResult plain = clip.Motion(0.2f, 0.3f, 1.0f, true);
+    const MotionResult mirrored = clip.Motion(0.2f, 0.3f, 1.0f, true, true);
+    EXPECT_GT(plain.m_Velocity.x, 0.1f);
+    EXPECT_NEAR(mirrored.m_Velocity.x, -plain.m_Velocity.x, 1e-5f);
+    EXPECT_NEAR(mirrored.m_Velocity.z, plain.m_Velocity.z, 1e-5f);
+    EXPECT_NEAR(mirrored.m_AngularVelocity.y, -plain.m_AngularVelocity.y, 1e-5f);
+    EXPECT_NEAR(mirrored.m_Motion.t.x, -plain.m_Motion.t.x, 1e-5f);
+    clip.constant->m_Mirror = true;
+    EXPECT_NEAR(clip.Motion(0.2f, 0.3f, 1.0f, true, true).m_Velocity.x, plain.m_Velocity.x, 1e-5f);
+    clip.constant->m_Mirror = false;
+    EXPECT_NEAR(clip.Motion(0.2f, 0.3f, 1.0f, false, true).m_Velocity.x, plain.m_Velocity.x, 1e-5f);
 }
 
 TEST(KinetraMotionResult, FinishFillsTheRotationsUpToOneAndCopiesFollowTheMask)
