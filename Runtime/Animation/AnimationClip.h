@@ -114,5 +114,12 @@ class AnimationClip : public Motion
     std::pair<float, float> m_CachedRange;
 };
 
+// The clip's muscle clip constant, null for a missing clip or one without (the runtime's clip lists
+// read clip lengths through it).
+inline ClipMuscleConstant* GetClipMuscleConstant(const AnimationClip* clip)
+{
+    return clip != nullptr ? clip->GetMuscleClip() : nullptr;
+}
+
 // Completes Motion, AnimationClip (registering the clip's former field names) and Animation.
 void RegisterAnimationClasses();

@@ -130,7 +130,8 @@ class KinetraCharacterDataTest : public ::testing::Test
         ASSERT_TRUE(walk && walk->IsDerivedFrom<AnimationClip>()) << log.Text();
         m_Objects = {avatar, walk};
         m_Avatar = static_cast<Avatar*>(avatar)->GetAvatarConstant();
-        m_Clip = static_cast<AnimationClip*>(walk)->GetMuscleClip();
+        m_Clip = GetClipMuscleConstant(static_cast<AnimationClip*>(walk));
+        EXPECT_EQ(GetClipMuscleConstant(nullptr), nullptr);
         ASSERT_NE(m_Avatar, nullptr) << log.Text();
         ASSERT_NE(m_Clip, nullptr) << log.Text();
         EXPECT_EQ(log.Text().find("corrupt"), std::string::npos) << log.Text();
