@@ -4,9 +4,11 @@
 #include "Runtime/Animation/Kinetra/AvatarPasses.h"
 #include "Runtime/Animation/Kinetra/ClipBuilder.h"
 #include "Runtime/Animation/Kinetra/ClipSample.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraHumanoid.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -176,6 +178,105 @@ TEST(KinetraAvatarPasses, AWalkingClipMovesTheCharacterOneThirtiethPerStep)
     DestroyClipSample(previous, TestAllocator());
     DestroyClipSample(current, TestAllocator());
     DestroyStreamedClipCache(cache, TestAllocator());
+}
+
+// One character walking the shared clip from its own phase: its own cache, samples and records.
+struct Walker
+{
+    Character c;
+    const ClipMuscleConstant& clip;
+    StreamedClipCache* cache;
+    ClipSample* previous;
+    ClipSample* current;
+    float phase;
+
+    Walker(const ClipMuscleConstant& walk, float phaseOffset)
+        : clip(walk), cache(CreateStreamedClipCache(*walk.m_Clip, TestAllocator())),
+          previous(CreateClipSampleForClip(*walk.m_Clip, TestAllocator())),
+          current(CreateClipSampleForClip(*walk.m_Clip, TestAllocator())), phase(phaseOffset)
+    {
+        c.settings->m_FeetIK = true;
+        c.settings->m_LimitFootMovement = true;
+    }
+    ~Walker()
+    {
+        DestroyClipSample(previous, TestAllocator());
+        DestroyClipSample(current, TestAllocator());
+        DestroyStreamedClipCache(cache, TestAllocator());
+    }
+    void Step(int n)
+    {
+        const float step = 1.0f / 30.0f;
+        ClipTimeInput in;
+        in.m_PreviousTime = phase + float(n - 1) * step;
+        in.m_CurrentTime = phase + float(n) * step;
+        float t;
+        int32_t loops;
+        SampleClip(*clip.m_Clip, ComputeClipTime(true, t, loops, false, in.m_PreviousTime, 0, 1, 0, 1), *cache,
+                   *previous);
+        SampleClip(*clip.m_Clip, ComputeClipTime(true, t, loops, false, in.m_CurrentTime, 0, 1, 0, 1), *cache,
+                   *current);
+        c.settings->m_DeltaTime = step;
+        ComputeClipMotion(clip, in, previous->m_Values, current->m_Values, c.motion(), true);
+        ClipToHumanPose(clip, in, current->m_Values, c.motion(), c.pose());
+        ComputeAvatarRootMotion(*c.constant, *c.settings, *c.memory, *c.result, *c.scratch);
+        AvatarHumanPass(*c.constant, *c.settings, *c.scratch, *c.memory, *c.result, true);
+        AdvanceAvatarTransform(*c.constant, *c.settings, *c.scratch, *c.memory, *c.result);
+        AvatarIKPass(*c.constant, *c.settings, *c.scratch, *c.memory, *c.result, true);
+        AvatarSkeletonPass(*c.constant, *c.settings, *c.scratch, *c.memory, *c.result);
+        UpdateFirstEval(*c.memory, step);
+    }
+};
+
+TEST(KinetraAvatarPasses, SixtyFourWalkersOnFourWorkersMatchTheCallingThread)
+{
+    // The passes share only read-only constants (the clip; each walker has its own humanoid
+    // records): job workers give the calling thread's poses bit for bit.
+    std::vector<AnimationCurve> curves;
+    std::unique_ptr<ClipMuscleConstant, void (*)(ClipMuscleConstant*)> clip(
+        WalkClip(curves), [](ClipMuscleConstant* p) { DestroyBuiltClipMuscleConstant(p, TestAllocator()); });
+    struct Run
+    {
+        std::vector<std::unique_ptr<Walker>> walkers;
+        int frame = 0;
+    };
+    const auto play = [&](unsigned workers)
+    {
+        if (workers > 0)
+            CreateJobSystemWithWorkers(workers);
+        Run run;
+        for (int i = 0; i < 64; ++i)
+            run.walkers.push_back(std::make_unique<Walker>(*clip, float(i) / 64.0f));
+        for (run.frame = 1; run.frame <= 30; ++run.frame)
+        {
+            JobFence fence;
+            ScheduleJobForEach(
+                fence,
+                [](void* data, unsigned index)
+                {
+                    Run& r = *static_cast<Run*>(data);
+                    r.walkers[index]->Step(r.frame);
+                },
+                &run, 64, nullptr);
+            WaitForJobFence(fence);
+        }
+        std::vector<math::xform> out;
+        for (const auto& w : run.walkers)
+        {
+            const SkeletonPose& pose = *w->c.scratch->m_SkeletonPose;
+            for (uint32_t i = 0; i < pose.Count(); ++i)
+                out.push_back(pose[int32_t(i)]);
+            out.push_back(w->c.memory->m_AvatarX);
+            out.push_back(w->c.memory->m_LeftFootX);
+        }
+        if (workers > 0)
+            DestroyJobSystem();
+        return out;
+    };
+    const std::vector<math::xform> here = play(0);
+    const std::vector<math::xform> workers = play(4);
+    ASSERT_EQ(here.size(), workers.size());
+    EXPECT_EQ(memcmp(here.data(), workers.data(), here.size() * sizeof(math::xform)), 0);
 }
 
 TEST(KinetraAvatarPasses, EvalResultsCopyAndResetUnderTheirFlags)
