@@ -99,6 +99,33 @@ TEST(KinetraAvatarPasses, StabilisedFeetMoveNoFasterThanAllowed)
     }
 }
 
+TEST(KinetraAvatarPasses, StabilisedFeetTurnNoFasterThanAllowed)
+{
+    // The goal turned 0.5 rad about y from the remembered foot, in 0.01 s.
+    struct Case
+    {
+        const char* what;
+        float angularSpeed, expected;
+    } cases[] = {
+        {"all still: no turn", 0.0f, 0.0f},
+        {"allowed 2 rad/s, doubled: 4 x dt", 2.0f, 0.04f},
+        {"fast enough for the whole turn", 100.0f, 0.5f},
+    };
+    for (const Case& k : cases)
+    {
+        Character c;
+        c.memory->m_FirstEval = false;
+        c.settings->m_LimitFootMovement = true;
+        c.settings->m_DeltaTime = 0.01f;
+        c.pose().m_GoalArray[1].m_X.q = {0.0f, std::sin(0.25f), 0.0f, std::cos(0.25f)};
+        c.motion().m_RightFootAngularSpeed = k.angularSpeed;
+        StabiliseFoot(*c.settings, *c.scratch, *c.memory, *c.result, 1);
+        const math::float4 q = c.pose().m_GoalArray[1].m_X.q;
+        EXPECT_NEAR(2.0f * std::atan2(q.y, q.w), k.expected, 1e-3f) << k.what;
+        EXPECT_NEAR(q.x, 0.0f, 1e-6f) << k.what;
+    }
+}
+
 TEST(KinetraAvatarPasses, NothingAskedSkipsIKButRecordsTheFeet)
 {
     Character c;
