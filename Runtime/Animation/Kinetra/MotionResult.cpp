@@ -111,7 +111,7 @@ struct Selection
 {
     bool motion, target, left, right;
 };
-Selection Select(bool rootMotion, bool humanoid, const human::HumanPoseMask& mask)
+Selection SelectParts(bool rootMotion, bool humanoid, const human::HumanPoseMask& mask)
 {
     const bool root = humanoid && mask.Test(human::kMaskRootBit);
     return {rootMotion || root, root, humanoid && human::HumanPoseMaskHasLeftFootGoal(mask),
@@ -166,7 +166,7 @@ void ZeroMotionResult(MotionResult& result)
 void CopyMotionResult(MotionResult& d, const MotionResult& s, bool rootMotion, bool humanoid,
                       const human::HumanPoseMask& mask)
 {
-    const Selection sel = Select(rootMotion, humanoid, mask);
+    const Selection sel = SelectParts(rootMotion, humanoid, mask);
     if (sel.motion)
     {
         d.m_Velocity = s.m_Velocity;
@@ -197,7 +197,7 @@ void CopyMotionResult(MotionResult& d, const MotionResult& s, bool rootMotion, b
 void AccumulateMotionResult(MotionResult& d, const MotionResult& s, bool rootMotion, bool humanoid,
                             const human::HumanPoseMask& mask, float w)
 {
-    const Selection sel = Select(rootMotion, humanoid, mask);
+    const Selection sel = SelectParts(rootMotion, humanoid, mask);
     if (sel.motion)
     {
         pose::Store(d.m_Velocity, pose::Load(d.m_Velocity) + pose::Load(s.m_Velocity) * float4(w));
@@ -227,7 +227,7 @@ void AccumulateMotionResult(MotionResult& d, const MotionResult& s, bool rootMot
 
 void FinishMotionResult(MotionResult& r, bool rootMotion, bool humanoid, const human::HumanPoseMask& mask, float total)
 {
-    const Selection sel = Select(rootMotion, humanoid, mask);
+    const Selection sel = SelectParts(rootMotion, humanoid, mask);
     const float fill = std::fmin(std::fmax(1.0f - total, 0.0f), 1.0f);
     if (sel.motion)
     {
@@ -254,7 +254,7 @@ void BlendMotionResult(MotionResult& d, const MotionResult& s, bool rootMotion, 
         CopyMotionResult(d, s, rootMotion, humanoid, mask);
         return;
     }
-    const Selection sel = Select(rootMotion, humanoid, mask);
+    const Selection sel = SelectParts(rootMotion, humanoid, mask);
     if (sel.motion)
     {
         d.m_Velocity = LerpV(d.m_Velocity, s.m_Velocity, w);
