@@ -11672,6 +11672,23 @@ def case_avatar(args):
     check("Avatar Humanoid has a corrupt" not in output, "broken: the humanoid was refused", output)
 
 
+
+def case_avatar_clips(args):
+    # The humanoid's walk and run clips (built by the runtime's clip builder) load with their muscle
+    # clips accepted; the broken preset's clip whose key names a missing curve is dropped with one
+    # error naming it, and the run goes on.
+    code, output = run_player(args, generate(args, "avatar"), "--frames", "3")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 3)
+    check("corrupt muscle clip" not in output, "a walk clip was refused", output)
+    code, output = run_player(args, generate_preset(args, "avatar", "broken"), "--frames", "3")
+    check(code == 0, "broken: exit status %d" % code, output)
+    expect_good_run(output, 3)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "broken: the player crashed",
+          output)
+    check(output.count("corrupt muscle clip") == 1, "broken: not one clip refusal", output)
+    check("Animation Clip HumanoidBadKey has a corrupt muscle clip" in output, "broken: the bad clip not named", output)
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -227,8 +227,10 @@ const Variant kVariants[] = {
     {"camera", "the default data plus a camera clearing the middle of the screen to green"},
     {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
     {"animation", "the default data plus a cube that a legacy clip turns 90 degrees about Y over 1 s"},
-    {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones in the scene's preload list "
-               "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane)"},
+    {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones and its clips \"HumanoidWalk\" and "
+               "\"HumanoidRun\" in the scene's preload list "
+               "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
+               "and a clip whose key names a curve it lacks)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
                    "two translucent quads"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
@@ -4312,6 +4314,25 @@ int Generate(const Options& options)
             }
             shared.objects.push_back({pathID++, avatar});
             scenePreload->GetAssets().push_back(PPtr<Object>(avatar->GetInstanceID()));
+        }
+        // Shared assets from 50: the humanoid's walk (1 m/s) and run (2 m/s) clips.
+        // The broken preset adds one whose key stream names a curve it does not have.
+        const std::pair<const char*, float> walks[] = {
+            {"HumanoidWalk", 1.0f}, {"HumanoidRun", 2.0f}, {"HumanoidBadKey", 1.0f}};
+        pathID = 50;
+        for (const auto& [name, speed] : walks)
+        {
+            const bool bad = std::strcmp(name, "HumanoidBadKey") == 0;
+            if (bad && options.preset != "broken")
+                break;
+            auto* clip = Make<AnimationClip>();
+            if (clip == nullptr || !HumanoidAvatar::BuildWalkClip(*clip, name, speed, bad))
+            {
+                std::fprintf(stderr, "tarvo-datagen: the clip %s cannot be made\n", name);
+                return 1;
+            }
+            shared.objects.push_back({pathID++, clip});
+            scenePreload->GetAssets().push_back(PPtr<Object>(clip->GetInstanceID()));
         }
     }
 
