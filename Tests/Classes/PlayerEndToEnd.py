@@ -11077,10 +11077,11 @@ def case_temple_mirror_continue(args):
 
 
 def case_temple_mirror_broken(args):
-    # Layer B left out of the tag manager (temple-mirror-no-layer): each swap's two steps on it warn,
-    # naming it, and leave its bit as it was (never bit 31); layer A still moves, so after the first
-    # swap the first camera draws nothing and the second both marks; both swaps still save and raise
-    # "End". No crash, no exception, every moment but the looks leaves input free.
+    # Layer B left out of the tag manager (temple-mirror-no-layer): the graph warns once naming it,
+    # though both swaps' steps reach it, each leaving its bit as it was (never bit 31); layer A still
+    # moves, so after the first swap the first camera draws nothing and the second both marks; both
+    # swaps still save and raise "End". No crash, no exception, every moment but the looks leaves
+    # input free.
     folder = generate(args, "temple-mirror-no-layer")
     moments = ship_first_section_moments(folder, "temple-mirror")
     frames = moments["swapped-twice"] + 10
@@ -11090,7 +11091,7 @@ def case_temple_mirror_broken(args):
     output = temple_mirror_run(args, folder, "no-layer", "temple-mirror.touches", frames, home, out,
                                lab_frames_at(frames, moments, ("swapped-once",), False))
     warned = ship_first_section_warnings(output)
-    check(warned == ["Set camera culling mask: no layer is named TempleMirrorB"] * 4, "warnings %r" % warned, output)
+    check(warned == ["Set camera culling mask: no layer is named TempleMirrorB"], "warnings %r" % warned, output)
     check_room_run(output, temple_dagger_reached(output), TEMPLE_MIRROR_CHECKPOINTS, moments, TEMPLE_MIRROR_LOOKS)
     check(len(temple_mirror_ends(output)) == 2, "End was not raised by each swap", output)
     check(output.count("SaveManager: saving slot 0") >= 5, "a swap did not save", output)
