@@ -355,8 +355,8 @@ TEST_F(GraphActionNodesTest, AMissingLayerWarnsOncePerGraphAndName)
     qv::Ref<GameObject> host = Make("Host");
     qv::Ref<GameObject> other = Make("Other Host");
     qv::Ref<Game::SetCameraCullingMaskNode> nodes[] = {qv::New<Game::SetCameraCullingMaskNode>(),
-                                                      qv::New<Game::SetCameraCullingMaskNode>(),
-                                                      qv::New<Game::SetCameraCullingMaskNode>()};
+                                                       qv::New<Game::SetCameraCullingMaskNode>(),
+                                                       qv::New<Game::SetCameraCullingMaskNode>()};
     nodes[0]->SetParent(host);
     nodes[1]->SetParent(host);
     nodes[2]->SetParent(other);
@@ -364,8 +364,8 @@ TEST_F(GraphActionNodesTest, AMissingLayerWarnsOncePerGraphAndName)
     {
         int node;
         const char* layer;
-    } const steps[] = {{0, "Lost B"}, {1, "Lost B"}, {0, "Lost B"}, {1, "Lost A"}, {2, "Lost B"}, {2, "Lost A"},
-                       {0, "Lost A"}, {2, "Lost B"}};
+    } const steps[] = {{0, "Lost B"}, {1, "Lost B"}, {0, "Lost B"}, {1, "Lost A"},
+                       {2, "Lost B"}, {2, "Lost A"}, {0, "Lost A"}, {2, "Lost B"}};
     for (const Step& s : steps)
     {
         camera->set_cullingMask(0x21);
