@@ -10949,6 +10949,9 @@ TEMPLE_MIRROR_LOOKS = ("placed", "first-swap", "second-swap")
 TEMPLE_MIRROR_GREEN, TEMPLE_MIRROR_BLUE = (51, 230, 76), (51, 102, 242)
 # Where each camera draws each mark: (the first camera's, the second camera's) place of A's and B's.
 TEMPLE_MIRROR_MARKS = {"first": {"A": (113, 274), "B": (207, 274)}, "second": {"A": (433, 274), "B": (527, 274)}}
+# The middle of the spinner box's front face, which shows its reflection's middle: where no object
+# stands, the colour its reflection camera clears to (a colour nothing else in the room has).
+TEMPLE_MIRROR_SPINNER_FACE, TEMPLE_MIRROR_REFLECTION = (430, 117), (242, 115, 26)
 
 
 def temple_mirror_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
@@ -10992,8 +10995,9 @@ def case_temple_mirror(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No warning and no error; every moment but the looks inside the held chains leaves
     # input free; the wrong item stays in the strip; "End" is raised once by each swap; the cameras
-    # draw the true set-up before the first swap and after the second, the crossed one between; slot 0
-    # holds the checkpoint and the saver's record of the four flags and the watched item's value.
+    # draw the true set-up before the first swap and after the second, the crossed one between, and the
+    # spinner box shows the reflection rendered into its target; slot 0 holds the checkpoint and the
+    # saver's record of the four flags and the watched item's value.
     first = generations_alike(args, "temple-mirror")
     moments = ship_first_section_moments(first, "temple-mirror")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "swapped-twice", "moments %r" % moments)
@@ -11016,6 +11020,9 @@ def case_temple_mirror(args):
             seen = temple_mirror_marks(pixels(moments[moment]))
             want = {"first": ["A"], "second": ["B"]} if side else {"first": ["B"], "second": ["A"]}
             check(seen == want, "the cameras draw %r at %s" % (seen, moment), output)
+            face = pixels(moments[moment])(*TEMPLE_MIRROR_SPINNER_FACE)
+            check(near(face, TEMPLE_MIRROR_REFLECTION, 12), "the spinner box shows %r, not its reflection, at %s" %
+                  (face, moment), output)
         return output
 
     lab_shared_run(args, "temple_mirror", first, lambda: run(0), "temple-mirror.touches", frames, "1/60")
@@ -11036,8 +11043,9 @@ def case_temple_mirror(args):
 def case_temple_mirror_continue(args):
     # A run stopped after the first swap (swapState false saved) and a run on its home that continues
     # slot 0 with the rest of the replay: its swap flips the restored flag back and applies the true
-    # set-up ("End" once), ending with the records of the uninterrupted run. Two continued runs write
-    # the same frames and save folders.
+    # set-up ("End" once), ending with the records of the uninterrupted run; the loaded game renders
+    # the placed (spinner) box's reflection again at once. Two continued runs write the same frames and
+    # save folders.
     folder = generate(args, "temple-mirror")
     moments = ship_first_section_moments(folder, "temple-mirror")
     frames = moments["swapped-twice"] + 10
@@ -11060,12 +11068,17 @@ def case_temple_mirror_continue(args):
               output)
         out = os.path.join(args.work, "frames-continued-%d" % n)
         frames_on = later["swapped-twice"] + 10
+        # Frame 20: the loaded level's first frames, before any swap renders a reflection.
         output = temple_mirror_run(args, folder, "continued", "temple-mirror-continue.touches", frames_on, home, out,
-                                   lab_frames_at(frames_on, later, ("swapped-twice",)))
+                                   lab_frames_at(frames_on, dict(later, loaded=20), ("loaded", "swapped-twice")))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check(len(temple_mirror_ends(output)) == 1, "End was not raised once", output)
-        seen = temple_mirror_marks(written_frame_pixels(out, output)(later["swapped-twice"]))
+        pixels = written_frame_pixels(out, output)
+        seen = temple_mirror_marks(pixels(later["swapped-twice"]))
         check(seen == {"first": ["A"], "second": ["B"]}, "the continued swap draws %r" % seen, output)
+        face = pixels(20)(*TEMPLE_MIRROR_SPINNER_FACE)
+        check(near(face, TEMPLE_MIRROR_REFLECTION, 12),
+              "the loaded game's spinner box shows %r, not its reflection" % (face,), output)
         homes.append(home)
     expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
