@@ -11738,6 +11738,129 @@ def case_temple_sarcophagus_broken(args):
     check(len(temple_sarcophagus_ends(output)) == 1, "renamed: End was not raised once", output)
 
 
+# The Temple's new box door in its sub-room (tarvo-datagen --variant temple-new-box-door): "Begin"
+# through the host's driver, item A tapped (its sound, cutscene 1, checkpoint 1), item B (the flash,
+# the held waits, its toggle, cutscene 2, checkpoint 2), item C (likewise to cutscene 3; its end's
+# flash, 0.1 s held, the final objects, the final hint, checkpoint 3 and "End").
+TEMPLE_NEW_BOX_DOOR_CHECKPOINTS = ["newBoxDoorCheckpoint1", "newBoxDoorCheckpoint2", "newBoxDoorCheckpoint3"]
+TEMPLE_NEW_BOX_DOOR_HOST = "Temple.NewBoxDoor.Graph"
+TEMPLE_NEW_BOX_DOOR_LOOKS = ("cutscene-1", "item-b-wait", "item-c-wait")
+
+
+def temple_new_box_door_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleNewBoxDoor" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_new_box_door_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_NEW_BOX_DOOR_HOST), output)]
+
+
+def case_temple_new_box_door(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks inside the held chains leaves
+    # input free; "End" is raised once, after checkpoint 3; slot 0 holds checkpoints 1 to 3 in order.
+    first = generations_alike(args, "temple-new-box-door")
+    moments = ship_first_section_moments(first, "temple-new-box-door")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_new_box_door_run(args, first, "run %d" % n, "temple-new-box-door.touches", frames, home, out,
+                                         at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_NEW_BOX_DOOR_CHECKPOINTS, moments,
+                       TEMPLE_NEW_BOX_DOOR_LOOKS)
+        ends = temple_new_box_door_ends(output)
+        check(len(ends) == 1 and moments["item-b-done"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        check(output.index("GameProgress: checkpoint newBoxDoorCheckpoint3") < output.index("raised End at frame"),
+              "End came before checkpoint 3", output)
+        return output
+
+    lab_shared_run(args, "temple_new_box_door", first, lambda: run(0), "temple-new-box-door.touches", frames,
+                   "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, _ = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_NEW_BOX_DOOR_CHECKPOINTS], "slot checkpoints %r" % ids)
+
+
+def case_temple_new_box_door_continue(args):
+    # A run stopped after checkpoint 1 (cutscene 1 over) and two runs on its home, on the null device,
+    # that continue slot 0 with the rest of the replay: each ends as the uninterrupted run does ("End"
+    # once, checkpoints 2 and 3 reached) with save folders alike.
+    folder = generate(args, "temple-new-box-door")
+    moments = ship_first_section_moments(folder, "temple-new-box-door")
+    later = ship_first_section_moments(folder, "temple-new-box-door-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_new_box_door_run(args, folder, "to checkpoint 1", "temple-new-box-door.touches",
+                                         moments["item-a-done"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[:1]],
+              "checkpoints after the first run %r" % ids, output)
+        code, output = run_player(args, folder, "-batchmode", "--frames", str(later["end"] + 10), "--fixed-frame-time",
+                                  "1/60", "--touches", os.path.join(folder, "temple-new-box-door-continue.touches"),
+                                  settings={"XDG_DATA_HOME": home}, timeout=300)
+        check(code == 0, "continued: exit status %d" % code, output)
+        check("Exception" not in output, "continued: a chain failed", output)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[1:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_new_box_door_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "none-%d" % n) for n in range(2)], homes, require_frames=False)
+    ids, _ = lab_ferrofluid_save(homes[0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_NEW_BOX_DOOR_CHECKPOINTS], "checkpoints %r" % ids)
+
+
+def case_temple_new_box_door_broken(args):
+    # Bad scene data on the null device: final object 2 named otherwise (--rename-object
+    # newBoxDoorFinalObject2) is warned about once at each binding (the level's own load, and the
+    # replay's campaign loads it again); the finale's toggle skips it and the door still reaches "End"
+    # with every checkpoint. No crash, no exception.
+    folder = generate_renamed(args, "temple-new-box-door", "newBoxDoorFinalObject2")
+    moments = ship_first_section_moments(folder, "temple-new-box-door")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, folder, "-batchmode", "--frames", str(moments["end"] + 10), "--fixed-frame-time",
+                              "1/60", "--touches", os.path.join(folder, "temple-new-box-door.touches"),
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "renamed: exit status %d" % code, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "renamed: crashed", output)
+    check("Exception" not in output, "renamed: a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_NewBoxDoor finds no object named Temple.newBoxDoorFinalObject2 (finalObject2)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == TEMPLE_NEW_BOX_DOOR_CHECKPOINTS,
+          "renamed: the checkpoints reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_new_box_door_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
