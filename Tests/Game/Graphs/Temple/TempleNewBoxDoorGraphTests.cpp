@@ -275,7 +275,7 @@ TEST_F(TempleNewBoxDoorGraphTest, ItemBFlashesWaitsTogglesWaitsAndPlaysTheSecond
     Place();
     PlayItemA();
     Item(kNewBoxDoorItemB)->Solve();
-    EXPECT_EQ(Flashed("screenFlash20"), 0.1f);
+    EXPECT_EQ(Flashed("screenFlash2"), 0.1f);
     EXPECT_EQ(Blocks(), 1) << "the 0.05 s wait";
     const int first = FramesUntil([&] { return !Visible(kNewBoxDoorItemB); }, 60);
     EXPECT_NEAR(first, 3, 1) << "0.05 s";
@@ -305,13 +305,13 @@ TEST_F(TempleNewBoxDoorGraphTest, ItemCPlaysTheThirdCutsceneWhoseEndFlashesAndEn
     PlayItemA();
     PlayItemB();
     Item(kNewBoxDoorItemC)->Solve();
-    EXPECT_EQ(Flashed("screenFlash18"), 0.1f);
+    EXPECT_EQ(Flashed("screenFlash1"), 0.1f);
     FramesUntil([&] { return !Visible(kNewBoxDoorItemC); }, 60);
     for (const char* name : kCToggled)
         EXPECT_FALSE(Visible(name)) << name;
     EXPECT_FALSE(Hintable(kNewBoxDoorItemC));
     FramesUntil([&] { return Playing(2); }, 60);
-    FramesUntil([&] { return Flashed("screenFlash44") == 0.2f; });
+    FramesUntil([&] { return Flashed("screenFlash3") == 0.2f; });
     EXPECT_EQ(Blocks(), 1) << "the 0.1 s wait";
     for (const char* name : kFinalObjects)
         EXPECT_TRUE(Visible(name)) << name << " before the wait";
