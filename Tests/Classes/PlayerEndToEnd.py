@@ -11043,6 +11043,9 @@ TEMPLE_MIRROR_LOOKS = ("placed", "first-swap", "second-swap")
 TEMPLE_MIRROR_GREEN, TEMPLE_MIRROR_BLUE = (51, 230, 76), (51, 102, 242)
 # Where each camera draws each mark: (the first camera's, the second camera's) place of A's and B's.
 TEMPLE_MIRROR_MARKS = {"first": {"A": (113, 274), "B": (207, 274)}, "second": {"A": (433, 274), "B": (527, 274)}}
+# The middle of the spinner box's front face, which shows its reflection's middle: where no object
+# stands, the colour its reflection camera clears to (a colour nothing else in the room has).
+TEMPLE_MIRROR_SPINNER_FACE, TEMPLE_MIRROR_REFLECTION = (430, 117), (242, 115, 26)
 
 
 def temple_mirror_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
@@ -11086,8 +11089,9 @@ def case_temple_mirror(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No warning and no error; every moment but the looks inside the held chains leaves
     # input free; the wrong item stays in the strip; "End" is raised once by each swap; the cameras
-    # draw the true set-up before the first swap and after the second, the crossed one between; slot 0
-    # holds the checkpoint and the saver's record of the four flags and the watched item's value.
+    # draw the true set-up before the first swap and after the second, the crossed one between, and the
+    # spinner box shows the reflection rendered into its target; slot 0 holds the checkpoint and the
+    # saver's record of the four flags and the watched item's value.
     first = generations_alike(args, "temple-mirror")
     moments = ship_first_section_moments(first, "temple-mirror")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "swapped-twice", "moments %r" % moments)
@@ -11110,6 +11114,9 @@ def case_temple_mirror(args):
             seen = temple_mirror_marks(pixels(moments[moment]))
             want = {"first": ["A"], "second": ["B"]} if side else {"first": ["B"], "second": ["A"]}
             check(seen == want, "the cameras draw %r at %s" % (seen, moment), output)
+            face = pixels(moments[moment])(*TEMPLE_MIRROR_SPINNER_FACE)
+            check(near(face, TEMPLE_MIRROR_REFLECTION, 12), "the spinner box shows %r, not its reflection, at %s" %
+                  (face, moment), output)
         return output
 
     lab_shared_run(args, "temple_mirror", first, lambda: run(0), "temple-mirror.touches", frames, "1/60")
@@ -11130,8 +11137,9 @@ def case_temple_mirror(args):
 def case_temple_mirror_continue(args):
     # A run stopped after the first swap (swapState false saved) and a run on its home that continues
     # slot 0 with the rest of the replay: its swap flips the restored flag back and applies the true
-    # set-up ("End" once), ending with the records of the uninterrupted run. Two continued runs write
-    # the same frames and save folders.
+    # set-up ("End" once), ending with the records of the uninterrupted run; the loaded game renders
+    # the placed (spinner) box's reflection again at once. Two continued runs write the same frames and
+    # save folders.
     folder = generate(args, "temple-mirror")
     moments = ship_first_section_moments(folder, "temple-mirror")
     frames = moments["swapped-twice"] + 10
@@ -11154,12 +11162,17 @@ def case_temple_mirror_continue(args):
               output)
         out = os.path.join(args.work, "frames-continued-%d" % n)
         frames_on = later["swapped-twice"] + 10
+        # Frame 20: the loaded level's first frames, before any swap renders a reflection.
         output = temple_mirror_run(args, folder, "continued", "temple-mirror-continue.touches", frames_on, home, out,
-                                   lab_frames_at(frames_on, later, ("swapped-twice",)))
+                                   lab_frames_at(frames_on, dict(later, loaded=20), ("loaded", "swapped-twice")))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check(len(temple_mirror_ends(output)) == 1, "End was not raised once", output)
-        seen = temple_mirror_marks(written_frame_pixels(out, output)(later["swapped-twice"]))
+        pixels = written_frame_pixels(out, output)
+        seen = temple_mirror_marks(pixels(later["swapped-twice"]))
         check(seen == {"first": ["A"], "second": ["B"]}, "the continued swap draws %r" % seen, output)
+        face = pixels(20)(*TEMPLE_MIRROR_SPINNER_FACE)
+        check(near(face, TEMPLE_MIRROR_REFLECTION, 12),
+              "the loaded game's spinner box shows %r, not its reflection" % (face,), output)
         homes.append(home)
     expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
@@ -11171,10 +11184,11 @@ def case_temple_mirror_continue(args):
 
 
 def case_temple_mirror_broken(args):
-    # Layer B left out of the tag manager (temple-mirror-no-layer): each swap's two steps on it warn,
-    # naming it, and leave its bit as it was (never bit 31); layer A still moves, so after the first
-    # swap the first camera draws nothing and the second both marks; both swaps still save and raise
-    # "End". No crash, no exception, every moment but the looks leaves input free.
+    # Layer B left out of the tag manager (temple-mirror-no-layer): the graph warns once naming it,
+    # though both swaps' steps reach it, each leaving its bit as it was (never bit 31); layer A still
+    # moves, so after the first swap the first camera draws nothing and the second both marks; both
+    # swaps still save and raise "End". No crash, no exception, every moment but the looks leaves
+    # input free.
     folder = generate(args, "temple-mirror-no-layer")
     moments = ship_first_section_moments(folder, "temple-mirror")
     frames = moments["swapped-twice"] + 10
@@ -11184,7 +11198,7 @@ def case_temple_mirror_broken(args):
     output = temple_mirror_run(args, folder, "no-layer", "temple-mirror.touches", frames, home, out,
                                lab_frames_at(frames, moments, ("swapped-once",), False))
     warned = ship_first_section_warnings(output)
-    check(warned == ["Set camera culling mask: no layer is named TempleMirrorB"] * 4, "warnings %r" % warned, output)
+    check(warned == ["Set camera culling mask: no layer is named TempleMirrorB"], "warnings %r" % warned, output)
     check_room_run(output, temple_dagger_reached(output), TEMPLE_MIRROR_CHECKPOINTS, moments, TEMPLE_MIRROR_LOOKS)
     check(len(temple_mirror_ends(output)) == 2, "End was not raised by each swap", output)
     check(output.count("SaveManager: saving slot 0") >= 5, "a swap did not save", output)
@@ -11688,6 +11702,276 @@ def case_avatar_clips(args):
           output)
     check(output.count("corrupt muscle clip") == 1, "broken: not one clip refusal", output)
     check("Animation Clip HumanoidBadKey has a corrupt muscle clip" in output, "broken: the bad clip not named", output)
+
+
+# The Temple's sarcophagus in its sub-room (tarvo-datagen --variant temple-sarcophagus): "Begin"
+# through the host's driver, the eyepiece worn twice while the sarcophagus is unsolved, the pickup
+# tapped (into the inventory with its message, hidden) and its message dismissed (the sarcophagus
+# active, checkpoint 1), the sarcophagus tapped (its cutscene, blended in; then the six final items,
+# the mood, checkpoint 2 and "End"). The end face's view stands a unit above the others: on it the
+# sarcophagus is drawn lower.
+TEMPLE_SARCOPHAGUS_CHECKPOINTS = ["sarcophagusCheckpoint1", "sarcophagusCheckpoint2"]
+TEMPLE_SARCOPHAGUS_HOST = "Temple.Sarcophagus.Graph"
+TEMPLE_SARCOPHAGUS_COLOUR = (140, 115, 77)
+# A point the sarcophagus covers from the start face's view only, and one from the end face's only.
+TEMPLE_SARCOPHAGUS_FROM_START, TEMPLE_SARCOPHAGUS_FROM_END = (229, 110), (229, 160)
+
+
+def temple_sarcophagus_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleSarcophagus" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_sarcophagus_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_SARCOPHAGUS_HOST), output)]
+
+
+def temple_sarcophagus_view(pixel):
+    # Which face's view the frame is drawn from: "start", "end" or None.
+    start = near(pixel(*TEMPLE_SARCOPHAGUS_FROM_START), TEMPLE_SARCOPHAGUS_COLOUR, 12)
+    end = near(pixel(*TEMPLE_SARCOPHAGUS_FROM_END), TEMPLE_SARCOPHAGUS_COLOUR, 12)
+    return "start" if start and not end else "end" if end and not start else None
+
+
+def case_temple_sarcophagus(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the cutscene's look leaves input free;
+    # "End" is raised once, after checkpoint 2; the camera starts on the start face's view and the
+    # cutscene leaves it on the end face's; slot 0 holds checkpoints 1 and 2 and the pickup in the
+    # inventory.
+    first = generations_alike(args, "temple-sarcophagus")
+    moments = ship_first_section_moments(first, "temple-sarcophagus")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "settled", "moments %r" % moments)
+    frames = moments["settled"] + 10
+    at = lab_frames_at(frames, moments, ("begun", "settled"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_sarcophagus_run(args, first, "run %d" % n, "temple-sarcophagus.touches", frames, home, out,
+                                        at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_SARCOPHAGUS_CHECKPOINTS, moments, ("cutscene",))
+        ends = temple_sarcophagus_ends(output)
+        check(len(ends) == 1 and moments["cutscene"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
+        at_end = output.index("GameProgress: checkpoint sarcophagusCheckpoint2")
+        check(at_end < output.index("raised End at frame"), "End came before checkpoint 2", output)
+        for moment, on in (("eyepiece-on", True), ("eyepiece-again", True), ("eyepiece-off", False)):
+            check(("eyepiece %s, button hidden, depth blur none at %s\n" % ("on" if on else "off", moment)) in output,
+                  "the eyepiece is not %s at %s" % ("on" if on else "off", moment), output)
+        pixels = written_frame_pixels(out, output)
+        for moment, face in (("begun", "start"), ("settled", "end")):
+            view = temple_sarcophagus_view(pixels(moments[moment]))
+            check(view == face, "the frame at %s is drawn from %r" % (moment, view), output)
+        return output
+
+    lab_shared_run(args, "temple_sarcophagus", first, lambda: run(0), "temple-sarcophagus.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_SARCOPHAGUS_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Temple.sarcophagusPickup</String>" in inventory, "the pickup is not held", inventory)
+
+
+def case_temple_sarcophagus_continue(args):
+    # A run stopped after checkpoint 2 ("End") and a run on its home that continues slot 0: the loaded
+    # game's sarcophagus is solved, so the camera starts on the end face at once (a level loaded
+    # starts on the start face); nothing is saved or raised again. Two continued runs write the same
+    # frames and save folders.
+    folder = generate(args, "temple-sarcophagus")
+    moments = ship_first_section_moments(folder, "temple-sarcophagus")
+    later = ship_first_section_moments(folder, "temple-sarcophagus-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_sarcophagus_run(args, folder, "to checkpoint 2", "temple-sarcophagus.touches",
+                                        moments["end"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_SARCOPHAGUS_CHECKPOINTS],
+              "checkpoints after the first run %r" % ids, output)
+        out = os.path.join(args.work, "frames-continued-%d" % n)
+        frames_on = later["settled"] + 10
+        # Frame 20: the loaded level's first frames.
+        output = temple_sarcophagus_run(args, folder, "continued", "temple-sarcophagus-continue.touches", frames_on,
+                                        home, out, lab_frames_at(frames_on, dict(later, loaded=20), ("loaded",),
+                                                                 False))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(not temple_dagger_reached(output) and not temple_sarcophagus_ends(output),
+              "the continued run went on: %r" % temple_dagger_reached(output), output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        view = temple_sarcophagus_view(written_frame_pixels(out, output)(20))
+        check(view == "end", "the loaded game's frame is drawn from %r" % view, output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+
+
+def case_temple_sarcophagus_broken(args):
+    # Bad scene data played by the sub-room's replay on the null device: the hint sound's source named
+    # otherwise (--rename-object sarcophagusHintSound) is warned about once at each binding (the
+    # level's own load, and the replay's campaign loads it again); the eyepiece's sound step finds no
+    # source and the sarcophagus still reaches "End" with both checkpoints. No crash, no exception.
+    folder = generate_renamed(args, "temple-sarcophagus", "sarcophagusHintSound")
+    moments = ship_first_section_moments(folder, "temple-sarcophagus")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, folder, "-batchmode", "--frames", str(moments["settled"] + 10),
+                              "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "temple-sarcophagus.touches"), settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "renamed: exit status %d" % code, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "renamed: crashed", output)
+    check("Exception" not in output, "renamed: a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_Sarcophagus finds no object named Temple.sarcophagusHintSound (hintSoundSource)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == TEMPLE_SARCOPHAGUS_CHECKPOINTS,
+          "renamed: the checkpoints reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_sarcophagus_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
+# The Temple's new box door in its sub-room (tarvo-datagen --variant temple-new-box-door): "Begin"
+# through the host's driver, item A tapped (its sound, cutscene 1, checkpoint 1), item B (the flash,
+# the held waits, its toggle, cutscene 2, checkpoint 2), item C (likewise to cutscene 3; its end's
+# flash, 0.1 s held, the final objects, the final hint, checkpoint 3 and "End").
+TEMPLE_NEW_BOX_DOOR_CHECKPOINTS = ["newBoxDoorCheckpoint1", "newBoxDoorCheckpoint2", "newBoxDoorCheckpoint3"]
+TEMPLE_NEW_BOX_DOOR_HOST = "Temple.NewBoxDoor.Graph"
+TEMPLE_NEW_BOX_DOOR_LOOKS = ("cutscene-1", "item-b-wait", "item-c-wait")
+
+
+def temple_new_box_door_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleNewBoxDoor" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_new_box_door_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_NEW_BOX_DOOR_HOST), output)]
+
+
+def case_temple_new_box_door(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks inside the held chains leaves
+    # input free; "End" is raised once, after checkpoint 3; slot 0 holds checkpoints 1 to 3 in order.
+    first = generations_alike(args, "temple-new-box-door")
+    moments = ship_first_section_moments(first, "temple-new-box-door")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_new_box_door_run(args, first, "run %d" % n, "temple-new-box-door.touches", frames, home, out,
+                                         at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_NEW_BOX_DOOR_CHECKPOINTS, moments,
+                       TEMPLE_NEW_BOX_DOOR_LOOKS)
+        ends = temple_new_box_door_ends(output)
+        check(len(ends) == 1 and moments["item-b-done"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        check(output.index("GameProgress: checkpoint newBoxDoorCheckpoint3") < output.index("raised End at frame"),
+              "End came before checkpoint 3", output)
+        return output
+
+    lab_shared_run(args, "temple_new_box_door", first, lambda: run(0), "temple-new-box-door.touches", frames,
+                   "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, _ = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_NEW_BOX_DOOR_CHECKPOINTS], "slot checkpoints %r" % ids)
+
+
+def case_temple_new_box_door_continue(args):
+    # A run stopped after checkpoint 1 (cutscene 1 over) and two runs on its home, on the null device,
+    # that continue slot 0 with the rest of the replay: each ends as the uninterrupted run does ("End"
+    # once, checkpoints 2 and 3 reached) with save folders alike.
+    folder = generate(args, "temple-new-box-door")
+    moments = ship_first_section_moments(folder, "temple-new-box-door")
+    later = ship_first_section_moments(folder, "temple-new-box-door-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_new_box_door_run(args, folder, "to checkpoint 1", "temple-new-box-door.touches",
+                                         moments["item-a-done"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[:1]],
+              "checkpoints after the first run %r" % ids, output)
+        code, output = run_player(args, folder, "-batchmode", "--frames", str(later["end"] + 10), "--fixed-frame-time",
+                                  "1/60", "--touches", os.path.join(folder, "temple-new-box-door-continue.touches"),
+                                  settings={"XDG_DATA_HOME": home}, timeout=300)
+        check(code == 0, "continued: exit status %d" % code, output)
+        check("Exception" not in output, "continued: a chain failed", output)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[1:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_new_box_door_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "none-%d" % n) for n in range(2)], homes, require_frames=False)
+    ids, _ = lab_ferrofluid_save(homes[0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_NEW_BOX_DOOR_CHECKPOINTS], "checkpoints %r" % ids)
+
+
+def case_temple_new_box_door_broken(args):
+    # Bad scene data on the null device: final object 2 named otherwise (--rename-object
+    # newBoxDoorFinalObject2) is warned about once at each binding (the level's own load, and the
+    # replay's campaign loads it again); the finale's toggle skips it and the door still reaches "End"
+    # with every checkpoint. No crash, no exception.
+    folder = generate_renamed(args, "temple-new-box-door", "newBoxDoorFinalObject2")
+    moments = ship_first_section_moments(folder, "temple-new-box-door")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, folder, "-batchmode", "--frames", str(moments["end"] + 10), "--fixed-frame-time",
+                              "1/60", "--touches", os.path.join(folder, "temple-new-box-door.touches"),
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "renamed: exit status %d" % code, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "renamed: crashed", output)
+    check("Exception" not in output, "renamed: a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_NewBoxDoor finds no object named Temple.newBoxDoorFinalObject2 (finalObject2)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == TEMPLE_NEW_BOX_DOOR_CHECKPOINTS,
+          "renamed: the checkpoints reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_new_box_door_ends(output)) == 1, "renamed: End was not raised once", output)
+
 
 def main():
     parser = argparse.ArgumentParser()

@@ -15,6 +15,8 @@ const Corner& DaggerCorner();
 const Corner& MirrorCorner();
 const Corner& FireRunCorner();
 const Corner& CompassCorner();
+const Corner& SarcophagusCorner();
+const Corner& NewBoxDoorCorner();
 // The Temple's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Temple's set on the frame.
