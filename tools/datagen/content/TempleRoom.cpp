@@ -6,7 +6,7 @@ namespace TempleRoom
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {&DaggerCorner(), &MirrorCorner(), &FireRunCorner(),
-                                                       &CompassCorner()};
+                                                       &CompassCorner(), &FirstCrossbowCorner()};
     return corners;
 }
 

@@ -15,6 +15,7 @@ const Corner& DaggerCorner();
 const Corner& MirrorCorner();
 const Corner& FireRunCorner();
 const Corner& CompassCorner();
+const Corner& FirstCrossbowCorner();
 // The Temple's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Temple's set on the frame.
