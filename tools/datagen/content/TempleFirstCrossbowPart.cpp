@@ -83,6 +83,7 @@ constexpr const char* kMessageGrey = "Temple.FirstCrossbow.MessageBox.Grey";
 constexpr const char* kTriggerName = "Temple.FirstCrossbow.Trigger";
 constexpr const char* kBoltName = "Temple.FirstCrossbow.Bolt";
 constexpr const char* kFollower = "Temple.FirstCrossbow.Follower";
+constexpr const char* kMovedFace = "Temple.FirstCrossbow.MovedFace";
 constexpr float kClipSeconds = 0.5f;
 constexpr float kCrossbowTrack = 1.0f;
 
@@ -277,12 +278,9 @@ bool Build(Room& room, int fault)
     Game::Face* focus3 = nullptr;
     for (const FaceAt& f : kFaces)
     {
-        if (fault == kNoFace && f.name == kCrossbowSectionFocusFace2)
-        {
-            room.Plain(f.name, f.at);
-            continue;
-        }
-        Game::Face* face = room.Face(f.name, f.at, f.view - f.at, f.locked, items);
+        // Bad scene data: focus face 2's face on an object of another name, the name on a plain one.
+        const bool moved = fault == kNoFace && f.name == kCrossbowSectionFocusFace2;
+        Game::Face* face = room.Face(moved ? kMovedFace : f.name, f.at, f.view - f.at, f.locked, items);
         if (face == nullptr)
             return false;
         if (f.name == kCrossbowSectionFocusFace3)
@@ -384,6 +382,8 @@ bool Build(Room& room, int fault)
     if (OneTrackCutscene(room, room.Plain(kCrossbowSectionCutscene, Vector3f(1.5f, 0.6f, -1.0f)), kCutscene) ==
         nullptr)
         return false;
+    if (fault == kNoFace)
+        room.Plain(kCrossbowSectionFocusFace2, kFaces[10].at);
     return room.Ok();
 }
 
