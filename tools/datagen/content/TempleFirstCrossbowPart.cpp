@@ -132,15 +132,29 @@ const Shape kShapes[] = {
 };
 
 // The touched items, which every face holds (the board is one).
-const char* const kTouched[] = {
-    kCrossbowSectionReceiver1,  kCrossbowSectionReceiver2,     kCrossbowSectionReceiver3,
-    kCrossbowSectionReceiver4,  kCrossbowSectionReceiver5,     kCrossbowSectionSharedReceiver,
-    kCrossbowSectionItem1,      kCrossbowSectionItem2,         kCrossbowSectionItem3,
-    kCrossbowSectionItem4,      kCrossbowSectionItem5,         kCrossbowSectionPlacedObject2,
-    kCrossbowSectionSwapOut,    kCrossbowSectionSwapIn,        kCrossbowSectionMechanism2,
-    kCrossbowSectionRetired1,   kCrossbowSectionRetired2,      kCrossbowSectionRetired3,
-    kCrossbowSectionEndObject1, kCrossbowSectionEndObject2,    kCrossbowSectionFollowUpHint,
-    kTempleCrossbow,            kTriggerName};
+const char* const kTouched[] = {kCrossbowSectionReceiver1,
+                                kCrossbowSectionReceiver2,
+                                kCrossbowSectionReceiver3,
+                                kCrossbowSectionReceiver4,
+                                kCrossbowSectionReceiver5,
+                                kCrossbowSectionSharedReceiver,
+                                kCrossbowSectionItem1,
+                                kCrossbowSectionItem2,
+                                kCrossbowSectionItem3,
+                                kCrossbowSectionItem4,
+                                kCrossbowSectionItem5,
+                                kCrossbowSectionPlacedObject2,
+                                kCrossbowSectionSwapOut,
+                                kCrossbowSectionSwapIn,
+                                kCrossbowSectionMechanism2,
+                                kCrossbowSectionRetired1,
+                                kCrossbowSectionRetired2,
+                                kCrossbowSectionRetired3,
+                                kCrossbowSectionEndObject1,
+                                kCrossbowSectionEndObject2,
+                                kCrossbowSectionFollowUpHint,
+                                kTempleCrossbow,
+                                kTriggerName};
 
 struct FaceAt
 {
@@ -379,8 +393,7 @@ bool Build(Room& room, int fault)
         camera->SetEnabled(false);
         camera->SetCullingMask(1u);
     }
-    if (OneTrackCutscene(room, room.Plain(kCrossbowSectionCutscene, Vector3f(1.5f, 0.6f, -1.0f)), kCutscene) ==
-        nullptr)
+    if (OneTrackCutscene(room, room.Plain(kCrossbowSectionCutscene, Vector3f(1.5f, 0.6f, -1.0f)), kCutscene) == nullptr)
         return false;
     if (fault == kNoFace)
         room.Plain(kCrossbowSectionFocusFace2, kFaces[10].at);
@@ -390,14 +403,22 @@ bool Build(Room& room, int fault)
 std::map<std::string, std::string> ReplayObjects(const Built&)
 {
     return {
-        {"receiver-1", kCrossbowSectionReceiver1},  {"receiver-2", kCrossbowSectionReceiver2},
-        {"receiver-3", kCrossbowSectionReceiver3},  {"receiver-4", kCrossbowSectionReceiver4},
-        {"receiver-5", kCrossbowSectionReceiver5},  {"item-1", kCrossbowSectionItem1},
-        {"item-2", kCrossbowSectionItem2},          {"item-3", kCrossbowSectionItem3},
-        {"item-4", kCrossbowSectionItem4},          {"item-5", kCrossbowSectionItem5},
-        {"placed-2", kCrossbowSectionPlacedObject2}, {"swap-out", kCrossbowSectionSwapOut},
-        {"swap-in", kCrossbowSectionSwapIn},        {"mechanism-2", kCrossbowSectionMechanism2},
-        {"crossbow", kTempleCrossbow},              {"face-f1", kCrossbowSectionFaceF1},
+        {"receiver-1", kCrossbowSectionReceiver1},
+        {"receiver-2", kCrossbowSectionReceiver2},
+        {"receiver-3", kCrossbowSectionReceiver3},
+        {"receiver-4", kCrossbowSectionReceiver4},
+        {"receiver-5", kCrossbowSectionReceiver5},
+        {"item-1", kCrossbowSectionItem1},
+        {"item-2", kCrossbowSectionItem2},
+        {"item-3", kCrossbowSectionItem3},
+        {"item-4", kCrossbowSectionItem4},
+        {"item-5", kCrossbowSectionItem5},
+        {"placed-2", kCrossbowSectionPlacedObject2},
+        {"swap-out", kCrossbowSectionSwapOut},
+        {"swap-in", kCrossbowSectionSwapIn},
+        {"mechanism-2", kCrossbowSectionMechanism2},
+        {"crossbow", kTempleCrossbow},
+        {"face-f1", kCrossbowSectionFaceF1},
     };
 }
 

@@ -66,7 +66,8 @@ std::string Listed(const FailedAsserts& asserts)
 {
     std::string all;
     for (size_t i = 0; i < asserts.size(); ++i)
-        if (const std::string& a = asserts[i]; a.rfind("GameController: ", 0) != 0 && a.rfind("InventoryManager: ", 0) != 0 &&
+        if (const std::string& a = asserts[i];
+            a.rfind("GameController: ", 0) != 0 && a.rfind("InventoryManager: ", 0) != 0 &&
             a.rfind("InventoryItem: ", 0) != 0 && a.rfind("VisibilityController: ", 0) != 0 &&
             a.rfind("Screen fader: ", 0) != 0 &&
             // The test room's crossbow is a bare one: only its latch is heard.
@@ -184,11 +185,10 @@ class TempleFirstCrossbowGraphTest : public SaveSceneFixture
         controller->startFace = On<Game::Face>("Temple Start Face");
         On<Game::Face>("Temple Start Face")->Locked = false;
         float x = 1.0f;
-        for (const char* face :
-             {kCrossbowSectionFaceF1, kCrossbowSectionFaceF2, kCrossbowSectionFaceF3, kCrossbowSectionFaceF4,
-              kCrossbowSectionFaceF5, kCrossbowSectionFaceF6, kCrossbowSectionFaceF7, kCrossbowSectionFaceF8,
-              kCrossbowSectionFocusFace1, kCrossbowSectionFocusFace2, kCrossbowSectionFocusFace3,
-              kCrossbowSectionCutsceneFace})
+        for (const char* face : {kCrossbowSectionFaceF1, kCrossbowSectionFaceF2, kCrossbowSectionFaceF3,
+                                 kCrossbowSectionFaceF4, kCrossbowSectionFaceF5, kCrossbowSectionFaceF6,
+                                 kCrossbowSectionFaceF7, kCrossbowSectionFaceF8, kCrossbowSectionFocusFace1,
+                                 kCrossbowSectionFocusFace2, kCrossbowSectionFocusFace3, kCrossbowSectionCutsceneFace})
             FaceWithView(face, x++, !(spoil == Spoil::WithoutFocusFace2 && face == kCrossbowSectionFocusFace2));
         Add<TarvoEngine::Camera>(Make(kCutsceneCamera))->set_enabled(false);
         cutscene = Add<Game::Cutscene>(Make(kCrossbowSectionCutscene));
@@ -277,7 +277,10 @@ class TempleFirstCrossbowGraphTest : public SaveSceneFixture
     {
         Raise(On<Game::Face>(face).get(), event, qv::New<System::EventArgs>());
     }
-    void Cock() { Raise(On<Game::PuzzleItemCrossbow>(kTempleCrossbow).get(), "LatchEngaged", qv::New<System::EventArgs>()); }
+    void Cock()
+    {
+        Raise(On<Game::PuzzleItemCrossbow>(kTempleCrossbow).get(), "LatchEngaged", qv::New<System::EventArgs>());
+    }
     qv::Ref<Game::PuzzleItem> Item(const char* name) { return On<Game::PuzzleItem>(name); }
     int32_t State(const char* name) { return Item(name)->get_State(); }
     bool Hintable(const char* name)
@@ -292,7 +295,10 @@ class TempleFirstCrossbowGraphTest : public SaveSceneFixture
     static std::vector<int32_t> Ids(std::initializer_list<const char*> names) { return CheckpointIds(names); }
     std::string Message() { return hud->get_MessageText().IsNull() ? std::string() : hud->get_MessageText()->ToUtf8(); }
     void ClearMessage() { FieldOf<qv::Ref<System::String>>(hud.get(), "m_MessageText") = nullptr; }
-    qv::Ref<Game::DelayNode> Wait(const char* field) { return FieldOf<qv::Ref<Game::DelayNode>>(graph->logic.get(), field); }
+    qv::Ref<Game::DelayNode> Wait(const char* field)
+    {
+        return FieldOf<qv::Ref<Game::DelayNode>>(graph->logic.get(), field);
+    }
     // Item 1 on receiver 1: receiver 4 active.
     void FillReceiver1()
     {
@@ -366,9 +372,9 @@ TEST_F(TempleFirstCrossbowGraphTest, EveryNameBindsAndBeginTwiceUnlocksTheSevenF
         graph->logic->Begin();
         EXPECT_TRUE(Saved()) << i;
     }
-    for (const char* face : {kCrossbowSectionFaceF3, kCrossbowSectionFaceF4, kCrossbowSectionFaceF5,
-                             kCrossbowSectionFaceF2, kCrossbowSectionFaceF6, kCrossbowSectionFaceF7,
-                             kCrossbowSectionFocusFace3})
+    for (const char* face :
+         {kCrossbowSectionFaceF3, kCrossbowSectionFaceF4, kCrossbowSectionFaceF5, kCrossbowSectionFaceF2,
+          kCrossbowSectionFaceF6, kCrossbowSectionFaceF7, kCrossbowSectionFocusFace3})
         EXPECT_FALSE(Locked(face)) << face;
     for (const char* face : {kCrossbowSectionFaceF1, kCrossbowSectionFaceF8, kCrossbowSectionFocusFace1,
                              kCrossbowSectionFocusFace2, kCrossbowSectionCutsceneFace})
@@ -390,7 +396,8 @@ struct VisitCase
     const char* hinted;
     bool Game::Temple_FirstCrossbowSection::*flag;
 };
-class TempleFirstCrossbowVisitTest : public TempleFirstCrossbowGraphTest, public ::testing::WithParamInterface<VisitCase>
+class TempleFirstCrossbowVisitTest : public TempleFirstCrossbowGraphTest,
+                                     public ::testing::WithParamInterface<VisitCase>
 {
 };
 
@@ -445,8 +452,8 @@ TEST_F(TempleFirstCrossbowGraphTest, AWrongItemOnAnyActiveReceiverStaysAndNothin
     BuildRoom();
     Place();
     Item(kCrossbowSectionReceiver5)->SetState(2);
-    for (const char* receiver : {kCrossbowSectionReceiver1, kCrossbowSectionReceiver2, kCrossbowSectionReceiver3,
-                                 kCrossbowSectionReceiver5})
+    for (const char* receiver :
+         {kCrossbowSectionReceiver1, kCrossbowSectionReceiver2, kCrossbowSectionReceiver3, kCrossbowSectionReceiver5})
     {
         Drop(receiver, kWrongItem);
         EXPECT_TRUE(Holds(kWrongItem)) << receiver;
@@ -496,7 +503,8 @@ TEST_F(TempleFirstCrossbowGraphTest, ItemFourBeforeReceiverOneGetsTheNotReadyBox
     EXPECT_TRUE(Item(kCrossbowSectionReceiver4)->get_IsSolved());
     EXPECT_TRUE(graph->logic->Receiver4Filled);
     EXPECT_TRUE(graph->logic->lastSolvedValue);
-    EXPECT_EQ(Checkpoints(), Ids({kCrossbowSectionCheckpoint6, kCrossbowSectionCheckpoint7, kCrossbowSectionCheckpoint9}));
+    EXPECT_EQ(Checkpoints(),
+              Ids({kCrossbowSectionCheckpoint6, kCrossbowSectionCheckpoint7, kCrossbowSectionCheckpoint9}));
     // Filled, receiver 4 is inactive again: any drop there gets the box.
     ClearMessage();
     Drop(kCrossbowSectionReceiver4, kWrongItem);
@@ -512,7 +520,8 @@ struct OrderCase
     const char* name;
     bool thirdFirst;
 };
-class TempleFirstCrossbowOrderTest : public TempleFirstCrossbowGraphTest, public ::testing::WithParamInterface<OrderCase>
+class TempleFirstCrossbowOrderTest : public TempleFirstCrossbowGraphTest,
+                                     public ::testing::WithParamInterface<OrderCase>
 {
 };
 
@@ -534,8 +543,8 @@ TEST_P(TempleFirstCrossbowOrderTest, TheSecondFillRunsTheCameraSequenceOnceToIts
         names.push_back(phase);
     EXPECT_EQ(names, (std::vector<std::string>{"delay63", "move", "delay67", "clip2", "delay64", "move", "delay68",
                                                "clip3", "delay65", "move"}));
-    const std::pair<const char*, int> waits[] = {{"delay63", 6}, {"delay67", 30}, {"delay64", 30}, {"delay68", 60},
-                                                 {"delay65", 30}};
+    const std::pair<const char*, int> waits[] = {
+        {"delay63", 6}, {"delay67", 30}, {"delay64", 30}, {"delay68", 60}, {"delay65", 30}};
     for (const auto& [phase, frames] : phases)
         for (const auto& [wait, want] : waits)
         {
@@ -552,16 +561,17 @@ TEST_P(TempleFirstCrossbowOrderTest, TheSecondFillRunsTheCameraSequenceOnceToIts
         EXPECT_EQ(State(active), 2) << active;
     for (const char* locked : {kCrossbowSectionReceiver3, kCrossbowSectionSharedReceiver})
         EXPECT_EQ(State(locked), 0) << locked;
-    const std::vector<int32_t> fills =
-        c.thirdFirst ? Ids({kCrossbowSectionCheckpoint8, kCrossbowSectionCheckpoint9})
-                     : Ids({kCrossbowSectionCheckpoint9, kCrossbowSectionCheckpoint8});
+    const std::vector<int32_t> fills = c.thirdFirst ? Ids({kCrossbowSectionCheckpoint8, kCrossbowSectionCheckpoint9})
+                                                    : Ids({kCrossbowSectionCheckpoint9, kCrossbowSectionCheckpoint8});
     std::vector<int32_t> want = Ids({kCrossbowSectionCheckpoint7});
     want.insert(want.end(), fills.begin(), fills.end());
     want.push_back(Ids({kCrossbowSectionCheckpoint10})[0]);
     std::vector<int32_t> got = Checkpoints();
     // The pick-ups' checkpoints 5 and 6 come between: only the receivers' and the sequence's count.
-    std::erase_if(got, [](int32_t id)
-                  { return id == Ids({kCrossbowSectionCheckpoint5})[0] || id == Ids({kCrossbowSectionCheckpoint6})[0]; });
+    std::erase_if(got,
+                  [](int32_t id) {
+                      return id == Ids({kCrossbowSectionCheckpoint5})[0] || id == Ids({kCrossbowSectionCheckpoint6})[0];
+                  });
     EXPECT_EQ(got, want);
     // The sequence ran once: no wait runs again; the shared receiver, locked, hears the drop as
     // inactive and nothing follows.
@@ -681,8 +691,8 @@ TEST_F(TempleFirstCrossbowGraphTest, PlacedObjectTwoPlaysTheCutsceneAndItsEndWak
     FramesUntil([&] { return State(kCrossbowSectionItem3) == 2; });
     EXPECT_FALSE(Locked(kCrossbowSectionCutsceneFace));
     EXPECT_TRUE(Locked(kCrossbowSectionFaceF4));
-    for (const char* retired : {kCrossbowSectionPlacedObject2, kCrossbowSectionRetired1, kCrossbowSectionRetired2,
-                                kCrossbowSectionRetired3})
+    for (const char* retired :
+         {kCrossbowSectionPlacedObject2, kCrossbowSectionRetired1, kCrossbowSectionRetired2, kCrossbowSectionRetired3})
         EXPECT_EQ(State(retired), 0) << retired;
     EXPECT_EQ(Checkpoints(), Ids({kCrossbowSectionCheckpoint3, kCrossbowSectionCheckpoint4}));
     Settle();
