@@ -5,8 +5,8 @@ namespace TempleRoom
 // The corners, one line each (each Corner is its part file's).
 const std::vector<const Corner*>& Corners()
 {
-    static const std::vector<const Corner*> corners = {&DaggerCorner(), &MirrorCorner(), &FireRunCorner(),
-                                                       &CompassCorner(), &FirstCrossbowCorner()};
+    static const std::vector<const Corner*> corners = {&DaggerCorner(),  &MirrorCorner(),        &FireRunCorner(),
+                                                       &CompassCorner(), &FirstCrossbowCorner(), &BoardGameCorner()};
     return corners;
 }
 

@@ -16,6 +16,7 @@ const Corner& MirrorCorner();
 const Corner& FireRunCorner();
 const Corner& CompassCorner();
 const Corner& FirstCrossbowCorner();
+const Corner& BoardGameCorner();
 // The Temple's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Temple's set on the frame.
