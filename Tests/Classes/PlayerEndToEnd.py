@@ -11745,6 +11745,144 @@ def case_temple_first_crossbow_broken(args):
     check("input blocks 0, fades replaced 0 at eye-shot\n" in output, "no face: input held at the end", output)
 
 
+# The Temple's board game in its sub-room (tarvo-datagen --variant temple-board-game): "Begin" through
+# the host's driver, the locked receiver touched (its message box, closed by a touch), the watched
+# face spread onto and left (its first look's hints, a save), the expected item taken (checkpoint 1)
+# and placed (checkpoint 2), the first item (the cutscene), the second item and the next item taken
+# (checkpoint 3 and "End").
+TEMPLE_BOARD_GAME_CHECKPOINTS = ["boardGameCheckpoint%d" % n for n in (1, 2, 3)]
+TEMPLE_BOARD_GAME_HOST = "Temple.BoardGame.Graph"
+TEMPLE_BOARD_GAME_LOOKS = ("box-shown", "cutscene")
+
+
+def temple_board_game_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleBoardGame" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("no graph on" not in output, "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_board_game_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_BOARD_GAME_HOST), output)]
+
+
+def case_temple_board_game(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free; the box is up
+    # after the early touch and gone once closed; checkpoints 1, 2, 3 and "End" once, after the next
+    # item's pick-up; slot 0 holds them, the first look's hints (the receiver's, the hinted item's) and
+    # the next receiver's.
+    first = generations_alike(args, "temple-board-game")
+    moments = ship_first_section_moments(first, "temple-board-game")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("box-shown", "box-closed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_board_game_run(args, first, "run %d" % n, "temple-board-game.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_BOARD_GAME_CHECKPOINTS, moments,
+                       TEMPLE_BOARD_GAME_LOOKS)
+        ends = temple_board_game_ends(output)
+        check(len(ends) == 1 and moments["second-solved"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        pixels = written_frame_pixels(out, output)
+        for moment, shown in (("box-shown", True), ("box-closed", False)):
+            box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
+            check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
+        return output
+
+    lab_shared_run(args, "temple_board_game", first, lambda: run(0), "temple-board-game.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_BOARD_GAME_CHECKPOINTS], "slot checkpoints %r" % ids)
+    for name, kind in (("Temple.boardGameReceiver", "PuzzleItemReceiveInventory"),
+                       ("Temple.boardGameHintedItem", "PuzzleItemButton"),
+                       ("Temple.hammerReceiverA", "PuzzleItemReceiveInventory")):
+        check("<HintAvailable>true</HintAvailable>" in records.get((name, kind), ""), "%s is not hinted" % name)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Temple.boardGameExpectedItem" not in inventory, "the placed item is still held", inventory)
+
+
+def case_temple_board_game_continue(args):
+    # On the null device: a run stopped after checkpoint 2 (the expected item placed) and a run on its
+    # home that continues slot 0 with the rest of the replay: the cutscene, checkpoint 3 and "End"
+    # once, as the uninterrupted run (the same checkpoints and records). Two continued runs leave the
+    # same save folders.
+    folder = generate(args, "temple-board-game")
+    moments = ship_first_section_moments(folder, "temple-board-game")
+    frames = moments["end"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_board_game_run(args, folder, "uninterrupted", "temple-board-game.touches", frames, whole, batch=True)
+    later = ship_first_section_moments(folder, "temple-board-game-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_board_game_run(args, folder, "to checkpoint 2", "temple-board-game.touches",
+                                       moments["placed"] + 10, home, batch=True)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_BOARD_GAME_CHECKPOINTS[:2]],
+              "checkpoints after the first run %r" % ids, output)
+        output = temple_board_game_run(args, folder, "continued", "temple-board-game-continue.touches",
+                                       later["end"] + 10, home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_BOARD_GAME_CHECKPOINTS[2:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_board_game_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_BOARD_GAME_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_board_game_broken(args):
+    # On the null device. The hinted item named otherwise (--rename-object BoardGameHintedItem): its
+    # name is warned about once at each binding (the level's own load, and the replay's campaign loads
+    # it again); the first look's hint step passes over the missing object and still saves, and the
+    # game plays to its "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-board-game", "BoardGameHintedItem")
+    moments = ship_first_section_moments(folder, "temple-board-game")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_board_game_run(args, folder, "renamed", "temple-board-game.touches", moments["end"] + 10, home,
+                                   batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_BoardGame finds no object named Temple.boardGameHintedItem (hintedItem)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == TEMPLE_BOARD_GAME_CHECKPOINTS,
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_board_game_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
 
 def main():
     parser = argparse.ArgumentParser()
