@@ -11883,6 +11883,144 @@ def case_temple_board_game_broken(args):
     check(len(temple_board_game_ends(output)) == 1, "renamed: End was not raised once", output)
 
 
+# The Temple's hammer in its sub-room (tarvo-datagen --variant temple-hammer): "Begin" through the
+# host's driver (a save), item A taken and placed (checkpoint 1), item 1 (the cutscene, checkpoint 2),
+# item 2 (a save), item B taken (checkpoint 3) and placed (the wheel released, the camera to face 1,
+# checkpoint 4), the wheel solved by its message (the camera to face 5, checkpoint 5), item 4
+# (checkpoint 6 and "End").
+TEMPLE_HAMMER_CHECKPOINTS = ["hammerCheckpoint%d" % n for n in range(1, 7)]
+TEMPLE_HAMMER_HOST = "Temple.Hammer.Graph"
+TEMPLE_HAMMER_LOOKS = ("cutscene", "to-face-1", "to-face-5")
+
+
+def temple_hammer_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleHammer" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("no graph on" not in output and "does not have receiver" not in output and "not found!" not in output,
+          "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_hammer_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_HAMMER_HOST), output)]
+
+
+def case_temple_hammer(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free (the camera's
+    # moves to faces 1 and 5 hold it); checkpoints 1 to 6 and "End" once, after item 4; slot 0 holds
+    # them, the saver's solvedBefore set, the wheel hinted and solved.
+    first = generations_alike(args, "temple-hammer")
+    moments = ship_first_section_moments(first, "temple-hammer")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("placed-a", "wheel-solved"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_hammer_run(args, first, "run %d" % n, "temple-hammer.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_HAMMER_CHECKPOINTS, moments, TEMPLE_HAMMER_LOOKS)
+        for look in ("to-face-1", "to-face-5"):
+            check("input blocks 1, fades replaced 0 at %s\n" % look in output, "no camera move at %s" % look, output)
+        ends = temple_hammer_ends(output)
+        check(len(ends) == 1 and moments["wheel-solved"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        return output
+
+    lab_shared_run(args, "temple_hammer", first, lambda: run(0), "temple-hammer.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_HAMMER_CHECKPOINTS], "slot checkpoints %r" % ids)
+    saved = records.get((TEMPLE_HAMMER_HOST, "GraphStateSaver"), "")
+    check(re.search(r"<name>solvedBefore</name>\s*<value>true</value>", saved) is not None,
+          "solvedBefore is not saved", saved)
+    wheel = records.get(("Temple.hammerWheel", "PuzzleItemHandleWinder"), "")
+    check("<Solved>true</Solved>" in wheel and "<HintAvailable>true</HintAvailable>" in wheel, "the wheel %s" % wheel)
+
+
+def case_temple_hammer_continue(args):
+    # On the null device: a run stopped after checkpoint 3 (item B taken, solvedBefore saved true) and
+    # a run on its home that continues slot 0 with the rest of the replay: checkpoints 4 to 6 and "End"
+    # once, as the uninterrupted run (the same checkpoints and records). Two continued runs leave the
+    # same save folders.
+    folder = generate(args, "temple-hammer")
+    moments = ship_first_section_moments(folder, "temple-hammer")
+    frames = moments["end"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_hammer_run(args, folder, "uninterrupted", "temple-hammer.touches", frames, whole, batch=True)
+    later = ship_first_section_moments(folder, "temple-hammer-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_hammer_run(args, folder, "to checkpoint 3", "temple-hammer.touches",
+                                   moments["item-b-taken"] + 10, home, batch=True)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_HAMMER_CHECKPOINTS[:3]],
+              "checkpoints after the first run %r" % ids, output)
+        saved = records.get((TEMPLE_HAMMER_HOST, "GraphStateSaver"), "")
+        check(re.search(r"<name>solvedBefore</name>\s*<value>true</value>", saved) is not None,
+              "solvedBefore is not saved", saved)
+        output = temple_hammer_run(args, folder, "continued", "temple-hammer-continue.touches", later["end"] + 10,
+                                   home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_HAMMER_CHECKPOINTS[3:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_hammer_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_HAMMER_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_hammer_broken(args):
+    # On the null device. Face 1 named otherwise (--rename-object HammerFace1): its name is warned
+    # about once at each binding (the level's own load, and the replay's campaign loads it again);
+    # "Begin" unlocks face 2 alone, placement B's camera move is skipped and checkpoint 4 is saved all
+    # the same, and the hammer plays to its "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-hammer", "HammerFace1")
+    moments = ship_first_section_moments(folder, "temple-hammer")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_hammer_run(args, folder, "renamed", "temple-hammer.touches", moments["end"] + 10, home,
+                               batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_Hammer finds no object named Temple.hammerFace1 (face1Unlock)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check("input blocks 0, fades replaced 0 at to-face-1\n" in output, "renamed: the camera moved", output)
+    check(temple_dagger_reached(output) == TEMPLE_HAMMER_CHECKPOINTS,
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_hammer_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
 
 def main():
     parser = argparse.ArgumentParser()
