@@ -11580,13 +11580,14 @@ def case_avatar(args):
 
 # The Temple's first crossbow section in its sub-room (tarvo-datagen --variant temple-first-crossbow):
 # "Begin" through the host's driver (a save), the swap (checkpoints 1 and 2), item 4 taken (checkpoint
-# 6) and dropped on receiver 4 before its time (the not-ready box, closed by a touch; item 4 stays),
+# 6) and dropped on receiver 4 and on the shared receiver before its time (the not-ready box each
+# time, closed by a touch; item 4 stays),
 # receiver 1 (checkpoint 7), receiver 2 (checkpoint 3), the cutscene (checkpoint 4), item 3 taken and
 # on receiver 3 (checkpoints 5 and 8), item 4 on receiver 4 (checkpoint 9) and the camera sequence
 # (checkpoint 10), mechanism 2, item 5 on receiver 5 (the crossbow armed), face F1 spread onto, the
 # crossbow dragged into its latch there, back, and "EyeGetsShot" as the master would call it.
 TEMPLE_FIRST_CROSSBOW_CHECKPOINTS = ["crossbowSectionCheckpoint%d" % n for n in (1, 2, 6, 7, 3, 4, 5, 8, 9, 10)]
-TEMPLE_FIRST_CROSSBOW_LOOKS = ("swap-clip", "not-ready-box", "cutscene", "sequence")
+TEMPLE_FIRST_CROSSBOW_LOOKS = ("swap-clip", "not-ready-box", "shared-box", "cutscene", "sequence")
 TEMPLE_FIRST_CROSSBOW_FLAGS = ("EyeShot", "FaceF3Visited", "FaceF2Visited", "Receiver4Filled", "Receiver3Filled")
 
 
@@ -11622,7 +11623,7 @@ def temple_first_crossbow_flags(records):
 def case_temple_first_crossbow(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No warning and no error; every moment but the looks leaves input free; the box is up
-    # after the early drop and gone once closed, item 4 still held; the checkpoints come in the order
+    # after each early drop and gone once closed, item 4 still held; the checkpoints come in the order
     # first reached, 1, 2, 6, 7, 3, 4, 5, 8, 9, 10, and slot 0 holds them; the saver's record holds the
     # five flags (both receivers' set), the crossbow armed and latched, the strip empty, and mechanism
     # 1's first flag off as saved at the latch on face F1.
@@ -11630,7 +11631,7 @@ def case_temple_first_crossbow(args):
     moments = ship_first_section_moments(first, "temple-first-crossbow")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "eye-shot", "moments %r" % moments)
     frames = moments["eye-shot"] + 10
-    at = lab_frames_at(frames, moments, ("not-ready-box", "box-closed"))
+    at = lab_frames_at(frames, moments, ("not-ready-box", "box-closed", "shared-box", "shared-box-closed"))
 
     def run(n):
         home = os.path.join(args.work, "home-%d" % n)
@@ -11643,7 +11644,8 @@ def case_temple_first_crossbow(args):
                        TEMPLE_FIRST_CROSSBOW_LOOKS)
         check("input blocks 1, fades replaced 0 at sequence\n" in output, "the camera sequence holds no input", output)
         pixels = written_frame_pixels(out, output)
-        for moment, shown in (("not-ready-box", True), ("box-closed", False)):
+        for moment, shown in (("not-ready-box", True), ("box-closed", False), ("shared-box", True),
+                              ("shared-box-closed", False)):
             box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
             check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
         return output

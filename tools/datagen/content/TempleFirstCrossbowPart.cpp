@@ -11,7 +11,8 @@
 // crossbow is a crossbow with its trigger and bolt, pulled back by a drag until it latches. The
 // not-ready box is the frame's message box; the eye-shot source sounds the generator's tone. The
 // replay (temple-first-crossbow.touches, .moments, and the -continue run after checkpoint 8) calls
-// "Begin", plays the swap, drops item 4 on receiver 4 early and closes the box, fills receivers 1 and
+// "Begin", plays the swap, drops item 4 on receiver 4 and on the shared receiver early and closes the
+// boxes, fills receivers 1 and
 // 2, plays the cutscene, fills receivers 3 and 4 (the camera sequence), solves mechanism 2, fills
 // receiver 5, spreads onto face F1, drags the crossbow into its latch there and goes back, and calls
 // "EyeGetsShot" through the host's driver (Tests/Classes/PlayerEndToEnd.py, cases
@@ -419,6 +420,7 @@ std::map<std::string, std::string> ReplayObjects(const Built&)
         {"mechanism-2", kCrossbowSectionMechanism2},
         {"crossbow", kTempleCrossbow},
         {"face-f1", kCrossbowSectionFaceF1},
+        {"shared", kCrossbowSectionSharedReceiver},
     };
 }
 
@@ -441,6 +443,9 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         {Tap("item-4", start, 2), Wait(78), HudTap("prompt", 2), Wait(20), Moment("item-4-taken")},
         {HudDrag("slot0", "receiver-4", start, 22), Wait(20), Look("not-ready-box"), Wait(90),
          Tap("swap-out", start, 2), Wait(20), Moment("box-closed")},
+        // Item 4 on the shared receiver while receiver 1 is unfilled: the same box, closed; item 4 stays.
+        {HudDrag("slot0", "shared", start, 22), Wait(20), Look("shared-box"), Wait(90), Tap("swap-out", start, 2),
+         Wait(20), Moment("shared-box-closed")},
         // Item 1 on receiver 1: solved, receiver 4 active (checkpoint 7).
         {Tap("item-1", start, 2), Wait(78), HudTap("prompt", 2), Wait(20), HudDrag("slot1", "receiver-1", start, 22),
          Wait(20), Moment("receiver-1-filled")},
