@@ -11973,6 +11973,452 @@ def case_temple_new_box_door_broken(args):
     check(len(temple_new_box_door_ends(output)) == 1, "renamed: End was not raised once", output)
 
 
+# The Temple's first crossbow section in its sub-room (tarvo-datagen --variant temple-first-crossbow):
+# "Begin" through the host's driver (a save), the swap (checkpoints 1 and 2), item 4 taken (checkpoint
+# 6) and dropped on receiver 4 and on the shared receiver before its time (the not-ready box each
+# time, closed by a touch; item 4 stays),
+# receiver 1 (checkpoint 7), receiver 2 (checkpoint 3), the cutscene (checkpoint 4), item 3 taken and
+# on receiver 3 (checkpoints 5 and 8), item 4 on receiver 4 (checkpoint 9) and the camera sequence
+# (checkpoint 10), mechanism 2, item 5 on receiver 5 (the crossbow armed), face F1 spread onto, the
+# crossbow dragged into its latch there, back, and "EyeGetsShot" as the master would call it.
+TEMPLE_FIRST_CROSSBOW_CHECKPOINTS = ["crossbowSectionCheckpoint%d" % n for n in (1, 2, 6, 7, 3, 4, 5, 8, 9, 10)]
+TEMPLE_FIRST_CROSSBOW_LOOKS = ("swap-clip", "not-ready-box", "shared-box", "cutscene", "sequence")
+TEMPLE_FIRST_CROSSBOW_FLAGS = ("EyeShot", "FaceF3Visited", "FaceF2Visited", "Receiver4Filled", "Receiver3Filled")
+
+
+def temple_first_crossbow_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=400)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleFirstCrossbow" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("does not have receiver" not in output and "not found!" not in output,
+          "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_first_crossbow_flags(records):
+    # The graph saver's record of the host: its fields by name.
+    saved = records.get(("Temple.FirstCrossbow.Graph", "GraphStateSaver"), "")
+    return dict(re.findall(r"<path>\(graph\)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>", saved))
+
+
+def case_temple_first_crossbow(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free; the box is up
+    # after each early drop and gone once closed, item 4 still held; the checkpoints come in the order
+    # first reached, 1, 2, 6, 7, 3, 4, 5, 8, 9, 10, and slot 0 holds them; the saver's record holds the
+    # five flags (both receivers' set), the crossbow armed and latched, the strip empty, and mechanism
+    # 1's first flag off as saved at the latch on face F1.
+    first = generations_alike(args, "temple-first-crossbow")
+    moments = ship_first_section_moments(first, "temple-first-crossbow")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "eye-shot", "moments %r" % moments)
+    frames = moments["eye-shot"] + 10
+    at = lab_frames_at(frames, moments, ("not-ready-box", "box-closed", "shared-box", "shared-box-closed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_first_crossbow_run(args, first, "run %d" % n, "temple-first-crossbow.touches", frames, home,
+                                           out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_FIRST_CROSSBOW_CHECKPOINTS, moments,
+                       TEMPLE_FIRST_CROSSBOW_LOOKS)
+        check("input blocks 1, fades replaced 0 at sequence\n" in output, "the camera sequence holds no input", output)
+        pixels = written_frame_pixels(out, output)
+        for moment, shown in (("not-ready-box", True), ("box-closed", False), ("shared-box", True),
+                              ("shared-box-closed", False)):
+            box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
+            check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
+        return output
+
+    lab_shared_run(args, "temple_first_crossbow", first, lambda: run(0), "temple-first-crossbow.touches", frames,
+                   "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_FIRST_CROSSBOW_CHECKPOINTS], "slot checkpoints %r" % ids)
+    flags = temple_first_crossbow_flags(records)
+    check(all(f in flags for f in TEMPLE_FIRST_CROSSBOW_FLAGS), "the saver keeps %r" % flags)
+    check(flags["Receiver3Filled"] == flags["Receiver4Filled"] == "true", "the receivers' flags %r" % flags)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Temple.crossbowSection" not in inventory, "a placed item is still held", inventory)
+    crossbow = records.get(("Temple.crossbow", "PuzzleItemCrossbow"), "")
+    check("<State>2</State>" in crossbow and "<latched>true</latched>" in crossbow, "the crossbow %s" % crossbow)
+    switch = records.get(("Temple.crossbowSectionMechanism1", "SavedFlagPair"), "")
+    check(re.search(r"<name>FirstFlag</name>\s*<value[^>]*>false</value>", switch) is not None,
+          "mechanism 1's first flag is not off on face F1", switch)
+
+
+def case_temple_first_crossbow_continue(args):
+    # On the null device: a run stopped after checkpoint 8 (receiver 3 filled, Receiver3Filled saved
+    # true) and a run on its home that continues slot 0 with the rest of the replay: receiver 4's fill
+    # runs the camera sequence (checkpoints 9 and 10) and the run ends as the uninterrupted one does
+    # (the same checkpoints and records). Two continued runs leave the same save folders.
+    folder = generate(args, "temple-first-crossbow")
+    moments = ship_first_section_moments(folder, "temple-first-crossbow")
+    frames = moments["eye-shot"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_first_crossbow_run(args, folder, "uninterrupted", "temple-first-crossbow.touches", frames, whole,
+                              batch=True)
+    later = ship_first_section_moments(folder, "temple-first-crossbow-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_first_crossbow_run(args, folder, "to checkpoint 8", "temple-first-crossbow.touches",
+                                           moments["receiver-3-filled"] + 10, home, batch=True)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_FIRST_CROSSBOW_CHECKPOINTS[:8]],
+              "checkpoints after the first run %r" % ids, output)
+        flags = temple_first_crossbow_flags(records)
+        check(flags.get("Receiver3Filled") == "true" and flags.get("Receiver4Filled") == "false",
+              "saved flags %r" % flags, output)
+        output = temple_first_crossbow_run(args, folder, "continued", "temple-first-crossbow-continue.touches",
+                                           later["eye-shot"] + 10, home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_FIRST_CROSSBOW_CHECKPOINTS[8:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_FIRST_CROSSBOW_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_first_crossbow_broken(args):
+    # On the null device. Mechanism 1 named otherwise (--rename-object CrossbowSectionMechanism1): its
+    # name is warned about once at each binding (the level's own load, and the replay's campaign loads
+    # it again); the camera sequence's clip on it plays nothing, so the sequence ends there with input
+    # free and checkpoint 10 never comes (face F1 stays locked, so its switch step is not reached here;
+    # the graph tests cover its skip). Focus face 2 without its face (temple-first-crossbow-no-face): the
+    # focus warns once, takes no block, and the sequence ends there. No crash, no exception.
+    folder = generate_renamed(args, "temple-first-crossbow", "CrossbowSectionMechanism1")
+    moments = ship_first_section_moments(folder, "temple-first-crossbow")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_first_crossbow_run(args, folder, "renamed", "temple-first-crossbow.touches",
+                                       moments["eye-shot"] + 10, home, batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_FirstCrossbowSection finds no object named Temple.crossbowSectionMechanism1 "
+                     "(mechanism1Animated)"] * 2 +
+          ["[Graphs] Play Saved Animation: a target is missing; not playing crossbowSectionMechanism1Clip"],
+          "renamed: warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == TEMPLE_FIRST_CROSSBOW_CHECKPOINTS[:-1],
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check("input blocks 0, fades replaced 0 at eye-shot\n" in output, "renamed: input held at the end", output)
+
+    folder = generate(args, "temple-first-crossbow-no-face")
+    home = os.path.join(args.work, "home-no-face")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_first_crossbow_run(args, folder, "no face", "temple-first-crossbow.touches",
+                                       moments["eye-shot"] + 10, home, batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Focus On Face: Temple.crossbowSectionFocusFace2 has no Face"], "no face: warnings %r" % warned,
+          output)
+    check(temple_dagger_reached(output) == TEMPLE_FIRST_CROSSBOW_CHECKPOINTS[:-1],
+          "no face: reached %r" % temple_dagger_reached(output), output)
+    check("input blocks 0, fades replaced 0 at eye-shot\n" in output, "no face: input held at the end", output)
+
+
+# The Temple's board game in its sub-room (tarvo-datagen --variant temple-board-game): "Begin" through
+# the host's driver, the locked receiver touched (its message box, closed by a touch), the watched
+# face spread onto and left (its first look's hints, a save), the expected item taken (checkpoint 1)
+# and placed (checkpoint 2), the first item (the cutscene), the second item and the next item taken
+# (checkpoint 3 and "End").
+TEMPLE_BOARD_GAME_CHECKPOINTS = ["boardGameCheckpoint%d" % n for n in (1, 2, 3)]
+TEMPLE_BOARD_GAME_HOST = "Temple.BoardGame.Graph"
+TEMPLE_BOARD_GAME_LOOKS = ("box-shown", "cutscene")
+
+
+def temple_board_game_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleBoardGame" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("no graph on" not in output, "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_board_game_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_BOARD_GAME_HOST), output)]
+
+
+def case_temple_board_game(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free; the box is up
+    # after the early touch and gone once closed; checkpoints 1, 2, 3 and "End" once, after the next
+    # item's pick-up; slot 0 holds them, the first look's hints (the receiver's, the hinted item's) and
+    # the next receiver's.
+    first = generations_alike(args, "temple-board-game")
+    moments = ship_first_section_moments(first, "temple-board-game")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("box-shown", "box-closed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_board_game_run(args, first, "run %d" % n, "temple-board-game.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_BOARD_GAME_CHECKPOINTS, moments,
+                       TEMPLE_BOARD_GAME_LOOKS)
+        ends = temple_board_game_ends(output)
+        check(len(ends) == 1 and moments["second-solved"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        pixels = written_frame_pixels(out, output)
+        for moment, shown in (("box-shown", True), ("box-closed", False)):
+            box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
+            check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
+        return output
+
+    lab_shared_run(args, "temple_board_game", first, lambda: run(0), "temple-board-game.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_BOARD_GAME_CHECKPOINTS], "slot checkpoints %r" % ids)
+    for name, kind in (("Temple.boardGameReceiver", "PuzzleItemReceiveInventory"),
+                       ("Temple.boardGameHintedItem", "PuzzleItemButton"),
+                       ("Temple.hammerReceiverA", "PuzzleItemReceiveInventory")):
+        check("<HintAvailable>true</HintAvailable>" in records.get((name, kind), ""), "%s is not hinted" % name)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Temple.boardGameExpectedItem" not in inventory, "the placed item is still held", inventory)
+
+
+def case_temple_board_game_continue(args):
+    # On the null device: a run stopped after checkpoint 2 (the expected item placed) and a run on its
+    # home that continues slot 0 with the rest of the replay: the cutscene, checkpoint 3 and "End"
+    # once, as the uninterrupted run (the same checkpoints and records). Two continued runs leave the
+    # same save folders.
+    folder = generate(args, "temple-board-game")
+    moments = ship_first_section_moments(folder, "temple-board-game")
+    frames = moments["end"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_board_game_run(args, folder, "uninterrupted", "temple-board-game.touches", frames, whole, batch=True)
+    later = ship_first_section_moments(folder, "temple-board-game-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_board_game_run(args, folder, "to checkpoint 2", "temple-board-game.touches",
+                                       moments["placed"] + 10, home, batch=True)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_BOARD_GAME_CHECKPOINTS[:2]],
+              "checkpoints after the first run %r" % ids, output)
+        output = temple_board_game_run(args, folder, "continued", "temple-board-game-continue.touches",
+                                       later["end"] + 10, home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_BOARD_GAME_CHECKPOINTS[2:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_board_game_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_BOARD_GAME_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_board_game_broken(args):
+    # On the null device. The hinted item named otherwise (--rename-object BoardGameHintedItem): its
+    # name is warned about once at each binding (the level's own load, and the replay's campaign loads
+    # it again); the first look's hint step passes over the missing object and still saves, and the
+    # game plays to its "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-board-game", "BoardGameHintedItem")
+    moments = ship_first_section_moments(folder, "temple-board-game")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_board_game_run(args, folder, "renamed", "temple-board-game.touches", moments["end"] + 10, home,
+                                   batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_BoardGame finds no object named Temple.boardGameHintedItem (hintedItem)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == TEMPLE_BOARD_GAME_CHECKPOINTS,
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_board_game_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
+# The Temple's hammer in its sub-room (tarvo-datagen --variant temple-hammer): "Begin" through the
+# host's driver (a save), item A taken and placed (checkpoint 1), item 1 (the cutscene, checkpoint 2),
+# item 2 (a save), item B taken (checkpoint 3) and placed (the wheel released, the camera to face 1,
+# checkpoint 4), the wheel solved by its message (the camera to face 5, checkpoint 5), item 4
+# (checkpoint 6 and "End").
+TEMPLE_HAMMER_CHECKPOINTS = ["hammerCheckpoint%d" % n for n in range(1, 7)]
+TEMPLE_HAMMER_HOST = "Temple.Hammer.Graph"
+TEMPLE_HAMMER_LOOKS = ("cutscene", "to-face-1", "to-face-5")
+
+
+def temple_hammer_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleHammer" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("no graph on" not in output and "does not have receiver" not in output and "not found!" not in output,
+          "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_hammer_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_HAMMER_HOST), output)]
+
+
+def case_temple_hammer(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free (the camera's
+    # moves to faces 1 and 5 hold it); checkpoints 1 to 6 and "End" once, after item 4; slot 0 holds
+    # them, the saver's solvedBefore set, the wheel hinted and solved.
+    first = generations_alike(args, "temple-hammer")
+    moments = ship_first_section_moments(first, "temple-hammer")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("placed-a", "wheel-solved"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_hammer_run(args, first, "run %d" % n, "temple-hammer.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_HAMMER_CHECKPOINTS, moments, TEMPLE_HAMMER_LOOKS)
+        for look in ("to-face-1", "to-face-5"):
+            check("input blocks 1, fades replaced 0 at %s\n" % look in output, "no camera move at %s" % look, output)
+        ends = temple_hammer_ends(output)
+        check(len(ends) == 1 and moments["wheel-solved"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        return output
+
+    lab_shared_run(args, "temple_hammer", first, lambda: run(0), "temple-hammer.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_HAMMER_CHECKPOINTS], "slot checkpoints %r" % ids)
+    saved = records.get((TEMPLE_HAMMER_HOST, "GraphStateSaver"), "")
+    check(re.search(r"<name>solvedBefore</name>\s*<value>true</value>", saved) is not None,
+          "solvedBefore is not saved", saved)
+    wheel = records.get(("Temple.hammerWheel", "PuzzleItemHandleWinder"), "")
+    check("<Solved>true</Solved>" in wheel and "<HintAvailable>true</HintAvailable>" in wheel, "the wheel %s" % wheel)
+
+
+def case_temple_hammer_continue(args):
+    # On the null device: a run stopped after checkpoint 3 (item B taken, solvedBefore saved true) and
+    # a run on its home that continues slot 0 with the rest of the replay: checkpoints 4 to 6 and "End"
+    # once, as the uninterrupted run (the same checkpoints and records). Two continued runs leave the
+    # same save folders.
+    folder = generate(args, "temple-hammer")
+    moments = ship_first_section_moments(folder, "temple-hammer")
+    frames = moments["end"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_hammer_run(args, folder, "uninterrupted", "temple-hammer.touches", frames, whole, batch=True)
+    later = ship_first_section_moments(folder, "temple-hammer-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_hammer_run(args, folder, "to checkpoint 3", "temple-hammer.touches",
+                                   moments["item-b-taken"] + 10, home, batch=True)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_HAMMER_CHECKPOINTS[:3]],
+              "checkpoints after the first run %r" % ids, output)
+        saved = records.get((TEMPLE_HAMMER_HOST, "GraphStateSaver"), "")
+        check(re.search(r"<name>solvedBefore</name>\s*<value>true</value>", saved) is not None,
+              "solvedBefore is not saved", saved)
+        output = temple_hammer_run(args, folder, "continued", "temple-hammer-continue.touches", later["end"] + 10,
+                                   home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_HAMMER_CHECKPOINTS[3:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_hammer_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_HAMMER_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_hammer_broken(args):
+    # On the null device. Face 1 named otherwise (--rename-object HammerFace1): its name is warned
+    # about once at each binding (the level's own load, and the replay's campaign loads it again);
+    # "Begin" unlocks face 2 alone, placement B's camera move is skipped and checkpoint 4 is saved all
+    # the same, and the hammer plays to its "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-hammer", "HammerFace1")
+    moments = ship_first_section_moments(folder, "temple-hammer")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_hammer_run(args, folder, "renamed", "temple-hammer.touches", moments["end"] + 10, home,
+                               batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_Hammer finds no object named Temple.hammerFace1 (face1Unlock)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check("input blocks 0, fades replaced 0 at to-face-1\n" in output, "renamed: the camera moved", output)
+    check(temple_dagger_reached(output) == TEMPLE_HAMMER_CHECKPOINTS,
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_hammer_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

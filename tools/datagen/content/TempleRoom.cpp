@@ -5,8 +5,9 @@ namespace TempleRoom
 // The corners, one line each (each Corner is its part file's).
 const std::vector<const Corner*>& Corners()
 {
-    static const std::vector<const Corner*> corners = {&DaggerCorner(),  &MirrorCorner(),      &FireRunCorner(),
-                                                       &CompassCorner(), &SarcophagusCorner(), &NewBoxDoorCorner()};
+    static const std::vector<const Corner*> corners = {
+        &DaggerCorner(),     &MirrorCorner(),        &FireRunCorner(),   &CompassCorner(), &SarcophagusCorner(),
+        &NewBoxDoorCorner(), &FirstCrossbowCorner(), &BoardGameCorner(), &HammerCorner()};
     return corners;
 }
 
