@@ -27,6 +27,7 @@ class Material;
 class RenderNodeQueue;
 class RenderTexture;
 class Shader;
+class Texture;
 struct CullResults;
 struct SkyboxView;
 
@@ -293,6 +294,11 @@ class Camera : public Behaviour
     void SetReplacementShader(int32_t shaderInstanceID, const char* tag);
     int32_t GetReplacementShaderID() const { return m_ReplacementShader.GetInstanceID(); }
     void CleanupAfterRendering(CullResults* results);
+    // The faces of the mask (bit f: face f, +X -X +Y -Y +Z -Z) rendered from the camera's position
+    // into a readable cubemap of a drawable format or a cube render texture (CameraCubemap.cpp),
+    // 90 degrees square, forward unless deferred; the camera's state comes back afterwards. False
+    // (logged) for any other texture or when no temporary target can be had.
+    bool RenderToCubemap(Texture* texture, uint32_t faceMask);
     void UpdateVelocity();
     const Vector3f& GetVelocity() const { return m_Velocity; }
 
@@ -455,6 +461,9 @@ class Camera : public Behaviour
     bool m_TargetDepthOverride = false;
     bool m_UsingHDRTarget = false;
 };
+
+// Rows of the 3x3 view rotation of each cube face's render (faces +X, -X, +Y, -Y, +Z, -Z).
+extern const float kCubeFaceViewBases[6][3][3];
 
 // Every constructed camera (for render-texture and surface release).
 const dynamic_array<Camera*>& GetCameraList();
