@@ -672,11 +672,11 @@ namespace
     "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
     "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
     "in highp vec4 in_POSITION0;\n"                                                                                    \
-    "in highp vec3 in_TEXCOORD0;\n"                                                                                    \
+    "in highp vec4 in_TEXCOORD0;\n"                                                                                    \
     "out highp vec3 dir;\n"                                                                                            \
     "void main() {\n"                                                                                                  \
     "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"                                       \
-    "    dir = in_TEXCOORD0;\n"                                                                                        \
+    "    dir = in_TEXCOORD0.xyz;\n"                                                                                    \
     "}\n"                                                                                                              \
     "#endif\n"                                                                                                         \
     "#ifdef FRAGMENT\n"                                                                                                \

@@ -176,8 +176,13 @@ void DrawCubemapFace(GfxDevice& device, CubeFaceDrawState& state, RenderTexture&
         state.properties.Clear(true);
         return;
     }
+    SharedMaterialData* data = material->AcquireSharedDataForRender();
     const int32_t channels =
-        material->ApplyPass(*sub->passes[static_cast<size_t>(state.pass)], *context, shader, state.pass);
+        data != nullptr ? ApplyPassWithSharedData(*data, *context, shader, *sub->passes[static_cast<size_t>(state.pass)],
+                                                  state.pass, nullptr, nullptr)
+                        : -1;
+    if (data != nullptr)
+        data->Release(kMemMaterial);
     if (channels == -1)
     {
         state.properties.Clear(true);
@@ -188,7 +193,9 @@ void DrawCubemapFace(GfxDevice& device, CubeFaceDrawState& state, RenderTexture&
     // Corners 0, 3, 2, 1 at the unit square's (0, 0), (0, 1), (1, 1), (1, 0).
     static const int kOrder[4] = {0, 3, 2, 1};
     static const float kPositions[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
-    device.ImmediateBegin(kPrimitiveQuads, static_cast<uint32_t>(channels));
+    // Every channel, as the blits' quads: the immediate buffer's layout is the device's own.
+    device.ImmediateBegin(kPrimitiveQuads, 0xFFFFFFFFu);
+    device.ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
     for (int i = 0; i < 4; ++i)
     {
         const float* direction = kCubeFaceCornerDirections[face][kOrder[i]];
@@ -313,8 +320,13 @@ int32_t ConvolveCubemap(RenderTexture* a, RenderTexture* b, uint32_t copyFlags, 
     return result;
 }
 
-void ForgetCubemapFilterMaterials()
+void DestroyCubemapFilterMaterials()
 {
     for (int32_t& id : g_CubeFilterMaterials)
+    {
+        Object* o = id != 0 ? InstanceIDToObjectNoLoad(id) : nullptr;
+        if (o != nullptr && o->IsDerivedFrom<Material>())
+            DestroySingleObject(o);
         id = 0;
+    }
 }

@@ -38,5 +38,5 @@ bool BlendCubemaps(Texture* a, Texture* b, RenderTexture& target, float t);
 int32_t ConvolveCubemap(RenderTexture* a, RenderTexture* b, uint32_t copyFlags, uint32_t faceMask, int firstLevel,
                         int lastLevel, bool finish);
 
-// The cached materials are forgotten (tests that make their own shaders).
-void ForgetCubemapFilterMaterials();
+// The cached materials are destroyed; the next use makes them again from the shaders found then.
+void DestroyCubemapFilterMaterials();
