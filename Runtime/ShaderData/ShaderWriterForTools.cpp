@@ -4,6 +4,7 @@
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/ShaderData/ShaderAssetRecord.h"
 #include "Runtime/ShaderData/ShaderTags.h"
+#include "Runtime/ShaderData/TextureDimension.h"
 
 #include <cstring>
 #include <string>
@@ -131,7 +132,7 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const std::vector<const char*>& floats = {}, bool lightTypeVariants = false,
                                const char* laterPassDefine = nullptr, bool shadowCasterPass = false,
                                const char* passTag = nullptr, const std::vector<const char*>& passTagValues = {},
-                               bool secondTexCoord = false)
+                               bool secondTexCoord = false, const std::vector<SerializedProperty>* properties = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -139,6 +140,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     parsed.m_Name = shaderName;
 
     parsed.m_PropInfo.m_Props = {ColorProperty("_Color", "Color"), TextureProperty2D("_MainTex", "Texture", "white")};
+    if (properties != nullptr)
+        parsed.m_PropInfo.m_Props = *properties;
     for (const char* name : floats)
         parsed.m_PropInfo.m_Props.push_back(FloatProperty(name));
 
@@ -682,7 +685,7 @@ namespace
     "#ifdef FRAGMENT\n"                                                                                                \
     "#version 300 es\n" UNIFORMS "uniform highp float _Level;\n"                                                       \
     "in highp vec3 dir;\n"                                                                                             \
-    "out highp vec4 SV_Target0;\n"                                                                                     \
+    "out mediump vec4 SV_Target0;\n"                                                                                   \
     "void main() {\n" BODY "}\n"                                                                                       \
     "#endif\n"
 
@@ -725,7 +728,26 @@ const char* CubeFilterShaderNameForTools(int kind)
 
 bool WriteCubeFilterShaderForTools(int kind, std::vector<uint8_t>& out)
 {
-    return kind >= 0 && kind < 3 && WriteBlitShaderForTools(kCubeFilterNames[kind], kCubeFilterTexts[kind], nullptr, out);
+    if (kind < 0 || kind >= 3)
+        return false;
+    // Cube textures only: a declared 2D default on a cube sampler's unit would make the draw fail.
+    auto cube = [](const char* name)
+    {
+        SerializedProperty texture = TextureProperty2D(name, name, "black");
+        texture.m_DefTexture.m_TexDim = kTexDimCube;
+        return texture;
+    };
+    std::vector<SerializedProperty> properties;
+    if (kind == 0)
+        properties = {cube("_TexA"), cube("_TexB"), FloatProperty("_value"), FloatProperty("_Level")};
+    else
+        properties = {cube("_MainTex"), FloatProperty("_Level")};
+    if (kind == 2)
+        for (const char* name : {"_Texel", "_Scale", "_Radius"})
+            properties.push_back(FloatProperty(name));
+    return WriteGlslShaderWithPasses(kCubeFilterNames[kind], kCubeFilterTexts[kind], nullptr, "", 1, &SetBlitPassState,
+                                     out, nullptr, false, nullptr, {}, {}, false, nullptr, false, nullptr, {}, false,
+                                     &properties);
 }
 
 bool WriteGUITextureShaderForTools(std::vector<uint8_t>& out)

@@ -1,6 +1,9 @@
-// Cubemap rendering on the machine's OpenGL ES driver: a mask without faces draws nothing, the
-// faces render forward unless the camera is deferred, and bad textures or a face too large for the
-// device are refused once with their message, the camera's state kept each time.
+// Cubemap rendering on the machine's OpenGL ES driver, read back face by face: a camera under a
+// six-sided sky of six colours renders each face into a cube render texture and into a readable
+// cubemap, with its own state back afterwards; a mask without faces draws nothing, the faces render
+// forward unless the camera is deferred; bad textures and a face too large for the device are
+// refused once with their message; the blend's clamped weight and mip chain; the convolution's two
+// calls and a missing blur shader; a realtime reflection probe refreshed at once and over frames.
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Environment/CubemapFilters.h"
 #include "Runtime/Cameras/Environment/ReflectionProbes.h"
@@ -70,6 +73,7 @@ class CubemapLiveTest : public ShaderLiveGLESTest
         m_MapperSlot = std::make_unique<ScopedManagerSlot>(kScriptMapper, m_Mapper);
         ImageFilters::ForgetCopyMaterials();
         DestroyCubemapFilterMaterials();
+        // Each writer appends: one vector per shader.
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(WriteBlitCopyShaderForTools(bytes));
         AddNamedShader("Hidden/BlitCopy", bytes);
@@ -78,9 +82,11 @@ class CubemapLiveTest : public ShaderLiveGLESTest
         m_Objects.push_back(copy);
         for (int kind = 0; kind < 3; ++kind)
         {
+            bytes.clear();
             ASSERT_TRUE(WriteCubeFilterShaderForTools(kind, bytes));
             AddNamedShader(CubeFilterShaderNameForTools(kind), bytes);
         }
+        bytes.clear();
         ASSERT_TRUE(WriteSixSidedSkyShaderForTools("Test/Skybox6", bytes));
         m_Shaders.push_back(LoadShaderFromBytes(bytes));
         m_Sky = Material::CreateMaterial(m_Shaders.back(), 0);
@@ -241,6 +247,44 @@ void ExpectSameState(const CameraState& a, const CameraState& b)
 }
 } // namespace
 
+TEST_F(CubemapLiveTest, ACameraRendersEachFaceOfACubeRenderTextureAndACubemapAndKeepsItsState)
+{
+    m_CameraObject->QueryTransform()->SetPosition(Vector3f(3.0f, -1.0f, 2.0f));
+    RenderTexture* cube = NewCube(32, false);
+    const CameraState before = StateOf(*m_Camera, D());
+    ASSERT_TRUE(m_Camera->RenderToCubemap(cube, 63));
+    ExpectSameState(before, StateOf(*m_Camera, D()));
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        EXPECT_EQ(0, Mismatches(FacePixels(cube, face), kCubeFaceColors[face]));
+    }
+
+    // A readable cubemap gets the same faces in its image; only the faces of the mask change.
+    auto* cubemap = static_cast<Cubemap*>(Object::Produce(TypeOf<Cubemap>(), 0, kMemBaseObject, kCreateObjectDefault));
+    cubemap->ResetDefaults();
+    m_Objects.push_back(cubemap);
+    ASSERT_TRUE(cubemap->InitTexture(16, 16, kTexFormatRGBA32, 0, 6, 1, 0));
+    for (int face = 0; face < 6; ++face)
+    {
+        std::vector<ColorRGBAf> colors(16 * 16, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        cubemap->SetPixels(0, 0, 16, 16, 256, colors.data(), 0, face);
+    }
+    ASSERT_TRUE(m_Camera->RenderToCubemap(cubemap, 0x15)); // faces 0, 2, 4
+    ExpectSameState(before, StateOf(*m_Camera, D()));
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        std::vector<ColorRGBA32> pixels(256);
+        ASSERT_TRUE(cubemap->GetPixels32(0, 0, 16, 16, 0, pixels.data(), face));
+        const CubeRgb want = (face % 2) == 0 ? kCubeFaceColors[face] : CubeRgb{128, 128, 128};
+        int bad = 0;
+        for (const ColorRGBA32& p : pixels)
+            bad += NearRgb(CubeRgb{p.r, p.g, p.b}, want, 3) ? 0 : 1;
+        EXPECT_EQ(0, bad);
+    }
+}
+
 TEST_F(CubemapLiveTest, MaskZeroDrawsNothingAndThePathsOfTheFacesAreForwardUnlessDeferred)
 {
     RenderTexture* cube = NewCube(16, false);
@@ -319,5 +363,121 @@ TEST_F(CubemapLiveTest, BadTexturesAndFacesTheDeviceCannotHoldAreRefusedOnceWith
         EXPECT_EQ(1, console.Count(c.message));
         EXPECT_EQ(draws, Draws());
         ExpectSameState(before, StateOf(*m_Camera, D()));
+    }
+}
+
+TEST_F(CubemapLiveTest, ABlendClampsItsWeightAndCoversTheMipsOnlyOfATargetWithMips)
+{
+    RenderTexture* a = NewCube(16, true);
+    RenderTexture* b = NewCube(16, true);
+    FillCube(a, CubeRgb{200, 0, 0});
+    FillCube(b, CubeRgb{0, 0, 200});
+    const struct
+    {
+        float t;
+        CubeRgb want;
+    } cases[] = {{1.7f, {0, 0, 200}}, {-0.2f, {200, 0, 0}}, {0.5f, {100, 0, 100}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.t);
+        RenderTexture* target = NewCube(16, true);
+        FillCube(target, CubeRgb{0, 0, 0});
+        ASSERT_TRUE(BlendCubemaps(a, b, *target, c.t));
+        for (int mip : {0, 2, 4})
+            for (int face : {0, 5})
+                EXPECT_EQ(0, Mismatches(FacePixels(target, face, mip), c.want, 3)) << "mip " << mip;
+    }
+    // Without mips: six draws, one per face of mip 0.
+    RenderTexture* flat = NewCube(16, false);
+    const uint32_t before = Draws();
+    ASSERT_TRUE(BlendCubemaps(a, b, *flat, 0.0f));
+    EXPECT_EQ(6u, Draws() - before);
+    EXPECT_EQ(0, Mismatches(FacePixels(flat, 2), CubeRgb{200, 0, 0}, 3));
+}
+
+TEST_F(CubemapLiveTest, AConvolutionBlursLevelOneIntoThePartnerThenTheFinishingCallCompletesTheChain)
+{
+    RenderTexture* a = NewCube(128, true);
+    RenderTexture* b = NewCube(128, true);
+    FillCube(a, CubeRgb{0, 0, 0});
+    FillCube(b, CubeRgb{0, 0, 0});
+    for (int face = 0; face < 6; ++face)
+        FillFace(a, 0, face, kCubeFaceColors[face]);
+    EXPECT_EQ(0, ConvolveCubemap(a, b, 0, 63, 1, 1, false));
+    // Level 1 of B: each face's middle keeps its colour (the blur stays inside the face there).
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<CubeRgb> level = FacePixels(b, face, 1);
+        EXPECT_TRUE(NearRgb(level[32 * 64 + 32], kCubeFaceColors[face], 3)) << "face " << face;
+    }
+    const CubeRgb untouched = FacePixels(b, 0, 2)[0];
+    EXPECT_TRUE(NearRgb(untouched, CubeRgb{0, 0, 0})) << "levels past the last stay as they were";
+
+    EXPECT_EQ(1, ConvolveCubemap(a, b, 0, 63, 2, -1, true));
+    EXPECT_EQ(2, a->GetFilterMode());
+    EXPECT_EQ(2, b->GetFilterMode());
+    // The smallest level mixes the faces: no black is left.
+    for (int face = 0; face < 6; ++face)
+    {
+        const CubeRgb last = FacePixels(a, face, 7)[0];
+        EXPECT_GT(last.r + last.g + last.b, 150) << "face " << face;
+    }
+    EXPECT_EQ(0, Mismatches(FacePixels(a, 4, 0), kCubeFaceColors[4])) << "mip 0 is what was rendered";
+
+    // Without the blur shader nothing is drawn.
+    DestroyCubemapFilterMaterials();
+    auto* withoutBlur = static_cast<ScriptMapper*>(
+        Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(withoutBlur);
+    for (const auto& [shader, name] : m_Mapper->GetShaders())
+        if (name != "Hidden/CubeBlur")
+            withoutBlur->AddShader(shader.GetInstanceID(), name.c_str());
+    ScopedManagerSlot slot(kScriptMapper, withoutBlur);
+    const uint32_t before = Draws();
+    EXPECT_EQ(-1, ConvolveCubemap(a, b, 0, 63, 1, 1, false));
+    EXPECT_EQ(-1, ConvolveCubemap(a, b, 0, 63, 2, -1, true));
+    EXPECT_EQ(-1, ConvolveCubemap(nullptr, b, 0, 63, 1, 1, false));
+    EXPECT_EQ(before, Draws());
+    DestroyCubemapFilterMaterials();
+}
+
+TEST_F(CubemapLiveTest, ARealtimeProbeRendersItsFacesIntoItsOwnTextureAtOnceOrOverFrames)
+{
+    auto* quality = static_cast<QualitySettings*>(
+        Object::Produce(TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->ResetDefaults();
+    m_Objects.push_back(quality);
+    quality->GetLevelsForEdit()[static_cast<size_t>(quality->GetCurrentIndex())].realtimeReflectionProbes = true;
+    ScopedManagerSlot slot(kQualitySettings, quality);
+    ReflectionProbeManager manager;
+    // The probes camera sees the same sky as the test's camera.
+    AddComponent<Skybox>(&manager.GetProbesCamera()->GetGameObject())->SetMaterial(m_Sky);
+    for (int slicing : {2, 1})
+    {
+        SCOPED_TRACE(slicing);
+        ReflectionProbe probe;
+        probe.name = "Probe";
+        probe.mode = 1;
+        probe.resolution = 32;
+        probe.hdr = false;
+        manager.AddProbe(probe);
+        manager.Rebuild();
+        manager.ScheduleProbeRefresh(probe, slicing, 0, false);
+        // Sliced: six faces, the convolution and the finish, one request a frame.
+        const int frames = slicing == 2 ? 1 : 8;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            EXPECT_FALSE(probe.rendered) << "frame " << frame;
+            manager.ProcessRequests();
+        }
+        ASSERT_TRUE(probe.rendered);
+        EXPECT_EQ(1u, manager.GetRenderDataPoolSize()) << "a later refresh reuses the first's textures";
+        Object* object = InstanceIDToObjectNoLoad(GetProbeTexture(probe));
+        ASSERT_TRUE(object != nullptr && object->IsDerivedFrom<RenderTexture>());
+        auto* texture = static_cast<RenderTexture*>(object);
+        for (int face = 0; face < 6; ++face)
+            EXPECT_EQ(0, Mismatches(FacePixels(texture, face), kCubeFaceColors[face])) << "face " << face;
+        manager.RemoveProbe(probe);
+        EXPECT_EQ(0, GetProbeTexture(probe));
     }
 }
