@@ -764,6 +764,9 @@ RenderTexture* Camera::GetTargetTexture() const
 
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
+    // The same texture again changes nothing (the camera keeps its place in the lists).
+    if (texture != nullptr && m_TargetTexture.GetInstanceID() == texture->GetInstanceID())
+        return;
     const bool inManager = IsInManager();
     RenderManager* manager = GetRenderManagerPtr();
     if (inManager && manager != nullptr)
