@@ -50,11 +50,10 @@ Matrix4x4f FaceView(int face, const Vector3f& position)
 
 bool Camera::RenderToCubemap(Texture* texture, uint32_t faceMask)
 {
-    Cubemap* cubemap = texture != nullptr && texture->IsDerivedFrom<Cubemap>() ? static_cast<Cubemap*>(texture)
-                                                                               : nullptr;
-    RenderTexture* cubeTarget = texture != nullptr && texture->IsDerivedFrom<RenderTexture>()
-                                    ? static_cast<RenderTexture*>(texture)
-                                    : nullptr;
+    Cubemap* cubemap =
+        texture != nullptr && texture->IsDerivedFrom<Cubemap>() ? static_cast<Cubemap*>(texture) : nullptr;
+    RenderTexture* cubeTarget =
+        texture != nullptr && texture->IsDerivedFrom<RenderTexture>() ? static_cast<RenderTexture*>(texture) : nullptr;
     const int32_t id = GetInstanceID();
     if (cubemap != nullptr)
     {
@@ -105,11 +104,10 @@ bool Camera::RenderToCubemap(Texture* texture, uint32_t faceMask)
     // A face the device could not hold as a cube, or a format it cannot draw into, has no temporary.
     const bool servable = size > 0 && size <= caps.maxCubeMapSize && colorFormat >= 0 &&
                           colorFormat < kRenderTextureFormatSlotCount && caps.supportsRenderTextureFormat[colorFormat];
-    RenderTexture* temporary =
-        servable && pool != nullptr
-            ? pool->GetTempBuffer(size, size, kDepthFormat24, colorFormat, 0, 0, 0,
-                                  cubeTarget != nullptr ? cubeTarget->GetAntiAliasing() : 1)
-            : nullptr;
+    RenderTexture* temporary = servable && pool != nullptr
+                                   ? pool->GetTempBuffer(size, size, kDepthFormat24, colorFormat, 0, 0, 0,
+                                                         cubeTarget != nullptr ? cubeTarget->GetAntiAliasing() : 1)
+                                   : nullptr;
     if (temporary == nullptr)
     {
         ErrorStringObject("Error while rendering to cubemap - failed to get temporary render texture", id);

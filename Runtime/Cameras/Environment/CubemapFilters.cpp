@@ -17,9 +17,9 @@
 #include <cmath>
 
 const float kCubeFaceCornerDirections[6][4][3] = {
-    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},     {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
-    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
-    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},     {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
+    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}}, {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
+    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
+    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}}, {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
 };
 
 namespace
@@ -177,10 +177,10 @@ void DrawCubemapFace(GfxDevice& device, CubeFaceDrawState& state, RenderTexture&
         return;
     }
     SharedMaterialData* data = material->AcquireSharedDataForRender();
-    const int32_t channels =
-        data != nullptr ? ApplyPassWithSharedData(*data, *context, shader, *sub->passes[static_cast<size_t>(state.pass)],
-                                                  state.pass, nullptr, nullptr)
-                        : -1;
+    const int32_t channels = data != nullptr ? ApplyPassWithSharedData(*data, *context, shader,
+                                                                       *sub->passes[static_cast<size_t>(state.pass)],
+                                                                       state.pass, nullptr, nullptr)
+                                             : -1;
     if (data != nullptr)
         data->Release(kMemMaterial);
     if (channels == -1)
@@ -271,8 +271,8 @@ int32_t ConvolveCubemap(RenderTexture* a, RenderTexture* b, uint32_t copyFlags, 
                     if (b != a && i == s - 1 && (i % 2) == 1 && (copyFlags & 1u) == 0)
                     {
                         state.material = copy;
-                        DrawRun(device, FaceRun{state, a, static_cast<float>(s - 1), false, 0.0f}, *b, s - 1,
-                                faceMask, z);
+                        DrawRun(device, FaceRun{state, a, static_cast<float>(s - 1), false, 0.0f}, *b, s - 1, faceMask,
+                                z);
                     }
                 }
                 else

@@ -7,8 +7,8 @@
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Images/ImageBuffer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -18,8 +18,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Serialization/HideFlags.h"
-#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 
@@ -422,8 +422,8 @@ Camera* ReflectionProbeManager::GetProbesCamera()
     if (!IsGfxDeviceCreated())
         return nullptr;
     Object* object = m_ProbesCamera != 0 ? InstanceIDToObjectNoLoad(m_ProbesCamera) : nullptr;
-    GameObject* go = object != nullptr && object->IsDerivedFrom<GameObject>() ? static_cast<GameObject*>(object)
-                                                                             : nullptr;
+    GameObject* go =
+        object != nullptr && object->IsDerivedFrom<GameObject>() ? static_cast<GameObject*>(object) : nullptr;
     if (go == nullptr)
     {
         go = &CreateGameObjectWithHideFlags("Reflection Probes Camera", false, kHideFlagsHideAndDontSave,

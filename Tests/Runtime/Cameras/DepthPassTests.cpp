@@ -13,12 +13,12 @@ TEST(DepthPassSlicesTest, SlicesShareTheEntriesOverTheJobsAllowed)
         int jobs;
         std::vector<uint32_t> ends;
     } cases[] = {
-        {300, 4, {150, 300}},           // 300 / 256 + 1 = 2 slices
-        {300, 1, {300}},                // no graphics jobs: one slice
-        {255, 8, {255}},                // under 256: one
-        {1024, 4, {256, 512, 768, 1024}}, // five would be allowed by size, four by jobs
-        {1001, 3, {333, 666, 1001}},    // the rest in the last
-        {0, 4, {}},                     // nothing to draw
+        {300, 4, {150, 300}},                       // 300 / 256 + 1 = 2 slices
+        {300, 1, {300}},                            // no graphics jobs: one slice
+        {255, 8, {255}},                            // under 256: one
+        {1024, 4, {256, 512, 768, 1024}},           // five would be allowed by size, four by jobs
+        {1001, 3, {333, 666, 1001}},                // the rest in the last
+        {0, 4, {}},                                 // nothing to draw
         {100000, 64, std::vector<uint32_t>(16, 0)}, // capped at the slice array
     };
     for (const auto& c : cases)

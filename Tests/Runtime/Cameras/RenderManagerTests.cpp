@@ -1,8 +1,8 @@
 #include "CameraTestSupport.h"
-#include "Tests/Common/ConsoleCapture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Lighting/LightProbeProxyVolumes.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <gmock/gmock.h>
 

@@ -45,7 +45,8 @@ struct CubeRgb
 // The sky's faces in its pass order (+Z, -Z, +X, -X, +Y, -Y).
 const CubeRgb kCubeSkyColors[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
 // What cube face f (+X, -X, +Y, -Y, +Z, -Z) sees of that sky.
-const CubeRgb kCubeFaceColors[6] = {kCubeSkyColors[2], kCubeSkyColors[3], kCubeSkyColors[4], kCubeSkyColors[5], kCubeSkyColors[0], kCubeSkyColors[1]};
+const CubeRgb kCubeFaceColors[6] = {kCubeSkyColors[2], kCubeSkyColors[3], kCubeSkyColors[4],
+                                    kCubeSkyColors[5], kCubeSkyColors[0], kCubeSkyColors[1]};
 
 bool NearRgb(const CubeRgb& a, const CubeRgb& b, int tolerance = 2)
 {
@@ -230,7 +231,7 @@ struct CameraState
 };
 CameraState StateOf(Camera& camera, GfxDevice& device)
 {
-    return CameraState{camera.GetFieldOfView(),    camera.GetAspect(),        camera.GetRenderingPath(),
+    return CameraState{camera.GetFieldOfView(),   camera.GetAspect(),        camera.GetRenderingPath(),
                        camera.IsAspectImplicit(), camera.GetTargetTexture(), camera.GetWorldToCameraMatrix(),
                        device.GetInvertWinding()};
 }
@@ -325,15 +326,15 @@ TEST_F(CubemapLiveTest, BadTexturesAndFacesTheDeviceCannotHoldAreRefusedOnceWith
     auto* alpha = static_cast<Cubemap*>(Object::Produce(TypeOf<Cubemap>(), 0, kMemBaseObject, kCreateObjectDefault));
     alpha->ResetDefaults();
     ASSERT_TRUE(alpha->InitTexture(8, 8, kTexFormatAlpha8, 0, 6, 1, 0));
-    auto* flat = static_cast<RenderTexture*>(
-        Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* flat =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
     flat->ResetDefaults();
     flat->OnAfterLoad(4);
     Texture2D* texture = SolidTexture(CubeRgb{1, 2, 3});
     m_Objects.insert(m_Objects.end(), {notReadable, alpha, flat});
     // Larger than any cube the device holds: the pool gives no face.
-    RenderTexture* huge = static_cast<RenderTexture*>(
-        Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    RenderTexture* huge =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
     huge->ResetDefaults();
     RenderTextureDesc desc;
     desc.width = desc.height = GetGraphicsCaps().maxCubeMapSize * 2;
@@ -426,8 +427,8 @@ TEST_F(CubemapLiveTest, AConvolutionBlursLevelOneIntoThePartnerThenTheFinishingC
 
     // Without the blur shader nothing is drawn.
     DestroyCubemapFilterMaterials();
-    auto* withoutBlur = static_cast<ScriptMapper*>(
-        Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* withoutBlur =
+        static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(withoutBlur);
     for (const auto& [shader, name] : m_Mapper->GetShaders())
         if (name != "Hidden/CubeBlur")
