@@ -277,6 +277,37 @@ class Camera : public Behaviour
         virtual void operator()(Camera& camera, int renderingPath, CullResults& results) = 0;
     };
 
+    // What a stereo render draws each eye with (CameraStereo.cpp): the default renders the eye
+    // through RenderCamera with the default render function; a null camera or null results draw
+    // nothing.
+    class PerformEyeRenderFunction
+    {
+      public:
+        virtual ~PerformEyeRenderFunction() = default;
+        virtual void operator()(Camera* camera, CullResults* results, uint32_t renderFlags) = 0;
+    };
+    class DefaultPerformEyeRenderFunction : public PerformEyeRenderFunction
+    {
+      public:
+        void operator()(Camera* camera, CullResults* results, uint32_t renderFlags) override;
+    };
+    // One cull for both eyes: a stereo camera with implicit stereo matrices targeting both eyes, or
+    // a mirror-mode camera.
+    bool UsesCombinedStereoCulling() const;
+    // Needs a VR module reporting single-pass rendering: never here.
+    bool UsesSinglePassStereo() const { return false; }
+    // The eyes a stereo render covers, [first, end): target eye bit 0 the left (0), bit 1 the
+    // right (1); mirror mode eye 0 only.
+    static void GetStereoEyeRange(int targetEye, bool mirrorMode, int& first, int& end);
+    // The per-eye render. Without a VR module it stops after saving the matrix state and viewport
+    // (nothing is culled or drawn); the stereo-into-target flag it raised stays set.
+    void RenderStereo(int renderFlags, int cullFlags, PerformEyeRenderFunction* function);
+    bool GetStereoIntoTarget() const { return m_StereoIntoTarget; }
+    int GetTargetEye() const { return m_TargetEye; }
+    void SetTargetEye(int eye) { m_TargetEye = eye; }
+    bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    void SetStereoMirrorMode(bool on) { m_StereoMirrorMode = on; }
+
     // Render-manager culling: request flags = extraFlags | 4 (| 2 with occlusion culling).
     void Cull(CullResults& results, int extraFlags = 0);
     // The replacement is the request's (a shader and its tag ID), else the camera's own when its
@@ -451,6 +482,7 @@ class Camera : public Behaviour
     bool m_AllowMSAA = true;
     bool m_ForceIntoRT = false;
     bool m_StereoMirrorMode = false;
+    bool m_StereoIntoTarget = false;
     bool m_IsRendering = false;
     bool m_InRenderCall = false;
     bool m_IsCulling = false;
