@@ -764,9 +764,13 @@ RenderTexture* Camera::GetTargetTexture() const
 
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
-    // The same texture again changes nothing (the camera keeps its place in the lists).
+    // The same texture again keeps the camera's place in the lists (its size may have changed).
     if (texture != nullptr && m_TargetTexture.GetInstanceID() == texture->GetInstanceID())
+    {
+        if (m_ImplicitAspect)
+            ResetAspect();
         return;
+    }
     const bool inManager = IsInManager();
     RenderManager* manager = GetRenderManagerPtr();
     if (inManager && manager != nullptr)
