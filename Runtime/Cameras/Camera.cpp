@@ -804,6 +804,11 @@ void Camera::ForgetTargetSurfaces(RenderSurfaceHandle color, RenderSurfaceHandle
     std::fill(std::begin(m_TargetColorBuffers), std::end(m_TargetColorBuffers), nullptr);
     m_TargetColorBufferCount = 1;
     m_TargetDepthBuffer = nullptr;
+    // A disabled camera, or one whose target texture owned the surfaces, is switched silently.
+    if (GetTargetTexture() == nullptr && GetEnabled())
+        ErrorStringObject("Releasing render texture whose render buffer is set as Camera's target buffer with "
+                          "Camera.SetTargetBuffers!",
+                          GetInstanceID());
 }
 
 const dynamic_array<Camera*>& GetCameraList()

@@ -69,6 +69,31 @@ TEST_F(RenderManagerTest, ATargetTextureMovesACameraAheadOfEveryOnScreenCamera)
     DestroySingleObject(second);
 }
 
+TEST_F(RenderManagerTest, ReleasedTargetBuffersSendTheCameraToTheScreenAndAnEnabledOneSaysSo)
+{
+    Camera* enabled = MakeCamera("Enabled");
+    Camera* disabled = MakeCamera("Disabled");
+    disabled->SetEnabled(false);
+    ConsoleCapture console;
+    for (Camera* camera : {enabled, disabled})
+        camera->ForgetTargetSurfaces(&screen, &screen);
+    EXPECT_EQ(1u, console.Count("Releasing render texture whose render buffer is set as Camera's target buffer with "
+                                "Camera.SetTargetBuffers!"));
+    for (Camera* camera : {enabled, disabled})
+    {
+        EXPECT_EQ(nullptr, camera->GetTargetColorBuffer(0));
+        EXPECT_EQ(nullptr, camera->GetTargetDepthBuffer());
+        EXPECT_EQ(1, camera->GetTargetColorBufferCount());
+    }
+    // A surface the camera does not use changes nothing.
+    RenderSurfaceBase other{};
+    RenderSurfaceHandle color = &screen;
+    enabled->SetTargetBuffers(&color, 1, nullptr);
+    enabled->ForgetTargetSurfaces(&other, &other);
+    EXPECT_EQ(&screen, enabled->GetTargetColorBuffer(0));
+    EXPECT_EQ(1u, console.Count("Camera.SetTargetBuffers!"));
+}
+
 TEST_F(RenderManagerTest, ACameraEnabledOrDestroyedDuringTheWalkTakesEffectAfterIt)
 {
     Camera* first = MakeCamera("First", 0.0f);
