@@ -657,3 +657,51 @@ TEST_F(ReplacementRecordTest, SlotsDrawWithTheMatchingReplacementSubShaderOrNotA
             }
         });
 }
+
+TEST_F(ReplacementRecordTest, TheReplacementPassDrawsTransparentAndShadowsOnlySlotsThatTheDepthPassLeavesOut)
+{
+    // Material shaders tagged "Opaque" with a shadow caster; a two-pass replacement for "Opaque".
+    TestShaderBuilder builder("Test/TaggedCaster");
+    AddMaterialTestProperties(builder);
+    SerializedPass forward = MakeTestPass("F", "ForwardBase");
+    builder.AddProgramPair(forward, kGood);
+    SerializedPass caster = MakeTestPass("C", "ShadowCaster");
+    builder.AddProgramPair(caster, kGood);
+    builder.AddSubShader({forward, caster});
+    builder.Parsed().m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::GetID("RenderType")] =
+        ShaderTagRegistry::GetID("Opaque");
+    Shader* tagged = Load(builder);
+    TestShaderBuilder twoPasses("Test/TwoPassReplacement");
+    AddMaterialTestProperties(twoPasses);
+    SerializedPass first = MakeTestPass("A", nullptr), second = MakeTestPass("B", nullptr);
+    twoPasses.AddProgramPair(first, kGood);
+    twoPasses.AddProgramPair(second, kGood);
+    twoPasses.AddSubShader({first, second});
+    twoPasses.Parsed().m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::GetID("RenderType")] =
+        ShaderTagRegistry::GetID("Opaque");
+    Shader* replacement = Load(twoPasses);
+
+    Material* opaque = NewMaterial(tagged);
+    Material* raised = NewMaterial(tagged);
+    raised->SetRenderQueue(2501);
+    AddRenderers(opaque, 1);
+    AddRenderers(raised, 1);
+    AddRenderers(opaque, 1);
+    dynamic_cast<MeshRenderer*>(const_cast<BaseRenderer*>(m_Entries[2].renderer))->SetShadowCastingMode(3);
+    WithContext(
+        [&](RenderLoopContext& context, CullResults&)
+        {
+            Matrix4x4f view;
+            view.SetIdentity();
+            m_Recording.ClearCalls();
+            EXPECT_EQ(
+                1u, RenderDepthPass(*context.sharedScene, view, ReplacementInfo(), kDepthPassNoDynamicBatching).entries)
+                << "queue 2501 and the shadows-only renderer stay out";
+            EXPECT_EQ(1, m_Recording.CountCalls(kGfxOp_DrawBuffers));
+            m_Recording.ClearCalls();
+            EXPECT_EQ(3u, RenderReplacementPass(*context.sharedScene, view, *replacement,
+                                                ShaderTagRegistry::GetID("RenderType"))
+                              .entries);
+            EXPECT_EQ(6, m_Recording.CountCalls(kGfxOp_DrawBuffers)) << "every pass of the matching sub-shader";
+        });
+}
