@@ -248,6 +248,36 @@ void ExpectSameState(const CameraState& a, const CameraState& b)
 }
 } // namespace
 
+TEST_F(CubemapLiveTest, MaskZeroDrawsNothingAndThePathsOfTheFacesAreForwardUnlessDeferred)
+{
+    RenderTexture* cube = NewCube(16, false);
+    FillCube(cube, CubeRgb{10, 20, 30});
+    const uint32_t drawsBefore = Draws();
+    EXPECT_TRUE(m_Camera->RenderToCubemap(cube, 0));
+    EXPECT_EQ(drawsBefore, Draws());
+    EXPECT_EQ(0, Mismatches(FacePixels(cube, 3), CubeRgb{10, 20, 30}));
+
+    // The path each face renders with, seen from the pre-render hook.
+    static std::vector<int> seen;
+    CameraScriptHooks hooks;
+    hooks.preRender = [](Camera& camera) { seen.push_back(camera.GetRenderingPath()); };
+    const CameraScriptHooks saved = GetCameraScriptHooks();
+    SetCameraScriptHooks(hooks);
+    const struct
+    {
+        int path, during;
+    } cases[] = {{0, 1}, {2, 1}, {1, 1}, {3, 3}};
+    for (const auto& c : cases)
+    {
+        seen.clear();
+        m_Camera->SetRenderingPath(c.path);
+        EXPECT_TRUE(m_Camera->RenderToCubemap(cube, 0x3));
+        EXPECT_EQ((std::vector<int>{c.during, c.during}), seen) << "path " << c.path;
+        EXPECT_EQ(c.path, m_Camera->GetRenderingPath());
+    }
+    SetCameraScriptHooks(saved);
+}
+
 TEST_F(CubemapLiveTest, ACameraRendersEachFaceOfACubeRenderTextureAndACubemapAndKeepsItsState)
 {
     m_CameraObject->QueryTransform()->SetPosition(Vector3f(3.0f, -1.0f, 2.0f));
@@ -284,36 +314,6 @@ TEST_F(CubemapLiveTest, ACameraRendersEachFaceOfACubeRenderTextureAndACubemapAnd
             bad += NearRgb(CubeRgb{p.r, p.g, p.b}, want, 3) ? 0 : 1;
         EXPECT_EQ(0, bad);
     }
-}
-
-TEST_F(CubemapLiveTest, MaskZeroDrawsNothingAndThePathsOfTheFacesAreForwardUnlessDeferred)
-{
-    RenderTexture* cube = NewCube(16, false);
-    FillCube(cube, CubeRgb{10, 20, 30});
-    const uint32_t drawsBefore = Draws();
-    EXPECT_TRUE(m_Camera->RenderToCubemap(cube, 0));
-    EXPECT_EQ(drawsBefore, Draws());
-    EXPECT_EQ(0, Mismatches(FacePixels(cube, 3), CubeRgb{10, 20, 30}));
-
-    // The path each face renders with, seen from the pre-render hook.
-    static std::vector<int> seen;
-    CameraScriptHooks hooks;
-    hooks.preRender = [](Camera& camera) { seen.push_back(camera.GetRenderingPath()); };
-    const CameraScriptHooks saved = GetCameraScriptHooks();
-    SetCameraScriptHooks(hooks);
-    const struct
-    {
-        int path, during;
-    } cases[] = {{0, 1}, {2, 1}, {1, 1}, {3, 3}};
-    for (const auto& c : cases)
-    {
-        seen.clear();
-        m_Camera->SetRenderingPath(c.path);
-        EXPECT_TRUE(m_Camera->RenderToCubemap(cube, 0x3));
-        EXPECT_EQ((std::vector<int>{c.during, c.during}), seen) << "path " << c.path;
-        EXPECT_EQ(c.path, m_Camera->GetRenderingPath());
-    }
-    SetCameraScriptHooks(saved);
 }
 
 TEST_F(CubemapLiveTest, BadTexturesAndFacesTheDeviceCannotHoldAreRefusedOnceWithTheirMessage)
