@@ -2,7 +2,8 @@
 // chain of its mips and the copy into its texture) against six plain renders of the same camera
 // into a 128 x 128 target, one per face direction, on the machine's OpenGL ES driver (llvmpipe
 // here). Each iteration ends with a one-pixel read and a frame end. The aim is a ratio within 1.3x.
-// Figures: release preset, `tools/run-benchmarks.sh build/release --full --filter "ProbeRefresh128|SixCameraRenders128"`.
+// Figures: release preset,
+// `tools/run-benchmarks.sh build/release --full --filter "ProbeRefresh128|SixCameraRenders128"`.
 #include "Benchmarks/Common/BenchShaders.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Runtime/Cameras/CameraBenchClasses.h"
