@@ -10805,7 +10805,7 @@ def case_seance_camera(args):
     moments = ship_first_section_moments(first, "seance-camera")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
     frames = moments["end"] + 10
-    at = lab_frames_at(frames, moments, ("first-cutscene", "white", "armed", "picture"))
+    at = lab_frames_at(frames, moments, ("first-cutscene", "white", "armed", "picture", "wrong-refused", "refused"))
 
     def run(n):
         home = os.path.join(args.work, "home-%d" % n)
@@ -10832,6 +10832,7 @@ def case_seance_camera(args):
     # it, then the picture (its camera's clear colour where the board leaves it free).
     plate = [ship_frame_pixel(runs[0][1], moments[m], 366, 257) for m in ("armed", "picture")]
     check(plate == [(0, 0, 0), (230, 128, 26)], "the plate before and after the picture: %r" % plate)
+    seance_camera_snapshot_blurred(runs[0][1], moments)
 
     ids, records = lab_ferrofluid_save(runs[0][0])
     check(ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS], "slot checkpoints %r" % ids)
@@ -10841,6 +10842,20 @@ def case_seance_camera(args):
     for flag in ("CameraArmed", "FlashSequencePlayed"):
         check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
               "the saver's record lacks %s" % flag, saver)
+
+
+def seance_camera_snapshot_blurred(frames, moments):
+    # The snapshot's plate, texel by texel, along its middle row: black before the first capture (no
+    # result yet); after the release's capture and its ten blur steps, the dark mark's sharp edge
+    # against the white clear colour is a ramp of many greys with no step of the sharp edge's height.
+    row = range(404, 451)
+    before = [ship_frame_pixel(frames, moments["wrong-refused"], x, 257) for x in row]
+    check(all(p == (0, 0, 0) for p in before), "the snapshot plate before a capture: %r" % before)
+    after = [ship_frame_pixel(frames, moments["refused"], x, 257)[0] for x in row]
+    steps = [b - a for a, b in zip(after, after[1:])]
+    greys = set(v for v in after if 40 < v < 230)
+    check(after[0] <= 30 and after[-1] >= 250 and min(steps) >= 0 and max(steps) < 100 and len(greys) >= 6,
+          "the snapshot is not blurred: %r" % after)
 
 
 def case_seance_camera_small(args):
@@ -10864,11 +10879,19 @@ def case_seance_camera_small(args):
     seance_camera_played(output, moments, "small")
 
 
+def seance_camera_log(output):
+    # What a run's log says of the play: the checkpoints, the events raised, the moments' lines and the
+    # warnings, in order (no path, no timing).
+    pattern = re.compile(r"^(GameProgress: .*|GraphInputCheck: .*|LevelLoader: .* at \S+|"
+                         r"SaveManager: saving slot \d+)$", re.M)
+    return pattern.findall(re.sub(r" at [\d.]+ s$", "", output, flags=re.M)) + ship_first_section_warnings(output)
+
+
 def case_seance_camera_continue(args):
     # A run stopped after checkpoint 7 (the camera armed) and a run on its home that continues slot 0
     # with the rest of the replay: the saver gives the armed flag back, so its first release takes the
-    # picture; it ends as the uninterrupted run does (the same checkpoints and records). Two continued
-    # runs write the same frames and save folders.
+    # picture; it ends as the uninterrupted run does (the same checkpoints and records). Both runs of
+    # each pair play on the null device: two continued runs give the same log and save folders.
     folder = generate(args, "seance-camera")
     moments = ship_first_section_moments(folder, "seance-camera")
     frames = moments["end"] + 10
@@ -10880,18 +10903,17 @@ def case_seance_camera_continue(args):
     _, where = lab_shared_run(args, "seance_camera", folder, uninterrupted, "seance-camera.touches", frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "seance-camera-continue")
-    homes = []
+    homes, logs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = seance_camera_run(args, folder, "to checkpoint 7", "seance-camera.touches", moments["armed"] + 10,
-                                   home)
+                                   home, extra=("-batchmode",))
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS[:6]],
               "checkpoints after the first run %r" % ids, output)
         output = seance_camera_run(args, folder, "continued", "seance-camera-continue.touches", later["end"] + 10,
-                                   home, os.path.join(args.work, "frames-continued-%d" % n),
-                                   lab_frames_at(later["end"] + 10, later, ()))
+                                   home, extra=("-batchmode",))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check(temple_dagger_reached(output) == SEANCE_CAMERA_LOGGED[6:],
               "the continued run reached %r" % temple_dagger_reached(output), output)
@@ -10900,7 +10922,10 @@ def case_seance_camera_continue(args):
               "the first release took no picture: %r" % pictures, output)
         check(len(seance_camera_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        logs.append(seance_camera_log(output))
+    check(logs[0] == logs[1], "the two continued runs logged otherwise:\n%s\n--\n%s" %
+          ("\n".join(logs[0]), "\n".join(logs[1])))
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS],
