@@ -143,6 +143,21 @@ template <class Node, class Graph> qv::Ref<Node> NodeField(Graph& graph, const s
     return *reinterpret_cast<qv::Ref<Node>*>(reinterpret_cast<char*>(&graph) + field->offset);
 }
 
+// The graph's own nodes of those field names, in that order; null when one is missing.
+template <class Node, class Graph>
+qv::Ref<qv::Array<qv::Ref<Node>>> NodeFieldsNamed(Graph& graph, std::initializer_list<const char*> names)
+{
+    auto nodes = qv::Array<qv::Ref<Node>>::New(int32_t(names.size()));
+    int32_t i = 0;
+    for (const char* name : names)
+    {
+        nodes->Data()[i] = NodeField<Node>(graph, name);
+        if (nodes->Data()[i++].IsNull())
+            return nullptr;
+    }
+    return nodes;
+}
+
 // The graph's own nodes `prefix`1 ... `prefix`N, in that order; null when one is missing.
 template <class Node, class Graph>
 qv::Ref<qv::Array<qv::Ref<Node>>> NodeFields(Graph& graph, const char* prefix, int32_t count)
