@@ -38,6 +38,7 @@
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
+#include "Tests/Game/PuzzleTestSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
@@ -201,9 +202,12 @@ class SeanceCabinetGraphTest : public SaveSceneFixture
     // Every name on one object with its role's components; the states no graph sets: receivers B,
     // C and D active, receiver A locked, the four items held (item B in its state), every face
     // locked, piece 23 and the latch active.
-    void BuildRoom(bool layerNamed = true, bool latchWithoutItem = false)
+    void BuildRoom(bool layerNamed = true, bool latchWithoutItem = false, bool revealWithoutCamera = false)
     {
-        rig = Make(kCameraRig);
+        // Without its camera the reveal camera's name is a bare object's; the view is another's.
+        rig = Make(revealWithoutCamera ? "Seance.Cabinet.View" : kCameraRig);
+        if (revealWithoutCamera)
+            Make(kCameraRig);
         rigCamera = rig->AddComponent<TarvoEngine::Camera>();
         rigCamera->set_cullingMask(1);
         Add<Game::TouchReceiver>(rig);
@@ -371,6 +375,14 @@ class SeanceCabinetGraphTest : public SaveSceneFixture
     std::vector<int32_t> Checkpoints() { return SlotCheckpoints(*progress); }
     static std::vector<int32_t> Ids(std::initializer_list<const char*> names) { return CheckpointIds(names); }
     qv::Ref<Game::Face> LinkOf(const char* face) { return On<Game::Face>(face)->get_FaceLink(); }
+
+    static size_t Logged(const std::string& text)
+    {
+        size_t n = 0;
+        for (const std::string& line : LogLines())
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
 
     std::vector<::AnimationClip*> legacyClips;
     std::vector<::Animation*> animations;
@@ -658,4 +670,73 @@ TEST_P(SeanceCabinetLayerTest, ChainRsTimedBranchAndItsCutscene)
 INSTANTIATE_TEST_SUITE_P(Layer, SeanceCabinetLayerTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return std::string(info.param ? "named" : "unnamed"); });
+// The timed chains: G's face steps on the first frame at 0.3 s, its clip 0.2 s after the camera's
+// arrival; I's state after its clip; M's clip only once the camera is at face 28. A second start of
+// G while its delay runs takes no second block.
+TEST_F(SeanceCabinetGraphTest, TheTimedChainsWaitForTheirDelaysCamerasAndClips)
+{
+    BuildRoom();
+    Place();
+    On<Game::Face>(kCabinetFace3)->Unlock();
+    Solve(kCabinetPiece15);
+    EXPECT_EQ(State(kCabinetPiece34), 0);
+    EXPECT_TRUE(Sounding(kCabinetPiece34));
+    const int32_t held = Blocks();
+    EXPECT_EQ(held, 1) << "the delay's block";
+    Frame();
+    Solve(kCabinetPiece15);
+    EXPECT_EQ(Blocks(), held) << "a restarted delay takes no second block";
+    const int frames = FramesUntil([&] { return Locked(kCabinetFace3); }, 60);
+    EXPECT_EQ(frames, 18) << "0.3 s from the restart";
+    EXPECT_FALSE(Locked(kCabinetFace6));
+    Settle();
+    EXPECT_EQ(Checkpoints(), Ids({kCabinetCheckpoint5}));
+    EXPECT_TRUE(Hint(kCabinetPiece21));
+    EXPECT_EQ(Blocks(), 0);
+    // I: piece 23's sound and clip, then it is active again and progress saved.
+    On<Game::PuzzleItem>(kCabinetPiece23)->SetState(0);
+    Solve(kCabinetPiece12);
+    EXPECT_TRUE(Sounding(kCabinetPiece23));
+    EXPECT_EQ(State(kCabinetPiece23), 0);
+    Settle();
+    EXPECT_EQ(State(kCabinetPiece23), 2);
+    EXPECT_TRUE(Saved());
+    // M: piece 11's sound, face 16 locked, face 28 unlocked; the clip after the camera, then piece 11
+    // active, the latch hinted, checkpoint 8.
+    On<Game::Face>(kCabinetFace16)->Unlock();
+    Solve(kCabinetPiece13);
+    EXPECT_TRUE(Sounding(kCabinetPiece11));
+    EXPECT_TRUE(Locked(kCabinetFace16));
+    EXPECT_FALSE(Locked(kCabinetFace28));
+    Settle();
+    EXPECT_EQ(State(kCabinetPiece11), 2);
+    EXPECT_TRUE(Hint(kCabinetLatch));
+    EXPECT_EQ(Checkpoints(), Ids({kCabinetCheckpoint5, kCabinetCheckpoint8}));
+    EXPECT_EQ(Blocks(), 0);
+}
+
+// Faults: a face of chain B without its Face is reported and skipped, the states still change; the
+// rig without its Camera ends chain R's timed branch at the mask with one logged null reference,
+// and the cutscene's end still saves checkpoint 11.
+TEST_F(SeanceCabinetGraphTest, AFaceWithoutFaceIsSkippedAndARigWithoutCameraEndsOnlyTheTimedBranch)
+{
+    BuildRoom(true, false, true);
+    TarvoEngine::Object::DestroyImmediate(On<Game::Face>(kCabinetFace3));
+    Place();
+    FailedAsserts asserts;
+    Solve(kCabinetPiece21);
+    EXPECT_EQ(asserts.size(), 1u);
+    EXPECT_FALSE(Locked(kCabinetFace5));
+    EXPECT_FALSE(Locked(kCabinetFace1));
+    EXPECT_EQ(State(kCabinetPiece13), 2);
+    EXPECT_TRUE(Saved());
+    EXPECT_TRUE(graph->logic->Value_revealCamera().IsNull());
+    LogLines().clear();
+    Solve(kCabinetPiece40);
+    EXPECT_LT(FramesUntil([&] { return Visible(kCabinetShown48); }, 400), 400);
+    Settle();
+    EXPECT_EQ(Logged("NullReferenceException"), 1u) << ::testing::PrintToString(LogLines());
+    EXPECT_EQ(Checkpoints(), Ids({kCabinetCheckpoint11}));
+    EXPECT_EQ(Blocks(), 0);
+}
 } // namespace GameTest::SeanceCabinetGraph
