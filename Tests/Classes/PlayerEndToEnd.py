@@ -11603,6 +11603,162 @@ def case_avatar(args):
     check("Avatar Humanoid has a corrupt" not in output, "broken: the humanoid was refused", output)
 
 
+# The Seance cabinet in its sub-room (tarvo-datagen --variant seance-cabinet): "Begin" called through the
+# host's driver, item B on receiver B in no state (text 2, dismissed; it stays), readied and placed
+# (checkpoint 1), chain K (item B given back, checkpoint 2), chain L's cutscene and the face links
+# (checkpoint 6), item C on receiver C (7), chains B and J, G (5), M (8), I, H, N and O (3), item A taken
+# (9) and placed (4), item D placed (10), receiver D touched while locked (text 1, dismissed), chain R's
+# cutscene with the white flash 3.0 s in (11).
+SEANCE_CABINET_CHECKPOINTS = ["SeanceCabinet.Step%02d" % n for n in (1, 2, 6, 7, 5, 8, 3, 9, 4, 10, 11)]
+SEANCE_CABINET_HOST = "Seance.Cabinet.Graph"
+SEANCE_CABINET_LOOKS = ("wrong-state-text", "locked-touch-text", "panel-before", "white", "panel-after")
+SEANCE_CABINET_TEXTS = ("SEANCE_CABINET_ITEM_B_NOT_READY", "SEANCE_CABINET_RECEIVER_D_LOCKED")
+SEANCE_CABINET_LINKED = ["Seance.Cabinet.Face%d" % n for n in (1, 2, 3, 4, 5, 6)]
+
+
+def seance_cabinet_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    written = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "SeanceCabinet" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def seance_cabinet_links(home):
+    # The faces' records in slot 0: the six chain L links to face 27 each name it.
+    _, records = lab_ferrofluid_save(home)
+    return {face: records.get((face, "Face"), "") for face in SEANCE_CABINET_LINKED}
+
+
+def case_seance_cabinet(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free; both texts
+    # shown; item B still held after the wrong state (and given back by chain K); slot 0 holds the eleven
+    # checkpoints in the order reached and the six faces' links to face 27; the flash's middle frame is
+    # white; the panel's frames before and after chain R differ from the flash's.
+    first = generations_alike(args, "seance-cabinet")
+    moments = ship_first_section_moments(first, "seance-cabinet")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("white", "panel-before", "panel-after", "wrong-state-text"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = seance_cabinet_run(args, first, "run %d" % n, "seance-cabinet.touches", frames, home, out, at)
+        warned = ship_first_section_warnings(output)
+        check(warned == [], "warnings: %r" % warned, output)
+        check_room_run(output, temple_dagger_reached(output), SEANCE_CABINET_CHECKPOINTS, moments,
+                       SEANCE_CABINET_LOOKS)
+        return output
+
+    lab_shared_run(args, "seance_cabinet", first, lambda: run(0), "seance-cabinet.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    white = ship_frame_pixel(runs[0][1], moments["white"], 320, 180)
+    check(white == (255, 255, 255), "the flash's middle frame is %r, not white" % (white,))
+    for moment in ("panel-before", "panel-after", "wrong-state-text"):
+        check(ship_frame_pixel(runs[0][1], moments[moment], 320, 180) != white, "white at %s" % moment)
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.Cabinet.ItemB</String>" in inventory, "item B is not held at the end", inventory)
+    for face, record in seance_cabinet_links(runs[0][0]).items():
+        check("Seance.Cabinet.Face27" in record, "%s is not linked to face 27" % face, record)
+
+
+def seance_cabinet_log(output):
+    # What a run's log says of the play: the checkpoints, the events raised, the moments' lines and the
+    # warnings, in order (no path, no timing).
+    pattern = re.compile(r"^(GameProgress: .*|GraphInputCheck: .*|LevelLoader: .* at \S+|"
+                         r"SaveManager: saving slot \d+)$", re.M)
+    return pattern.findall(re.sub(r" at [\d.]+ s$", "", output, flags=re.M)) + ship_first_section_warnings(output)
+
+
+def case_seance_cabinet_continue(args):
+    # A run stopped after checkpoint 6 (chain L's cutscene and the face links) and a run on its home
+    # that continues slot 0 with the rest of the replay: the links come back from the faces' records and
+    # it ends as the uninterrupted run does (the same checkpoints and records). Both runs of each pair
+    # play on the null device: two continued runs give the same log and save folders.
+    folder = generate(args, "seance-cabinet")
+    moments = ship_first_section_moments(folder, "seance-cabinet")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return seance_cabinet_run(args, folder, "uninterrupted", "seance-cabinet.touches", frames, whole)
+    _, where = lab_shared_run(args, "seance_cabinet", folder, uninterrupted, "seance-cabinet.touches", frames,
+                              "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "seance-cabinet-continue")
+    homes, logs = [], []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = seance_cabinet_run(args, folder, "to checkpoint 6", "seance-cabinet.touches",
+                                    moments["chain-l"] + 10, home, extra=("-batchmode",))
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS[:3]],
+              "checkpoints after the first run %r" % ids, output)
+        for face, record in seance_cabinet_links(home).items():
+            check("Seance.Cabinet.Face27" in record, "%s is not linked to face 27 when saved" % face, record)
+        output = seance_cabinet_run(args, folder, "continued", "seance-cabinet-continue.touches", later["end"] + 10,
+                                    home, extra=("-batchmode",))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == SEANCE_CABINET_CHECKPOINTS[3:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(ship_first_section_warnings(output) == [], "warnings %r" % ship_first_section_warnings(output),
+              output)
+        homes.append(home)
+        logs.append(seance_cabinet_log(output))
+    check(logs[0] == logs[1], "the two continued runs logged otherwise:\n%s\n--\n%s" %
+          ("\n".join(logs[0]), "\n".join(logs[1])))
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_seance_cabinet_broken(args):
+    # Bad scene data, played by the sub-room's replay: the cabinet's layer out of the tag manager and the
+    # latch without its puzzle item. No crash, no exception: the latch's look-up is warned about once
+    # (chain K takes the cached not-locked branch and gives item B back), the mask is left (one warning
+    # naming the layer); every checkpoint is still reached in order, 11 the last.
+    folder = generate(args, "seance-cabinet-broken")
+    moments = ship_first_section_moments(folder, "seance-cabinet")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = seance_cabinet_run(args, folder, "broken", "seance-cabinet.touches", moments["end"] + 10, home)
+    warned = ship_first_section_warnings(output)
+    check(len(warned) == 2 and "Seance.Cabinet.Latch" in warned[0] and
+          warned[1] == "Set camera culling mask: no layer is named SeanceCabinetReveal", "warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == SEANCE_CABINET_CHECKPOINTS, "the checkpoints reached %r" %
+          temple_dagger_reached(output), output)
+    _, records = lab_ferrofluid_save(home)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.Cabinet.ItemB</String>" in inventory, "chain K did not give item B back", inventory)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
