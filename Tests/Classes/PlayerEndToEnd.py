@@ -11741,17 +11741,20 @@ def case_seance_cabinet_continue(args):
 
 def case_seance_cabinet_broken(args):
     # Bad scene data, played by the sub-room's replay: the cabinet's layer out of the tag manager and the
-    # latch without its puzzle item. No crash, no exception: the latch's look-up is warned about once
-    # (chain K takes the cached not-locked branch and gives item B back), the mask is left (one warning
-    # naming the layer); every checkpoint is still reached in order, 11 the last.
+    # latch without its puzzle item. No crash, no exception: chain K's read of the latch is warned about
+    # once (it takes the cached not-locked branch and gives item B back), chains L and M's hints on it
+    # once each, the mask is left (one warning naming the layer); every checkpoint is still reached in
+    # order, 11 the last.
     folder = generate(args, "seance-cabinet-broken")
     moments = ship_first_section_moments(folder, "seance-cabinet")
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
     output = seance_cabinet_run(args, folder, "broken", "seance-cabinet.touches", moments["end"] + 10, home)
     warned = ship_first_section_warnings(output)
-    check(len(warned) == 2 and "Seance.Cabinet.Latch" in warned[0] and
-          warned[1] == "Set camera culling mask: no layer is named SeanceCabinetReveal", "warnings %r" % warned, output)
+    expected = ["Seance.Cabinet.Latch has no PuzzleItem: the graph's step there is skipped"] + \
+        ["Set hint available: Seance.Cabinet.Latch has neither PuzzleItem nor Face"] * 2 + \
+        ["Set camera culling mask: no layer is named SeanceCabinetReveal"]
+    check(warned == expected, "warnings %r" % warned, output)
     check(temple_dagger_reached(output) == SEANCE_CABINET_CHECKPOINTS, "the checkpoints reached %r" %
           temple_dagger_reached(output), output)
     _, records = lab_ferrofluid_save(home)

@@ -419,7 +419,7 @@ CabinetRows CabinetTable()
         row({Tap("receiverD", face, 2)}, text("locked-touch")),
         // R: the panel hidden, cutscene R; 3.0 s in the white flash (0.2 s), 0.1 s into it the toggles and
         // the layer; after the cutscene the panel shown (checkpoint 11).
-        {Wait(10), Look("panel-before"), Tap("piece40", face, 2), Wait(185), Look("white"), Wait(115),
+        {Wait(10), Look("panel-before"), Tap("piece40", face, 2), Wait(189), Look("white"), Wait(111),
          Look("panel-after"), Moment("end")},
     };
     return table;
