@@ -13,6 +13,7 @@
 // layer out of the tag manager and the latch without its puzzle item.
 // The replay (seance-cabinet.touches, .moments, and the -continue run from after chain L's cutscene)
 // plays every chain in the pairing's order to checkpoint 11 (CabinetTable).
+#include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Graphs/Check/SeanceCabinetItemStates.graph.h"
 #include "Game/Graphs/Seance/Seance_Cabinet.graph.h"
@@ -25,7 +26,6 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/Screens/MessageBox.h"
-#include "Game/Camera/VisibilityController.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
@@ -92,9 +92,8 @@ const std::vector<std::vector<const char*>> kRows = {
 };
 constexpr float kRowTop = 2.6f, kRowApart = 1.4f, kColumnApart = 1.2f;
 // The objects the chains name but the player never touches, in a low row without colliders.
-const char* const kQuiet[] = {kCabinetPiece22, kCabinetPiece24, kCabinetPiece32, kCabinetPiece34,
-                              kCabinetPiece42, kCabinetPiece43, kCabinetShown46, kCabinetShown47,
-                              kCabinetShown48};
+const char* const kQuiet[] = {kCabinetPiece22, kCabinetPiece24, kCabinetPiece32, kCabinetPiece34, kCabinetPiece42,
+                              kCabinetPiece43, kCabinetShown46, kCabinetShown47, kCabinetShown48};
 
 // The graph's faces and whether each starts locked (face 31 is focused before any chain unlocks it;
 // face 44 is chain R's end face).
@@ -103,10 +102,10 @@ struct FaceRow
     const char* name;
     bool locked;
 };
-const FaceRow kFaces[] = {{kCabinetFace1, true},   {kCabinetFace2, true},   {kCabinetFace3, true},
-                          {kCabinetFace4, true},   {kCabinetFace5, true},   {kCabinetFace6, true},
-                          {kCabinetFace16, true},  {kCabinetFace27, true},  {kCabinetFace28, true},
-                          {kCabinetFace31, false}, {kCabinetFace38, true},  {kCabinetFace44, false},
+const FaceRow kFaces[] = {{kCabinetFace1, true},   {kCabinetFace2, true},  {kCabinetFace3, true},
+                          {kCabinetFace4, true},   {kCabinetFace5, true},  {kCabinetFace6, true},
+                          {kCabinetFace16, true},  {kCabinetFace27, true}, {kCabinetFace28, true},
+                          {kCabinetFace31, false}, {kCabinetFace38, true}, {kCabinetFace44, false},
                           {kCabinetFace45, true}};
 
 // The held items: item B carried from the start (a pickup out of sight), the three pickups on the rows.
@@ -141,11 +140,10 @@ struct ButtonRow
     const char* name;
     int state;
 };
-const ButtonRow kButtons[] = {
-    {kCabinetPiece11, 1}, {kCabinetPiece12, 2}, {kCabinetPiece13, 1}, {kCabinetPiece14, 1}, {kCabinetPiece15, 1},
-    {kCabinetPiece18, 1}, {kCabinetPiece20, 1}, {kCabinetPiece21, 1}, {kCabinetPiece23, 1}, {kCabinetPiece29, 1},
-    {kCabinetPiece40, 1}, {kCabinetPiece22, 1}, {kCabinetPiece24, 1}, {kCabinetPiece34, 1}, {kCabinetPiece42, 1},
-    {kCabinetPiece43, 1}};
+const ButtonRow kButtons[] = {{kCabinetPiece11, 1}, {kCabinetPiece12, 2}, {kCabinetPiece13, 1}, {kCabinetPiece14, 1},
+                              {kCabinetPiece15, 1}, {kCabinetPiece18, 1}, {kCabinetPiece20, 1}, {kCabinetPiece21, 1},
+                              {kCabinetPiece23, 1}, {kCabinetPiece29, 1}, {kCabinetPiece40, 1}, {kCabinetPiece22, 1},
+                              {kCabinetPiece24, 1}, {kCabinetPiece34, 1}, {kCabinetPiece42, 1}, {kCabinetPiece43, 1}};
 // The objects whose solving the graph follows.
 const char* const kSolvedSources[] = {kCabinetPiece11, kCabinetPiece12, kCabinetPiece13, kCabinetPiece14,
                                       kCabinetPiece15, kCabinetPiece18, kCabinetPiece20, kCabinetPiece21,
@@ -156,7 +154,7 @@ struct ShownRow
     const char* name;
     bool visible;
 };
-const ShownRow kShown[] = {{kCabinetPiece22, false}, {kCabinetPiece24, false}, {kCabinetPiece29, false},
+const ShownRow kShown[] = {{kCabinetPiece22, false},  {kCabinetPiece24, false}, {kCabinetPiece29, false},
                            {kCabinetReceiverD, true}, {kCabinetShown46, false}, {kCabinetShown47, false},
                            {kCabinetShown48, false}};
 struct ClipOn
@@ -337,12 +335,12 @@ bool CabinetBuild(Room& room, int fault)
 std::map<std::string, std::string> CabinetObjects(const Built&)
 {
     return {
-        {"face", kStartFaceName},          {"receiverA", kCabinetReceiverA}, {"receiverB", kCabinetReceiverB},
-        {"receiverC", kCabinetReceiverC},  {"receiverD", kCabinetReceiverD}, {"itemA", kCabinetItemA},
-        {"itemC", kCabinetItemC},          {"itemD", kCabinetItemD},         {"piece11", kCabinetPiece11},
-        {"piece12", kCabinetPiece12},      {"piece13", kCabinetPiece13},     {"piece14", kCabinetPiece14},
-        {"piece15", kCabinetPiece15},      {"piece18", kCabinetPiece18},     {"piece20", kCabinetPiece20},
-        {"piece21", kCabinetPiece21},      {"piece23", kCabinetPiece23},     {"piece29", kCabinetPiece29},
+        {"face", kStartFaceName},         {"receiverA", kCabinetReceiverA}, {"receiverB", kCabinetReceiverB},
+        {"receiverC", kCabinetReceiverC}, {"receiverD", kCabinetReceiverD}, {"itemA", kCabinetItemA},
+        {"itemC", kCabinetItemC},         {"itemD", kCabinetItemD},         {"piece11", kCabinetPiece11},
+        {"piece12", kCabinetPiece12},     {"piece13", kCabinetPiece13},     {"piece14", kCabinetPiece14},
+        {"piece15", kCabinetPiece15},     {"piece18", kCabinetPiece18},     {"piece20", kCabinetPiece20},
+        {"piece21", kCabinetPiece21},     {"piece23", kCabinetPiece23},     {"piece29", kCabinetPiece29},
         {"piece40", kCabinetPiece40},
     };
 }
@@ -410,8 +408,8 @@ CabinetRows CabinetTable()
         {Tap("piece12", face, 2), Wait(60), Tap("piece23", face, 2), Wait(20), Tap("piece11", face, 2), Wait(20),
          Tap("piece20", face, 2), Wait(20), Moment("chains-i-o")},
         // Item A taken (its solving: checkpoint 9) and on receiver A: piece 24 shown (checkpoint 4).
-        row(take("itemA"), {Moment("item-a-taken"), HudDrag("slot1", "receiverA", face, 22), Wait(30),
-                            Moment("receiver-a")}),
+        row(take("itemA"),
+            {Moment("item-a-taken"), HudDrag("slot1", "receiverA", face, 22), Wait(30), Moment("receiver-a")}),
         // Item D taken and on receiver D: the receiver locked, piece 40 active, 46 and 47 toggled
         // (checkpoint 10).
         row(take("itemD"), {HudDrag("slot1", "receiverD", face, 22), Wait(30), Moment("receiver-d")}),
