@@ -11611,7 +11611,7 @@ def case_avatar(args):
 # cutscene with the white flash 3.0 s in (11).
 SEANCE_CABINET_CHECKPOINTS = ["SeanceCabinet.Step%02d" % n for n in (1, 2, 6, 7, 5, 8, 3, 9, 4, 10, 11)]
 SEANCE_CABINET_HOST = "Seance.Cabinet.Graph"
-SEANCE_CABINET_LOOKS = ("wrong-state-text", "locked-touch-text", "panel-before", "white", "panel-after")
+SEANCE_CABINET_LOOKS = ("wrong-state-text", "locked-touch-text", "panel-before", "in-cutscene", "white", "panel-after")
 SEANCE_CABINET_TEXTS = ("SEANCE_CABINET_ITEM_B_NOT_READY", "SEANCE_CABINET_RECEIVER_D_LOCKED")
 SEANCE_CABINET_LINKED = ["Seance.Cabinet.Face%d" % n for n in (1, 2, 3, 4, 5, 6)]
 
@@ -11647,7 +11647,7 @@ def case_seance_cabinet(args):
     # save folder. No warning and no error; every moment but the looks leaves input free; both texts
     # shown; item B still held after the wrong state (and given back by chain K); slot 0 holds the eleven
     # checkpoints in the order reached and the six faces' links to face 27; the flash's middle frame is
-    # white; the panel's frames before and after chain R differ from the flash's.
+    # white (and no other frame read); the panel hidden through chain R's cutscene and shown after it.
     first = generations_alike(args, "seance-cabinet")
     moments = ship_first_section_moments(first, "seance-cabinet")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
@@ -11663,6 +11663,9 @@ def case_seance_cabinet(args):
         check(warned == [], "warnings: %r" % warned, output)
         check_room_run(output, temple_dagger_reached(output), SEANCE_CABINET_CHECKPOINTS, moments,
                        SEANCE_CABINET_LOOKS)
+        # The eyepiece's button (the panel): hidden through chain R's cutscene, shown after it.
+        for moment, shown in (("in-cutscene", "hidden"), ("white", "hidden"), ("panel-after", "shown")):
+            check("button %s, depth blur none at %s\n" % (shown, moment) in output, "the panel at %s" % moment, output)
         return output
 
     lab_shared_run(args, "seance_cabinet", first, lambda: run(0), "seance-cabinet.touches", frames, "1/60")

@@ -10,7 +10,8 @@
 // is a camera of its own whose mask chain R widens by the cabinet's layer. The host carries the graph
 // with its saver and the replay's input driver; an object of its own the stand-in for the Seance graphs
 // that ready item B (Game/Graphs/Check/SeanceCabinetItemStates.graph). The broken variant leaves the
-// layer out of the tag manager and the latch without its puzzle item.
+// layer out of the tag manager and the latch without its puzzle item. The frame's HUD gets an eyepiece
+// button object of its own, which chain R hides for its four-second cutscene.
 // The replay (seance-cabinet.touches, .moments, and the -continue run from after chain L's cutscene)
 // plays every chain in the pairing's order to checkpoint 11 (CabinetTable).
 #include "Game/Camera/VisibilityController.h"
@@ -18,6 +19,7 @@
 #include "Game/Graphs/Check/SeanceCabinetItemStates.graph.h"
 #include "Game/Graphs/Seance/Seance_Cabinet.graph.h"
 #include "Game/Objects/Face.h"
+#include "Game/Objects/HUD.h"
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
@@ -74,6 +76,9 @@ constexpr const char* kMessageGrey = "Seance.Cabinet.MessageGrey";
 // The layer chain R switches on in the rig's mask.
 constexpr int kRevealLayer = 26;
 constexpr float kClipSeconds = 0.5f;
+// Chain R's cutscene, longer than the flash's 3.0 s delay.
+constexpr float kRevealSeconds = 4.0f;
+constexpr const char* kPanelButton = "Seance.Cabinet.GogglesButton";
 
 constexpr Vector3f kItemSize{0.8f, 0.8f, 0.4f};
 constexpr Vector3f kSmallSize{0.45f, 0.45f, 0.3f};
@@ -317,8 +322,19 @@ bool CabinetBuild(Room& room, int fault)
         return false;
     float cx = -3.0f;
     for (const char* name : kCutscenes)
-        if (OneTrackCutscene(room, room.Plain(name, Vector3f(cx += 1.5f, -22.0f, 0.0f)), kCutscene) == nullptr)
+    {
+        Game::Cutscene* cutscene =
+            OneTrackCutscene(room, room.Plain(name, Vector3f(cx += 1.5f, -22.0f, 0.0f)), kCutscene);
+        if (cutscene == nullptr)
             return false;
+        // Chain R's cutscene outlasts its flash (3.0 s in), so the panel comes back after both.
+        if (std::string(name) == kCabinetCutsceneR)
+            cutscene->tracks->Data()[0]->duration = kRevealSeconds;
+    }
+    // The HUD's eyepiece button, which chain R hides for its cutscene (the frame's HUD has none): an
+    // object of its own, shown from the start.
+    GameObject& button = room.Plain(kPanelButton, Vector3f(0.0f, -26.0f, 0.0f));
+    room.Hud()->GogglesButton = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(&button));
     // The rig: a camera of its own drawing the default layer, beside the main camera.
     if (DisabledCamera(room, room.Plain(kCameraRig, Vector3f(6.0f, 4.0f, -kCameraDistance))) == nullptr)
         return false;
@@ -415,10 +431,10 @@ CabinetRows CabinetTable()
         row(take("itemD"), {HudDrag("slot1", "receiverD", face, 22), Wait(30), Moment("receiver-d")}),
         // Receiver D touched while locked: text 1, dismissed.
         row({Tap("receiverD", face, 2)}, text("locked-touch")),
-        // R: the panel hidden, cutscene R; 3.0 s in the white flash (0.2 s), 0.1 s into it the toggles and
-        // the layer; after the cutscene the panel shown (checkpoint 11).
-        {Wait(10), Look("panel-before"), Tap("piece40", face, 2), Wait(189), Look("white"), Wait(111),
-         Look("panel-after"), Moment("end")},
+        // R: the panel hidden, cutscene R (4 s); 3.0 s in the white flash (0.2 s), 0.1 s into it the
+        // toggles and the layer; after the cutscene the panel shown (checkpoint 11).
+        {Wait(10), Look("panel-before"), Tap("piece40", face, 2), Wait(60), Look("in-cutscene"), Wait(129),
+         Look("white"), Wait(190), Look("panel-after"), Moment("end")},
     };
     return table;
 }
