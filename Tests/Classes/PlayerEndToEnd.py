@@ -11607,12 +11607,11 @@ def case_avatar(args):
 # host's driver, item B on receiver B in no state (text 2, dismissed; it stays), readied and placed
 # (checkpoint 1), chain K (item B given back, checkpoint 2), chain L's cutscene and the face links
 # (checkpoint 6), item C on receiver C (7), chains B and J, G (5), M (8), I, H, N and O (3), item A taken
-# (9) and placed (4), item D placed (10), receiver D touched while locked (text 1, dismissed), chain R's
-# cutscene with the white flash 3.0 s in (11).
+# (9) and placed (4), item D placed (10), receiver D touched once locked (no text: the controller hands
+# locked items no touch), chain R's cutscene with the white flash 3.0 s in (11).
 SEANCE_CABINET_CHECKPOINTS = ["SeanceCabinet.Step%02d" % n for n in (1, 2, 6, 7, 5, 8, 3, 9, 4, 10, 11)]
 SEANCE_CABINET_HOST = "Seance.Cabinet.Graph"
-SEANCE_CABINET_LOOKS = ("wrong-state-text", "locked-touch-text", "panel-before", "in-cutscene", "white", "panel-after")
-SEANCE_CABINET_TEXTS = ("SEANCE_CABINET_ITEM_B_NOT_READY", "SEANCE_CABINET_RECEIVER_D_LOCKED")
+SEANCE_CABINET_LOOKS = ("wrong-state-text", "panel-before", "in-cutscene", "white", "panel-after")
 SEANCE_CABINET_LINKED = ["Seance.Cabinet.Face%d" % n for n in (1, 2, 3, 4, 5, 6)]
 
 
@@ -11644,7 +11643,7 @@ def seance_cabinet_links(home):
 
 def case_seance_cabinet(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
-    # save folder. No warning and no error; every moment but the looks leaves input free; both texts
+    # save folder. No warning and no error; every moment but the looks leaves input free; text 2
     # shown; item B still held after the wrong state (and given back by chain K); slot 0 holds the eleven
     # checkpoints in the order reached and the six faces' links to face 27; the flash's middle frame is
     # white (and no other frame read); the panel hidden through chain R's cutscene and shown after it.
@@ -11652,7 +11651,7 @@ def case_seance_cabinet(args):
     moments = ship_first_section_moments(first, "seance-cabinet")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
     frames = moments["end"] + 10
-    at = lab_frames_at(frames, moments, ("white", "panel-before", "panel-after", "wrong-state-text"))
+    at = lab_frames_at(frames, moments, ("white", "panel-before", "panel-after", "wrong-state-text", "locked-touch"))
 
     def run(n):
         home = os.path.join(args.work, "home-%d" % n)
@@ -11676,6 +11675,11 @@ def case_seance_cabinet(args):
     check(white == (255, 255, 255), "the flash's middle frame is %r, not white" % (white,))
     for moment in ("panel-before", "panel-after", "wrong-state-text"):
         check(ship_frame_pixel(runs[0][1], moments[moment], 320, 180) != white, "white at %s" % moment)
+    # Text 2 in the message box over the screen's middle (its grey), gone once dismissed; a touch on
+    # receiver D once it is locked brings no box (the controller hands locked items no touch).
+    shown = [ship_frame_pixel(runs[0][1], moments[m], 320, 180) for m in ("wrong-state-text", "locked-touch")]
+    closed = ship_frame_pixel(runs[0][1], moments["panel-before"], 320, 180)
+    check(shown[0] != closed and shown[1] == closed, "the message box at the texts %r, closed %r" % (shown, closed))
     ids, records = lab_ferrofluid_save(runs[0][0])
     check(ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS], "slot checkpoints %r" % ids)
     inventory = records.get(("Game Controller", "InventoryManager"), "")

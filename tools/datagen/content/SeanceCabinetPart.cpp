@@ -429,8 +429,9 @@ CabinetRows CabinetTable()
         // Item D taken and on receiver D: the receiver locked, piece 40 active, 46 and 47 toggled
         // (checkpoint 10).
         row(take("itemD"), {HudDrag("slot1", "receiverD", face, 22), Wait(30), Moment("receiver-d")}),
-        // Receiver D touched while locked: text 1, dismissed.
-        row({Tap("receiverD", face, 2)}, text("locked-touch")),
+        // Receiver D touched once locked: the controller hands no touch to a locked item, so its
+        // locked-touch message (for a piece not yet active) does not come.
+        {Tap("receiverD", face, 2), Wait(40), Moment("locked-touch")},
         // R: the panel hidden, cutscene R (4 s); 3.0 s in the white flash (0.2 s), 0.1 s into it the
         // toggles and the layer; after the cutscene the panel shown (checkpoint 11).
         {Wait(10), Look("panel-before"), Tap("piece40", face, 2), Wait(60), Look("in-cutscene"), Wait(129),
