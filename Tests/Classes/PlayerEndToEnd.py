@@ -10899,7 +10899,7 @@ def case_seance_camera(args):
     moments = ship_first_section_moments(first, "seance-camera")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
     frames = moments["end"] + 10
-    at = lab_frames_at(frames, moments, ("first-cutscene", "white", "armed", "picture"))
+    at = lab_frames_at(frames, moments, ("first-cutscene", "white", "armed", "picture", "wrong-refused", "refused"))
 
     def run(n):
         home = os.path.join(args.work, "home-%d" % n)
@@ -10926,6 +10926,7 @@ def case_seance_camera(args):
     # it, then the picture (its camera's clear colour where the board leaves it free).
     plate = [ship_frame_pixel(runs[0][1], moments[m], 366, 257) for m in ("armed", "picture")]
     check(plate == [(0, 0, 0), (230, 128, 26)], "the plate before and after the picture: %r" % plate)
+    seance_camera_snapshot_blurred(runs[0][1], moments)
 
     ids, records = lab_ferrofluid_save(runs[0][0])
     check(ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS], "slot checkpoints %r" % ids)
@@ -10935,6 +10936,20 @@ def case_seance_camera(args):
     for flag in ("CameraArmed", "FlashSequencePlayed"):
         check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
               "the saver's record lacks %s" % flag, saver)
+
+
+def seance_camera_snapshot_blurred(frames, moments):
+    # The snapshot's plate, texel by texel, along its middle row: black before the first capture (no
+    # result yet); after the release's capture and its ten blur steps, the dark mark's sharp edge
+    # against the white clear colour is a ramp of many greys with no step of the sharp edge's height.
+    row = range(404, 451)
+    before = [ship_frame_pixel(frames, moments["wrong-refused"], x, 257) for x in row]
+    check(all(p == (0, 0, 0) for p in before), "the snapshot plate before a capture: %r" % before)
+    after = [ship_frame_pixel(frames, moments["refused"], x, 257)[0] for x in row]
+    steps = [b - a for a, b in zip(after, after[1:])]
+    greys = set(v for v in after if 40 < v < 230)
+    check(after[0] <= 30 and after[-1] >= 250 and min(steps) >= 0 and max(steps) < 100 and len(greys) >= 6,
+          "the snapshot is not blurred: %r" % after)
 
 
 def case_seance_camera_small(args):
@@ -10958,11 +10973,19 @@ def case_seance_camera_small(args):
     seance_camera_played(output, moments, "small")
 
 
+def seance_camera_log(output):
+    # What a run's log says of the play: the checkpoints, the events raised, the moments' lines and the
+    # warnings, in order (no path, no timing).
+    pattern = re.compile(r"^(GameProgress: .*|GraphInputCheck: .*|LevelLoader: .* at \S+|"
+                         r"SaveManager: saving slot \d+)$", re.M)
+    return pattern.findall(re.sub(r" at [\d.]+ s$", "", output, flags=re.M)) + ship_first_section_warnings(output)
+
+
 def case_seance_camera_continue(args):
     # A run stopped after checkpoint 7 (the camera armed) and a run on its home that continues slot 0
     # with the rest of the replay: the saver gives the armed flag back, so its first release takes the
-    # picture; it ends as the uninterrupted run does (the same checkpoints and records). Two continued
-    # runs write the same frames and save folders.
+    # picture; it ends as the uninterrupted run does (the same checkpoints and records). Both runs of
+    # each pair play on the null device: two continued runs give the same log and save folders.
     folder = generate(args, "seance-camera")
     moments = ship_first_section_moments(folder, "seance-camera")
     frames = moments["end"] + 10
@@ -10974,18 +10997,17 @@ def case_seance_camera_continue(args):
     _, where = lab_shared_run(args, "seance_camera", folder, uninterrupted, "seance-camera.touches", frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "seance-camera-continue")
-    homes = []
+    homes, logs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = seance_camera_run(args, folder, "to checkpoint 7", "seance-camera.touches", moments["armed"] + 10,
-                                   home)
+                                   home, extra=("-batchmode",))
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS[:6]],
               "checkpoints after the first run %r" % ids, output)
         output = seance_camera_run(args, folder, "continued", "seance-camera-continue.touches", later["end"] + 10,
-                                   home, os.path.join(args.work, "frames-continued-%d" % n),
-                                   lab_frames_at(later["end"] + 10, later, ()))
+                                   home, extra=("-batchmode",))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check(temple_dagger_reached(output) == SEANCE_CAMERA_LOGGED[6:],
               "the continued run reached %r" % temple_dagger_reached(output), output)
@@ -10994,7 +11016,10 @@ def case_seance_camera_continue(args):
               "the first release took no picture: %r" % pictures, output)
         check(len(seance_camera_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        logs.append(seance_camera_log(output))
+    check(logs[0] == logs[1], "the two continued runs logged otherwise:\n%s\n--\n%s" %
+          ("\n".join(logs[0]), "\n".join(logs[1])))
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS],
@@ -12417,6 +12442,172 @@ def case_temple_hammer_broken(args):
           "renamed: reached %r" % temple_dagger_reached(output), output)
     check(len(temple_hammer_ends(output)) == 1, "renamed: End was not raised once", output)
 
+
+
+# The Seance cabinet in its sub-room (tarvo-datagen --variant seance-cabinet): "Begin" called through the
+# host's driver, item B on receiver B in no state (text 2, dismissed; it stays), readied and placed
+# (checkpoint 1), chain K (item B given back, checkpoint 2), chain L's cutscene and the face links
+# (checkpoint 6), item C on receiver C (7), chains B and J, G (5), M (8), I, H, N and O (3), item A taken
+# (9) and placed (4), item D placed (10), receiver D touched once locked (no text: the controller hands
+# locked items no touch), chain R's cutscene with the white flash 3.0 s in (11).
+SEANCE_CABINET_CHECKPOINTS = ["SeanceCabinet.Step%02d" % n for n in (1, 2, 6, 7, 5, 8, 3, 9, 4, 10, 11)]
+SEANCE_CABINET_HOST = "Seance.Cabinet.Graph"
+SEANCE_CABINET_LOOKS = ("wrong-state-text", "panel-before", "in-cutscene", "white", "panel-after")
+SEANCE_CABINET_LINKED = ["Seance.Cabinet.Face%d" % n for n in (1, 2, 3, 4, 5, 6)]
+
+
+def seance_cabinet_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    written = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "SeanceCabinet" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def seance_cabinet_links(home):
+    # The faces' records in slot 0: the six chain L links to face 27 each name it.
+    _, records = lab_ferrofluid_save(home)
+    return {face: records.get((face, "Face"), "") for face in SEANCE_CABINET_LINKED}
+
+
+def case_seance_cabinet(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free; text 2
+    # shown; item B still held after the wrong state (and given back by chain K); slot 0 holds the eleven
+    # checkpoints in the order reached and the six faces' links to face 27; the flash's middle frame is
+    # white (and no other frame read); the panel hidden through chain R's cutscene and shown after it.
+    first = generations_alike(args, "seance-cabinet")
+    moments = ship_first_section_moments(first, "seance-cabinet")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("white", "panel-before", "panel-after", "wrong-state-text", "locked-touch"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = seance_cabinet_run(args, first, "run %d" % n, "seance-cabinet.touches", frames, home, out, at)
+        warned = ship_first_section_warnings(output)
+        check(warned == [], "warnings: %r" % warned, output)
+        check_room_run(output, temple_dagger_reached(output), SEANCE_CABINET_CHECKPOINTS, moments,
+                       SEANCE_CABINET_LOOKS)
+        # The eyepiece's button (the panel): hidden through chain R's cutscene, shown after it.
+        for moment, shown in (("in-cutscene", "hidden"), ("white", "hidden"), ("panel-after", "shown")):
+            check("button %s, depth blur none at %s\n" % (shown, moment) in output, "the panel at %s" % moment, output)
+        return output
+
+    lab_shared_run(args, "seance_cabinet", first, lambda: run(0), "seance-cabinet.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    white = ship_frame_pixel(runs[0][1], moments["white"], 320, 180)
+    check(white == (255, 255, 255), "the flash's middle frame is %r, not white" % (white,))
+    for moment in ("panel-before", "panel-after", "wrong-state-text"):
+        check(ship_frame_pixel(runs[0][1], moments[moment], 320, 180) != white, "white at %s" % moment)
+    # Text 2 in the message box over the screen's middle (its grey), gone once dismissed; a touch on
+    # receiver D once it is locked brings no box (the controller hands locked items no touch).
+    shown = [ship_frame_pixel(runs[0][1], moments[m], 320, 180) for m in ("wrong-state-text", "locked-touch")]
+    closed = ship_frame_pixel(runs[0][1], moments["panel-before"], 320, 180)
+    check(shown[0] != closed and shown[1] == closed, "the message box at the texts %r, closed %r" % (shown, closed))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.Cabinet.ItemB</String>" in inventory, "item B is not held at the end", inventory)
+    for face, record in seance_cabinet_links(runs[0][0]).items():
+        check("Seance.Cabinet.Face27" in record, "%s is not linked to face 27" % face, record)
+
+
+def seance_cabinet_log(output):
+    # What a run's log says of the play: the checkpoints, the events raised, the moments' lines and the
+    # warnings, in order (no path, no timing).
+    pattern = re.compile(r"^(GameProgress: .*|GraphInputCheck: .*|LevelLoader: .* at \S+|"
+                         r"SaveManager: saving slot \d+)$", re.M)
+    return pattern.findall(re.sub(r" at [\d.]+ s$", "", output, flags=re.M)) + ship_first_section_warnings(output)
+
+
+def case_seance_cabinet_continue(args):
+    # A run stopped after checkpoint 6 (chain L's cutscene and the face links) and a run on its home
+    # that continues slot 0 with the rest of the replay: the links come back from the faces' records and
+    # it ends as the uninterrupted run does (the same checkpoints and records). Both runs of each pair
+    # play on the null device: two continued runs give the same log and save folders.
+    folder = generate(args, "seance-cabinet")
+    moments = ship_first_section_moments(folder, "seance-cabinet")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return seance_cabinet_run(args, folder, "uninterrupted", "seance-cabinet.touches", frames, whole)
+    _, where = lab_shared_run(args, "seance_cabinet", folder, uninterrupted, "seance-cabinet.touches", frames,
+                              "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "seance-cabinet-continue")
+    homes, logs = [], []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = seance_cabinet_run(args, folder, "to checkpoint 6", "seance-cabinet.touches",
+                                    moments["chain-l"] + 10, home, extra=("-batchmode",))
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS[:3]],
+              "checkpoints after the first run %r" % ids, output)
+        for face, record in seance_cabinet_links(home).items():
+            check("Seance.Cabinet.Face27" in record, "%s is not linked to face 27 when saved" % face, record)
+        output = seance_cabinet_run(args, folder, "continued", "seance-cabinet-continue.touches", later["end"] + 10,
+                                    home, extra=("-batchmode",))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == SEANCE_CABINET_CHECKPOINTS[3:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(ship_first_section_warnings(output) == [], "warnings %r" % ship_first_section_warnings(output),
+              output)
+        homes.append(home)
+        logs.append(seance_cabinet_log(output))
+    check(logs[0] == logs[1], "the two continued runs logged otherwise:\n%s\n--\n%s" %
+          ("\n".join(logs[0]), "\n".join(logs[1])))
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_seance_cabinet_broken(args):
+    # Bad scene data, played by the sub-room's replay: the cabinet's layer out of the tag manager and the
+    # latch without its puzzle item. No crash, no exception: chain K's read of the latch is warned about
+    # once (it takes the cached not-locked branch and gives item B back), chains L and M's hints on it
+    # once each, the mask is left (one warning naming the layer); every checkpoint is still reached in
+    # order, 11 the last.
+    folder = generate(args, "seance-cabinet-broken")
+    moments = ship_first_section_moments(folder, "seance-cabinet")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = seance_cabinet_run(args, folder, "broken", "seance-cabinet.touches", moments["end"] + 10, home)
+    warned = ship_first_section_warnings(output)
+    expected = ["Seance.Cabinet.Latch has no PuzzleItem: the graph's step there is skipped"] + \
+        ["Set hint available: Seance.Cabinet.Latch has neither PuzzleItem nor Face"] * 2 + \
+        ["Set camera culling mask: no layer is named SeanceCabinetReveal"]
+    check(warned == expected, "warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == SEANCE_CABINET_CHECKPOINTS, "the checkpoints reached %r" %
+          temple_dagger_reached(output), output)
+    _, records = lab_ferrofluid_save(home)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.Cabinet.ItemB</String>" in inventory, "chain K did not give item B back", inventory)
 
 
 def main():

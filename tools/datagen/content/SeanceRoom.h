@@ -17,6 +17,8 @@ constexpr const char* kHudObject = "Seance.HUD";
 // Every corner, registered in SeanceRoom.cpp; each is defined by its part file.
 const Corner& DeskCorner();
 const Corner& CameraCorner();
+// The cabinet (SeanceCabinetPart.cpp: "seance-cabinet", "seance-cabinet-broken").
+const Corner& CabinetCorner();
 const std::vector<const Corner*>& Corners();
 // The Seance's set on the frame.
 const RoomSet& Set();
