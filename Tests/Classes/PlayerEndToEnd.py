@@ -11387,9 +11387,9 @@ def case_temple_compass_broken(args):
 
 # The Ship's chronograph (objects named from Ship_Chronograph's table) played by the replays
 # tarvo-datagen writes beside it, on slot 0's campaign: "Begin", the wrong item on the first receiver
-# (it stays in the strip), every receiver and item by touches (the slider dragged), the winder, the
-# clock and the spinner by their Solve messages, the eyepiece's way out and in behind white, the last item to
-# the level's end. The 21 checkpoints in the order first reached; "End" comes inside "Begin".
+# (it stays in the strip), every receiver and item by touches (the spinner turned onto its mark, the
+# winder wound, the clock set, the slider dragged), the eyepiece's way out and in behind white, the last
+# item to the level's end. The 21 checkpoints in the order first reached; "End" comes inside "Begin".
 SHIP_CHRONOGRAPH_CHECKPOINTS = ["chronoCheckpoint%d" % n for n in (4, 155, 154, 156, 157, 158, 160, 161, 162, 163,
                                                                     164, 165, 159, 166, 167, 168, 169, 170, 171, 172,
                                                                     173)]
@@ -11402,8 +11402,9 @@ SHIP_CHRONOGRAPH_HELD = SHIP_CHRONOGRAPH_LOOKS + ("key-text",)
 
 def ship_chronograph_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
-    # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    # once by the replay's campaign lines, no crash). A run that writes no frames draws none: it runs
+    # on the null device.
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else ["-batchmode"]
     if frames_out:
         shutil.rmtree(frames_out, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
@@ -11474,13 +11475,33 @@ def case_ship_chronograph_continue(args):
     # A run stopped after the checkpoint of the eyepiece's way out: slot 0 holds the 19 checkpoints
     # first reached in order, the wrong item still in the strip and the saver's record of the hint
     # check's three steps. A run on its home continuing slot 0 with the rest of the replay reads the
-    # save once, passes the last two checkpoints and ends the level as the uninterrupted one does.
-    # Two continued runs write the same frames and save folders.
+    # save once and goes on as the uninterrupted run does: stopped after the weights' match, its slot
+    # file holds the same checkpoints, fields (play time aside) and records; played to the end, it
+    # passes the last two checkpoints, logs the same input blocks at each moment and ends the level
+    # with the same slot record. Every run on the null device, compared by the log and the slot file;
+    # two continued runs leave the same save folders.
     folder = generate(args, "ship-chronograph")
     moments = ship_first_section_moments(folder, "ship-chronograph")
     later = ship_first_section_moments(folder, "ship-chronograph-continue")
+    after = list(moments)[list(moments).index("view-left") + 1:]
+    check(list(later) == after, "the continued moments %r, not %r" % (list(later), after))
+
+    def blocks(output):
+        return re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced (\d+) at (\S+)\n", output)
+
+    def uninterrupted(stop):
+        home = os.path.join(args.work, "home-whole-%s" % stop)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_chronograph_run(args, folder, "uninterrupted to %s" % stop, "ship-chronograph.touches",
+                                      moments[stop] + 10, home)
+        return home, output
+
+    whole_mid, _ = uninterrupted("weights")
+    whole_end, whole_output = uninterrupted("end")
+    ship_chronograph_ended("uninterrupted", whole_output, whole_end, SHIP_CHRONOGRAPH_CHECKPOINTS)
+    whole_blocks = [b for b in blocks(whole_output) if b[2] in after]
     homes = []
-    for n in range(2):
+    for n, stop in enumerate(("weights", "end", "end")):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_chronograph_run(args, folder, "to the way out", "ship-chronograph.touches",
@@ -11494,14 +11515,22 @@ def case_ship_chronograph_continue(args):
         for flag in ("stepAReached", "stepBReached", "stepCReached"):
             check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
                   "the saver's record lacks %s" % flag, saver)
-        output = ship_chronograph_run(args, folder, "continued", "ship-chronograph-continue.touches",
-                                      later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                      lab_frames_at(later["end"] + 10, later, ()))
+        output = ship_chronograph_run(args, folder, "continued to %s" % stop, "ship-chronograph-continue.touches",
+                                      later[stop] + 10, home)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
+        if stop == "weights":
+            reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+            check(reached == SHIP_CHRONOGRAPH_CHECKPOINTS[19:], "continued: reached %r" % reached, output)
+            check(lab_slot(home) == lab_slot(whole_mid), "continued: slot 0 after the weights' match differs from "
+                  "the uninterrupted run's:\n%r\n%r" % (lab_slot(home), lab_slot(whole_mid)))
+            continue
         ship_chronograph_ended("continued", output, home, SHIP_CHRONOGRAPH_CHECKPOINTS[19:])
+        check(blocks(output) == whole_blocks, "continued: input blocks %r, uninterrupted %r" %
+              (blocks(output), whole_blocks), output)
+        check(lab_slot(home) == lab_slot(whole_end), "continued: slot 0 at the end differs", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
 
 
 def case_ship_chronograph_broken(args):
