@@ -4,16 +4,18 @@
 // it; the start face is the frame's. The plain items are buttons; the seven pickups are held items
 // whose receivers take them; the clock, the winder (armed by its first match), the notched slider and
 // the spinner (a dial solved when let go near its mark) carry their own scripts; the three dials turn
-// edge-on about the screen's x axis, so a finger's travel up the screen turns them. The eyepiece is the frame's, on the controller's object, with
-// its lens effect on the main camera; the view switch over the main camera plays its own clip. Four
-// cutscenes end on faces with views; the mood of the weights' match is the music's; the level's end
-// records the slot's next level on its panel; the key's text shows in the HUD's message box. Bad scene data
-// ("ship-chronograph-broken"): the weights' cutscene object without its cutscene, the clock a plain button. The replay
-// (ship-chronograph.touches, .moments, and the -continue run from the checkpoint after the eyepiece's white) starts
-// slot 0's campaign, calls "Begin", drops the wrong item on the first receiver first (it stays in the strip), plays
-// every receiver and item by touches (the key's text closed by one, the spinner turned onto its mark, the winder
-// wound, the clock set, the slider dragged to its last notch), the eyepiece views with their white frames, and ends
-// the level onto the next (Tests/Classes/PlayerEndToEnd.py, cases player_e2e_ship_chronograph*).
+// edge-on about the screen's x axis, so a finger's travel up the screen turns them. The eyepiece is
+// the frame's, on the controller's object, with its lens effect on the main camera; the view switch
+// over the main camera plays its own clip. Four cutscenes end on faces with views; the mood of the
+// weights' match is the music's; the level's end records the slot's next level on its panel; the
+// key's text shows in the HUD's message box. Bad scene data ("ship-chronograph-broken"): the weights'
+// cutscene object without its cutscene, the clock a plain button. The replay (ship-chronograph.touches,
+// .moments, and the -continue run from the checkpoint after the eyepiece's white) starts slot 0's
+// campaign, calls "Begin", drops the wrong item on the first receiver first (it stays in the strip),
+// plays every receiver and item by touches (the key's text closed by one, the spinner turned onto its
+// mark, the winder wound, the clock set, the slider dragged to its last notch), the eyepiece views with
+// their white frames, and ends the level onto the next (Tests/Classes/PlayerEndToEnd.py, cases
+// player_e2e_ship_chronograph*).
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/NotchedSlider.h"
 #include "Game/Camera/VisibilityController.h"
