@@ -574,12 +574,24 @@ TEST_F(ShipMasterGraphTest, TheSaverKeepsTheFirstLoadFlagSoAReloadDoesNotReplayT
     ASSERT_TRUE(Saved());
     // The saver's record holds the flag under its field's path, and the nested graphs' public flags
     // under theirs.
+    FieldOf<qv::Ref<Game::ShipChestExterior>>(graph->logic.get(), "ShipChestExterior")->chestKeyPickedUp = true;
     qv::Ref<Game::SavedState> record = stateSaver->CreateState();
     stateSaver->SaveState(record);
     qv::Ref<Game::shipComponent> fresh = Add<Game::shipComponent>(Make("Ship.Graph.Again"));
     qv::Ref<Game::GraphStateSaver> again = Add<Game::GraphStateSaver>(fresh->get_gameObject());
+    qv::Ref<Game::ShipChestExterior> exterior =
+        FieldOf<qv::Ref<Game::ShipChestExterior>>(fresh->logic.get(), "ShipChestExterior");
     EXPECT_TRUE(fresh->logic->firstLoad);
+    EXPECT_FALSE(exterior->chestKeyPickedUp);
     again->LoadState(record, 0);
     EXPECT_FALSE(fresh->logic->firstLoad) << "restored before any GameLoaded reads it";
+    EXPECT_TRUE(exterior->chestKeyPickedUp) << "a nested graph's flag under its path";
+    // Its next load takes the later branch: no fade, only the switch.
+    light->set_enabled(false);
+    fresh->Start();
+    LogLines().clear();
+    GameLoaded();
+    EXPECT_FALSE(fader->IsFading());
+    EXPECT_TRUE(light->get_enabled());
 }
 } // namespace GameTest::ShipMasterGraph
