@@ -48,9 +48,13 @@ enum Fault
 // The first-load cutscene's one track: two seconds on its own object.
 constexpr float kOpeningSeconds = 2.0f;
 
-bool WholeShapes(SmokeRoom::Content&, int)
+// The object the opening shows until it is over: a box above the start face.
+const float kOpeningRgb[3] = {0.8f, 0.7f, 0.3f};
+
+bool WholeShapes(SmokeRoom::Content& shapes, int)
 {
-    return true;
+    return Box(shapes, kMasterOpeningObject, Vector3f(0.0f, 2.0f, 0.0f), Vector3f(2.0f, 0.5f, 0.2f), kOpeningRgb,
+               false) != nullptr;
 }
 
 // The object the generator placed with the save path's services under that name, or null.
@@ -79,8 +83,10 @@ bool WholeBuild(Room& room, int fault)
     if (room.Object(kGameController) != &room.Controls())
         return room.Fail(std::string("the master's controller ") + kGameController + " is not the controller's object");
     // The object the opening shows until it is over, and the one switched on after every load.
-    GameObject& opening = room.Plain(kMasterOpeningObject, Vector3f(0.0f, 2.0f, 0.0f));
-    room.Add(opening, kVisibility);
+    GameObject* opening = room.Object(kMasterOpeningObject);
+    if (opening == nullptr)
+        return false;
+    room.Add(*opening, kVisibility);
     GameObject& switched = room.Plain(kMasterSwitchObject, Vector3f(0.0f, 3.0f, -2.0f));
     auto* light = static_cast<Behaviour*>(room.AddComponent(switched, "Light"));
     // The frame's cutscene camera, which every corner's cutscenes share, above the start face's view.
