@@ -11719,9 +11719,12 @@ def case_ship_broken(args):
     # and the rest of the room loads and plays on.
     folder = generate(args, "ship-no-master-cutscene")
     home = os.path.join(args.work, "home-no-cutscene")
+    # The data's first scene is the Ship itself, which the campaign then loads again: each load warns.
     output, blocks = ship_open_run(args, folder, "no-cutscene", home, False)
     warned = ship_first_section_warnings(output)
-    check(len(warned) == 1 and "Trigger Cutscene" in warned[0], "no cutscene: warnings %r" % warned, output)
+    check(warned == ["ship finds no object named Ship.openingCutscene (openingCutscene)",
+                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
+          "no cutscene: warnings %r" % warned, output)
     check(all(blocks[f] == 0 for f in blocks if f >= 300), "no cutscene: the input blocks %r" % blocks, output)
     fields, flags = ship_open_slot(home)
     check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
@@ -11730,7 +11733,8 @@ def case_ship_broken(args):
     home = os.path.join(args.work, "home-renamed")
     output, blocks = ship_open_run(args, folder, "renamed", home, False)
     warned = ship_first_section_warnings(output)
-    check(len(warned) == 1 and "Ship.firstFace" in warned[0], "renamed: warnings %r" % warned, output)
+    check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
+          "renamed: warnings %r" % warned, output)
     check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
 
 def main():
