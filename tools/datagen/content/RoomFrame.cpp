@@ -743,6 +743,11 @@ Game::InventoryItem* Room::HeldItem(const std::string& name)
 
 void Room::Give(Game::InventoryItem* item)
 {
+    // In a whole level a shared item is handed over by the chain of the corner that made it, not
+    // held from the start as a later corner's sub-room holds it.
+    for (const auto& [name, held] : m_Held)
+        if (held == item && SharedName(name))
+            return;
     if (item != nullptr && m_Inventory != nullptr)
         m_Inventory->Items->Add(item);
 }

@@ -289,7 +289,7 @@ class Room
     // A held item (its HeldModel made): a pickup in `state`, its inventory item drawn by its icon,
     // its visibility controller; null on a failure.
     Game::InventoryItem* Held(const std::string& name, int state, const char* displayKey);
-    // The item in the inventory from the start.
+    // The item in the inventory from the start (in a whole level, unless it is a shared item).
     void Give(Game::InventoryItem* item);
     // The texture of that name among the shapes' assets; null (and the generation fails) when none.
     Texture2D* Texture(const std::string& name);
