@@ -255,6 +255,10 @@ bool Build(Room& room, int fault)
     std::vector<std::pair<std::string, Game::PuzzleItem*>> hinted;
     for (const ButtonAt& b : kButtons)
     {
+        // In the whole Ship the chest's front is the chest exterior's face, which takes this
+        // section's hint itself; a button on it would take the face's touches and its hint.
+        if (room.Whole() && std::string(b.name) == kChestFrontObject)
+            continue;
         auto* button = room.Item<Game::PuzzleItemButton>(b.name, kButton, b.state);
         if (button == nullptr)
             return false;
