@@ -216,6 +216,10 @@ bool Build(Room& room, int)
     std::vector<Game::PuzzleItem*> hinted;
     for (const ButtonAt& b : kButtons)
     {
+        // In the whole Ship the second and third linked objects are the chests' receivers, which take
+        // this graph's hints themselves; a button beside a receiver would answer for it.
+        if (room.Whole() && (std::string(b.name) == kLinkedHintObject2 || std::string(b.name) == kLinkedHintObject3))
+            continue;
         auto* button = room.Item<Game::PuzzleItemButton>(b.name, kButton, 0);
         if (button == nullptr)
             return false;
