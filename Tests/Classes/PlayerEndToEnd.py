@@ -11675,7 +11675,8 @@ def case_ship(args):
     # (the black, the fade-in and the cutscene beside the first section's own) and gives it all back
     # by the 300th frame; slot 0 saves the Ship as its current level with the master's first-load
     # flag false and every nested graph's flags under its field path. Slot 0 continued: the flag is
-    # back before the load's reaction, so no first-load sequence holds input; the flag stays false.
+    # back before the load's reaction, so no first-load sequence holds input; the flag stays false. A
+    # second start writes the same slot file.
     result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant",
                              "ship-duplicate-checkpoint"], capture_output=True, text=True, timeout=120)
     twins = re.findall(r"the checkpoints (\S+) \((\w+)\) and (\S+) \((\w+)\) have one hash \((-?\d+)\)",
@@ -11696,6 +11697,12 @@ def case_ship(args):
     fields, flags = ship_open_slot(home)
     check(fields == {"furthestLevel": str(SHIP_LEVEL - 1), "currentLevel": str(SHIP_LEVEL), "checkpoints": 0},
           "started: slot 0 holds %r" % fields)
+    # The same start again writes the same slot file, byte for byte.
+    again = os.path.join(args.work, "home-again")
+    ship_open_run(args, folder, "started-again", again, False)
+    with open(os.path.join(home, "tarvo3d", "Documents", "slot0.save"), "rb") as first, \
+            open(os.path.join(again, "tarvo3d", "Documents", "slot0.save"), "rb") as second:
+        check(first.read() == second.read(), "started twice: the slot files differ")
     nested = set(p for p, _ in flags) - {"(graph)"}
     check(flags.get(("(graph)", "firstLoad")) == "false" and nested <= SHIP_GRAPHS and len(nested) >= 6 and
           flags.get(("Ship_ChestDarien", "gateFirstSet")) == "false",
