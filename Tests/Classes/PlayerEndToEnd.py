@@ -11520,9 +11520,9 @@ def case_temple_compass_broken(args):
 
 # The Ship's chronograph (objects named from Ship_Chronograph's table) played by the replays
 # tarvo-datagen writes beside it, on slot 0's campaign: "Begin", the wrong item on the first receiver
-# (it stays in the strip), every receiver and item by touches (the slider dragged), the winder, the
-# clock and the spinner by their Solve messages, the eyepiece's way out and in behind white, the last item to
-# the level's end. The 21 checkpoints in the order first reached; "End" comes inside "Begin".
+# (it stays in the strip), every receiver and item by touches (the spinner turned onto its mark, the
+# winder wound, the clock set, the slider dragged), the eyepiece's way out and in behind white, the last
+# item to the level's end. The 21 checkpoints in the order first reached; "End" comes inside "Begin".
 SHIP_CHRONOGRAPH_CHECKPOINTS = ["chronoCheckpoint%d" % n for n in (4, 155, 154, 156, 157, 158, 160, 161, 162, 163,
                                                                     164, 165, 159, 166, 167, 168, 169, 170, 171, 172,
                                                                     173)]
@@ -11535,8 +11535,9 @@ SHIP_CHRONOGRAPH_HELD = SHIP_CHRONOGRAPH_LOOKS + ("key-text",)
 
 def ship_chronograph_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
-    # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    # once by the replay's campaign lines, no crash). A run that writes no frames draws none: it runs
+    # on the null device.
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else ["-batchmode"]
     if frames_out:
         shutil.rmtree(frames_out, ignore_errors=True)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
@@ -11607,13 +11608,33 @@ def case_ship_chronograph_continue(args):
     # A run stopped after the checkpoint of the eyepiece's way out: slot 0 holds the 19 checkpoints
     # first reached in order, the wrong item still in the strip and the saver's record of the hint
     # check's three steps. A run on its home continuing slot 0 with the rest of the replay reads the
-    # save once, passes the last two checkpoints and ends the level as the uninterrupted one does.
-    # Two continued runs write the same frames and save folders.
+    # save once and goes on as the uninterrupted run does: stopped after the weights' match, its slot
+    # file holds the same checkpoints, fields (play time aside) and records; played to the end, it
+    # passes the last two checkpoints, logs the same input blocks at each moment and ends the level
+    # with the same slot record. Every run on the null device, compared by the log and the slot file;
+    # two continued runs leave the same save folders.
     folder = generate(args, "ship-chronograph")
     moments = ship_first_section_moments(folder, "ship-chronograph")
     later = ship_first_section_moments(folder, "ship-chronograph-continue")
+    after = list(moments)[list(moments).index("view-left") + 1:]
+    check(list(later) == after, "the continued moments %r, not %r" % (list(later), after))
+
+    def blocks(output):
+        return re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced (\d+) at (\S+)\n", output)
+
+    def uninterrupted(stop):
+        home = os.path.join(args.work, "home-whole-%s" % stop)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_chronograph_run(args, folder, "uninterrupted to %s" % stop, "ship-chronograph.touches",
+                                      moments[stop] + 10, home)
+        return home, output
+
+    whole_mid, _ = uninterrupted("weights")
+    whole_end, whole_output = uninterrupted("end")
+    ship_chronograph_ended("uninterrupted", whole_output, whole_end, SHIP_CHRONOGRAPH_CHECKPOINTS)
+    whole_blocks = [b for b in blocks(whole_output) if b[2] in after]
     homes = []
-    for n in range(2):
+    for n, stop in enumerate(("weights", "end", "end")):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_chronograph_run(args, folder, "to the way out", "ship-chronograph.touches",
@@ -11627,14 +11648,22 @@ def case_ship_chronograph_continue(args):
         for flag in ("stepAReached", "stepBReached", "stepCReached"):
             check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
                   "the saver's record lacks %s" % flag, saver)
-        output = ship_chronograph_run(args, folder, "continued", "ship-chronograph-continue.touches",
-                                      later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                      lab_frames_at(later["end"] + 10, later, ()))
+        output = ship_chronograph_run(args, folder, "continued to %s" % stop, "ship-chronograph-continue.touches",
+                                      later[stop] + 10, home)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
+        if stop == "weights":
+            reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+            check(reached == SHIP_CHRONOGRAPH_CHECKPOINTS[19:], "continued: reached %r" % reached, output)
+            check(lab_slot(home) == lab_slot(whole_mid), "continued: slot 0 after the weights' match differs from "
+                  "the uninterrupted run's:\n%r\n%r" % (lab_slot(home), lab_slot(whole_mid)))
+            continue
         ship_chronograph_ended("continued", output, home, SHIP_CHRONOGRAPH_CHECKPOINTS[19:])
+        check(blocks(output) == whole_blocks, "continued: input blocks %r, uninterrupted %r" %
+              (blocks(output), whole_blocks), output)
+        check(lab_slot(home) == lab_slot(whole_end), "continued: slot 0 at the end differs", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
 
 
 def case_ship_chronograph_broken(args):
@@ -12609,6 +12638,143 @@ def case_seance_cabinet_broken(args):
     inventory = records.get(("Game Controller", "InventoryManager"), "")
     check("<String>Seance.Cabinet.ItemB</String>" in inventory, "chain K did not give item B back", inventory)
 
+
+
+# The whole Ship ("ship"): one campaign level holding every Ship corner under the master graph, the
+# objects several of its graphs name made once. The Ship is the campaign's fourth level.
+SHIP_LEVEL = 3
+SHIP_GRAPHS = {"ship", "Ship_MiniShipFirstSection", "ShipChestExterior", "Ship_ChestDarien", "Ship_ChestWaterPuzzle",
+               "Ship_MiniShipSecondSection", "Ship_RoundTableWeights", "Ship_Chronograph"}
+SHIP_OPEN_EVERY = 30
+SHIP_OPEN_FRAMES = 360
+
+
+def ship_open_run(args, folder, name, home, continued):
+    # The whole Ship on slot 0 at 1/60 s frames on the null device: a campaign started at the Ship
+    # (its levels before passed) or slot 0 continued; the input blocks logged every SHIP_OPEN_EVERY
+    # frames, a save 320 frames in. Exit 0, every script loaded, no error but the device-profile
+    # download's, no exception, ASan clean, the level loaded once. The output and the input blocks by
+    # frame since the load.
+    loader = "LevelLoader(Clone)"
+    start = ([(2, "SetCurrentSlot 0"), (4, "ContinueGame")] if continued else
+             [(2, "CreateSlot Player"), (4, "SetCurrentSlot 0"), (6, "StartCampaignAt %d" % SHIP_LEVEL)])
+    lines = ["%d message %s %s" % (tick, loader, line) for tick, line in start]
+    loaded = start[-1][0] // 2 + 4
+    for frame in range(SHIP_OPEN_EVERY, SHIP_OPEN_FRAMES, SHIP_OPEN_EVERY):
+        lines.append("%d message %s LogInputBlocks f%d" % (2 * (loaded + frame), loader, frame))
+    lines.append("%d message %s RequestSave" % (2 * (loaded + 320), loader))
+    lines.sort(key=lambda l: int(l.split()[0]))
+    touches = write_replay(args, name + ".touches", "\n".join(lines) + "\n")
+    if not continued:
+        shutil.rmtree(home, ignore_errors=True)
+    frames = loaded + SHIP_OPEN_FRAMES
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches", touches,
+                              "-batchmode", settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing"),
+          "%s: %d errors were logged" % (name, errors), output)
+    check(output.count('LevelLoader: "Ship" is in at frame') == 1, "%s: the Ship did not load once" % name, output)
+    blocks = dict((int(f), int(b)) for b, f in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n",
+                                                          output))
+    check(sorted(blocks) == list(range(SHIP_OPEN_EVERY, SHIP_OPEN_FRAMES, SHIP_OPEN_EVERY)),
+          "%s: the input blocks were logged at %r" % (name, sorted(blocks)), output)
+    return output, blocks
+
+
+def ship_open_slot(home):
+    # Slot 0's record fields (the checkpoints counted) and the Ship host's saver's fields ((path,
+    # name) -> value).
+    record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    fields = dict(re.findall(r"<(furthestLevel|currentLevel)>(-?\d+)</\1>", record))
+    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
+    fields["checkpoints"] = len(re.findall(r"<int>", listed.group(1))) if listed else 0
+    saver = re.search(r"<objectName>Ship\.Graph</objectName>\s*<typeName>GraphStateSaver</typeName>(.*?)</SavedState>",
+                      state, re.S)
+    flags = dict(((p, n), v) for p, n, v in
+                 re.findall(r"<path>([^<]*)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>", saver.group(1))
+                 ) if saver else {}
+    return fields, flags
+
+
+def case_ship(args):
+    # The whole Ship on slot 0. Generation refuses a checkpoint whose hash is another's, naming both
+    # and their two graphs. A campaign started at the Ship: the first load's sequence holds input
+    # (the black, the fade-in and the cutscene beside the first section's own) and gives it all back
+    # by the 300th frame; slot 0 saves the Ship as its current level with the master's first-load
+    # flag false and every nested graph's flags under its field path. Slot 0 continued: the flag is
+    # back before the load's reaction, so no first-load sequence holds input; the flag stays false. A
+    # second start writes the same slot file.
+    result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant",
+                             "ship-duplicate-checkpoint"], capture_output=True, text=True, timeout=120)
+    twins = re.findall(r"the checkpoints (\S+) \((\w+)\) and (\S+) \((\w+)\) have one hash \((-?\d+)\)",
+                       result.stderr)
+    check(result.returncode == 1 and len(twins) == 1 and twins[0][0] != twins[0][2] and
+          checkpoint_id(twins[0][0]) == checkpoint_id(twins[0][2]) == int(twins[0][4]) and
+          twins[0][1] != twins[0][3] and {twins[0][1], twins[0][3]} <= SHIP_GRAPHS,
+          "a duplicate checkpoint hash: status %d\n%s" % (result.returncode, result.stderr))
+    folder = generate(args, "ship")
+    home = os.path.join(args.work, "home")
+    output, blocks = ship_open_run(args, folder, "started", home, False)
+    check(blocks[SHIP_OPEN_EVERY] >= 2 and all(blocks[f] >= 1 for f in blocks if f < 150) and
+          all(blocks[f] == 0 for f in blocks if f >= 300) and
+          all(blocks[a] >= blocks[b] for a, b in zip(sorted(blocks), sorted(blocks)[1:])),
+          "started: the input blocks since the load %r" % blocks, output)
+    check(ship_first_section_warnings(output) == [], "started: warnings %r" % ship_first_section_warnings(output),
+          output)
+    fields, flags = ship_open_slot(home)
+    check(fields == {"furthestLevel": str(SHIP_LEVEL - 1), "currentLevel": str(SHIP_LEVEL), "checkpoints": 0},
+          "started: slot 0 holds %r" % fields)
+    # The same start again writes the same slot file, byte for byte.
+    again = os.path.join(args.work, "home-again")
+    ship_open_run(args, folder, "started-again", again, False)
+    with open(os.path.join(home, "tarvo3d", "Documents", "slot0.save"), "rb") as first, \
+            open(os.path.join(again, "tarvo3d", "Documents", "slot0.save"), "rb") as second:
+        check(first.read() == second.read(), "started twice: the slot files differ")
+    nested = set(p for p, _ in flags) - {"(graph)"}
+    check(flags.get(("(graph)", "firstLoad")) == "false" and nested <= SHIP_GRAPHS and len(nested) >= 6 and
+          flags.get(("Ship_ChestDarien", "gateFirstSet")) == "false",
+          "started: the master's saver holds %r" % flags)
+    output, blocks = ship_open_run(args, folder, "continued", home, True)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "continued: the save was not read",
+          output)
+    check(all(blocks[f] < 2 for f in blocks) and all(blocks[f] == 0 for f in blocks if f >= 300),
+          "continued: the input blocks since the load %r" % blocks, output)
+    fields, flags = ship_open_slot(home)
+    check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
+          "continued: slot 0 holds %r, the saver %r" % (fields, flags))
+
+
+def case_ship_broken(args):
+    # Bad scene data in the whole Ship, each on a campaign started at the Ship: the first-load
+    # cutscene's object left out (ship-no-master-cutscene, its checks off) warns once and the first
+    # load still gives every input block back (the screen's fades run); the first section's first
+    # face named otherwise (--rename-object firstFace) is warned about once, naming it, at binding,
+    # and the rest of the room loads and plays on.
+    folder = generate(args, "ship-no-master-cutscene")
+    home = os.path.join(args.work, "home-no-cutscene")
+    # The data's first scene is the Ship itself, which the campaign then loads again: each load warns.
+    output, blocks = ship_open_run(args, folder, "no-cutscene", home, False)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["ship finds no object named Ship.openingCutscene (openingCutscene)",
+                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
+          "no cutscene: warnings %r" % warned, output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 300), "no cutscene: the input blocks %r" % blocks, output)
+    fields, flags = ship_open_slot(home)
+    check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
+          "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
+    folder = generate_renamed(args, "ship", "firstFace")
+    home = os.path.join(args.work, "home-renamed")
+    output, blocks = ship_open_run(args, folder, "renamed", home, False)
+    warned = ship_first_section_warnings(output)
+    check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
+          "renamed: warnings %r" % warned, output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
 
 def main():
     parser = argparse.ArgumentParser()
