@@ -1,7 +1,8 @@
 #pragma once
 // The Seance's corners on the room frame (tools/datagen/content/RoomFrame.h). A sub-room (variants
 // "seance-desk", "seance-desk-broken") is one corner's part file (SeanceDeskPart.cpp), as is the camera
-// (SeanceCameraPart.cpp: "seance-camera", "seance-camera-small", "seance-camera-broken"); later corners
+// (SeanceCameraPart.cpp: "seance-camera", "seance-camera-small", "seance-camera-broken") and the focus camera
+// (SeanceFocusCameraPart.cpp: "seance-focus-camera", "seance-focus-camera-broken"); later corners
 // of the room register beside them.
 #include "tools/datagen/content/RoomFrame.h"
 
@@ -17,6 +18,7 @@ constexpr const char* kHudObject = "Seance.HUD";
 // Every corner, registered in SeanceRoom.cpp; each is defined by its part file.
 const Corner& DeskCorner();
 const Corner& CameraCorner();
+const Corner& FocusCameraCorner();
 const std::vector<const Corner*>& Corners();
 // The Seance's set on the frame.
 const RoomSet& Set();
