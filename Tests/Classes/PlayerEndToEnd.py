@@ -11578,6 +11578,167 @@ def case_avatar(args):
     check("Avatar Humanoid has a corrupt" not in output, "broken: the humanoid was refused", output)
 
 
+# The Seance focus camera in its sub-room (tarvo-datagen --variant seance-focus-camera): the wrong item
+# refused by receiver 2, the button pressed unarmed (nothing), item 1 placed (face 1 focused, clip 1,
+# item 2 active), item 2 placed (piece 1 shown and active), pieces 1 and 2 solved (clips 3 and 2, the
+# box hidden, "End"), item 3 placed (the button armed, the level saved), then two presses (0.5 s, the
+# white flash, the picture camera's render, 1.0 s, face 2 unlocked and focused, face 1 left so the face
+# camera renders, clip 4, the reveal layer on the main camera, face 3 unlocked).
+SEANCE_FOCUS_HOST = "Seance.FocusCamera.Graph"
+SEANCE_FOCUS_LOOKS = ("first-placed", "white-1", "focus-1", "white-2", "focus-2")
+# The reveal box (on the graph's layer), the picture camera's plate and the face camera's plate, with
+# the colours they show once drawn: magenta, the two cameras' clear colours.
+SEANCE_FOCUS_REVEAL = ((225, 273), (255, 0, 255))
+SEANCE_FOCUS_PLATES = {"picture": ((366, 257), (230, 128, 26)), "face": ((428, 257), (26, 178, 76))}
+
+
+def seance_focus_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    written = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "SeanceFocusCamera" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: not every frame ran" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a flow failed" % name, output)
+    return output
+
+
+def seance_focus_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" % re.escape(SEANCE_FOCUS_HOST),
+                                       output)]
+
+
+def seance_focus_armed(home):
+    # Slot 0's saver record of the host: ButtonArmed true, and nothing else of the graph's.
+    _, records = lab_ferrofluid_save(home)
+    saver = records.get((SEANCE_FOCUS_HOST, "GraphStateSaver"), "")
+    names = re.findall(r"<name>(\w+)</name>", saver)
+    return names, re.search(r"<name>ButtonArmed</name>\s*<value>true</value>", saver) is not None, records
+
+
+def case_seance_focus_camera(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning, no error; every moment but the looks inside the held flows leaves input
+    # free; "End" once after piece 2's tap; each press's middle flash frame is white; the reveal box
+    # shows after the first press and not before; the two plates are black until their cameras render
+    # and then their clear colours; slot 0 holds the wrong item and the saver's ButtonArmed only.
+    first = generations_alike(args, "seance-focus-camera")
+    moments = ship_first_section_moments(first, "seance-focus-camera")
+    check(list(moments)[0] == "wrong-refused" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    read = ("first", "armed", "white-1", "pressed-1", "white-2")
+    at = lab_frames_at(frames, moments, read)
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = seance_focus_run(args, first, "run %d" % n, "seance-focus-camera.touches", frames, home, out, at)
+        check(ship_first_section_warnings(output) == [], "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), [], moments, SEANCE_FOCUS_LOOKS)
+        ends = seance_focus_ends(output)
+        check(len(ends) == 1 and moments["piece-1-solved"] < ends[0] < moments["ended"], "End raised at %r" % ends,
+              output)
+        return output
+
+    lab_shared_run(args, "seance_focus_camera", first, lambda: run(0), "seance-focus-camera.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    frames_out = runs[0][1]
+    for moment in ("white-1", "white-2"):
+        white = ship_frame_pixel(frames_out, moments[moment], 320, 180)
+        check(white == (255, 255, 255), "the flash's middle frame at %s is %r, not white" % (moment, white))
+    check(ship_frame_pixel(frames_out, moments["armed"], 320, 180) != (255, 255, 255), "white before the flash")
+    (x, y), magenta = SEANCE_FOCUS_REVEAL
+    shown = [ship_frame_pixel(frames_out, moments[m], x, y) for m in ("armed", "pressed-1")]
+    check(shown[0] != magenta and shown[1] == magenta, "the reveal box before and after the press: %r" % shown)
+    for name, ((x, y), colour) in SEANCE_FOCUS_PLATES.items():
+        # The face camera renders only when face 1 is left (the press's focus); the picture camera in
+        # the flash's frame.
+        plate = [ship_frame_pixel(frames_out, moments[m], x, y) for m in ("first", "armed", "pressed-1")]
+        check(plate == [(0, 0, 0), (0, 0, 0), colour], "the %s plate: %r" % (name, plate))
+    names, armed, records = seance_focus_armed(runs[0][0])
+    check(armed and names == ["ButtonArmed"], "the saver's record holds %r" % names)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.FocusCamera.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("<String>Seance.FocusCamera.Item3</String>" not in inventory, "item 3 is still held", inventory)
+
+
+def case_seance_focus_camera_continue(args):
+    # A run stopped after the button is armed and saved, and a run on its home that continues slot 0
+    # on the null device with the rest of the replay: receiver 3 is spent and its item gone, but the
+    # saver gives ButtonArmed back, so both presses run to face 3 (input free at their ends). Two
+    # continued runs write the same save folders; the slot's records equal the uninterrupted run's.
+    folder = generate(args, "seance-focus-camera")
+    moments = ship_first_section_moments(folder, "seance-focus-camera")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return seance_focus_run(args, folder, "uninterrupted", "seance-focus-camera.touches", frames, whole)
+    _, where = lab_shared_run(args, "seance_focus_camera", folder, uninterrupted, "seance-focus-camera.touches",
+                              frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "seance-focus-camera-continue")
+    logs, homes = [], []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        seance_focus_run(args, folder, "to the arming", "seance-focus-camera.touches", moments["armed"] + 10, home,
+                         extra=("-batchmode",))
+        names, armed, _ = seance_focus_armed(home)
+        check(armed and names == ["ButtonArmed"], "the first run saved %r" % names)
+        output = seance_focus_run(args, folder, "continued", "seance-focus-camera-continue.touches",
+                                  later["end"] + 10, home, extra=("-batchmode",))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        for moment in ("pressed-1", "pressed-2", "end"):
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        for moment in ("white-1", "focus-1", "white-2", "focus-2"):
+            check("input blocks 1, fades replaced 0 at %s\n" % moment in output,
+                  "the press did not run at %s" % moment, output)
+        check(seance_focus_ends(output) == [], "End raised again", output)
+        logs.append(re.sub(r"\d+\.\d+ ms", "", output))
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    _, continued = lab_ferrofluid_save(homes[0])
+    _, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key in ((SEANCE_FOCUS_HOST, "GraphStateSaver"), ("Game Controller", "InventoryManager")):
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", uninterrupted_records[key]),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + uninterrupted_records[key])
+
+
+def case_seance_focus_camera_broken(args):
+    # Bad scene data, played by the sub-room's replay: the picture and face cameras without their
+    # Camera, the reveal layer out of the tag manager. No crash, no exception: each camera's step
+    # warns once naming its object and goes on, each press warns once naming the layer and leaves the
+    # mask, and every flow and both presses still run to their ends (input free, "End" once).
+    folder = generate(args, "seance-focus-camera-broken")
+    moments = ship_first_section_moments(folder, "seance-focus-camera")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = seance_focus_run(args, folder, "broken", "seance-focus-camera.touches", moments["end"] + 10, home,
+                              extra=("-batchmode",))
+    warned = ship_first_section_warnings(output)
+    layer = "Set camera culling mask: no layer is named SeanceFocusReveal"
+    expected = ["Seance.FocusCamera.PictureCamera has no Camera: the graph's step there is skipped", layer,
+                "Seance.FocusCamera.FaceCamera has no Camera: the graph's step there is skipped", layer]
+    check(sorted(warned) == sorted(expected), "warnings %r" % warned, output)
+    check_room_run(output, temple_dagger_reached(output), [], moments, SEANCE_FOCUS_LOOKS)
+    check(len(seance_focus_ends(output)) == 1, "End was not raised once", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
