@@ -241,12 +241,13 @@ class SeanceTableGraphTest : public SaveSceneFixture
         float x = -8.0f;
         for (const char* name : kObjects)
         {
+            // The inventory is on the controller's object, as the frame makes it.
+            if (name == std::string(kTableObject158) && inventory.IsNull())
+                inventory = Add<Game::InventoryManager>(Named(kGameController));
             if (In(name, {kGameController, kCutsceneCamera}))
                 continue;
             qv::Ref<GameObject> go = Make(name);
-            if (name == std::string(kTableObject158))
-                inventory = Add<Game::InventoryManager>(go);
-            else if (name == std::string(kTableObject31))
+            if (name == std::string(kTableObject31))
             {
                 hud = Add<Game::HUD>(go);
                 hud->Viewer = Add<Game::InventoryViewer>(Make("Inventory Viewer"));
