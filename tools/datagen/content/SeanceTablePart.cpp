@@ -541,7 +541,7 @@ struct TableRows
     Rows after;
 };
 
-TableRows Table()
+TableRows Table(int fault)
 {
     using namespace Playthrough;
     const std::string host = std::string(TableCorner().hostName) + " CallInput ";
@@ -556,6 +556,7 @@ TableRows Table()
     };
     auto take = [&](const char* object) -> std::vector<Step>
     { return {Tap(object, face, 2), Wait(78), HudTap("prompt", 2), Wait(18)}; };
+    const std::string lastSlot = fault == kBroken ? "slot4" : "slot3";
     TableRows t;
     t.before = {
         // "Begin" twice: the master's face unlocked, nothing else.
@@ -592,8 +593,9 @@ TableRows Table()
         {Tap("tr22", face, 2), Wait(40), Tap("tr24", face, 2), Wait(20), Tap("tr27", face, 2), Wait(150),
          Moment("sequence")},
         // The last pickup taken: receiver 2 active, a save; its item (strip slot 3) on receiver 2: TR39
-        // shown and active, the camera to its face, a save.
-        row(take("tr41"), {HudDrag("slot3", "receiver-2", face, 22), Wait(150), Moment("receiver-2")}),
+        // shown and active, the camera to its face, a save. (In the broken room TR62's not-locked branch
+        // handed the first item back: the strip holds it before the last pickup's.)
+        row(take("tr41"), {HudDrag(lastSlot, "receiver-2", face, 22), Wait(150), Moment("receiver-2")}),
         // TR40: the looped clip, the cutscene, the faces, TR52 active (checkpoint 12).
         {Tap("tr40", face, 2), Wait(150), Moment("last-active")},
         // TR52: the light, the sound, the closing; black 4.5 s later; checkpoint 13 and the level's end.
@@ -610,9 +612,9 @@ std::vector<Playthrough::Step> Flat(const Rows& rows)
     return steps;
 }
 
-std::vector<Playthrough::Step> ReplaySteps(const Built&)
+std::vector<Playthrough::Step> ReplaySteps(const Built& built)
 {
-    const TableRows t = Table();
+    const TableRows t = Table(built.fault);
     Rows rows = t.before;
     rows.insert(rows.end(), t.after.begin(), t.after.end());
     return Flat(rows);
@@ -623,7 +625,7 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
     Playthrough::Scene scene = SceneOf(built, ReplayObjects(built), ReplayPoints());
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
     // The continued run answers riddles 1 and 2 again after the second riddle's checkpoint.
-    const TableRows t = Table();
+    const TableRows t = Table(built.fault);
     Rows continued = t.before;
     continued.insert(continued.end(), t.riddles12.begin(), t.riddles12.end());
     continued.insert(continued.end(), t.after.begin(), t.after.end());
