@@ -6,7 +6,7 @@ namespace SeanceRoom
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {&DeskCorner(), &CameraCorner(), &FocusCameraCorner(),
-                                                              &TableCorner()};
+                                                       &TableCorner()};
     return corners;
 }
 

@@ -123,17 +123,15 @@ struct ButtonAt
     const char* name;
     int state;
 };
-const ButtonAt kButtons[] = {{kTableObject7, 2},   {kTableObject88, 0}, {kTableObject138, 0}, {kTableObject139, 0},
-                             {kTableObject62, 0},  {kTableObject16, 0}, {kTableObject22, 2},  {kTableObject23, 0},
-                             {kTableObject25, 0},  {kTableObject39, 0}, {kTableObject52, 0}};
+const ButtonAt kButtons[] = {{kTableObject7, 2},  {kTableObject88, 0}, {kTableObject138, 0}, {kTableObject139, 0},
+                             {kTableObject62, 0}, {kTableObject16, 0}, {kTableObject22, 2},  {kTableObject23, 0},
+                             {kTableObject25, 0}, {kTableObject39, 0}, {kTableObject52, 0}};
 // Items the chains only give states and hints (a button no one touches), and their states.
-const ButtonAt kPlainItems[] = {{kTableObject8, 2},  {kTableObject13, 0}, {kTableObject15, 2},
-                                {kTableObject18, 0}, {kTableObject46, 2}, {kTableObject86, 2},
-                                {kTableObject137, 0}};
-const char* const kSolvedSources[] = {kTableObject88,  kTableObject7,  kTableObject62, kTableObject76,
-                                      kTableObject138, kTableObject139, kTableObject16, kTableObject22,
-                                      kTableObject23,  kTableObject25, kTableObject39, kTableObject29,
-                                      kTableObject52};
+const ButtonAt kPlainItems[] = {{kTableObject8, 2},  {kTableObject13, 0}, {kTableObject15, 2}, {kTableObject18, 0},
+                                {kTableObject46, 2}, {kTableObject86, 2}, {kTableObject137, 0}};
+const char* const kSolvedSources[] = {kTableObject88,  kTableObject7,  kTableObject62, kTableObject76, kTableObject138,
+                                      kTableObject139, kTableObject16, kTableObject22, kTableObject23, kTableObject25,
+                                      kTableObject39,  kTableObject29, kTableObject52};
 
 // The card place, its slots and the cards' starts, right of the middle.
 constexpr Vector3f kPlaceAt{4.5f, 1.3f, 0.5f};
@@ -167,13 +165,13 @@ const Held kPickups[] = {
 };
 
 // The objects no touch reaches, in rows below and above the board (the shapes and the objects alike).
-const char* const kUntouched[] = {
-    kTableObject1,   kTableObject17,  kTableObject28,  kTableObject48,  kTableObject106, kTableObject113,
-    kTableObject140, kTableObject78,  kTableObject50,  kTableObject20,  kTableObject67,  kTableObject68,
-    kTableObject69,  kTableObject30,  kTableObject99,  kTableObject100, kTableObject101, kTableObject102,
-    kTableObject103, kTableObject70,  kTableObject11,  kTableObject8,   kTableObject13,  kTableObject15,
-    kTableObject18,  kTableObject46,  kTableObject86,  kTableObject137, kTableObject98,  kTableObject162,
-    kTableObject165};
+const char* const kUntouched[] = {kTableObject1,   kTableObject17,  kTableObject28,  kTableObject48,  kTableObject106,
+                                  kTableObject113, kTableObject140, kTableObject78,  kTableObject50,  kTableObject20,
+                                  kTableObject67,  kTableObject68,  kTableObject69,  kTableObject30,  kTableObject99,
+                                  kTableObject100, kTableObject101, kTableObject102, kTableObject103, kTableObject70,
+                                  kTableObject11,  kTableObject8,   kTableObject13,  kTableObject15,  kTableObject18,
+                                  kTableObject46,  kTableObject86,  kTableObject137, kTableObject98,  kTableObject162,
+                                  kTableObject165};
 Vector3f UntouchedAt(size_t i)
 {
     static const float kRows[] = {-2.2f, -3.3f, 4.4f, -1.1f};
@@ -194,14 +192,14 @@ Vector3f PlaceOf(const char* name)
 
 // The clips on their targets.
 const char* const kAnimated[][2] = {
-    {kTableObject28, kTableClip1},    {kTableObject20, kTableClipA},   {kTableObject20, kTableClipB},
-    {kTableObject113, kTableClip4},   {kTableObject106, kTableClip5},  {kTableObject1, kTableClip8},
-    {kTableObject17, kTableClip9},    {kTableObject140, kTableClip12}, {kTableObject48, kTableClip13},
-    {kTableObject16, kTableClip27},   {kTableObject23, kTableClip62},  {kTableObject50, kTableClip84},
+    {kTableObject28, kTableClip1},  {kTableObject20, kTableClipA},   {kTableObject20, kTableClipB},
+    {kTableObject113, kTableClip4}, {kTableObject106, kTableClip5},  {kTableObject1, kTableClip8},
+    {kTableObject17, kTableClip9},  {kTableObject140, kTableClip12}, {kTableObject48, kTableClip13},
+    {kTableObject16, kTableClip27}, {kTableObject23, kTableClip62},  {kTableObject50, kTableClip84},
     {kTableObject78, kTableClip104}};
-const char* const kSounding[] = {kTableObject20, kTableObject67,  kTableObject68, kTableObject69,
-                                 kTableObject70, kTableObject21,  kTableObject138, kTableObject16,
-                                 kTableObject29, kTableObject37,  kTableObject50};
+const char* const kSounding[] = {kTableObject20, kTableObject67, kTableObject68,  kTableObject69,
+                                 kTableObject70, kTableObject21, kTableObject138, kTableObject16,
+                                 kTableObject29, kTableObject37, kTableObject50};
 // The objects the graph shows and hides, and whether each starts shown.
 struct Shown
 {
@@ -218,12 +216,11 @@ struct FaceAt
     bool locked;
 };
 // The start face (a frame object) first, then the graph's (the master's face and the closing's locked).
-const FaceAt kFaces[] = {{kStartFace, false},      {kTableObject107, true},  {kTableObject44, true},
-                         {kTableObject114, false}, {kTableObject112, false}, {kTableObject111, false},
-                         {kTableObject109, false}, {kTableObject110, false}, {kTableObject134, false},
-                         {kTableObject65, false},  {kTableObject135, false}, {kTableObject2, false},
-                         {kTableObject34, false},  {kTableObject54, false},  {kTableObject55, false},
-                         {kTableObject56, false}};
+const FaceAt kFaces[] = {
+    {kStartFace, false},      {kTableObject107, true},  {kTableObject44, true},   {kTableObject114, false},
+    {kTableObject112, false}, {kTableObject111, false}, {kTableObject109, false}, {kTableObject110, false},
+    {kTableObject134, false}, {kTableObject65, false},  {kTableObject135, false}, {kTableObject2, false},
+    {kTableObject34, false},  {kTableObject54, false},  {kTableObject55, false},  {kTableObject56, false}};
 constexpr Vector3f kView{0.0f, 0.0f, -kCameraDistance};
 const char* const kCutscenes[] = {kTableObject136, kTableObject3,  kTableObject5, kTableObject125,
                                   kTableObject33,  kTableObject51, kTableObject96};
@@ -467,7 +464,8 @@ bool Build(Room& room, int fault)
     float cx = -7.0f;
     for (const char* name : kCutscenes)
     {
-        Game::Cutscene* cutscene = OneTrackCutscene(room, room.Plain(name, Vector3f(cx += 1.0f, -5.4f, 1.0f)), kCutscene);
+        Game::Cutscene* cutscene =
+            OneTrackCutscene(room, room.Plain(name, Vector3f(cx += 1.0f, -5.4f, 1.0f)), kCutscene);
         if (cutscene == nullptr)
             return false;
         if (name == kTableObject96)
@@ -554,8 +552,9 @@ TableRows Table(int fault)
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    auto take = [&](const char* object) -> std::vector<Step>
-    { return {Tap(object, face, 2), Wait(78), HudTap("prompt", 2), Wait(18)}; };
+    auto take = [&](const char* object) -> std::vector<Step> {
+        return {Tap(object, face, 2), Wait(78), HudTap("prompt", 2), Wait(18)};
+    };
     const std::string lastSlot = fault == kBroken ? "slot4" : "slot3";
     TableRows t;
     t.before = {
