@@ -2,6 +2,7 @@
 """Runs the real tarvo-player on Data folders written by tarvo-datagen and checks its output and
 exit status. One case per CTest entry: PlayerEndToEnd.py --player P --datagen G --work DIR --case NAME."""
 import argparse
+import difflib
 import filecmp
 import fcntl
 import functools
@@ -11862,10 +11863,12 @@ def case_seance_table_continue(args):
             if moment not in SEANCE_TABLE_HELD:
                 check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment,
                       output)
-        logs.append(re.sub(r"\d+\.\d+ ms", "", output))
+        # The log but for its timings and the run's own home.
+        logs.append(re.sub(r"\d+\.\d+ ms", "", output).replace(home, "HOME"))
         homes.append(home)
     expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
-    check(logs[0] == logs[1], "the two continued runs logged otherwise")
+    check(logs[0] == logs[1], "the two continued runs logged otherwise",
+          "\n".join(difflib.unified_diff(logs[0].split("\n"), logs[1].split("\n"), lineterm="")))
     _, continued = lab_ferrofluid_save(homes[0])
     _, uninterrupted_records = lab_ferrofluid_save(whole)
     check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
@@ -11895,7 +11898,7 @@ def case_seance_table_broken(args):
                 "Seance.Table.Object13 has no PuzzleItem: the graph's step there is skipped"] + SEANCE_TABLE_LOOPS + [
                     refused, refused]
     check(sorted(warned) == sorted(expected), "warnings %r" % warned, output)
-    check(output.count("System.NullReferenceException") == 1 and "Relay_playParticles_Call" in output,
+    check(output.count("System.NullReferenceException: Exception of type") == 1 and "Relay_playParticles_Call" in output,
           "the particles' null reference was not logged once", output)
     check("has no PuzzleItem" in output and "SeanceTable.Step13" in output, "the chains did not run", output)
     check_room_run(output, temple_dagger_reached(output), SEANCE_TABLE_ORDER, moments, SEANCE_TABLE_HELD)
