@@ -311,6 +311,38 @@ class SeanceTableGraphTest : public SaveSceneFixture
         Receiver(kTableObject14, kTableObject21);
         Receiver(kTableObject37, kTableObject29);
     }
+    // The board's four riddles over the card area's three slots: the three cards in four orders. The
+    // hint item whose set the riddles change gets its three sets.
+    void Riddles()
+    {
+        qv::Ref<Game::PuzzleItemTarotCardArea> area = On<Game::PuzzleItemTarotCardArea>(kTableObject11);
+        for (const char* name : {"Card A", "Card B", "Card C"})
+        {
+            cards.push_back(Add<Game::PuzzleItemTarotCard>(Make(name)));
+            cards.back()->area = area;
+        }
+        board->slots = area;
+        for (const auto& order : kRiddleOrders)
+        {
+            qv::Ref<Game::ChalkboardRiddle> riddle = qv::New<Game::ChalkboardRiddle>();
+            riddle->first = cards[size_t(order[0])];
+            riddle->second = cards[size_t(order[1])];
+            riddle->third = cards[size_t(order[2])];
+            board->riddles->Add(riddle);
+        }
+        qv::Ref<Game::PuzzleItem> sets = On<Game::PuzzleItem>(kTableObject8);
+        for (int i = 0; i < 3; ++i)
+            sets->hintSets->Add(qv::New<Game::PuzzleItemHintSet>());
+    }
+    // The slots holding riddle `riddle`'s cards (-1: card B alone in slot 1), then a card placed.
+    void Lay(int riddle)
+    {
+        qv::Ref<Game::PuzzleItemTarotCardArea> area = On<Game::PuzzleItemTarotCardArea>(kTableObject11);
+        for (int32_t i = 0; i < 3; ++i)
+            area->GetSlot(i)->occupant =
+                riddle < 0 ? (i == 0 ? cards[1] : nullptr) : cards[size_t(kRiddleOrders[riddle][i])];
+        PlaceCard();
+    }
     void Receiver(const char* name, const char* expects)
     {
         qv::Ref<Game::PuzzleItemReceiveInventory> r = Add<Game::PuzzleItemReceiveInventory>(Named(name));
@@ -429,6 +461,8 @@ class SeanceTableGraphTest : public SaveSceneFixture
     qv::Ref<Game::HUD> hud;
     qv::Ref<Game::ScreenFader> fader;
     qv::Ref<Game::PuzzleItemChalkboard> board;
+    std::vector<qv::Ref<Game::PuzzleItemTarotCard>> cards;
+    static constexpr int kRiddleOrders[4][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}};
     qv::Ref<Game::Seance_TableComponent> graph;
     qv::Ref<Game::GraphStateSaver> stateSaver;
 };
@@ -497,6 +531,86 @@ TEST_F(SeanceTableGraphTest, BeginAndSetPictureFlagTwiceEachDoTheirOneThing)
     }
     EXPECT_FALSE(Saved());
     EXPECT_TRUE(Checkpoints().empty());
+    EXPECT_EQ(Blocks(), 0);
+}
+
+// Released, a set the board refuses plays its answer (the sound, clip A then clip B on the one object),
+// then TR122 is unsolved and a save asked; the board stays at riddle 1.
+TEST_F(SeanceTableGraphTest, ARefusedSetPlaysItsAnswerThenUnsolvesAndSaves)
+{
+    BuildRoom();
+    Riddles();
+    Place();
+    graph->logic->SetPictureFlag();
+    On<Game::PuzzleItem>(kTableObject7)->Solve();
+    Saved();
+    Lay(-1);
+    EXPECT_TRUE(On<TarvoEngine::AudioSource>(kTableObject20)->get_isPlaying());
+    EXPECT_TRUE(Playing(kTableObject20, kTableClipA));
+    FramesUntil([&] { return Playing(kTableObject20, kTableClipB); }, 120);
+    EXPECT_FALSE(Playing(kTableObject20, kTableClipA));
+    EXPECT_TRUE(On<Game::PuzzleItem>(kTableObject7)->get_IsSolved()) << "not before clip B ends";
+    FramesUntil([&] { return !On<Game::PuzzleItem>(kTableObject7)->get_IsSolved(); }, 120);
+    EXPECT_TRUE(Saved());
+    EXPECT_EQ(board->get_RiddleIndex(), 0);
+    EXPECT_TRUE(Checkpoints().empty());
+    EXPECT_EQ(Blocks(), 0);
+}
+
+// The four riddles answered in order: riddle 1's row (focus, 0.5 s, clip A, 0.8 s, T20 shows TR127, K1
+// off on TR86 and cutscene T36; after it K1 on, hint set 0 and the pieces reset, clip B, TR123 unsolved,
+// C2), then C3 and C4; riddle 4 moves the clip group to 2 at once, its row ends in T122: K1 off and
+// cutscene T28 at once, the seven faces locked after it, C5, input held the 10.35 s.
+TEST_F(SeanceTableGraphTest, TheFourRiddlesRunTheirRowsToTheirCheckpoints)
+{
+    BuildRoom();
+    Riddles();
+    Place();
+    graph->logic->SetPictureFlag();
+    On<Game::PuzzleItem>(kTableObject7)->Solve();
+    On<Game::VisibilityController>(kTableObject67)->SetVisible(false);
+    Lay(0);
+    EXPECT_EQ(board->get_RiddleIndex(), 1);
+    EXPECT_GE(Blocks(), 1) << "the focus holds input";
+    EXPECT_EQ(controller->get_CurrentFace(), On<Game::Face>(kTableObject56));
+    // The camera's move, then 0.5 s.
+    const int toClip = FramesUntil([&] { return Playing(kTableObject20, kTableClipA); }, 240);
+    EXPECT_GT(toClip * kFrame, 0.5f);
+    EXPECT_LT(toClip * kFrame, 2.0f);
+    EXPECT_FALSE(Visible(kTableObject67));
+    FramesUntil([&] { return Visible(kTableObject67); }, 200);
+    EXPECT_FALSE(On<TarvoEngine::BoxCollider>(kTableObject86)->get_enabled()) << "K1 off on TR86";
+    EXPECT_TRUE(controller->get_IsCutscenePending()) << "cutscene T36";
+    FramesUntil([&] { return !Checkpoints().empty(); }, 600);
+    EXPECT_TRUE(On<TarvoEngine::BoxCollider>(kTableObject86)->get_enabled()) << "K1 on on TR87";
+    EXPECT_EQ(On<Game::PuzzleItem>(kTableObject8)->get_HintSetIndex(), 0);
+    EXPECT_TRUE(On<Game::PuzzleItem>(kTableObject8)->get_HintAvailable());
+    EXPECT_FALSE(On<Game::PuzzleItem>(kTableObject7)->get_IsSolved()) << "TR123";
+    EXPECT_EQ(On<Game::RandomClipPlayer>(kTableObject162)->get_ClipGroup(), 1);
+    EXPECT_EQ(Checkpoints(), Ids({kTableCheckpoint2}));
+    Settle();
+    for (int riddle = 1; riddle < 3; ++riddle)
+    {
+        Lay(riddle);
+        FramesUntil([&] { return int(Checkpoints().size()) == riddle + 1; }, 900);
+        Settle();
+    }
+    EXPECT_EQ(Checkpoints(), Ids({kTableCheckpoint2, kTableCheckpoint3, kTableCheckpoint4}));
+    EXPECT_EQ(State(kTableObject86), 0) << "T17 on TR115";
+    Lay(3);
+    EXPECT_EQ(On<Game::RandomClipPlayer>(kTableObject162)->get_ClipGroup(), 2) << "at the focus's start";
+    FramesUntil([&] { return !On<TarvoEngine::BoxCollider>(kTableObject86)->get_enabled(); }, 400);
+    EXPECT_TRUE(controller->get_IsCutscenePending()) << "cutscene T28 with K1 off";
+    const char* const locked[] = {kTableObject114, kTableObject112, kTableObject111, kTableObject109,
+                                  kTableObject110, kTableObject134, kTableObject65};
+    FramesUntil([&] { return Checkpoints().size() == 4; }, 600);
+    for (const char* face : locked)
+        EXPECT_TRUE(Locked(face)) << face;
+    EXPECT_EQ(State(kTableObject18), 2) << "T19";
+    EXPECT_FALSE(Visible(kTableObject99)) << "T135";
+    EXPECT_EQ(Checkpoints().back(), Ids({kTableCheckpoint5}).front());
+    EXPECT_GE(Blocks(), 1) << "T122's 10.35 s";
+    Settle();
     EXPECT_EQ(Blocks(), 0);
 }
 
