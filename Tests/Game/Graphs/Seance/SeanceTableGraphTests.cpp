@@ -3,14 +3,16 @@
 // Start, a second pass that looks nothing up, the unwiring and the rebind without a look-up, nothing
 // left after OnDestroy), a card placed before the release, "Begin" and "SetPictureFlag" twice, the two
 // receivers, the six-clip cascade on both branches, the closing to the level's end (pressed twice,
-// and with its end face lost), and the release through the host's saver. Every flow gives the
-// input-block count back.
+// and with its end face lost), the release through the host's saver, a refused card set, the four
+// riddles' rows, and the same events standalone and nested under a test master (SeanceTableNested.graph)
+// giving the same slot file. Every flow gives the input-block count back.
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
+#include "Game/Core/LzfCodec.h"
 #include "Game/Graphs/Seance/Seance_Table.graph.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
@@ -40,11 +42,14 @@
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
+#include "Tests/Game/Graphs/Seance/SeanceTableNested.graph.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -202,10 +207,16 @@ class SeanceTableGraphTest : public SaveSceneFixture
     void TearDown() override
     {
         graph = nullptr;
+        nested = nullptr;
+        inventory = nullptr;
+        cards.clear();
+        cutscenes.clear();
+        animations.clear();
         SaveSceneFixture::TearDown();
         levelTime.reset();
         for (::AnimationClip* clip : legacyClips)
             DestroySingleObject(clip);
+        legacyClips.clear();
     }
     qv::Ref<GameObject> Named(const char* name) { return GameObject::Find(Text(name)); }
     template <class T> qv::Ref<T> On(const char* name) { return Named(name)->GetComponent<T>(); }
@@ -370,7 +381,10 @@ class SeanceTableGraphTest : public SaveSceneFixture
         camera->Update();
         camera->LateUpdate();
         fader->Update();
-        graph->Update();
+        if (!graph.IsNull())
+            graph->Update();
+        if (!nested.IsNull())
+            nested->Update();
         GetDelayedCallManager().Update(0x7fffffff);
     }
     template <class F> int FramesUntil(F done, int limit = 1200)
@@ -464,6 +478,7 @@ class SeanceTableGraphTest : public SaveSceneFixture
     std::vector<qv::Ref<Game::PuzzleItemTarotCard>> cards;
     static constexpr int kRiddleOrders[4][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}};
     qv::Ref<Game::Seance_TableComponent> graph;
+    qv::Ref<Game::SeanceTableNestedComponent> nested;
     qv::Ref<Game::GraphStateSaver> stateSaver;
 };
 
@@ -758,5 +773,71 @@ TEST_F(SeanceTableGraphTest, TheReleaseComesBackFromTheHostsSaverAlone)
     EXPECT_FALSE(again->get_CardsReleased());
     Add<Game::GraphStateSaver>(other)->LoadState(saved, 1);
     EXPECT_TRUE(again->get_CardsReleased());
+}
+// The table standalone on its own component and nested under a test master (the kit's fan-out, as the
+// Seance's master holds it): the same scene events give the same slot file, the release under the
+// sub-graph's field name instead of the graph's root.
+class SeanceTableNestedTest : public SeanceTableGraphTest
+{
+  protected:
+    // A card before the release, the item on receiver 1, TR62's cascade to C8 and the closing to C13
+    // and the level's end; the slot file decompressed, after its header.
+    std::string Play(bool inMaster)
+    {
+        BuildRoom();
+        qv::Ref<GameObject> host = Make("Table Graph");
+        if (inMaster)
+            nested = Add<Game::SeanceTableNestedComponent>(host);
+        else
+            graph = Add<Game::Seance_TableComponent>(host);
+        stateSaver = Add<Game::GraphStateSaver>(host);
+        if (inMaster)
+            nested->Start();
+        else
+            graph->Start();
+        GetDelayedCallManager().Update(0x7fffffff);
+        // The level's saver collects the saveable components, the host's saver among them.
+        saver->CollectSaveables();
+        Saved();
+        std::vector<bool> saved;
+        PlaceCard();
+        saved.push_back(Saved());
+        Drop(kTableObject14, kTableObject21);
+        saved.push_back(Saved());
+        Solve(kTableObject62);
+        FramesUntil([&] { return !Checkpoints().empty(); }, 300);
+        Settle();
+        Solve(kTableObject52);
+        FramesUntil([&] { return controller->get_LevelEndedCount() > 0; }, 900);
+        Settle();
+        EXPECT_EQ(saved, std::vector<bool>(2, true)) << (inMaster ? "nested" : "standalone");
+        EXPECT_EQ(Checkpoints(), Ids({kTableCheckpoint8, kTableCheckpoint13}));
+        EXPECT_EQ(controller->get_LevelEndedCount(), 1);
+        EXPECT_EQ(Blocks(), 0);
+        std::ifstream file(Game::SaveManager::GetLocalSlotPath(0), std::ios::binary);
+        const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        std::vector<uint8_t> content;
+        std::string error;
+        EXPECT_TRUE(Game::LzfCodec::Decompress(packed.data(), packed.size(), content, error)) << error;
+        return content.size() > Game::SaveFileHeader::kSize
+                   ? std::string(content.begin() + Game::SaveFileHeader::kSize, content.end())
+                   : std::string();
+    }
+};
+
+TEST_F(SeanceTableNestedTest, TheSameEventsGiveTheSameSlotFileStandaloneAndNestedUnderAMaster)
+{
+    const std::string standalone = Play(false);
+    TearDown();
+    SetUp();
+    std::string inMaster = Play(true);
+    const std::string root = "<path>(graph)</path>", field = "<path>table</path>";
+    EXPECT_NE(standalone.find(root), std::string::npos) << standalone;
+    size_t at = 0;
+    int moved = 0;
+    while ((at = inMaster.find(field, at)) != std::string::npos)
+        inMaster.replace(at, field.size(), root), ++moved;
+    EXPECT_EQ(moved, 1) << "CardsReleased";
+    EXPECT_EQ(inMaster, standalone);
 }
 } // namespace GameTest::SeanceTableGraph
