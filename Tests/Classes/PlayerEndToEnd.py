@@ -2,6 +2,7 @@
 """Runs the real tarvo-player on Data folders written by tarvo-datagen and checks its output and
 exit status. One case per CTest entry: PlayerEndToEnd.py --player P --datagen G --work DIR --case NAME."""
 import argparse
+import difflib
 import filecmp
 import fcntl
 import functools
@@ -12775,6 +12776,335 @@ def case_ship_broken(args):
     check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
           "renamed: warnings %r" % warned, output)
     check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
+
+# The Seance focus camera in its sub-room (tarvo-datagen --variant seance-focus-camera): the wrong item
+# refused by receiver 2, the button pressed unarmed (nothing), item 1 placed (face 1 focused, clip 1,
+# item 2 active), item 2 placed (piece 1 shown and active), pieces 1 and 2 solved (clips 3 and 2, the
+# box hidden, "End"), item 3 placed (the button armed, the level saved), then two presses (0.5 s, the
+# white flash, the picture camera's render, 1.0 s, face 2 unlocked and focused, face 1 left so the face
+# camera renders, clip 4, the reveal layer on the main camera, face 3 unlocked).
+SEANCE_FOCUS_HOST = "Seance.FocusCamera.Graph"
+SEANCE_FOCUS_LOOKS = ("first-placed", "white-1", "focus-1", "white-2", "focus-2")
+# The reveal box (on the graph's layer), the picture camera's plate and the face camera's plate, with
+# the colours they show once drawn: magenta, the two cameras' clear colours.
+SEANCE_FOCUS_REVEAL = ((225, 273), (255, 0, 255))
+SEANCE_FOCUS_PLATES = {"picture": ((366, 257), (230, 128, 26)), "face": ((428, 257), (26, 178, 76))}
+
+
+def seance_focus_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    written = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "SeanceFocusCamera" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: not every frame ran" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a flow failed" % name, output)
+    return output
+
+
+def seance_focus_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" % re.escape(SEANCE_FOCUS_HOST),
+                                       output)]
+
+
+def seance_focus_armed(home):
+    # Slot 0's saver record of the host: ButtonArmed true, and nothing else of the graph's.
+    _, records = lab_ferrofluid_save(home)
+    saver = records.get((SEANCE_FOCUS_HOST, "GraphStateSaver"), "")
+    names = re.findall(r"<name>(\w+)</name>", saver)
+    return names, re.search(r"<name>ButtonArmed</name>\s*<value>true</value>", saver) is not None, records
+
+
+def case_seance_focus_camera(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning, no error; every moment but the looks inside the held flows leaves input
+    # free; "End" once after piece 2's tap; each press's middle flash frame is white; the reveal box
+    # shows after the first press and not before; the two plates are black until their cameras render
+    # and then their clear colours; slot 0 holds the wrong item and the saver's ButtonArmed only.
+    first = generations_alike(args, "seance-focus-camera")
+    moments = ship_first_section_moments(first, "seance-focus-camera")
+    check(list(moments)[0] == "wrong-refused" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    read = ("first", "armed", "white-1", "pressed-1", "white-2")
+    at = lab_frames_at(frames, moments, read)
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = seance_focus_run(args, first, "run %d" % n, "seance-focus-camera.touches", frames, home, out, at)
+        check(ship_first_section_warnings(output) == [], "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), [], moments, SEANCE_FOCUS_LOOKS)
+        ends = seance_focus_ends(output)
+        check(len(ends) == 1 and moments["piece-1-solved"] < ends[0] < moments["ended"], "End raised at %r" % ends,
+              output)
+        return output
+
+    lab_shared_run(args, "seance_focus_camera", first, lambda: run(0), "seance-focus-camera.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    frames_out = runs[0][1]
+    for moment in ("white-1", "white-2"):
+        white = ship_frame_pixel(frames_out, moments[moment], 320, 180)
+        check(white == (255, 255, 255), "the flash's middle frame at %s is %r, not white" % (moment, white))
+    check(ship_frame_pixel(frames_out, moments["armed"], 320, 180) != (255, 255, 255), "white before the flash")
+    (x, y), magenta = SEANCE_FOCUS_REVEAL
+    shown = [ship_frame_pixel(frames_out, moments[m], x, y) for m in ("armed", "pressed-1")]
+    check(shown[0] != magenta and shown[1] == magenta, "the reveal box before and after the press: %r" % shown)
+    for name, ((x, y), colour) in SEANCE_FOCUS_PLATES.items():
+        # The face camera renders only when face 1 is left (the press's focus); the picture camera in
+        # the flash's frame.
+        plate = [ship_frame_pixel(frames_out, moments[m], x, y) for m in ("first", "armed", "pressed-1")]
+        check(plate == [(0, 0, 0), (0, 0, 0), colour], "the %s plate: %r" % (name, plate))
+    names, armed, records = seance_focus_armed(runs[0][0])
+    check(armed and names == ["ButtonArmed"], "the saver's record holds %r" % names)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.FocusCamera.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("<String>Seance.FocusCamera.Item3</String>" not in inventory, "item 3 is still held", inventory)
+
+
+def case_seance_focus_camera_continue(args):
+    # A run stopped after the button is armed and saved, and a run on its home that continues slot 0
+    # on the null device with the rest of the replay: receiver 3 is spent and its item gone, but the
+    # saver gives ButtonArmed back, so both presses run to face 3 (input free at their ends). Two
+    # continued runs write the same save folders; the slot's records equal the uninterrupted run's.
+    folder = generate(args, "seance-focus-camera")
+    moments = ship_first_section_moments(folder, "seance-focus-camera")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return seance_focus_run(args, folder, "uninterrupted", "seance-focus-camera.touches", frames, whole)
+    _, where = lab_shared_run(args, "seance_focus_camera", folder, uninterrupted, "seance-focus-camera.touches",
+                              frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "seance-focus-camera-continue")
+    logs, homes = [], []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        seance_focus_run(args, folder, "to the arming", "seance-focus-camera.touches", moments["armed"] + 10, home,
+                         extra=("-batchmode",))
+        names, armed, _ = seance_focus_armed(home)
+        check(armed and names == ["ButtonArmed"], "the first run saved %r" % names)
+        output = seance_focus_run(args, folder, "continued", "seance-focus-camera-continue.touches",
+                                  later["end"] + 10, home, extra=("-batchmode",))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        for moment in ("pressed-1", "pressed-2", "end"):
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        for moment in ("white-1", "focus-1", "white-2", "focus-2"):
+            check("input blocks 1, fades replaced 0 at %s\n" % moment in output,
+                  "the press did not run at %s" % moment, output)
+        check(seance_focus_ends(output) == [], "End raised again", output)
+        logs.append(re.sub(r"\d+\.\d+ ms", "", output))
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    _, continued = lab_ferrofluid_save(homes[0])
+    _, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key in ((SEANCE_FOCUS_HOST, "GraphStateSaver"), ("Game Controller", "InventoryManager")):
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", uninterrupted_records[key]),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + uninterrupted_records[key])
+
+
+def case_seance_focus_camera_broken(args):
+    # Bad scene data, played by the sub-room's replay: the picture and face cameras without their
+    # Camera, the reveal layer out of the tag manager. No crash, no exception: each camera's step
+    # warns once naming its object and goes on, each press warns once naming the layer and leaves the
+    # mask, and every flow and both presses still run to their ends (input free, "End" once).
+    folder = generate(args, "seance-focus-camera-broken")
+    moments = ship_first_section_moments(folder, "seance-focus-camera")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = seance_focus_run(args, folder, "broken", "seance-focus-camera.touches", moments["end"] + 10, home,
+                              extra=("-batchmode",))
+    warned = ship_first_section_warnings(output)
+    layer = "Set camera culling mask: no layer is named SeanceFocusReveal"
+    expected = ["Seance.FocusCamera.PictureCamera has no Camera: the graph's step there is skipped", layer,
+                "Seance.FocusCamera.FaceCamera has no Camera: the graph's step there is skipped", layer]
+    check(sorted(warned) == sorted(expected), "warnings %r" % warned, output)
+    check_room_run(output, temple_dagger_reached(output), [], moments, SEANCE_FOCUS_LOOKS)
+    check(len(seance_focus_ends(output)) == 1, "End was not raised once", output)
+
+
+# The Seance table in its sub-room (tarvo-datagen --variant seance-table): "Begin" twice, a card on the
+# place before the release (the not-released text, dismissed), the first pickup (the item handed over,
+# checkpoint 6), that item on receiver 1 without its state (the wrong state's text, the item stays),
+# "SetPictureFlag", one card dropped beside the slots (refused), the four riddles (each row's face,
+# waits, clips, cutscene and reset; checkpoints 2-5, the fourth's 10.35 s), the chain to receiver 1
+# (7, 9), the item in its state on it, the cascade (8) and its piece (1), the sequence (10, 11), the
+# last pickup on receiver 2, its piece (12) and the closing: black 4.5 s after, then checkpoint 13 and
+# the level's end.
+SEANCE_TABLE_HOST = "Seance.Table.Graph"
+SEANCE_TABLE_LOOPS = ["Play Saved Animation: SeanceTableClip104 loops and never ends; input is not blocked",
+                      "Play Saved Animation: SeanceTableClip84 loops and never ends; input is not blocked"]
+SEANCE_TABLE_ORDER = ["SeanceTable.Step%02d" % n for n in (6, 2, 3, 4, 5, 7, 9, 8, 1, 10, 11, 12, 13)]
+# The moments inside a held flow: the texts' looks, the closing's black and the fourth riddle's row
+# (none of them is where the player acts).
+SEANCE_TABLE_HELD = ("not-released-text", "wrong-state-text", "item-examined", "closing-black")
+
+
+def seance_table_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
+    written = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "SeanceTable" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: not every frame ran" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def seance_table_saved(home):
+    # Slot 0's checkpoints and the host saver's fields (CardsReleased only).
+    checkpoints, records = lab_ferrofluid_save(home)
+    saver = records.get((SEANCE_TABLE_HOST, "GraphStateSaver"), "")
+    names = re.findall(r"<name>(\w+)</name>", saver)
+    released = re.search(r"<name>CardsReleased</name>\s*<value>true</value>", saver) is not None
+    return checkpoints, names, released, records
+
+
+def case_seance_table(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No error, no warning but the two looped clips'; no exception; input free at every
+    # moment where the player acts; the 13 checkpoints in the order reached and the level's end once,
+    # after checkpoint 13; the closing's frame black; slot 0 holds CardsReleased alone in the saver.
+    first = generations_alike(args, "seance-table")
+    moments = ship_first_section_moments(first, "seance-table")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("wrong-card", "riddle-4", "closing-black"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = seance_table_run(args, first, "run %d" % n, "seance-table.touches", frames, home, out, at)
+        check("Exception" not in output, "a flow failed", output)
+        check(ship_first_section_warnings(output) == SEANCE_TABLE_LOOPS,
+              "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), SEANCE_TABLE_ORDER, moments, SEANCE_TABLE_HELD)
+        check(output.count("GameController: the level ends\n") == 1 and
+              output.index("checkpoint SeanceTable.Step13") < output.index("GameController: the level ends"),
+              "the level did not end once after checkpoint 13", output)
+        return output
+
+    lab_shared_run(args, "seance_table", first, lambda: run(0), "seance-table.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    black = ship_frame_pixel(runs[0][1], moments["closing-black"], 320, 180)
+    check(black == (0, 0, 0), "the closing's frame is %r, not black" % (black,))
+    check(ship_frame_pixel(runs[0][1], moments["wrong-card"], 320, 180) != (0, 0, 0), "black before the closing")
+    checkpoints, names, released, records = seance_table_saved(runs[0][0])
+    check(len(checkpoints) == 13 and released and names == ["CardsReleased"],
+          "slot 0 holds %r and the saver %r" % (checkpoints, names))
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    for item in ("Object21", "Object29", "Object76"):
+        check("<String>Seance.Table.%s</String>" not in inventory, "%s is still held" % item, inventory)
+
+
+def case_seance_table_continue(args):
+    # A run stopped after the second riddle (checkpoint 3) on the null device, and a run on its home
+    # that continues slot 0: the saver gives the release back (no card refused for it), the board starts
+    # at riddle 1 again (riddles 1 and 2 answered again, their checkpoints already reached), and it ends
+    # alike. Two continued runs write the same save folders and the same log; the slot's records equal
+    # the uninterrupted run's.
+    folder = generate(args, "seance-table")
+    moments = ship_first_section_moments(folder, "seance-table")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return seance_table_run(args, folder, "uninterrupted", "seance-table.touches", frames, whole,
+                                extra=("-batchmode",))
+    _, where = lab_shared_run(args, "seance_table", folder, uninterrupted, "seance-table.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "seance-table-continue")
+    logs, homes = [], []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        seance_table_run(args, folder, "to the second riddle", "seance-table.touches", moments["riddle-2"] + 10, home,
+                         extra=("-batchmode",))
+        checkpoints, names, released, _ = seance_table_saved(home)
+        check(len(checkpoints) == 3 and released and names == ["CardsReleased"],
+              "the first run saved %r and %r" % (checkpoints, names))
+        output = seance_table_run(args, folder, "continued", "seance-table-continue.touches", later["end"] + 10, home,
+                                  extra=("-batchmode",))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(output.count("GameProgress: checkpoint already reached: SeanceTable.Step02") == 1 and
+              output.count("GameProgress: checkpoint already reached: SeanceTable.Step03") == 1,
+              "riddles 1 and 2 were not answered again", output)
+        check(temple_dagger_reached(output)[-11:] == SEANCE_TABLE_ORDER[2:], "the checkpoints after the continuation",
+              output)
+        check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+        for moment in later:
+            if moment not in SEANCE_TABLE_HELD:
+                check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment,
+                      output)
+        # The log but for its timings and the run's own home.
+        logs.append(re.sub(r"\d+\.\d+ ms", "", output).replace(home, "HOME"))
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    check(logs[0] == logs[1], "the two continued runs logged otherwise",
+          "\n".join(difflib.unified_diff(logs[0].split("\n"), logs[1].split("\n"), lineterm="")))
+    _, continued = lab_ferrofluid_save(homes[0])
+    _, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key in ((SEANCE_TABLE_HOST, "GraphStateSaver"), ("Game Controller", "InventoryManager")):
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", uninterrupted_records[key]),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + uninterrupted_records[key])
+
+
+def case_seance_table_broken(args):
+    # Bad scene data, played by the sub-room's replay on the null device: the particles' object renamed
+    # (one look-up warning and one null reference when the fourth riddle's delay ends, the particles
+    # skipped), the locked piece without its puzzle item (its hint and its locked read warn, the
+    # not-locked branch hands the item back), the closing's end face without a view (refused: the
+    # cutscene calls back at once, checkpoint 13 is saved and the level ends). No crash.
+    folder = generate(args, "seance-table-broken")
+    moments = ship_first_section_moments(folder, "seance-table")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = seance_table_run(args, folder, "broken", "seance-table.touches", moments["end"] + 10, home,
+                              extra=("-batchmode",))
+    warned = ship_first_section_warnings(output)
+    face = "Face: no view below Seance.Table.Object44"
+    lookup = "Seance_Table finds no object named Seance.Table.Object165 (object165)"
+    refused = "GameController: the return face has no camera target: Seance.Table.Object44"
+    expected = [face, lookup, face, lookup,
+                "Set hint available: Seance.Table.Object13 has neither PuzzleItem nor Face",
+                "Seance.Table.Object13 has no PuzzleItem: the graph's step there is skipped"] + SEANCE_TABLE_LOOPS + [
+                    refused, refused]
+    check(sorted(warned) == sorted(expected), "warnings %r" % warned, output)
+    check(output.count("System.NullReferenceException: Exception of type") == 1 and "Relay_playParticles_Call" in output,
+          "the particles' null reference was not logged once", output)
+    check("has no PuzzleItem" in output and "SeanceTable.Step13" in output, "the chains did not run", output)
+    check_room_run(output, temple_dagger_reached(output), SEANCE_TABLE_ORDER, moments, SEANCE_TABLE_HELD)
+    check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+    _, records = lab_ferrofluid_save(home)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.Table.Object21</String>" in inventory, "the not-locked branch kept the item", inventory)
+
 
 def main():
     parser = argparse.ArgumentParser()
