@@ -6,7 +6,8 @@ namespace TempleRoom
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {&DaggerCorner(),  &MirrorCorner(),      &FireRunCorner(),
-                                                       &CompassCorner(), &SarcophagusCorner(), &NewBoxDoorCorner()};
+                                                       &CompassCorner(), &SarcophagusCorner(), &NewBoxDoorCorner(),
+                                                       &PlaqueCorner()};
     return corners;
 }
 

@@ -17,6 +17,7 @@ const Corner& FireRunCorner();
 const Corner& CompassCorner();
 const Corner& SarcophagusCorner();
 const Corner& NewBoxDoorCorner();
+const Corner& PlaqueCorner();
 // The Temple's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Temple's set on the frame.
