@@ -11739,7 +11739,8 @@ def case_temple_sarcophagus_broken(args):
 
 
 # The Temple's new box door in its sub-room (tarvo-datagen --variant temple-new-box-door): "Begin"
-# through the host's driver, item A tapped (its sound, cutscene 1, checkpoint 1), item B (the flash,
+# through the host's driver, the watched face looked at twice (a spread on it, the back button), item
+# A tapped (its sound, cutscene 1, checkpoint 1), the watched face once more, item B (the flash,
 # the held waits, its toggle, cutscene 2, checkpoint 2), item C (likewise to cutscene 3; its end's
 # flash, 0.1 s held, the final objects, the final hint, checkpoint 3 and "End").
 TEMPLE_NEW_BOX_DOOR_CHECKPOINTS = ["newBoxDoorCheckpoint1", "newBoxDoorCheckpoint2", "newBoxDoorCheckpoint3"]
@@ -11772,6 +11773,12 @@ def temple_new_box_door_ends(output):
                                        re.escape(TEMPLE_NEW_BOX_DOOR_HOST), output)]
 
 
+def temple_new_box_door_saves(output, after, before):
+    # The slot saves logged between two moments' lines (`after` a moment or any text of the log).
+    start = output.index(after if after.startswith("SaveManager") else "fades replaced 0 at %s\n" % after)
+    return output.count("SaveManager: saving slot 0 at", start, output.index("fades replaced 0 at %s\n" % before))
+
+
 def case_temple_new_box_door(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No warning and no error; every moment but the looks inside the held chains leaves
@@ -11796,6 +11803,10 @@ def case_temple_new_box_door(args):
               output)
         check(output.index("GameProgress: checkpoint newBoxDoorCheckpoint3") < output.index("raised End at frame"),
               "End came before checkpoint 3", output)
+        # The watched face: the first look saves (its hint and first item offered), later looks nothing.
+        looks = [temple_new_box_door_saves(output, *m) for m in
+                 (("begun", "watched"), ("watched", "looked"), ("item-a-done", "watched-later-left"))]
+        check(looks == [1, 0, 0], "saves at the watched face's looks %r" % looks, output)
         return output
 
     lab_shared_run(args, "temple_new_box_door", first, lambda: run(0), "temple-new-box-door.touches", frames,
@@ -11832,6 +11843,9 @@ def case_temple_new_box_door_continue(args):
         check(temple_dagger_reached(output) == TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[1:],
               "the continued run reached %r" % temple_dagger_reached(output), output)
         check(len(temple_new_box_door_ends(output)) == 1, "End was not raised once", output)
+        # The loaded game's first look at the watched face offers nothing: the look is kept with the slot.
+        check(temple_new_box_door_saves(output, "SaveManager: level state loaded from", "watched-later-left") == 0,
+              "continued: the first look saved again", output)
         homes.append(home)
     expect_runs_alike([os.path.join(args.work, "none-%d" % n) for n in range(2)], homes, require_frames=False)
     ids, _ = lab_ferrofluid_save(homes[0])

@@ -3,9 +3,10 @@
 // from the Temple's name table, on one board seen from faces whose views stand where the start face's
 // does. Items A, B and C are buttons (A active; B and C waiting); the first item and the final hint
 // item wait; the toggled objects are shown boxes. The watched face and the entry face are panels of
-// their own. Item A's source carries the generator's tone. The replay (temple-new-box-door.touches,
-// .moments, and the -continue run after checkpoint 1) calls "Begin" through the host's driver, then
-// taps items A, B and C to "End" (Tests/Classes/PlayerEndToEnd.py, cases
+// their own, the watched face beside the start face. Item A's source carries the generator's tone. The
+// replay (temple-new-box-door.touches, .moments, and the -continue run after checkpoint 1) calls
+// "Begin" through the host's driver, looks at the watched face twice, taps item A, looks once more,
+// then taps items B and C to "End" (Tests/Classes/PlayerEndToEnd.py, cases
 // player_e2e_temple_new_box_door*).
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
@@ -126,10 +127,22 @@ AudioClip* Tone(const Room& room)
 bool Build(Room& room, int)
 {
     std::vector<std::string> items(std::begin(kTouched), std::end(kTouched));
+    Game::Face* start = nullptr;
     for (const FaceAt& f : kFaces)
-        if (room.Face(f.name, f.at, f.view - f.at, f.locked, items, f.panel ? kPanel : Vector3f(0.0f, 0.0f, 0.0f)) ==
-            nullptr)
+    {
+        Game::Face* face =
+            room.Face(f.name, f.at, f.view - f.at, f.locked, items, f.panel ? kPanel : Vector3f(0.0f, 0.0f, 0.0f));
+        if (face == nullptr)
             return false;
+        if (start == nullptr)
+            start = face;
+        else if (f.name == kNewBoxDoorWatchedFace)
+        {
+            // A spread enters only a face the current one lists beside it; the back button returns.
+            start->AdjacentFaces->Add(face->get_transform());
+            face->FaceLink = start;
+        }
+    }
     for (const char* name :
          {kNewBoxDoorItemA, kNewBoxDoorItemB, kNewBoxDoorItemC, kNewBoxDoorFirstItem, kNewBoxDoorFinalHintItem})
     {
@@ -196,9 +209,16 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
     const std::vector<std::vector<Step>> rows = {
         // "Begin": the entry face unlocked.
         {Wait(10), Message(input + "Begin"), Wait(10), Moment("begun")},
+        // The watched face looked at twice, back to the start face each time: the first look offers
+        // item A's hint and the first item and saves; the second offers nothing.
+        {Spread("watched", start), Wait(60), Moment("watched"), HudTap("back", 2), Wait(60), Moment("watched-left"),
+         Spread("watched", start), Wait(60), Moment("watched-again"), HudTap("back", 2), Wait(60), Moment("looked")},
         // Item A: the entry face locked, the cutscene face unlocked, its sound, cutscene 1; after it
         // item B active (checkpoint 1).
         {Tap("item-a", start, 2), Wait(20), Look("cutscene-1"), Wait(120), Moment("item-a-done")},
+        // The watched face once more: nothing (a continued game keeps its first look).
+        {Spread("watched", start), Wait(60), Moment("watched-later"), HudTap("back", 2), Wait(60),
+         Moment("watched-later-left")},
         // Item B: the flash, the held waits, its toggle, cutscene 2; after it item C (checkpoint 2).
         {Tap("item-b", start, 2), Wait(10), Look("item-b-wait"), Wait(150), Moment("item-b-done")},
         // Item C: likewise to cutscene 3; its end's flash and 0.1 s later the final objects, the final
