@@ -11995,6 +11995,32 @@ def case_temple_plaque_broken(args):
     check(not temple_plaque_ends(output), "renamed: End was raised", output)
 
 
+def case_temple_new_box_door_busy_cutscene(args):
+    # Bad scene data on the null device (tarvo-datagen --variant temple-new-box-door-busy-cutscene): item
+    # C tapped first, and item A solved while C's long cutscene 3 plays. Item A's cutscene 1 is refused
+    # with one warning and gives its block back (one block, cutscene 3's, while it plays; none at the
+    # end), so item A's chain stops there: no checkpoint 1 (item B stays locked). Cutscene 3's end
+    # still leads to checkpoint 3 and "End" once. No crash, no exception.
+    folder = generate(args, "temple-new-box-door-busy-cutscene")
+    moments = ship_first_section_moments(folder, "temple-new-box-door")
+    home = os.path.join(args.work, "home-busy")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, folder, "-batchmode", "--frames", str(moments["end"] + 10), "--fixed-frame-time",
+                              "1/60", "--touches", os.path.join(folder, "temple-new-box-door.touches"),
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "busy: exit status %d" % code, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "busy: crashed", output)
+    check("Exception" not in output, "busy: a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["GameController: a cutscene is already playing"], "busy: warnings %r" % warned, output)
+    for moment, blocks in (("begun", 0), ("busy", 1), ("refused", 1), ("end", 0)):
+        check("input blocks %d, fades replaced 0 at %s\n" % (blocks, moment) in output,
+              "busy: not %d blocks at %s" % (blocks, moment), output)
+    check(temple_dagger_reached(output) == TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[2:],
+          "busy: the checkpoints reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_new_box_door_ends(output)) == 1, "busy: End was not raised once", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -40,6 +40,15 @@ enum OwnScript : size_t
     kOwnCount
 };
 
+// Bad scene data: item C active from the start and its cutscene 3 long, so item A, solved while it
+// plays, finds the camera taken.
+enum Fault : int
+{
+    kPlain,
+    kBusyCutscene,
+};
+constexpr float kBusySeconds = 3.0f;
+
 constexpr const char* kStartFace = "Temple.NewBoxDoor.StartFace";
 constexpr const char* kToneName = "Temple.NewBoxDoor.Tone";
 
@@ -124,7 +133,7 @@ AudioClip* Tone(const Room& room)
     return nullptr;
 }
 
-bool Build(Room& room, int)
+bool Build(Room& room, int fault)
 {
     std::vector<std::string> items(std::begin(kTouched), std::end(kTouched));
     Game::Face* start = nullptr;
@@ -146,7 +155,8 @@ bool Build(Room& room, int)
     for (const char* name :
          {kNewBoxDoorItemA, kNewBoxDoorItemB, kNewBoxDoorItemC, kNewBoxDoorFirstItem, kNewBoxDoorFinalHintItem})
     {
-        auto* button = room.Item<Game::PuzzleItemButton>(name, kButton, name == kNewBoxDoorItemA ? 2 : 0);
+        const bool active = name == kNewBoxDoorItemA || (fault == kBusyCutscene && name == kNewBoxDoorItemC);
+        auto* button = room.Item<Game::PuzzleItemButton>(name, kButton, active ? 2 : 0);
         if (button == nullptr)
             return false;
         button->pressAxis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
@@ -184,9 +194,14 @@ bool Build(Room& room, int)
     }
     const char* const cutscenes[] = {kNewBoxDoorCutscene1, kNewBoxDoorCutscene2, kNewBoxDoorCutscene3};
     for (int i = 0; i < 3; ++i)
-        if (OneTrackCutscene(room, room.Plain(cutscenes[i], Vector3f(-1.5f + 1.5f * float(i), 2.0f, -1.0f)),
-                             kCutscene) == nullptr)
+    {
+        Game::Cutscene* cutscene =
+            OneTrackCutscene(room, room.Plain(cutscenes[i], Vector3f(-1.5f + 1.5f * float(i), 2.0f, -1.0f)), kCutscene);
+        if (cutscene == nullptr)
             return false;
+        if (fault == kBusyCutscene && i == 2)
+            cutscene->tracks->Data()[0]->duration = kBusySeconds;
+    }
     return room.Ok();
 }
 
@@ -201,11 +216,26 @@ std::map<std::string, std::string> ReplayObjects(const Built&)
 
 // The playthrough's table: each row a step of the player's and the frames its flow needs to settle,
 // ending on the moment it names.
-std::vector<Playthrough::Step> ReplaySteps(const Built&)
+std::vector<Playthrough::Step> ReplaySteps(const Built& built)
 {
     using namespace Playthrough;
     const std::string start = kStartFace;
     const std::string input = std::string(NewBoxDoorCorner().hostName) + " CallInput ";
+    if (built.fault == kBusyCutscene)
+        // Item C tapped first; while its long cutscene 3 plays (input held, so item A is solved by a
+        // message), item A's cutscene 1 is refused; cutscene 3's end still leads to "End".
+        return {Wait(10),
+                Message(input + "Begin"),
+                Wait(10),
+                Moment("begun"),
+                Tap("item-c", start, 2),
+                Wait(40),
+                Look("busy"),
+                Message(std::string(kNewBoxDoorItemA) + " Solve"),
+                Wait(30),
+                Look("refused"),
+                Wait(200),
+                Moment("end")};
     const std::vector<std::vector<Step>> rows = {
         // "Begin": the entry face unlocked.
         {Wait(10), Message(input + "Begin"), Wait(10), Moment("begun")},
@@ -236,8 +266,9 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
     Playthrough::Scene scene = SceneOf(built, ReplayObjects(built));
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
     // A continued run goes on after checkpoint 1 (cutscene 1 over).
-    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "item-a-done", folder, "temple-new-box-door",
-                                      error);
+    // (The bad scene data's run has no checkpoint 1: its continuation starts after "Begin".)
+    const char* resumed = built.fault == kBusyCutscene ? "begun" : "item-a-done";
+    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, resumed, folder, "temple-new-box-door", error);
 }
 } // namespace TempleNewBoxDoorPart
 
@@ -254,7 +285,11 @@ const Corner& NewBoxDoorCorner()
           "the Temple's new box door (tools/datagen/content/TempleNewBoxDoorPart.cpp on TempleRoom.h): the "
           "Temple_NewBoxDoor graph's 21 objects on the room frame; its replay in temple-new-box-door.touches, "
           "temple-new-box-door.moments and temple-new-box-door-continue.touches",
-          0}},
+          0},
+         {"temple-new-box-door-busy-cutscene",
+          "bad scene data: the new box door with item C active and its cutscene 3 long; item A solved while it "
+          "plays (its replay)",
+          kBusyCutscene}},
         &Game::Temple_NewBoxDoorComponent::s_Type,
         {&Game::PuzzleItemButton::s_Type, &Game::Cutscene::s_Type},
         {
