@@ -11906,7 +11906,8 @@ def case_temple_sarcophagus_broken(args):
 
 
 # The Temple's new box door in its sub-room (tarvo-datagen --variant temple-new-box-door): "Begin"
-# through the host's driver, item A tapped (its sound, cutscene 1, checkpoint 1), item B (the flash,
+# through the host's driver, the watched face looked at twice (a spread on it, the back button), item
+# A tapped (its sound, cutscene 1, checkpoint 1), the watched face once more, item B (the flash,
 # the held waits, its toggle, cutscene 2, checkpoint 2), item C (likewise to cutscene 3; its end's
 # flash, 0.1 s held, the final objects, the final hint, checkpoint 3 and "End").
 TEMPLE_NEW_BOX_DOOR_CHECKPOINTS = ["newBoxDoorCheckpoint1", "newBoxDoorCheckpoint2", "newBoxDoorCheckpoint3"]
@@ -11939,6 +11940,12 @@ def temple_new_box_door_ends(output):
                                        re.escape(TEMPLE_NEW_BOX_DOOR_HOST), output)]
 
 
+def temple_new_box_door_saves(output, after, before):
+    # The slot saves logged between two moments' lines (`after` a moment or any text of the log).
+    start = output.index(after if after.startswith("SaveManager") else "fades replaced 0 at %s\n" % after)
+    return output.count("SaveManager: saving slot 0 at", start, output.index("fades replaced 0 at %s\n" % before))
+
+
 def case_temple_new_box_door(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No warning and no error; every moment but the looks inside the held chains leaves
@@ -11963,6 +11970,10 @@ def case_temple_new_box_door(args):
               output)
         check(output.index("GameProgress: checkpoint newBoxDoorCheckpoint3") < output.index("raised End at frame"),
               "End came before checkpoint 3", output)
+        # The watched face: the first look saves (its hint and first item offered), later looks nothing.
+        looks = [temple_new_box_door_saves(output, *m) for m in
+                 (("begun", "watched"), ("watched", "looked"), ("item-a-done", "watched-later-left"))]
+        check(looks == [1, 0, 0], "saves at the watched face's looks %r" % looks, output)
         return output
 
     lab_shared_run(args, "temple_new_box_door", first, lambda: run(0), "temple-new-box-door.touches", frames,
@@ -11999,6 +12010,9 @@ def case_temple_new_box_door_continue(args):
         check(temple_dagger_reached(output) == TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[1:],
               "the continued run reached %r" % temple_dagger_reached(output), output)
         check(len(temple_new_box_door_ends(output)) == 1, "End was not raised once", output)
+        # The loaded game's first look at the watched face offers nothing: the look is kept with the slot.
+        check(temple_new_box_door_saves(output, "SaveManager: level state loaded from", "watched-later-left") == 0,
+              "continued: the first look saved again", output)
         homes.append(home)
     expect_runs_alike([os.path.join(args.work, "none-%d" % n) for n in range(2)], homes, require_frames=False)
     ids, _ = lab_ferrofluid_save(homes[0])
@@ -13104,6 +13118,152 @@ def case_seance_table_broken(args):
     _, records = lab_ferrofluid_save(home)
     inventory = records.get(("Game Controller", "InventoryManager"), "")
     check("<String>Seance.Table.Object21</String>" in inventory, "the not-locked branch kept the item", inventory)
+
+
+# The Temple's plaque in its sub-room (tarvo-datagen --variant temple-plaque): "Begin" through the
+# host's driver, stage 1 dragged in one touch that is handed on to stages 2 and 3 (their clips 2 and
+# 1, the revealed item, the closing item active), the closing item tapped (the focus face unlocked,
+# the camera onto it, clip 3 on arrival, the completion item, the checkpoint and "End").
+TEMPLE_PLAQUE_CHECKPOINTS = ["plaqueCheckpoint1"]
+TEMPLE_PLAQUE_HOST = "Temple.Plaque.Graph"
+
+
+def temple_plaque_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home: exit 0, the level loaded once by the
+    # replay's campaign lines, no crash, no exception.
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TemplePlaque" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_plaque_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_PLAQUE_HOST), output)]
+
+
+def case_temple_plaque(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; input free at every moment but the camera's move onto the
+    # focus face. The closing item takes a tap only once stage 3 has made it active, so "End" after the
+    # tap shows the one drag solved all three stages; it is raised once, after the checkpoint, between
+    # the tap and the end moment, and slot 0 holds the checkpoint.
+    first = generations_alike(args, "temple-plaque")
+    moments = ship_first_section_moments(first, "temple-plaque")
+    check(list(moments) == ["begun", "staged", "focusing", "end", "settled"], "moments %r" % moments)
+    frames = moments["settled"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_plaque_run(args, first, "run %d" % n, "temple-plaque.touches", frames, home, out, at)
+        expect_good_run(output, frames, frames - int(re.search(r'"TemplePlaque" is in at frame (\d+)', output)
+                                                     .group(1)) + 1)
+        check(not MISSING_SCRIPT.search(output), "run %d: a game script did not load" % n, output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_PLAQUE_CHECKPOINTS, moments, ("focusing",))
+        check("input blocks 1, fades replaced 0 at focusing\n" in output, "the camera's move held no input", output)
+        ends = temple_plaque_ends(output)
+        check(len(ends) == 1 and moments["focusing"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
+        check(output.index("GameProgress: checkpoint plaqueCheckpoint1") < output.index("raised End at frame"),
+              "End came before the checkpoint", output)
+        return output
+
+    lab_shared_run(args, "temple_plaque", first, lambda: run(0), "temple-plaque.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, _ = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_PLAQUE_CHECKPOINTS], "slot checkpoints %r" % ids)
+    for n in range(2):
+        shutil.rmtree(runs[n][1], ignore_errors=True)
+
+
+def case_temple_plaque_continue(args):
+    # A run stopped after the checkpoint ("End") and two runs on its home, on the null device, that
+    # continue slot 0: the save is read back once, nothing is saved as a checkpoint or raised again, no
+    # warning; the slot keeps its one checkpoint and the two homes end alike.
+    folder = generate(args, "temple-plaque")
+    moments = ship_first_section_moments(folder, "temple-plaque")
+    later = ship_first_section_moments(folder, "temple-plaque-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_plaque_run(args, folder, "to the checkpoint", "temple-plaque.touches", moments["end"] + 10,
+                                   home, batch=True)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_PLAQUE_CHECKPOINTS], "checkpoints after the first run %r" % ids,
+              output)
+        output = temple_plaque_run(args, folder, "continued", "temple-plaque-continue.touches",
+                                   later["settled"] + 10, home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(not temple_dagger_reached(output) and not temple_plaque_ends(output),
+              "the continued run went on: %r" % temple_dagger_reached(output), output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "none-%d" % n) for n in range(2)], homes, require_frames=False)
+    ids, _ = lab_ferrofluid_save(homes[0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_PLAQUE_CHECKPOINTS], "checkpoints %r" % ids)
+
+
+def case_temple_plaque_broken(args):
+    # Bad scene data on the null device: the focus face named otherwise (--rename-object
+    # plaqueFocusFace) is warned about once at each binding (the level's own load, and the replay's
+    # campaign loads it again) and nothing else; the stages still play, but the closing chain stops
+    # with no block held (input free at every moment), no checkpoint and no "End". No crash.
+    folder = generate_renamed(args, "temple-plaque", "plaqueFocusFace")
+    moments = ship_first_section_moments(folder, "temple-plaque")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_plaque_run(args, folder, "renamed", "temple-plaque.touches", moments["settled"] + 10, home,
+                               batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_PlaquePuzzle finds no object named Temple.plaqueFocusFace (focusFace)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    for moment in moments:
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "renamed: input held at %s" % moment,
+              output)
+    check(not temple_dagger_reached(output), "renamed: the checkpoints reached %r" % temple_dagger_reached(output),
+          output)
+    check(not temple_plaque_ends(output), "renamed: End was raised", output)
+
+
+def case_temple_new_box_door_busy_cutscene(args):
+    # Bad scene data on the null device (tarvo-datagen --variant temple-new-box-door-busy-cutscene): item
+    # C tapped first, and item A solved while C's long cutscene 3 plays. Item A's cutscene 1 is refused
+    # with one warning and gives its block back (one block, cutscene 3's, while it plays; none at the
+    # end), so item A's chain stops there: no checkpoint 1 (item B stays locked). Cutscene 3's end
+    # still leads to checkpoint 3 and "End" once. No crash, no exception.
+    folder = generate(args, "temple-new-box-door-busy-cutscene")
+    moments = ship_first_section_moments(folder, "temple-new-box-door")
+    home = os.path.join(args.work, "home-busy")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, folder, "-batchmode", "--frames", str(moments["end"] + 10), "--fixed-frame-time",
+                              "1/60", "--touches", os.path.join(folder, "temple-new-box-door.touches"),
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "busy: exit status %d" % code, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "busy: crashed", output)
+    check("Exception" not in output, "busy: a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["GameController: a cutscene is already playing"], "busy: warnings %r" % warned, output)
+    for moment, blocks in (("begun", 0), ("busy", 1), ("refused", 1), ("end", 0)):
+        check("input blocks %d, fades replaced 0 at %s\n" % (blocks, moment) in output,
+              "busy: not %d blocks at %s" % (blocks, moment), output)
+    check(temple_dagger_reached(output) == TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[2:],
+          "busy: the checkpoints reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_new_box_door_ends(output)) == 1, "busy: End was not raised once", output)
 
 
 def main():

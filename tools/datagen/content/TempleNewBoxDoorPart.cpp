@@ -3,9 +3,10 @@
 // from the Temple's name table, on one board seen from faces whose views stand where the start face's
 // does. Items A, B and C are buttons (A active; B and C waiting); the first item and the final hint
 // item wait; the toggled objects are shown boxes. The watched face and the entry face are panels of
-// their own. Item A's source carries the generator's tone. The replay (temple-new-box-door.touches,
-// .moments, and the -continue run after checkpoint 1) calls "Begin" through the host's driver, then
-// taps items A, B and C to "End" (Tests/Classes/PlayerEndToEnd.py, cases
+// their own, the watched face beside the start face. Item A's source carries the generator's tone. The
+// replay (temple-new-box-door.touches, .moments, and the -continue run after checkpoint 1) calls
+// "Begin" through the host's driver, looks at the watched face twice, taps item A, looks once more,
+// then taps items B and C to "End" (Tests/Classes/PlayerEndToEnd.py, cases
 // player_e2e_temple_new_box_door*).
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
@@ -38,6 +39,15 @@ enum OwnScript : size_t
     kCutscene,
     kOwnCount
 };
+
+// Bad scene data: item C active from the start and its cutscene 3 long, so item A, solved while it
+// plays, finds the camera taken.
+enum Fault : int
+{
+    kPlain,
+    kBusyCutscene,
+};
+constexpr float kBusySeconds = 3.0f;
 
 constexpr const char* kStartFace = "Temple.NewBoxDoor.StartFace";
 constexpr const char* kToneName = "Temple.NewBoxDoor.Tone";
@@ -123,17 +133,30 @@ AudioClip* Tone(const Room& room)
     return nullptr;
 }
 
-bool Build(Room& room, int)
+bool Build(Room& room, int fault)
 {
     std::vector<std::string> items(std::begin(kTouched), std::end(kTouched));
+    Game::Face* start = nullptr;
     for (const FaceAt& f : kFaces)
-        if (room.Face(f.name, f.at, f.view - f.at, f.locked, items, f.panel ? kPanel : Vector3f(0.0f, 0.0f, 0.0f)) ==
-            nullptr)
+    {
+        Game::Face* face =
+            room.Face(f.name, f.at, f.view - f.at, f.locked, items, f.panel ? kPanel : Vector3f(0.0f, 0.0f, 0.0f));
+        if (face == nullptr)
             return false;
+        if (start == nullptr)
+            start = face;
+        else if (f.name == kNewBoxDoorWatchedFace)
+        {
+            // A spread enters only a face the current one lists beside it; the back button returns.
+            start->AdjacentFaces->Add(face->get_transform());
+            face->FaceLink = start;
+        }
+    }
     for (const char* name :
          {kNewBoxDoorItemA, kNewBoxDoorItemB, kNewBoxDoorItemC, kNewBoxDoorFirstItem, kNewBoxDoorFinalHintItem})
     {
-        auto* button = room.Item<Game::PuzzleItemButton>(name, kButton, name == kNewBoxDoorItemA ? 2 : 0);
+        const bool active = name == kNewBoxDoorItemA || (fault == kBusyCutscene && name == kNewBoxDoorItemC);
+        auto* button = room.Item<Game::PuzzleItemButton>(name, kButton, active ? 2 : 0);
         if (button == nullptr)
             return false;
         button->pressAxis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
@@ -171,9 +194,14 @@ bool Build(Room& room, int)
     }
     const char* const cutscenes[] = {kNewBoxDoorCutscene1, kNewBoxDoorCutscene2, kNewBoxDoorCutscene3};
     for (int i = 0; i < 3; ++i)
-        if (OneTrackCutscene(room, room.Plain(cutscenes[i], Vector3f(-1.5f + 1.5f * float(i), 2.0f, -1.0f)),
-                             kCutscene) == nullptr)
+    {
+        Game::Cutscene* cutscene =
+            OneTrackCutscene(room, room.Plain(cutscenes[i], Vector3f(-1.5f + 1.5f * float(i), 2.0f, -1.0f)), kCutscene);
+        if (cutscene == nullptr)
             return false;
+        if (fault == kBusyCutscene && i == 2)
+            cutscene->tracks->Data()[0]->duration = kBusySeconds;
+    }
     return room.Ok();
 }
 
@@ -188,17 +216,39 @@ std::map<std::string, std::string> ReplayObjects(const Built&)
 
 // The playthrough's table: each row a step of the player's and the frames its flow needs to settle,
 // ending on the moment it names.
-std::vector<Playthrough::Step> ReplaySteps(const Built&)
+std::vector<Playthrough::Step> ReplaySteps(const Built& built)
 {
     using namespace Playthrough;
     const std::string start = kStartFace;
     const std::string input = std::string(NewBoxDoorCorner().hostName) + " CallInput ";
+    if (built.fault == kBusyCutscene)
+        // Item C tapped first; while its long cutscene 3 plays (input held, so item A is solved by a
+        // message), item A's cutscene 1 is refused; cutscene 3's end still leads to "End".
+        return {Wait(10),
+                Message(input + "Begin"),
+                Wait(10),
+                Moment("begun"),
+                Tap("item-c", start, 2),
+                Wait(40),
+                Look("busy"),
+                Message(std::string(kNewBoxDoorItemA) + " Solve"),
+                Wait(30),
+                Look("refused"),
+                Wait(200),
+                Moment("end")};
     const std::vector<std::vector<Step>> rows = {
         // "Begin": the entry face unlocked.
         {Wait(10), Message(input + "Begin"), Wait(10), Moment("begun")},
+        // The watched face looked at twice, back to the start face each time: the first look offers
+        // item A's hint and the first item and saves; the second offers nothing.
+        {Spread("watched", start), Wait(60), Moment("watched"), HudTap("back", 2), Wait(60), Moment("watched-left"),
+         Spread("watched", start), Wait(60), Moment("watched-again"), HudTap("back", 2), Wait(60), Moment("looked")},
         // Item A: the entry face locked, the cutscene face unlocked, its sound, cutscene 1; after it
         // item B active (checkpoint 1).
         {Tap("item-a", start, 2), Wait(20), Look("cutscene-1"), Wait(120), Moment("item-a-done")},
+        // The watched face once more: nothing (a continued game keeps its first look).
+        {Spread("watched", start), Wait(60), Moment("watched-later"), HudTap("back", 2), Wait(60),
+         Moment("watched-later-left")},
         // Item B: the flash, the held waits, its toggle, cutscene 2; after it item C (checkpoint 2).
         {Tap("item-b", start, 2), Wait(10), Look("item-b-wait"), Wait(150), Moment("item-b-done")},
         // Item C: likewise to cutscene 3; its end's flash and 0.1 s later the final objects, the final
@@ -216,8 +266,9 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
     Playthrough::Scene scene = SceneOf(built, ReplayObjects(built));
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
     // A continued run goes on after checkpoint 1 (cutscene 1 over).
-    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "item-a-done", folder, "temple-new-box-door",
-                                      error);
+    // (The bad scene data's run has no checkpoint 1: its continuation starts after "Begin".)
+    const char* resumed = built.fault == kBusyCutscene ? "begun" : "item-a-done";
+    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, resumed, folder, "temple-new-box-door", error);
 }
 } // namespace TempleNewBoxDoorPart
 
@@ -234,7 +285,11 @@ const Corner& NewBoxDoorCorner()
           "the Temple's new box door (tools/datagen/content/TempleNewBoxDoorPart.cpp on TempleRoom.h): the "
           "Temple_NewBoxDoor graph's 21 objects on the room frame; its replay in temple-new-box-door.touches, "
           "temple-new-box-door.moments and temple-new-box-door-continue.touches",
-          0}},
+          0},
+         {"temple-new-box-door-busy-cutscene",
+          "bad scene data: the new box door with item C active and its cutscene 3 long; item A solved while it "
+          "plays (its replay)",
+          kBusyCutscene}},
         &Game::Temple_NewBoxDoorComponent::s_Type,
         {&Game::PuzzleItemButton::s_Type, &Game::Cutscene::s_Type},
         {

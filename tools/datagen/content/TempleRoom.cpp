@@ -7,7 +7,7 @@ const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {
         &DaggerCorner(),     &MirrorCorner(),        &FireRunCorner(),   &CompassCorner(), &SarcophagusCorner(),
-        &NewBoxDoorCorner(), &FirstCrossbowCorner(), &BoardGameCorner(), &HammerCorner()};
+        &NewBoxDoorCorner(), &FirstCrossbowCorner(), &BoardGameCorner(), &HammerCorner(),  &PlaqueCorner()};
     return corners;
 }
 

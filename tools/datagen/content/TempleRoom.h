@@ -20,6 +20,7 @@ const Corner& NewBoxDoorCorner();
 const Corner& FirstCrossbowCorner();
 const Corner& BoardGameCorner();
 const Corner& HammerCorner();
+const Corner& PlaqueCorner();
 // The Temple's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Temple's set on the frame.
