@@ -2931,10 +2931,7 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     if (missingLevel)
         levels.insert(levels.begin(), "Nowhere");
     if (!AddTitleScene(assets, title, scripts, resources, 100,
-                       [&levels](Game::LevelLoader& loader)
-                       {
-                           ListLevels(loader, levels);
-                       }))
+                       [&levels](Game::LevelLoader& loader) { ListLevels(loader, levels); }))
         return false;
 
     std::vector<int64_t> frontIDs;

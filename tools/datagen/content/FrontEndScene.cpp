@@ -70,7 +70,7 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::WidgetPanel::s_Type,      &Game::PanelGroupAlpha::s_Type,  &Game::SpriteWidget::s_Type,
         &Game::LabelWidget::s_Type,      &Game::ButtonMessage::s_Type,    &Game::TextInputWidget::s_Type,
         &Game::MainMenu::s_Type,         &Game::SelectSlotScreen::s_Type, &Game::SlotNameScreen::s_Type,
-        &Game::SelectGameScreen::s_Type, &Game::CreditsScreen::s_Type,   &Game::SelectLevelScreen::s_Type,
+        &Game::SelectGameScreen::s_Type, &Game::CreditsScreen::s_Type,    &Game::SelectLevelScreen::s_Type,
         &Game::LevelListEntry::s_Type,   &Game::CenterOnChild::s_Type,
     };
     return classes;
@@ -152,8 +152,8 @@ bool Build(Sink& sink, const std::vector<std::string>& levelNames, std::string& 
         return false;
 
     // An object on the UI layer under `parent` (none: at the root) at a world point with its scale.
-    auto object = [&](const std::string& name, GameObject* parent, Vector3f at, Vector3f scale,
-                      bool collider = false, float width = kButtonWidth) -> GameObject&
+    auto object = [&](const std::string& name, GameObject* parent, Vector3f at, Vector3f scale, bool collider = false,
+                      float width = kButtonWidth) -> GameObject&
     {
         GameObject& go = collider ? CreateGameObject(name.c_str(), {"Transform", "BoxCollider"})
                                   : CreateGameObject(name.c_str(), {"Transform"});
@@ -215,7 +215,8 @@ bool Build(Sink& sink, const std::vector<std::string>& levelNames, std::string& 
         return &go;
     };
     auto button = [&](const std::string& name, GameObject& parent, float y, const char* words, GameObject& target,
-                      const char* message) { return buttonAt(name, parent, kCentreX, y, kButtonWidth, words, target, message); };
+                      const char* message)
+    { return buttonAt(name, parent, kCentreX, y, kButtonWidth, words, target, message); };
 
     GameObject& menuObject = object("Front End Menu", nullptr, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
     auto* menu = static_cast<Game::MainMenu*>(script(menuObject, kMainMenu));
@@ -366,7 +367,7 @@ bool Build(Sink& sink, const std::vector<std::string>& levelNames, std::string& 
         if (i == Game::MainMenu::kSlotScreen || i == Game::MainMenu::kCreateSlotScreen ||
             i == Game::MainMenu::kGameMenuScreen || i == Game::MainMenu::kCreditsScreen || screens[i] == nullptr)
             continue;
-        const char* message = i == Game::MainMenu::kOptionsScreen        ? "OnCloseOptions"
+        const char* message = i == Game::MainMenu::kOptionsScreen       ? "OnCloseOptions"
                               : i == Game::MainMenu::kLevelChosenScreen ? "OnBackToLevelSelection"
                                                                         : "OnOpenGameMenu";
         if (button("Front End Screen " + std::to_string(i) + " Back", *screens[i], kBackY, "BACK", menuObject,
@@ -380,8 +381,8 @@ bool Build(Sink& sink, const std::vector<std::string>& levelNames, std::string& 
     if (GameObject* levelScreen = screens[Game::MainMenu::kLevelScreen])
     {
         auto* selection = static_cast<Game::SelectLevelScreen*>(script(*levelScreen, kLevelScreenScript));
-        GameObject& list = object("Front End Level List", levelScreen, Vector3f(kCentreX, kLevelRowY, 0),
-                                  Vector3f(1, 1, 1));
+        GameObject& list =
+            object("Front End Level List", levelScreen, Vector3f(kCentreX, kLevelRowY, 0), Vector3f(1, 1, 1));
         auto* centring = static_cast<Game::CenterOnChild*>(script(list, kCenterOnChild));
         GameObject& titleObject = object("Front End Level Title", levelScreen, Vector3f(kCentreX, kLevelTitleY, 0),
                                          Vector3f(kLabelScale, kLabelScale, 1.0f));
@@ -405,10 +406,12 @@ bool Build(Sink& sink, const std::vector<std::string>& levelNames, std::string& 
                                                *levelScreen, "OnEntryClicked");
             // The centring list calls back once it settles; at once here, so the click's second
             // message refreshes the texts.
-            auto* refresh = entryObject == nullptr ? nullptr
-                                                   : static_cast<Game::ButtonMessage*>(script(*entryObject, kButtonMessage));
-            auto* entry = entryObject == nullptr ? nullptr
-                                                 : static_cast<Game::LevelListEntry*>(script(*entryObject, kLevelEntry));
+            auto* refresh = entryObject == nullptr
+                                ? nullptr
+                                : static_cast<Game::ButtonMessage*>(script(*entryObject, kButtonMessage));
+            auto* entry = entryObject == nullptr
+                              ? nullptr
+                              : static_cast<Game::LevelListEntry*>(script(*entryObject, kLevelEntry));
             if (refresh == nullptr || entry == nullptr)
                 return false;
             refresh->target = managed(*levelScreen);

@@ -27,6 +27,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Shaders/ShaderLiveGLESSupport.h"
 
 #include <cstdlib>
@@ -261,8 +262,7 @@ TEST_F(CubemapLiveTest, MaskZeroDrawsNothingAndThePathsOfTheFacesAreForwardUnles
     static std::vector<int> seen;
     CameraScriptHooks hooks;
     hooks.preRender = [](Camera& camera) { seen.push_back(camera.GetRenderingPath()); };
-    const CameraScriptHooks saved = GetCameraScriptHooks();
-    SetCameraScriptHooks(hooks);
+    const ScopedGlobal<CameraScriptHooks> installed(&SetCameraScriptHooks, hooks, GetCameraScriptHooks());
     const struct
     {
         int path, during;
@@ -275,7 +275,6 @@ TEST_F(CubemapLiveTest, MaskZeroDrawsNothingAndThePathsOfTheFacesAreForwardUnles
         EXPECT_EQ((std::vector<int>{c.during, c.during}), seen) << "path " << c.path;
         EXPECT_EQ(c.path, m_Camera->GetRenderingPath());
     }
-    SetCameraScriptHooks(saved);
 }
 
 TEST_F(CubemapLiveTest, ACameraRendersEachFaceOfACubeRenderTextureAndACubemapAndKeepsItsState)
