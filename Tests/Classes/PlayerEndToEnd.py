@@ -12935,8 +12935,9 @@ def case_seance_focus_camera_continue(args):
 def case_seance_focus_camera_broken(args):
     # Bad scene data, played by the sub-room's replay: the picture and face cameras without their
     # Camera, the reveal layer out of the tag manager. No crash, no exception: each camera's step
-    # warns once naming its object and goes on, each press warns once naming the layer and leaves the
-    # mask, and every flow and both presses still run to their ends (input free, "End" once).
+    # warns once naming its object and goes on, the first press warns once naming the layer (the graph
+    # warns of a name once) and both leave the mask, and every flow and both presses still run to their
+    # ends (input free, "End" once).
     folder = generate(args, "seance-focus-camera-broken")
     moments = ship_first_section_moments(folder, "seance-focus-camera")
     home = os.path.join(args.work, "home")
@@ -12946,7 +12947,7 @@ def case_seance_focus_camera_broken(args):
     warned = ship_first_section_warnings(output)
     layer = "Set camera culling mask: no layer is named SeanceFocusReveal"
     expected = ["Seance.FocusCamera.PictureCamera has no Camera: the graph's step there is skipped", layer,
-                "Seance.FocusCamera.FaceCamera has no Camera: the graph's step there is skipped", layer]
+                "Seance.FocusCamera.FaceCamera has no Camera: the graph's step there is skipped"]
     check(sorted(warned) == sorted(expected), "warnings %r" % warned, output)
     check_room_run(output, temple_dagger_reached(output), [], moments, SEANCE_FOCUS_LOOKS)
     check(len(seance_focus_ends(output)) == 1, "End was not raised once", output)

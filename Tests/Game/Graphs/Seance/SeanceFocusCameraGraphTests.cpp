@@ -750,7 +750,7 @@ TEST_F(SeanceFocusCameraGraphTest, BrokenSceneDataWarnsOnceForEachFaultAndEveryF
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(Logged(kFocusPictureCamera), 1u) << ::testing::PrintToString(LogLines());
     EXPECT_EQ(Logged(kFocusFaceCamera), 1u) << ::testing::PrintToString(LogLines());
-    EXPECT_EQ(Logged(kFocusRevealLayer), 2u) << "one warning a press: " << ::testing::PrintToString(LogLines());
+    EXPECT_EQ(Logged(kFocusRevealLayer), 1u) << "one warning a graph: " << ::testing::PrintToString(LogLines());
     EXPECT_EQ(Logged("Exception"), 0u);
 }
 
