@@ -7,7 +7,7 @@ const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {&DaggerCorner(),  &MirrorCorner(),        &FireRunCorner(),
                                                        &CompassCorner(), &FirstCrossbowCorner(), &BoardGameCorner(),
-                                                       &HammerCorner()};
+                                                       &HammerCorner(),  &CrossbowShotsCorner()};
     return corners;
 }
 
