@@ -13267,6 +13267,179 @@ def case_temple_new_box_door_busy_cutscene(args):
     check(len(temple_new_box_door_ends(output)) == 1, "busy: End was not raised once", output)
 
 
+# The Temple's crossbow shots (tools/datagen/content/TempleCrossbowPart.cpp): the locked pickup's box,
+# "Fired at sandbag" with the fire unlit (nothing), "Fired at eye" with no bolt (the eye face held 2.0 s,
+# then the return face), the crossbow cocked by a drag and fired by its trigger at the eye ("EyeHasBeenShot"
+# at the hit, the first cutscene after the wait, checkpoint 1), re-armed and fired past the locked eye at
+# the sandbag with the fire lit (the second cutscene at the hit, checkpoint 2 and "End").
+TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS = ["crossbowFiredCheckpoint1", "crossbowFiredCheckpoint2"]
+TEMPLE_CROSSBOW_SHOTS_HOST = "Temple.CrossbowShots.Graph"
+TEMPLE_CROSSBOW_SHOTS_LOOKS = ("pickup-box", "eye-face", "eye-hit", "sandbag-hit")
+
+
+def temple_crossbow_shots_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    if frames_out:
+        shutil.rmtree(frames_out, ignore_errors=True)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleCrossbowShots" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("no graph on" not in output and "does not have receiver" not in output and "not found!" not in output,
+          "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_crossbow_shots_events(output, event):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" %
+                                       (re.escape(TEMPLE_CROSSBOW_SHOTS_HOST), event), output)]
+
+
+def case_temple_crossbow_shots(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; the unlit sandbag shot holds nothing, the eye's wait holds
+    # input; "EyeHasBeenShot" once while the first bolt flies, "End" once after the second; checkpoints 1
+    # and 2 in slot 0 with both flags saved, both targets solved, the ambience on clip group 1, the final
+    # items active and the pickup still locked.
+    first = generations_alike(args, "temple-crossbow-shots")
+    moments = ship_first_section_moments(first, "temple-crossbow-shots")
+    check(list(moments)[0] == "pickup-box" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("missed", "eye-done"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_crossbow_shots_run(args, first, "run %d" % n, "temple-crossbow-shots.touches", frames, home,
+                                           out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS, moments,
+                       TEMPLE_CROSSBOW_SHOTS_LOOKS)
+        for look in ("eye-face", "eye-hit", "sandbag-hit"):
+            check("input blocks 1, fades replaced 0 at %s\n" % look in output, "input free at %s" % look, output)
+        eye = temple_crossbow_shots_events(output, "EyeHasBeenShot")
+        check(len(eye) == 1 and moments["latched"] < eye[0] < moments["latched"] + 120,
+              "EyeHasBeenShot raised at %r" % eye, output)
+        ends = temple_crossbow_shots_events(output, "End")
+        check(len(ends) == 1 and moments["relatched"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
+        return output
+
+    lab_shared_run(args, "temple_crossbow_shots", first, lambda: run(0), "temple-crossbow-shots.touches", frames,
+                   "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS], "slot checkpoints %r" % ids)
+    saved = records.get((TEMPLE_CROSSBOW_SHOTS_HOST, "GraphStateSaver"), "")
+    for flag in ("eyeShot", "sandbagHit"):
+        check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saved) is not None,
+              "%s is not saved" % flag, saved)
+    for target in ("Temple.eyeTarget", "Temple.sandbagTarget"):
+        record = records.get((target, "PuzzleItemCrossbowTarget"), "")
+        check("<Solved>true</Solved>" in record, "%s was not hit: %s" % (target, record))
+    check("<clipGroup>1</clipGroup>" in records.get(("Temple.ambience", "RandomClipPlayer"), ""),
+          "the ambience's clip group was not set")
+    for n in range(1, 4):
+        record = records.get(("Temple.crossbowFinalItem%d" % n, "PuzzleItemButton"), "")
+        check("<State>2</State>" in record, "final item %d %s" % (n, record))
+    check("<State>1</State>" in records.get(("Temple.crossbowPickupItem", "InventoryItemPickup"), ""),
+          "the pickup is no longer locked")
+
+
+def case_temple_crossbow_shots_continue(args):
+    # On the null device: a run stopped after checkpoint 1 (the eye shot, its flag saved) and a run on
+    # its home that continues slot 0 with the rest of the replay: the second shot reaches checkpoint 2
+    # and "End" once, as the uninterrupted run (the same checkpoints and records); a second "Fired at
+    # eye" after the reload does nothing (no wait, no second "EyeHasBeenShot"). Two
+    # continued runs leave the same save folders.
+    folder = generate(args, "temple-crossbow-shots")
+    moments = ship_first_section_moments(folder, "temple-crossbow-shots")
+    frames = moments["end"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_crossbow_shots_run(args, folder, "uninterrupted", "temple-crossbow-shots.touches", frames, whole,
+                              batch=True)
+    later = ship_first_section_moments(folder, "temple-crossbow-shots-continue")
+    host = TEMPLE_CROSSBOW_SHOTS_HOST
+    again = write_replay(args, "eye-again.touches", "\n".join(
+                         ["2 message LevelLoader(Clone) SetCurrentSlot 0", "4 message LevelLoader(Clone) ContinueGame",
+                          "60 message %s CallInput Fired at eye false" % host,
+                          "70 message LevelLoader(Clone) LogInputBlocks eye-again"]) + "\n")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_crossbow_shots_run(args, folder, "to checkpoint 1", "temple-crossbow-shots.touches",
+                                           moments["eye-done"] + 10, home, batch=True)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS[0])], "checkpoints after the first run %r" % ids,
+              output)
+        saved = records.get((TEMPLE_CROSSBOW_SHOTS_HOST, "GraphStateSaver"), "")
+        check(re.search(r"<name>eyeShot</name>\s*<value>true</value>", saved) is not None, "eyeShot is not saved",
+              saved)
+        if n == 0:
+            # Checkpoint 1 read back: "Fired at eye" once more holds nothing and raises nothing.
+            copy = os.path.join(args.work, "home-again")
+            shutil.rmtree(copy, ignore_errors=True)
+            shutil.copytree(home, copy)
+            output = temple_crossbow_shots_run(args, folder, "eye again", again, 80, copy, batch=True)
+            check(output.count("SaveManager: level state loaded from") == 1, "eye again: the save was not read",
+                  output)
+            check("input blocks 0, fades replaced 0 at eye-again\n" in output, "eye again: input held", output)
+            check(not temple_crossbow_shots_events(output, "EyeHasBeenShot"), "eye again: the eye was shot", output)
+        output = temple_crossbow_shots_run(args, folder, "continued", "temple-crossbow-shots-continue.touches",
+                                           later["end"] + 10, home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS[1:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(not temple_crossbow_shots_events(output, "EyeHasBeenShot"), "the eye was shot again", output)
+        check(len(temple_crossbow_shots_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_crossbow_shots_broken(args):
+    # On the null device. The eye target named otherwise (--rename-object TempleEyeTarget): its name is
+    # warned about once at each binding (the level's own load, and the replay's campaign loads it
+    # again); the first bolt still hits the renamed eye, but the graph hears nothing: no
+    # "EyeHasBeenShot", and after the wait no first cutscene and no checkpoint 1 (the camera goes to
+    # the return face); the second bolt still reaches the sandbag: checkpoint 2 and "End". No crash.
+    folder = generate_renamed(args, "temple-crossbow-shots", "TempleEyeTarget")
+    moments = ship_first_section_moments(folder, "temple-crossbow-shots")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_crossbow_shots_run(args, folder, "renamed", "temple-crossbow-shots.touches", moments["end"] + 10,
+                                       home, batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_CrossbowFired finds no object named Temple.eyeTarget (eyeTarget)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(not temple_crossbow_shots_events(output, "EyeHasBeenShot"), "renamed: the eye was heard", output)
+    check("input blocks 0, fades replaced 0 at eye-done\n" in output, "renamed: input held after the wait", output)
+    check(temple_dagger_reached(output) == TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS[1:],
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_crossbow_shots_events(output, "End")) == 1, "renamed: End was not raised once", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -86,7 +86,6 @@ constexpr const char* kBoltName = "Temple.FirstCrossbow.Bolt";
 constexpr const char* kFollower = "Temple.FirstCrossbow.Follower";
 constexpr const char* kMovedFace = "Temple.FirstCrossbow.MovedFace";
 constexpr float kClipSeconds = 0.5f;
-constexpr float kCrossbowTrack = 1.0f;
 
 struct Shape
 {
@@ -250,43 +249,6 @@ AudioClip* Tone(const Room& room)
     return nullptr;
 }
 
-// The crossbow, its trigger and its bolt; the limbs' blender on the crossbow's own box (its mesh
-// the source and its one target, at weight 0), the follower a bare object.
-bool BuildCrossbow(Room& room)
-{
-    auto* crossbow = room.Item<Game::PuzzleItemCrossbow>(kTempleCrossbow, kCrossbow, 0);
-    auto* trigger = room.Item<Game::PuzzleItemCrossbowTrigger>(kTriggerName, kTrigger, 0);
-    GameObject* boltObject = room.Object(kBoltName);
-    if (crossbow == nullptr || trigger == nullptr || boltObject == nullptr)
-        return false;
-    auto* bolt = room.Add<Game::Projectile>(*boltObject, kBolt);
-    GameObject& crossbowObject = *room.Object(kTempleCrossbow);
-    auto* blend = room.Add<Game::MeshBlender>(crossbowObject, kBlender);
-    GameObject& follower = room.Plain(kFollower, kShapes[23].at);
-    auto* filter = crossbowObject.QueryComponent<MeshFilter>();
-    if (bolt == nullptr || blend == nullptr || filter == nullptr || !room.Ok())
-        return room.Fail("the crossbow's parts were not made");
-    blend->sourceMesh = qv::AsObject<TarvoEngine::Mesh>(GetOrCreateScriptingWrapper(filter->GetSharedMesh()));
-    blend->targetSlots = qv::Array<qv::Ref<TarvoEngine::Object>>::New(1);
-    blend->targets = Game::MeshArray::New(1);
-    (*blend->targets)[0] = blend->sourceMesh;
-    blend->weights = qv::Array<float>::New(1);
-    crossbow->slideAxis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
-    crossbow->slideLength = kCrossbowTrack;
-    crossbow->springStrength = 0.05f;
-    crossbow->bolt = bolt;
-    crossbow->blendTarget = blend;
-    crossbow->follower = ManagedTransform(follower);
-    crossbow->linkedItem = trigger;
-    crossbow->hints->Add(System::String::FromUtf8("TEMPLE_HINT_crossbow"));
-    crossbow->hintAvailable = false;
-    trigger->slideAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
-    trigger->slideLength = 0.3f;
-    trigger->crossbow = crossbow;
-    bolt->launcher = crossbow;
-    return true;
-}
-
 bool Build(Room& room, int fault)
 {
     std::vector<std::string> items(std::begin(kTouched), std::end(kTouched));
@@ -344,7 +306,7 @@ bool Build(Room& room, int fault)
             receiving->items->Add(room.HeldItem(item));
         hinted.emplace_back(r.name, receiving);
     }
-    if (!BuildCrossbow(room))
+    if (!TempleRoom::Crossbow(room, {kTempleCrossbow, kTriggerName, kBoltName, kFollower}, kShapes[23].at, kCrossbow))
         return false;
     // What the flows show and hide: placed object 2, the swap-in item and reveal object 4 hidden.
     for (const char* name : {kCrossbowSectionReceiver1, kCrossbowSectionReceiver3, kCrossbowSectionReceiver4,
@@ -520,5 +482,45 @@ const Corner& FirstCrossbowCorner()
         &ReplaySteps};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 9);
     return corner;
+}
+
+// The crossbow, its trigger and its bolt; the limbs' blender on the crossbow's own box (its mesh
+// the source and its one target, at weight 0), the follower a bare object at `followerAt`.
+Game::PuzzleItemCrossbow* Crossbow(Room& room, const CrossbowNames& names, Vector3f followerAt, size_t script)
+{
+    auto* crossbow = room.Item<Game::PuzzleItemCrossbow>(names.crossbow, script, 0);
+    auto* trigger = room.Item<Game::PuzzleItemCrossbowTrigger>(names.trigger, script + 1, 0);
+    GameObject* boltObject = room.Object(names.bolt);
+    if (crossbow == nullptr || trigger == nullptr || boltObject == nullptr)
+        return nullptr;
+    auto* bolt = room.Add<Game::Projectile>(*boltObject, script + 2);
+    GameObject& crossbowObject = *room.Object(names.crossbow);
+    auto* blend = room.Add<Game::MeshBlender>(crossbowObject, script + 3);
+    GameObject& follower = room.Plain(names.follower, followerAt);
+    auto* filter = crossbowObject.QueryComponent<MeshFilter>();
+    if (bolt == nullptr || blend == nullptr || filter == nullptr || !room.Ok())
+    {
+        room.Fail("the crossbow's parts were not made");
+        return nullptr;
+    }
+    blend->sourceMesh = qv::AsObject<TarvoEngine::Mesh>(GetOrCreateScriptingWrapper(filter->GetSharedMesh()));
+    blend->targetSlots = qv::Array<qv::Ref<TarvoEngine::Object>>::New(1);
+    blend->targets = Game::MeshArray::New(1);
+    (*blend->targets)[0] = blend->sourceMesh;
+    blend->weights = qv::Array<float>::New(1);
+    crossbow->slideAxis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+    crossbow->slideLength = 1.0f;
+    crossbow->springStrength = 0.05f;
+    crossbow->bolt = bolt;
+    crossbow->blendTarget = blend;
+    crossbow->follower = ManagedTransform(follower);
+    crossbow->linkedItem = trigger;
+    crossbow->hints->Add(System::String::FromUtf8("TEMPLE_HINT_crossbow"));
+    crossbow->hintAvailable = false;
+    trigger->slideAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
+    trigger->slideLength = 0.3f;
+    trigger->crossbow = crossbow;
+    bolt->launcher = crossbow;
+    return crossbow;
 }
 } // namespace TempleRoom

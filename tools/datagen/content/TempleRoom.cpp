@@ -6,8 +6,9 @@ namespace TempleRoom
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {
-        &DaggerCorner(),     &MirrorCorner(),        &FireRunCorner(),   &CompassCorner(), &SarcophagusCorner(),
-        &NewBoxDoorCorner(), &FirstCrossbowCorner(), &BoardGameCorner(), &HammerCorner(),  &PlaqueCorner()};
+        &DaggerCorner(),      &MirrorCorner(),     &FireRunCorner(),       &CompassCorner(),
+        &SarcophagusCorner(), &NewBoxDoorCorner(), &FirstCrossbowCorner(), &BoardGameCorner(),
+        &HammerCorner(),      &PlaqueCorner(),     &CrossbowShotsCorner()};
     return corners;
 }
 
