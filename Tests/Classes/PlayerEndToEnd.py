@@ -10856,9 +10856,7 @@ SEANCE_CAMERA_MARKERS = {"large": (0, 0, 255), "small": (0, 255, 0)}
 def seance_camera_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    written = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    written = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -11077,9 +11075,7 @@ TEMPLE_MIRROR_SPINNER_FACE, TEMPLE_MIRROR_REFLECTION = (430, 117), (242, 115, 26
 def temple_mirror_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -11249,9 +11245,7 @@ TEMPLE_FIRE_RUN_BOX_POINT, TEMPLE_FIRE_RUN_BACKGROUND = (320, 150), (20, 26, 41)
 def temple_fire_run_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -11389,9 +11383,7 @@ TEMPLE_COMPASS_LOOKS = ("box-shown", "receiver-a-clip", "item-3-clip", "cutscene
 def temple_compass_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -11538,9 +11530,7 @@ def ship_chronograph_run(args, folder, name, touches, frames, home, frames_out=N
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
     # once by the replay's campaign lines, no crash). A run that writes no frames draws none: it runs
     # on the null device.
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else ["-batchmode"]
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out or NULL_DEVICE, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=400)
@@ -11775,9 +11765,7 @@ TEMPLE_SARCOPHAGUS_FROM_START, TEMPLE_SARCOPHAGUS_FROM_END = (229, 110), (229, 1
 def temple_sarcophagus_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -11918,9 +11906,7 @@ TEMPLE_NEW_BOX_DOOR_LOOKS = ("cutscene-1", "item-b-wait", "item-c-wait")
 def temple_new_box_door_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -12058,9 +12044,7 @@ TEMPLE_FIRST_CROSSBOW_FLAGS = ("EyeShot", "FaceF3Visited", "FaceF2Visited", "Rec
 def temple_first_crossbow_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
     # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
     # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
                               "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
                               settings={"XDG_DATA_HOME": home}, timeout=400)
@@ -12224,9 +12208,7 @@ TEMPLE_BOARD_GAME_LOOKS = ("box-shown", "cutscene")
 def temple_board_game_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
     # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
     # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
                               "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
                               settings={"XDG_DATA_HOME": home}, timeout=300)
@@ -12362,9 +12344,7 @@ TEMPLE_HAMMER_LOOKS = ("cutscene", "to-face-1", "to-face-5")
 def temple_hammer_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
     # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
     # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
                               "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
                               settings={"XDG_DATA_HOME": home}, timeout=300)
@@ -12503,9 +12483,7 @@ SEANCE_CABINET_LINKED = ["Seance.Cabinet.Face%d" % n for n in (1, 2, 3, 4, 5, 6)
 def seance_cabinet_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    written = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    written = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -12808,9 +12786,7 @@ SEANCE_FOCUS_PLATES = {"picture": ((366, 257), (230, 128, 26)), "face": ((428, 2
 def seance_focus_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    written = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    written = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -12971,9 +12947,7 @@ SEANCE_TABLE_HELD = ("not-released-text", "wrong-state-text", "item-examined", "
 
 
 def seance_table_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
-    written = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    written = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -13132,9 +13106,7 @@ TEMPLE_PLAQUE_HOST = "Temple.Plaque.Graph"
 def temple_plaque_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
     # One run of the sub-room with a replay on its own home: exit 0, the level loaded once by the
     # replay's campaign lines, no crash, no exception.
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
                               "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
                               settings={"XDG_DATA_HOME": home}, timeout=300)
@@ -13280,9 +13252,7 @@ TEMPLE_CROSSBOW_SHOTS_LOOKS = ("pickup-box", "eye-face", "eye-hit", "sandbag-hit
 def temple_crossbow_shots_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
     # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
     # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
                               "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
                               settings={"XDG_DATA_HOME": home}, timeout=300)
