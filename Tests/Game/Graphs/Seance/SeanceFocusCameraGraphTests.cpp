@@ -39,6 +39,7 @@
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
+#include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
 
 #include <map>

@@ -10,6 +10,7 @@
 #include "Game/Graphs/Temple/Temple_Sarcophagus.graph.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/PuzzleTestSupport.h"
 
