@@ -11018,7 +11018,7 @@ def case_seance_camera_continue(args):
         logs.append(seance_camera_log(output))
     check(logs[0] == logs[1], "the two continued runs logged otherwise:\n%s\n--\n%s" %
           ("\n".join(logs[0]), "\n".join(logs[1])))
-    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    expect_saves_alike(homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS],
@@ -11654,7 +11654,7 @@ def case_ship_chronograph_continue(args):
               (blocks(output), whole_blocks), output)
         check(lab_slot(home) == lab_slot(whole_end), "continued: slot 0 at the end differs", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    expect_saves_alike(homes)
 
 
 def case_ship_chronograph_broken(args):
@@ -12000,7 +12000,7 @@ def case_temple_new_box_door_continue(args):
         check(temple_new_box_door_saves(output, "SaveManager: level state loaded from", "watched-later-left") == 0,
               "continued: the first look saved again", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "none-%d" % n) for n in range(2)], homes, require_frames=False)
+    expect_saves_alike(homes)
     ids, _ = lab_ferrofluid_save(homes[0])
     check(ids == [checkpoint_id(c) for c in TEMPLE_NEW_BOX_DOOR_CHECKPOINTS], "checkpoints %r" % ids)
 
@@ -12149,7 +12149,7 @@ def case_temple_first_crossbow_continue(args):
         check(temple_dagger_reached(output) == TEMPLE_FIRST_CROSSBOW_CHECKPOINTS[8:],
               "the continued run reached %r" % temple_dagger_reached(output), output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    expect_saves_alike(homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_FIRST_CROSSBOW_CHECKPOINTS],
@@ -12301,7 +12301,7 @@ def case_temple_board_game_continue(args):
               "the continued run reached %r" % temple_dagger_reached(output), output)
         check(len(temple_board_game_ends(output)) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    expect_saves_alike(homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_BOARD_GAME_CHECKPOINTS],
@@ -12436,7 +12436,7 @@ def case_temple_hammer_continue(args):
               "the continued run reached %r" % temple_dagger_reached(output), output)
         check(len(temple_hammer_ends(output)) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    expect_saves_alike(homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_HAMMER_CHECKPOINTS],
@@ -12598,7 +12598,7 @@ def case_seance_cabinet_continue(args):
         logs.append(seance_cabinet_log(output))
     check(logs[0] == logs[1], "the two continued runs logged otherwise:\n%s\n--\n%s" %
           ("\n".join(logs[0]), "\n".join(logs[1])))
-    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    expect_saves_alike(homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS],
@@ -12899,7 +12899,7 @@ def case_seance_focus_camera_continue(args):
         check(seance_focus_ends(output) == [], "End raised again", output)
         logs.append(re.sub(r"\d+\.\d+ ms", "", output))
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    expect_saves_alike(homes)
     _, continued = lab_ferrofluid_save(homes[0])
     _, uninterrupted_records = lab_ferrofluid_save(whole)
     check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
@@ -13028,7 +13028,7 @@ def case_seance_table_continue(args):
     _, where = lab_shared_run(args, "seance_table", folder, uninterrupted, "seance-table.touches", frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "seance-table-continue")
-    logs, homes = [], []
+    outputs, homes = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
@@ -13050,12 +13050,9 @@ def case_seance_table_continue(args):
             if moment not in SEANCE_TABLE_HELD:
                 check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment,
                       output)
-        # The log but for its timings and the run's own home.
-        logs.append(re.sub(r"\d+\.\d+ ms", "", output).replace(home, "HOME"))
+        outputs.append(output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
-    check(logs[0] == logs[1], "the two continued runs logged otherwise",
-          "\n".join(difflib.unified_diff(logs[0].split("\n"), logs[1].split("\n"), lineterm="")))
+    expect_continued_alike(outputs, homes)
     _, continued = lab_ferrofluid_save(homes[0])
     _, uninterrupted_records = lab_ferrofluid_save(whole)
     check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
@@ -13186,7 +13183,7 @@ def case_temple_plaque_continue(args):
               "the continued run went on: %r" % temple_dagger_reached(output), output)
         check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "none-%d" % n) for n in range(2)], homes, require_frames=False)
+    expect_saves_alike(homes)
     ids, _ = lab_ferrofluid_save(homes[0])
     check(ids == [checkpoint_id(c) for c in TEMPLE_PLAQUE_CHECKPOINTS], "checkpoints %r" % ids)
 
@@ -13377,7 +13374,7 @@ def case_temple_crossbow_shots_continue(args):
         check(not temple_crossbow_shots_events(output, "EyeHasBeenShot"), "the eye was shot again", output)
         check(len(temple_crossbow_shots_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "no-frames-%d" % n) for n in range(2)], homes, require_frames=False)
+    expect_saves_alike(homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS],
