@@ -143,6 +143,19 @@ template <class Node, class Graph> qv::Ref<Node> NodeField(Graph& graph, const s
     return *reinterpret_cast<qv::Ref<Node>*>(reinterpret_cast<char*>(&graph) + field->offset);
 }
 
+// Starts the graph's delay node `name` on `length` with its driven flag set, as its chain would but
+// without the chain's relay (holding no input); false when the node or its flag is missing.
+template <class Graph> bool RunDelay(Graph& graph, const std::string& name, float length)
+{
+    qv::Ref<Game::DelayNode> node = NodeField<Game::DelayNode>(graph, name);
+    const qv::FieldInfo* driven = graph.GetClass()->FindField((name + "_active").c_str());
+    if (node.IsNull() || driven == nullptr)
+        return false;
+    node->In(length, false, false);
+    *reinterpret_cast<bool*>(reinterpret_cast<char*>(&graph) + driven->offset) = true;
+    return true;
+}
+
 // The graph's own nodes of those field names, in that order; null when one is missing.
 template <class Node, class Graph>
 qv::Ref<qv::Array<qv::Ref<Node>>> NodeFieldsNamed(Graph& graph, std::initializer_list<const char*> names)

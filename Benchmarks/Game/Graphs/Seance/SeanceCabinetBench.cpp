@@ -42,12 +42,8 @@ qv::Ref<Game::Seance_Cabinet> StartedGraph()
     graph->Start();
     for (const char* name : kDelayNames)
     {
-        qv::Ref<Game::DelayNode> node = GraphUpdateBench::NodeField<Game::DelayNode>(*graph, name);
-        const qv::FieldInfo* driven = graph->GetClass()->FindField((std::string(name) + "_active").c_str());
-        if (node.IsNull() || driven == nullptr)
+        if (!GraphUpdateBench::RunDelay(*graph, name, kLongDelay))
             return nullptr;
-        node->In(kLongDelay, false, false);
-        *reinterpret_cast<bool*>(reinterpret_cast<char*>(graph.get()) + driven->offset) = true;
     }
     return graph;
 }

@@ -43,13 +43,8 @@ qv::Ref<Game::Seance_Camera> StartedGraph()
     graph->Start();
     for (int32_t i = 1; i <= kDelays; ++i)
     {
-        const std::string name = "delay" + std::to_string(i);
-        qv::Ref<Game::DelayNode> node = GraphUpdateBench::NodeField<Game::DelayNode>(*graph, name);
-        const qv::FieldInfo* driven = graph->GetClass()->FindField((name + "_active").c_str());
-        if (node.IsNull() || driven == nullptr)
+        if (!GraphUpdateBench::RunDelay(*graph, "delay" + std::to_string(i), kLongDelay))
             return nullptr;
-        node->In(kLongDelay, false, false);
-        *reinterpret_cast<bool*>(reinterpret_cast<char*>(graph.get()) + driven->offset) = true;
     }
     return graph;
 }

@@ -66,13 +66,8 @@ qv::Ref<Game::Temple_FirstCrossbowSection> StartedGraph(bool running)
     {
         if (!running)
             break;
-        const qv::FieldInfo* node = graph->GetClass()->FindField(name);
-        const qv::FieldInfo* driven = graph->GetClass()->FindField((std::string(name) + "_active").c_str());
-        if (node == nullptr || driven == nullptr)
+        if (!GraphUpdateBench::RunDelay(*graph, name, kLongDelay))
             return nullptr;
-        (*reinterpret_cast<qv::Ref<Game::DelayNode>*>(reinterpret_cast<char*>(graph.get()) + node->offset))
-            ->In(kLongDelay, false, false);
-        *reinterpret_cast<bool*>(reinterpret_cast<char*>(graph.get()) + driven->offset) = true;
     }
     return graph;
 }
