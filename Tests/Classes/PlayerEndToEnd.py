@@ -6464,10 +6464,11 @@ def expect_runs_alike(frame_dirs, homes, frames=None, require_frames=True):
 
 
 def expect_continued_alike(outputs, homes):
-    """Two continued runs of one replay on the null device: the same log (homes aside, the
-    collector's timings left out) and save folders alike byte for byte."""
-    timing = re.compile(r"\d ms\b")
-    logs = [[line.replace(home, "HOME") for line in output.splitlines() if not timing.search(line)]
+    """Two continued runs of one replay on the null device: the same log (homes aside; the
+    collector's timings and the asset unloader's reports, which come when its thread is done, left
+    out) and save folders alike byte for byte."""
+    housekeeping = re.compile(r"\d ms\b|^Unloading \d+ Unused")
+    logs = [[line.replace(home, "HOME") for line in output.splitlines() if not housekeeping.search(line)]
             for output, home in zip(outputs, homes)]
     differing = next((n for n, (a, b) in enumerate(zip(*logs)) if a != b), None)
     check(differing is None and len(logs[0]) == len(logs[1]),
