@@ -7916,19 +7916,35 @@ def lab_open_run(args, folder, name, home, continued, skipped=False, entered=Fal
     return output, blocks, shots, loaded
 
 
-def lab_open_slot(home):
-    # Slot 0's record fields (the checkpoints counted) and the master's saver's fields ((path, name) ->
-    # value).
+def whole_level_slot(home, host):
+    # Slot 0's record fields (the checkpoints counted) and the whole level's host's saver's fields
+    # ((path, name) -> value).
     record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
     fields = dict(re.findall(r"<(furthestLevel|currentLevel)>(-?\d+)</\1>", record))
     listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
     fields["checkpoints"] = len(re.findall(r"<int>", listed.group(1))) if listed else 0
-    saver = re.search(r"<objectName>Lab\.Graph</objectName>\s*<typeName>GraphStateSaver</typeName>(.*?)</SavedState>",
-                      state, re.S)
+    saver = re.search(r"<objectName>%s</objectName>\s*<typeName>GraphStateSaver</typeName>(.*?)</SavedState>" %
+                      re.escape(host), state, re.S)
     flags = dict(((p, n), v) for p, n, v in
                  re.findall(r"<path>([^<]*)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>", saver.group(1))
                  ) if saver else {}
     return fields, flags
+
+
+def lab_open_slot(home):
+    return whole_level_slot(home, "Lab.Graph")
+
+
+def expect_duplicate_checkpoint_refused(args, variant, graphs):
+    # The variant's two checkpoints of one hash: generation fails, naming both and their two graphs.
+    result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant", variant],
+                            capture_output=True, text=True, timeout=120)
+    twins = re.findall(r"the checkpoints (\S+) \((\w+)\) and (\S+) \((\w+)\) have one hash \((-?\d+)\)",
+                       result.stderr)
+    check(result.returncode == 1 and len(twins) == 1 and twins[0][0] != twins[0][2] and
+          checkpoint_id(twins[0][0]) == checkpoint_id(twins[0][2]) == int(twins[0][4]) and
+          twins[0][1] != twins[0][3] and {twins[0][1], twins[0][3]} <= graphs,
+          "a duplicate checkpoint hash: status %d\n%s" % (result.returncode, result.stderr))
 
 
 def case_lab(args):
@@ -7942,14 +7958,7 @@ def case_lab(args):
     # late start, so no opening plays; the reaction runs again on this load; a spread on a corner's
     # first face reaches it from the Lab's start face and a pinch comes back; the level's end moves
     # slot 0 on to the level after the Lab.
-    result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant",
-                             "lab-duplicate-checkpoint"], capture_output=True, text=True, timeout=120)
-    twins = re.findall(r"the checkpoints (\S+) \((\w+)\) and (\S+) \((\w+)\) have one hash \((-?\d+)\)",
-                       result.stderr)
-    check(result.returncode == 1 and len(twins) == 1 and twins[0][0] != twins[0][2] and
-          checkpoint_id(twins[0][0]) == checkpoint_id(twins[0][2]) == int(twins[0][4]) and
-          twins[0][1] != twins[0][3] and {twins[0][1], twins[0][3]} <= LAB_GRAPHS,
-          "a duplicate checkpoint hash: status %d\n%s" % (result.returncode, result.stderr))
+    expect_duplicate_checkpoint_refused(args, "lab-duplicate-checkpoint", LAB_GRAPHS)
     folder = generate(args, "lab")
     home = os.path.join(args.work, "home")
     output, blocks, _, _ = lab_open_run(args, folder, "started", home, False)
@@ -12681,18 +12690,7 @@ def ship_open_run(args, folder, name, home, continued):
 
 
 def ship_open_slot(home):
-    # Slot 0's record fields (the checkpoints counted) and the Ship host's saver's fields ((path,
-    # name) -> value).
-    record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
-    fields = dict(re.findall(r"<(furthestLevel|currentLevel)>(-?\d+)</\1>", record))
-    listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
-    fields["checkpoints"] = len(re.findall(r"<int>", listed.group(1))) if listed else 0
-    saver = re.search(r"<objectName>Ship\.Graph</objectName>\s*<typeName>GraphStateSaver</typeName>(.*?)</SavedState>",
-                      state, re.S)
-    flags = dict(((p, n), v) for p, n, v in
-                 re.findall(r"<path>([^<]*)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>", saver.group(1))
-                 ) if saver else {}
-    return fields, flags
+    return whole_level_slot(home, "Ship.Graph")
 
 
 def case_ship(args):
@@ -12703,14 +12701,7 @@ def case_ship(args):
     # flag false and every nested graph's flags under its field path. Slot 0 continued: the flag is
     # back before the load's reaction, so no first-load sequence holds input; the flag stays false. A
     # second start writes the same slot file.
-    result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant",
-                             "ship-duplicate-checkpoint"], capture_output=True, text=True, timeout=120)
-    twins = re.findall(r"the checkpoints (\S+) \((\w+)\) and (\S+) \((\w+)\) have one hash \((-?\d+)\)",
-                       result.stderr)
-    check(result.returncode == 1 and len(twins) == 1 and twins[0][0] != twins[0][2] and
-          checkpoint_id(twins[0][0]) == checkpoint_id(twins[0][2]) == int(twins[0][4]) and
-          twins[0][1] != twins[0][3] and {twins[0][1], twins[0][3]} <= SHIP_GRAPHS,
-          "a duplicate checkpoint hash: status %d\n%s" % (result.returncode, result.stderr))
+    expect_duplicate_checkpoint_refused(args, "ship-duplicate-checkpoint", SHIP_GRAPHS)
     folder = generate(args, "ship")
     home = os.path.join(args.work, "home")
     output, blocks = ship_open_run(args, folder, "started", home, False)
