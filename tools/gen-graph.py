@@ -116,9 +116,10 @@ Links, handlers and subscriptions keep the file's order (a master's handlers of 
 events before those of its own nodes). A relay that passes a reference with a shadow first takes
 its shadow step: one comparison when unchanged, its subscriptions moved when it changed. Every
 entry point (handler, subscription, exposed input, driven update) logs a managed exception of its
-chain once and returns, except an `uncaught` scene handler. A graph with `nested` lines is a master: its sub-graphs come first in its
-fields (SetParent, the saver's walk) and in its Start, OnEnable, Update and OnDestroy, last in its
-OnDisable.
+chain once and returns, except an `uncaught` scene handler. A graph with `nested` lines is a master: its sub-graphs
+and nodes keep the file's order in its fields (the constructor, SetParent, the saver's walk; the dump
+lists that order as `construction` when nodes come between sub-graphs); its sub-graphs come first in
+its Start, OnEnable, Update and OnDestroy, last in its OnDisable.
 
 Usage: gen-graph.py --out DIR --root DIR FILE.graph...
        gen-graph.py --dump FILE.graph [--expect FIXTURE]   a stable listing of the graph (nodes with
@@ -705,6 +706,20 @@ class Writer:
         return "\n".join(out) + "\n"
 
 
+def construction_order(g):
+    """The sub-graphs and nodes as the file declares them, (name, line): the fields', the
+    constructor's and SetParent's order."""
+    return sorted([(nname, n) for nname, _, n in g.nested] + [(nname, n) for nname, _, _, n in g.nodes],
+                  key=lambda item: item[1])
+
+
+def interleaved(g):
+    """Whether a node line comes before a nested graph's (the dump then lists the construction
+    order)."""
+    first_node = min((n for _, _, _, n in g.nodes), default=None)
+    return first_node is not None and any(n > first_node for _, _, n in g.nested)
+
+
 def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     name = g.name
     comp = f"{name}Component"
@@ -714,6 +729,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     # so the master names the class qualified: inside the class the bare name is the field.
     for nname, other, _ in g.nested:
         nodes[nname] = (f"::Game::{other}", None)
+    nested_classes = {nname: other for nname, other, _ in g.nested}
     macro = "GAME_GRAPH_" + re.sub(r"(?<!^)(?=[A-Z])", "_", name).upper()
     hdr_rel = f"{out_rel_dir}/{name}.graph.h"
     src_rel = f"{out_rel_dir}/{name}.graph.cpp"
@@ -766,14 +782,17 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     # Each node's class under a name of its own, at its graph line: an unknown class fails there.
     for nname, cls, kind, n in g.nodes:
         h.at(n, f"using {name}_{nname}_Node = {cls};")
-    # A master's sub-graphs come first: it creates them before its own nodes, and SetParent and the
-    # saver's walk follow the field order.
+    # A master's sub-graphs and nodes keep the file's order: it creates them so, and SetParent and
+    # the saver's walk follow the field order.
     fields = []
-    for nname, other, n in g.nested:
-        fields.append(("private_nonserialized", f"qv::Ref<::Game::{other}>", nname, f"qv::New<::Game::{other}>()", n))
-    for nname, cls, kind, n in g.nodes:
-        alias = f"{name}_{nname}_Node"
-        fields.append(("private_nonserialized", f"qv::Ref<{alias}>", nname, f"qv::New<{alias}>()", n))
+    for nname, n in construction_order(g):
+        if nname in nested_classes:
+            other = nested_classes[nname]
+            fields.append(("private_nonserialized", f"qv::Ref<::Game::{other}>", nname, f"qv::New<::Game::{other}>()",
+                           n))
+        else:
+            alias = f"{name}_{nname}_Node"
+            fields.append(("private_nonserialized", f"qv::Ref<{alias}>", nname, f"qv::New<{alias}>()", n))
     # A call or property step whose object lacks its component warns once for the reference: one flag
     # per object and component class.
     def missing_field(obj, cls):
@@ -1037,12 +1056,10 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
             if s[0] == source and s[1] == cls:
                 c.at(s[4], f"{indent}{cache_field(source, cls)}->{verb}_{s[2]}({sub_delegate(i, s)});")
 
-    # SetParent: the sub-graphs, then the nodes, in field order.
+    # SetParent: the sub-graphs and the nodes in field order.
     c.add(f"void {name}::SetParent(qv::Ref<TarvoEngine::GameObject> parent)\n{{")
     c.add("    m_Parent = parent;")
-    for nname, _, n in g.nested:
-        c.add(f"    SetParentOf({nname}.get(), parent);")
-    for nname, _, _, n in g.nodes:
+    for nname, _ in construction_order(g):
         c.add(f"    SetParentOf({nname}.get(), parent);")
     c.add("}\n")
     # Awake wiring: the sub-graphs' own wiring, then the handlers of their events, then the node
@@ -1429,6 +1446,15 @@ def number_text(arg):
     return str(int(value)) if value.is_integer() else repr(value)
 
 
+def dump_construction(g, out):
+    """A master whose nodes and sub-graphs interleave: the construction order, one name a line."""
+    if not interleaved(g):
+        return
+    order = construction_order(g)
+    out.append(f"construction {len(order)}")
+    out.extend(f"  {nname}" for nname, _ in order)
+
+
 def dump(g):
     """A stable listing of what the graph holds, in file order, with the counts first."""
     out = [f"graph {g.name}"]
@@ -1449,6 +1475,7 @@ def dump(g):
         out.append(f"  {nname} {other}")
         for r in relays_of.get(nname, []):
             out.append(f"    relay {r.socket}({', '.join(r.args)})")
+    dump_construction(g, out)
     steps = [r for r in g.relay_order if r.kind == "call"]
     out.append(f"calls {len(steps)}")
     for r in steps:

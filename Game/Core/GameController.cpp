@@ -731,7 +731,8 @@ void GameController::PlayCutscene(qv::Ref<Cutscene> cutscene, qv::Ref<TarvoEngin
 {
     if (!m_CutsceneFinished.IsNull())
     {
-        GameDebug::AssertWithContext(false, QV_STR(u"GameController: a cutscene is already playing"), cutscene);
+        // Bad scene data: warned too, as the assertion is silent on the player's platform.
+        GameDebug::AssertAndWarnWithContext(QV_STR(u"GameController: a cutscene is already playing"), cutscene);
         return;
     }
     GameDebug::Assert(qv::IsLive(cutscene.get()) && qv::IsLive(cutsceneCamera.get()) && qv::IsLive(returnFace.get()),

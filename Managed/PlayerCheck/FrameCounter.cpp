@@ -7,6 +7,7 @@
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
+#include "Managed/PlayerCheck/RebuildCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
 #include "Managed/PlayerCheck/SoundCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
@@ -230,5 +231,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::EventLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TapEventLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::RenderTextureCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::LayoutLog::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::RebuildCheck::s_Type);
     return assembly;
 }

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 QV_DEFINE_TYPE(PlayerCheck::GraphInputCheck, "PlayerCheck", "GraphInputCheck")
 {
@@ -90,8 +91,9 @@ void Subscribe(const qv::Ref<System::Object>& logic, const qv::FieldInfo& f, con
 }
 
 // An exposed input by friendly name first (an input "Start" is the method StartInput), then by its
-// method's name; never one of the graph's own steps, which carry no friendly name.
-const qv::MethodInfo* FindInput(const qv::TypeInfo* type, const std::string& name)
+// method's name; never one of the graph's own steps, which carry no friendly name. With `flag` it is
+// an input of one bool parameter, else one of none.
+const qv::MethodInfo* FindInput(const qv::TypeInfo* type, const std::string& name, bool flag)
 {
     const qv::MethodInfo* byMethod = nullptr;
     for (const qv::TypeInfo* t = type; t != nullptr; t = t->parent)
@@ -99,7 +101,7 @@ const qv::MethodInfo* FindInput(const qv::TypeInfo* type, const std::string& nam
         qv::EnsureDescribed(t);
         for (const qv::MethodInfo* m : t->methods)
         {
-            if (!m->IsInstance() || m->paramCount != 0)
+            if (!m->IsInstance() || m->paramCount != (flag ? 1u : 0u) || (flag && m->params[0] != qv::TypeOf<bool>()))
                 continue;
             const char* friendly = FriendlyNameOf(m->attributes, m->attributeCount);
             if (friendly == nullptr)
@@ -168,20 +170,34 @@ void GraphInputCheck::Start()
 
 void GraphInputCheck::CallInput(qv::Ref<System::String> input)
 {
-    const std::string name = input.IsNull() ? std::string() : input->ToUtf8();
+    std::string name = input.IsNull() ? std::string() : input->ToUtf8();
+    // "NAME true" or "NAME false": an input taking one bool, given it.
+    bool flag = false, value = false;
+    for (const auto& [suffix, v] : {std::pair<const char*, bool>{" true", true}, {" false", false}})
+    {
+        const size_t n = std::strlen(suffix);
+        if (!flag && name.size() > n && name.compare(name.size() - n, n, suffix) == 0)
+        {
+            flag = true;
+            value = v;
+            name.resize(name.size() - n);
+        }
+    }
     int32_t ran = 0;
     qv::Ref<TarvoEngine::GameObject> host = get_gameObject();
     ForEachLogic(host,
                  [&](const qv::Ref<TarvoEngine::Component>& component, const qv::Ref<System::Object>& logic)
                  {
-                     const qv::MethodInfo* method = FindInput(logic->GetClass(), name);
+                     const qv::MethodInfo* method = FindInput(logic->GetClass(), name, flag);
                      if (method == nullptr)
                          return;
+                     bool argument = value;
+                     void* args[] = {&argument};
                      ++ran;
                      // The generated input logs its chain's exceptions itself; anything else is the
                      // input's own.
                      System::Exception* failure = nullptr; // lint: allow (the boundary's out parameter)
-                     qv::Invoke(method, logic.get(), nullptr, &failure);
+                     qv::Invoke(method, logic.get(), flag ? args : nullptr, &failure);
                      if (failure != nullptr)
                          TarvoEngine::Debug::LogException(failure, component);
                  });

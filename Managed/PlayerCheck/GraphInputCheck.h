@@ -1,12 +1,13 @@
 #pragma once
 // GraphInputCheck, on a room graph's host: drives the host's graphs as the graph that nests them
 // would, from a replay. "message HOST CallInput NAME" runs an exposed input: NAME is the input's
-// friendly name or its method's, and it runs on the logic object (the public field `logic`) of every
-// component on the object whose graph has it; an input no graph there has is logged as an error
-// naming it and the host. From Start on, each exposed event those graphs raise is reported
-// ("GraphInputCheck: HOST raised EVENT at frame N"), and so is each of a master's nested graphs' under
-// its field path ("HOST/FIELD raised EVENT"), which shows the master's connections. It sees graphs
-// only through the managed runtime's reflection.
+// friendly name or its method's ("NAME true" or "NAME false" runs one taking a bool, given it), and
+// it runs on the logic object (the public field `logic`) of every component on the object whose
+// graph has it; an input no graph there has is logged as an error naming it and the host. From
+// Start on, each exposed event those graphs raise is reported ("GraphInputCheck: HOST raised EVENT
+// at frame N"), and so is each of a master's nested graphs' under its field path ("HOST/FIELD raised
+// EVENT"), which shows the master's connections. It sees graphs only through the managed runtime's
+// reflection.
 #include "Managed/TarvoEngine/Object.h"
 #include "Platform/ClassLibrary/System/EventArgs.h"
 

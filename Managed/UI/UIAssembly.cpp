@@ -1,7 +1,10 @@
 #include "Managed/UI/UIAssembly.h"
 
+#include "Managed/UI/Controls/SelectableStates.h"
+#include "Managed/UI/Core/CanvasRebuildRegistry.h"
 #include "Managed/UI/Core/IndexedList.h"
 #include "Managed/UI/Core/RecyclePool.h"
+#include "Managed/UI/Core/Tweens.h"
 #include "Managed/UI/Events/EventDispatch.h"
 #include "Managed/UI/Events/EventRecords.h"
 #include "Managed/UI/Events/EventSystem.h"
@@ -11,6 +14,9 @@
 #include "Managed/UI/Events/RaycasterBase.h"
 #include "Managed/UI/Events/StandaloneInputModule.h"
 #include "Managed/UI/Events/UIBehaviourBase.h"
+#include "Managed/UI/Layout/LayoutRebuildRequest.h"
+#include "Managed/UI/Rendering/RectClipperRegistry.h"
+#include "Managed/UI/Rendering/VertexHelper.h"
 
 namespace TarvoEngine::UI
 {
@@ -42,7 +48,30 @@ qv::Assembly* RegisterUIAssembly()
                             &TrackedMouseButton::s_Type,
                             &MouseButtonsState::s_Type,
                             &PointerInputModuleBase::s_Type,
-                            &StandaloneInputModule::s_Type})
+                            &StandaloneInputModule::s_Type,
+                            &g_ElementEqualityComparerDef,
+                            &qv::TypeOfTraits<CanvasUpdateStage>::s_Type,
+                            &IRebuildable::s_Type,
+                            &CanvasRebuildRegistry::s_Type,
+                            &IRectClipper::s_Type,
+                            &RectClipperRegistry::s_Type,
+                            &VertexHelper::s_Type,
+                            &ILayoutSizeSource::s_Type,
+                            &ILayoutDriver::s_Type,
+                            &ILayoutGroupDriver::s_Type,
+                            &ILayoutSelfDriver::s_Type,
+                            &ILayoutExclusion::s_Type,
+                            &LayoutRebuildRequest::s_Type,
+                            &LayoutSizeQueries::s_Type,
+                            &ColorTweenEvent::s_Type,
+                            &FloatTweenEvent::s_Type,
+                            &qv::TypeOfTraits<ColorTweenMode>::s_Type,
+                            &ColorTween::s_Type,
+                            &FloatTween::s_Type,
+                            &g_TweenCoroutineRunnerDef,
+                            &qv::TypeOfTraits<NavigationMode>::s_Type,
+                            &StateColors::s_Type,
+                            &StateTriggers::s_Type})
         qv::RegisterType(a, *t);
 #define TARVO_UI_REGISTER_RECEIVER_(Kind, Interface, Operation, Record, Checked) qv::RegisterType(a, Interface::s_Type);
     TARVO_UI_EVENT_KINDS(TARVO_UI_REGISTER_RECEIVER_)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Kinetra/Controller.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -362,6 +363,17 @@ void AnimationClip::ValidateLoadedMuscleClip()
     m_ClipAllocator.Release();
 }
 
+bool AnimationClip::SetMuscleClip(ClipMuscleConstant* constant)
+{
+    m_MuscleClip = constant;
+    // The stored size is the first block's hint when read back.
+    const size_t reserved = m_ClipAllocator.GetReservedBytes();
+    m_MuscleClipSize = constant == nullptr ? 0 : uint32_t(reserved > 0xFFFFFFu ? 0xFFFFFFu : (reserved ? reserved : 1));
+    ValidateLoadedMuscleClip();
+    InvalidateRange();
+    return m_MuscleClip != nullptr || constant == nullptr;
+}
+
 template <typename TransferFunction> void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
     transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
@@ -491,4 +503,6 @@ void RegisterAnimationClasses()
                          &RegisterAnimationClipRenames, nullptr, nullptr});
     RegisterAnimationComponentClass();
     RegisterAvatarClass();
+    // Stored controller constants keep their old field names readable.
+    kinetra::RegisterControllerFieldRenames();
 }

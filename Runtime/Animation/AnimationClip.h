@@ -5,8 +5,8 @@
 #include "Runtime/Animation/AnimationCurveRecords.h"
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/ChainedAllocator.h"
-#include "Runtime/Animation/ClipMuscleConstant.h"
 #include "Runtime/Animation/CompressedAnimationCurve.h"
+#include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
@@ -54,6 +54,9 @@ class AnimationClip : public Motion
     bool HasMuscleClip() const { return m_MuscleClip != nullptr && m_MuscleClipSize != 0; }
     uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
     kinetra::memory::ChainedAllocator& GetClipAllocator() { return m_ClipAllocator; }
+    // A muscle clip made in the clip's allocator (generated clips); checked like a loaded one, so a
+    // broken one is dropped with an error. False when it was.
+    bool SetMuscleClip(ClipMuscleConstant* constant);
 
     // Empties the curve lists (events stay), then Cleanup(true).
     void ClearCurves();
@@ -110,6 +113,13 @@ class AnimationClip : public Motion
     uint32_t m_MuscleClipSize = 0;
     std::pair<float, float> m_CachedRange;
 };
+
+// The clip's muscle clip constant, null for a missing clip or one without (the runtime's clip lists
+// read clip lengths through it).
+inline ClipMuscleConstant* GetClipMuscleConstant(const AnimationClip* clip)
+{
+    return clip != nullptr ? clip->GetMuscleClip() : nullptr;
+}
 
 // Completes Motion, AnimationClip (registering the clip's former field names) and Animation.
 void RegisterAnimationClasses();

@@ -1,6 +1,6 @@
 #include "Runtime/Animation/Avatar.h"
 
-#include "Runtime/Animation/ClipData.h"
+#include "Runtime/Animation/Kinetra/ClipData.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/MessageIdentifiers.h"
 #include "Runtime/Objects/NativeClassRegistration.h"

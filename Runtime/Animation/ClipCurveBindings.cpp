@@ -1,7 +1,7 @@
 #include "Runtime/Animation/ClipCurveBindings.h"
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
 #include "Runtime/Animation/Kinetra/NamedValues.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Scripting/GameScript.h"
@@ -266,22 +266,13 @@ ClipCurveBindings* BuildClipCurveBindings(AnimationClip* const* clips, size_t co
         DestroyClipCurveBindings(result, allocator);
         return nullptr;
     };
-    ClipSet* set = AllocateArray<ClipSet>(allocator, 1, failed);
-    if (failed)
+    ClipSet* set = count <= 0xFFFFFFFFu ? CreateClipBindingTable(static_cast<uint32_t>(count), allocator) : nullptr;
+    if (set == nullptr)
         return fail();
-    new (set) ClipSet();
     result->clipSet = set;
-    ClipSlotMap* maps = AllocateArray<ClipSlotMap>(allocator, count, failed);
-    if (failed)
-        return fail();
+    ClipSlotMap* maps = set->maps;
     for (size_t j = 0; j < count; ++j)
-    {
-        new (maps + j) ClipSlotMap();
         maps[j].clip = clips[j];
-    }
-    set->clipCount = static_cast<uint32_t>(count);
-    set->maps = maps;
-    set->runtimeMode = 4;
 
     // 1-2: the distinct bindings and whether each varies.
     BindingTable table;
@@ -514,26 +505,66 @@ void DestroyClipCurveBindings(ClipCurveBindings* bindings, kinetra::memory::Allo
 {
     if (bindings == nullptr)
         return;
-    if (ClipSet* set = bindings->clipSet)
-    {
-        for (uint32_t j = 0; j < set->clipCount; ++j)
-        {
-            ClipSlotMap& map = set->maps[j];
-            for (uint16_t* array :
-                 {map.positions, map.rotations, map.eulers, map.eulerOrders, map.scales, map.floats, map.references})
-                allocator.Deallocate(array);
-        }
-        allocator.Deallocate(set->maps);
-        if (set->values != nullptr)
-        {
-            allocator.Deallocate(set->values->m_ValueArray.data());
-            allocator.Deallocate(set->values);
-        }
-        allocator.Deallocate(set);
-    }
+    DestroyClipBindingTable(bindings->clipSet, allocator);
     allocator.Deallocate(bindings->floatBindings);
     allocator.Deallocate(bindings->referenceBindings);
     allocator.Deallocate(bindings->transformBindings);
     allocator.Deallocate(bindings->constantValues);
     allocator.Deallocate(bindings);
+}
+
+ClipSet* CreateClipBindingTable(uint32_t clipCount, kinetra::memory::Allocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(ClipSet), alignof(ClipSet));
+    if (memory == nullptr)
+        return nullptr;
+    ClipSet* set = new (memory) ClipSet();
+    set->runtimeMode = 4;
+    if (clipCount == 0)
+        return set;
+    void* entries = allocator.Allocate(sizeof(ClipSlotMap) * size_t(clipCount), 8);
+    if (entries == nullptr)
+    {
+        allocator.Deallocate(set);
+        return nullptr;
+    }
+    set->maps = static_cast<ClipSlotMap*>(entries);
+    for (uint32_t j = 0; j < clipCount; ++j)
+        new (set->maps + j) ClipSlotMap();
+    set->clipCount = clipCount;
+    return set;
+}
+
+void DestroyClipBindingTable(ClipSet* set, kinetra::memory::Allocator& allocator)
+{
+    if (set == nullptr)
+        return;
+    for (uint32_t j = 0; j < set->clipCount; ++j)
+    {
+        ClipSlotMap& map = set->maps[j];
+        for (uint16_t* array :
+             {map.positions, map.rotations, map.eulers, map.eulerOrders, map.scales, map.floats, map.references})
+            allocator.Deallocate(array);
+    }
+    allocator.Deallocate(set->maps);
+    kinetra::DestroyValueArrayConstant(set->values, allocator);
+    allocator.Deallocate(set);
+}
+
+kinetra::ClipValueBinding GetClipValueBinding(const ClipSlotMap& map)
+{
+    kinetra::ClipValueBinding b;
+    b.m_Positions = map.positions;
+    b.m_Quaternions = map.rotations;
+    b.m_Eulers = map.eulers;
+    b.m_EulerOrders = map.eulerOrders;
+    b.m_Scales = map.scales;
+    b.m_Floats = map.floats;
+    b.m_Integers = map.references;
+    if (map.pptrCurveMapping != nullptr)
+    {
+        b.m_IntegerTable = map.pptrCurveMapping->data();
+        b.m_IntegerTableCount = uint32_t(map.pptrCurveMapping->size());
+    }
+    return b;
 }

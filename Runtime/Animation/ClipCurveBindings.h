@@ -6,7 +6,8 @@
 // to the clips and their reference mappings without owning them. Main thread (script bindings
 // resolve their scripts).
 #include "Runtime/Animation/AnimationCurveRecords.h"
-#include "Runtime/Animation/ClipData.h"
+#include "Runtime/Animation/Kinetra/ClipData.h"
+#include "Runtime/Animation/Kinetra/ClipSample.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/PPtr.h"
@@ -109,3 +110,11 @@ ClipCurveBindings* BuildClipCurveBindingsFromReferences(const PPtr<AnimationClip
                                                         kinetra::memory::Allocator& allocator);
 // Gives back what the build took, for allocators that free singly.
 void DestroyClipCurveBindings(ClipCurveBindings* bindings, kinetra::memory::Allocator& allocator);
+
+// The Animator's clip binding table: `clipCount` empty entries (alignment 8), no value constant,
+// gravity index -1, no root motion, integer-table stride 4. Null when memory runs out.
+ClipSet* CreateClipBindingTable(uint32_t clipCount, kinetra::memory::Allocator& allocator);
+// Every entry's slot maps, the entries, the value constant, then the table (null allowed).
+void DestroyClipBindingTable(ClipSet* set, kinetra::memory::Allocator& allocator);
+// The slot maps of one entry as clip sampling reads them (integer curves index its reference table).
+kinetra::ClipValueBinding GetClipValueBinding(const ClipSlotMap& map);

@@ -166,6 +166,13 @@ qv::Ref<System::Array> GameObject_GetComponentsInternal(qv::Ref<TarvoEngine::Gam
     request.arrayOfRequestedType = useSearchTypeAsArrayReturnType;
     return AsManagedArray(GetComponentsImpl(request));
 }
+qv::Ref<TarvoEngine::GameObject> GameObject_GetEnabledComponentsUpwards(qv::Ref<TarvoEngine::GameObject> self,
+                                                                        qv::Ref<System::Type> type,
+                                                                        qv::Ref<System::Object> results)
+{
+    ::GameObject* found = GetEnabledComponentsUpwards(&NativeReceiverOf<::GameObject>(self), type.get(), results.get());
+    return qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(found));
+}
 void GameObject_SendMessage(qv::Ref<TarvoEngine::GameObject> self, qv::Ref<System::String> methodName,
                             qv::Ref<System::Object> value, TarvoEngine::SendMessageOptions)
 {

@@ -764,6 +764,13 @@ RenderTexture* Camera::GetTargetTexture() const
 
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
+    // The same texture again keeps the camera's place in the lists (its size may have changed).
+    if (texture != nullptr && m_TargetTexture.GetInstanceID() == texture->GetInstanceID())
+    {
+        if (m_ImplicitAspect)
+            ResetAspect();
+        return;
+    }
     const bool inManager = IsInManager();
     RenderManager* manager = GetRenderManagerPtr();
     if (inManager && manager != nullptr)
@@ -797,6 +804,11 @@ void Camera::ForgetTargetSurfaces(RenderSurfaceHandle color, RenderSurfaceHandle
     std::fill(std::begin(m_TargetColorBuffers), std::end(m_TargetColorBuffers), nullptr);
     m_TargetColorBufferCount = 1;
     m_TargetDepthBuffer = nullptr;
+    // A disabled camera, or one whose target texture owned the surfaces, is switched silently.
+    if (GetTargetTexture() == nullptr && GetEnabled())
+        ErrorStringObject("Releasing render texture whose render buffer is set as Camera's target buffer with "
+                          "Camera.SetTargetBuffers!",
+                          GetInstanceID());
 }
 
 const dynamic_array<Camera*>& GetCameraList()

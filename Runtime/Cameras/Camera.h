@@ -27,6 +27,7 @@ class Material;
 class RenderNodeQueue;
 class RenderTexture;
 class Shader;
+class Texture;
 struct CullResults;
 struct SkyboxView;
 
@@ -276,6 +277,37 @@ class Camera : public Behaviour
         virtual void operator()(Camera& camera, int renderingPath, CullResults& results) = 0;
     };
 
+    // What a stereo render draws each eye with (CameraStereo.cpp): the default renders the eye
+    // through RenderCamera with the default render function; a null camera or null results draw
+    // nothing.
+    class PerformEyeRenderFunction
+    {
+      public:
+        virtual ~PerformEyeRenderFunction() = default;
+        virtual void operator()(Camera* camera, CullResults* results, uint32_t renderFlags) = 0;
+    };
+    class DefaultPerformEyeRenderFunction : public PerformEyeRenderFunction
+    {
+      public:
+        void operator()(Camera* camera, CullResults* results, uint32_t renderFlags) override;
+    };
+    // One cull for both eyes: a stereo camera with implicit stereo matrices targeting both eyes, or
+    // a mirror-mode camera.
+    bool UsesCombinedStereoCulling() const;
+    // Needs a VR module reporting single-pass rendering: never here.
+    bool UsesSinglePassStereo() const { return false; }
+    // The eyes a stereo render covers, [first, end): target eye bit 0 the left (0), bit 1 the
+    // right (1); mirror mode eye 0 only.
+    static void GetStereoEyeRange(int targetEye, bool mirrorMode, int& first, int& end);
+    // The per-eye render. Without a VR module it stops after saving the matrix state and viewport
+    // (nothing is culled or drawn); the stereo-into-target flag it raised stays set.
+    void RenderStereo(int renderFlags, int cullFlags, PerformEyeRenderFunction* function);
+    bool GetStereoIntoTarget() const { return m_StereoIntoTarget; }
+    int GetTargetEye() const { return m_TargetEye; }
+    void SetTargetEye(int eye) { m_TargetEye = eye; }
+    bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    void SetStereoMirrorMode(bool on) { m_StereoMirrorMode = on; }
+
     // Render-manager culling: request flags = extraFlags | 4 (| 2 with occlusion culling).
     void Cull(CullResults& results, int extraFlags = 0);
     // The replacement is the request's (a shader and its tag ID), else the camera's own when its
@@ -293,6 +325,11 @@ class Camera : public Behaviour
     void SetReplacementShader(int32_t shaderInstanceID, const char* tag);
     int32_t GetReplacementShaderID() const { return m_ReplacementShader.GetInstanceID(); }
     void CleanupAfterRendering(CullResults* results);
+    // The faces of the mask (bit f: face f, +X -X +Y -Y +Z -Z) rendered from the camera's position
+    // into a readable cubemap of a drawable format or a cube render texture (CameraCubemap.cpp),
+    // 90 degrees square, forward unless deferred; the camera's state comes back afterwards. False
+    // (logged) for any other texture or when no temporary target can be had.
+    bool RenderToCubemap(Texture* texture, uint32_t faceMask);
     void UpdateVelocity();
     const Vector3f& GetVelocity() const { return m_Velocity; }
 
@@ -445,6 +482,7 @@ class Camera : public Behaviour
     bool m_AllowMSAA = true;
     bool m_ForceIntoRT = false;
     bool m_StereoMirrorMode = false;
+    bool m_StereoIntoTarget = false;
     bool m_IsRendering = false;
     bool m_InRenderCall = false;
     bool m_IsCulling = false;
@@ -455,6 +493,9 @@ class Camera : public Behaviour
     bool m_TargetDepthOverride = false;
     bool m_UsingHDRTarget = false;
 };
+
+// Rows of the 3x3 view rotation of each cube face's render (faces +X, -X, +Y, -Y, +Z, -Z).
+extern const float kCubeFaceViewBases[6][3][3];
 
 // Every constructed camera (for render-texture and surface release).
 const dynamic_array<Camera*>& GetCameraList();

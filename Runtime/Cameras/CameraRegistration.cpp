@@ -10,6 +10,7 @@
 #include "Runtime/Cameras/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -58,8 +59,12 @@ void ForgetTextureInCameras(RenderTexture& texture)
     {
         if (camera->GetCurrentTargetTexture() == &texture)
             camera->SetCurrentTargetTexture(nullptr);
-        if (camera->GetTargetTexturePPtr().GetInstanceID() == texture.GetInstanceID())
-            camera->SetTargetTexture(nullptr);
+        if (camera->GetTargetTexturePPtr().GetInstanceID() != texture.GetInstanceID())
+            continue;
+        camera->SetTargetTexture(nullptr);
+        // A disabled camera is switched to the screen silently.
+        if (camera->GetEnabled())
+            ErrorStringObject("Releasing render texture that is set as Camera.targetTexture!", camera->GetInstanceID());
     }
 }
 

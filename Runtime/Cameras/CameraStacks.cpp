@@ -309,3 +309,10 @@ int GetQualityAntiAliasing()
     const QualitySettings* quality = GetQualitySettingsPtr();
     return quality != nullptr ? std::clamp(quality->GetCurrent().antiAliasing, 1, 8) : 1;
 }
+
+void CameraStackRenderingState::EndCameraStack()
+{
+    // Only the stereo target types (3-5) have work here, and they need a VR module.
+    if (m_TargetType <= kStackTargetBackBuffer)
+        return;
+}

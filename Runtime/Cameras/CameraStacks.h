@@ -88,6 +88,9 @@ class CameraStackRenderingState
     RenderTexture* GetBuiltinTemp(int type) const;
     // The intermediate and the temporary built-in textures go back to the pool.
     void ReleaseStackTextures();
+    // After the stack's last camera: stereo stacks resolve their eye intermediates and tell the VR
+    // module the frame's stereo rendering ended. Without a module no stack is stereo: nothing.
+    void EndCameraStack();
 
     int GetTargetType() const { return m_TargetType; }
     Camera* GetCurrentCamera() const { return m_CurrentCamera; }

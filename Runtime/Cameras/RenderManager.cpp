@@ -168,6 +168,7 @@ void RenderManager::RenderStacks(const dynamic_array<int32_t>& list, bool (*qual
             if (afterCamera != nullptr)
                 afterCamera(*camera);
         }
+        state.EndCameraStack();
         state.ReleaseStackTextures();
         m_CurrentStackState = nullptr;
     }

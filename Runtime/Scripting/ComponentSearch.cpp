@@ -2,6 +2,7 @@
 
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -214,6 +215,36 @@ ScriptingClassPtr ManagedComponentClass()
 {
     return GetCoreScriptingClasses().component;
 }
+
+// Writes the matches into the list in place (growing it when its item array is too short) and clears
+// the older entries past them, so it keeps no stale wrapper alive; false, with the list unchanged,
+// when its element class refuses one of the matches. `arrayElementClass` is asked only where an array
+// is made (a filled list mostly has its own).
+template <typename ElementClass>
+bool FillResultList(ScriptingObjectPtr list, const ComponentResultListFields& fields, Component* const* matches,
+                    int32_t n, ElementClass&& arrayElementClass)
+{
+    for (int32_t i = 0; i < n; ++i)
+    {
+        ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(matches[i]);
+        if (wrapper != nullptr && !ScriptingClassIsSubclassOf(GetScriptingObjectClass(wrapper), fields.elementClass))
+            return false;
+    }
+    ScriptingArrayPtr& items = ManagedFieldAt<ScriptingArrayPtr>(list, fields.items);
+    if ((items == nullptr || GetScriptingArrayLength(items) < n) && !GrowResultList(list, n))
+        items = CreateScriptingArray(arrayElementClass(), 8, n);
+    for (int32_t i = 0; i < n; ++i)
+        SetScriptingArrayElementRef(items, i, GetOrCreateScriptingWrapper(matches[i]));
+    const int32_t length = GetScriptingArrayLength(items);
+    for (int32_t i = n; i < length; ++i)
+        SetScriptingArrayElementRef(items, i, nullptr);
+    ManagedFieldAt<int32_t>(list, fields.size) = n;
+    ManagedFieldAt<int32_t>(list, fields.version) += 1;
+    return true;
+}
+
+constexpr const char* kNotAReferenceList = "The result list has to be a generic List of a reference type.";
+constexpr const char* kElementTypeRefused = "The result list's element type does not accept the components found.";
 } // namespace
 
 ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
@@ -223,7 +254,7 @@ ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
         RaiseArgumentException("Type cannot be null.");
     ComponentResultListFields listFields;
     if (request.resultList != nullptr && !FindResultListFields(request.resultList, listFields))
-        RaiseArgumentException("The result list has to be a generic List of a reference type.");
+        RaiseArgumentException(kNotAReferenceList);
     if (request.gameObject == nullptr)
         return nullptr;
 
@@ -248,7 +279,6 @@ ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
         ScriptingClassPtr elementClass = request.arrayOfRequestedType ? klass : ManagedComponentClass();
         return elementClass != nullptr ? elementClass : klass;
     };
-    ScriptingArrayPtr result = nullptr;
     bool refused = false;
     {
         // Most searches find a few components: those stay in room on this frame.
@@ -265,42 +295,73 @@ ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request)
         const int32_t n = static_cast<int32_t>(matches.size());
         if (request.resultList == nullptr)
         {
-            result = CreateScriptingArray(arrayElementClass(), 8, n);
+            ScriptingArrayPtr result = CreateScriptingArray(arrayElementClass(), 8, n);
             // Wrappers are kept alive by their native objects' handles; the array on this stack frame
             // is seen by the collector.
             for (int32_t i = 0; i < n; ++i)
                 SetScriptingArrayElementRef(result, i, GetOrCreateScriptingWrapper(matches[i]));
             return reinterpret_cast<ScriptingObjectPtr>(result);
         }
-
-        // The list's elements must accept every match before anything is written.
-        for (Component* c : matches)
-        {
-            ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(c);
-            if (wrapper != nullptr &&
-                !ScriptingClassIsSubclassOf(GetScriptingObjectClass(wrapper), listFields.elementClass))
-                refused = true;
-        }
-        if (!refused)
-        {
-            ScriptingObjectPtr list = request.resultList;
-            ScriptingArrayPtr& items = ManagedFieldAt<ScriptingArrayPtr>(list, listFields.items);
-            if ((items == nullptr || GetScriptingArrayLength(items) < n) && !GrowResultList(list, n))
-                items = CreateScriptingArray(arrayElementClass(), 8, n);
-            for (int32_t i = 0; i < n; ++i)
-                SetScriptingArrayElementRef(items, i, GetOrCreateScriptingWrapper(matches[i]));
-            // Older entries past the matches would keep stale wrappers alive: clear them.
-            const int32_t length = GetScriptingArrayLength(items);
-            for (int32_t i = n; i < length; ++i)
-                SetScriptingArrayElementRef(items, i, nullptr);
-            ManagedFieldAt<int32_t>(list, listFields.size) = n;
-            ManagedFieldAt<int32_t>(list, listFields.version) += 1;
-        }
+        refused = !FillResultList(request.resultList, listFields, matches.data(), n, arrayElementClass);
     }
     // Raised only after the temporary block above is gone.
     if (refused)
-        RaiseArgumentException("The result list's element type does not accept the components found.");
+        RaiseArgumentException(kElementTypeRefused);
     return nullptr;
+}
+
+GameObject* GetEnabledComponentsUpwards(GameObject* start, ScriptingObjectPtr systemType, ScriptingObjectPtr resultList)
+{
+    ScriptingClassPtr klass = GetScriptingClassFromSystemType(systemType);
+    if (klass == nullptr)
+        RaiseArgumentException("Type cannot be null.");
+    ComponentResultListFields listFields;
+    if (resultList == nullptr || !FindResultListFields(resultList, listFields))
+        RaiseArgumentException(kNotAReferenceList);
+
+    const ComponentSearchMatcher matcher = ClassifySearchType(klass);
+    const uint32_t behaviourFirst = TypeOf<Behaviour>()->runtimeTypeIndex;
+    const uint32_t behaviourCount = TypeOf<Behaviour>()->descendantCount;
+    GameObject* found = nullptr;
+    bool refused = false;
+    {
+        Component* room[32];
+        dynamic_array<Component*> matches(kMemTempAlloc);
+        matches.assign_external_room(room, std::size(room));
+        for (GameObject* go = start; go != nullptr && found == nullptr;)
+        {
+            if (go->IsActive())
+            {
+                for (const ComponentPair& pair : go->GetComponentContainer())
+                {
+                    if (!matcher.Matches(*pair.component, pair.typeIndex))
+                        continue;
+                    // A disabled behaviour receives nothing; other components always do.
+                    const bool behaviour = static_cast<uint32_t>(pair.typeIndex) - behaviourFirst < behaviourCount;
+                    if (behaviour && !static_cast<const Behaviour&>(*pair.component).IsInUpdateLists())
+                        continue;
+                    matches.push_back(pair.component);
+                }
+                if (!matches.empty())
+                {
+                    found = go;
+                    break;
+                }
+            }
+            Transform* t = go->QueryTransform();
+            Transform* parent = t != nullptr ? t->GetParent() : nullptr;
+            go = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+        }
+        refused = !FillResultList(resultList, listFields, matches.data(), static_cast<int32_t>(matches.size()),
+                                  [&]
+                                  {
+                                      ScriptingClassPtr elementClass = ManagedComponentClass();
+                                      return elementClass != nullptr ? elementClass : klass;
+                                  });
+    }
+    if (refused)
+        RaiseArgumentException(kElementTypeRefused);
+    return found;
 }
 
 ScriptingObjectPtr GetComponentFastPathFallback(GameObject& gameObject, ScriptingObjectPtr systemType)

@@ -30,6 +30,14 @@ struct ComponentSearchRequest
 // matches, its older entries are cleared, so it keeps no stale wrapper alive.
 ScriptingObjectPtr GetComponentsImpl(const ComponentSearchRequest& request);
 
+// The search of an event sent up a hierarchy: from `start` up through its parents, the first object
+// active in the hierarchy that holds components of the type other than disabled behaviours (a
+// behaviour counts while active and enabled, any other component always). The list is filled with
+// them in component order, as GetComponentsImpl fills one (empty when no object has any), and that
+// object is returned, else null. A null type or a missing or unfit list raises ArgumentException.
+GameObject* GetEnabledComponentsUpwards(GameObject* start, ScriptingObjectPtr systemType,
+                                        ScriptingObjectPtr resultList);
+
 // GetComponent<T>'s search for a class without a native counterpart (GetComponentFastPath below):
 // the first match of the search on the game object alone.
 ScriptingObjectPtr GetComponentFastPathFallback(GameObject& gameObject, ScriptingObjectPtr systemType);

@@ -4,6 +4,7 @@
 #include "Runtime/Serialization/TransferStream.h"
 #include "Runtime/ShaderData/ShaderAssetRecord.h"
 #include "Runtime/ShaderData/ShaderTags.h"
+#include "Runtime/ShaderData/TextureDimension.h"
 
 #include <cstring>
 #include <string>
@@ -131,7 +132,7 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const std::vector<const char*>& floats = {}, bool lightTypeVariants = false,
                                const char* laterPassDefine = nullptr, bool shadowCasterPass = false,
                                const char* passTag = nullptr, const std::vector<const char*>& passTagValues = {},
-                               bool secondTexCoord = false)
+                               bool secondTexCoord = false, const std::vector<SerializedProperty>* properties = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -139,6 +140,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     parsed.m_Name = shaderName;
 
     parsed.m_PropInfo.m_Props = {ColorProperty("_Color", "Color"), TextureProperty2D("_MainTex", "Texture", "white")};
+    if (properties != nullptr)
+        parsed.m_PropInfo.m_Props = *properties;
     for (const char* name : floats)
         parsed.m_PropInfo.m_Props.push_back(FloatProperty(name));
 
@@ -662,6 +665,89 @@ bool WriteTaggedBlitShaderForTools(const char* shaderName, const char* es3Text, 
 bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out)
 {
     return WriteBlitShaderForTools("Hidden/BlitCopy", kBlitCopyShaderEs3, kBlitCopyShaderEs2, out);
+}
+
+namespace
+{
+#define TARVO_CUBE_FILTER_GLSL(UNIFORMS, BODY)                                                                         \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec4 in_TEXCOORD0;\n"                                                                                    \
+    "out highp vec3 dir;\n"                                                                                            \
+    "void main() {\n"                                                                                                  \
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"                                       \
+    "    dir = in_TEXCOORD0.xyz;\n"                                                                                    \
+    "}\n"                                                                                                              \
+    "#endif\n"                                                                                                         \
+    "#ifdef FRAGMENT\n"                                                                                                \
+    "#version 300 es\n" UNIFORMS "uniform highp float _Level;\n"                                                       \
+    "in highp vec3 dir;\n"                                                                                             \
+    "out mediump vec4 SV_Target0;\n"                                                                                   \
+    "void main() {\n" BODY "}\n"                                                                                       \
+    "#endif\n"
+
+const char* const kCubeBlendEs3 = TARVO_CUBE_FILTER_GLSL(
+    "uniform highp samplerCube _TexA;\nuniform highp samplerCube _TexB;\nuniform highp float _value;\n",
+    "    SV_Target0 = mix(textureLod(_TexA, dir, _Level), textureLod(_TexB, dir, _Level), _value);\n");
+const char* const kCubeCopyEs3 = TARVO_CUBE_FILTER_GLSL("uniform highp samplerCube _MainTex;\n",
+                                                        "    SV_Target0 = textureLod(_MainTex, dir, _Level);\n");
+// The taps lie on the plane of the face through the pixel's direction, `_Texel` of the destination
+// face apart (a face spans 2 units); weights fall off as a Gaussian whose sigma is half the radius.
+const char* const kCubeBlurEs3 = TARVO_CUBE_FILTER_GLSL(
+    "uniform highp samplerCube _MainTex;\nuniform highp float _Texel;\nuniform highp float _Scale;\n"
+    "uniform highp float _Radius;\n",
+    "    highp vec3 a = abs(dir);\n"
+    "    highp vec3 u = a.x >= a.y && a.x >= a.z ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);\n"
+    "    highp vec3 v = a.z >= a.x && a.z >= a.y ? vec3(0.0, 1.0, 0.0) : vec3(0.0, 0.0, 1.0);\n"
+    "    highp float step = 2.0 * _Texel * _Scale;\n"
+    "    highp float sigma = max(0.5 * _Radius, 0.5);\n"
+    "    highp vec4 sum = vec4(0.0);\n"
+    "    highp float total = 0.0;\n"
+    "    for (int y = -3; y <= 3; ++y) {\n"
+    "        for (int x = -3; x <= 3; ++x) {\n"
+    "            highp vec2 o = vec2(float(x), float(y));\n"
+    "            if (max(abs(o.x), abs(o.y)) > _Radius) continue;\n"
+    "            highp float w = exp(-dot(o, o) / (2.0 * sigma * sigma));\n"
+    "            sum += w * textureLod(_MainTex, dir + (o.x * u + o.y * v) * step, _Level);\n"
+    "            total += w;\n"
+    "        }\n"
+    "    }\n"
+    "    SV_Target0 = sum / total;\n");
+#undef TARVO_CUBE_FILTER_GLSL
+const char* const kCubeFilterNames[3] = {"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"};
+const char* const kCubeFilterTexts[3] = {kCubeBlendEs3, kCubeCopyEs3, kCubeBlurEs3};
+} // namespace
+
+const char* CubeFilterShaderNameForTools(int kind)
+{
+    return kind >= 0 && kind < 3 ? kCubeFilterNames[kind] : nullptr;
+}
+
+bool WriteCubeFilterShaderForTools(int kind, std::vector<uint8_t>& out)
+{
+    if (kind < 0 || kind >= 3)
+        return false;
+    // Cube textures only: a declared 2D default on a cube sampler's unit would make the draw fail.
+    auto cube = [](const char* name)
+    {
+        SerializedProperty texture = TextureProperty2D(name, name, "black");
+        texture.m_DefTexture.m_TexDim = kTexDimCube;
+        return texture;
+    };
+    std::vector<SerializedProperty> properties;
+    if (kind == 0)
+        properties = {cube("_TexA"), cube("_TexB"), FloatProperty("_value"), FloatProperty("_Level")};
+    else
+        properties = {cube("_MainTex"), FloatProperty("_Level")};
+    if (kind == 2)
+        for (const char* name : {"_Texel", "_Scale", "_Radius"})
+            properties.push_back(FloatProperty(name));
+    return WriteGlslShaderWithPasses(kCubeFilterNames[kind], kCubeFilterTexts[kind], nullptr, "", 1, &SetBlitPassState,
+                                     out, nullptr, false, nullptr, {}, {}, false, nullptr, false, nullptr, {}, false,
+                                     &properties);
 }
 
 bool WriteGUITextureShaderForTools(std::vector<uint8_t>& out)

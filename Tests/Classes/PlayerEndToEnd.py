@@ -2,6 +2,7 @@
 """Runs the real tarvo-player on Data folders written by tarvo-datagen and checks its output and
 exit status. One case per CTest entry: PlayerEndToEnd.py --player P --datagen G --work DIR --case NAME."""
 import argparse
+import difflib
 import filecmp
 import fcntl
 import functools
@@ -6433,6 +6434,21 @@ def case_mechanisms_c_broken(args):
 LAB_FERROFLUID_CHECKPOINTS = ("FerroFluidDialPlaced", "FerroFluidSolved")
 
 
+# A run's frames_out for a run that draws nothing: the null device.
+NULL_DEVICE = object()
+
+
+def frames_options(frames_out, at=()):
+    # The player's options for a run's frames: written to a fresh frames_out (those of `at` only,
+    # when given), none, or no device at all.
+    if frames_out is NULL_DEVICE:
+        return ["-batchmode"]
+    if not frames_out:
+        return []
+    shutil.rmtree(frames_out, ignore_errors=True)
+    return ["--frames-out", frames_out] + list(at)
+
+
 def expect_runs_alike(frame_dirs, homes, frames=None, require_frames=True):
     """Two runs of one replay: the same frames (that many, when given), each with the same SHA-1, and
     save folders alike byte for byte."""
@@ -6444,6 +6460,25 @@ def expect_runs_alike(frame_dirs, homes, frames=None, require_frames=True):
         with open(os.path.join(frame_dirs[0], name), "rb") as a, open(os.path.join(frame_dirs[1], name), "rb") as b:
             check(hashlib.sha1(a.read()).digest() == hashlib.sha1(b.read()).digest(),
                   "%s differs between two runs" % name)
+    expect_saves_alike(homes)
+
+
+def expect_continued_alike(outputs, homes):
+    """Two continued runs of one replay on the null device: the same log (homes aside; the
+    collector's timings and the asset unloader's reports, which come when its thread is done, left
+    out) and save folders alike byte for byte."""
+    housekeeping = re.compile(r"\d ms\b|^Unloading \d+ Unused")
+    logs = [[line.replace(home, "HOME") for line in output.splitlines() if not housekeeping.search(line)]
+            for output, home in zip(outputs, homes)]
+    differing = next((n for n, (a, b) in enumerate(zip(*logs)) if a != b), None)
+    check(differing is None and len(logs[0]) == len(logs[1]),
+          "the continued runs' logs differ at line %r: %r" %
+          (differing, [log[differing] for log in logs] if differing is not None else len(logs[1])))
+    expect_saves_alike(homes)
+
+
+def expect_saves_alike(homes):
+    """Two runs' save folders alike byte for byte."""
     saves = [os.path.join(home, "tarvo3d", "Documents") for home in homes]
     listed = [sorted(os.listdir(d)) if os.path.isdir(d) else [] for d in saves]
     check(listed[0] and listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
@@ -6505,9 +6540,7 @@ def lab_ferrofluid_graph_literals():
 def lab_ferrofluid_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the room with a replay on its own home (`at`: which frames go to `frames_out`); the
     # output.
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -6614,7 +6647,7 @@ def case_lab_ferrofluid_continue(args):
     # A run stopped after checkpoint 2 and a second run on its home that continues slot 0 with the
     # rest of the replay: the level state is read back (the piece placed, the receiver locked, the
     # pool at stage 1 with its first value) and the rest ends as the uninterrupted run does, slot 0
-    # holding checkpoints 2 then 1.
+    # holding checkpoints 2 then 1. Both on the null device.
     folder = generate(args, "lab-ferrofluid")
     moments = lab_ferrofluid_moments(folder, "lab-ferrofluid")
     frames = moments["dial-freed"] + 10
@@ -6629,14 +6662,14 @@ def case_lab_ferrofluid_continue(args):
     home = os.path.join(args.work, "home-continued")
     shutil.rmtree(home, ignore_errors=True)
     output = lab_ferrofluid_run(args, folder, "to checkpoint 2", "lab-ferrofluid.touches", moments["dial-placed"] + 10,
-                                home)
+                                home, NULL_DEVICE)
     ids, records = lab_ferrofluid_save(home)
     check(ids == [checkpoint_id(LAB_FERROFLUID_CHECKPOINTS[0])], "checkpoints after the first run %r" % ids, output)
     check("<shapeSetIndex>1</shapeSetIndex>" in records.get(("Lab.FerroFluid.Pool", "PuzzleItemFerroFluid"), ""),
           "the pool is not saved at stage 1", repr(records))
     later = lab_ferrofluid_moments(folder, "lab-ferrofluid-continue")
     output = lab_ferrofluid_run(args, folder, "continued", "lab-ferrofluid-continue.touches",
-                                later["dial-freed"] + 10, home)
+                                later["dial-freed"] + 10, home, NULL_DEVICE)
     check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
     check("Exception" not in output, "a chain failed", output)
     reached = re.findall(r"GameProgress: checkpoint (\w+)\n", output)
@@ -6823,14 +6856,14 @@ def case_lab_bench_continue(args):
     # A run stopped after checkpoint 4 ("release"), then a run on its home continuing slot 0 with the
     # rest of the table (lab-bench-continue.touches): the level state is read back, the rest reaches
     # the uninterrupted run's later checkpoints, and slot 0 ends as the uninterrupted run's does
-    # (checkpoints, items, inventory). Two such pairs give every written frame (one in
-    # LAB_COMPARED_EVERY: nothing reads their pixels) the same SHA-1 and the same save folder.
+    # (checkpoints, items, inventory). Two such pairs, on the null device, give the same log and the
+    # same save folder.
     folder = generate(args, "lab-bench")
     moments = read_moments(os.path.join(folder, "lab-bench.moments"))
     later = read_moments(os.path.join(folder, "lab-bench-continue.moments"))
 
     def played(name, touches, frames, home, frames_out=None):
-        extra = ["--frames-out", frames_out, "--frames-every", str(LAB_COMPARED_EVERY)] if frames_out else []
+        extra = frames_options(frames_out, ["--frames-every", str(LAB_COMPARED_EVERY)])
         code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                                   os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                                   timeout=300)
@@ -6859,13 +6892,11 @@ def case_lab_bench_continue(args):
     runs = []
     for n in range(2):
         home = os.path.join(args.work, "home-%d" % n)
-        frames = os.path.join(args.work, "frames-%d" % n)
-        for path in (home, frames):
-            shutil.rmtree(path, ignore_errors=True)
-        early, _ = run("to checkpoint 4", "lab-bench.touches", moments["release"] - 1, home)
+        shutil.rmtree(home, ignore_errors=True)
+        early, _ = run("to checkpoint 4", "lab-bench.touches", moments["release"] - 1, home, NULL_DEVICE)
         check(early == LAB_BENCH_CHECKPOINTS[:4] and lab_bench_slot(home)[0] == [checkpoint_id(c) for c in early],
               "the run to checkpoint 4 passed %r" % early)
-        rest, output = run("continued", "lab-bench-continue.touches", later["end"] + 20, home, frames)
+        rest, output = run("continued", "lab-bench-continue.touches", later["end"] + 20, home, NULL_DEVICE)
         save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
         check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
               output)
@@ -6875,8 +6906,8 @@ def case_lab_bench_continue(args):
         # and was placed there by the load on the other: alike to a hundredth of a degree, not bit for bit.
         check(lab_bench_slot(home)[:2] == ended[:2] and states_alike(lab_bench_slot(home)[2], ended[2], 0.01),
               "slot 0 is not the uninterrupted run's:\n%r\n%r" % (lab_bench_slot(home), ended))
-        runs.append((home, frames))
-    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs])
+        runs.append((home, output))
+    expect_continued_alike([run[1] for run in runs], [run[0] for run in runs])
 
 
 def case_lab_bench(args):
@@ -6926,9 +6957,7 @@ def lab_power_checkpoints():
 def lab_power_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the corner on its own home at the replay's frame time (`at`: which frames go to
     # `frames_out`); the output.
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/64", "--touches",
                               touches if os.path.isabs(touches) else os.path.join(folder, touches), *extra,
                               settings={"XDG_DATA_HOME": home}, timeout=600)
@@ -7036,19 +7065,20 @@ def case_lab_power_continue(args):
     # A run stopped once the second cell is placed (checkpoint 5, FirstStage saved false), then a run
     # on its home continuing slot 0 with the rest of the table: the saved flags come back, so the
     # lever gives the third run (checkpoint 7, not the first run's 3) and the rest ends as the whole
-    # playthrough does.
+    # playthrough does. Both on the null device.
     folder = generate(args, "lab-power")
     moments = read_moments(os.path.join(folder, "lab-power.moments"))
     later = read_moments(os.path.join(folder, "lab-power-continue.moments"))
     expected = lab_power_checkpoints()
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    output = lab_power_run(args, folder, "to checkpoint 5", "lab-power.touches", moments["second-placed"] + 2, home)
+    output = lab_power_run(args, folder, "to checkpoint 5", "lab-power.touches", moments["second-placed"] + 2, home,
+                           NULL_DEVICE)
     lab_power_clean("to checkpoint 5", output)
     ids, flags, _ = lab_power_slot(home)
     check(ids == [checkpoint_id(c) for c in expected[:5]], "slot 0 after the first run: %r" % ids, output)
     check(flags == {"FirstStage": "false", "FourthReceiverDone": "false"}, "the first run saved %r" % flags)
-    output = lab_power_run(args, folder, "continued", "lab-power-continue.touches", later["end"] + 10, home)
+    output = lab_power_run(args, folder, "continued", "lab-power-continue.touches", later["end"] + 10, home, NULL_DEVICE)
     lab_power_clean("continued", output)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
@@ -7115,9 +7145,9 @@ def lab_clean_run(args, folder, name, touches, frames, home, frame_time, frames_
     # A Lab replay on its own home (fresh) or the one a run before it saved in, its frames written
     # where asked: exit 0, every frame run, every script loaded, no failed script or message, ASan
     # clean, no error but the device-profile download's. The output (on_line, cpus: run_player's).
-    extra = ["--frames-out", frames_out] + every if frames_out else []
-    for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
-        shutil.rmtree(path, ignore_errors=True)
+    if fresh:
+        shutil.rmtree(home, ignore_errors=True)
+    extra = frames_options(frames_out, every)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", frame_time, "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=timeout,
                               on_line=on_line, cpus=cpus)
@@ -7265,9 +7295,9 @@ def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_ou
     # `every` from the first or those `at` names, to `frames_out`): exit 0, every script loaded, no
     # chain failed, no error logged but the device-profile download's and `errors` more; no input
     # block held at a named moment reached (the looks inside the chains aside). The output.
-    extra = ["--frames-out", frames_out] + (list(at) or ["--frames-every", str(every)]) if frames_out else []
-    for path in ([home] if fresh else []) + ([frames_out] if frames_out else []):
-        shutil.rmtree(path, ignore_errors=True)
+    if fresh:
+        shutil.rmtree(home, ignore_errors=True)
+    extra = frames_options(frames_out, list(at) or ["--frames-every", str(every)])
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
     check(code == 0, "%s: exit status %d" % (name, code), output)
@@ -7353,12 +7383,13 @@ def case_lab_hub_continue(args):
     # 0 with the rest of the replay: the saved state is read once and puts the camera on the hub's
     # face at once (the dials' drags and the final item's tap through that face's camera land) with
     # layer B drawn instead of A, no checkpoint is passed again, and the level ends with the slot
-    # record of the whole replay's end.
+    # record of the whole replay's end. The first run on the null device.
     folder = generate(args, "lab-hub")
     moments = read_moments(os.path.join(folder, "lab-hub.moments"))
     later = read_moments(os.path.join(folder, "lab-hub-continue.moments"))
     home = os.path.join(args.work, "home")
-    output = lab_hub_run(args, folder, "to checkpoint 2", "lab-hub.touches", moments["revealed"] + 2, home)
+    output = lab_hub_run(args, folder, "to checkpoint 2", "lab-hub.touches", moments["revealed"] + 2, home,
+                         frames_out=NULL_DEVICE)
     record, state = lab_hub_slot(home)
     ids = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", record)]
     check(ids == [checkpoint_id(c) for c in LAB_HUB_CHECKPOINTS], "slot 0 holds the checkpoints %r" % ids, record)
@@ -7438,7 +7469,7 @@ def lab_cabinet_saver(state):
 def lab_cabinet_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the player on a replay beside the data (`at`: which frames go to `frames_out`); the
     # checkpoints it reached and its output.
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
     check(code == 0, "%s: exit status %d" % (name, code), output)
@@ -7508,7 +7539,7 @@ def case_lab_cabinet_continue(args):
     # open), continued by lab-cabinet-continue: the level state is read back and the dial closes the
     # hatch again. That continued run stopped once the first piece is held (the record says held) and
     # continued by lab-cabinet-pieces: the drop places it, with the others, and the finale follows. The
-    # slot continued once and the slot continued twice end alike.
+    # slot continued once and the slot continued twice end alike. Every run on the null device.
     folder = generate(args, "lab-cabinet")
     moments = read_moments(os.path.join(folder, "lab-cabinet.moments"))
     later = read_moments(os.path.join(folder, "lab-cabinet-continue.moments"))
@@ -7517,7 +7548,7 @@ def case_lab_cabinet_continue(args):
     for path in (once, twice):
         shutil.rmtree(path, ignore_errors=True)
     reached, output = lab_cabinet_run(args, folder, "to the open hatch", "lab-cabinet.touches",
-                                      moments["hatch-open"], twice)
+                                      moments["hatch-open"], twice, NULL_DEVICE)
     check(reached == LAB_CABINET_REACHED[:3], "the run to the open hatch passed %r" % reached, output)
     saved = lab_cabinet_saver(lab_bench_slot(twice)[2])
     check(saved.get("hatchState") == "2" and saved.get("openUnlockDone") == "false",
@@ -7526,7 +7557,7 @@ def case_lab_cabinet_continue(args):
     save = os.path.join("tarvo3d", "Documents", "slot0.save")
 
     def continued(name, touches, frames, home, passed):
-        reached, output = lab_cabinet_run(args, folder, name, touches, frames, home)
+        reached, output = lab_cabinet_run(args, folder, name, touches, frames, home, NULL_DEVICE)
         lab_cabinet_clean(name, output)
         check(output.count("SaveManager: level state loaded from '%s'" % os.path.join(home, save)) == 1,
               "%s: the save was not read back" % name, output)
@@ -7609,9 +7640,7 @@ def lab_table_rows(role):
 def lab_table_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of a replay on its own home (`at`: which frames go to `frames_out`); the output, checked
     # for a clean run.
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/64", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
     check(code == 0, "%s: exit status %d" % (name, code), output)
@@ -7738,18 +7767,19 @@ def case_lab_table_continue(args):
     # of the table: slot 0 holds six hashes and the eyepiece's cue armed; the continued run reads the
     # level state back, plays TL22's cue at the first turn-on of the eyepiece, once (its flag saved
     # false at checkpoint 7), reaches checkpoint 7 and raises MovedToHub once; slot 0 then holds the
-    # seven.
+    # seven. Both on the null device.
     folder = generate(args, "lab-table")
     checkpoints = lab_table_rows("checkpoint")
     moments = read_moments(os.path.join(folder, "lab-table.moments"))
     later = read_moments(os.path.join(folder, "lab-table-continue.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    output = lab_table_run(args, folder, "to checkpoint 6", "lab-table.touches", moments["pickup"], home)
+    output = lab_table_run(args, folder, "to checkpoint 6", "lab-table.touches", moments["pickup"], home, NULL_DEVICE)
     ids, flags = lab_table_saved(home)
     check(ids == [checkpoint_id(c) for c in checkpoints[:6]], "slot 0 after checkpoint 6 holds %r" % ids, output)
     check(flags == {"TrackedItemSolved": "true", "GogglesCuePending": "true"}, "the flags at checkpoint 6: %r" % flags)
-    output = lab_table_run(args, folder, "continued", "lab-table-continue.touches", later["moved-to-hub"] + 5, home)
+    output = lab_table_run(args, folder, "continued", "lab-table-continue.touches", later["moved-to-hub"] + 5, home,
+                           NULL_DEVICE)
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
@@ -7886,19 +7916,35 @@ def lab_open_run(args, folder, name, home, continued, skipped=False, entered=Fal
     return output, blocks, shots, loaded
 
 
-def lab_open_slot(home):
-    # Slot 0's record fields (the checkpoints counted) and the master's saver's fields ((path, name) ->
-    # value).
+def whole_level_slot(home, host):
+    # Slot 0's record fields (the checkpoints counted) and the whole level's host's saver's fields
+    # ((path, name) -> value).
     record, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
     fields = dict(re.findall(r"<(furthestLevel|currentLevel)>(-?\d+)</\1>", record))
     listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
     fields["checkpoints"] = len(re.findall(r"<int>", listed.group(1))) if listed else 0
-    saver = re.search(r"<objectName>Lab\.Graph</objectName>\s*<typeName>GraphStateSaver</typeName>(.*?)</SavedState>",
-                      state, re.S)
+    saver = re.search(r"<objectName>%s</objectName>\s*<typeName>GraphStateSaver</typeName>(.*?)</SavedState>" %
+                      re.escape(host), state, re.S)
     flags = dict(((p, n), v) for p, n, v in
                  re.findall(r"<path>([^<]*)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>", saver.group(1))
                  ) if saver else {}
     return fields, flags
+
+
+def lab_open_slot(home):
+    return whole_level_slot(home, "Lab.Graph")
+
+
+def expect_duplicate_checkpoint_refused(args, variant, graphs):
+    # The variant's two checkpoints of one hash: generation fails, naming both and their two graphs.
+    result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant", variant],
+                            capture_output=True, text=True, timeout=120)
+    twins = re.findall(r"the checkpoints (\S+) \((\w+)\) and (\S+) \((\w+)\) have one hash \((-?\d+)\)",
+                       result.stderr)
+    check(result.returncode == 1 and len(twins) == 1 and twins[0][0] != twins[0][2] and
+          checkpoint_id(twins[0][0]) == checkpoint_id(twins[0][2]) == int(twins[0][4]) and
+          twins[0][1] != twins[0][3] and {twins[0][1], twins[0][3]} <= graphs,
+          "a duplicate checkpoint hash: status %d\n%s" % (result.returncode, result.stderr))
 
 
 def case_lab(args):
@@ -7912,14 +7958,7 @@ def case_lab(args):
     # late start, so no opening plays; the reaction runs again on this load; a spread on a corner's
     # first face reaches it from the Lab's start face and a pinch comes back; the level's end moves
     # slot 0 on to the level after the Lab.
-    result = subprocess.run([args.datagen, "--out", os.path.join(args.work, "duplicate"), "--variant",
-                             "lab-duplicate-checkpoint"], capture_output=True, text=True, timeout=120)
-    twins = re.findall(r"the checkpoints (\S+) \((\w+)\) and (\S+) \((\w+)\) have one hash \((-?\d+)\)",
-                       result.stderr)
-    check(result.returncode == 1 and len(twins) == 1 and twins[0][0] != twins[0][2] and
-          checkpoint_id(twins[0][0]) == checkpoint_id(twins[0][2]) == int(twins[0][4]) and
-          twins[0][1] != twins[0][3] and {twins[0][1], twins[0][3]} <= LAB_GRAPHS,
-          "a duplicate checkpoint hash: status %d\n%s" % (result.returncode, result.stderr))
+    expect_duplicate_checkpoint_refused(args, "lab-duplicate-checkpoint", LAB_GRAPHS)
     folder = generate(args, "lab")
     home = os.path.join(args.work, "home")
     output, blocks, _, _ = lab_open_run(args, folder, "started", home, False)
@@ -8471,6 +8510,35 @@ def case_ui_events(args):
           "the broken scene's events %s" % broken, output)
 
 
+def case_ui_rebuild(args):
+    # The UI rebuild registry through the player's will-render event: every 10 frames the check
+    # queues the leaf of a three-level tree of logged layout groups and itself for a graphic rebuild.
+    # Each rebuild frame runs, after LateUpdate, the horizontal sizes leaf to root, the horizontal
+    # drivers root to leaf, then the vertical pair, then the graphic stages, which build a red quad
+    # (x 10..50, y 10..50 from the bottom) and a green one (x 60..100) through one shared vertex
+    # helper and mesh; the renderers are cleared the frame after, so the last frame's quads are that
+    # frame's own, built before its canvases were batched (tools/datagen, variant ui-rebuild).
+    pixel, output = frame_pixels(args, "ui-rebuild", 30)
+    if pixel is None:
+        return
+    lines = [line.split(" ", 2)[1:] for line in output.splitlines() if line.startswith("RebuildCheck: ")]
+    check(all(len(line) == 2 for line in lines), "unreadable check lines", output)
+    tree = ["PlayerCheck.RebuildLeaf", "PlayerCheck.RebuildMiddle", "PlayerCheck.RebuildRoot"]
+    per_frame = (["queued", "late-update"] +
+                 [o + " horizontal-size" for o in tree] + [o + " horizontal-driver" for o in reversed(tree)] +
+                 [o + " vertical-size" for o in tree] + [o + " vertical-driver" for o in reversed(tree)] +
+                 ["graphic before-render", "quads built", "graphic late-before-render", "graphic done"])
+    expected = [[str(frame), what] for frame in (10, 20, 30) for what in per_frame]
+    check(lines == expected, "the rebuild calls %s" % lines, output)
+    for x0, colour in ((10, (255, 0, 0)), (60, (0, 255, 0))):
+        for x in range(x0 + 2, x0 + 39):
+            for y in range(12, 49):
+                check(near(pixel(x, y), colour), "quad pixel (%d, %d) is %r, not %r" % (x, y, pixel(x, y), colour),
+                      output)
+    for x, y in [(7, 30), (53, 30), (57, 30), (103, 30), (30, 53), (30, 7), (80, 53), (160, 120)]:
+        check(near(pixel(x, y), (0, 0, 255)), "outside the quads at (%d, %d): %r" % (x, y, pixel(x, y)), output)
+
+
 # Shadows: the shadow room's top-down orthographic camera (2 units half-height at 320x240: 60 pixels a
 # unit, +x right, +z up) over a white floor at y = 0 and a unit box centred at (0, 0.5, 0).
 SHADOW_ROOM_PIXELS_PER_UNIT = 60
@@ -8825,6 +8893,8 @@ def case_game_moves(args):
         again = pixels(moments[moment] - 1)
         for y in (200, 250, 300):
             check(near(again(200, y), GAME_BUTTON), "at %s the game screen is not back (at y %d)" % (moment, y), output)
+        # A slot short of the last level has no levels item: nothing stands above new game.
+        check(near(again(200, 150), GAME_FRONT_END), "at %s the game screen offers the levels" % moment, output)
     # The slot rows after the deletion: the first's three-letter name, then two empty rows' longer text.
     deleted = pixels(moments["deleted"] - 1)
     check(near(deleted(268, 100), GAME_BUTTON) and all(near(deleted(268, y), (255, 255, 255)) for y in (160, 220)),
@@ -8841,14 +8911,62 @@ def case_game_moves(args):
           "the slot made again", second)
 
 
-def game_slot_bytes(version, truncated=False, level_state=b""):
-    # A slot file of one record in the given format version (and the level state's bytes given),
-    # packed as literal LZF runs; cut short in its packed stream when asked.
+def game_slot_bytes(version, truncated=False, level_state=b"", furthest=0, current=0):
+    # A slot file of one record in the given format version (and the level state's bytes given, the
+    # levels reached and in progress), packed as literal LZF runs; cut short in its packed stream
+    # when asked.
     record = (b'<?xml version="1.0" encoding="utf-8"?>\n<SlotRecord><name>Kept</name>'
-              b'<furthestLevel>0</furthestLevel><currentLevel>0</currentLevel></SlotRecord>')
+              b'<furthestLevel>%d</furthestLevel><currentLevel>%d</currentLevel></SlotRecord>' % (furthest, current))
     content = struct.pack("<4i", version, len(record), len(level_state), 16 + len(record)) + record + level_state
     packed = b"".join(bytes([len(content[i:i + 32]) - 1]) + content[i:i + 32] for i in range(0, len(content), 32))
     return packed[:len(packed) // 2] if truncated else packed
+
+
+def case_game_levels(args):
+    # A slot that has reached the last level (the Lab), nothing in progress, played by
+    # game-levels.touches: its game screen stacks the levels item above options and new game above
+    # it; the level screen lists the tutorial and the Lab with the default entry's (the tutorial's)
+    # title; a click on the Lab centres it and shows its title, a second plays it: the chosen level's
+    # screen, then "start" plays the Lab alone. The slot's file is not written over.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game-levels.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    documents = os.path.join(home, "tarvo3d", "Documents")
+    os.makedirs(documents)
+    slot = game_slot_bytes(2, furthest=1, current=-1)
+    with open(os.path.join(documents, "slot0.save"), "wb") as f:
+        f.write(slot)
+    shown = ("game-screen", "levels", "lab-centred", "level-chosen")
+    pixels, output = replay_frames(args, folder, os.path.join(folder, "game-levels.touches"),
+                                   moments["level-first"] + 10, "levels-frames", settings={"XDG_DATA_HOME": home},
+                                   at={moments[m] - 1 for m in shown})
+    if pixels is None:
+        return
+    game = pixels(moments["game-screen"] - 1)
+    check(all(near(game(200, y), GAME_BUTTON) for y in (150, 200, 250, 300)),
+          "the game screen does not stack four items", output)
+
+    def title_width(at):
+        # The centred level's title (y 150): its white block glyphs' extent.
+        lit = [x for x in range(640) if at(x, 150) == (255, 255, 255)]
+        return lit[-1] - lit[0] if lit else 0
+    listed = pixels(moments["levels"] - 1)
+    check(all(near(listed(x, 100), GAME_BUTTON) for x in (60, 280, 360, 580)) and near(listed(320, 100), GAME_FRONT_END),
+          "the level screen does not list two levels side by side", output)
+    centred = pixels(moments["lab-centred"] - 1)
+    tutorial, lab = title_width(listed), title_width(centred)
+    check(80 < tutorial < 110 and 20 < lab < 45, "the titles are %d and %d pixels wide, not TUTORIAL's and LAB's" %
+          (tutorial, lab), output)
+    chosen = pixels(moments["level-chosen"] - 1)
+    check(near(chosen(200, 200), GAME_BUTTON) and near(chosen(200, 300), GAME_BUTTON) and
+          near(chosen(200, 100), GAME_FRONT_END), "the chosen level's screen is not shown", output)
+    check("LevelLoader: level 1 is played alone from frame" in output, "the Lab was not played alone", output)
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    check(loads == ["Lab"], "the loads: %r" % loads, output)
+    check("Exception" not in output, "a script failed", output)
+    with open(os.path.join(documents, "slot0.save"), "rb") as f:
+        check(f.read() == slot, "the slot's file was written over")
 
 
 def game_moves_plain(folder, moments):
@@ -9215,14 +9333,14 @@ def case_seance_desk_continue(args):
     # seance-desk-continue.touches: the save read back, no second combination chain (its checkpoint
     # not saved again), the flags as saved; the board's four words typed from the first again are taken
     # in order (its progress is not saved: each word's chain to the lettering step runs again, no word
-    # is out of order); the rest of the checkpoints in order and "End" once; both continued runs give
-    # the same SHA-1 every frame written and the same save folders.
+    # is out of order); the rest of the checkpoints in order and "End" once; both continued runs, on
+    # the null device, give the same log and the same save folders.
     folder = generate(args, "seance-desk")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     later = read_moments(os.path.join(folder, "seance-desk-continue.moments"))
     home = os.path.join(args.work, "home")
     reached, _, output = seance_desk_run(args, folder, "to the combination", "seance-desk.touches",
-                                         moments["combination"] + 2, home)
+                                         moments["combination"] + 2, home, NULL_DEVICE)
     check(reached == SEANCE_DESK_TO_CONTINUE, "to the combination: the checkpoints reached: %r" % reached, output)
     ids, flags, _ = seance_desk_flags(home)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
@@ -9231,11 +9349,10 @@ def case_seance_desk_continue(args):
     runs = []
     for n in range(2):
         again = os.path.join(args.work, "home-%d" % n)
-        out = os.path.join(args.work, "frames-%d" % n)
         shutil.rmtree(again, ignore_errors=True)
         shutil.copytree(home, again)
         reached, ends, output = seance_desk_run(args, folder, "continued %d" % n, "seance-desk-continue.touches",
-                                                later["end"] + 5, again, out, fresh=False)
+                                                later["end"] + 5, again, NULL_DEVICE, fresh=False)
         save = os.path.join(again, "tarvo3d", "Documents", "slot0.save")
         check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back",
               output)
@@ -9243,8 +9360,8 @@ def case_seance_desk_continue(args):
         check(output.count("checkpoint already reached: SeanceDesk.Step17") == 4,
               "continued %d: the words' lettering steps did not each run once" % n, output)
         check(ends == 1, "continued %d: \"End\" was raised %d times" % (n, ends), output)
-        runs.append((again, out))
-    expect_runs_alike([run[1] for run in runs], [run[0] for run in runs])
+        runs.append((again, output))
+    expect_continued_alike([run[1] for run in runs], [run[0] for run in runs])
     ids, flags, _ = seance_desk_flags(runs[0][0])
     check(ids == [checkpoint_id(c) for c in SEANCE_DESK_SAVED], "slot 0 holds the checkpoints %r" % ids)
     check(flags == seance_desk_expected_flags(True), "slot 0 holds the flags %r" % flags)
@@ -9447,9 +9564,7 @@ SHIP_FIRST_SECTION_HOST = "Ship.FirstSection.Graph"
 def ship_first_section_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
     # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -9541,7 +9656,7 @@ def case_ship_first_section(args):
 def case_ship_first_section_continue(args):
     # A run stopped after checkpoint 1 (the reveal done) and a run on its home that continues slot 0
     # with the rest of the replay: it ends as the uninterrupted run does ("End" once, checkpoint 4
-    # reached, the same records). Two continued runs write the same frames and save folders.
+    # reached, the same records). Two continued runs, on the null device, give the same log and save folders.
     folder = generate(args, "ship-first-section")
     moments = ship_first_section_moments(folder, "ship-first-section")
     frames = moments["end"] + 10
@@ -9554,25 +9669,25 @@ def case_ship_first_section_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-first-section-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_first_section_run(args, folder, "to checkpoint 1", "ship-first-section.touches",
-                                        moments["released"] + 10, home)
+                                        moments["released"] + 10, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_FIRST_SECTION_CHECKPOINTS[:3]],
               "checkpoints after the first run %r" % ids, output)
         output = ship_first_section_run(args, folder, "continued", "ship-first-section-continue.touches",
-                                        later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                        lab_frames_at(later["end"] + 10, later, ()))
+                                        later["end"] + 10, home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[3:], "the continued run reached %r" % reached, output)
         check(len(ship_first_section_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_FIRST_SECTION_CHECKPOINTS],
@@ -9635,9 +9750,7 @@ TEMPLE_DAGGER_LOOKS = ("first-cutscene", "receiver-clip", "second-cutscene")
 def temple_dagger_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -9703,8 +9816,8 @@ def case_temple_dagger(args):
 def case_temple_dagger_continue(args):
     # A run stopped after checkpoint 2 (the first cutscene over) and a run on its home that continues
     # slot 0 with the rest of the replay: it ends as the uninterrupted run does ("End" once,
-    # checkpoints 3 and 4 reached, the same records). Two continued runs write the same frames and
-    # save folders.
+    # checkpoints 3 and 4 reached, the same records). Two continued runs, on the null device, give the same log
+    # and save folders.
     folder = generate(args, "temple-dagger")
     moments = ship_first_section_moments(folder, "temple-dagger")
     frames = moments["end"] + 10
@@ -9716,24 +9829,24 @@ def case_temple_dagger_continue(args):
     _, where = lab_shared_run(args, "temple_dagger", folder, uninterrupted, "temple-dagger.touches", frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "temple-dagger-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = temple_dagger_run(args, folder, "to checkpoint 2", "temple-dagger.touches",
-                                   moments["first-placed"] + 10, home)
+                                   moments["first-placed"] + 10, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in TEMPLE_DAGGER_CHECKPOINTS[:2]],
               "checkpoints after the first run %r" % ids, output)
         output = temple_dagger_run(args, folder, "continued", "temple-dagger-continue.touches", later["end"] + 10,
-                                   home, os.path.join(args.work, "frames-continued-%d" % n),
-                                   lab_frames_at(later["end"] + 10, later, ()))
+                                   home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check(temple_dagger_reached(output) == TEMPLE_DAGGER_CHECKPOINTS[2:],
               "the continued run reached %r" % temple_dagger_reached(output), output)
         check(len(temple_dagger_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_DAGGER_CHECKPOINTS],
@@ -9790,9 +9903,7 @@ SHIP_WATER_CHEST_HOST = "Ship.WaterChest.Graph"
 def ship_water_chest_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
     # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -9855,29 +9966,29 @@ def case_ship_water_chest_continue(args):
     # A run stopped after the first stage's checkpoint and a run on its home that continues slot 0 with
     # the rest of the replay: the next solve of the mechanism starts the second stage (the saver kept
     # the stage flag), and the run ends as the uninterrupted one does ("End" once, checkpoints 3 to 5).
-    # Two continued runs write the same frames and save folders.
+    # Two continued runs, on the null device, give the same log and save folders.
     folder = generate(args, "ship-water-chest")
     moments = ship_first_section_moments(folder, "ship-water-chest")
     later = ship_first_section_moments(folder, "ship-water-chest-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_water_chest_run(args, folder, "to stage 1", "ship-water-chest.touches", moments["stage1"] + 10,
-                                      home)
+                                      home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_WATER_CHEST_CHECKPOINTS[:2]],
               "checkpoints after the first run %r" % ids, output)
         output = ship_water_chest_run(args, folder, "continued", "ship-water-chest-continue.touches",
-                                      later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                      lab_frames_at(later["end"] + 10, later, ()))
+                                      later["end"] + 10, home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_WATER_CHEST_CHECKPOINTS[2:], "the continued run reached %r" % reached, output)
         check(len(ship_water_chest_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
 
 
 def case_ship_water_chest_broken(args):
@@ -9934,9 +10045,7 @@ SHIP_CHEST_DARIEN_FLAGS = ["gateFirstSet", "gateSecondSet", "reveal1Done", "reve
 def ship_chest_darien_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
     # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -10041,7 +10150,7 @@ def case_ship_chest_darien_continue(args):
     # A run stopped after reveal 2 and a run on its home that continues slot 0 with the rest of the
     # replay: the saver gives the gate's and the first two reveals' flags back, so the crank's reveal
     # wakes the receiver (checkpoint 2) and the chest ends as the uninterrupted run does ("End" once,
-    # the same records). Two continued runs write the same frames and save folders.
+    # the same records). Two continued runs, on the null device, give the same log and save folders.
     folder = generate(args, "ship-chest-darien")
     moments = ship_first_section_moments(folder, "ship-chest-darien")
     frames = moments["end"] + 10
@@ -10054,12 +10163,12 @@ def case_ship_chest_darien_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-chest-darien-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_chest_darien_run(args, folder, "to reveal 2", "ship-chest-darien.touches",
-                                       moments["reveal-2"] + 10, home)
+                                       moments["reveal-2"] + 10, home, NULL_DEVICE)
         ids, records = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_CHEST_DARIEN_CHECKPOINTS[:1]],
               "checkpoints after the first run %r" % ids, output)
@@ -10067,15 +10176,15 @@ def case_ship_chest_darien_continue(args):
         check(flags == dict((f, "true" if i < 4 else "false") for i, f in enumerate(SHIP_CHEST_DARIEN_FLAGS)),
               "the saver's flags after reveal 2 %r" % flags, repr(records))
         output = ship_chest_darien_run(args, folder, "continued", "ship-chest-darien-continue.touches",
-                                       later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                       lab_frames_at(later["end"] + 10, later, ()))
+                                       later["end"] + 10, home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         reached = ship_chest_darien_checkpoints(output)
         check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[1:], "the continued run reached %r" % reached, output)
         check(len(ship_chest_darien_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_CHEST_DARIEN_CHECKPOINTS],
@@ -10233,9 +10342,7 @@ SHIP_CHEST_HOST = "Ship.ChestExterior.Graph"
 def ship_corner_run(args, folder, level, name, touches, frames, home, frames_out=None, at=()):
     # One run of a Ship sub-room with a replay on its own home; the output (exit 0, the level loaded
     # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -10316,7 +10423,7 @@ def case_ship_chest_exterior(args):
 def case_ship_chest_exterior_continue(args):
     # A run stopped after checkpoint 6 (the front key uncovered) and a run on its home that continues
     # slot 0 with the rest of the replay: it ends as the uninterrupted run does ("End" once, the same
-    # records). Two continued runs write the same frames and save folders.
+    # records). Two continued runs, on the null device, give the same log and save folders.
     folder = generate(args, "ship-chest-exterior")
     moments = ship_first_section_moments(folder, "ship-chest-exterior")
     frames = moments["end"] + 10
@@ -10330,25 +10437,25 @@ def case_ship_chest_exterior_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-chest-exterior-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_corner_run(args, folder, "ShipChestExterior", "to checkpoint 6", "ship-chest-exterior.touches",
-                                 moments["front-key"] + 10, home)
+                                 moments["front-key"] + 10, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_CHEST_CHECKPOINTS], "checkpoints after the first run %r" % ids,
               output)
         output = ship_corner_run(args, folder, "ShipChestExterior", "continued", "ship-chest-exterior-continue.touches",
-                                 later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                 lab_frames_at(later["end"] + 10, later, ()))
+                                 later["end"] + 10, home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
               output)
         check(len(ship_corner_events(output, SHIP_CHEST_HOST, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_CHEST_CHECKPOINTS],
@@ -10439,7 +10546,7 @@ def case_ship_second_section(args):
 def case_ship_second_section_continue(args):
     # A run stopped after checkpoint 6 (face 5 reached) and a run on its home that continues slot 0
     # with the rest of the replay: it reaches checkpoints 7 to 9 and "End" as the uninterrupted run
-    # does, with the same records. Two continued runs write the same frames and save folders.
+    # does, with the same records. Two continued runs, on the null device, give the same log and save folders.
     folder = generate(args, "ship-second-section")
     moments = ship_first_section_moments(folder, "ship-second-section")
     frames = moments["end"] + 10
@@ -10453,26 +10560,26 @@ def case_ship_second_section_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-second-section-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         # Stopped in the moment's frame: the next row's first touch picks an item up at once.
         output = ship_corner_run(args, folder, "ShipSecondSection", "to checkpoint 6", "ship-second-section.touches",
-                                 moments["face5"] + 1, home)
+                                 moments["face5"] + 1, home, NULL_DEVICE)
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_SECOND_CHECKPOINTS[:6]],
               "checkpoints after the first run %r" % ids, output)
         output = ship_corner_run(args, folder, "ShipSecondSection", "continued", "ship-second-section-continue.touches",
-                                 later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                 lab_frames_at(later["end"] + 10, later, ()))
+                                 later["end"] + 10, home, NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_SECOND_CHECKPOINTS[6:], "the continued run reached %r" % reached, output)
         check(len(ship_corner_events(output, SHIP_SECOND_HOST, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_SECOND_CHECKPOINTS],
@@ -10528,9 +10635,7 @@ def ship_weights_ends(output):
 def ship_weights_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
     # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -10608,8 +10713,8 @@ def case_ship_weights_continue(args):
     # continues slot 0 with the rest of the replay: the saver brings the fifth weight's flag back, so
     # the sixth weight runs the closing cutscene to "End"; the table keeps its loads from the save
     # (35 and 36, as the uninterrupted run's last save), the sway its lamps; the other records are
-    # the uninterrupted run's (the table's swing aside, whose phase the reload shifts). Two continued
-    # runs write the same frames and save folders.
+    # the uninterrupted run's (the table's swing aside, whose phase the reload shifts). Two continued runs, on the
+    # null device, give the same log and save folders.
     folder = generate(args, "ship-weights")
     moments = ship_first_section_moments(folder, "ship-weights")
     frames = moments["end"] + 10
@@ -10621,26 +10726,26 @@ def case_ship_weights_continue(args):
     _, where = lab_shared_run(args, "ship_weights", folder, uninterrupted, "ship-weights.touches", frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-weights-continue")
-    homes = []
+    homes, outputs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_weights_run(args, folder, "to checkpoint 17", "ship-weights.touches",
-                                  moments["weight5-placed"] + 10, home)
+                                  moments["weight5-placed"] + 10, home, NULL_DEVICE)
         ids, records = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS], "checkpoints after the first run %r" % ids,
               output)
         check(ship_weights_loads(records)[:2] == [35, 36], "the table before the reload: %r" % records, output)
         output = ship_weights_run(args, folder, "continued", "ship-weights-continue.touches", later["end"] + 10, home,
-                                  os.path.join(args.work, "frames-continued-%d" % n),
-                                  lab_frames_at(later["end"] + 10, later, ()))
+                                  NULL_DEVICE)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
         check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
               output)
         check(len(ship_weights_ends(output)) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        outputs.append(output)
+    expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SHIP_WEIGHTS_CHECKPOINTS],
@@ -10761,9 +10866,7 @@ SEANCE_CAMERA_MARKERS = {"large": (0, 0, 255), "small": (0, 255, 0)}
 def seance_camera_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    written = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    written = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -10805,7 +10908,7 @@ def case_seance_camera(args):
     moments = ship_first_section_moments(first, "seance-camera")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
     frames = moments["end"] + 10
-    at = lab_frames_at(frames, moments, ("first-cutscene", "white", "armed", "picture"))
+    at = lab_frames_at(frames, moments, ("first-cutscene", "white", "armed", "picture", "wrong-refused", "refused"))
 
     def run(n):
         home = os.path.join(args.work, "home-%d" % n)
@@ -10832,6 +10935,7 @@ def case_seance_camera(args):
     # it, then the picture (its camera's clear colour where the board leaves it free).
     plate = [ship_frame_pixel(runs[0][1], moments[m], 366, 257) for m in ("armed", "picture")]
     check(plate == [(0, 0, 0), (230, 128, 26)], "the plate before and after the picture: %r" % plate)
+    seance_camera_snapshot_blurred(runs[0][1], moments)
 
     ids, records = lab_ferrofluid_save(runs[0][0])
     check(ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS], "slot checkpoints %r" % ids)
@@ -10841,6 +10945,20 @@ def case_seance_camera(args):
     for flag in ("CameraArmed", "FlashSequencePlayed"):
         check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
               "the saver's record lacks %s" % flag, saver)
+
+
+def seance_camera_snapshot_blurred(frames, moments):
+    # The snapshot's plate, texel by texel, along its middle row: black before the first capture (no
+    # result yet); after the release's capture and its ten blur steps, the dark mark's sharp edge
+    # against the white clear colour is a ramp of many greys with no step of the sharp edge's height.
+    row = range(404, 451)
+    before = [ship_frame_pixel(frames, moments["wrong-refused"], x, 257) for x in row]
+    check(all(p == (0, 0, 0) for p in before), "the snapshot plate before a capture: %r" % before)
+    after = [ship_frame_pixel(frames, moments["refused"], x, 257)[0] for x in row]
+    steps = [b - a for a, b in zip(after, after[1:])]
+    greys = set(v for v in after if 40 < v < 230)
+    check(after[0] <= 30 and after[-1] >= 250 and min(steps) >= 0 and max(steps) < 100 and len(greys) >= 6,
+          "the snapshot is not blurred: %r" % after)
 
 
 def case_seance_camera_small(args):
@@ -10864,11 +10982,19 @@ def case_seance_camera_small(args):
     seance_camera_played(output, moments, "small")
 
 
+def seance_camera_log(output):
+    # What a run's log says of the play: the checkpoints, the events raised, the moments' lines and the
+    # warnings, in order (no path, no timing).
+    pattern = re.compile(r"^(GameProgress: .*|GraphInputCheck: .*|LevelLoader: .* at \S+|"
+                         r"SaveManager: saving slot \d+)$", re.M)
+    return pattern.findall(re.sub(r" at [\d.]+ s$", "", output, flags=re.M)) + ship_first_section_warnings(output)
+
+
 def case_seance_camera_continue(args):
     # A run stopped after checkpoint 7 (the camera armed) and a run on its home that continues slot 0
     # with the rest of the replay: the saver gives the armed flag back, so its first release takes the
-    # picture; it ends as the uninterrupted run does (the same checkpoints and records). Two continued
-    # runs write the same frames and save folders.
+    # picture; it ends as the uninterrupted run does (the same checkpoints and records). Both runs of
+    # each pair play on the null device: two continued runs give the same log and save folders.
     folder = generate(args, "seance-camera")
     moments = ship_first_section_moments(folder, "seance-camera")
     frames = moments["end"] + 10
@@ -10880,18 +11006,17 @@ def case_seance_camera_continue(args):
     _, where = lab_shared_run(args, "seance_camera", folder, uninterrupted, "seance-camera.touches", frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "seance-camera-continue")
-    homes = []
+    homes, logs = [], []
     for n in range(2):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = seance_camera_run(args, folder, "to checkpoint 7", "seance-camera.touches", moments["armed"] + 10,
-                                   home)
+                                   home, extra=("-batchmode",))
         ids, _ = lab_ferrofluid_save(home)
         check(ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS[:6]],
               "checkpoints after the first run %r" % ids, output)
         output = seance_camera_run(args, folder, "continued", "seance-camera-continue.touches", later["end"] + 10,
-                                   home, os.path.join(args.work, "frames-continued-%d" % n),
-                                   lab_frames_at(later["end"] + 10, later, ()))
+                                   home, extra=("-batchmode",))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check(temple_dagger_reached(output) == SEANCE_CAMERA_LOGGED[6:],
               "the continued run reached %r" % temple_dagger_reached(output), output)
@@ -10900,7 +11025,10 @@ def case_seance_camera_continue(args):
               "the first release took no picture: %r" % pictures, output)
         check(len(seance_camera_events(output, "End")) == 1, "End was not raised once", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+        logs.append(seance_camera_log(output))
+    check(logs[0] == logs[1], "the two continued runs logged otherwise:\n%s\n--\n%s" %
+          ("\n".join(logs[0]), "\n".join(logs[1])))
+    expect_saves_alike(homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
     check(continued_ids == whole_ids == [checkpoint_id(c) for c in SEANCE_CAMERA_CHECKPOINTS],
@@ -10949,14 +11077,15 @@ TEMPLE_MIRROR_LOOKS = ("placed", "first-swap", "second-swap")
 TEMPLE_MIRROR_GREEN, TEMPLE_MIRROR_BLUE = (51, 230, 76), (51, 102, 242)
 # Where each camera draws each mark: (the first camera's, the second camera's) place of A's and B's.
 TEMPLE_MIRROR_MARKS = {"first": {"A": (113, 274), "B": (207, 274)}, "second": {"A": (433, 274), "B": (527, 274)}}
+# The middle of the spinner box's front face, which shows its reflection's middle: where no object
+# stands, the colour its reflection camera clears to (a colour nothing else in the room has).
+TEMPLE_MIRROR_SPINNER_FACE, TEMPLE_MIRROR_REFLECTION = (430, 117), (242, 115, 26)
 
 
 def temple_mirror_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -10992,8 +11121,9 @@ def case_temple_mirror(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No warning and no error; every moment but the looks inside the held chains leaves
     # input free; the wrong item stays in the strip; "End" is raised once by each swap; the cameras
-    # draw the true set-up before the first swap and after the second, the crossed one between; slot 0
-    # holds the checkpoint and the saver's record of the four flags and the watched item's value.
+    # draw the true set-up before the first swap and after the second, the crossed one between, and the
+    # spinner box shows the reflection rendered into its target; slot 0 holds the checkpoint and the
+    # saver's record of the four flags and the watched item's value.
     first = generations_alike(args, "temple-mirror")
     moments = ship_first_section_moments(first, "temple-mirror")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "swapped-twice", "moments %r" % moments)
@@ -11016,6 +11146,9 @@ def case_temple_mirror(args):
             seen = temple_mirror_marks(pixels(moments[moment]))
             want = {"first": ["A"], "second": ["B"]} if side else {"first": ["B"], "second": ["A"]}
             check(seen == want, "the cameras draw %r at %s" % (seen, moment), output)
+            face = pixels(moments[moment])(*TEMPLE_MIRROR_SPINNER_FACE)
+            check(near(face, TEMPLE_MIRROR_REFLECTION, 12), "the spinner box shows %r, not its reflection, at %s" %
+                  (face, moment), output)
         return output
 
     lab_shared_run(args, "temple_mirror", first, lambda: run(0), "temple-mirror.touches", frames, "1/60")
@@ -11036,8 +11169,9 @@ def case_temple_mirror(args):
 def case_temple_mirror_continue(args):
     # A run stopped after the first swap (swapState false saved) and a run on its home that continues
     # slot 0 with the rest of the replay: its swap flips the restored flag back and applies the true
-    # set-up ("End" once), ending with the records of the uninterrupted run. Two continued runs write
-    # the same frames and save folders.
+    # set-up ("End" once), ending with the records of the uninterrupted run; the loaded game renders
+    # the placed (spinner) box's reflection again at once. Two continued runs write the same frames and
+    # save folders.
     folder = generate(args, "temple-mirror")
     moments = ship_first_section_moments(folder, "temple-mirror")
     frames = moments["swapped-twice"] + 10
@@ -11060,12 +11194,17 @@ def case_temple_mirror_continue(args):
               output)
         out = os.path.join(args.work, "frames-continued-%d" % n)
         frames_on = later["swapped-twice"] + 10
+        # Frame 20: the loaded level's first frames, before any swap renders a reflection.
         output = temple_mirror_run(args, folder, "continued", "temple-mirror-continue.touches", frames_on, home, out,
-                                   lab_frames_at(frames_on, later, ("swapped-twice",)))
+                                   lab_frames_at(frames_on, dict(later, loaded=20), ("loaded", "swapped-twice")))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check(len(temple_mirror_ends(output)) == 1, "End was not raised once", output)
-        seen = temple_mirror_marks(written_frame_pixels(out, output)(later["swapped-twice"]))
+        pixels = written_frame_pixels(out, output)
+        seen = temple_mirror_marks(pixels(later["swapped-twice"]))
         check(seen == {"first": ["A"], "second": ["B"]}, "the continued swap draws %r" % seen, output)
+        face = pixels(20)(*TEMPLE_MIRROR_SPINNER_FACE)
+        check(near(face, TEMPLE_MIRROR_REFLECTION, 12),
+              "the loaded game's spinner box shows %r, not its reflection" % (face,), output)
         homes.append(home)
     expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
@@ -11077,10 +11216,11 @@ def case_temple_mirror_continue(args):
 
 
 def case_temple_mirror_broken(args):
-    # Layer B left out of the tag manager (temple-mirror-no-layer): each swap's two steps on it warn,
-    # naming it, and leave its bit as it was (never bit 31); layer A still moves, so after the first
-    # swap the first camera draws nothing and the second both marks; both swaps still save and raise
-    # "End". No crash, no exception, every moment but the looks leaves input free.
+    # Layer B left out of the tag manager (temple-mirror-no-layer): the graph warns once naming it,
+    # though both swaps' steps reach it, each leaving its bit as it was (never bit 31); layer A still
+    # moves, so after the first swap the first camera draws nothing and the second both marks; both
+    # swaps still save and raise "End". No crash, no exception, every moment but the looks leaves
+    # input free.
     folder = generate(args, "temple-mirror-no-layer")
     moments = ship_first_section_moments(folder, "temple-mirror")
     frames = moments["swapped-twice"] + 10
@@ -11090,7 +11230,7 @@ def case_temple_mirror_broken(args):
     output = temple_mirror_run(args, folder, "no-layer", "temple-mirror.touches", frames, home, out,
                                lab_frames_at(frames, moments, ("swapped-once",), False))
     warned = ship_first_section_warnings(output)
-    check(warned == ["Set camera culling mask: no layer is named TempleMirrorB"] * 4, "warnings %r" % warned, output)
+    check(warned == ["Set camera culling mask: no layer is named TempleMirrorB"], "warnings %r" % warned, output)
     check_room_run(output, temple_dagger_reached(output), TEMPLE_MIRROR_CHECKPOINTS, moments, TEMPLE_MIRROR_LOOKS)
     check(len(temple_mirror_ends(output)) == 2, "End was not raised by each swap", output)
     check(output.count("SaveManager: saving slot 0") >= 5, "a swap did not save", output)
@@ -11115,9 +11255,7 @@ TEMPLE_FIRE_RUN_BOX_POINT, TEMPLE_FIRE_RUN_BACKGROUND = (320, 150), (20, 26, 41)
 def temple_fire_run_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -11255,9 +11393,7 @@ TEMPLE_COMPASS_LOOKS = ("box-shown", "receiver-a-clip", "item-3-clip", "cutscene
 def temple_compass_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
     # by the replay's campaign lines, no crash, no exception).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    extra = frames_options(frames_out, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=300)
@@ -11387,9 +11523,9 @@ def case_temple_compass_broken(args):
 
 # The Ship's chronograph (objects named from Ship_Chronograph's table) played by the replays
 # tarvo-datagen writes beside it, on slot 0's campaign: "Begin", the wrong item on the first receiver
-# (it stays in the strip), every receiver and item by touches (the slider dragged), the winder, the
-# clock and the spinner by their Solve messages, the eyepiece's way out and in behind white, the last item to
-# the level's end. The 21 checkpoints in the order first reached; "End" comes inside "Begin".
+# (it stays in the strip), every receiver and item by touches (the spinner turned onto its mark, the
+# winder wound, the clock set, the slider dragged), the eyepiece's way out and in behind white, the last
+# item to the level's end. The 21 checkpoints in the order first reached; "End" comes inside "Begin".
 SHIP_CHRONOGRAPH_CHECKPOINTS = ["chronoCheckpoint%d" % n for n in (4, 155, 154, 156, 157, 158, 160, 161, 162, 163,
                                                                     164, 165, 159, 166, 167, 168, 169, 170, 171, 172,
                                                                     173)]
@@ -11402,10 +11538,9 @@ SHIP_CHRONOGRAPH_HELD = SHIP_CHRONOGRAPH_LOOKS + ("key-text",)
 
 def ship_chronograph_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
     # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded
-    # once by the replay's campaign lines, no crash).
-    extra = ["--frames-out", frames_out] + list(at) if frames_out else []
-    if frames_out:
-        shutil.rmtree(frames_out, ignore_errors=True)
+    # once by the replay's campaign lines, no crash). A run that writes no frames draws none: it runs
+    # on the null device.
+    extra = frames_options(frames_out or NULL_DEVICE, at)
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
                               timeout=400)
@@ -11474,13 +11609,33 @@ def case_ship_chronograph_continue(args):
     # A run stopped after the checkpoint of the eyepiece's way out: slot 0 holds the 19 checkpoints
     # first reached in order, the wrong item still in the strip and the saver's record of the hint
     # check's three steps. A run on its home continuing slot 0 with the rest of the replay reads the
-    # save once, passes the last two checkpoints and ends the level as the uninterrupted one does.
-    # Two continued runs write the same frames and save folders.
+    # save once and goes on as the uninterrupted run does: stopped after the weights' match, its slot
+    # file holds the same checkpoints, fields (play time aside) and records; played to the end, it
+    # passes the last two checkpoints, logs the same input blocks at each moment and ends the level
+    # with the same slot record. Every run on the null device, compared by the log and the slot file;
+    # two continued runs leave the same save folders.
     folder = generate(args, "ship-chronograph")
     moments = ship_first_section_moments(folder, "ship-chronograph")
     later = ship_first_section_moments(folder, "ship-chronograph-continue")
+    after = list(moments)[list(moments).index("view-left") + 1:]
+    check(list(later) == after, "the continued moments %r, not %r" % (list(later), after))
+
+    def blocks(output):
+        return re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced (\d+) at (\S+)\n", output)
+
+    def uninterrupted(stop):
+        home = os.path.join(args.work, "home-whole-%s" % stop)
+        shutil.rmtree(home, ignore_errors=True)
+        output = ship_chronograph_run(args, folder, "uninterrupted to %s" % stop, "ship-chronograph.touches",
+                                      moments[stop] + 10, home)
+        return home, output
+
+    whole_mid, _ = uninterrupted("weights")
+    whole_end, whole_output = uninterrupted("end")
+    ship_chronograph_ended("uninterrupted", whole_output, whole_end, SHIP_CHRONOGRAPH_CHECKPOINTS)
+    whole_blocks = [b for b in blocks(whole_output) if b[2] in after]
     homes = []
-    for n in range(2):
+    for n, stop in enumerate(("weights", "end", "end")):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_chronograph_run(args, folder, "to the way out", "ship-chronograph.touches",
@@ -11494,14 +11649,22 @@ def case_ship_chronograph_continue(args):
         for flag in ("stepAReached", "stepBReached", "stepCReached"):
             check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
                   "the saver's record lacks %s" % flag, saver)
-        output = ship_chronograph_run(args, folder, "continued", "ship-chronograph-continue.touches",
-                                      later["end"] + 10, home, os.path.join(args.work, "frames-continued-%d" % n),
-                                      lab_frames_at(later["end"] + 10, later, ()))
+        output = ship_chronograph_run(args, folder, "continued to %s" % stop, "ship-chronograph-continue.touches",
+                                      later[stop] + 10, home)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check("Exception" not in output, "a chain failed", output)
+        if stop == "weights":
+            reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
+            check(reached == SHIP_CHRONOGRAPH_CHECKPOINTS[19:], "continued: reached %r" % reached, output)
+            check(lab_slot(home) == lab_slot(whole_mid), "continued: slot 0 after the weights' match differs from "
+                  "the uninterrupted run's:\n%r\n%r" % (lab_slot(home), lab_slot(whole_mid)))
+            continue
         ship_chronograph_ended("continued", output, home, SHIP_CHRONOGRAPH_CHECKPOINTS[19:])
+        check(blocks(output) == whole_blocks, "continued: input blocks %r, uninterrupted %r" %
+              (blocks(output), whole_blocks), output)
+        check(lab_slot(home) == lab_slot(whole_end), "continued: slot 0 at the end differs", output)
         homes.append(home)
-    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+    expect_saves_alike(homes)
 
 
 def case_ship_chronograph_broken(args):
@@ -11576,6 +11739,1664 @@ def case_avatar(args):
         check(output.count("Avatar %s has a corrupt avatar constant" % name) == 1, "broken: %s not refused once" % name,
               output)
     check("Avatar Humanoid has a corrupt" not in output, "broken: the humanoid was refused", output)
+
+
+
+def case_avatar_clips(args):
+    # The humanoid's walk and run clips (built by the runtime's clip builder) load with their muscle
+    # clips accepted; the broken preset's clip whose key names a missing curve is dropped with one
+    # error naming it, and the run goes on.
+    code, output = run_player(args, generate(args, "avatar"), "--frames", "3")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 3)
+    check("corrupt muscle clip" not in output, "a walk clip was refused", output)
+    code, output = run_player(args, generate_preset(args, "avatar", "broken"), "--frames", "3")
+    check(code == 0, "broken: exit status %d" % code, output)
+    expect_good_run(output, 3)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "broken: the player crashed",
+          output)
+    check(output.count("corrupt muscle clip") == 1, "broken: not one clip refusal", output)
+    check("Animation Clip HumanoidBadKey has a corrupt muscle clip" in output, "broken: the bad clip not named", output)
+
+
+# The Temple's sarcophagus in its sub-room (tarvo-datagen --variant temple-sarcophagus): "Begin"
+# through the host's driver, the eyepiece worn twice while the sarcophagus is unsolved, the pickup
+# tapped (into the inventory with its message, hidden) and its message dismissed (the sarcophagus
+# active, checkpoint 1), the sarcophagus tapped (its cutscene, blended in; then the six final items,
+# the mood, checkpoint 2 and "End"). The end face's view stands a unit above the others: on it the
+# sarcophagus is drawn lower.
+TEMPLE_SARCOPHAGUS_CHECKPOINTS = ["sarcophagusCheckpoint1", "sarcophagusCheckpoint2"]
+TEMPLE_SARCOPHAGUS_HOST = "Temple.Sarcophagus.Graph"
+TEMPLE_SARCOPHAGUS_COLOUR = (140, 115, 77)
+# A point the sarcophagus covers from the start face's view only, and one from the end face's only.
+TEMPLE_SARCOPHAGUS_FROM_START, TEMPLE_SARCOPHAGUS_FROM_END = (229, 110), (229, 160)
+
+
+def temple_sarcophagus_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = frames_options(frames_out, at)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleSarcophagus" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_sarcophagus_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_SARCOPHAGUS_HOST), output)]
+
+
+def temple_sarcophagus_view(pixel):
+    # Which face's view the frame is drawn from: "start", "end" or None.
+    start = near(pixel(*TEMPLE_SARCOPHAGUS_FROM_START), TEMPLE_SARCOPHAGUS_COLOUR, 12)
+    end = near(pixel(*TEMPLE_SARCOPHAGUS_FROM_END), TEMPLE_SARCOPHAGUS_COLOUR, 12)
+    return "start" if start and not end else "end" if end and not start else None
+
+
+def case_temple_sarcophagus(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the cutscene's look leaves input free;
+    # "End" is raised once, after checkpoint 2; the camera starts on the start face's view and the
+    # cutscene leaves it on the end face's; slot 0 holds checkpoints 1 and 2 and the pickup in the
+    # inventory.
+    first = generations_alike(args, "temple-sarcophagus")
+    moments = ship_first_section_moments(first, "temple-sarcophagus")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "settled", "moments %r" % moments)
+    frames = moments["settled"] + 10
+    at = lab_frames_at(frames, moments, ("begun", "settled"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_sarcophagus_run(args, first, "run %d" % n, "temple-sarcophagus.touches", frames, home, out,
+                                        at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_SARCOPHAGUS_CHECKPOINTS, moments, ("cutscene",))
+        ends = temple_sarcophagus_ends(output)
+        check(len(ends) == 1 and moments["cutscene"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
+        at_end = output.index("GameProgress: checkpoint sarcophagusCheckpoint2")
+        check(at_end < output.index("raised End at frame"), "End came before checkpoint 2", output)
+        for moment, on in (("eyepiece-on", True), ("eyepiece-again", True), ("eyepiece-off", False)):
+            check(("eyepiece %s, button hidden, depth blur none at %s\n" % ("on" if on else "off", moment)) in output,
+                  "the eyepiece is not %s at %s" % ("on" if on else "off", moment), output)
+        pixels = written_frame_pixels(out, output)
+        for moment, face in (("begun", "start"), ("settled", "end")):
+            view = temple_sarcophagus_view(pixels(moments[moment]))
+            check(view == face, "the frame at %s is drawn from %r" % (moment, view), output)
+        return output
+
+    lab_shared_run(args, "temple_sarcophagus", first, lambda: run(0), "temple-sarcophagus.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_SARCOPHAGUS_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Temple.sarcophagusPickup</String>" in inventory, "the pickup is not held", inventory)
+
+
+def case_temple_sarcophagus_continue(args):
+    # A run stopped after checkpoint 2 ("End") and a run on its home that continues slot 0: the loaded
+    # game's sarcophagus is solved, so the camera starts on the end face at once (a level loaded
+    # starts on the start face); nothing is saved or raised again. Two continued runs write the same
+    # frames and save folders.
+    folder = generate(args, "temple-sarcophagus")
+    moments = ship_first_section_moments(folder, "temple-sarcophagus")
+    later = ship_first_section_moments(folder, "temple-sarcophagus-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_sarcophagus_run(args, folder, "to checkpoint 2", "temple-sarcophagus.touches",
+                                        moments["end"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_SARCOPHAGUS_CHECKPOINTS],
+              "checkpoints after the first run %r" % ids, output)
+        out = os.path.join(args.work, "frames-continued-%d" % n)
+        frames_on = later["settled"] + 10
+        # Frame 20: the loaded level's first frames.
+        output = temple_sarcophagus_run(args, folder, "continued", "temple-sarcophagus-continue.touches", frames_on,
+                                        home, out, lab_frames_at(frames_on, dict(later, loaded=20), ("loaded",),
+                                                                 False))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(not temple_dagger_reached(output) and not temple_sarcophagus_ends(output),
+              "the continued run went on: %r" % temple_dagger_reached(output), output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        view = temple_sarcophagus_view(written_frame_pixels(out, output)(20))
+        check(view == "end", "the loaded game's frame is drawn from %r" % view, output)
+        homes.append(home)
+    expect_runs_alike([os.path.join(args.work, "frames-continued-%d" % n) for n in range(2)], homes)
+
+
+def case_temple_sarcophagus_broken(args):
+    # Bad scene data played by the sub-room's replay on the null device: the hint sound's source named
+    # otherwise (--rename-object sarcophagusHintSound) is warned about once at each binding (the
+    # level's own load, and the replay's campaign loads it again); the eyepiece's sound step finds no
+    # source and the sarcophagus still reaches "End" with both checkpoints. No crash, no exception.
+    folder = generate_renamed(args, "temple-sarcophagus", "sarcophagusHintSound")
+    moments = ship_first_section_moments(folder, "temple-sarcophagus")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, folder, "-batchmode", "--frames", str(moments["settled"] + 10),
+                              "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "temple-sarcophagus.touches"), settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "renamed: exit status %d" % code, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "renamed: crashed", output)
+    check("Exception" not in output, "renamed: a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_Sarcophagus finds no object named Temple.sarcophagusHintSound (hintSoundSource)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == TEMPLE_SARCOPHAGUS_CHECKPOINTS,
+          "renamed: the checkpoints reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_sarcophagus_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
+# The Temple's new box door in its sub-room (tarvo-datagen --variant temple-new-box-door): "Begin"
+# through the host's driver, the watched face looked at twice (a spread on it, the back button), item
+# A tapped (its sound, cutscene 1, checkpoint 1), the watched face once more, item B (the flash,
+# the held waits, its toggle, cutscene 2, checkpoint 2), item C (likewise to cutscene 3; its end's
+# flash, 0.1 s held, the final objects, the final hint, checkpoint 3 and "End").
+TEMPLE_NEW_BOX_DOOR_CHECKPOINTS = ["newBoxDoorCheckpoint1", "newBoxDoorCheckpoint2", "newBoxDoorCheckpoint3"]
+TEMPLE_NEW_BOX_DOOR_HOST = "Temple.NewBoxDoor.Graph"
+TEMPLE_NEW_BOX_DOOR_LOOKS = ("cutscene-1", "item-b-wait", "item-c-wait")
+
+
+def temple_new_box_door_run(args, folder, name, touches, frames, home, frames_out=None, at=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    extra = frames_options(frames_out, at)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleNewBoxDoor" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_new_box_door_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_NEW_BOX_DOOR_HOST), output)]
+
+
+def temple_new_box_door_saves(output, after, before):
+    # The slot saves logged between two moments' lines (`after` a moment or any text of the log).
+    start = output.index(after if after.startswith("SaveManager") else "fades replaced 0 at %s\n" % after)
+    return output.count("SaveManager: saving slot 0 at", start, output.index("fades replaced 0 at %s\n" % before))
+
+
+def case_temple_new_box_door(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks inside the held chains leaves
+    # input free; "End" is raised once, after checkpoint 3; slot 0 holds checkpoints 1 to 3 in order.
+    first = generations_alike(args, "temple-new-box-door")
+    moments = ship_first_section_moments(first, "temple-new-box-door")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_new_box_door_run(args, first, "run %d" % n, "temple-new-box-door.touches", frames, home, out,
+                                         at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_NEW_BOX_DOOR_CHECKPOINTS, moments,
+                       TEMPLE_NEW_BOX_DOOR_LOOKS)
+        ends = temple_new_box_door_ends(output)
+        check(len(ends) == 1 and moments["item-b-done"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        check(output.index("GameProgress: checkpoint newBoxDoorCheckpoint3") < output.index("raised End at frame"),
+              "End came before checkpoint 3", output)
+        # The watched face: the first look saves (its hint and first item offered), later looks nothing.
+        looks = [temple_new_box_door_saves(output, *m) for m in
+                 (("begun", "watched"), ("watched", "looked"), ("item-a-done", "watched-later-left"))]
+        check(looks == [1, 0, 0], "saves at the watched face's looks %r" % looks, output)
+        return output
+
+    lab_shared_run(args, "temple_new_box_door", first, lambda: run(0), "temple-new-box-door.touches", frames,
+                   "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, _ = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_NEW_BOX_DOOR_CHECKPOINTS], "slot checkpoints %r" % ids)
+
+
+def case_temple_new_box_door_continue(args):
+    # A run stopped after checkpoint 1 (cutscene 1 over) and two runs on its home, on the null device,
+    # that continue slot 0 with the rest of the replay: each ends as the uninterrupted run does ("End"
+    # once, checkpoints 2 and 3 reached) with save folders alike.
+    folder = generate(args, "temple-new-box-door")
+    moments = ship_first_section_moments(folder, "temple-new-box-door")
+    later = ship_first_section_moments(folder, "temple-new-box-door-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_new_box_door_run(args, folder, "to checkpoint 1", "temple-new-box-door.touches",
+                                         moments["item-a-done"] + 10, home)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[:1]],
+              "checkpoints after the first run %r" % ids, output)
+        code, output = run_player(args, folder, "-batchmode", "--frames", str(later["end"] + 10), "--fixed-frame-time",
+                                  "1/60", "--touches", os.path.join(folder, "temple-new-box-door-continue.touches"),
+                                  settings={"XDG_DATA_HOME": home}, timeout=300)
+        check(code == 0, "continued: exit status %d" % code, output)
+        check("Exception" not in output, "continued: a chain failed", output)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[1:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_new_box_door_ends(output)) == 1, "End was not raised once", output)
+        # The loaded game's first look at the watched face offers nothing: the look is kept with the slot.
+        check(temple_new_box_door_saves(output, "SaveManager: level state loaded from", "watched-later-left") == 0,
+              "continued: the first look saved again", output)
+        homes.append(home)
+    expect_saves_alike(homes)
+    ids, _ = lab_ferrofluid_save(homes[0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_NEW_BOX_DOOR_CHECKPOINTS], "checkpoints %r" % ids)
+
+
+def case_temple_new_box_door_broken(args):
+    # Bad scene data on the null device: final object 2 named otherwise (--rename-object
+    # newBoxDoorFinalObject2) is warned about once at each binding (the level's own load, and the
+    # replay's campaign loads it again); the finale's toggle skips it and the door still reaches "End"
+    # with every checkpoint. No crash, no exception.
+    folder = generate_renamed(args, "temple-new-box-door", "newBoxDoorFinalObject2")
+    moments = ship_first_section_moments(folder, "temple-new-box-door")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, folder, "-batchmode", "--frames", str(moments["end"] + 10), "--fixed-frame-time",
+                              "1/60", "--touches", os.path.join(folder, "temple-new-box-door.touches"),
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "renamed: exit status %d" % code, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "renamed: crashed", output)
+    check("Exception" not in output, "renamed: a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_NewBoxDoor finds no object named Temple.newBoxDoorFinalObject2 (finalObject2)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == TEMPLE_NEW_BOX_DOOR_CHECKPOINTS,
+          "renamed: the checkpoints reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_new_box_door_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
+# The Temple's first crossbow section in its sub-room (tarvo-datagen --variant temple-first-crossbow):
+# "Begin" through the host's driver (a save), the swap (checkpoints 1 and 2), item 4 taken (checkpoint
+# 6) and dropped on receiver 4 and on the shared receiver before its time (the not-ready box each
+# time, closed by a touch; item 4 stays),
+# receiver 1 (checkpoint 7), receiver 2 (checkpoint 3), the cutscene (checkpoint 4), item 3 taken and
+# on receiver 3 (checkpoints 5 and 8), item 4 on receiver 4 (checkpoint 9) and the camera sequence
+# (checkpoint 10), mechanism 2, item 5 on receiver 5 (the crossbow armed), face F1 spread onto, the
+# crossbow dragged into its latch there, back, and "EyeGetsShot" as the master would call it.
+TEMPLE_FIRST_CROSSBOW_CHECKPOINTS = ["crossbowSectionCheckpoint%d" % n for n in (1, 2, 6, 7, 3, 4, 5, 8, 9, 10)]
+TEMPLE_FIRST_CROSSBOW_LOOKS = ("swap-clip", "not-ready-box", "shared-box", "cutscene", "sequence")
+TEMPLE_FIRST_CROSSBOW_FLAGS = ("EyeShot", "FaceF3Visited", "FaceF2Visited", "Receiver4Filled", "Receiver3Filled")
+
+
+def temple_first_crossbow_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = frames_options(frames_out, at)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=400)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleFirstCrossbow" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("does not have receiver" not in output and "not found!" not in output,
+          "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_first_crossbow_flags(records):
+    # The graph saver's record of the host: its fields by name.
+    saved = records.get(("Temple.FirstCrossbow.Graph", "GraphStateSaver"), "")
+    return dict(re.findall(r"<path>\(graph\)</path>\s*<name>(\w+)</name>\s*<value>(\w+)</value>", saved))
+
+
+def case_temple_first_crossbow(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free; the box is up
+    # after each early drop and gone once closed, item 4 still held; the checkpoints come in the order
+    # first reached, 1, 2, 6, 7, 3, 4, 5, 8, 9, 10, and slot 0 holds them; the saver's record holds the
+    # five flags (both receivers' set), the crossbow armed and latched, the strip empty, and mechanism
+    # 1's first flag off as saved at the latch on face F1.
+    first = generations_alike(args, "temple-first-crossbow")
+    moments = ship_first_section_moments(first, "temple-first-crossbow")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "eye-shot", "moments %r" % moments)
+    frames = moments["eye-shot"] + 10
+    at = lab_frames_at(frames, moments, ("not-ready-box", "box-closed", "shared-box", "shared-box-closed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_first_crossbow_run(args, first, "run %d" % n, "temple-first-crossbow.touches", frames, home,
+                                           out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_FIRST_CROSSBOW_CHECKPOINTS, moments,
+                       TEMPLE_FIRST_CROSSBOW_LOOKS)
+        check("input blocks 1, fades replaced 0 at sequence\n" in output, "the camera sequence holds no input", output)
+        pixels = written_frame_pixels(out, output)
+        for moment, shown in (("not-ready-box", True), ("box-closed", False), ("shared-box", True),
+                              ("shared-box-closed", False)):
+            box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
+            check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
+        return output
+
+    lab_shared_run(args, "temple_first_crossbow", first, lambda: run(0), "temple-first-crossbow.touches", frames,
+                   "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_FIRST_CROSSBOW_CHECKPOINTS], "slot checkpoints %r" % ids)
+    flags = temple_first_crossbow_flags(records)
+    check(all(f in flags for f in TEMPLE_FIRST_CROSSBOW_FLAGS), "the saver keeps %r" % flags)
+    check(flags["Receiver3Filled"] == flags["Receiver4Filled"] == "true", "the receivers' flags %r" % flags)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Temple.crossbowSection" not in inventory, "a placed item is still held", inventory)
+    crossbow = records.get(("Temple.crossbow", "PuzzleItemCrossbow"), "")
+    check("<State>2</State>" in crossbow and "<latched>true</latched>" in crossbow, "the crossbow %s" % crossbow)
+    switch = records.get(("Temple.crossbowSectionMechanism1", "SavedFlagPair"), "")
+    check(re.search(r"<name>FirstFlag</name>\s*<value[^>]*>false</value>", switch) is not None,
+          "mechanism 1's first flag is not off on face F1", switch)
+
+
+def case_temple_first_crossbow_continue(args):
+    # On the null device: a run stopped after checkpoint 8 (receiver 3 filled, Receiver3Filled saved
+    # true) and a run on its home that continues slot 0 with the rest of the replay: receiver 4's fill
+    # runs the camera sequence (checkpoints 9 and 10) and the run ends as the uninterrupted one does
+    # (the same checkpoints and records). Two continued runs leave the same save folders.
+    folder = generate(args, "temple-first-crossbow")
+    moments = ship_first_section_moments(folder, "temple-first-crossbow")
+    frames = moments["eye-shot"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_first_crossbow_run(args, folder, "uninterrupted", "temple-first-crossbow.touches", frames, whole,
+                              batch=True)
+    later = ship_first_section_moments(folder, "temple-first-crossbow-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_first_crossbow_run(args, folder, "to checkpoint 8", "temple-first-crossbow.touches",
+                                           moments["receiver-3-filled"] + 10, home, batch=True)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_FIRST_CROSSBOW_CHECKPOINTS[:8]],
+              "checkpoints after the first run %r" % ids, output)
+        flags = temple_first_crossbow_flags(records)
+        check(flags.get("Receiver3Filled") == "true" and flags.get("Receiver4Filled") == "false",
+              "saved flags %r" % flags, output)
+        output = temple_first_crossbow_run(args, folder, "continued", "temple-first-crossbow-continue.touches",
+                                           later["eye-shot"] + 10, home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_FIRST_CROSSBOW_CHECKPOINTS[8:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        homes.append(home)
+    expect_saves_alike(homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_FIRST_CROSSBOW_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_first_crossbow_broken(args):
+    # On the null device. Mechanism 1 named otherwise (--rename-object CrossbowSectionMechanism1): its
+    # name is warned about once at each binding (the level's own load, and the replay's campaign loads
+    # it again); the camera sequence's clip on it plays nothing, so the sequence ends there with input
+    # free and checkpoint 10 never comes (face F1 stays locked, so its switch step is not reached here;
+    # the graph tests cover its skip). Focus face 2 without its face (temple-first-crossbow-no-face): the
+    # focus warns once, takes no block, and the sequence ends there. No crash, no exception.
+    folder = generate_renamed(args, "temple-first-crossbow", "CrossbowSectionMechanism1")
+    moments = ship_first_section_moments(folder, "temple-first-crossbow")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_first_crossbow_run(args, folder, "renamed", "temple-first-crossbow.touches",
+                                       moments["eye-shot"] + 10, home, batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_FirstCrossbowSection finds no object named Temple.crossbowSectionMechanism1 "
+                     "(mechanism1Animated)"] * 2 +
+          ["[Graphs] Play Saved Animation: a target is missing; not playing crossbowSectionMechanism1Clip"],
+          "renamed: warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == TEMPLE_FIRST_CROSSBOW_CHECKPOINTS[:-1],
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check("input blocks 0, fades replaced 0 at eye-shot\n" in output, "renamed: input held at the end", output)
+
+    folder = generate(args, "temple-first-crossbow-no-face")
+    home = os.path.join(args.work, "home-no-face")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_first_crossbow_run(args, folder, "no face", "temple-first-crossbow.touches",
+                                       moments["eye-shot"] + 10, home, batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Focus On Face: Temple.crossbowSectionFocusFace2 has no Face"], "no face: warnings %r" % warned,
+          output)
+    check(temple_dagger_reached(output) == TEMPLE_FIRST_CROSSBOW_CHECKPOINTS[:-1],
+          "no face: reached %r" % temple_dagger_reached(output), output)
+    check("input blocks 0, fades replaced 0 at eye-shot\n" in output, "no face: input held at the end", output)
+
+
+# The Temple's board game in its sub-room (tarvo-datagen --variant temple-board-game): "Begin" through
+# the host's driver, the locked receiver touched (its message box, closed by a touch), the watched
+# face spread onto and left (its first look's hints, a save), the expected item taken (checkpoint 1)
+# and placed (checkpoint 2), the first item (the cutscene), the second item and the next item taken
+# (checkpoint 3 and "End").
+TEMPLE_BOARD_GAME_CHECKPOINTS = ["boardGameCheckpoint%d" % n for n in (1, 2, 3)]
+TEMPLE_BOARD_GAME_HOST = "Temple.BoardGame.Graph"
+TEMPLE_BOARD_GAME_LOOKS = ("box-shown", "cutscene")
+
+
+def temple_board_game_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = frames_options(frames_out, at)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleBoardGame" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("no graph on" not in output, "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_board_game_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_BOARD_GAME_HOST), output)]
+
+
+def case_temple_board_game(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free; the box is up
+    # after the early touch and gone once closed; checkpoints 1, 2, 3 and "End" once, after the next
+    # item's pick-up; slot 0 holds them, the first look's hints (the receiver's, the hinted item's) and
+    # the next receiver's.
+    first = generations_alike(args, "temple-board-game")
+    moments = ship_first_section_moments(first, "temple-board-game")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("box-shown", "box-closed"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_board_game_run(args, first, "run %d" % n, "temple-board-game.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_BOARD_GAME_CHECKPOINTS, moments,
+                       TEMPLE_BOARD_GAME_LOOKS)
+        ends = temple_board_game_ends(output)
+        check(len(ends) == 1 and moments["second-solved"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        pixels = written_frame_pixels(out, output)
+        for moment, shown in (("box-shown", True), ("box-closed", False)):
+            box = not near(pixels(moments[moment])(*TEMPLE_FIRE_RUN_BOX_POINT), TEMPLE_FIRE_RUN_BACKGROUND, 12)
+            check(box == shown, "the message box is %s at %s" % ("up" if box else "gone", moment), output)
+        return output
+
+    lab_shared_run(args, "temple_board_game", first, lambda: run(0), "temple-board-game.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_BOARD_GAME_CHECKPOINTS], "slot checkpoints %r" % ids)
+    for name, kind in (("Temple.boardGameReceiver", "PuzzleItemReceiveInventory"),
+                       ("Temple.boardGameHintedItem", "PuzzleItemButton"),
+                       ("Temple.hammerReceiverA", "PuzzleItemReceiveInventory")):
+        check("<HintAvailable>true</HintAvailable>" in records.get((name, kind), ""), "%s is not hinted" % name)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("Temple.boardGameExpectedItem" not in inventory, "the placed item is still held", inventory)
+
+
+def case_temple_board_game_continue(args):
+    # On the null device: a run stopped after checkpoint 2 (the expected item placed) and a run on its
+    # home that continues slot 0 with the rest of the replay: the cutscene, checkpoint 3 and "End"
+    # once, as the uninterrupted run (the same checkpoints and records). Two continued runs leave the
+    # same save folders.
+    folder = generate(args, "temple-board-game")
+    moments = ship_first_section_moments(folder, "temple-board-game")
+    frames = moments["end"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_board_game_run(args, folder, "uninterrupted", "temple-board-game.touches", frames, whole, batch=True)
+    later = ship_first_section_moments(folder, "temple-board-game-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_board_game_run(args, folder, "to checkpoint 2", "temple-board-game.touches",
+                                       moments["placed"] + 10, home, batch=True)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_BOARD_GAME_CHECKPOINTS[:2]],
+              "checkpoints after the first run %r" % ids, output)
+        output = temple_board_game_run(args, folder, "continued", "temple-board-game-continue.touches",
+                                       later["end"] + 10, home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_BOARD_GAME_CHECKPOINTS[2:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_board_game_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_saves_alike(homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_BOARD_GAME_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_board_game_broken(args):
+    # On the null device. The hinted item named otherwise (--rename-object BoardGameHintedItem): its
+    # name is warned about once at each binding (the level's own load, and the replay's campaign loads
+    # it again); the first look's hint step passes over the missing object and still saves, and the
+    # game plays to its "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-board-game", "BoardGameHintedItem")
+    moments = ship_first_section_moments(folder, "temple-board-game")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_board_game_run(args, folder, "renamed", "temple-board-game.touches", moments["end"] + 10, home,
+                                   batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_BoardGame finds no object named Temple.boardGameHintedItem (hintedItem)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == TEMPLE_BOARD_GAME_CHECKPOINTS,
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_board_game_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
+# The Temple's hammer in its sub-room (tarvo-datagen --variant temple-hammer): "Begin" through the
+# host's driver (a save), item A taken and placed (checkpoint 1), item 1 (the cutscene, checkpoint 2),
+# item 2 (a save), item B taken (checkpoint 3) and placed (the wheel released, the camera to face 1,
+# checkpoint 4), the wheel solved by its message (the camera to face 5, checkpoint 5), item 4
+# (checkpoint 6 and "End").
+TEMPLE_HAMMER_CHECKPOINTS = ["hammerCheckpoint%d" % n for n in range(1, 7)]
+TEMPLE_HAMMER_HOST = "Temple.Hammer.Graph"
+TEMPLE_HAMMER_LOOKS = ("cutscene", "to-face-1", "to-face-5")
+
+
+def temple_hammer_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = frames_options(frames_out, at)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleHammer" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("no graph on" not in output and "does not have receiver" not in output and "not found!" not in output,
+          "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_hammer_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_HAMMER_HOST), output)]
+
+
+def case_temple_hammer(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free (the camera's
+    # moves to faces 1 and 5 hold it); checkpoints 1 to 6 and "End" once, after item 4; slot 0 holds
+    # them, the saver's solvedBefore set, the wheel hinted and solved.
+    first = generations_alike(args, "temple-hammer")
+    moments = ship_first_section_moments(first, "temple-hammer")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("placed-a", "wheel-solved"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_hammer_run(args, first, "run %d" % n, "temple-hammer.touches", frames, home, out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_HAMMER_CHECKPOINTS, moments, TEMPLE_HAMMER_LOOKS)
+        for look in ("to-face-1", "to-face-5"):
+            check("input blocks 1, fades replaced 0 at %s\n" % look in output, "no camera move at %s" % look, output)
+        ends = temple_hammer_ends(output)
+        check(len(ends) == 1 and moments["wheel-solved"] < ends[0] < moments["end"], "End raised at %r" % ends,
+              output)
+        return output
+
+    lab_shared_run(args, "temple_hammer", first, lambda: run(0), "temple-hammer.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_HAMMER_CHECKPOINTS], "slot checkpoints %r" % ids)
+    saved = records.get((TEMPLE_HAMMER_HOST, "GraphStateSaver"), "")
+    check(re.search(r"<name>solvedBefore</name>\s*<value>true</value>", saved) is not None,
+          "solvedBefore is not saved", saved)
+    wheel = records.get(("Temple.hammerWheel", "PuzzleItemHandleWinder"), "")
+    check("<Solved>true</Solved>" in wheel and "<HintAvailable>true</HintAvailable>" in wheel, "the wheel %s" % wheel)
+
+
+def case_temple_hammer_continue(args):
+    # On the null device: a run stopped after checkpoint 3 (item B taken, solvedBefore saved true) and
+    # a run on its home that continues slot 0 with the rest of the replay: checkpoints 4 to 6 and "End"
+    # once, as the uninterrupted run (the same checkpoints and records). Two continued runs leave the
+    # same save folders.
+    folder = generate(args, "temple-hammer")
+    moments = ship_first_section_moments(folder, "temple-hammer")
+    frames = moments["end"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_hammer_run(args, folder, "uninterrupted", "temple-hammer.touches", frames, whole, batch=True)
+    later = ship_first_section_moments(folder, "temple-hammer-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_hammer_run(args, folder, "to checkpoint 3", "temple-hammer.touches",
+                                   moments["item-b-taken"] + 10, home, batch=True)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_HAMMER_CHECKPOINTS[:3]],
+              "checkpoints after the first run %r" % ids, output)
+        saved = records.get((TEMPLE_HAMMER_HOST, "GraphStateSaver"), "")
+        check(re.search(r"<name>solvedBefore</name>\s*<value>true</value>", saved) is not None,
+              "solvedBefore is not saved", saved)
+        output = temple_hammer_run(args, folder, "continued", "temple-hammer-continue.touches", later["end"] + 10,
+                                   home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_HAMMER_CHECKPOINTS[3:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(len(temple_hammer_ends(output)) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_saves_alike(homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_HAMMER_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_hammer_broken(args):
+    # On the null device. Face 1 named otherwise (--rename-object HammerFace1): its name is warned
+    # about once at each binding (the level's own load, and the replay's campaign loads it again);
+    # "Begin" unlocks face 2 alone, placement B's camera move is skipped and checkpoint 4 is saved all
+    # the same, and the hammer plays to its "End". No crash, no exception.
+    folder = generate_renamed(args, "temple-hammer", "HammerFace1")
+    moments = ship_first_section_moments(folder, "temple-hammer")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_hammer_run(args, folder, "renamed", "temple-hammer.touches", moments["end"] + 10, home,
+                               batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_Hammer finds no object named Temple.hammerFace1 (face1Unlock)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check("input blocks 0, fades replaced 0 at to-face-1\n" in output, "renamed: the camera moved", output)
+    check(temple_dagger_reached(output) == TEMPLE_HAMMER_CHECKPOINTS,
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_hammer_ends(output)) == 1, "renamed: End was not raised once", output)
+
+
+
+# The Seance cabinet in its sub-room (tarvo-datagen --variant seance-cabinet): "Begin" called through the
+# host's driver, item B on receiver B in no state (text 2, dismissed; it stays), readied and placed
+# (checkpoint 1), chain K (item B given back, checkpoint 2), chain L's cutscene and the face links
+# (checkpoint 6), item C on receiver C (7), chains B and J, G (5), M (8), I, H, N and O (3), item A taken
+# (9) and placed (4), item D placed (10), receiver D touched once locked (no text: the controller hands
+# locked items no touch), chain R's cutscene with the white flash 3.0 s in (11).
+SEANCE_CABINET_CHECKPOINTS = ["SeanceCabinet.Step%02d" % n for n in (1, 2, 6, 7, 5, 8, 3, 9, 4, 10, 11)]
+SEANCE_CABINET_HOST = "Seance.Cabinet.Graph"
+SEANCE_CABINET_LOOKS = ("wrong-state-text", "panel-before", "in-cutscene", "white", "panel-after")
+SEANCE_CABINET_LINKED = ["Seance.Cabinet.Face%d" % n for n in (1, 2, 3, 4, 5, 6)]
+
+
+def seance_cabinet_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    written = frames_options(frames_out, at)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "SeanceCabinet" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def seance_cabinet_links(home):
+    # The faces' records in slot 0: the six chain L links to face 27 each name it.
+    _, records = lab_ferrofluid_save(home)
+    return {face: records.get((face, "Face"), "") for face in SEANCE_CABINET_LINKED}
+
+
+def case_seance_cabinet(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; every moment but the looks leaves input free; text 2
+    # shown; item B still held after the wrong state (and given back by chain K); slot 0 holds the eleven
+    # checkpoints in the order reached and the six faces' links to face 27; the flash's middle frame is
+    # white (and no other frame read); the panel hidden through chain R's cutscene and shown after it.
+    first = generations_alike(args, "seance-cabinet")
+    moments = ship_first_section_moments(first, "seance-cabinet")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("white", "panel-before", "panel-after", "wrong-state-text", "locked-touch"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = seance_cabinet_run(args, first, "run %d" % n, "seance-cabinet.touches", frames, home, out, at)
+        warned = ship_first_section_warnings(output)
+        check(warned == [], "warnings: %r" % warned, output)
+        check_room_run(output, temple_dagger_reached(output), SEANCE_CABINET_CHECKPOINTS, moments,
+                       SEANCE_CABINET_LOOKS)
+        # The eyepiece's button (the panel): hidden through chain R's cutscene, shown after it.
+        for moment, shown in (("in-cutscene", "hidden"), ("white", "hidden"), ("panel-after", "shown")):
+            check("button %s, depth blur none at %s\n" % (shown, moment) in output, "the panel at %s" % moment, output)
+        return output
+
+    lab_shared_run(args, "seance_cabinet", first, lambda: run(0), "seance-cabinet.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    white = ship_frame_pixel(runs[0][1], moments["white"], 320, 180)
+    check(white == (255, 255, 255), "the flash's middle frame is %r, not white" % (white,))
+    for moment in ("panel-before", "panel-after", "wrong-state-text"):
+        check(ship_frame_pixel(runs[0][1], moments[moment], 320, 180) != white, "white at %s" % moment)
+    # Text 2 in the message box over the screen's middle (its grey), gone once dismissed; a touch on
+    # receiver D once it is locked brings no box (the controller hands locked items no touch).
+    shown = [ship_frame_pixel(runs[0][1], moments[m], 320, 180) for m in ("wrong-state-text", "locked-touch")]
+    closed = ship_frame_pixel(runs[0][1], moments["panel-before"], 320, 180)
+    check(shown[0] != closed and shown[1] == closed, "the message box at the texts %r, closed %r" % (shown, closed))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS], "slot checkpoints %r" % ids)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.Cabinet.ItemB</String>" in inventory, "item B is not held at the end", inventory)
+    for face, record in seance_cabinet_links(runs[0][0]).items():
+        check("Seance.Cabinet.Face27" in record, "%s is not linked to face 27" % face, record)
+
+
+def seance_cabinet_log(output):
+    # What a run's log says of the play: the checkpoints, the events raised, the moments' lines and the
+    # warnings, in order (no path, no timing).
+    pattern = re.compile(r"^(GameProgress: .*|GraphInputCheck: .*|LevelLoader: .* at \S+|"
+                         r"SaveManager: saving slot \d+)$", re.M)
+    return pattern.findall(re.sub(r" at [\d.]+ s$", "", output, flags=re.M)) + ship_first_section_warnings(output)
+
+
+def case_seance_cabinet_continue(args):
+    # A run stopped after checkpoint 6 (chain L's cutscene and the face links) and a run on its home
+    # that continues slot 0 with the rest of the replay: the links come back from the faces' records and
+    # it ends as the uninterrupted run does (the same checkpoints and records). Both runs of each pair
+    # play on the null device: two continued runs give the same log and save folders.
+    folder = generate(args, "seance-cabinet")
+    moments = ship_first_section_moments(folder, "seance-cabinet")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return seance_cabinet_run(args, folder, "uninterrupted", "seance-cabinet.touches", frames, whole)
+    _, where = lab_shared_run(args, "seance_cabinet", folder, uninterrupted, "seance-cabinet.touches", frames,
+                              "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "seance-cabinet-continue")
+    homes, logs = [], []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = seance_cabinet_run(args, folder, "to checkpoint 6", "seance-cabinet.touches",
+                                    moments["chain-l"] + 10, home, extra=("-batchmode",))
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS[:3]],
+              "checkpoints after the first run %r" % ids, output)
+        for face, record in seance_cabinet_links(home).items():
+            check("Seance.Cabinet.Face27" in record, "%s is not linked to face 27 when saved" % face, record)
+        output = seance_cabinet_run(args, folder, "continued", "seance-cabinet-continue.touches", later["end"] + 10,
+                                    home, extra=("-batchmode",))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == SEANCE_CABINET_CHECKPOINTS[3:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(ship_first_section_warnings(output) == [], "warnings %r" % ship_first_section_warnings(output),
+              output)
+        homes.append(home)
+        logs.append(seance_cabinet_log(output))
+    check(logs[0] == logs[1], "the two continued runs logged otherwise:\n%s\n--\n%s" %
+          ("\n".join(logs[0]), "\n".join(logs[1])))
+    expect_saves_alike(homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_seance_cabinet_broken(args):
+    # Bad scene data, played by the sub-room's replay: the cabinet's layer out of the tag manager and the
+    # latch without its puzzle item. No crash, no exception: chain K's read of the latch is warned about
+    # once (it takes the cached not-locked branch and gives item B back), chains L and M's hints on it
+    # once each, the mask is left (one warning naming the layer); every checkpoint is still reached in
+    # order, 11 the last.
+    folder = generate(args, "seance-cabinet-broken")
+    moments = ship_first_section_moments(folder, "seance-cabinet")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = seance_cabinet_run(args, folder, "broken", "seance-cabinet.touches", moments["end"] + 10, home)
+    warned = ship_first_section_warnings(output)
+    expected = ["Seance.Cabinet.Latch has no PuzzleItem: the graph's step there is skipped"] + \
+        ["Set hint available: Seance.Cabinet.Latch has neither PuzzleItem nor Face"] * 2 + \
+        ["Set camera culling mask: no layer is named SeanceCabinetReveal"]
+    check(warned == expected, "warnings %r" % warned, output)
+    check(temple_dagger_reached(output) == SEANCE_CABINET_CHECKPOINTS, "the checkpoints reached %r" %
+          temple_dagger_reached(output), output)
+    _, records = lab_ferrofluid_save(home)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.Cabinet.ItemB</String>" in inventory, "chain K did not give item B back", inventory)
+
+
+
+# The whole Ship ("ship"): one campaign level holding every Ship corner under the master graph, the
+# objects several of its graphs name made once. The Ship is the campaign's fourth level.
+SHIP_LEVEL = 3
+SHIP_GRAPHS = {"ship", "Ship_MiniShipFirstSection", "ShipChestExterior", "Ship_ChestDarien", "Ship_ChestWaterPuzzle",
+               "Ship_MiniShipSecondSection", "Ship_RoundTableWeights", "Ship_Chronograph"}
+SHIP_OPEN_EVERY = 30
+SHIP_OPEN_FRAMES = 360
+
+
+def ship_open_run(args, folder, name, home, continued):
+    # The whole Ship on slot 0 at 1/60 s frames on the null device: a campaign started at the Ship
+    # (its levels before passed) or slot 0 continued; the input blocks logged every SHIP_OPEN_EVERY
+    # frames, a save 320 frames in. Exit 0, every script loaded, no error but the device-profile
+    # download's, no exception, ASan clean, the level loaded once. The output and the input blocks by
+    # frame since the load.
+    loader = "LevelLoader(Clone)"
+    start = ([(2, "SetCurrentSlot 0"), (4, "ContinueGame")] if continued else
+             [(2, "CreateSlot Player"), (4, "SetCurrentSlot 0"), (6, "StartCampaignAt %d" % SHIP_LEVEL)])
+    lines = ["%d message %s %s" % (tick, loader, line) for tick, line in start]
+    loaded = start[-1][0] // 2 + 4
+    for frame in range(SHIP_OPEN_EVERY, SHIP_OPEN_FRAMES, SHIP_OPEN_EVERY):
+        lines.append("%d message %s LogInputBlocks f%d" % (2 * (loaded + frame), loader, frame))
+    lines.append("%d message %s RequestSave" % (2 * (loaded + 320), loader))
+    lines.sort(key=lambda l: int(l.split()[0]))
+    touches = write_replay(args, name + ".touches", "\n".join(lines) + "\n")
+    if not continued:
+        shutil.rmtree(home, ignore_errors=True)
+    frames = loaded + SHIP_OPEN_FRAMES
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches", touches,
+                              "-batchmode", settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing"),
+          "%s: %d errors were logged" % (name, errors), output)
+    check(output.count('LevelLoader: "Ship" is in at frame') == 1, "%s: the Ship did not load once" % name, output)
+    blocks = dict((int(f), int(b)) for b, f in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n",
+                                                          output))
+    check(sorted(blocks) == list(range(SHIP_OPEN_EVERY, SHIP_OPEN_FRAMES, SHIP_OPEN_EVERY)),
+          "%s: the input blocks were logged at %r" % (name, sorted(blocks)), output)
+    return output, blocks
+
+
+def ship_open_slot(home):
+    return whole_level_slot(home, "Ship.Graph")
+
+
+def case_ship(args):
+    # The whole Ship on slot 0. Generation refuses a checkpoint whose hash is another's, naming both
+    # and their two graphs. A campaign started at the Ship: the first load's sequence holds input
+    # (the black, the fade-in and the cutscene beside the first section's own) and gives it all back
+    # by the 300th frame; slot 0 saves the Ship as its current level with the master's first-load
+    # flag false and every nested graph's flags under its field path. Slot 0 continued: the flag is
+    # back before the load's reaction, so no first-load sequence holds input; the flag stays false. A
+    # second start writes the same slot file.
+    expect_duplicate_checkpoint_refused(args, "ship-duplicate-checkpoint", SHIP_GRAPHS)
+    folder = generate(args, "ship")
+    home = os.path.join(args.work, "home")
+    output, blocks = ship_open_run(args, folder, "started", home, False)
+    check(blocks[SHIP_OPEN_EVERY] >= 2 and all(blocks[f] >= 1 for f in blocks if f < 150) and
+          all(blocks[f] == 0 for f in blocks if f >= 300) and
+          all(blocks[a] >= blocks[b] for a, b in zip(sorted(blocks), sorted(blocks)[1:])),
+          "started: the input blocks since the load %r" % blocks, output)
+    check(ship_first_section_warnings(output) == [], "started: warnings %r" % ship_first_section_warnings(output),
+          output)
+    fields, flags = ship_open_slot(home)
+    check(fields == {"furthestLevel": str(SHIP_LEVEL - 1), "currentLevel": str(SHIP_LEVEL), "checkpoints": 0},
+          "started: slot 0 holds %r" % fields)
+    # The same start again writes the same slot file, byte for byte.
+    again = os.path.join(args.work, "home-again")
+    ship_open_run(args, folder, "started-again", again, False)
+    with open(os.path.join(home, "tarvo3d", "Documents", "slot0.save"), "rb") as first, \
+            open(os.path.join(again, "tarvo3d", "Documents", "slot0.save"), "rb") as second:
+        check(first.read() == second.read(), "started twice: the slot files differ")
+    nested = set(p for p, _ in flags) - {"(graph)"}
+    check(flags.get(("(graph)", "firstLoad")) == "false" and nested <= SHIP_GRAPHS and len(nested) >= 6 and
+          flags.get(("Ship_ChestDarien", "gateFirstSet")) == "false",
+          "started: the master's saver holds %r" % flags)
+    output, blocks = ship_open_run(args, folder, "continued", home, True)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "continued: the save was not read",
+          output)
+    check(all(blocks[f] < 2 for f in blocks) and all(blocks[f] == 0 for f in blocks if f >= 300),
+          "continued: the input blocks since the load %r" % blocks, output)
+    fields, flags = ship_open_slot(home)
+    check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
+          "continued: slot 0 holds %r, the saver %r" % (fields, flags))
+
+
+def case_ship_broken(args):
+    # Bad scene data in the whole Ship, each on a campaign started at the Ship: the first-load
+    # cutscene's object left out (ship-no-master-cutscene, its checks off) warns once and the first
+    # load still gives every input block back (the screen's fades run); the first section's first
+    # face named otherwise (--rename-object firstFace) is warned about once, naming it, at binding,
+    # and the rest of the room loads and plays on.
+    folder = generate(args, "ship-no-master-cutscene")
+    home = os.path.join(args.work, "home-no-cutscene")
+    # The data's first scene is the Ship itself, which the campaign then loads again: each load warns.
+    output, blocks = ship_open_run(args, folder, "no-cutscene", home, False)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["ship finds no object named Ship.openingCutscene (openingCutscene)",
+                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
+          "no cutscene: warnings %r" % warned, output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 300), "no cutscene: the input blocks %r" % blocks, output)
+    fields, flags = ship_open_slot(home)
+    check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
+          "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
+    folder = generate_renamed(args, "ship", "firstFace")
+    home = os.path.join(args.work, "home-renamed")
+    output, blocks = ship_open_run(args, folder, "renamed", home, False)
+    warned = ship_first_section_warnings(output)
+    check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
+          "renamed: warnings %r" % warned, output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
+
+# The Seance focus camera in its sub-room (tarvo-datagen --variant seance-focus-camera): the wrong item
+# refused by receiver 2, the button pressed unarmed (nothing), item 1 placed (face 1 focused, clip 1,
+# item 2 active), item 2 placed (piece 1 shown and active), pieces 1 and 2 solved (clips 3 and 2, the
+# box hidden, "End"), item 3 placed (the button armed, the level saved), then two presses (0.5 s, the
+# white flash, the picture camera's render, 1.0 s, face 2 unlocked and focused, face 1 left so the face
+# camera renders, clip 4, the reveal layer on the main camera, face 3 unlocked).
+SEANCE_FOCUS_HOST = "Seance.FocusCamera.Graph"
+SEANCE_FOCUS_LOOKS = ("first-placed", "white-1", "focus-1", "white-2", "focus-2")
+# The reveal box (on the graph's layer), the picture camera's plate and the face camera's plate, with
+# the colours they show once drawn: magenta, the two cameras' clear colours.
+SEANCE_FOCUS_REVEAL = ((225, 273), (255, 0, 255))
+SEANCE_FOCUS_PLATES = {"picture": ((366, 257), (230, 128, 26)), "face": ((428, 257), (26, 178, 76))}
+
+
+def seance_focus_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
+    # One run of the sub-room with a replay on its own home; the output (exit 0, the level loaded once
+    # by the replay's campaign lines, no crash, no exception).
+    written = frames_options(frames_out, at)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "SeanceFocusCamera" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: not every frame ran" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a flow failed" % name, output)
+    return output
+
+
+def seance_focus_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" % re.escape(SEANCE_FOCUS_HOST),
+                                       output)]
+
+
+def seance_focus_armed(home):
+    # Slot 0's saver record of the host: ButtonArmed true, and nothing else of the graph's.
+    _, records = lab_ferrofluid_save(home)
+    saver = records.get((SEANCE_FOCUS_HOST, "GraphStateSaver"), "")
+    names = re.findall(r"<name>(\w+)</name>", saver)
+    return names, re.search(r"<name>ButtonArmed</name>\s*<value>true</value>", saver) is not None, records
+
+
+def case_seance_focus_camera(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning, no error; every moment but the looks inside the held flows leaves input
+    # free; "End" once after piece 2's tap; each press's middle flash frame is white; the reveal box
+    # shows after the first press and not before; the two plates are black until their cameras render
+    # and then their clear colours; slot 0 holds the wrong item and the saver's ButtonArmed only.
+    first = generations_alike(args, "seance-focus-camera")
+    moments = ship_first_section_moments(first, "seance-focus-camera")
+    check(list(moments)[0] == "wrong-refused" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    read = ("first", "armed", "white-1", "pressed-1", "white-2")
+    at = lab_frames_at(frames, moments, read)
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = seance_focus_run(args, first, "run %d" % n, "seance-focus-camera.touches", frames, home, out, at)
+        check(ship_first_section_warnings(output) == [], "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), [], moments, SEANCE_FOCUS_LOOKS)
+        ends = seance_focus_ends(output)
+        check(len(ends) == 1 and moments["piece-1-solved"] < ends[0] < moments["ended"], "End raised at %r" % ends,
+              output)
+        return output
+
+    lab_shared_run(args, "seance_focus_camera", first, lambda: run(0), "seance-focus-camera.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    frames_out = runs[0][1]
+    for moment in ("white-1", "white-2"):
+        white = ship_frame_pixel(frames_out, moments[moment], 320, 180)
+        check(white == (255, 255, 255), "the flash's middle frame at %s is %r, not white" % (moment, white))
+    check(ship_frame_pixel(frames_out, moments["armed"], 320, 180) != (255, 255, 255), "white before the flash")
+    (x, y), magenta = SEANCE_FOCUS_REVEAL
+    shown = [ship_frame_pixel(frames_out, moments[m], x, y) for m in ("armed", "pressed-1")]
+    check(shown[0] != magenta and shown[1] == magenta, "the reveal box before and after the press: %r" % shown)
+    for name, ((x, y), colour) in SEANCE_FOCUS_PLATES.items():
+        # The face camera renders only when face 1 is left (the press's focus); the picture camera in
+        # the flash's frame.
+        plate = [ship_frame_pixel(frames_out, moments[m], x, y) for m in ("first", "armed", "pressed-1")]
+        check(plate == [(0, 0, 0), (0, 0, 0), colour], "the %s plate: %r" % (name, plate))
+    names, armed, records = seance_focus_armed(runs[0][0])
+    check(armed and names == ["ButtonArmed"], "the saver's record holds %r" % names)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.FocusCamera.WrongItem</String>" in inventory, "the wrong item left the strip", inventory)
+    check("<String>Seance.FocusCamera.Item3</String>" not in inventory, "item 3 is still held", inventory)
+
+
+def case_seance_focus_camera_continue(args):
+    # A run stopped after the button is armed and saved, and a run on its home that continues slot 0
+    # on the null device with the rest of the replay: receiver 3 is spent and its item gone, but the
+    # saver gives ButtonArmed back, so both presses run to face 3 (input free at their ends). Two
+    # continued runs write the same save folders; the slot's records equal the uninterrupted run's.
+    folder = generate(args, "seance-focus-camera")
+    moments = ship_first_section_moments(folder, "seance-focus-camera")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return seance_focus_run(args, folder, "uninterrupted", "seance-focus-camera.touches", frames, whole)
+    _, where = lab_shared_run(args, "seance_focus_camera", folder, uninterrupted, "seance-focus-camera.touches",
+                              frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "seance-focus-camera-continue")
+    logs, homes = [], []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        seance_focus_run(args, folder, "to the arming", "seance-focus-camera.touches", moments["armed"] + 10, home,
+                         extra=("-batchmode",))
+        names, armed, _ = seance_focus_armed(home)
+        check(armed and names == ["ButtonArmed"], "the first run saved %r" % names)
+        output = seance_focus_run(args, folder, "continued", "seance-focus-camera-continue.touches",
+                                  later["end"] + 10, home, extra=("-batchmode",))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        for moment in ("pressed-1", "pressed-2", "end"):
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        for moment in ("white-1", "focus-1", "white-2", "focus-2"):
+            check("input blocks 1, fades replaced 0 at %s\n" % moment in output,
+                  "the press did not run at %s" % moment, output)
+        check(seance_focus_ends(output) == [], "End raised again", output)
+        logs.append(re.sub(r"\d+\.\d+ ms", "", output))
+        homes.append(home)
+    expect_saves_alike(homes)
+    _, continued = lab_ferrofluid_save(homes[0])
+    _, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key in ((SEANCE_FOCUS_HOST, "GraphStateSaver"), ("Game Controller", "InventoryManager")):
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", uninterrupted_records[key]),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + uninterrupted_records[key])
+
+
+def case_seance_focus_camera_broken(args):
+    # Bad scene data, played by the sub-room's replay: the picture and face cameras without their
+    # Camera, the reveal layer out of the tag manager. No crash, no exception: each camera's step
+    # warns once naming its object and goes on, the first press warns once naming the layer (the graph
+    # warns of a name once) and both leave the mask, and every flow and both presses still run to their
+    # ends (input free, "End" once).
+    folder = generate(args, "seance-focus-camera-broken")
+    moments = ship_first_section_moments(folder, "seance-focus-camera")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = seance_focus_run(args, folder, "broken", "seance-focus-camera.touches", moments["end"] + 10, home,
+                              extra=("-batchmode",))
+    warned = ship_first_section_warnings(output)
+    layer = "Set camera culling mask: no layer is named SeanceFocusReveal"
+    expected = ["Seance.FocusCamera.PictureCamera has no Camera: the graph's step there is skipped", layer,
+                "Seance.FocusCamera.FaceCamera has no Camera: the graph's step there is skipped"]
+    check(sorted(warned) == sorted(expected), "warnings %r" % warned, output)
+    check_room_run(output, temple_dagger_reached(output), [], moments, SEANCE_FOCUS_LOOKS)
+    check(len(seance_focus_ends(output)) == 1, "End was not raised once", output)
+
+
+# The Seance table in its sub-room (tarvo-datagen --variant seance-table): "Begin" twice, a card on the
+# place before the release (the not-released text, dismissed), the first pickup (the item handed over,
+# checkpoint 6), that item on receiver 1 without its state (the wrong state's text, the item stays),
+# "SetPictureFlag", one card dropped beside the slots (refused), the four riddles (each row's face,
+# waits, clips, cutscene and reset; checkpoints 2-5, the fourth's 10.35 s), the chain to receiver 1
+# (7, 9), the item in its state on it, the cascade (8) and its piece (1), the sequence (10, 11), the
+# last pickup on receiver 2, its piece (12) and the closing: black 4.5 s after, then checkpoint 13 and
+# the level's end.
+SEANCE_TABLE_HOST = "Seance.Table.Graph"
+SEANCE_TABLE_LOOPS = ["Play Saved Animation: SeanceTableClip104 loops and never ends; input is not blocked",
+                      "Play Saved Animation: SeanceTableClip84 loops and never ends; input is not blocked"]
+SEANCE_TABLE_ORDER = ["SeanceTable.Step%02d" % n for n in (6, 2, 3, 4, 5, 7, 9, 8, 1, 10, 11, 12, 13)]
+# The moments inside a held flow: the texts' looks, the closing's black and the fourth riddle's row
+# (none of them is where the player acts).
+SEANCE_TABLE_HELD = ("not-released-text", "wrong-state-text", "item-examined", "closing-black")
+
+
+def seance_table_run(args, folder, name, touches, frames, home, frames_out=None, at=(), extra=()):
+    written = frames_options(frames_out, at)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *written, *extra, settings={"XDG_DATA_HOME": home},
+                              timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "SeanceTable" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    check("tarvo-player: ran %d frames\n" % frames in output, "%s: not every frame ran" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    return output
+
+
+def seance_table_saved(home):
+    # Slot 0's checkpoints and the host saver's fields (CardsReleased only).
+    checkpoints, records = lab_ferrofluid_save(home)
+    saver = records.get((SEANCE_TABLE_HOST, "GraphStateSaver"), "")
+    names = re.findall(r"<name>(\w+)</name>", saver)
+    released = re.search(r"<name>CardsReleased</name>\s*<value>true</value>", saver) is not None
+    return checkpoints, names, released, records
+
+
+def case_seance_table(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No error, no warning but the two looped clips'; no exception; input free at every
+    # moment where the player acts; the 13 checkpoints in the order reached and the level's end once,
+    # after checkpoint 13; the closing's frame black; slot 0 holds CardsReleased alone in the saver.
+    first = generations_alike(args, "seance-table")
+    moments = ship_first_section_moments(first, "seance-table")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("wrong-card", "riddle-4", "closing-black"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = seance_table_run(args, first, "run %d" % n, "seance-table.touches", frames, home, out, at)
+        check("Exception" not in output, "a flow failed", output)
+        check(ship_first_section_warnings(output) == SEANCE_TABLE_LOOPS,
+              "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), SEANCE_TABLE_ORDER, moments, SEANCE_TABLE_HELD)
+        check(output.count("GameController: the level ends\n") == 1 and
+              output.index("checkpoint SeanceTable.Step13") < output.index("GameController: the level ends"),
+              "the level did not end once after checkpoint 13", output)
+        return output
+
+    lab_shared_run(args, "seance_table", first, lambda: run(0), "seance-table.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    black = ship_frame_pixel(runs[0][1], moments["closing-black"], 320, 180)
+    check(black == (0, 0, 0), "the closing's frame is %r, not black" % (black,))
+    check(ship_frame_pixel(runs[0][1], moments["wrong-card"], 320, 180) != (0, 0, 0), "black before the closing")
+    checkpoints, names, released, records = seance_table_saved(runs[0][0])
+    check(len(checkpoints) == 13 and released and names == ["CardsReleased"],
+          "slot 0 holds %r and the saver %r" % (checkpoints, names))
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    for item in ("Object21", "Object29", "Object76"):
+        check("<String>Seance.Table.%s</String>" not in inventory, "%s is still held" % item, inventory)
+
+
+def case_seance_table_continue(args):
+    # A run stopped after the second riddle (checkpoint 3) on the null device, and a run on its home
+    # that continues slot 0: the saver gives the release back (no card refused for it), the board starts
+    # at riddle 1 again (riddles 1 and 2 answered again, their checkpoints already reached), and it ends
+    # alike. Two continued runs write the same save folders and the same log; the slot's records equal
+    # the uninterrupted run's.
+    folder = generate(args, "seance-table")
+    moments = ship_first_section_moments(folder, "seance-table")
+    frames = moments["end"] + 10
+
+    def uninterrupted():
+        whole = os.path.join(args.work, "home-0")
+        shutil.rmtree(whole, ignore_errors=True)
+        return seance_table_run(args, folder, "uninterrupted", "seance-table.touches", frames, whole,
+                                extra=("-batchmode",))
+    _, where = lab_shared_run(args, "seance_table", folder, uninterrupted, "seance-table.touches", frames, "1/60")
+    whole = os.path.join(where, "home-0")
+    later = ship_first_section_moments(folder, "seance-table-continue")
+    outputs, homes = [], []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        seance_table_run(args, folder, "to the second riddle", "seance-table.touches", moments["riddle-2"] + 10, home,
+                         extra=("-batchmode",))
+        checkpoints, names, released, _ = seance_table_saved(home)
+        check(len(checkpoints) == 3 and released and names == ["CardsReleased"],
+              "the first run saved %r and %r" % (checkpoints, names))
+        output = seance_table_run(args, folder, "continued", "seance-table-continue.touches", later["end"] + 10, home,
+                                  extra=("-batchmode",))
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(output.count("GameProgress: checkpoint already reached: SeanceTable.Step02") == 1 and
+              output.count("GameProgress: checkpoint already reached: SeanceTable.Step03") == 1,
+              "riddles 1 and 2 were not answered again", output)
+        check(temple_dagger_reached(output)[-11:] == SEANCE_TABLE_ORDER[2:], "the checkpoints after the continuation",
+              output)
+        check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+        for moment in later:
+            if moment not in SEANCE_TABLE_HELD:
+                check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment,
+                      output)
+        outputs.append(output)
+        homes.append(home)
+    expect_continued_alike(outputs, homes)
+    _, continued = lab_ferrofluid_save(homes[0])
+    _, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key in ((SEANCE_TABLE_HOST, "GraphStateSaver"), ("Game Controller", "InventoryManager")):
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", uninterrupted_records[key]),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + uninterrupted_records[key])
+
+
+def case_seance_table_broken(args):
+    # Bad scene data, played by the sub-room's replay on the null device: the particles' object renamed
+    # (one look-up warning and one null reference when the fourth riddle's delay ends, the particles
+    # skipped), the locked piece without its puzzle item (its hint and its locked read warn, the
+    # not-locked branch hands the item back), the closing's end face without a view (refused: the
+    # cutscene calls back at once, checkpoint 13 is saved and the level ends). No crash.
+    folder = generate(args, "seance-table-broken")
+    moments = ship_first_section_moments(folder, "seance-table")
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = seance_table_run(args, folder, "broken", "seance-table.touches", moments["end"] + 10, home,
+                              extra=("-batchmode",))
+    warned = ship_first_section_warnings(output)
+    face = "Face: no view below Seance.Table.Object44"
+    lookup = "Seance_Table finds no object named Seance.Table.Object165 (object165)"
+    refused = "GameController: the return face has no camera target: Seance.Table.Object44"
+    expected = [face, lookup, face, lookup,
+                "Set hint available: Seance.Table.Object13 has neither PuzzleItem nor Face",
+                "Seance.Table.Object13 has no PuzzleItem: the graph's step there is skipped"] + SEANCE_TABLE_LOOPS + [
+                    refused, refused]
+    check(sorted(warned) == sorted(expected), "warnings %r" % warned, output)
+    check(output.count("System.NullReferenceException: Exception of type") == 1 and "Relay_playParticles_Call" in output,
+          "the particles' null reference was not logged once", output)
+    check("has no PuzzleItem" in output and "SeanceTable.Step13" in output, "the chains did not run", output)
+    check_room_run(output, temple_dagger_reached(output), SEANCE_TABLE_ORDER, moments, SEANCE_TABLE_HELD)
+    check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+    _, records = lab_ferrofluid_save(home)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    check("<String>Seance.Table.Object21</String>" in inventory, "the not-locked branch kept the item", inventory)
+
+
+# The Temple's plaque in its sub-room (tarvo-datagen --variant temple-plaque): "Begin" through the
+# host's driver, stage 1 dragged in one touch that is handed on to stages 2 and 3 (their clips 2 and
+# 1, the revealed item, the closing item active), the closing item tapped (the focus face unlocked,
+# the camera onto it, clip 3 on arrival, the completion item, the checkpoint and "End").
+TEMPLE_PLAQUE_CHECKPOINTS = ["plaqueCheckpoint1"]
+TEMPLE_PLAQUE_HOST = "Temple.Plaque.Graph"
+
+
+def temple_plaque_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home: exit 0, the level loaded once by the
+    # replay's campaign lines, no crash, no exception.
+    extra = frames_options(frames_out, at)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TemplePlaque" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_plaque_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_PLAQUE_HOST), output)]
+
+
+def case_temple_plaque(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; input free at every moment but the camera's move onto the
+    # focus face. The closing item takes a tap only once stage 3 has made it active, so "End" after the
+    # tap shows the one drag solved all three stages; it is raised once, after the checkpoint, between
+    # the tap and the end moment, and slot 0 holds the checkpoint.
+    first = generations_alike(args, "temple-plaque")
+    moments = ship_first_section_moments(first, "temple-plaque")
+    check(list(moments) == ["begun", "staged", "focusing", "end", "settled"], "moments %r" % moments)
+    frames = moments["settled"] + 10
+    at = lab_frames_at(frames, moments, ())
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_plaque_run(args, first, "run %d" % n, "temple-plaque.touches", frames, home, out, at)
+        expect_good_run(output, frames, frames - int(re.search(r'"TemplePlaque" is in at frame (\d+)', output)
+                                                     .group(1)) + 1)
+        check(not MISSING_SCRIPT.search(output), "run %d: a game script did not load" % n, output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_PLAQUE_CHECKPOINTS, moments, ("focusing",))
+        check("input blocks 1, fades replaced 0 at focusing\n" in output, "the camera's move held no input", output)
+        ends = temple_plaque_ends(output)
+        check(len(ends) == 1 and moments["focusing"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
+        check(output.index("GameProgress: checkpoint plaqueCheckpoint1") < output.index("raised End at frame"),
+              "End came before the checkpoint", output)
+        return output
+
+    lab_shared_run(args, "temple_plaque", first, lambda: run(0), "temple-plaque.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, _ = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_PLAQUE_CHECKPOINTS], "slot checkpoints %r" % ids)
+    for n in range(2):
+        shutil.rmtree(runs[n][1], ignore_errors=True)
+
+
+def case_temple_plaque_continue(args):
+    # A run stopped after the checkpoint ("End") and two runs on its home, on the null device, that
+    # continue slot 0: the save is read back once, nothing is saved as a checkpoint or raised again, no
+    # warning; the slot keeps its one checkpoint and the two homes end alike.
+    folder = generate(args, "temple-plaque")
+    moments = ship_first_section_moments(folder, "temple-plaque")
+    later = ship_first_section_moments(folder, "temple-plaque-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_plaque_run(args, folder, "to the checkpoint", "temple-plaque.touches", moments["end"] + 10,
+                                   home, batch=True)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_PLAQUE_CHECKPOINTS], "checkpoints after the first run %r" % ids,
+              output)
+        output = temple_plaque_run(args, folder, "continued", "temple-plaque-continue.touches",
+                                   later["settled"] + 10, home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(not temple_dagger_reached(output) and not temple_plaque_ends(output),
+              "the continued run went on: %r" % temple_dagger_reached(output), output)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        homes.append(home)
+    expect_saves_alike(homes)
+    ids, _ = lab_ferrofluid_save(homes[0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_PLAQUE_CHECKPOINTS], "checkpoints %r" % ids)
+
+
+def case_temple_plaque_broken(args):
+    # Bad scene data on the null device: the focus face named otherwise (--rename-object
+    # plaqueFocusFace) is warned about once at each binding (the level's own load, and the replay's
+    # campaign loads it again) and nothing else; the stages still play, but the closing chain stops
+    # with no block held (input free at every moment), no checkpoint and no "End". No crash.
+    folder = generate_renamed(args, "temple-plaque", "plaqueFocusFace")
+    moments = ship_first_section_moments(folder, "temple-plaque")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_plaque_run(args, folder, "renamed", "temple-plaque.touches", moments["settled"] + 10, home,
+                               batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_PlaquePuzzle finds no object named Temple.plaqueFocusFace (focusFace)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    for moment in moments:
+        check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "renamed: input held at %s" % moment,
+              output)
+    check(not temple_dagger_reached(output), "renamed: the checkpoints reached %r" % temple_dagger_reached(output),
+          output)
+    check(not temple_plaque_ends(output), "renamed: End was raised", output)
+
+
+def case_temple_new_box_door_busy_cutscene(args):
+    # Bad scene data on the null device (tarvo-datagen --variant temple-new-box-door-busy-cutscene): item
+    # C tapped first, and item A solved while C's long cutscene 3 plays. Item A's cutscene 1 is refused
+    # with one warning and gives its block back (one block, cutscene 3's, while it plays; none at the
+    # end), so item A's chain stops there: no checkpoint 1 (item B stays locked). Cutscene 3's end
+    # still leads to checkpoint 3 and "End" once. No crash, no exception.
+    folder = generate(args, "temple-new-box-door-busy-cutscene")
+    moments = ship_first_section_moments(folder, "temple-new-box-door")
+    home = os.path.join(args.work, "home-busy")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, folder, "-batchmode", "--frames", str(moments["end"] + 10), "--fixed-frame-time",
+                              "1/60", "--touches", os.path.join(folder, "temple-new-box-door.touches"),
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "busy: exit status %d" % code, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "busy: crashed", output)
+    check("Exception" not in output, "busy: a chain failed", output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["GameController: a cutscene is already playing"], "busy: warnings %r" % warned, output)
+    for moment, blocks in (("begun", 0), ("busy", 1), ("refused", 1), ("end", 0)):
+        check("input blocks %d, fades replaced 0 at %s\n" % (blocks, moment) in output,
+              "busy: not %d blocks at %s" % (blocks, moment), output)
+    check(temple_dagger_reached(output) == TEMPLE_NEW_BOX_DOOR_CHECKPOINTS[2:],
+          "busy: the checkpoints reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_new_box_door_ends(output)) == 1, "busy: End was not raised once", output)
+
+
+# The Temple's crossbow shots (tools/datagen/content/TempleCrossbowPart.cpp): the locked pickup's box,
+# "Fired at sandbag" with the fire unlit (nothing), "Fired at eye" with no bolt (the eye face held 2.0 s,
+# then the return face), the crossbow cocked by a drag and fired by its trigger at the eye ("EyeHasBeenShot"
+# at the hit, the first cutscene after the wait, checkpoint 1), re-armed and fired past the locked eye at
+# the sandbag with the fire lit (the second cutscene at the hit, checkpoint 2 and "End").
+TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS = ["crossbowFiredCheckpoint1", "crossbowFiredCheckpoint2"]
+TEMPLE_CROSSBOW_SHOTS_HOST = "Temple.CrossbowShots.Graph"
+TEMPLE_CROSSBOW_SHOTS_LOOKS = ("pickup-box", "eye-face", "eye-hit", "sandbag-hit")
+
+
+def temple_crossbow_shots_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = frames_options(frames_out, at)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleCrossbowShots" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("no graph on" not in output and "does not have receiver" not in output and "not found!" not in output,
+          "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_crossbow_shots_events(output, event):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" %
+                                       (re.escape(TEMPLE_CROSSBOW_SHOTS_HOST), event), output)]
+
+
+def case_temple_crossbow_shots(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No warning and no error; the unlit sandbag shot holds nothing, the eye's wait holds
+    # input; "EyeHasBeenShot" once while the first bolt flies, "End" once after the second; checkpoints 1
+    # and 2 in slot 0 with both flags saved, both targets solved, the ambience on clip group 1, the final
+    # items active and the pickup still locked.
+    first = generations_alike(args, "temple-crossbow-shots")
+    moments = ship_first_section_moments(first, "temple-crossbow-shots")
+    check(list(moments)[0] == "pickup-box" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("missed", "eye-done"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_crossbow_shots_run(args, first, "run %d" % n, "temple-crossbow-shots.touches", frames, home,
+                                           out, at)
+        check(not ship_first_section_warnings(output), "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS, moments,
+                       TEMPLE_CROSSBOW_SHOTS_LOOKS)
+        for look in ("eye-face", "eye-hit", "sandbag-hit"):
+            check("input blocks 1, fades replaced 0 at %s\n" % look in output, "input free at %s" % look, output)
+        eye = temple_crossbow_shots_events(output, "EyeHasBeenShot")
+        check(len(eye) == 1 and moments["latched"] < eye[0] < moments["latched"] + 120,
+              "EyeHasBeenShot raised at %r" % eye, output)
+        ends = temple_crossbow_shots_events(output, "End")
+        check(len(ends) == 1 and moments["relatched"] < ends[0] < moments["end"], "End raised at %r" % ends, output)
+        return output
+
+    lab_shared_run(args, "temple_crossbow_shots", first, lambda: run(0), "temple-crossbow-shots.touches", frames,
+                   "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS], "slot checkpoints %r" % ids)
+    saved = records.get((TEMPLE_CROSSBOW_SHOTS_HOST, "GraphStateSaver"), "")
+    for flag in ("eyeShot", "sandbagHit"):
+        check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saved) is not None,
+              "%s is not saved" % flag, saved)
+    for target in ("Temple.eyeTarget", "Temple.sandbagTarget"):
+        record = records.get((target, "PuzzleItemCrossbowTarget"), "")
+        check("<Solved>true</Solved>" in record, "%s was not hit: %s" % (target, record))
+    check("<clipGroup>1</clipGroup>" in records.get(("Temple.ambience", "RandomClipPlayer"), ""),
+          "the ambience's clip group was not set")
+    for n in range(1, 4):
+        record = records.get(("Temple.crossbowFinalItem%d" % n, "PuzzleItemButton"), "")
+        check("<State>2</State>" in record, "final item %d %s" % (n, record))
+    check("<State>1</State>" in records.get(("Temple.crossbowPickupItem", "InventoryItemPickup"), ""),
+          "the pickup is no longer locked")
+
+
+def case_temple_crossbow_shots_continue(args):
+    # On the null device: a run stopped after checkpoint 1 (the eye shot, its flag saved) and a run on
+    # its home that continues slot 0 with the rest of the replay: the second shot reaches checkpoint 2
+    # and "End" once, as the uninterrupted run (the same checkpoints and records); a second "Fired at
+    # eye" after the reload does nothing (no wait, no second "EyeHasBeenShot"). Two
+    # continued runs leave the same save folders.
+    folder = generate(args, "temple-crossbow-shots")
+    moments = ship_first_section_moments(folder, "temple-crossbow-shots")
+    frames = moments["end"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_crossbow_shots_run(args, folder, "uninterrupted", "temple-crossbow-shots.touches", frames, whole,
+                              batch=True)
+    later = ship_first_section_moments(folder, "temple-crossbow-shots-continue")
+    host = TEMPLE_CROSSBOW_SHOTS_HOST
+    again = write_replay(args, "eye-again.touches", "\n".join(
+                         ["2 message LevelLoader(Clone) SetCurrentSlot 0", "4 message LevelLoader(Clone) ContinueGame",
+                          "60 message %s CallInput Fired at eye false" % host,
+                          "70 message LevelLoader(Clone) LogInputBlocks eye-again"]) + "\n")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_crossbow_shots_run(args, folder, "to checkpoint 1", "temple-crossbow-shots.touches",
+                                           moments["eye-done"] + 10, home, batch=True)
+        ids, records = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS[0])], "checkpoints after the first run %r" % ids,
+              output)
+        saved = records.get((TEMPLE_CROSSBOW_SHOTS_HOST, "GraphStateSaver"), "")
+        check(re.search(r"<name>eyeShot</name>\s*<value>true</value>", saved) is not None, "eyeShot is not saved",
+              saved)
+        if n == 0:
+            # Checkpoint 1 read back: "Fired at eye" once more holds nothing and raises nothing.
+            copy = os.path.join(args.work, "home-again")
+            shutil.rmtree(copy, ignore_errors=True)
+            shutil.copytree(home, copy)
+            output = temple_crossbow_shots_run(args, folder, "eye again", again, 80, copy, batch=True)
+            check(output.count("SaveManager: level state loaded from") == 1, "eye again: the save was not read",
+                  output)
+            check("input blocks 0, fades replaced 0 at eye-again\n" in output, "eye again: input held", output)
+            check(not temple_crossbow_shots_events(output, "EyeHasBeenShot"), "eye again: the eye was shot", output)
+        output = temple_crossbow_shots_run(args, folder, "continued", "temple-crossbow-shots-continue.touches",
+                                           later["end"] + 10, home, batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS[1:],
+              "the continued run reached %r" % temple_dagger_reached(output), output)
+        check(not temple_crossbow_shots_events(output, "EyeHasBeenShot"), "the eye was shot again", output)
+        check(len(temple_crossbow_shots_events(output, "End")) == 1, "End was not raised once", output)
+        homes.append(home)
+    expect_saves_alike(homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_crossbow_shots_broken(args):
+    # On the null device. The eye target named otherwise (--rename-object TempleEyeTarget): its name is
+    # warned about once at each binding (the level's own load, and the replay's campaign loads it
+    # again); the first bolt still hits the renamed eye, but the graph hears nothing: no
+    # "EyeHasBeenShot", and after the wait no first cutscene and no checkpoint 1 (the camera goes to
+    # the return face); the second bolt still reaches the sandbag: checkpoint 2 and "End". No crash.
+    folder = generate_renamed(args, "temple-crossbow-shots", "TempleEyeTarget")
+    moments = ship_first_section_moments(folder, "temple-crossbow-shots")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_crossbow_shots_run(args, folder, "renamed", "temple-crossbow-shots.touches", moments["end"] + 10,
+                                       home, batch=True)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Temple_CrossbowFired finds no object named Temple.eyeTarget (eyeTarget)"] * 2,
+          "renamed: warnings %r" % warned, output)
+    check(not temple_crossbow_shots_events(output, "EyeHasBeenShot"), "renamed: the eye was heard", output)
+    check("input blocks 0, fades replaced 0 at eye-done\n" in output, "renamed: input held after the wait", output)
+    check(temple_dagger_reached(output) == TEMPLE_CROSSBOW_SHOTS_CHECKPOINTS[1:],
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_crossbow_shots_events(output, "End")) == 1, "renamed: End was not raised once", output)
 
 
 def main():

@@ -89,6 +89,7 @@
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
+#include "Managed/PlayerCheck/RebuildCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
@@ -226,8 +227,10 @@ const Variant kVariants[] = {
     {"camera", "the default data plus a camera clearing the middle of the screen to green"},
     {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
     {"animation", "the default data plus a cube that a legacy clip turns 90 degrees about Y over 1 s"},
-    {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones in the scene's preload list "
-               "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane)"},
+    {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones and its clips \"HumanoidWalk\" and "
+               "\"HumanoidRun\" in the scene's preload list "
+               "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
+               "and a clip whose key names a curve it lacks)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
                    "two translucent quads"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
@@ -306,6 +309,10 @@ const Variant kVariants[] = {
     {"canvas", "the default data plus the canvas shader \"UI/Default\" and a script that draws a 4 x 4 texture on an "
                "overlay canvas's quad, over a camera clearing to blue"},
     {"canvas-clip", "the canvas data with the quad's renderer clipping to the quad's left half"},
+    {"ui-rebuild", "the default data plus the canvas shader and an overlay canvas whose check script queues a "
+                   "three-level tree of logged layout groups every 10 frames and builds a red and a green quad "
+                   "through one shared vertex helper and mesh into two canvas renderers, over a camera clearing to "
+                   "blue"},
     {"text-generator", "the default data plus a script that lays \"Tarvo\" out with a text generator (the built-in "
                        "font at 24, centred in 200 x 60) and draws its vertices with the font's material on an overlay "
                        "canvas, over a camera clearing to black"},
@@ -2920,14 +2927,11 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     FileToWrite& title = files[0];
     FileToWrite& frontEnd = files[2];
 
+    std::vector<std::string> levels = FrontEndScene::kGameLevels;
+    if (missingLevel)
+        levels.insert(levels.begin(), "Nowhere");
     if (!AddTitleScene(assets, title, scripts, resources, 100,
-                       [missingLevel](Game::LevelLoader& loader)
-                       {
-                           if (missingLevel)
-                               ListLevels(loader, {"Nowhere", "Tutorial", "Lab"});
-                           else
-                               ListLevels(loader, {"Tutorial", "Lab"});
-                       }))
+                       [&levels](Game::LevelLoader& loader) { ListLevels(loader, levels); }))
         return false;
 
     std::vector<int64_t> frontIDs;
@@ -2949,7 +2953,7 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
                                       frontEnd.objects.push_back({frontRoom.pathID++, c});
                                   },
                                   [&](GameObject& go, size_t i) { return frontRoom.AddScriptInstance(go, i); }, font};
-    if (!FrontEndScene::Build(frontSink, why, missingScreen ? Game::MainMenu::kOptionsScreen : -1))
+    if (!FrontEndScene::Build(frontSink, levels, why, missingScreen ? Game::MainMenu::kOptionsScreen : -1))
     {
         std::fprintf(stderr, "tarvo-datagen: the front end: %s (%s)\n", why.c_str(), frontRoom.error.c_str());
         return false;
@@ -3347,7 +3351,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-forms")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "ui-events")
+    if (v == "ui-events" || v == "ui-rebuild")
         scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.UI.dll"));
     if (v == "rotating-items")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3878,6 +3882,67 @@ int Generate(const Options& options)
         level.objects.push_back({206, check});
         level.scripts.push_back({206, 1, 46});
     }
+    // The ui-rebuild canvas: an overlay canvas (the check script on it) holding the red and the green
+    // element and the logged layout tree root > middle > leaf; the canvas shader its default material
+    // is made from.
+    std::vector<uint8_t> rebuildShaderBytes;
+    if (v == "ui-rebuild")
+    {
+        auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        const GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
+        GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::RebuildCheck::s_Type);
+        GameScript* logScript = CreateGameScriptForClass(&PlayerCheck::LayoutLog::s_Type);
+        if (shader == nullptr || checkScript == nullptr || logScript == nullptr ||
+            !WriteGlslShaderForTools(desc, rebuildShaderBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ui-rebuild scripts or shader cannot be made\n");
+            return 1;
+        }
+        shader->SetName("UI/Default");
+        mapper->AddShader(shader->GetInstanceID(), "UI/Default");
+        scripts->GetScripts().push_back(checkScript->GetInstanceID());
+        scripts->GetScripts().push_back(logScript->GetInstanceID());
+        assets.objects.push_back({45, shader});
+        assets.raw[45] = &rebuildShaderBytes;
+        assets.objects.push_back({46, checkScript});
+        assets.objects.push_back({48, logScript});
+        int64_t pathID = 200;
+        // An object with a rect transform (and the named component, if any) under `parent`.
+        auto place = [&](const char* name, const char* component, GameObject* parent)
+        {
+            GameObject& go = component == nullptr ? CreateGameObject(name, {"RectTransform"})
+                                                  : CreateGameObject(name, {"RectTransform", component});
+            if (parent != nullptr)
+                go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+            level.objects.push_back({pathID++, &go});
+            for (size_t i = 0; i < go.GetComponentCount(); ++i)
+                level.objects.push_back({pathID++, &go.GetComponentAtIndex(i)});
+            return &go;
+        };
+        auto script = [&](GameObject& go, const qv::TypeInfo& klass, int64_t scriptID)
+        {
+            Component* c = AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(&klass), &error);
+            if (c == nullptr)
+                return false;
+            level.objects.push_back({pathID, c});
+            level.scripts.push_back({pathID++, 1, scriptID});
+            return true;
+        };
+        GameObject* canvas = place("PlayerCheck.RebuildCanvas", "Canvas", nullptr);
+        canvas->QueryComponent<Canvas>()->SetRenderMode(kCanvasOverlay);
+        place("PlayerCheck.RebuildRed", "CanvasRenderer", canvas);
+        place("PlayerCheck.RebuildGreen", "CanvasRenderer", canvas);
+        GameObject* root = place("PlayerCheck.RebuildRoot", nullptr, canvas);
+        GameObject* middle = place("PlayerCheck.RebuildMiddle", nullptr, root);
+        GameObject* leaf = place("PlayerCheck.RebuildLeaf", nullptr, middle);
+        if (!script(*canvas, PlayerCheck::RebuildCheck::s_Type, 46) ||
+            !script(*root, PlayerCheck::LayoutLog::s_Type, 48) ||
+            !script(*middle, PlayerCheck::LayoutLog::s_Type, 48) || !script(*leaf, PlayerCheck::LayoutLog::s_Type, 48))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ui-rebuild check cannot be made: %s\n", error.c_str());
+            return 1;
+        }
+    }
     // An overlay canvas with one element, 200 x 60 at its centre, whose script lays "Tarvo" out with
     // a text generator and draws the mesh of its vertices with the built-in font's material.
     if (v == "text-generator")
@@ -4246,6 +4311,25 @@ int Generate(const Options& options)
             }
             shared.objects.push_back({pathID++, avatar});
             scenePreload->GetAssets().push_back(PPtr<Object>(avatar->GetInstanceID()));
+        }
+        // Shared assets from 50: the humanoid's walk (1 m/s) and run (2 m/s) clips.
+        // The broken preset adds one whose key stream names a curve it does not have.
+        const std::pair<const char*, float> walks[] = {
+            {"HumanoidWalk", 1.0f}, {"HumanoidRun", 2.0f}, {"HumanoidBadKey", 1.0f}};
+        pathID = 50;
+        for (const auto& [name, speed] : walks)
+        {
+            const bool bad = std::strcmp(name, "HumanoidBadKey") == 0;
+            if (bad && options.preset != "broken")
+                break;
+            auto* clip = Make<AnimationClip>();
+            if (clip == nullptr || !HumanoidAvatar::BuildWalkClip(*clip, name, speed, bad))
+            {
+                std::fprintf(stderr, "tarvo-datagen: the clip %s cannot be made\n", name);
+                return 1;
+            }
+            shared.objects.push_back({pathID++, clip});
+            scenePreload->GetAssets().push_back(PPtr<Object>(clip->GetInstanceID()));
         }
     }
 

@@ -10,6 +10,9 @@
 // its first frame). BM_TutorialFrame / BM_LabFrame/<moment>: one whole frame (scripts, rendering,
 // present) of the level freshly loaded: "opening" its first frames, "cabinet" and "hub" once the
 // opening cutscene is over with the camera on that corner's first face by the controller's focus.
+// BM_ShipLevelLoad, BM_ShipFrame/<moment>: the same on the whole Ship, "opening" its first-load
+// sequence, "water" and "table" with the camera on the water chest's mechanism face and on the swaying
+// weights table's main face once the first-load cutscene is over.
 // BM_ShadowFieldFrame/on, /off: one whole frame of the generator's field of 500 shadow-casting boxes
 // under the sun in four cascades, with the quality level's shadows on (hard) and off.
 #include "Classes/EngineEntry.h"
@@ -72,6 +75,8 @@ enum Moment : int32_t
     kOpening,
     kCabinet,
     kHub,
+    kShipWater,
+    kShipTable,
 };
 
 struct Variant
@@ -81,11 +86,14 @@ struct Variant
 };
 constexpr Variant kTutorial = {"tutorial", 0};
 constexpr Variant kLab = {"lab", 1};
+constexpr Variant kShip = {"ship", 3};
 constexpr Variant kShadowField = {"shadow-field", -1}; // not a campaign: its scene is the first one
 
 // The faces the moments look at, and the cutscene that opens the Lab.
-constexpr const char* kMomentFaces[] = {nullptr, "Lab.Cabinet.Face", "Lab.Hub.Entrance"};
+constexpr const char* kMomentFaces[] = {nullptr, "Lab.Cabinet.Face", "Lab.Hub.Entrance", "Ship.waterMechanismFace",
+                                        "Ship.table.mainFace"};
 constexpr const char* kOpeningCutscene = "Lab.OpeningCutscene";
+constexpr const char* kShipOpeningCutscene = "Ship.openingCutscene";
 // More frames than any load or opening takes: a session that needs them has failed.
 constexpr int kFrameLimit = 900;
 
@@ -145,7 +153,7 @@ bool PrepareMoment(PlayerSession& session, const Variant& variant, int32_t momen
         return false;
     if (moment == kOpening)
         return true;
-    qv::Ref<TarvoEngine::GameObject> opening = FindObject(kOpeningCutscene);
+    qv::Ref<TarvoEngine::GameObject> opening = FindObject(&variant == &kShip ? kShipOpeningCutscene : kOpeningCutscene);
     qv::Ref<Game::Cutscene> cutscene = opening.IsNull() ? nullptr : opening->GetComponent<Game::Cutscene>();
     if (cutscene.IsNull())
         return false;
@@ -253,7 +261,7 @@ struct SessionProcess
 struct BenchData
 {
     std::string root;
-    SessionProcess sessions[3];
+    SessionProcess sessions[4];
 
     ~BenchData()
     {
@@ -285,7 +293,10 @@ BenchData& Data()
 SessionProcess* Session(const Variant& variant, std::string& error)
 {
     BenchData& data = Data();
-    SessionProcess& session = data.sessions[&variant == &kLab ? 1 : &variant == &kShadowField ? 2 : 0];
+    SessionProcess& session = data.sessions[&variant == &kLab           ? 1
+                                            : &variant == &kShadowField ? 2
+                                            : &variant == &kShip        ? 3
+                                                                        : 0];
     if (session.pid >= 0)
         return &session;
     if (data.root.empty())
@@ -386,6 +397,12 @@ void BM_LabLevelLoad(benchmark::State& state)
 }
 BENCHMARK(BM_LabLevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_ShipLevelLoad(benchmark::State& state)
+{
+    RunLevelLoad(state, kShip);
+}
+BENCHMARK(BM_ShipLevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Frames of one moment, each run of the benchmark on a preparation of its own (so that the opening's
 // frames are the level's first ones).
 void RunMomentFrames(benchmark::State& state, const Variant& variant, Moment moment, Operation operation = kRunFrame,
@@ -427,6 +444,20 @@ const bool g_LabFrames = []
         benchmark::RegisterBenchmark((std::string("BM_LabFrame/") + name).c_str(),
                                      [moment = moment](benchmark::State& state)
                                      { RunMomentFrames(state, kLab, moment); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+// BM_ShipFrame/opening, /water, /table.
+const bool g_ShipFrames = []
+{
+    const std::pair<const char*, Moment> moments[] = {
+        {"opening", kOpening}, {"water", kShipWater}, {"table", kShipTable}};
+    for (const auto& [name, moment] : moments)
+        benchmark::RegisterBenchmark((std::string("BM_ShipFrame/") + name).c_str(),
+                                     [moment = moment](benchmark::State& state)
+                                     { RunMomentFrames(state, kShip, moment); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     return true;

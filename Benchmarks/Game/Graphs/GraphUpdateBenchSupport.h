@@ -11,6 +11,7 @@
 #include <gc/gc.h>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace GraphUpdateBench
@@ -75,6 +76,40 @@ struct NoFrameStep
     int32_t operator()() const { return 0; }
 };
 
+// A frame of `step`, the animation nodes, the nodes of the second kind and the delays (those
+// `running` updated, the others only their flag tested), in that order, as a graph's Update drives
+// them.
+template <class Other, class Step>
+void TimeNodeArrays(benchmark::State& state, const qv::Ref<qv::Array<qv::Ref<Game::PlayAnimationNode>>>& animationNodes,
+                    const qv::Ref<qv::Array<qv::Ref<Other>>>& otherNodes,
+                    const qv::Ref<qv::Array<qv::Ref<Game::DelayNode>>>& delayNodes, std::vector<char> running,
+                    Step step)
+{
+    const int32_t animations = animationNodes->Length();
+    const int32_t others = otherNodes->Length();
+    const int32_t delays = delayNodes->Length();
+    int32_t completions = 0;
+    for (auto _ : state)
+    {
+        completions += step();
+        for (int32_t i = 0; i < animations; ++i)
+            animationNodes->Data()[i]->Update();
+        for (int32_t i = 0; i < others; ++i)
+            otherNodes->Data()[i]->Update();
+        for (int32_t i = 0; i < delays; ++i)
+        {
+            if (!running[size_t(i)])
+                continue;
+            running[size_t(i)] = delayNodes->Data()[i]->Update();
+            if (running[size_t(i)] && delayNodes->Data()[i]->get_AfterDelay())
+                ++completions;
+        }
+        benchmark::DoNotOptimize(completions);
+    }
+    state.SetItemsProcessed(state.iterations() * (animations + others + delays));
+    state.SetLabel("baseline");
+}
+
 // A frame of `step`, `animations` animation nodes, `others` nodes of the second kind (named-clip
 // nodes unless given) and the delays (those `running` started on `delay` seconds, the others only
 // their flag tested), in that order, as a graph's Update drives them.
@@ -96,26 +131,58 @@ void TimePlainNodeUpdates(benchmark::State& state, int32_t animations, int32_t o
         if (running[size_t(i)])
             delayNodes->Data()[i]->In(delay, false, false);
     }
-    int32_t completions = 0;
-    for (auto _ : state)
+    TimeNodeArrays(state, animationNodes, otherNodes, delayNodes, std::move(running), step);
+}
+
+// The node a graph holds in its field `name`; null when it has no such field.
+template <class Node, class Graph> qv::Ref<Node> NodeField(Graph& graph, const std::string& name)
+{
+    const qv::FieldInfo* field = graph.GetClass()->FindField(name.c_str());
+    if (field == nullptr)
+        return nullptr;
+    return *reinterpret_cast<qv::Ref<Node>*>(reinterpret_cast<char*>(&graph) + field->offset);
+}
+
+// Starts the graph's delay node `name` on `length` with its driven flag set, as its chain would but
+// without the chain's relay (holding no input); false when the node or its flag is missing.
+template <class Graph> bool RunDelay(Graph& graph, const std::string& name, float length)
+{
+    qv::Ref<Game::DelayNode> node = NodeField<Game::DelayNode>(graph, name);
+    const qv::FieldInfo* driven = graph.GetClass()->FindField((name + "_active").c_str());
+    if (node.IsNull() || driven == nullptr)
+        return false;
+    node->In(length, false, false);
+    *reinterpret_cast<bool*>(reinterpret_cast<char*>(&graph) + driven->offset) = true;
+    return true;
+}
+
+// The graph's own nodes of those field names, in that order; null when one is missing.
+template <class Node, class Graph>
+qv::Ref<qv::Array<qv::Ref<Node>>> NodeFieldsNamed(Graph& graph, std::initializer_list<const char*> names)
+{
+    auto nodes = qv::Array<qv::Ref<Node>>::New(int32_t(names.size()));
+    int32_t i = 0;
+    for (const char* name : names)
     {
-        completions += step();
-        for (int32_t i = 0; i < animations; ++i)
-            animationNodes->Data()[i]->Update();
-        for (int32_t i = 0; i < others; ++i)
-            otherNodes->Data()[i]->Update();
-        for (int32_t i = 0; i < delays; ++i)
-        {
-            if (!running[size_t(i)])
-                continue;
-            running[size_t(i)] = delayNodes->Data()[i]->Update();
-            if (running[size_t(i)] && delayNodes->Data()[i]->get_AfterDelay())
-                ++completions;
-        }
-        benchmark::DoNotOptimize(completions);
+        nodes->Data()[i] = NodeField<Node>(graph, name);
+        if (nodes->Data()[i++].IsNull())
+            return nullptr;
     }
-    state.SetItemsProcessed(state.iterations() * (animations + others + delays));
-    state.SetLabel("baseline");
+    return nodes;
+}
+
+// The graph's own nodes `prefix`1 ... `prefix`N, in that order; null when one is missing.
+template <class Node, class Graph>
+qv::Ref<qv::Array<qv::Ref<Node>>> NodeFields(Graph& graph, const char* prefix, int32_t count)
+{
+    auto nodes = qv::Array<qv::Ref<Node>>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        nodes->Data()[i] = NodeField<Node>(graph, prefix + std::to_string(i + 1));
+        if (nodes->Data()[i].IsNull())
+            return nullptr;
+    }
+    return nodes;
 }
 
 // A started graph's rebind over unchanged references (its OnEnable), `shadows` shadows a call.

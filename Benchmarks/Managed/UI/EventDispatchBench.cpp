@@ -3,13 +3,14 @@
 // plain C++ loop walking the same parent array and testing the same components through virtual
 // calls. The dispatch's pooled lists are warm: the counter "managed_bytes" is what one call
 // allocates on the managed heap (0). Figures (release preset, one pinned CPU of a loaded machine,
-// runs of 0.5 s): 1.56-1.65 us against 0.32-0.34 us, ratio 4.6-5.1 (5.4-7.0 us, ratio 16-20, while
-// each interface test walked the class chain and every class's description, and each search looked
-// the result list's fields up by name), short of the aim of 3. The component visit alone, which
-// reads each component's script cache, costs about what the whole plain loop does; the rest is
-// the per-object engine calls (game object, transform, activity, the search's set-up) and the pool.
+// runs of 0.5 s): 0.36-0.41 us against 0.31-0.35 us, ratio 1.1-1.3, since the engine walks the
+// parents and gathers the eligible receivers in one internal call (1.50-1.57 us, ratio 4.7-5.1,
+// with an engine call per object for its game object, transform, activity and components and the
+// eligibility tested in managed code; 5.4-7.0 us, ratio 16-20, before the interface list and the
+// search keyed by type index). Within the aim of 3.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Benchmarks/Common/SceneBenchSupport.h"
+#include "Benchmarks/Managed/UI/UIBenchWorld.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -19,6 +20,7 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/RegistrationLists.h"
@@ -90,15 +92,19 @@ constexpr int kScripts = 4;
 qv::Ref<TarvoEngine::GameObject> g_Leaf;
 qv::Ref<PointerEvent> g_Pointer;
 
-void EnsureWorld()
+void BuildDispatchHierarchy();
+} // namespace
+
+void UIBench::EnsureWorld()
 {
-    static const bool built = []
+    static const bool started = []
     {
         StartSceneBenchEngine(
             []
             {
                 RegisterScriptingNativeClasses();
                 RegisterScriptAssetClasses();
+                RegisterMeshClasses();
             });
         SetEngineRegistrationLists(&kUIBenchLists);
         const char* argv[] = {"tarvo_managed_ui_bench"};
@@ -112,6 +118,18 @@ void EnsureWorld()
         GetMessageHandler().Build();
         if (GetManagerByIndexUnchecked(kDelayedCallManager) == nullptr)
             SetManagerByIndex(kDelayedCallManager, MakeBenchObject<DelayedCallManager>());
+        return true;
+    }();
+    (void)started;
+}
+
+namespace
+{
+void BuildDispatchHierarchy()
+{
+    static const bool built = []
+    {
+        UIBench::EnsureWorld();
         qv::Ref<TarvoEngine::GameObject> parent;
         for (int level = 0; level <= kDepth; ++level)
         {
@@ -134,7 +152,7 @@ void EnsureWorld()
 
 void BM_ExecuteUpHierarchy(benchmark::State& state)
 {
-    EnsureWorld();
+    BuildDispatchHierarchy();
     // Warm the pools.
     EventDispatch::ExecuteUpHierarchy(g_Leaf, g_Pointer, EventDispatch::PointerDownCall());
     const size_t before = GC_get_total_bytes();

@@ -1,6 +1,7 @@
 #pragma once
 // An ordered list paired with a map from item to position: constant-time add, membership and removal
-// (the last item moves into the hole, so removal changes the order). Items are compared by identity.
+// (the last item moves into the hole, so removal changes the order). Items are compared by identity
+// unless a list is given another equality.
 // Callers iterate by index; enumeration and insertion at a position are refused.
 #include "Managed/UI/Core/UILiterals.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/Dictionary.h"
@@ -8,11 +9,13 @@
 #include "Platform/ClassLibrary/System/Delegates.h"
 #include "Platform/ClassLibrary/System/Exceptions.h"
 #include "Platform/Qorvex/Exception.h"
+#include "Platform/Qorvex/Reflection.h"
 
 namespace TarvoEngine::UI
 {
 extern qv::TypeInfo g_IndexedListDef;
 extern qv::TypeInfo g_IdentityComparerDef;
+extern qv::TypeInfo g_ElementEqualityComparerDef;
 
 // Equality by identity, whatever the items' own Equals says.
 template <class T>
@@ -45,6 +48,49 @@ requires qv::kIsRefType<T> qv::TypeInfo IdentityComparer<T>::s_Type
         &g_IdentityComparerDef
 };
 
+// Equality by the items' own Equals and GetHashCode (the rebuild queue, which holds at most one
+// request per layout root).
+template <class T>
+requires qv::kIsRefType<T>
+class ElementEqualityComparer final : public System::Object, public System::Collections::Generic::IEqualityComparer<T>
+{
+  public:
+    using Self = ElementEqualityComparer;
+    using Super = System::Object;
+    static qv::TypeInfo s_Type;
+    static void QvDescribe(qv::TypeBuilder<ElementEqualityComparer>& t)
+    {
+        qv::AppendMeta(t.Type().genericArgs, qv::TypeOf<T>());
+    }
+    explicit ElementEqualityComparer(qv::Uninit u) : Object(u) {}
+    ElementEqualityComparer() = default;
+    bool Equals(T a, T b) override
+    {
+        qv::Ref<System::Object> x = qv::ToObject(a.get());
+        qv::Ref<System::Object> y = qv::ToObject(b.get());
+        if (x.IsNull() || y.IsNull())
+            return x.get() == y.get();
+        return x->Equals(y);
+    }
+    int32_t GetHashCode(T v) override
+    {
+        qv::Ref<System::Object> x = qv::ToObject(v.get());
+        return x.IsNull() ? 0 : x->GetHashCode();
+    }
+    using Object::Equals;
+    using Object::GetHashCode;
+};
+
+template <class T>
+requires qv::kIsRefType<T> qv::TypeInfo ElementEqualityComparer<T>::s_Type
+{
+    "ElementEqualityComparer`1", "TarvoEngine.UI", &System::Object::s_Type,
+        uint32_t(sizeof(ElementEqualityComparer<T>)), qv::kTypeInflated, qv::kTypeAttrPublic, qv::kElemGenericInst,
+        nullptr, nullptr, &qv::DescribeThunk<ElementEqualityComparer<T>, &ElementEqualityComparer<T>::QvDescribe>,
+        &qv::ConstructDefault<ElementEqualityComparer<T>>, &qv::ConstructUninit<ElementEqualityComparer<T>>, nullptr,
+        nullptr, &g_ElementEqualityComparerDef
+};
+
 template <class T>
 requires qv::kIsRefType<T>
 class IndexedList final : public System::Object
@@ -63,6 +109,11 @@ class IndexedList final : public System::Object
     }
     explicit IndexedList(qv::Uninit u) : Object(u) {}
     IndexedList() : m_List(qv::New<ItemList>()), m_IndexOf(qv::New<IndexMap>(qv::New<IdentityComparer<T>>())) {}
+    // Items compared by the given equality instead of identity.
+    explicit IndexedList(qv::Ref<System::Collections::Generic::IEqualityComparer<T>> comparer)
+        : m_List(qv::New<ItemList>()), m_IndexOf(qv::New<IndexMap>(comparer))
+    {
+    }
 
     // The item must not be present (the map refuses a duplicate with an argument error).
     void Add(T item)

@@ -9,6 +9,9 @@ qv::TypeInfo g_IndexedListDef("IndexedList`1", "TarvoEngine.UI", &System::Object
 qv::TypeInfo g_IdentityComparerDef("IdentityComparer`1", "TarvoEngine.UI", &System::Object::s_Type, 16,
                                    qv::kTypeGenericDef, qv::kTypeAttrPublic, qv::kElemClass, nullptr, nullptr, nullptr,
                                    nullptr, nullptr, nullptr);
+qv::TypeInfo g_ElementEqualityComparerDef("ElementEqualityComparer`1", "TarvoEngine.UI", &System::Object::s_Type, 16,
+                                          qv::kTypeGenericDef, qv::kTypeAttrPublic, qv::kElemClass, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
 qv::TypeInfo g_RecyclePoolDef("RecyclePool`1", "TarvoEngine.UI", &System::Object::s_Type, 16, qv::kTypeGenericDef,
                               qv::kTypeAttrPublic, qv::kElemClass, nullptr, nullptr, nullptr, nullptr, nullptr,
                               nullptr);

@@ -45,6 +45,29 @@ inline constexpr char16_t kHitSortPriorityLabel[] = u"\nsort priority: ";
 inline constexpr char16_t kHitRenderPriorityLabel[] = u"\nrender priority: ";
 inline constexpr char16_t kHitSortingLayerLabel[] = u"\nsorting layer: ";
 inline constexpr char16_t kHitSortingOrderLabel[] = u"\nsorting order: ";
+
+// Rebuild registry: "<element><suffix>".
+inline constexpr char kGraphicRebuildRefusedSuffix[] =
+    " was not queued for a graphic rebuild: the graphic rebuild pass is running. Mark it dirty outside that pass.";
+inline constexpr char kRebuildRemovalRefusedSuffix[] =
+    " was not removed from its rebuild queue: that queue's pass is running. Remove it outside the pass.";
+
+// Vertex helper.
+inline constexpr char kMeshVertexLimit[] =
+    "A UI mesh holds at most 64999 vertices: this one has more. Split it or draw less.";
+
+// Layout.
+inline constexpr char16_t kLayoutRequestLabel[] = u"layout rebuild request of: ";
+
+// Tweens.
+inline constexpr char kTweenRunnerNotAttached[] =
+    "The tween runner has no host behaviour to run on: attach one before starting a tween.";
+
+// Selectable state triggers: one fixed name a state.
+inline constexpr char16_t kNormalTrigger[] = u"Normal";
+inline constexpr char16_t kHighlightedTrigger[] = u"Highlighted";
+inline constexpr char16_t kPressedTrigger[] = u"Pressed";
+inline constexpr char16_t kDisabledTrigger[] = u"Disabled";
 } // namespace TarvoEngine::UI::Literals
 
 namespace TarvoEngine::UI::Literals

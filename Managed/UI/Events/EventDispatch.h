@@ -133,23 +133,22 @@ class EventDispatch final : public System::Object
         return ExecuteOn<R>(target, nullptr, eventData, call);
     }
 
-    // The first object from the root up whose Execute returned true; null when none did. Each
-    // call walks a list of its own, so a receiver may dispatch up a hierarchy again.
+    // The first object from the root up whose Execute returned true; null when none did. The engine
+    // finds that object and its eligible receivers in one walk; the receivers then run as Execute
+    // runs them. Each call has a list of its own, so a receiver may dispatch up a hierarchy again.
     template <class R>
     static qv::Ref<TarvoEngine::GameObject> ExecuteUpHierarchy(qv::Ref<TarvoEngine::GameObject> root,
                                                                qv::Ref<UIEventData> eventData, EventCall<R> call)
     {
-        PooledList<qv::Ref<TarvoEngine::Transform>> ancestors;
-        CollectAncestors(root, ancestors.list);
-        const int32_t n = ancestors.list->Count();
-        for (int32_t i = 0; i < n; ++i)
-        {
-            qv::Ref<TarvoEngine::Transform> transform = (*ancestors.list)[i];
-            qv::Ref<TarvoEngine::GameObject> go = transform->get_gameObject();
-            if (ExecuteOn<R>(go, transform, eventData, call))
-                return go;
-        }
-        return nullptr;
+        if (root == nullptr)
+            return nullptr;
+        PooledReceivers receivers;
+        qv::Ref<TarvoEngine::GameObject> go =
+            root->GetEnabledComponentsUpwards(TarvoEngine::TypeObjectOf<R>(), receivers.list);
+        if (go.IsNull())
+            return nullptr;
+        CallReceivers<R>(receivers.list, eventData, call);
+        return go;
     }
 
     template <class R> static bool HasReceiver(qv::Ref<TarvoEngine::GameObject> target)
@@ -164,13 +163,8 @@ class EventDispatch final : public System::Object
     {
         if (root == nullptr)
             return nullptr;
-        for (qv::Ref<TarvoEngine::Transform> t = root->get_transform(); t != nullptr; t = t->get_parent())
-        {
-            qv::Ref<TarvoEngine::GameObject> go = t->get_gameObject();
-            if (HasReceiver<R>(go))
-                return go;
-        }
-        return nullptr;
+        PooledReceivers receivers;
+        return root->GetEnabledComponentsUpwards(TarvoEngine::TypeObjectOf<R>(), receivers.list);
     }
 
     // The object's transform, then its parents up to the root; empty for a missing object.
@@ -227,9 +221,19 @@ class EventDispatch final : public System::Object
     {
         PooledReceivers receivers;
         CollectReceiversOf<R>(target, transform, receivers.list);
-        for (int32_t i = 0; i < receivers.list->Count(); ++i)
+        CallReceivers<R>(receivers.list, eventData, call);
+        return receivers.list->Count() > 0;
+    }
+    // Each receiver of the list in order; a failure is logged and the next one still runs.
+    template <class R>
+    static void CallReceivers(qv::Ref<ComponentList> receivers, qv::Ref<UIEventData> eventData, EventCall<R> call)
+    {
+        for (int32_t i = 0; i < receivers->Count(); ++i)
         {
-            qv::Ref<TarvoEngine::Component> entry = (*receivers.list)[i];
+            qv::Ref<TarvoEngine::Component> entry = (*receivers)[i];
+            // One destroyed by an earlier receiver of this dispatch receives nothing.
+            if (entry == nullptr)
+                continue;
             R* receiver = dynamic_cast<R*>(entry.get());
             if (receiver == nullptr)
             {
@@ -247,7 +251,6 @@ class EventDispatch final : public System::Object
                 TarvoEngine::Debug::LogException(e);
             }
         }
-        return receivers.list->Count() > 0;
     }
 
     // A pooled list, released when the scope ends however it ends.

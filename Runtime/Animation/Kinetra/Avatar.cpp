@@ -348,11 +348,14 @@ AvatarScratch* CreateAvatarScratch(const AvatarConstant& constant, bool humanOnl
     return s;
 }
 
-bool CreateAvatarScratchValues(AvatarScratch& scratch, const ValueArrayConstant* values, memory::Allocator& allocator)
+bool CreateAvatarScratchValues(AvatarScratch& scratch, bool withMotion, const ValueArrayConstant* values,
+                               memory::Allocator& allocator)
 {
     scratch.m_Values = CreateValueArray(values, allocator);
     scratch.m_ValueMask = CreateValueArrayMask(values, allocator);
-    if (scratch.m_Values == nullptr || scratch.m_ValueMask == nullptr)
+    if (withMotion)
+        scratch.m_MotionResult = New<MotionResult>(allocator);
+    if (scratch.m_Values == nullptr || scratch.m_ValueMask == nullptr || (withMotion && !scratch.m_MotionResult))
     {
         ReleaseAvatarScratchValues(scratch, allocator);
         return false;
@@ -362,8 +365,10 @@ bool CreateAvatarScratchValues(AvatarScratch& scratch, const ValueArrayConstant*
 
 void ReleaseAvatarScratchValues(AvatarScratch& scratch, memory::Allocator& allocator)
 {
+    allocator.Deallocate(scratch.m_MotionResult);
     DestroyValueArray(scratch.m_Values, allocator);
     DestroyValueArrayMask(scratch.m_ValueMask, allocator);
+    scratch.m_MotionResult = nullptr;
     scratch.m_Values = nullptr;
     scratch.m_ValueMask = nullptr;
 }

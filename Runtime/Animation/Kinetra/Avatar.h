@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/MathRecords.h"
 #include "Runtime/Animation/Kinetra/Memory.h"
+#include "Runtime/Animation/Kinetra/MotionResult.h"
 #include "Runtime/Animation/Kinetra/OffsetPtr.h"
 #include "Runtime/Animation/Kinetra/Skeleton.h"
 #include "Runtime/Animation/Kinetra/ValueArray.h"
@@ -83,6 +84,7 @@ struct AvatarScratch
     ValueArrayMask* m_ValueMask = nullptr;
     SkeletonPose* m_SkeletonPose = nullptr;
     AffinePose* m_AffinePose = nullptr;
+    MotionResult* m_MotionResult = nullptr;
     HumanPose* m_SecondHumanPose = nullptr;
     HumanPose* m_HumanPose = nullptr;
 };
@@ -125,7 +127,9 @@ void DestroyAvatarMemory(AvatarMemory* memory, memory::Allocator& allocator);
 // With `humanOnly` clear, both avatar poses when the skeleton has nodes; set, the transform pose
 // only and only for a humanoid. A humanoid also gets its two human poses.
 AvatarScratch* CreateAvatarScratch(const AvatarConstant& constant, bool humanOnly, memory::Allocator& allocator);
-bool CreateAvatarScratchValues(AvatarScratch& scratch, const ValueArrayConstant* values, memory::Allocator& allocator);
+// The bound values' array and mask, and with `withMotion` a cleared motion result.
+bool CreateAvatarScratchValues(AvatarScratch& scratch, bool withMotion, const ValueArrayConstant* values,
+                               memory::Allocator& allocator);
 void ReleaseAvatarScratchValues(AvatarScratch& scratch, memory::Allocator& allocator);
 void DestroyAvatarScratch(AvatarScratch* scratch, memory::Allocator& allocator);
 // The three human skeleton poses for a humanoid with an avatar skeleton.

@@ -1,20 +1,31 @@
 #include "Runtime/Cameras/Environment/ReflectionProbes.h"
 
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Environment/CubemapFilters.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Images/ImageBuffer.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Serialization/HideFlags.h"
 #include "Runtime/ShaderData/BuiltinShaderParams.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace
@@ -68,6 +79,34 @@ float OverlapVolume(const AABB& a, const AABB& b)
         volume *= hi - lo;
     }
     return volume;
+}
+
+// A cube render texture with a mip chain the filters fill themselves.
+RenderTexture* MakeProbeCube(int format, int size, const char* name)
+{
+    auto* texture =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (texture == nullptr)
+        return nullptr;
+    texture->ResetDefaults();
+    texture->SetHideFlags(kHideFlagsHideAndDontSave);
+    texture->SetName(name);
+    RenderTextureDesc desc;
+    desc.width = desc.height = size;
+    desc.colorFormat = format;
+    desc.depthFormat = kDepthFormatNone;
+    desc.dimension = kTexDimCube;
+    desc.flags = kRTFlagMipMap;
+    texture->SetRenderTextureDesc(desc);
+    texture->OnAfterLoad(4);
+    texture->Create();
+    return texture;
+}
+
+RenderTexture* RenderTextureOf(int32_t instanceID)
+{
+    Object* object = instanceID != 0 ? InstanceIDToObjectNoLoad(instanceID) : nullptr;
+    return object != nullptr && object->IsDerivedFrom<RenderTexture>() ? static_cast<RenderTexture*>(object) : nullptr;
 }
 
 struct Candidate
@@ -139,6 +178,26 @@ const ProbeSlots& ProbeParamSlots()
 ReflectionProbeManager::ReflectionProbeManager()
 {
     Rebuild();
+}
+
+ReflectionProbeManager::~ReflectionProbeManager()
+{
+    for (ReflectionProbe* probe : m_Probes)
+    {
+        DestroyObjectByInstanceID(probe->realtimeTexture);
+        probe->realtimeTexture = 0;
+        probe->renderData = nullptr;
+    }
+    for (ProbeRenderData* data : m_RenderDataPool)
+    {
+        for (RenderTexture* texture : data->textures)
+            if (texture != nullptr)
+                DestroySingleObject(texture);
+        TARVO_DELETE(data, kMemRenderer);
+    }
+    Object* camera = m_ProbesCamera != 0 ? InstanceIDToObjectNoLoad(m_ProbesCamera) : nullptr;
+    if (camera != nullptr && camera->IsDerivedFrom<GameObject>())
+        DestroyGameObjectHierarchy(*static_cast<GameObject*>(camera));
 }
 
 void ReflectionProbeManager::SetDefaultReflection(int32_t cubemapInstanceID, float intensity)
@@ -220,6 +279,12 @@ void ReflectionProbeManager::RemoveProbe(ReflectionProbe& probe)
 {
     m_Probes.erase(std::remove(m_Probes.begin(), m_Probes.end(), &probe), m_Probes.end());
     probe.index = -1;
+    if (probe.renderData != nullptr)
+        probe.renderData->free = true;
+    probe.renderData = nullptr;
+    DestroyObjectByInstanceID(probe.realtimeTexture);
+    probe.realtimeTexture = 0;
+    probe.rendered = false;
     // Requests of a probe that left must not outlive it.
     m_ImmediateRequests.erase(std::remove_if(m_ImmediateRequests.begin(), m_ImmediateRequests.end(),
                                              [&](const ProbeRefreshRequest& r) { return r.probe == &probe; }),
@@ -238,6 +303,9 @@ int32_t ReflectionProbeManager::ScheduleProbeRefresh(ReflectionProbe& probe, int
     if (probe.refreshInProgress && !force)
         return probe.lastRefreshFrame;
     probe.refreshInProgress = false;
+    if (probe.renderData != nullptr)
+        probe.renderData->free = true;
+    probe.renderData = nullptr;
     probe.targetTexture = targetTexture;
     probe.pending = true;
     if (listed)
@@ -318,21 +386,176 @@ bool ReflectionProbeManager::ProcessRequests()
 
 void ReflectionProbeManager::RunRequest(const ProbeRefreshRequest& request)
 {
-    // Face renders and convolutions need the camera's cubemap render (not built yet) and draw
-    // nothing; finishing marks the probe rendered.
+    ReflectionProbe& probe = *request.probe;
     switch (request.type)
     {
-    case kProbeRequestFinish:
-    case kProbeRequestEverything:
-        FinishProbe(*request.probe);
+    case kProbeRequestRenderFaces:
+        RenderFaces(probe, request.faceMask);
         break;
+    case kProbeRequestConvolve:
+        Convolve(probe, false);
+        break;
+    case kProbeRequestFinish:
+        Convolve(probe, true);
+        FinishProbe(probe);
+        break;
+    case kProbeRequestEverything:
+    {
+        const RenderSettings* settings = GetRenderSettingsPtr();
+        const int bounces = std::max(settings != nullptr ? settings->m_ReflectionBounces : 1, 1);
+        for (int bounce = 0; bounce < bounces; ++bounce)
+        {
+            RenderFaces(probe, kAllFaces);
+            Convolve(probe, false);
+            Convolve(probe, true);
+        }
+        FinishProbe(probe);
+        break;
+    }
     default:
         break;
     }
 }
 
+Camera* ReflectionProbeManager::GetProbesCamera()
+{
+    if (!IsGfxDeviceCreated())
+        return nullptr;
+    Object* object = m_ProbesCamera != 0 ? InstanceIDToObjectNoLoad(m_ProbesCamera) : nullptr;
+    GameObject* go =
+        object != nullptr && object->IsDerivedFrom<GameObject>() ? static_cast<GameObject*>(object) : nullptr;
+    if (go == nullptr)
+    {
+        go = &CreateGameObjectWithHideFlags("Reflection Probes Camera", false, kHideFlagsHideAndDontSave,
+                                            {"Transform", "Camera"});
+        m_ProbesCamera = go->GetInstanceID();
+        if (Camera* camera = go->QueryComponent<Camera>())
+            camera->SetEnabled(false);
+    }
+    return go->QueryComponent<Camera>();
+}
+
+ProbeRenderData* ReflectionProbeManager::AcquireRenderData(const ReflectionProbe& probe)
+{
+    if (!IsGfxDeviceCreated())
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    int format = device.GetDefaultRenderTextureFormat();
+    if (probe.hdr)
+    {
+        const int hdrFormat = device.GetDefaultHDRRenderTextureFormat();
+        if (hdrFormat >= 0 && hdrFormat < kRenderTextureFormatSlotCount &&
+            GetGraphicsCaps().supportsRenderTextureFormat[hdrFormat])
+            format = hdrFormat;
+    }
+    const int32_t resolution = GetProbeTextureResolution(probe);
+    for (ProbeRenderData* data : m_RenderDataPool)
+        if (data->free && data->format == format && data->type == probe.type && data->resolution == resolution &&
+            data->hdr == probe.hdr)
+        {
+            data->free = false;
+            return data;
+        }
+    ProbeRenderData* data = TARVO_NEW(ProbeRenderData, kMemRenderer)();
+    data->format = format;
+    data->type = probe.type;
+    data->resolution = resolution;
+    data->hdr = probe.hdr;
+    data->free = false;
+    char name[64];
+    std::snprintf(name, sizeof name, "Reflection Probe Faces %d", static_cast<int>(m_RenderDataPool.size()));
+    data->textures[0] = MakeProbeCube(format, resolution, name);
+    std::snprintf(name, sizeof name, "Reflection Probe Blur %d", static_cast<int>(m_RenderDataPool.size()));
+    data->textures[1] = MakeProbeCube(format, resolution, name);
+    m_RenderDataPool.push_back(data);
+    return data;
+}
+
+void ReflectionProbeManager::RenderFaces(ReflectionProbe& probe, uint32_t faceMask)
+{
+    if (probe.renderData == nullptr)
+        probe.renderData = AcquireRenderData(probe);
+    Camera* camera = GetProbesCamera();
+    if (probe.renderData == nullptr || probe.renderData->textures[0] == nullptr || camera == nullptr)
+        return;
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const bool oneBounce = settings == nullptr || settings->m_ReflectionBounces == 1;
+    // One bounce: probes do not see each other's reflections while they render.
+    if (oneBounce)
+        for (ReflectionProbeData& data : m_ProbeData)
+            data.textureID = GetBlackCubeTextureID();
+    if (Transform* transform = camera->GetGameObject().QueryTransform())
+    {
+        transform->SetPosition(probe.GetPosition());
+        transform->SetRotation(Quaternionf::identity());
+    }
+    camera->SetOrthographic(false);
+    camera->SetNear(probe.nearClip);
+    camera->SetFar(probe.farClip);
+    camera->SetClearFlags(static_cast<uint32_t>(probe.clearFlags));
+    camera->SetCullingMask(probe.cullingMask);
+    // The background as the probe stores it: 8-bit channels, opaque.
+    auto quantize = [](float v) { return std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f; };
+    camera->SetBackgroundColor(ColorRGBAf(quantize(probe.backgroundColor.r), quantize(probe.backgroundColor.g),
+                                          quantize(probe.backgroundColor.b), 1.0f));
+    camera->SetAspect(1.0f);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    float* shadowDistance =
+        quality != nullptr && !quality->GetLevelsForEdit().empty()
+            ? &quality->GetLevelsForEdit()[static_cast<size_t>(quality->GetCurrentIndex())].shadowDistance
+            : nullptr;
+    const float savedShadowDistance = shadowDistance != nullptr ? *shadowDistance : 0.0f;
+    if (shadowDistance != nullptr)
+        *shadowDistance = probe.shadowDistance;
+    ++g_ProbeRenderDepth;
+    camera->RenderToCubemap(probe.renderData->textures[0], faceMask);
+    --g_ProbeRenderDepth;
+    if (shadowDistance != nullptr)
+        *shadowDistance = savedShadowDistance;
+    if (oneBounce)
+        Rebuild();
+}
+
+void ReflectionProbeManager::Convolve(ReflectionProbe& probe, bool finish)
+{
+    ProbeRenderData* data = probe.renderData;
+    if (data == nullptr || data->textures[0] == nullptr || data->textures[1] == nullptr ||
+        !data->textures[0]->HasMipMap())
+        return;
+    if (finish)
+        ConvolveCubemap(data->textures[0], data->textures[1], 1, kAllFaces, 2, -1, true);
+    else
+        ConvolveCubemap(data->textures[0], data->textures[1], 1, kAllFaces, 1, 1, false);
+}
+
 void ReflectionProbeManager::FinishProbe(ReflectionProbe& probe)
 {
+    if (ProbeRenderData* data = probe.renderData)
+    {
+        if (data->textures[0] != nullptr)
+        {
+            RenderTexture* target = RenderTextureOf(probe.targetTexture);
+            if (target != nullptr)
+            {
+                BlendCubemaps(data->textures[0], data->textures[0], *target, 1.0f);
+                DestroyObjectByInstanceID(probe.realtimeTexture);
+                probe.realtimeTexture = 0;
+            }
+            else
+            {
+                RenderTexture* own = RenderTextureOf(probe.realtimeTexture);
+                if (own == nullptr)
+                {
+                    own = MakeProbeCube(data->format, data->resolution, "Reflection Probe RT");
+                    probe.realtimeTexture = own != nullptr ? own->GetInstanceID() : 0;
+                }
+                if (own != nullptr)
+                    BlendCubemaps(data->textures[0], data->textures[0], *own, 1.0f);
+            }
+        }
+        data->free = true;
+        probe.renderData = nullptr;
+    }
     probe.rendered = true;
     probe.refreshInProgress = false;
     probe.pending = false;

@@ -3,10 +3,10 @@
 // and of the enabled probes, the flat per-probe arrays the render loops blend from, the two-probe
 // blend per object, time-sliced refresh requests and the uploads of probe and SH values to the
 // device. No component adds probes in this engine, so the list stays empty and every object gets
-// the default reflection; the machinery is what loops and the render manager call all the same.
-// Rendering a probe's faces needs the camera's cubemap render, which does not exist yet: requests
-// are queued, time-sliced and finished without drawing. Main thread only; the blend reads a
-// snapshot and may run on draw jobs.
+// the default reflection unless its owner lists one; the machinery is what loops and the render
+// manager call all the same. A realtime refresh renders the probe's faces with a hidden camera
+// into a pooled cube pair, convolves its mip chain and copies the result into the probe's own
+// texture (or its target). Main thread only; the blend reads a snapshot and may run on draw jobs.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
@@ -18,10 +18,13 @@
 #include <cstdint>
 #include <deque>
 
+class Camera;
 class GfxDevice;
+class RenderTexture;
 class SphericalHarmonicsL2;
 class Texture;
 struct RenderNode;
+struct ProbeRenderData;
 
 // What the manager reads of a probe (the component itself is not part of this engine).
 struct ReflectionProbe
@@ -35,6 +38,10 @@ struct ReflectionProbe
     int32_t timeSlicing = 0; // 0 all faces at once, 1 one face per frame, 2 none
     int32_t resolution = 128;
     int32_t importance = 1;
+    float nearClip = 0.3f, farClip = 1000.0f, shadowDistance = 100.0f;
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    int32_t clearFlags = 1; // the camera's clear kinds: 1 skybox, 2 solid colour
+    ColorRGBAf backgroundColor = ColorRGBAf(0.192157f, 0.301961f, 0.474510f, 0.0f);
     Vector3f size = Vector3f(10.0f, 10.0f, 10.0f);
     Vector3f centerOffset = Vector3f(0.0f, 0.0f, 0.0f);
     Matrix4x4f localToWorld = Matrix4x4f::identity;
@@ -43,7 +50,8 @@ struct ReflectionProbe
     bool hdr = true;
     bool boxProjection = false;
     int32_t bakedTexture = 0, customTexture = 0, targetTexture = 0;
-    int32_t realtimeTexture = 0;
+    int32_t realtimeTexture = 0; // owned by the manager once made
+    ProbeRenderData* renderData = nullptr;
     int32_t targetResolution = 0; // the target texture's size when one is set
     int32_t lastRefreshFrame = 0;
     int32_t index = -1;
@@ -99,6 +107,18 @@ enum ProbeRefreshRequestType : int32_t
     kProbeRequestEverything = 3,
 };
 
+// A pooled pair of cube render textures with mips for one configuration: the rendered faces and
+// the convolution's partner.
+struct ProbeRenderData
+{
+    int32_t format = 0;
+    int32_t type = 0;
+    int32_t resolution = 0;
+    bool hdr = false;
+    bool free = true;
+    RenderTexture* textures[2] = {nullptr, nullptr};
+};
+
 struct ProbeRefreshRequest
 {
     int32_t type;
@@ -110,6 +130,9 @@ class ReflectionProbeManager
 {
   public:
     ReflectionProbeManager();
+    ~ReflectionProbeManager();
+    ReflectionProbeManager(const ReflectionProbeManager&) = delete;
+    ReflectionProbeManager& operator=(const ReflectionProbeManager&) = delete;
 
     void SetDefaultReflection(int32_t cubemapInstanceID, float intensity);
     int32_t GetDefaultReflection() const { return m_DefaultReflection; }
@@ -137,12 +160,18 @@ class ReflectionProbeManager
     size_t GetImmediateRequestCount() const { return m_ImmediateRequests.size(); }
     size_t GetSlicedRequestCount() const { return m_SlicedRequests.size(); }
     int32_t GetRealtimeSetting() const { return m_RealtimeSetting; }
+    size_t GetRenderDataPoolSize() const { return m_RenderDataPool.size(); }
+    // The hidden camera that renders the probes (made on first use), null without a device.
+    Camera* GetProbesCamera();
 
   private:
     void QueueRequest(const ProbeRefreshRequest& request);
     void RunRequest(const ProbeRefreshRequest& request);
     void FinishProbe(ReflectionProbe& probe);
     void UpdateProbeEntry(ReflectionProbe& probe);
+    ProbeRenderData* AcquireRenderData(const ReflectionProbe& probe);
+    void RenderFaces(ReflectionProbe& probe, uint32_t faceMask);
+    void Convolve(ReflectionProbe& probe, bool finish);
 
     int32_t m_DefaultReflection = 0;
     float m_DefaultIntensity = 1.0f;
@@ -154,6 +183,8 @@ class ReflectionProbeManager
     dynamic_array<ReflectionProbeData> m_ProbeData{kMemRenderer};
     bool m_CanSchedule = true;
     ReflectionProbeBlendRecord m_DefaultData;
+    dynamic_array<ProbeRenderData*> m_RenderDataPool{kMemRenderer};
+    int32_t m_ProbesCamera = 0; // the game object's instance ID
 };
 
 // The one manager, made and destroyed by the render settings' class start-up and clean-up.

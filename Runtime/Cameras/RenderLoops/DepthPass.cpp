@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -76,9 +77,16 @@ void SortDepthEntriesJob(void* data)
                         { return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.materialIndex < b.materialIndex; });
 }
 
+struct DepthPassSlice
+{
+    DepthPassRun* run;
+    uint32_t begin, end;
+};
+
 void DrawDepthSlice(void* record, void*)
 {
-    DepthPassRun& run = *static_cast<DepthPassRun*>(record);
+    const DepthPassSlice& slice = *static_cast<DepthPassSlice*>(record);
+    DepthPassRun& run = *slice.run;
     PassContext* global = GetGlobalPassContextPtr();
     if (global == nullptr)
         return;
@@ -93,8 +101,9 @@ void DrawDepthSlice(void* record, void*)
     const SharedMaterialData* lastMaterial = nullptr;
     const Shader* lastShader = nullptr;
     uint32_t lastWord = 0xFFFFFFFFu;
-    for (const DepthEntry& entry : run.entries)
+    for (uint32_t e = slice.begin; e < slice.end; ++e)
     {
+        const DepthEntry& entry = run.entries[e];
         const RenderNode& node = run.nodes[entry.nodeIndex];
         SharedMaterialData* material = node.materials[entry.materialIndex].data;
         const bool negative = (node.transformType & kTransformTypeNegativeScale) != 0;
@@ -148,16 +157,44 @@ DepthPassStats RunDepthOrReplacementPass(DepthPassRun& run)
         return stats;
     JobFence sortFence;
     ScheduleJob(sortFence, &SortDepthEntriesJob, &run);
-    if (IsGfxDeviceCreated() && GetGlobalPassContextPtr() != nullptr)
+    const PassContext* global = GetGlobalPassContextPtr();
+    if (IsGfxDeviceCreated() && global != nullptr)
     {
-        void* records[1] = {&run};
-        GetGfxDevice().ExecuteAsync(1, &DrawDepthSlice, records, nullptr, sortFence);
+        const int limit = global->jobifiedRendering ? static_cast<int>(GetJobWorkerCount()) : 1;
+        uint32_t begin[kMaxDepthPassSlices], end[kMaxDepthPassSlices];
+        const int count = SplitDepthPassSlices(stats.entries, limit, begin, end);
+        DepthPassSlice slices[kMaxDepthPassSlices];
+        void* records[kMaxDepthPassSlices];
+        for (int i = 0; i < count; ++i)
+        {
+            slices[i] = DepthPassSlice{&run, begin[i], end[i]};
+            records[i] = &slices[i];
+        }
+        JobFence drawFence = sortFence;
+        GetGfxDevice().ExecuteAsync(count, &DrawDepthSlice, records, nullptr, drawFence);
+        WaitForJobFence(drawFence);
         GetGfxDevice().SetViewMatrix(run.viewMatrix);
     }
     WaitForJobFence(sortFence);
     return stats;
 }
 } // namespace
+
+int SplitDepthPassSlices(uint32_t entries, int jobLimit, uint32_t begin[kMaxDepthPassSlices],
+                         uint32_t end[kMaxDepthPassSlices])
+{
+    if (entries == 0)
+        return 0;
+    const uint32_t jobs = std::min({static_cast<uint32_t>(std::max(jobLimit, 1)), entries / 256u + 1u,
+                                    static_cast<uint32_t>(kMaxDepthPassSlices)});
+    const uint32_t share = entries / jobs;
+    for (uint32_t j = 0; j < jobs; ++j)
+    {
+        begin[j] = j * share;
+        end[j] = j + 1 == jobs ? entries : (j + 1) * share;
+    }
+    return static_cast<int>(jobs);
+}
 
 uint64_t DepthPassSortKey(uint32_t meshID, int32_t subMeshStart, int32_t subMeshCount, int32_t materialID, float depth,
                           int subShaderIndex)

@@ -4,8 +4,9 @@
 // object (queue 2500 at most, not shadows only; with the shadow keywords of a directional light's
 // hard shadows under the quality level's shadow projection) and the replacement pass draws every pass of the
 // replacement shader's sub-shader whose tag value matches the material's. Entries are collected
-// on the main thread, sorted on a job and drawn as one slice through the device's asynchronous
-// path, like the forward loop. The caller has set the target, viewport and projection.
+// on the main thread, sorted on a job and drawn in slices through the device's asynchronous path
+// (one per worker with graphics jobs, 256 entries at least each; one without), like the forward
+// loop. The caller has set the target, viewport and projection.
 #include "Runtime/Core/Math/Matrix4x4.h"
 
 #include <cstdint>
@@ -48,6 +49,12 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
                                const ReplacementInfo& replacement, uint32_t passFlags);
 DepthPassStats RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4f& viewMatrix, Shader& shader,
                                      int32_t tag);
+
+// The slices of a pass of `entries` entries over at most `jobLimit` jobs: min(jobLimit,
+// entries / 256 + 1) slices of entries / slices each, the last to the end. Answers the count.
+constexpr int kMaxDepthPassSlices = 16;
+int SplitDepthPassSlices(uint32_t entries, int jobLimit, uint32_t begin[kMaxDepthPassSlices],
+                         uint32_t end[kMaxDepthPassSlices]);
 
 // The 64-bit order of a depth or replacement entry (statically batched meshes together, then
 // coarse front-to-back depth buckets, then the mesh, sub-mesh and material).

@@ -72,7 +72,7 @@ struct ShadowParamSlots
     }
 };
 
-const ShadowParamSlots& Slots()
+const ShadowParamSlots& ShadowSlots()
 {
     static const ShadowParamSlots s_Slots;
     return s_Slots;
@@ -251,9 +251,9 @@ void DrawShadowCasters(void* record, void*)
     DrawPassContext working(*global);
     PassContext& passState = working.Get();
     SetShadowKeywords(passState.keywords, h.lightType, 1, h.projection, false, false);
-    SetVector(device, Slots().lightShadowBias, job.shadowBias);
+    SetVector(device, ShadowSlots().lightShadowBias, job.shadowBias);
     if (h.lightType == kLightPoint) // the casters write their distance over the range
-        SetVector(device, Slots().lightPositionRange,
+        SetVector(device, ShadowSlots().lightPositionRange,
                   Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f / h.range));
     device.SetGlobalDepthBias(1.0f, 1.0f);
     SetLODFadeKeywords(passState.keywords, 0.0f);
@@ -548,7 +548,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
     if (h.casterNodes.empty())
         return texture;
     const Vector3f d = h.lightDirection, p = h.lightPosition;
-    SetVector(device, Slots().worldSpaceLightPos0,
+    SetVector(device, ShadowSlots().worldSpaceLightPos0,
               h.lightType == kLightDirectional ? Vector4f(d.x, d.y, d.z, 0.0f) : Vector4f(p.x, p.y, p.z, 1.0f));
     RunLightShadowEvent(h, kLightEventBeforeShadowMap, ShadowPassMask(h.lightType, -1));
     if (h.lightType == kLightDirectional)
@@ -598,7 +598,7 @@ void SetCascadeShaderParams(GfxDevice& device, const Matrix4x4f worldToShadow[kM
                             const float splitDistances[kMaxShadowCascades + 1],
                             const ShadowCascade cascades[kMaxShadowCascades], ShaderKeywordSet& keywords)
 {
-    const ShadowParamSlots& slots = Slots();
+    const ShadowParamSlots& slots = ShadowSlots();
     float scale[4];
     for (int i = 0; i < 4; ++i)
     {
@@ -625,7 +625,7 @@ void SetCascadeShaderParams(GfxDevice& device, const Matrix4x4f worldToShadow[kM
 float GetShadowFadeCenterAndType(GfxDevice& device, const ShadowCullSetup& setup)
 {
     const Vector3f c = setup.useSphere ? setup.sphereCenter : setup.cameraPosition;
-    SetVector(device, Slots().fadeCenterAndType, Vector4f(c.x, c.y, c.z, setup.useSphere ? 1.0f : 0.0f));
+    SetVector(device, ShadowSlots().fadeCenterAndType, Vector4f(c.x, c.y, c.z, setup.useSphere ? 1.0f : 0.0f));
     return setup.useSphere ? setup.sphereRadius : setup.shadowDistance;
 }
 
@@ -637,7 +637,7 @@ void SetLightShadowProperties(GfxDevice& device, const ShadowReceiverData* data,
         ClearShadowKeywords(keywords);
         return;
     }
-    const ShadowParamSlots& slots = Slots();
+    const ShadowParamSlots& slots = ShadowSlots();
     SetMatrix(device, slots.worldToShadow0, data->worldToShadow);
     properties.SetTexture(slots.shadowMapTexture, data->map);
     SetVector(device, slots.lightShadowData, data->shadowData);

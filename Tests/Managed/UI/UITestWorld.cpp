@@ -7,13 +7,18 @@
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/UI/UIModule.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
@@ -32,14 +37,16 @@ class RecordingLogHandler final : public System::Object, public TarvoEngine::ILo
     QV_CLASS(RecordingLogHandler, System::Object)
   public:
     RecordingLogHandler() = default;
-    void LogFormat(TarvoEngine::LogType type, qv::Ref<TarvoEngine::Object>, qv::Ref<System::String> format,
+    void LogFormat(TarvoEngine::LogType type, qv::Ref<TarvoEngine::Object> context, qv::Ref<System::String> format,
                    qv::Ref<qv::Array<qv::Ref<System::Object>>> args) override
     {
+        LogContexts().push_back(context.get());
         LogLines().push_back(std::to_string(static_cast<int>(type)) + " " +
                              System::String::Format(format, args)->ToUtf8());
     }
-    void LogException(qv::Ref<System::Exception> exception, qv::Ref<TarvoEngine::Object>) override
+    void LogException(qv::Ref<System::Exception> exception, qv::Ref<TarvoEngine::Object> context) override
     {
+        LogContexts().push_back(context.get());
         LogLines().push_back("exception " + std::string(exception->GetClass()->name) + ": " +
                              exception->get_Message()->ToUtf8());
     }
@@ -54,6 +61,9 @@ QV_DEFINE_TYPE(UITest::RecordingLogHandler, "UITest", "RecordingLogHandler")
 #define UI_TEST_RECEIVER_INTERFACE_(Kind, Iface, Operation, Record, Checked) t.Interface<TarvoEngine::UI::Iface>();
 QV_DEFINE_TYPE(UITest::Recorder, "UITest", "Recorder"){TARVO_UI_EVENT_KINDS(UI_TEST_RECEIVER_INTERFACE_)}
 #undef UI_TEST_RECEIVER_INTERFACE_
+QV_DEFINE_TYPE(UITest::SubRecorder, "UITest", "SubRecorder")
+{
+}
 QV_DEFINE_TYPE(UITest::ClickOnly, "UITest", "ClickOnly")
 {
     t.Interface<TarvoEngine::UI::IPointerClickReceiver>();
@@ -63,6 +73,19 @@ QV_DEFINE_TYPE(UITest::TapRecorder, "UITest", "TapRecorder")
     using namespace TarvoEngine::UI;
     t.Interface<IPointerEnterReceiver>().Interface<IPointerExitReceiver>().Interface<IPointerDownReceiver>();
     t.Interface<IPointerUpReceiver>().Interface<IPointerClickReceiver>().Interface<IDropReceiver>();
+}
+QV_DEFINE_TYPE(UITest::LayoutGroupProbe, "UITest", "LayoutGroupProbe")
+{
+    t.Interface<TarvoEngine::UI::ILayoutSizeSource>().Interface<TarvoEngine::UI::ILayoutGroupDriver>();
+    t.Interface<TarvoEngine::UI::ILayoutDriver>();
+}
+QV_DEFINE_TYPE(UITest::LayoutSizeProbe, "UITest", "LayoutSizeProbe")
+{
+    t.Interface<TarvoEngine::UI::ILayoutSizeSource>();
+}
+QV_DEFINE_TYPE(UITest::FailingClipper, "UITest", "FailingClipper")
+{
+    t.Interface<TarvoEngine::UI::IRectClipper>();
 }
 QV_DEFINE_TYPE(UITest::NotingModule, "UITest", "NotingModule") {}
 QV_DEFINE_TYPE(UITest::ScriptedInput, "UITest", "ScriptedInput") {}
@@ -90,6 +113,12 @@ std::vector<std::string>& LogLines()
     return lines;
 }
 
+std::vector<TarvoEngine::Object*>& LogContexts()
+{
+    static std::vector<TarvoEngine::Object*> contexts;
+    return contexts;
+}
+
 // The object's name read from its native object, so that noting an event allocates nothing on the
 // managed heap (the dispatch's allocation test counts the heap around its receivers).
 namespace
@@ -110,6 +139,16 @@ void Recorder::Note(const char* event, qv::Ref<UIEventData> e)
         (*hook)(*this, event, e);
     if (throwOn != nullptr && std::strcmp(throwOn, event) == 0)
         qv::ThrowInvalidOperation("receiver failed");
+}
+
+void FailingClipper::ApplyClipping()
+{
+    qv::ThrowInvalidOperation("clip failed");
+}
+
+void LayoutGroupProbe::Note(const char* call)
+{
+    Events().push_back(NameOf(get_gameObject()) + " " + call);
 }
 
 void Recorder::OnPointerClicked(qv::Ref<PointerEvent> e)
@@ -222,8 +261,10 @@ namespace
 qv::Assembly* RegisterUITestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("UITest.dll");
-    for (qv::TypeInfo* t : {&RecordingLogHandler::s_Type, &Recorder::s_Type, &ClickOnly::s_Type, &TapRecorder::s_Type,
-                            &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
+    for (qv::TypeInfo* t :
+         {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
+          &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type, &FailingClipper::s_Type,
+          &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }
@@ -243,8 +284,17 @@ const EngineRegistrationLists kUILists = {
 const bool s_TagManagerClass = AddSuiteClassList(&RegisterClass_TagManager);
 // The plain input source reads the engine's axes and buttons.
 const bool s_InputManagerClass = AddSuiteClassList(&RegisterClass_InputManager);
-// Raycasters report cameras whose depths order their hits.
-const bool s_CameraClasses = AddSuiteClassList(&RegisterCameraClasses);
+// Raycasters report cameras whose depths order their hits; layout walks rect transforms and the
+// vertex helper fills meshes.
+void RegisterUITestRenderingClasses()
+{
+    RegisterShaderRuntimeClasses();
+    RegisterMeshClasses();
+    RegisterRenderingClasses();
+    RegisterCameraClasses();
+    RegisterUIClasses();
+}
+const bool s_RenderingClasses = AddSuiteClassList(&RegisterUITestRenderingClasses);
 
 bool CreateUIWorld()
 {
@@ -262,6 +312,10 @@ bool CreateUIWorld()
     if (GetDelayedCallManagerPtr() == nullptr)
         SetManagerByIndex(kDelayedCallManager,
                           Object::Produce(TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    // Tweens read the frame time when their coroutines step.
+    if (GetManagerByIndexUnchecked(kTimeManager) == nullptr)
+        SetManagerByIndex(kTimeManager,
+                          Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     return true;
 }
 } // namespace
@@ -272,6 +326,7 @@ void UIFixture::SetUp()
     (void)created;
     Events().clear();
     LogLines().clear();
+    LogContexts().clear();
     auto* logger = dynamic_cast<TarvoEngine::Logger*>(TarvoEngine::Debug::get_logger().get());
     ASSERT_NE(logger, nullptr);
     m_PreviousHandler = logger->get_logHandler();

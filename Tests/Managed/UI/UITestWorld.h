@@ -11,6 +11,8 @@
 #include "Managed/UI/Events/InputModuleBase.h"
 #include "Managed/UI/Events/InputSource.h"
 #include "Managed/UI/Events/RaycasterBase.h"
+#include "Managed/UI/Layout/LayoutInterfaces.h"
+#include "Managed/UI/Rendering/RectClipperRegistry.h"
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Runtime.h"
 
@@ -26,6 +28,8 @@ std::vector<std::string>& Events();
 std::string EventsText();
 // Managed log lines: "<type> <text>" (0 error, 2 warning, 3 log); "exception <class>: <message>".
 std::vector<std::string>& LogLines();
+// The context object of each logged line, in step with LogLines (null when none).
+std::vector<TarvoEngine::Object*>& LogContexts();
 
 using namespace TarvoEngine::UI;
 using ObjectRef = qv::Ref<TarvoEngine::GameObject>;
@@ -81,6 +85,14 @@ class Recorder : public TarvoEngine::GameBehaviour,
     void Note(const char* event, qv::Ref<UIEventData> e);
 };
 
+// A receiver through its base class only.
+class SubRecorder : public Recorder
+{
+    QV_CLASS(SubRecorder, Recorder)
+  public:
+    SubRecorder() = default;
+};
+
 // Only the click kind.
 class ClickOnly : public TarvoEngine::GameBehaviour, public IPointerClickReceiver
 {
@@ -111,6 +123,61 @@ class TapRecorder : public TarvoEngine::GameBehaviour,
 
   private:
     void Note(const std::string& event);
+};
+
+// A layout group that notes its calls ("<object> gather-h", "apply-v", ...) and reports the sizes
+// set on it.
+class LayoutGroupProbe : public TarvoEngine::GameBehaviour, public ILayoutSizeSource, public ILayoutGroupDriver
+{
+    QV_CLASS(LayoutGroupProbe, TarvoEngine::GameBehaviour)
+  public:
+    LayoutGroupProbe() = default;
+    void GatherHorizontalSizes() override { Note("gather-h"); }
+    void GatherVerticalSizes() override { Note("gather-v"); }
+    void ApplyHorizontalLayout() override { Note("apply-h"); }
+    void ApplyVerticalLayout() override { Note("apply-v"); }
+    float MinWidth() override { return minWidth; }
+    float PreferredWidth() override { return preferredWidth; }
+    float FlexibleWidth() override { return -1; }
+    float MinHeight() override { return -1; }
+    float PreferredHeight() override { return -1; }
+    float FlexibleHeight() override { return -1; }
+    int32_t LayoutPriority() override { return priority; }
+    float minWidth = -1;
+    float preferredWidth = -1;
+    int32_t priority = 0;
+
+  private:
+    void Note(const char* call);
+};
+
+// Only a size source, for the size queries.
+class LayoutSizeProbe : public TarvoEngine::GameBehaviour, public ILayoutSizeSource
+{
+    QV_CLASS(LayoutSizeProbe, TarvoEngine::GameBehaviour)
+  public:
+    LayoutSizeProbe() = default;
+    void GatherHorizontalSizes() override {}
+    void GatherVerticalSizes() override {}
+    float MinWidth() override { return minWidth; }
+    float PreferredWidth() override { return preferredWidth; }
+    float FlexibleWidth() override { return -1; }
+    float MinHeight() override { return -1; }
+    float PreferredHeight() override { return -1; }
+    float FlexibleHeight() override { return -1; }
+    int32_t LayoutPriority() override { return priority; }
+    float minWidth = -1;
+    float preferredWidth = -1;
+    int32_t priority = 0;
+};
+
+// A clipper component that fails every clipping pass.
+class FailingClipper : public TarvoEngine::GameBehaviour, public IRectClipper
+{
+    QV_CLASS(FailingClipper, TarvoEngine::GameBehaviour)
+  public:
+    FailingClipper() = default;
+    void ApplyClipping() override;
 };
 
 // A module that notes what the event system asks of it ("<object> <call>").

@@ -4,8 +4,9 @@
 // writes.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipCurveBindings.h"
-#include "Runtime/Animation/ClipMuscleConstant.h"
 #include "Runtime/Animation/ClipSampling.h"
+#include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
+#include "Runtime/Animation/Kinetra/ClipSample.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Objects/Transform.h"
 #include "Tests/Runtime/Animation/AnimationComponentTestSupport.h"
@@ -376,4 +377,98 @@ TEST_F(ClipCurveBindingsTest, ReferencesResolveAndAFailedAllocationGivesBackWhat
     ClipCurveBindings* inPlace = BuildClipCurveBindings(list, 1, ample);
     ASSERT_NE(nullptr, inPlace);
     EXPECT_EQ(0u, inPlace->clipSet->maps[0].positions[0]);
+}
+
+TEST_F(ClipCurveBindingsTest, TheBindingTableDrivesTheRuntimesGenericValues)
+{
+    // Three children with animated positions and the first with a rotation: sampled by the runtime
+    // through the table's slot maps, the values equal what direct sampling writes.
+    AnimationClip* clip = NewClip("runtime");
+    dynamic_array<GenericBinding>& bindings = clip->m_ClipBindingConstant.genericBindings;
+    std::vector<float> frames[2];
+    std::vector<GameObject*> children;
+    for (int c = 0; c < 3; ++c)
+    {
+        const std::string path = "r" + std::to_string(c);
+        children.push_back(Child(path.c_str()));
+        Vector3Curve position;
+        position.path = path;
+        for (int f = 0; f < 2; ++f)
+        {
+            const Vector3f v(1.0f * c + f, -2.0f * f, 0.5f * c);
+            KeyframeTpl<Vector3f> key(static_cast<float>(f), v);
+            key.inSlope = key.outSlope = Vector3f(1.0f, -2.0f, 0.0f);
+            position.curve.GetKeys().push_back(key);
+            for (int k = 0; k < 3; ++k)
+                frames[f].push_back(v[k]);
+        }
+        clip->m_PositionCurves.push_back(position);
+        bindings.push_back(TransformBinding(path, 1));
+    }
+    QuaternionCurve rotation;
+    rotation.path = "r0";
+    for (int f = 0; f < 2; ++f)
+    {
+        const Quaternionf q(std::sin(0.4f * f), 0.0f, 0.0f, std::cos(0.4f * f));
+        KeyframeTpl<Quaternionf> key(static_cast<float>(f), q);
+        key.inSlope = key.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+        rotation.curve.GetKeys().push_back(key);
+        for (float component : {q.x, q.y, q.z, q.w})
+            frames[f].push_back(component);
+    }
+    clip->m_RotationCurves.push_back(rotation);
+    bindings.push_back(TransformBinding("r0", 2));
+    std::vector<float> dense = frames[0];
+    dense.insert(dense.end(), frames[1].begin(), frames[1].end());
+    AnimationClipTestAccess::GiveCurveData(*clip, 13, dense, {});
+
+    ClipCurveBindings* set = Build({clip});
+    ASSERT_NE(nullptr, set);
+    const ClipSet& table = *set->clipSet;
+    EXPECT_EQ(table.runtimeMode, 4);
+    const ClipMuscleConstant& constant = *clip->GetMuscleClip();
+    kinetra::ValueArray* defaults = kinetra::CreateValueArray(table.values, m_Allocator);
+    kinetra::ValueArray* values = kinetra::CreateValueArray(table.values, m_Allocator);
+    kinetra::ValueArrayMask* mask = kinetra::CreateValueArrayMask(table.values, m_Allocator);
+    kinetra::StreamedClipCache* cache = kinetra::CreateStreamedClipCache(*constant.m_Clip, m_Allocator);
+    kinetra::ClipSample* sample = kinetra::CreateClipSampleForClip(*constant.m_Clip, m_Allocator);
+    const kinetra::ClipValueBinding binding = GetClipValueBinding(table.maps[0]);
+    for (float time : {0.0f, 1.0f})
+    {
+        SampleAnimation(*clip, *m_Root, time);
+        kinetra::SampleClip(*constant.m_Clip, time, *cache, *sample);
+        kinetra::ClipValuesToValueArray(*defaults, constant, *sample, binding, uint32_t(table.runtimeMode), *values,
+                                        mask, false);
+        for (int c = 0; c < 3; ++c)
+        {
+            const uint32_t path = PathHash("r" + std::to_string(c));
+            const uint32_t p = SlotOfPath(table, path, kGenericPosition);
+            ASSERT_LT(p, values->m_PositionCount);
+            EXPECT_TRUE(mask->m_PositionValues[p]);
+            const Vector3f direct = children[c]->QueryTransform()->GetLocalPosition();
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(values->m_PositionValues[p].Lane(k), direct[k], 1e-5f) << c << " at " << time;
+        }
+        const uint32_t r = SlotOfPath(table, PathHash("r0"), kGenericRotation);
+        ASSERT_LT(r, values->m_QuaternionCount);
+        const Quaternionf d = children[0]->QueryTransform()->GetLocalRotation();
+        EXPECT_NEAR(values->m_QuaternionValues[r].Lane(0), d.x, 1e-5f) << time;
+        EXPECT_NEAR(values->m_QuaternionValues[r].Lane(3), d.w, 1e-5f) << time;
+    }
+    kinetra::DestroyClipSample(sample, m_Allocator);
+    kinetra::DestroyStreamedClipCache(cache, m_Allocator);
+    kinetra::DestroyValueArrayMask(mask, m_Allocator);
+    kinetra::DestroyValueArray(values, m_Allocator);
+    kinetra::DestroyValueArray(defaults, m_Allocator);
+
+    // A table made empty: entries zeroed, no value constant, no gravity value, no root motion.
+    ClipSet* empty = CreateClipBindingTable(2, m_Allocator);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->clipCount, 2u);
+    EXPECT_EQ(empty->maps[1].positions, nullptr);
+    EXPECT_EQ(empty->values, nullptr);
+    EXPECT_EQ(empty->gravityWeightIndex, -1);
+    EXPECT_FALSE(empty->rootMotion);
+    DestroyClipBindingTable(empty, m_Allocator);
+    DestroyClipBindingTable(nullptr, m_Allocator);
 }

@@ -1,10 +1,12 @@
 // The muscle clip constant and its clip blocks: sizes, defaults, old versions, the chained
 // allocator and the checks made after reading.
-#include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/ChainedAllocator.h"
+#include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/AnimationClipTestSupport.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -209,6 +211,8 @@ TEST(ClipMuscleConstant, ValidationCatchesBrokenInvariants)
         {"index below -1", [](ConstantHolder& h) { h.constant->m_IndexArray[5] = -2; }},
         {"deltas not one per curve", [](ConstantHolder& h) { h.constant->m_ValueArrayDelta.m_Count = 3; }},
         {"too many curves", [](ConstantHolder& h) { h.GetClip().m_StreamedClip.curveCount = 70000; }},
+        {"stop time not a number", [](ConstantHolder& h) { h.constant->m_StopTime = NAN; }},
+        {"infinite start time", [](ConstantHolder& h) { h.constant->m_StartTime = -INFINITY; }},
     };
     for (const Case& c : cases)
     {

@@ -275,3 +275,53 @@ TEST_F(ComponentSearch, ByNameTakesTheClassOfABuildScriptAsset)
     EXPECT_EQ(GetComponentByName(*root, "QueryTest.Mover"), rootMover->GetInstance());
     EXPECT_EQ(GetComponentByName(*a, "Other.Mover"), nullptr);
 }
+
+// The search of a dispatch up a hierarchy: the first active object from the start up with matches
+// other than disabled behaviours (a transform, no behaviour, always counts), all of them in order.
+TEST_F(ComponentSearch, UpwardsToTheFirstObjectWithEnabledMatches)
+{
+    struct Case
+    {
+        const char* what;
+        GameObject* start;
+        const qv::TypeInfo* klass;
+        bool disableCMover;
+        GameObject* found;
+        std::vector<Object*> expected;
+    };
+    const std::vector<Case> cases = {
+        {"own object", c, &Mover::s_Type, false, c, {cMover}},
+        {"a disabled behaviour passes it up", c, &Mover::s_Type, true, a, {aFast}},
+        {"an inactive start passes it up", b, &Mover::s_Type, false, root, {rootMover}},
+        {"an interface on a transform", c, &IHittable::s_Type, true, c, {c->QueryTransform()}},
+        {"a parent's script", c, &Target::s_Type, false, a, {aTarget}},
+        {"none up to the top", root, &Target::s_Type, false, nullptr, {}},
+    };
+    qv::Ref<ComponentList> list = qv::New<ComponentList>();
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        cMover->SetEnabled(!k.disableCMover);
+        list->Add(qv::AsObject<TarvoEngine::Component>(GetOrCreateScriptingWrapper(bMover)));
+        EXPECT_EQ(GetEnabledComponentsUpwards(k.start, TypeOf(*k.klass), list.get()), k.found);
+        std::vector<ScriptingObjectPtr> seen;
+        for (int32_t i = 0; i < list->Count(); ++i)
+            seen.push_back((*list)[i].get());
+        std::vector<ScriptingObjectPtr> expected;
+        for (Object* o : k.expected)
+            expected.push_back(GetOrCreateScriptingWrapper(o));
+        EXPECT_EQ(seen, expected);
+    }
+    cMover->SetEnabled(true);
+
+    // A null type, a missing list and a list that cannot hold the matches raise; nothing is written.
+    System::Exception* e = qv::Catch([&] { GetEnabledComponentsUpwards(c, nullptr, list.get()); }).get();
+    EXPECT_EQ(ExceptionMessage(e), "Type cannot be null.");
+    e = qv::Catch([&] { GetEnabledComponentsUpwards(c, TypeOf(Mover::s_Type), nullptr); }).get();
+    EXPECT_EQ(ExceptionMessage(e), "The result list has to be a generic List of a reference type.");
+    auto targets = qv::New<System::Collections::Generic::List<qv::Ref<Target>>>();
+    e = qv::Catch([&] { GetEnabledComponentsUpwards(c, TypeOf(Mover::s_Type), targets.get()); }).get();
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(ScriptingExceptionGetClassName(e), "ArgumentException");
+    EXPECT_EQ(targets->_version, 0);
+}

@@ -63,6 +63,7 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.GameObject::GetComponentInParent(System.Type)",
           "TarvoEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,System.Boolean,"
           "System.Boolean,System.Object)",
+          "TarvoEngine.GameObject::GetEnabledComponentsUpwards(System.Type,System.Object)",
           "TarvoEngine.GameObject::SendMessage(System.String,System.Object,TarvoEngine.SendMessageOptions)",
           "TarvoEngine.GameObject::SendMessageUpwards(System.String,System.Object,TarvoEngine.SendMessageOptions)",
           "TarvoEngine.GameObject::BroadcastMessage(System.String,System.Object,TarvoEngine.SendMessageOptions)"}},

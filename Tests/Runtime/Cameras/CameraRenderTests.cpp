@@ -371,3 +371,67 @@ TEST_F(CameraRenderTest, AReplacementRenderSkipsTheScriptCallbacksAndOnRenderObj
     EXPECT_EQ(nullptr, results.replacementShader);
     EXPECT_EQ(0, results.replacementTag);
 }
+
+// Stereo: no VR module exists, so a stereo render culls and draws nothing; the eye render function
+// draws an eye through the camera's render step, and nothing for a null camera or null results.
+namespace
+{
+struct CountingEyeFunction : Camera::PerformEyeRenderFunction
+{
+    void operator()(Camera*, CullResults*, uint32_t) override { ++calls; }
+    int calls = 0;
+};
+} // namespace
+
+TEST_F(CameraRenderTest, TheEyeRenderFunctionDrawsAnEyeAndNothingWithoutACameraOrResults)
+{
+    Camera* camera = MakeCamera("Cam");
+    AddRecorder(*camera);
+    camera->SetFieldOfView(50.0f);
+    CullResults results;
+    camera->Cull(results);
+    Camera::DefaultPerformEyeRenderFunction eye;
+    CameraEventLog().clear();
+    const size_t clears = device.clears.size();
+    eye(nullptr, &results, kRenderFlagSetupViewport);
+    eye(camera, nullptr, kRenderFlagSetupViewport);
+    EXPECT_TRUE(CameraEventLog().empty());
+    EXPECT_EQ(clears, device.clears.size());
+    EXPECT_EQ(50.0f, camera->GetFieldOfView());
+    EXPECT_FALSE(camera->IsRendering());
+    eye(camera, &results, kRenderFlagSetupViewport);
+    EXPECT_THAT(CameraEventLog(), ElementsAre("Cam:OnPreRender", "Cam:OnPostRender"));
+}
+
+TEST_F(CameraRenderTest, WithoutAVRModuleAStereoRenderCullsAndDrawsNothing)
+{
+    Camera* camera = MakeCamera("Cam");
+    AddRecorder(*camera);
+    CountingEyeFunction eyes;
+    CameraEventLog().clear();
+    camera->RenderStereo(kRenderFlagSetupViewport, 0, nullptr);
+    EXPECT_FALSE(camera->GetStereoIntoTarget()) << "nothing without an eye function";
+    camera->RenderStereo(kRenderFlagSetupViewport, 0, &eyes);
+    EXPECT_EQ(0, eyes.calls);
+    EXPECT_TRUE(CameraEventLog().empty());
+    EXPECT_TRUE(camera->GetStereoIntoTarget());
+    EXPECT_FALSE(camera->UsesSinglePassStereo());
+
+    // The eyes a module would be driven through, and when one cull serves both.
+    const struct
+    {
+        int targetEye;
+        bool mirror;
+        int first, end;
+    } cases[] = {{3, false, 0, 2}, {1, false, 0, 1}, {2, false, 1, 2}, {3, true, 0, 1}, {2, true, 0, 1}};
+    for (const auto& c : cases)
+    {
+        int first = -1, end = -1;
+        Camera::GetStereoEyeRange(c.targetEye, c.mirror, first, end);
+        EXPECT_EQ(c.first, first) << c.targetEye << " " << c.mirror;
+        EXPECT_EQ(c.end, end) << c.targetEye << " " << c.mirror;
+        camera->SetTargetEye(c.targetEye);
+        camera->SetStereoMirrorMode(c.mirror);
+        EXPECT_EQ(c.mirror, camera->UsesCombinedStereoCulling()) << "no camera is stereo without a module";
+    }
+}

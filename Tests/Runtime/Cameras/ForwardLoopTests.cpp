@@ -1,8 +1,10 @@
 // The forward loop on the recording device: draw slices (their split, and every entry drawn once
 // whatever the split), grab passes prepared ahead (a named grab made and copied once per loop,
-// the entries marked, the textures released after the loop), records of a replacement shader.
+// the entries marked, the textures released after the loop), records of a replacement shader; the
+// depth pass's casters drawn once whatever its slices.
 #include "Runtime/Cameras/Lights/ForwardLights.h"
 #include "Runtime/Cameras/Lights/LightCulling.h"
+#include "Runtime/Cameras/RenderLoops/DepthPass.h"
 #include "Runtime/Cameras/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -293,6 +295,39 @@ TEST_F(ForwardLoopTest, EveryEntryIsDrawnOnceWhateverTheSlices)
     ScopedJobWorkers workers(4);
     GraphicsJobsScope graphicsJobs;
     EXPECT_EQ(oneSlice, OpaqueDraws()) << "300 entries over 4 jobs: three slices";
+}
+
+TEST_F(ForwardLoopTest, TheDepthPassDrawsEveryCasterOnceWhateverTheSlices)
+{
+    TestShaderBuilder builder("Test/DepthCaster");
+    AddMaterialTestProperties(builder);
+    SerializedPass forward = MakeTestPass("F", "ForwardBase");
+    builder.AddProgramPair(forward, kGood);
+    SerializedPass caster = MakeTestPass("C", "ShadowCaster");
+    builder.AddProgramPair(caster, kGood);
+    builder.AddSubShader({forward, caster});
+    AddRenderers(NewMaterial(Load(builder)), 600);
+    auto depthDraws = [&]()
+    {
+        uint32_t draws = 0;
+        WithContext(
+            [&](RenderLoopContext& context, CullResults&)
+            {
+                m_Recording.ClearCalls();
+                Matrix4x4f view;
+                view.SetIdentity();
+                const DepthPassStats stats =
+                    RenderDepthPass(*context.sharedScene, view, ReplacementInfo(), kDepthPassNoDynamicBatching);
+                EXPECT_EQ(600u, stats.entries);
+                draws = static_cast<uint32_t>(m_Recording.CountCalls(kGfxOp_DrawBuffers));
+            });
+        return draws;
+    };
+    EXPECT_EQ(600u, depthDraws());
+    ScopedJobWorkers workers(4);
+    GraphicsJobsScope graphicsJobs;
+    for (int round = 0; round < 10; ++round)
+        EXPECT_EQ(600u, depthDraws()) << "600 entries over 4 jobs: three slices of 200";
 }
 
 TEST_F(ForwardLoopTest, ANamedGrabIsPreparedOnceAndCopiedOncePerLoop)
@@ -620,5 +655,53 @@ TEST_F(ReplacementRecordTest, SlotsDrawWithTheMatchingReplacementSubShaderOrNotA
                 const RenderObjectRecord& r = objects[static_cast<size_t>(entry.objectIndex)];
                 EXPECT_EQ(replacement->GetRuntime()->subShaders[r.subShaderIndex]->passes[0], entry.pass);
             }
+        });
+}
+
+TEST_F(ReplacementRecordTest, TheReplacementPassDrawsTransparentAndShadowsOnlySlotsThatTheDepthPassLeavesOut)
+{
+    // Material shaders tagged "Opaque" with a shadow caster; a two-pass replacement for "Opaque".
+    TestShaderBuilder builder("Test/TaggedCaster");
+    AddMaterialTestProperties(builder);
+    SerializedPass forward = MakeTestPass("F", "ForwardBase");
+    builder.AddProgramPair(forward, kGood);
+    SerializedPass caster = MakeTestPass("C", "ShadowCaster");
+    builder.AddProgramPair(caster, kGood);
+    builder.AddSubShader({forward, caster});
+    builder.Parsed().m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::GetID("RenderType")] =
+        ShaderTagRegistry::GetID("Opaque");
+    Shader* tagged = Load(builder);
+    TestShaderBuilder twoPasses("Test/TwoPassReplacement");
+    AddMaterialTestProperties(twoPasses);
+    SerializedPass first = MakeTestPass("A", nullptr), second = MakeTestPass("B", nullptr);
+    twoPasses.AddProgramPair(first, kGood);
+    twoPasses.AddProgramPair(second, kGood);
+    twoPasses.AddSubShader({first, second});
+    twoPasses.Parsed().m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::GetID("RenderType")] =
+        ShaderTagRegistry::GetID("Opaque");
+    Shader* replacement = Load(twoPasses);
+
+    Material* opaque = NewMaterial(tagged);
+    Material* raised = NewMaterial(tagged);
+    raised->SetRenderQueue(2501);
+    AddRenderers(opaque, 1);
+    AddRenderers(raised, 1);
+    AddRenderers(opaque, 1);
+    dynamic_cast<MeshRenderer*>(const_cast<BaseRenderer*>(m_Entries[2].renderer))->SetShadowCastingMode(3);
+    WithContext(
+        [&](RenderLoopContext& context, CullResults&)
+        {
+            Matrix4x4f view;
+            view.SetIdentity();
+            m_Recording.ClearCalls();
+            EXPECT_EQ(
+                1u, RenderDepthPass(*context.sharedScene, view, ReplacementInfo(), kDepthPassNoDynamicBatching).entries)
+                << "queue 2501 and the shadows-only renderer stay out";
+            EXPECT_EQ(1, m_Recording.CountCalls(kGfxOp_DrawBuffers));
+            m_Recording.ClearCalls();
+            EXPECT_EQ(3u, RenderReplacementPass(*context.sharedScene, view, *replacement,
+                                                ShaderTagRegistry::GetID("RenderType"))
+                              .entries);
+            EXPECT_EQ(6, m_Recording.CountCalls(kGfxOp_DrawBuffers)) << "every pass of the matching sub-shader";
         });
 }

@@ -2,6 +2,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Lighting/LightProbeProxyVolumes.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 #include <gmock/gmock.h>
 
@@ -41,10 +42,56 @@ TEST_F(RenderManagerTest, ATargetTextureMovesACameraAheadOfEveryOnScreenCamera)
     offscreen->SetTargetTexture(texture);
     EXPECT_EQ(cameras.GetOffScreenCameras().size(), 1u);
     EXPECT_THAT(RenderOrder(cameras), ElementsAre("Texture", "Screen"));
-    // Destroying the texture makes the camera drop it (it renders on screen again).
-    DestroySingleObject(texture);
+    // The same texture again keeps the camera's place behind a later one of equal depth.
+    Camera* later = MakeCamera("Later", 10.0f, false);
+    later->SetTargetTexture(texture);
+    offscreen->SetTargetTexture(texture);
+    EXPECT_THAT(RenderOrder(cameras), ElementsAre("Texture", "Later", "Screen"));
+    later->SetEnabled(false);
+    // Destroying the texture makes the cameras drop it (they render on screen again); only the
+    // enabled one says so.
+    {
+        ConsoleCapture console;
+        DestroySingleObject(texture);
+        EXPECT_EQ(1u, console.Count("Releasing render texture that is set as Camera.targetTexture!"));
+    }
     EXPECT_EQ(offscreen->GetTargetTexture(), nullptr);
+    EXPECT_EQ(later->GetTargetTexture(), nullptr);
     EXPECT_THAT(RenderOrder(cameras), ElementsAre("Screen", "Texture"));
+    // Null moves an enabled camera back on screen.
+    auto* second =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    offscreen->SetTargetTexture(second);
+    EXPECT_EQ(cameras.GetOffScreenCameras().size(), 1u);
+    offscreen->SetTargetTexture(nullptr);
+    EXPECT_EQ(cameras.GetOffScreenCameras().size(), 0u);
+    EXPECT_THAT(RenderOrder(cameras), ElementsAre("Screen", "Texture"));
+    DestroySingleObject(second);
+}
+
+TEST_F(RenderManagerTest, ReleasedTargetBuffersSendTheCameraToTheScreenAndAnEnabledOneSaysSo)
+{
+    Camera* enabled = MakeCamera("Enabled");
+    Camera* disabled = MakeCamera("Disabled");
+    disabled->SetEnabled(false);
+    ConsoleCapture console;
+    for (Camera* camera : {enabled, disabled})
+        camera->ForgetTargetSurfaces(&screen, &screen);
+    EXPECT_EQ(1u, console.Count("Releasing render texture whose render buffer is set as Camera's target buffer with "
+                                "Camera.SetTargetBuffers!"));
+    for (Camera* camera : {enabled, disabled})
+    {
+        EXPECT_EQ(nullptr, camera->GetTargetColorBuffer(0));
+        EXPECT_EQ(nullptr, camera->GetTargetDepthBuffer());
+        EXPECT_EQ(1, camera->GetTargetColorBufferCount());
+    }
+    // A surface the camera does not use changes nothing.
+    RenderSurfaceBase other{};
+    RenderSurfaceHandle color = &screen;
+    enabled->SetTargetBuffers(&color, 1, nullptr);
+    enabled->ForgetTargetSurfaces(&other, &other);
+    EXPECT_EQ(&screen, enabled->GetTargetColorBuffer(0));
+    EXPECT_EQ(1u, console.Count("Camera.SetTargetBuffers!"));
 }
 
 TEST_F(RenderManagerTest, ACameraEnabledOrDestroyedDuringTheWalkTakesEffectAfterIt)

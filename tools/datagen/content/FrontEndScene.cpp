@@ -3,8 +3,10 @@
 #include "Game/Scripts/Screens/CreditsScreen.h"
 #include "Game/Scripts/Screens/MainMenu.h"
 #include "Game/Scripts/Screens/SelectGameScreen.h"
+#include "Game/Scripts/Screens/SelectLevelScreen.h"
 #include "Game/Scripts/Screens/SelectSlotScreen.h"
 #include "Game/UI/Widgets/ButtonActions.h"
+#include "Game/UI/Widgets/CenterOnChild.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/SpriteWidget.h"
 #include "Game/UI/Widgets/TextInputWidget.h"
@@ -24,6 +26,8 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "tools/datagen/content/BlockFontAtlas.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <iterator>
 
@@ -44,6 +48,19 @@ constexpr float kButtonWidth = 300.0f, kButtonHeight = 40.0f;
 constexpr float kLabelScale = 20.0f;
 // The place whose "delete" deletes the current slot.
 constexpr int32_t kDeleteSlotScreen = 9;
+// The level screen: its row of entries, then the centred level's title and description.
+constexpr float kLevelRowY = 260.0f, kLevelTitleY = 210.0f, kLevelDescriptionY = 170.0f;
+constexpr float kLevelRowWidth = 600.0f, kLevelGap = 10.0f;
+
+float LevelEntryWidth(int32_t count)
+{
+    return count <= 1 ? kButtonWidth : std::min(kButtonWidth, kLevelRowWidth / float(count) - kLevelGap);
+}
+
+float LevelEntryX(int32_t i, int32_t count)
+{
+    return kCentreX + (float(i) - float(count - 1) / 2.0f) * (LevelEntryWidth(count) + kLevelGap);
+}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -53,13 +70,22 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::WidgetPanel::s_Type,      &Game::PanelGroupAlpha::s_Type,  &Game::SpriteWidget::s_Type,
         &Game::LabelWidget::s_Type,      &Game::ButtonMessage::s_Type,    &Game::TextInputWidget::s_Type,
         &Game::MainMenu::s_Type,         &Game::SelectSlotScreen::s_Type, &Game::SlotNameScreen::s_Type,
-        &Game::SelectGameScreen::s_Type, &Game::CreditsScreen::s_Type,
+        &Game::SelectGameScreen::s_Type, &Game::CreditsScreen::s_Type,    &Game::SelectLevelScreen::s_Type,
+        &Game::LevelListEntry::s_Type,   &Game::CenterOnChild::s_Type,
     };
     return classes;
 }
 
-bool ControlPoint(const std::string& control, float& x, float& y)
+bool ControlPoint(const std::string& control, float& x, float& y, int32_t levelCount)
 {
+    x = kCentreX;
+    for (int32_t i = 0; i < levelCount; ++i)
+        if (control == "level" + std::to_string(i))
+        {
+            x = LevelEntryX(i, levelCount);
+            y = kHeight - kLevelRowY;
+            return true;
+        }
     float worldY = -1.0f;
     for (int r = 0; r < 3; ++r)
         if (control == "slot" + std::to_string(r))
@@ -78,14 +104,17 @@ bool ControlPoint(const std::string& control, float& x, float& y)
         worldY = kBackY + 3 * kStackStep;
     if (control == "credits-tap")
         worldY = kHeight / 2;
+    if (control == "level-play")
+        worldY = kBackY + kStackStep;
+    if (control == "level-start")
+        worldY = kBackY + 2 * kStackStep;
     if (worldY < 0)
         return false;
-    x = kCentreX;
     y = kHeight - worldY;
     return true;
 }
 
-bool Build(Sink& sink, std::string& error, int32_t missing)
+bool Build(Sink& sink, const std::vector<std::string>& levelNames, std::string& error, int32_t missing)
 {
     if (missing == Game::MainMenu::kSlotScreen || missing == Game::MainMenu::kCreateSlotScreen ||
         missing == Game::MainMenu::kGameMenuScreen)
@@ -123,8 +152,8 @@ bool Build(Sink& sink, std::string& error, int32_t missing)
         return false;
 
     // An object on the UI layer under `parent` (none: at the root) at a world point with its scale.
-    auto object = [&](const std::string& name, GameObject* parent, Vector3f at, Vector3f scale,
-                      bool collider = false) -> GameObject&
+    auto object = [&](const std::string& name, GameObject* parent, Vector3f at, Vector3f scale, bool collider = false,
+                      float width = kButtonWidth) -> GameObject&
     {
         GameObject& go = collider ? CreateGameObject(name.c_str(), {"Transform", "BoxCollider"})
                                   : CreateGameObject(name.c_str(), {"Transform"});
@@ -137,7 +166,7 @@ bool Build(Sink& sink, std::string& error, int32_t missing)
         {
             // The collider's size in the object's units covers the button.
             go.QueryComponent<BoxCollider>()->SetSize(
-                Vector3f(kButtonWidth / scale.x, kButtonHeight / scale.y, 1.0f / scale.z));
+                Vector3f(width / scale.x, kButtonHeight / scale.y, 1.0f / scale.z));
             sink.addComponent(go.QueryComponent<BoxCollider>());
         }
         return go;
@@ -157,10 +186,10 @@ bool Build(Sink& sink, std::string& error, int32_t missing)
         }
         return l;
     };
-    auto box = [&](GameObject& parent, Vector3f at) -> bool
+    auto box = [&](GameObject& parent, Vector3f at, float width = kButtonWidth) -> bool
     {
         GameObject& back =
-            object(std::string(parent.GetName()) + " Box", &parent, at, Vector3f(kButtonWidth, kButtonHeight, 1.0f));
+            object(std::string(parent.GetName()) + " Box", &parent, at, Vector3f(width, kButtonHeight, 1.0f));
         auto* s = static_cast<Game::SpriteWidget*>(script(back, kSprite));
         if (s == nullptr)
             return false;
@@ -170,20 +199,24 @@ bool Build(Sink& sink, std::string& error, int32_t missing)
         s->SetColor(TarvoEngine::Color{0.3f, 0.3f, 0.35f, 1.0f});
         return true;
     };
-    // A button: the collider's object sends `message` to `target` when clicked; its box and label.
-    auto button = [&](const std::string& name, GameObject& parent, float y, const char* words, GameObject& target,
-                      const char* message) -> GameObject*
+    // A button centred at (x, y): the collider's object sends `message` to `target` when clicked;
+    // its box and label.
+    auto buttonAt = [&](const std::string& name, GameObject& parent, float x, float y, float width, const char* words,
+                        GameObject& target, const char* message) -> GameObject*
     {
-        const Vector3f at(kCentreX, y, 0.0f);
-        GameObject& go = object(name, &parent, at, Vector3f(1, 1, 1), true);
+        const Vector3f at(x, y, 0.0f);
+        GameObject& go = object(name, &parent, at, Vector3f(1, 1, 1), true, width);
         GameObject& words_ = object(name + " Label", &go, at, Vector3f(kLabelScale, kLabelScale, 1.0f));
         auto* send = static_cast<Game::ButtonMessage*>(script(go, kButtonMessage));
-        if (!box(go, at) || label(words_, words, 2) == nullptr || send == nullptr)
+        if (!box(go, at, width) || label(words_, words, 2) == nullptr || send == nullptr)
             return nullptr;
         send->target = managed(target);
         send->messageName = text(message);
         return &go;
     };
+    auto button = [&](const std::string& name, GameObject& parent, float y, const char* words, GameObject& target,
+                      const char* message)
+    { return buttonAt(name, parent, kCentreX, y, kButtonWidth, words, target, message); };
 
     GameObject& menuObject = object("Front End Menu", nullptr, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
     auto* menu = static_cast<Game::MainMenu*>(script(menuObject, kMainMenu));
@@ -334,11 +367,72 @@ bool Build(Sink& sink, std::string& error, int32_t missing)
         if (i == Game::MainMenu::kSlotScreen || i == Game::MainMenu::kCreateSlotScreen ||
             i == Game::MainMenu::kGameMenuScreen || i == Game::MainMenu::kCreditsScreen || screens[i] == nullptr)
             continue;
-        const char* message = i == Game::MainMenu::kOptionsScreen ? "OnCloseOptions" : "OnOpenGameMenu";
+        const char* message = i == Game::MainMenu::kOptionsScreen       ? "OnCloseOptions"
+                              : i == Game::MainMenu::kLevelChosenScreen ? "OnBackToLevelSelection"
+                                                                        : "OnOpenGameMenu";
         if (button("Front End Screen " + std::to_string(i) + " Back", *screens[i], kBackY, "BACK", menuObject,
                    message) == nullptr)
             return false;
     }
+
+    // Place 4: one entry a level of the loader's list in a row (a click on the centred one plays it,
+    // on another centres it and shows its texts), the centred level's title and description, and
+    // "play"; place 5 starts the chosen level.
+    if (GameObject* levelScreen = screens[Game::MainMenu::kLevelScreen])
+    {
+        auto* selection = static_cast<Game::SelectLevelScreen*>(script(*levelScreen, kLevelScreenScript));
+        GameObject& list =
+            object("Front End Level List", levelScreen, Vector3f(kCentreX, kLevelRowY, 0), Vector3f(1, 1, 1));
+        auto* centring = static_cast<Game::CenterOnChild*>(script(list, kCenterOnChild));
+        GameObject& titleObject = object("Front End Level Title", levelScreen, Vector3f(kCentreX, kLevelTitleY, 0),
+                                         Vector3f(kLabelScale, kLabelScale, 1.0f));
+        GameObject& descriptionObject =
+            object("Front End Level Description", levelScreen, Vector3f(kCentreX, kLevelDescriptionY, 0),
+                   Vector3f(kLabelScale, kLabelScale, 1.0f));
+        Game::LabelWidget* title = label(titleObject, "", 2);
+        Game::LabelWidget* description = label(descriptionObject, "", 2);
+        if (selection == nullptr || centring == nullptr || title == nullptr || description == nullptr ||
+            button("Front End Level Play", *levelScreen, kBackY + kStackStep, "PLAY", *levelScreen, "Play") == nullptr)
+            return false;
+        const int32_t count = int32_t(levelNames.size());
+        const float width = LevelEntryWidth(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const std::string name = "Front End Level " + std::to_string(i);
+            std::string words = levelNames[size_t(i)];
+            for (char& c : words)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            GameObject* entryObject = buttonAt(name, list, LevelEntryX(i, count), kLevelRowY, width, words.c_str(),
+                                               *levelScreen, "OnEntryClicked");
+            // The centring list calls back once it settles; at once here, so the click's second
+            // message refreshes the texts.
+            auto* refresh = entryObject == nullptr
+                                ? nullptr
+                                : static_cast<Game::ButtonMessage*>(script(*entryObject, kButtonMessage));
+            auto* entry = entryObject == nullptr
+                              ? nullptr
+                              : static_cast<Game::LevelListEntry*>(script(*entryObject, kLevelEntry));
+            if (refresh == nullptr || entry == nullptr)
+                return false;
+            refresh->target = managed(*levelScreen);
+            refresh->messageName = text("OnCentered");
+            entry->titleKey = text(words.c_str());
+            entry->descriptionKey = text(("LEVEL " + std::to_string(i + 1)).c_str());
+            entry->levelNumber = i;
+            if (i == 0)
+                selection->defaultEntry = entry;
+        }
+        if (count == 0)
+            return error = "the level screen lists no level", false;
+        selection->centerList = centring;
+        selection->titleLabel = title;
+        selection->descriptionLabel = description;
+        selection->transitionTime = 0.5f;
+    }
+    if (GameObject* chosen = screens[Game::MainMenu::kLevelChosenScreen];
+        chosen != nullptr && button("Front End Level Start", *chosen, kBackY + 2 * kStackStep, "START", menuObject,
+                                    "OnStartLevel") == nullptr)
+        return false;
     return true;
 }
 } // namespace FrontEndScene

@@ -1,6 +1,9 @@
 #include "tools/datagen/content/HumanoidAvatar.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Kinetra/ClipBuilder.h"
+#include "Runtime/Animation/Kinetra/ClipSample.h"
 #include "Runtime/Animation/Kinetra/Human.h"
 #include "Runtime/Animation/Kinetra/NamedValues.h"
 #include "Runtime/Animation/Kinetra/Skeleton.h"
@@ -103,6 +106,86 @@ bool Build(Avatar& avatar, const char* name, Fault fault)
     if (constant == nullptr)
         return false;
     avatar.SetAvatarConstant(constant);
+    return true;
+}
+
+namespace
+{
+AnimationCurve Line(float from, float to)
+{
+    AnimationCurve c;
+    Keyframe a(0.0f, from), b(1.0f, to);
+    a.inSlope = a.outSlope = b.inSlope = b.outSlope = to - from;
+    c.AddKey(a);
+    c.AddKey(b);
+    c.SetPreInfinityInternal(kCurveWrapClamp);
+    c.SetPostInfinityInternal(kCurveWrapClamp);
+    return c;
+}
+
+// amplitude · sin(2π (t + phase)) keyed at nine points with its own slopes, offset by `base`.
+AnimationCurve Swing(float amplitude, float phase, float base)
+{
+    AnimationCurve c;
+    const float twoPi = 6.28318531f;
+    for (int k = 0; k <= 8; ++k)
+    {
+        const float t = float(k) / 8.0f;
+        Keyframe key(t, base + amplitude * std::sin(twoPi * (t + phase)));
+        key.inSlope = key.outSlope = amplitude * twoPi * std::cos(twoPi * (t + phase));
+        c.AddKey(key);
+    }
+    c.SetPreInfinityInternal(kCurveWrapClamp);
+    c.SetPostInfinityInternal(kCurveWrapClamp);
+    return c;
+}
+
+// The humanoid curve of a body muscle.
+int32_t Muscle(int32_t bone, int axis)
+{
+    return kinetra::kBodyMuscleCurve + kBoneMuscles[bone][axis];
+}
+} // namespace
+
+std::vector<WalkCurve> WalkCurves(float speed)
+{
+    const int32_t root = int32_t(kinetra::kRootCurveGroup), left = int32_t(kinetra::kGoalCurveGroup), right = left + 7;
+    return {
+        {root + 2, Line(0.0f, speed)},
+        {left + 0, Line(-0.1f, -0.1f)},
+        {left + 2, Line(0.0f, -speed)},
+        {right + 0, Line(0.1f, 0.1f)},
+        {right + 2, Line(0.0f, -speed)},
+        {Muscle(kLeftUpperLeg, 2), Swing(0.6f, 0.0f, 0.0f)},
+        {Muscle(kRightUpperLeg, 2), Swing(0.6f, 0.5f, 0.0f)},
+        {Muscle(kLeftLowerLeg, 2), Swing(0.3f, 0.25f, 0.3f)},
+        {Muscle(kRightLowerLeg, 2), Swing(0.3f, 0.75f, 0.3f)},
+    };
+}
+
+bool BuildWalkClip(AnimationClip& clip, const char* name, float speed, bool badKey)
+{
+    clip.SetName(name);
+    const std::vector<WalkCurve> curves = WalkCurves(speed);
+    std::vector<const AnimationCurve*> pointers;
+    for (const WalkCurve& c : curves)
+        pointers.push_back(&c.curve);
+    kinetra::ClipBuildInput input;
+    input.streamed = pointers.data();
+    input.streamedCount = uint32_t(pointers.size());
+    ClipMuscleConstant* constant = kinetra::BuildClipMuscleConstant(input, clip.GetClipAllocator());
+    if (constant == nullptr)
+        return false;
+    for (size_t i = 0; i < curves.size(); ++i)
+        constant->m_IndexArray[size_t(curves[i].humanCurve)] = int32_t(i);
+    constant->m_LoopTime = true;
+    constant->m_KeepOriginalPositionY = false;
+    constant->m_AverageSpeed = {0.0f, 0.0f, speed, 0.0f};
+    if (!clip.SetMuscleClip(constant))
+        return false;
+    // After the check: the first frame's first key (word 2) names curve 40 of 9.
+    if (badKey)
+        constant->m_Clip->m_StreamedClip.data[2] = 40;
     return true;
 }
 } // namespace HumanoidAvatar

@@ -76,12 +76,22 @@ bool MergeLayers(const std::vector<NamedLayer>& layers, std::vector<NamedLayer>&
 
 std::string SameHashName(const std::string& name)
 {
-    // h * 31 + u over the units: one more in the last but one and 31 fewer in the last keep h.
+    // h * 31 + u over the units: one more in the last but one and 31 fewer in the last keep h; a
+    // name ending in a low unit (a digit) takes one fewer and 31 more instead.
     std::string twin = name;
-    if (twin.size() >= 2 && static_cast<unsigned char>(twin.back()) >= 31 + 32)
+    if (twin.size() < 2)
+        return twin;
+    const auto last = static_cast<unsigned char>(twin.back());
+    const auto before = static_cast<unsigned char>(twin[twin.size() - 2]);
+    if (last >= 31 + 32)
     {
-        twin[twin.size() - 2] = static_cast<char>(twin[twin.size() - 2] + 1);
-        twin.back() = static_cast<char>(twin.back() - 31);
+        twin[twin.size() - 2] = static_cast<char>(before + 1);
+        twin.back() = static_cast<char>(last - 31);
+    }
+    else if (last + 31 < 127 && before > 33)
+    {
+        twin[twin.size() - 2] = static_cast<char>(before - 1);
+        twin.back() = static_cast<char>(last + 31);
     }
     return twin;
 }

@@ -110,6 +110,75 @@ std::string Own(const char* what)
     return std::string(g_Set->prefix) + "." + what;
 }
 
+// Whether a whole level makes the object once: a name its set shares, or a rig of such an object
+// ("<name>.View", "<name>.Model", ...).
+bool SharedName(const std::string& name)
+{
+    if (!g_Whole || g_Set->shared == nullptr)
+        return false;
+    for (size_t end = name.size(); end != std::string::npos && end > 0; end = name.rfind('.', end - 1))
+        if (g_Set->shared(name.substr(0, end)))
+            return true;
+    return false;
+}
+
+void Hierarchy(GameObject& go, std::set<GameObject*>& into)
+{
+    into.insert(&go);
+    Transform* t = go.QueryTransform();
+    for (size_t i = 0; t != nullptr && i < t->GetChildrenCount(); ++i)
+        Hierarchy(t->GetChild(i).GetGameObject(), into);
+}
+
+// A whole level: the shapes a corner made again under a shared name (from `first` among the scene
+// and `firstAsset` among the assets) give way to the earlier corner's, which the later corner's build
+// finds by the name.
+void DropSharedTwins(SmokeRoom::Content& shapes, size_t first, size_t firstAsset)
+{
+    std::set<std::string> earlier, earlierClips;
+    for (size_t i = 0; i < first; ++i)
+        if (auto* go = dynamic_cast<GameObject*>(shapes.scene[i]))
+            earlier.insert(go->GetName());
+    std::set<GameObject*> twins, roots;
+    for (size_t i = first; i < shapes.scene.size(); ++i)
+        if (auto* go = dynamic_cast<GameObject*>(shapes.scene[i]);
+            go != nullptr && twins.count(go) == 0 && earlier.count(go->GetName()) != 0 && SharedName(go->GetName()))
+        {
+            roots.insert(go);
+            Hierarchy(*go, twins);
+        }
+    auto twin = [&twins](::Object* o)
+    {
+        if (auto* go = dynamic_cast<GameObject*>(o))
+            return twins.count(go) != 0;
+        auto* c = dynamic_cast<Component*>(o);
+        return c != nullptr && twins.count(c->GetGameObjectPtr()) != 0;
+    };
+    shapes.scene.erase(std::remove_if(shapes.scene.begin() + long(first), shapes.scene.end(), twin),
+                       shapes.scene.end());
+    // The twins are not written; nameless and apart from the written objects, nothing finds them.
+    for (GameObject* go : twins)
+    {
+        if (Transform* parent = go->QueryTransform()->GetParent();
+            parent != nullptr && twins.count(&parent->GetGameObject()) == 0)
+            go->QueryTransform()->SetParent(nullptr, Transform::kLocalPositionStays);
+        go->SetName("");
+    }
+    for (size_t i = 0; i < firstAsset; ++i)
+        if (auto* clip = dynamic_cast<AnimationClip*>(shapes.assets[i]))
+            earlierClips.insert(clip->GetName());
+    auto clipTwin = [&earlierClips](::Object* o)
+    {
+        auto* clip = dynamic_cast<AnimationClip*>(o);
+        if (clip == nullptr || earlierClips.count(clip->GetName()) == 0 || !SharedName(clip->GetName()))
+            return false;
+        clip->SetName("");
+        return true;
+    };
+    shapes.assets.erase(std::remove_if(shapes.assets.begin() + long(firstAsset), shapes.assets.end(), clipTwin),
+                        shapes.assets.end());
+}
+
 Vector3f CornerPlace(size_t corner)
 {
     const float middle = float(Corners().size() - 1) / 2.0f;
@@ -283,9 +352,10 @@ bool BuildShapes(SmokeRoom::Content& shapes, bool)
         return false;
     for (const Corner* c : g_Whole ? Corners() : std::vector<const Corner*>{})
     {
-        const size_t first = shapes.scene.size();
+        const size_t first = shapes.scene.size(), firstAsset = shapes.assets.size();
         if (!c->buildShapes(shapes, 0))
             return false;
+        DropSharedTwins(shapes, first, firstAsset);
         g_CornerShapes.emplace_back(first, shapes.scene.size());
     }
     return true;
@@ -450,7 +520,26 @@ ScriptingObjectPtr Room::Add(GameObject& go, size_t script)
         Fail(std::string("the script ") + std::to_string(script) + " for " + go.GetName() + " is not the corner's");
         return nullptr;
     }
-    return m_Builder.Add(go, index);
+    // A shared object holds each script once, whichever corners ask for it.
+    if (!SharedName(go.GetName()))
+        return m_Builder.Add(go, index);
+    ScriptingObjectPtr& made = m_SharedScripts[{&go, index}];
+    if (made == nullptr)
+        made = m_Builder.Add(go, index);
+    return made;
+}
+
+GameObject* Room::Shared(const std::string& name)
+{
+    if (!SharedName(name))
+        return nullptr;
+    for (::Object* o : m_Shapes.scene)
+        if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && name == go->GetName())
+            return go;
+    for (GameObject* go : m_Own)
+        if (name == go->GetName())
+            return go;
+    return nullptr;
 }
 
 GameObject* Room::Object(const std::string& name)
@@ -471,6 +560,8 @@ GameObject* Room::Object(const std::string& name)
 
 GameObject& Room::Plain(const char* name, Vector3f at)
 {
+    if (GameObject* shared = Shared(name))
+        return *shared;
     GameObject& go = CreateGameObject(name, {"Transform"});
     m_Sink.place(go, at);
     m_Own.push_back(&go);
@@ -479,6 +570,10 @@ GameObject& Room::Plain(const char* name, Vector3f at)
 
 Component* Room::AddComponent(GameObject& go, const char* className)
 {
+    // A shared object holds each component the room adds once, whichever corners ask for it.
+    const bool shared = SharedName(go.GetName());
+    if (auto had = m_SharedComponents.find({&go, className}); shared && had != m_SharedComponents.end())
+        return had->second;
     core::string why;
     Component* made = AddComponentByName(go, className, &why);
     if (made == nullptr)
@@ -487,6 +582,8 @@ Component* Room::AddComponent(GameObject& go, const char* className)
         return nullptr;
     }
     m_Sink.addComponent(made);
+    if (shared)
+        m_SharedComponents[{&go, className}] = made;
     return made;
 }
 
@@ -495,9 +592,11 @@ Game::PuzzleItem* Room::Item(const std::string& name, size_t script, int state)
     GameObject* go = Object(name);
     if (go == nullptr)
         return nullptr;
+    // A shared item keeps the state the first corner gave it.
+    const bool had = m_SharedScripts.count({go, ScriptOf(script)}) != 0;
     Add(*go, kTouchReceiver);
     auto* made = Add<Game::PuzzleItem>(*go, script);
-    if (made != nullptr)
+    if (made != nullptr && !had)
         made->SetState(state);
     return made;
 }
@@ -516,6 +615,8 @@ bool Room::Clip(const std::string& object, const char* clipName)
     if (animation == nullptr)
         return false;
     std::vector<AnimationClip*>& held = m_Clips[go];
+    if (std::find(held.begin(), held.end(), clip) != held.end())
+        return true; // a shared object's clip another corner gave it
     if (held.empty() && Add(*go, kAnimationSaver) == nullptr)
         return false;
     held.push_back(clip);
@@ -529,6 +630,8 @@ bool Room::Clip(const std::string& object, const char* clipName)
 
 Game::InventoryItem* Room::Held(const std::string& name, int state, const char* displayKey)
 {
+    if (auto had = m_Held.find(name); had != m_Held.end() && Shared(name) != nullptr)
+        return had->second;
     GameObject* go = Object(name);
     if (go == nullptr)
         return nullptr;
@@ -544,6 +647,8 @@ Game::InventoryItem* Room::Held(const std::string& name, int state, const char* 
 
 Game::InventoryItem* Room::Carried(const std::string& name, const char* displayKey, const std::string& model)
 {
+    if (auto had = m_Held.find(name); had != m_Held.end() && Shared(name) != nullptr)
+        return had->second;
     GameObject* go = Object(name);
     if (go == nullptr)
         return nullptr;
@@ -617,6 +722,9 @@ bool Room::Moods(size_t script, const std::vector<const char*>& moods)
         return false;
     for (const char* mood : moods)
     {
+        if (SharedName(mood) && std::find(m_Moods.begin(), m_Moods.end(), std::string(mood)) != m_Moods.end())
+            continue; // a shared mood another corner gave the music
+        m_Moods.emplace_back(mood);
         qv::Ref<Game::MusicTrack> track = qv::New<Game::MusicTrack>();
         track->name = System::String::FromUtf8(mood);
         m_Music->tracks->Add(track);
@@ -635,6 +743,11 @@ Game::InventoryItem* Room::HeldItem(const std::string& name)
 
 void Room::Give(Game::InventoryItem* item)
 {
+    // In a whole level a shared item is handed over by the chain of the corner that made it, not
+    // held from the start as a later corner's sub-room holds it.
+    for (const auto& [name, held] : m_Held)
+        if (held == item && SharedName(name))
+            return;
     if (item != nullptr && m_Inventory != nullptr)
         m_Inventory->Items->Add(item);
 }
@@ -654,6 +767,8 @@ Game::Face* Room::Face(const char* name, Vector3f at, Vector3f viewFrom, bool lo
     const bool entry = m_Corner != nullptr && m_CornerFace == nullptr && !m_NoEntry;
     if (entry && size.x <= 0.0f)
         size = kEntrySize;
+    if (GameObject* shared = Shared(name))
+        return SharedFace(*shared, viewFrom, locked, items);
     const bool touched = size.x > 0.0f;
     GameObject& faceObject =
         touched ? CreateGameObject(name, {"Transform", "BoxCollider"}) : CreateGameObject(name, {"Transform"});
@@ -671,7 +786,28 @@ Game::Face* Room::FaceOn(const std::string& object, Vector3f viewFrom, bool lock
                          const std::vector<std::string>& items)
 {
     GameObject* go = Object(object);
+    if (go != nullptr && Shared(object) != nullptr)
+        return SharedFace(*go, viewFrom, locked, items);
     return go != nullptr ? FaceOf(*go, viewFrom, locked, items) : nullptr;
+}
+
+Game::Face* Room::SharedFace(GameObject& faceObject, Vector3f viewFrom, bool locked,
+                             const std::vector<std::string>& items)
+{
+    // A face another corner made keeps its view, lock and link; it gains this corner's items.
+    const ScriptingObjectPtr had = m_SharedScripts[{&faceObject, size_t(kFace)}];
+    if (had == nullptr)
+        return FaceOf(faceObject, viewFrom, locked, items);
+    auto* face = static_cast<Game::Face*>(had);
+    for (const std::string& item : items)
+        if (GameObject* go = Object(item))
+            face->Items->Add(ManagedTransform(*go));
+    if (m_Corner != nullptr && m_CornerFace == nullptr && !m_NoEntry)
+    {
+        m_CornerFace = face;
+        m_Built.cornerStarts[m_Corner->levelName] = faceObject.GetName();
+    }
+    return Ok() ? face : nullptr;
 }
 
 Game::Face* Room::FaceOf(GameObject& faceObject, Vector3f viewFrom, bool locked, const std::vector<std::string>& items)

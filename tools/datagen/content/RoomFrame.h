@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AnimationClip;
@@ -168,6 +169,9 @@ struct RoomSet
     const Corner* (*whole)() = nullptr;
     // The whole level's campaign, its loaders' level list.
     std::vector<std::string> (*campaign)() = nullptr;
+    // Whether the whole level makes an object (or clip) of that name once for every corner that
+    // names it: the first corner to make it makes it, the later ones find it and add their roles.
+    bool (*shared)(const std::string& name) = nullptr;
 };
 // Every room, registered in RoomFrame.cpp; each set is defined by its room's file.
 const std::vector<const RoomSet*>& Rooms();
@@ -285,7 +289,7 @@ class Room
     // A held item (its HeldModel made): a pickup in `state`, its inventory item drawn by its icon,
     // its visibility controller; null on a failure.
     Game::InventoryItem* Held(const std::string& name, int state, const char* displayKey);
-    // The item in the inventory from the start.
+    // The item in the inventory from the start (in a whole level, unless it is a shared item).
     void Give(Game::InventoryItem* item);
     // The texture of that name among the shapes' assets; null (and the generation fails) when none.
     Texture2D* Texture(const std::string& name);
@@ -348,12 +352,18 @@ class Room
     // In a whole level, the corner's first face is reached by its graph's camera moves only, not from
     // the start face (call it before the corner's first face).
     void NoEntry();
+    // In a whole level, the object of a name the room's set shares (or of one of its rigs, such as
+    // "<name>.View") that an earlier corner or the level itself made, else null: the one way a part
+    // asks for a shared object (Plain, Face, Held and Add go through it).
+    GameObject* Shared(const std::string& name);
 
   private:
     size_t ScriptOf(size_t script) const;
     bool NameLayers();
     bool CheckNames();
     Game::Face* FaceOf(GameObject& faceObject, Vector3f viewFrom, bool locked, const std::vector<std::string>& items);
+    Game::Face* SharedFace(GameObject& faceObject, Vector3f viewFrom, bool locked,
+                           const std::vector<std::string>& items);
 
     TouchRoomSink& m_Sink;
     const SmokeRoom::Content& m_Shapes;
@@ -376,6 +386,10 @@ class Room
     Game::Face* m_CornerFace = nullptr;
     bool m_NoEntry = false;
     uint32_t m_Drawn = 1u; // the layers the cameras draw
+    // A whole level: the scripts and components added to each shared object, each once.
+    std::map<std::pair<GameObject*, size_t>, ScriptingObjectPtr> m_SharedScripts;
+    std::map<std::pair<GameObject*, std::string>, Component*> m_SharedComponents;
+    std::vector<std::string> m_Moods;
 };
 
 // --- The replay: for a corner's writeReplay ------------------------------------------------------------

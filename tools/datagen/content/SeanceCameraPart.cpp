@@ -7,7 +7,9 @@
 // the picture face and the four faces the flash opens locked. The shutter is a button that solves on
 // release; the pieces are buttons the player taps; a wrong item starts in the inventory. The picture
 // camera renders into a texture of its own, which a plate below the shutter shows (black until the
-// picture); the flipbook object carries the flipbook and two
+// picture); the snapshot's blur has its own camera, targets and the blur shader, and a plate beside
+// the picture's shows its result (black until the first capture); the flipbook object carries the
+// flipbook and two
 // materials to switch; the rig (its own camera, camera controller and shake clip, its layer in the
 // tag manager) stands beside the main camera; six half-second cutscenes are seen by the cutscene
 // camera. "seance-camera-small" is the same room, played on a phone-sized screen (--screen-dpi 326)
@@ -21,6 +23,7 @@
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
+#include "Game/Core/GameNames.h"
 #include "Game/Graphs/Seance/Seance_Camera.graph.h"
 #include "Game/Objects/DoorsAndRelays.h"
 #include "Game/Objects/Face.h"
@@ -46,8 +49,10 @@
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/SeanceRoom.h"
+#include "tools/datagen/content/ViewEffectShaders.h"
 
 #include <iterator>
 #include <map>
@@ -109,6 +114,56 @@ const char* const kPlateEs2 =
                               "varying highp vec2 uv;\n"
                               "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
                               "#endif\n";
+// The snapshot: its camera renders the first receiver into the capture target, the blur's steps run
+// between the scratch and the result, and a plate beside the picture's shows the result (texels
+// drawn as they are, so a frame tells a blurred snapshot from a sharp one).
+constexpr const char* kSnapshotCamera = "Seance.CameraPuzzle.SnapshotCamera";
+constexpr const char* kSnapshotTargets[] = {
+    "Seance.CameraPuzzle.SnapshotCapture", "Seance.CameraPuzzle.SnapshotScratch", "Seance.CameraPuzzle.SnapshotResult"};
+constexpr const char* kSnapshotPlate = "Seance.CameraPuzzle.SnapshotPlate";
+constexpr const char* kSnapshotPlateMaterial = "Seance.CameraPuzzle.SnapshotPlateMaterial";
+// The board's boxes carry no texture coordinates, so the snapshot's plate takes them from its own
+// x and y (a unit box): the whole result across its face, texel by texel.
+constexpr const char* kSnapshotPlateShader = "Seance.CameraPuzzle/SnapshotPlate";
+const char* const kSnapshotPlateEs3 = "#ifdef VERTEX\n"
+                                      "#version 300 es\n"
+                                      "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                      "uniform highp mat4 tarvo_MatrixVP;\n"
+                                      "in highp vec4 in_POSITION0;\n"
+                                      "out highp vec2 uv;\n"
+                                      "void main() {\n"
+                                      "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                      "    uv = in_POSITION0.xy + 0.5;\n"
+                                      "}\n"
+                                      "#endif\n"
+                                      "#ifdef FRAGMENT\n"
+                                      "#version 300 es\n"
+                                      "uniform lowp sampler2D _MainTex;\n"
+                                      "in highp vec2 uv;\n"
+                                      "out mediump vec4 SV_Target0;\n"
+                                      "void main() { SV_Target0 = texture(_MainTex, uv); }\n"
+                                      "#endif\n";
+const char* const kSnapshotPlateEs2 = "#ifdef VERTEX\n"
+                                      "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                      "uniform highp mat4 tarvo_MatrixVP;\n"
+                                      "attribute highp vec4 _glesVertex;\n"
+                                      "varying highp vec2 uv;\n"
+                                      "void main() {\n"
+                                      "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                      "    uv = _glesVertex.xy + 0.5;\n"
+                                      "}\n"
+                                      "#endif\n"
+                                      "#ifdef FRAGMENT\n"
+                                      "uniform lowp sampler2D _MainTex;\n"
+                                      "varying highp vec2 uv;\n"
+                                      "void main() { gl_FragColor = texture2D(_MainTex, uv); }\n"
+                                      "#endif\n";
+constexpr int kSnapshotSize = 32;
+// What the snapshot's camera sees, away from the board on a layer of its own: a dark box over the
+// left half of its view before its white clear colour, one sharp vertical edge down the middle.
+constexpr const char* kSnapshotMark = "Seance.CameraPuzzle.SnapshotMark";
+constexpr int kSnapshotLayer = 25;
+constexpr Vector3f kSnapshotCameraAt{0.0f, 20.0f, -10.0f};
 constexpr const char* kFlashMaterials[] = {"Seance.CameraPuzzle.FlashMaterial0", "Seance.CameraPuzzle.FlashMaterial1"};
 // The rig's layer (the flash switches it on in the rig's mask).
 constexpr int kRevealLayer = 24;
@@ -240,6 +295,61 @@ template <class T> qv::Ref<T> Wrap(Object* o)
     return qv::AsObject<T>(GetOrCreateScriptingWrapper(o));
 }
 
+// The snapshot's three targets, the blur's shader (the one the data's named shaders hold, made here
+// for the room's own file), the mark its camera sees and the plate showing the result.
+bool SnapshotShapes(SmokeRoom::Content& shapes)
+{
+    RenderTexture* result = nullptr;
+    for (const char* name : kSnapshotTargets)
+    {
+        auto* target = static_cast<RenderTexture*>(
+            ::Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (target == nullptr)
+            return false;
+        target->SetName(name);
+        target->SetWidth(kSnapshotSize);
+        target->SetHeight(kSnapshotSize);
+        target->SetDepthFormat(0);
+        target->SetFilterMode(0);
+        shapes.assets.push_back(target);
+        result = target;
+    }
+    shapes.shaderBytes.emplace_back();
+    auto* blur = static_cast<Shader*>(::Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (blur == nullptr || !ViewEffectShaders::WriteBlurShader(shapes.shaderBytes.back()))
+        return false;
+    blur->SetName(Game::Names::kBlurShader);
+    shapes.shaders.push_back(blur);
+    const float markRgb[3] = {0.1f, 0.1f, 0.1f};
+    GameObject* mark = Box(shapes, kSnapshotMark, kSnapshotCameraAt + Vector3f(-1.5f, 0.0f, 4.0f),
+                           Vector3f(3.0f, 8.0f, 0.2f), markRgb, false);
+    if (mark == nullptr)
+        return false;
+    mark->SetLayer(kSnapshotLayer);
+    const float plateRgb[3] = {1.0f, 1.0f, 1.0f};
+    GameObject* plate =
+        Box(shapes, kSnapshotPlate, Vector3f(3.5f, -2.5f, 0.0f), Vector3f(1.6f, 1.0f, 0.2f), plateRgb, false);
+    const GlslShaderForTools desc = {kSnapshotPlateShader, kSnapshotPlateEs3, kSnapshotPlateEs2, "", nullptr, false};
+    shapes.shaderBytes.emplace_back();
+    auto* plateShader =
+        static_cast<Shader*>(::Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* material =
+        static_cast<Material*>(::Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* renderer = plate == nullptr ? nullptr : plate->QueryComponent<MeshRenderer>();
+    if (plateShader == nullptr || material == nullptr || renderer == nullptr ||
+        !WriteGlslShaderForTools(desc, shapes.shaderBytes.back()))
+        return false;
+    plateShader->SetName(kSnapshotPlateShader);
+    shapes.shaders.push_back(plateShader);
+    material->ResetDefaults();
+    material->SetName(kSnapshotPlateMaterial);
+    material->SetShader(plateShader);
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = result;
+    shapes.assets.push_back(material);
+    renderer->SetMaterial(0, material->GetInstanceID());
+    return true;
+}
+
 bool Shapes(SmokeRoom::Content& shapes, int)
 {
     for (const Shape& b : kBoxes)
@@ -286,7 +396,8 @@ bool Shapes(SmokeRoom::Content& shapes, int)
     material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = target;
     shapes.assets.push_back(material);
     renderer->SetMaterial(0, material->GetInstanceID());
-    return LiftClip(shapes, kCameraShakeClip, kRigAt, kClipSeconds, Vector3f(0.0f, 0.1f, 0.0f));
+    return SnapshotShapes(shapes) &&
+           LiftClip(shapes, kCameraShakeClip, kRigAt, kClipSeconds, Vector3f(0.0f, 0.1f, 0.0f));
 }
 
 template <class T> T* AssetNamed(const SmokeRoom::Content& shapes, const char* name)
@@ -364,8 +475,31 @@ bool Build(Room& room, int fault)
             source->SetPlayOnAwake(false);
     room.Add(*room.Object(kCameraFlagPair), kFlagPair);
     room.Add(*room.Object(kCameraFaceViews), kImpostor);
-    // The snapshot's capture has no blur shader here: its step runs and renders nothing.
-    room.Add(*room.Object(kCameraSnapshot), kSnapshot);
+    // The snapshot: its own camera on the first receiver, clearing black around it, and the blur's
+    // targets and shader.
+    if (auto* snapshot = room.Add<Game::ProgressiveBlurCapture>(*room.Object(kCameraSnapshot), kSnapshot))
+    {
+        GameObject& view = room.Plain(kSnapshotCamera, kSnapshotCameraAt);
+        Camera* camera = DisabledCamera(room, view);
+        RenderTexture* targets[3] = {};
+        for (int i = 0; i < 3; ++i)
+            targets[i] = AssetNamed<RenderTexture>(room.Shapes(), kSnapshotTargets[i]);
+        Shader* blur = nullptr;
+        for (Object* o : room.Shapes().shaders)
+            if (std::string(o->GetName()) == Game::Names::kBlurShader)
+                blur = static_cast<Shader*>(o);
+        if (camera == nullptr || targets[0] == nullptr || targets[1] == nullptr || targets[2] == nullptr ||
+            blur == nullptr)
+            return room.Fail("the snapshot cannot be made");
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+        camera->SetCullingMask(1u << kSnapshotLayer);
+        snapshot->SourceCamera = Wrap<TarvoEngine::Camera>(camera);
+        snapshot->CaptureTarget = Wrap<TarvoEngine::RenderTexture>(targets[0]);
+        snapshot->Scratch = Wrap<TarvoEngine::RenderTexture>(targets[1]);
+        snapshot->Result = Wrap<TarvoEngine::RenderTexture>(targets[2]);
+        snapshot->BlurShader = Wrap<TarvoEngine::Shader>(blur);
+    }
     // The flipbook and its two materials (the flash puts the first back).
     GameObject* flipbookObject = room.Object(kCameraFlipbook);
     if (flipbookObject == nullptr)

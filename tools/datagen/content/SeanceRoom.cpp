@@ -5,7 +5,8 @@ namespace SeanceRoom
 // The corners, one line each (each Corner is its part file's).
 const std::vector<const Corner*>& Corners()
 {
-    static const std::vector<const Corner*> corners = {&DeskCorner(), &CameraCorner()};
+    static const std::vector<const Corner*> corners = {&DeskCorner(), &CameraCorner(), &CabinetCorner(),
+                                                       &FocusCameraCorner(), &TableCorner()};
     return corners;
 }
 

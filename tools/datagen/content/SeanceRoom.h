@@ -1,7 +1,9 @@
 #pragma once
 // The Seance's corners on the room frame (tools/datagen/content/RoomFrame.h). A sub-room (variants
 // "seance-desk", "seance-desk-broken") is one corner's part file (SeanceDeskPart.cpp), as is the camera
-// (SeanceCameraPart.cpp: "seance-camera", "seance-camera-small", "seance-camera-broken"); later corners
+// (SeanceCameraPart.cpp: "seance-camera", "seance-camera-small", "seance-camera-broken") and the focus camera
+// (SeanceFocusCameraPart.cpp: "seance-focus-camera", "seance-focus-camera-broken") and the table
+// (SeanceTablePart.cpp: "seance-table", "seance-table-broken"); later corners
 // of the room register beside them.
 #include "tools/datagen/content/RoomFrame.h"
 
@@ -17,6 +19,10 @@ constexpr const char* kHudObject = "Seance.HUD";
 // Every corner, registered in SeanceRoom.cpp; each is defined by its part file.
 const Corner& DeskCorner();
 const Corner& CameraCorner();
+// The cabinet (SeanceCabinetPart.cpp: "seance-cabinet", "seance-cabinet-broken").
+const Corner& CabinetCorner();
+const Corner& FocusCameraCorner();
+const Corner& TableCorner();
 const std::vector<const Corner*>& Corners();
 // The Seance's set on the frame.
 const RoomSet& Set();

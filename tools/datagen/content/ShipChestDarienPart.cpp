@@ -316,7 +316,8 @@ bool Build(Room& room, int fault)
         Game::InventoryItem* item = room.Held(h.name, 0, h.displayKey);
         if (item == nullptr)
             return false;
-        if (h.name == kInventoryPiece)
+        // (in the whole Ship the chest exterior's chain gives the piece its state)
+        if (h.name == kInventoryPiece && !room.Whole())
             item->State = System::String::FromUtf8(kInventoryPieceState);
         room.Give(item);
     }

@@ -216,6 +216,12 @@ bool Build(Room& room, int)
     std::vector<Game::PuzzleItem*> hinted;
     for (const ButtonAt& b : kButtons)
     {
+        // In the whole Ship the second and third linked objects are the chests' receivers, and the
+        // thirteenth piece the water chest's pickup (solved when picked up), which take this graph's
+        // hints and events themselves; a button beside them would answer for them.
+        if (room.Whole() && (std::string(b.name) == kLinkedHintObject2 || std::string(b.name) == kLinkedHintObject3 ||
+                             std::string(b.name) == kChestPiece13))
+            continue;
         auto* button = room.Item<Game::PuzzleItemButton>(b.name, kButton, 0);
         if (button == nullptr)
             return false;

@@ -3,16 +3,19 @@
 // the Ship's name table, on one board seen from its faces' views, which stand a little apart before
 // it; the start face is the frame's. The plain items are buttons; the seven pickups are held items
 // whose receivers take them; the clock, the winder (armed by its first match), the notched slider and
-// the spinner carry their own scripts. The eyepiece is the frame's, on the controller's object, with
-// its lens effect on the main camera; the view switch over the main camera plays its own clip. Four
-// cutscenes end on faces with views; the mood of the weights' match is the music's; the level's end
-// records the slot's next level on its panel; the key's text shows in the HUD's message box. Bad scene data
-// ("ship-chronograph-broken"): the weights' cutscene object without its cutscene, the clock a plain button. The replay
-// (ship-chronograph.touches, .moments, and the -continue run from the checkpoint after the eyepiece's white) starts
-// slot 0's campaign, calls "Begin", drops the wrong item on the first receiver first (it stays in the strip), plays
-// every receiver and item by touches (the key's text closed by one, the slider dragged to its last notch; the winder,
-// the clock and the spinner by their Solve messages), the eyepiece views with their white frames, and ends the level
-// onto the next (Tests/Classes/PlayerEndToEnd.py, cases player_e2e_ship_chronograph*).
+// the spinner (a dial solved when let go near its mark) carry their own scripts; the three dials turn
+// edge-on about the screen's x axis, so a finger's travel up the screen turns them. The eyepiece is
+// the frame's, on the controller's object, with its lens effect on the main camera; the view switch
+// over the main camera plays its own clip. Four cutscenes end on faces with views; the mood of the
+// weights' match is the music's; the level's end records the slot's next level on its panel; the
+// key's text shows in the HUD's message box. Bad scene data ("ship-chronograph-broken"): the weights'
+// cutscene object without its cutscene, the clock a plain button. The replay (ship-chronograph.touches,
+// .moments, and the -continue run from the checkpoint after the eyepiece's white) starts slot 0's
+// campaign, calls "Begin", drops the wrong item on the first receiver first (it stays in the strip),
+// plays every receiver and item by touches (the key's text closed by one, the spinner turned onto its
+// mark, the winder wound, the clock set, the slider dragged to its last notch), the eyepiece views with
+// their white frames, and ends the level onto the next (Tests/Classes/PlayerEndToEnd.py, cases
+// player_e2e_ship_chronograph*).
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/NotchedSlider.h"
 #include "Game/Camera/VisibilityController.h"
@@ -26,7 +29,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemDoor.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSpinToPoint.h"
 #include "Game/Scripts/Scene/GogglesViewSwitch.h"
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Screens/MessageBox.h"
@@ -39,6 +42,7 @@
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/ShipRoom.h"
 
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <string>
@@ -84,6 +88,14 @@ constexpr const char* kMessageGrey = "Ship.Chronograph.MessageBox.Grey";
 constexpr float kClipSeconds = 0.5f;
 // The slider's drag: a little more than its unit's length on the screen, from every view.
 constexpr float kSliderDrag = 40.0f;
+// The dials, turned edge-on about x: a finger's travel up the screen turns one by that travel over
+// the distance of its box's front from the axis (half its depth) times its drag gain. The spinner's
+// mark is a quarter turn on; the winder solves two turns past where its arming left it; the clock
+// starts six minutes before twelve, its knob geared a tenth, so a whole turn of the knob sets it
+// (within a minute of the hands: 60 degrees of the knob either way).
+constexpr float kSpinnerMark = 90.0f, kSpinnerTolerance = 30.0f;
+constexpr float kClockStartHours = -0.1f, kClockGear = 0.1f, kClockDragGain = 0.5f, kClockDamping = 0.5f;
+constexpr float kDialSpeed = 3000.0f;
 
 enum class Kind
 {
@@ -291,10 +303,24 @@ bool Build(Room& room, int fault)
             item = room.Item<Game::PuzzleItemReceiveInventory>(b.name, kReceiver, 0);
             break;
         case Kind::Clock:
-            item = room.Item<Game::PuzzleItemClock>(b.name, kClock, 0);
+            if (auto* clock = room.Item<Game::PuzzleItemClock>(b.name, kClock, 0))
+            {
+                clock->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+                clock->maxSpeed = kDialSpeed;
+                clock->startHours = kClockStartHours;
+                clock->gearRatio = kClockGear;
+                clock->dragGain = kClockDragGain;
+                clock->damping = kClockDamping;
+                item = clock;
+            }
             break;
         case Kind::Winder:
-            item = room.Item<Game::PuzzleItemChronometerWinder>(b.name, kWinder, 0);
+            if (auto* winder = room.Item<Game::PuzzleItemChronometerWinder>(b.name, kWinder, 0))
+            {
+                winder->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+                winder->maxSpeed = kDialSpeed;
+                item = winder;
+            }
             break;
         case Kind::Slider:
             if (auto* slider = room.Item<Game::NotchedSlider>(b.name, kSlider, 0))
@@ -309,7 +335,14 @@ bool Build(Room& room, int fault)
             }
             break;
         case Kind::Spinner:
-            item = room.Item<Game::PuzzleItemRotate>(b.name, kSpinner, 0);
+            if (auto* spinner = room.Item<Game::PuzzleItemSpinToPoint>(b.name, kSpinner, 0))
+            {
+                spinner->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+                spinner->maxSpeed = kDialSpeed;
+                spinner->targetAngle = kSpinnerMark;
+                spinner->tolerance = kSpinnerTolerance;
+                item = spinner;
+            }
             break;
         case Kind::Plain:
             room.Plain(b.name, PlaceOf(i) + Vector3f(0.0f, -9.0f, 0.0f));
@@ -443,7 +476,15 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
     using namespace Playthrough;
     const std::string main = kChronoMainFace;
     const std::string begin = std::string(kHost) + " CallInput Begin";
-    auto solve = [](const char* name) { return Message(std::string(name) + " Solve"); };
+    // A dial turned by `degrees`: a drag up from its centre, seen from the board's views (the
+    // camera's 60 degrees of height, its box's front a little nearer than the board).
+    auto turn = [&](const char* dial, float degrees, float gain)
+    {
+        const float distance = kCameraDistance + 0.3f - kBox.z / 2.0f;
+        const float pixelsPerUnit = float(kScreenHeight) / (2.0f * distance * std::tan(3.14159265f / 6.0f));
+        const float travel = degrees * 3.14159265f / 180.0f * (kBox.z / 2.0f) / gain * pixelsPerUnit;
+        return DragBy(dial, main, 0.0f, -travel, 30);
+    };
     auto take = [&](const char* pickup, const char* moment) {
         return std::vector<Step>{Tap(pickup, main, 2), Wait(78), HudTap("prompt", 2), Wait(40), Moment(moment)};
     };
@@ -468,7 +509,7 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         {Tap(kChronoGear, main, 2), Wait(150), Moment("gear")},
         {Tap(kChronoSpring, main, 2), Wait(150), Moment("spring")},
         // The spinner: the main face, the lower face, two receivers and the key wake (161).
-        {solve(kChronoSpinner), Wait(90), Moment("spinner")},
+        {turn(kChronoSpinner, kSpinnerMark, 1.0f), Wait(90), Moment("spinner")},
         // The key: its text in the message box, closed by a touch once it has been up a second.
         {Tap(kChronoKey, main, 2), Wait(40), Look("key-text"), Wait(70), Tap(kChronoEndHidden, main), Wait(30),
          Moment("key")},
@@ -486,10 +527,12 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         take(kChronoPickupB, "pickup-b"),
         // The second pickup on its receiver: forward-solved, the winder wakes (166).
         {HudDrag("slot1", kChronoReceiverB, main, 22), Wait(30), Moment("winder-woken")},
-        // The winder: the pendulum, a second held, the main face; the clock made solvable (167).
-        {solve(kChronoWinder), Wait(150), Moment("winder")},
-        // The clock: the dial's face, a second, the dial part; the dial's hint (168).
-        {solve(kChronoClock), Wait(150), Moment("clock")},
+        // The winder, wound past its two turns: the pendulum, a second held, the main face; the clock
+        // made solvable (167).
+        {turn(kChronoWinder, 800.0f, 1.0f), Wait(150), Moment("winder")},
+        // The clock, its knob turned a whole turn onto twelve: the dial's face, a second, the dial
+        // part; the dial's hint (168).
+        {turn(kChronoClock, 360.0f, kClockDragGain), Wait(150), Moment("clock")},
         // The dial: the third pickup's clip; it wakes, is taken (169) and placed.
         {Tap(kChronoDial, main, 2), Wait(60), Moment("dial")},
         take(kChronoPickupC, "pickup-c"),
@@ -546,7 +589,7 @@ const Corner& ChronographCorner()
         &Game::Ship_ChronographComponent::s_Type,
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemReceiveInventory::s_Type, &Game::Cutscene::s_Type,
          &Game::PuzzleItemClock::s_Type, &Game::PuzzleItemChronometerWinder::s_Type, &Game::NotchedSlider::s_Type,
-         &Game::PuzzleItemRotate::s_Type, &Game::GogglesViewSwitch::s_Type, &Game::MusicManager::s_Type,
+         &Game::PuzzleItemSpinToPoint::s_Type, &Game::GogglesViewSwitch::s_Type, &Game::MusicManager::s_Type,
          &Game::GogglesFX::s_Type, &Game::LevelEndPanel::s_Type, &Game::MessageBox::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},

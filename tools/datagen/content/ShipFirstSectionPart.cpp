@@ -255,6 +255,11 @@ bool Build(Room& room, int fault)
     std::vector<std::pair<std::string, Game::PuzzleItem*>> hinted;
     for (const ButtonAt& b : kButtons)
     {
+        // In the whole Ship the chest's front is the chest exterior's face and the third receiver the
+        // second section's, which take this section's hint and release themselves; a button on them
+        // would take their touches.
+        if (room.Whole() && (std::string(b.name) == kChestFrontObject || std::string(b.name) == kReceiver3))
+            continue;
         auto* button = room.Item<Game::PuzzleItemButton>(b.name, kButton, b.state);
         if (button == nullptr)
             return false;

@@ -12,20 +12,44 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
 
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
 namespace ShipRoom
 {
-// The corners, one line each (each Corner is its part file's).
+// The corners, one line each (each Corner is its part file's), in the master's chain: in the whole
+// Ship an object several graphs name is made by the first of them the chain begins.
 const std::vector<const Corner*>& Corners()
 {
     static const std::vector<const Corner*> corners = {
-        &FirstSectionCorner(),  &ChestDarienCorner(), &WaterChestCorner(), &ChestExteriorCorner(),
-        &SecondSectionCorner(), &WeightsCorner(),     &ChronographCorner()};
+        &FirstSectionCorner(),  &ChestExteriorCorner(), &ChestDarienCorner(), &WaterChestCorner(),
+        &SecondSectionCorner(), &WeightsCorner(),       &ChronographCorner()};
     return corners;
+}
+
+bool SharedName(const std::string& name)
+{
+    static const std::set<std::string> shared = []
+    {
+        std::map<std::string, std::set<std::string>> graphs; // text -> the graphs naming it
+        for (const ObjectRename::Literal& l : WholeCorner().literals)
+            if (l.graph != nullptr && (std::strcmp(l.role, "object") == 0 || std::strcmp(l.role, "clip") == 0 ||
+                                       std::strcmp(l.role, "mood") == 0))
+                graphs[l.text].insert(l.graph);
+        std::set<std::string> names;
+        for (const auto& [text, by] : graphs)
+            if (by.size() > 1)
+                names.insert(text);
+        return names;
+    }();
+    return shared.count(name) != 0;
 }
 
 const RoomSet& Set()
 {
-    static const RoomSet set{"Ship", &Corners};
+    static const RoomSet set{"Ship", &Corners, [] { return &WholeCorner(); }, &CampaignLevels, &SharedName};
     return set;
 }
 

@@ -305,7 +305,10 @@ bool Build(Room& room, int fault)
     for (const std::string& name : {std::string(kFinaleObject7), std::string(kFinaleObject6),
                                     std::string(kFinaleObject8), T("visibleObject8"), T("animatedPart12")})
         if (auto* v = room.Add<Game::VisibilityController>(*room.Object(name), kVisibility))
-            v->visible = name == kFinaleObject7 || name == kFinaleObject6 || name == kFinaleObject8;
+            // In the whole Ship the second section's finale objects start as it left them: hidden
+            // until its finale shows them.
+            if (!room.Whole() || !SharedName(name))
+                v->visible = name == kFinaleObject7 || name == kFinaleObject6 || name == kFinaleObject8;
     if (!room.Ok())
         return false;
     for (const auto& [k, object] : Clips())

@@ -4,14 +4,13 @@
 // does. The receiver box (active, shown) takes the expected item, a pickup; the spinner box (hidden,
 // inactive until cutscene A's end) is a box spinner whose two sliders, dragged onto their ends, solve
 // it (a swap each time, with its swap event); each box renders its reflection camera into its own
-// render texture, which its material holds. The two cameras over the main one draw the left and the
-// right half of the screen, the first on layer A, the second on layer B, each layer holding a mark.
-// The companion items, the swapped-side item, the watched item and the hint item are buttons (the
-// watched one active); a wrong item starts in the inventory. Bad scene data: "temple-mirror-no-layer"
-// (layer B left out of the tag manager). The replay (temple-mirror.touches, .moments, and the
-// -continue run after the first swap) calls "Begin" through the host's driver, refuses a wrong item,
-// places the expected one and swaps the boxes twice (Tests/Classes/PlayerEndToEnd.py, cases
-// player_e2e_temple_mirror*).
+// render texture, which its material shows on its front face as in a mirror. The two cameras over the main one draw the
+// left and the right half of the screen, the first on layer A, the second on layer B, each layer holding a mark. The
+// companion items, the swapped-side item, the watched item and the hint item are buttons (the watched one active); a
+// wrong item starts in the inventory. Bad scene data: "temple-mirror-no-layer" (layer B left out of the tag manager).
+// The replay (temple-mirror.touches, .moments, and the -continue run after the first swap) calls "Begin" through the
+// host's driver, refuses a wrong item, places the expected one and swaps the boxes twice
+// (Tests/Classes/PlayerEndToEnd.py, cases player_e2e_temple_mirror*).
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Graphs/Temple/Temple_Mirror.graph.h"
@@ -32,7 +31,9 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/TempleRoom.h"
 
@@ -149,6 +150,48 @@ const ButtonAt kButtons[] = {{kMirrorWatchedItem, 2},
                              {kMirrorSwappedSideItem, 0},
                              {kMirrorHintItem, 0}};
 
+// The boxes' material: the reflection target seen as in a mirror on the box's front face (the
+// frame's cube has no texture coordinates: the face's own place is the look-up, turned left for
+// right), every other face the target's edge.
+constexpr const char* kReflectionShader = "Temple.Mirror.ReflectionShader";
+const char* const kReflectionEs3 = "#ifdef VERTEX\n"
+                                   "#version 300 es\n"
+                                   "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                   "uniform highp mat4 tarvo_MatrixVP;\n"
+                                   "in highp vec4 in_POSITION0;\n"
+                                   "out highp vec2 uv;\n"
+                                   "void main() {\n"
+                                   "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                   "    uv = vec2(0.5 - in_POSITION0.x, 0.5 + in_POSITION0.y);\n"
+                                   "}\n"
+                                   "#endif\n"
+                                   "#ifdef FRAGMENT\n"
+                                   "#version 300 es\n"
+                                   "uniform lowp vec4 _Color;\n"
+                                   "uniform lowp sampler2D _MainTex;\n"
+                                   "in highp vec2 uv;\n"
+                                   "out mediump vec4 SV_Target0;\n"
+                                   "void main() { SV_Target0 = texture(_MainTex, uv) * _Color; }\n"
+                                   "#endif\n";
+const char* const kReflectionEs2 = "#ifdef VERTEX\n"
+                                   "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                   "uniform highp mat4 tarvo_MatrixVP;\n"
+                                   "attribute highp vec4 _glesVertex;\n"
+                                   "varying highp vec2 uv;\n"
+                                   "void main() {\n"
+                                   "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex);\n"
+                                   "    uv = vec2(0.5 - _glesVertex.x, 0.5 + _glesVertex.y);\n"
+                                   "}\n"
+                                   "#endif\n"
+                                   "#ifdef FRAGMENT\n"
+                                   "uniform lowp vec4 _Color;\n"
+                                   "uniform lowp sampler2D _MainTex;\n"
+                                   "varying highp vec2 uv;\n"
+                                   "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
+                                   "#endif\n";
+// What a reflection camera clears to: the middle of each box's picture, where no object stands.
+constexpr float kReflectionClear[3] = {0.95f, 0.45f, 0.1f};
+
 template <class T> qv::Ref<T> Wrap(::Object* o)
 {
     return qv::AsObject<T>(GetOrCreateScriptingWrapper(o));
@@ -175,18 +218,39 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
     for (int i = 0; i < int(std::size(kHeld)); ++i)
         if (!HeldModel(shapes, kHeld[i].name, i, kHeld[i].rgb))
             return false;
-    // Each box's reflection target, which its material holds.
+    // Each box's reflection target, which its material (on the reflection shader, made after every
+    // box: the boxes share the first shader) shows.
+    const GlslShaderForTools desc = {kReflectionShader, kReflectionEs3, kReflectionEs2, "", nullptr, false};
+    shapes.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(::Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, shapes.shaderBytes.back()))
+        return false;
+    shader->SetName(kReflectionShader);
+    shapes.shaders.push_back(shader);
     for (const char* box : {kMirrorReceiverBox, kMirrorSpinnerBox})
     {
         auto* target = static_cast<RenderTexture*>(
             ::Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (target == nullptr)
+        auto* material =
+            static_cast<Material*>(::Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+        MeshRenderer* renderer = nullptr;
+        for (::Object* o : shapes.scene)
+            if (auto* go = dynamic_cast<GameObject*>(o); go != nullptr && std::string(go->GetName()) == box)
+                renderer = go->QueryComponent<MeshRenderer>();
+        if (target == nullptr || material == nullptr || renderer == nullptr)
             return false;
         target->SetName(TargetName(box).c_str());
         target->SetWidth(64);
         target->SetHeight(64);
         target->SetDepthFormat(2);
         shapes.assets.push_back(target);
+        material->ResetDefaults();
+        material->SetName((TargetName(box) + "Material").c_str());
+        material->SetShader(shader);
+        material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+        material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = target;
+        shapes.assets.push_back(material);
+        renderer->SetMaterial(0, material->GetInstanceID());
     }
     // The sounds' clip: the generator's tone beside the data.
     auto* tone =
@@ -214,7 +278,7 @@ template <class T> T* Asset(const Room& room, const std::string& name)
 }
 
 // A box's reflection: a disabled camera before it rendering into the box's target, which the box's
-// material holds; the box's PlaneProjectionMaterial renders it on request.
+// material shows; the box's PlaneProjectionMaterial renders it on request.
 bool Reflection(Room& room, const char* box)
 {
     auto* target = Asset<RenderTexture>(room, TargetName(box));
@@ -228,10 +292,9 @@ bool Reflection(Room& room, const char* box)
         return false;
     camera->SetEnabled(false);
     camera->SetTargetTexture(target);
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(kReflectionClear[0], kReflectionClear[1], kReflectionClear[2], 1.0f));
     projection->ProjectionCamera = Wrap<TarvoEngine::Camera>(camera);
-    if (auto* renderer = boxObject->QueryComponent<MeshRenderer>(); renderer != nullptr)
-        if (Material* material = renderer->GetSharedMaterial(0); material != nullptr)
-            material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = target;
     return true;
 }
 

@@ -5,8 +5,10 @@ namespace TempleRoom
 // The corners, one line each (each Corner is its part file's).
 const std::vector<const Corner*>& Corners()
 {
-    static const std::vector<const Corner*> corners = {&DaggerCorner(), &MirrorCorner(), &FireRunCorner(),
-                                                       &CompassCorner()};
+    static const std::vector<const Corner*> corners = {
+        &DaggerCorner(),      &MirrorCorner(),     &FireRunCorner(),       &CompassCorner(),
+        &SarcophagusCorner(), &NewBoxDoorCorner(), &FirstCrossbowCorner(), &BoardGameCorner(),
+        &HammerCorner(),      &PlaqueCorner(),     &CrossbowShotsCorner()};
     return corners;
 }
 

@@ -6,6 +6,11 @@
 
 #include <vector>
 
+namespace Game
+{
+class PuzzleItemCrossbow;
+}
+
 namespace TempleRoom
 {
 using namespace RoomFrame;
@@ -15,8 +20,26 @@ const Corner& DaggerCorner();
 const Corner& MirrorCorner();
 const Corner& FireRunCorner();
 const Corner& CompassCorner();
+const Corner& SarcophagusCorner();
+const Corner& NewBoxDoorCorner();
+const Corner& FirstCrossbowCorner();
+const Corner& BoardGameCorner();
+const Corner& HammerCorner();
+const Corner& PlaqueCorner();
+const Corner& CrossbowShotsCorner();
 // The Temple's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Temple's set on the frame.
 const RoomSet& Set();
+// The objects of a crossbow (made by Crossbow; the crossbow's, the trigger's and the bolt's are shapes).
+struct CrossbowNames
+{
+    const char* crossbow;
+    const char* trigger;
+    const char* bolt;
+    const char* follower;
+};
+// A crossbow pulled along +x with its trigger and bolt (scripts `script` to `script` + 3: the crossbow,
+// the trigger, the bolt's projectile, the limbs' blender), both locked; null on a failure.
+Game::PuzzleItemCrossbow* Crossbow(Room& room, const CrossbowNames& names, Vector3f followerAt, size_t script);
 } // namespace TempleRoom

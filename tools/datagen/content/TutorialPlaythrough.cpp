@@ -941,7 +941,23 @@ bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std
         {kGameMenuTicks, K::Moment, "re-created"},
         {0, K::Tap, "new-game"},
         {10, K::Tap, "new-game"}};
-    return WriteFromTitle(room, moves, {Playthrough::Moment("tutorial-first"), Playthrough::Wait(30)}, folder,
-                          "game-moves", error);
+    if (!WriteFromTitle(room, moves, {Playthrough::Moment("tutorial-first"), Playthrough::Wait(30)}, folder,
+                        "game-moves", error))
+        return false;
+    // The level screen of a slot that has reached the last level (the run's home holds it): the
+    // game screen's "levels", a click on the Lab (not centred: it is centred and its texts shown),
+    // another on it (played: the chosen level's screen), "start"; the Lab's first frames.
+    const std::vector<FrontEndStep> levels = {{kGameTitleTicks, K::Moment, "title"},
+                                              {kGameSlotTick - kGameTitleTicks, K::Tap, "slot0"},
+                                              {kGameMenuTicks, K::Moment, "game-screen"},
+                                              {0, K::Tap, "levels"},
+                                              {100, K::Moment, "levels"},
+                                              {0, K::Tap, "level1"},
+                                              {30, K::Moment, "lab-centred"},
+                                              {0, K::Tap, "level1"},
+                                              {100, K::Moment, "level-chosen"},
+                                              {0, K::Tap, "level-start"}};
+    return WriteFromTitle(room, levels, {Playthrough::Moment("level-first"), Playthrough::Wait(30)}, folder,
+                          "game-levels", error);
 }
 } // namespace TutorialPlaythrough

@@ -66,6 +66,8 @@ struct NextLevel
 constexpr int kGameNextLevelFrames = 64;
 // With `next`, game.touches plays on through that level to its end and its level-end screen's "next"
 // back to the front end; game-continue leaves the tutorial by its level-end screen's "menu", and
-// game-continue-next continues the next level from the front end to its end.
+// game-continue-next continues the next level from the front end to its end; game-moves makes wrong
+// moves on the way to a new game, and game-levels plays the Lab from the level screen of a slot
+// that has reached it.
 bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std::string& folder, std::string& error);
 } // namespace TutorialPlaythrough

@@ -1,10 +1,11 @@
 // The Seance camera graph started on its 45 scene objects: its Update (one animation-node update, five
 // sound-node updates, then its two delay flags, both delays running) against a plain loop making the
-// same node updates and flag tests, with the managed bytes a frame allocates as a counter (goal:
-// within 1.2x, none).
-// Figures (ci preset, AddressSanitizer and -Og, 3 repetitions of 0.3 s, medians, machine load about 40
-// on 15 CPUs): Update 286 ns against 165 ns, ratio 1.73, 0 bytes a frame. Not yet measured on an
-// optimised build, where the goal applies.
+// same node updates and flag tests on the graph's own nodes, with the managed bytes a frame allocates
+// as a counter (goal: within 1.2x, none).
+// Figures (ci preset, AddressSanitizer and -Og, one process per benchmark, 5 rounds of 3 repetitions
+// of 0.2 s, medians, machine load about 8 on 15 CPUs): Update 143-283 ns against 128-237 ns, 0 bytes a
+// frame; the load moved single rounds by up to 2x. Not yet measured on an optimised build, where the
+// goal applies.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Benchmarks/Game/Graphs/GraphUpdateBenchSupport.h"
 #include "Game/Graphs/Seance/Seance_Camera.graph.h"
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <gc/gc.h>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,33 @@ constexpr int32_t kDelays = 2;
 // A duration no run of the benchmark reaches, so every started delay keeps running.
 constexpr float kLongDelay = 1.0e6f;
 
-// The scene objects of every object name of the graph (static storage the collector scans).
+// The scene objects of every object name of the graph and the one started graph both benchmarks
+// time (static storage the collector scans).
 qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>> g_Objects;
 qv::Ref<Game::Seance_Camera> g_Graph;
 
-void EnsureRoom()
+// A started graph with its two delays running on a length no run reaches, holding no input, by
+// their nodes and driven flags alone (the chains their relays start are not the frame measured).
+// Null when a delay's field is missing.
+qv::Ref<Game::Seance_Camera> StartedGraph()
+{
+    qv::Ref<Game::Seance_Camera> graph = qv::New<Game::Seance_Camera>();
+    graph->Awake();
+    graph->OnEnable();
+    graph->Start();
+    for (int32_t i = 1; i <= kDelays; ++i)
+    {
+        if (!GraphUpdateBench::RunDelay(*graph, "delay" + std::to_string(i), kLongDelay))
+            return nullptr;
+    }
+    return graph;
+}
+
+// The room and the graph, made once per process whichever benchmark runs first, then one collection:
+// both benchmarks time the same node objects at the same places on the same heap (a graph made per
+// run, or fresh nodes for the peer, left the two on heaps of other shapes, and the ratio moved with
+// the placement of a handful of objects).
+void EnsureGraph()
 {
     static const bool built = []
     {
@@ -41,38 +65,16 @@ void EnsureRoom()
 #include "Game/Graphs/Seance/Seance_Camera.literals.inc"
 #undef GRAPH_LITERAL
         g_Objects = GraphUpdateBench::NamedObjects(names);
+        g_Graph = StartedGraph();
+        GC_gcollect();
         return true;
     }();
     (void)built;
 }
 
-// A started graph with its two delays running on a length no run reaches, holding no input, by
-// their nodes and driven flags alone (the chains their relays start are not the frame measured).
-// Null when a delay's field is missing.
-qv::Ref<Game::Seance_Camera> StartedGraph()
-{
-    EnsureRoom();
-    qv::Ref<Game::Seance_Camera> graph = qv::New<Game::Seance_Camera>();
-    graph->Awake();
-    graph->OnEnable();
-    graph->Start();
-    for (int32_t i = 1; i <= kDelays; ++i)
-    {
-        const std::string name = "delay" + std::to_string(i);
-        const qv::FieldInfo* node = graph->GetClass()->FindField(name.c_str());
-        const qv::FieldInfo* driven = graph->GetClass()->FindField((name + "_active").c_str());
-        if (node == nullptr || driven == nullptr)
-            return nullptr;
-        (*reinterpret_cast<qv::Ref<Game::DelayNode>*>(reinterpret_cast<char*>(graph.get()) + node->offset))
-            ->In(kLongDelay, false, false);
-        *reinterpret_cast<bool*>(reinterpret_cast<char*>(graph.get()) + driven->offset) = true;
-    }
-    return graph;
-}
-
 void BM_SeanceCameraGraphUpdate(benchmark::State& state)
 {
-    g_Graph = StartedGraph();
+    EnsureGraph();
     if (g_Graph.IsNull())
     {
         state.SkipWithError("no delay socket");
@@ -80,15 +82,29 @@ void BM_SeanceCameraGraphUpdate(benchmark::State& state)
     }
     GraphUpdateBench::TimeGraphUpdates(state, *g_Graph, kAnimations + kSounds + kDelays,
                                        "vs BM_SeanceCameraPlainNodeUpdates");
-    g_Graph = nullptr;
 }
 BENCHMARK(BM_SeanceCameraGraphUpdate);
 
+// The same frame by hand over the graph's own nodes, after the same warm-up frame.
 void BM_SeanceCameraPlainNodeUpdates(benchmark::State& state)
 {
-    EnsureRoom();
-    GraphUpdateBench::TimePlainNodeUpdates<Game::PlayAudioSourceNode>(state, kAnimations, kSounds,
-                                                                      std::vector<char>(kDelays, 1), kLongDelay);
+    EnsureGraph();
+    auto animations = g_Graph.IsNull()
+                          ? nullptr
+                          : GraphUpdateBench::NodeFields<Game::PlayAnimationNode>(*g_Graph, "playAnim", kAnimations);
+    auto sounds = g_Graph.IsNull()
+                      ? nullptr
+                      : GraphUpdateBench::NodeFields<Game::PlayAudioSourceNode>(*g_Graph, "playSound", kSounds);
+    auto delays =
+        g_Graph.IsNull() ? nullptr : GraphUpdateBench::NodeFields<Game::DelayNode>(*g_Graph, "delay", kDelays);
+    if (animations.IsNull() || sounds.IsNull() || delays.IsNull())
+    {
+        state.SkipWithError("no node field");
+        return;
+    }
+    g_Graph->Update();
+    GraphUpdateBench::TimeNodeArrays(state, animations, sounds, delays, std::vector<char>(kDelays, 1),
+                                     GraphUpdateBench::NoFrameStep{});
 }
 BENCHMARK(BM_SeanceCameraPlainNodeUpdates);
 } // namespace SeanceCameraBench

@@ -61,14 +61,8 @@ qv::Ref<Game::Seance_Desk> StartedGraph(bool running)
     graph->Start();
     for (int32_t i = 1; running && i <= kDelays; ++i)
     {
-        const std::string name = "delay" + std::to_string(i);
-        const qv::FieldInfo* node = graph->GetClass()->FindField(name.c_str());
-        const qv::FieldInfo* driven = graph->GetClass()->FindField((name + "_active").c_str());
-        if (node == nullptr || driven == nullptr)
+        if (!GraphUpdateBench::RunDelay(*graph, "delay" + std::to_string(i), kLongDelay))
             return nullptr;
-        (*reinterpret_cast<qv::Ref<Game::DelayNode>*>(reinterpret_cast<char*>(graph.get()) + node->offset))
-            ->In(kLongDelay, false, false);
-        *reinterpret_cast<bool*>(reinterpret_cast<char*>(graph.get()) + driven->offset) = true;
     }
     return graph;
 }

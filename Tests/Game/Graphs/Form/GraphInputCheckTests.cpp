@@ -9,6 +9,7 @@
 #include "Tests/Game/Graphs/Form/FormFirst.graph.h"
 #include "Tests/Game/Graphs/Form/FormGraph.graph.h"
 #include "Tests/Game/Graphs/Form/FormMaster.graph.h"
+#include "Tests/Game/Graphs/Form/FormParams.graph.h"
 #include "Tests/Game/Graphs/Form/FormProbes.h"
 #include "Tests/Game/Graphs/Form/FormSecond.graph.h"
 #include "Tests/Game/ScopedInternalCall.h"
@@ -84,6 +85,40 @@ TEST_F(GraphInputCheckTest, AnInputNoGraphHasIsOneErrorNamingItAndTheHost)
             << input;
     }
 }
+// "NAME true" or "NAME false" runs an input of one bool with that value; a value for an input that
+// takes none, or none for one that takes a bool, finds no input.
+TEST_F(GraphInputCheckTest, ATrailingTrueOrFalseIsTheBoolOfAnInputThatTakesOne)
+{
+    qv::Ref<TarvoEngine::GameObject> poked = Make("Form Poked");
+    Add<LabelHolder>(poked);
+    Make("Form Left");
+    Make("Form Right");
+    qv::Ref<TarvoEngine::GameObject> room = Make("Params Host");
+    Add<Game::FormParamsComponent>(room)->Start();
+    Add<PlayerCheck::GraphInputCheck>(room)->Start();
+    const struct
+    {
+        qv::Ref<TarvoEngine::GameObject> to;
+        const char* input;
+        Strings calls;
+        Strings log;
+    } cases[] = {
+        {room, "Fired at eye true", {"poked poke", "lit true"}, {}},
+        {room, "Fired at eye false", {"poked poke", "lit false"}, {}},
+        {room, "Fired true", {"poked poke", "lit true"}, {}}, // by its method's name
+        {room, "Fired at eye", {}, {"0 GraphInputCheck: no graph on Params Host has the input 'Fired at eye'"}},
+        {host, "Go true", {}, {"0 GraphInputCheck: no graph on Graph Host has the input 'Go'"}},
+    };
+    for (const auto& c : cases)
+    {
+        Calls().clear();
+        LogLines().clear();
+        c.to->SendMessage(Text("CallInput"), Text(c.input));
+        EXPECT_EQ(Calls(), c.calls) << c.input;
+        EXPECT_EQ(LogLines(), c.log) << c.input;
+    }
+}
+
 TEST_F(GraphInputCheckTest, EachRaiseOfAGraphsEventIsReportedOnceForEachGraph)
 {
     testing::internal::CaptureStdout();

@@ -18,6 +18,7 @@
 #include "Game/Graphs/Ship/Ship_ChestDarien.graph.h"
 #include "Game/Graphs/Ship/Ship_ChestWaterPuzzle.graph.h"
 #include "Game/Graphs/Ship/Ship_Chronograph.graph.h"
+#include "Game/Graphs/Ship/ship.graph.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
 #include "Game/Objects/InventoryManager.h"
@@ -810,7 +811,7 @@ TEST_F(ShipChronographGraphTest, DisableThenEnableKeepsRegisteredAndHooksWhatItH
             EXPECT_EQ(Handlers(source, event), 1) << h.name << " " << event;
 }
 
-// The three Ship hosts of the kit's component form against the runtime's version.
+// The four Ship hosts of the kit's component form against the runtime's version (the master's among them).
 template <class C> struct Host
 {
     static bool First(C& c);
@@ -841,6 +842,15 @@ template <> void Host<Ship_ChronographComponent>::SetFirst(Ship_ChronographCompo
     c.set_gogglesUsed(v);
 }
 
+template <> bool Host<Game::shipComponent>::First(Game::shipComponent& c)
+{
+    return c.get_firstLoad();
+}
+template <> void Host<Game::shipComponent>::SetFirst(Game::shipComponent& c, bool v)
+{
+    c.set_firstLoad(v);
+}
+
 template <class C> class ShipGraphComponentTest : public ShipChronographGraphTest
 {
   protected:
@@ -853,8 +863,8 @@ template <class C> class ShipGraphComponentTest : public ShipChronographGraphTes
     static inline bool s_NullAtBreak = false;
     static inline int s_Breaks = 0;
 };
-using ShipHosts =
-    ::testing::Types<Game::Ship_ChestDarienComponent, Game::Ship_ChestWaterPuzzleComponent, Ship_ChronographComponent>;
+using ShipHosts = ::testing::Types<Game::Ship_ChestDarienComponent, Game::Ship_ChestWaterPuzzleComponent,
+                                   Ship_ChronographComponent, Game::shipComponent>;
 TYPED_TEST_SUITE(ShipGraphComponentTest, ShipHosts);
 
 TYPED_TEST(ShipGraphComponentTest, AMatchingVersionLogsNothingAMismatchOneErrorThenTheComponentForwardsNothing)

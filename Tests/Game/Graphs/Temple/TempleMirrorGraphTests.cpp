@@ -639,8 +639,9 @@ TEST_F(TempleMirrorGraphTest, ABoxWithoutItsReflectionOrGoneIsSkippedWithOneWarn
     EXPECT_EQ(Blocks(), 0);
 }
 
-// Layer B unknown to the tag manager: its steps warn naming it and leave its bit alone (never bit
-// 31); layer A still moves, and the swap saves and ends.
+// Layer B unknown to the tag manager: its steps leave its bit alone (never bit 31) and the graph
+// warns once naming it, however many swaps reach it; layer A still moves, and each swap saves and
+// ends.
 TEST_F(TempleMirrorGraphTest, ALayerTheTagManagerLacksWarnsByNameLeavesTheMaskAndTheSwapStillSavesAndEnds)
 {
     BuildRoom(Spoil::NoLayerB);
@@ -651,9 +652,18 @@ TEST_F(TempleMirrorGraphTest, ALayerTheTagManagerLacksWarnsByNameLeavesTheMaskAn
     EXPECT_EQ(first->get_cullingMask(), 1) << "A off, B unknown";
     EXPECT_EQ(second->get_cullingMask(), 1 | kBitB | kBitA) << "A on; bit 9 stays as it was";
     const std::string warning = "2 " + Game::GraphRuntimeLiterals::CullingMaskNoLayer()->ToUtf8() + kMirrorLayerB;
-    EXPECT_EQ(WarningLines(), (std::vector<std::string>{warning, warning})) << "its two steps on this side";
+    EXPECT_EQ(WarningLines(), (std::vector<std::string>{warning})) << "its two steps on this side warn once";
     EXPECT_TRUE(Saved());
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(Blocks(), 0);
+
+    LogLines().clear();
+    PlaySwap();
+    EXPECT_EQ(first->get_cullingMask(), 1 | kBitA) << "the true set-up's A";
+    EXPECT_EQ(second->get_cullingMask(), 1 | kBitB) << "A off again; bit 9 as it was";
+    EXPECT_TRUE(WarningLines().empty()) << "the other side's two steps on B";
+    EXPECT_TRUE(Saved());
+    EXPECT_EQ(ends, 2);
     EXPECT_EQ(Blocks(), 0);
 }
 } // namespace GameTest::TempleMirrorGraph

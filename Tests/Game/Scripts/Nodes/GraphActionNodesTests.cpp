@@ -331,7 +331,7 @@ TEST_F(GraphActionNodesTest, TheCullingMaskChangesOnlyTheNamedLayersBit)
         {-1, "Water", false, ~(1 << water)},
         {0, "Water", false, 0},
         {0x55, "Default", false, 0x54},
-        // A name without a layer leaves the mask alone (and warns).
+        // A name without a layer leaves the mask alone (and warns, the first time only).
         {0x0f, "No Such Layer", true, 0x0f},
         {-1, "No Such Layer", false, -1},
     };
@@ -342,9 +342,38 @@ TEST_F(GraphActionNodesTest, TheCullingMaskChangesOnlyTheNamedLayersBit)
         EXPECT_EQ(camera->get_cullingMask(), c.after) << c.before << " " << c.layer << " " << c.enabled;
     }
     const std::string warning = "2 " + Game::GraphRuntimeLiterals::CullingMaskNoLayer()->ToUtf8() + "No Such Layer";
-    EXPECT_EQ(LogLines(), (Strings{warning, warning}));
+    EXPECT_EQ(LogLines(), (Strings{warning}));
     EXPECT_EQ(FailureOf([&] { node->In(nullptr, Text("Water"), true); }), "NullReferenceException");
     EXPECT_TRUE(node->get_Out());
+}
+
+// The nodes of one graph share a parent: a missing layer is warned about once per parent and name,
+// however many of its steps reach it; another parent, or another name, warns again.
+TEST_F(GraphActionNodesTest, AMissingLayerWarnsOncePerGraphAndName)
+{
+    qv::Ref<TarvoEngine::Camera> camera = Add<TarvoEngine::Camera>(Make("Camera"));
+    qv::Ref<GameObject> host = Make("Host");
+    qv::Ref<GameObject> other = Make("Other Host");
+    qv::Ref<Game::SetCameraCullingMaskNode> nodes[] = {qv::New<Game::SetCameraCullingMaskNode>(),
+                                                       qv::New<Game::SetCameraCullingMaskNode>(),
+                                                       qv::New<Game::SetCameraCullingMaskNode>()};
+    nodes[0]->SetParent(host);
+    nodes[1]->SetParent(host);
+    nodes[2]->SetParent(other);
+    struct Step
+    {
+        int node;
+        const char* layer;
+    } const steps[] = {{0, "Lost B"}, {1, "Lost B"}, {0, "Lost B"}, {1, "Lost A"},
+                       {2, "Lost B"}, {2, "Lost A"}, {0, "Lost A"}, {2, "Lost B"}};
+    for (const Step& s : steps)
+    {
+        camera->set_cullingMask(0x21);
+        nodes[s.node]->In(camera, Text(s.layer), s.node % 2 == 0);
+        EXPECT_EQ(camera->get_cullingMask(), 0x21) << s.node << " " << s.layer;
+    }
+    const std::string prefix = "2 " + Game::GraphRuntimeLiterals::CullingMaskNoLayer()->ToUtf8();
+    EXPECT_EQ(LogLines(), (Strings{prefix + "Lost B", prefix + "Lost A", prefix + "Lost B", prefix + "Lost A"}));
 }
 
 TEST(GraphNodeMath, IntegerDivisionAndRemainderByZeroRaiseInsteadOfTrapping)

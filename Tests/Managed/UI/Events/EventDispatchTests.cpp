@@ -147,3 +147,32 @@ TEST_F(EventDispatchTest, AWarmWalkAllocatesNothingOnTheManagedHeap)
     EXPECT_EQ(GC_get_total_bytes() - before, 0u);
     EXPECT_EQ(Events().size(), 10u);
 }
+
+// A receiver through its base class receives; one that destroys the receiver after it on its object
+// and that object's parent: the walk ends on its object, the destroyed receiver gets nothing, every
+// pooled list came back, and a later walk from the survivor below finds no one.
+TEST_F(EventDispatchTest, AnInheritedReceiverAndReceiversDestroyedDuringTheWalk)
+{
+    ObjectRef root = Make("root");
+    ObjectRef mid = Make("mid", root);
+    ObjectRef leaf = Make("leaf", mid);
+    Add<Recorder>(root);
+    qv::Ref<SubRecorder> sub = Add<SubRecorder>(mid);
+    qv::Ref<Recorder> next = Add<Recorder>(mid);
+    std::function<void(Recorder&, const char*, qv::Ref<UIEventData>)> hook =
+        [&](Recorder&, const char*, qv::Ref<UIEventData>)
+    {
+        TarvoEngine::Object::DestroyImmediate(next);
+        leaf->get_transform()->SetParent(nullptr, false);
+        TarvoEngine::Object::DestroyImmediate(root);
+    };
+    sub->hook = &hook;
+    EXPECT_EQ(EventDispatch::ExecuteUpHierarchy(leaf, pointer, EventDispatch::PointerDownCall()).get(), mid.get());
+    EXPECT_EQ(EventsText(), "mid down");
+    EXPECT_TRUE(LogLines().empty()) << LogLines().front();
+    EXPECT_EQ(EventDispatch::GetReceiverListPool()->GetFreeCount(),
+              EventDispatch::GetReceiverListPool()->GetCreatedCount());
+    EXPECT_TRUE(EventDispatch::ExecuteUpHierarchy(leaf, pointer, EventDispatch::PointerDownCall()).IsNull());
+    EXPECT_TRUE(EventDispatch::FindReceiverObject<IPointerDownReceiver>(leaf).IsNull());
+    EXPECT_EQ(EventsText(), "mid down");
+}

@@ -109,10 +109,14 @@ TEST(AvatarConstant, HumanMapsByIdentifierAndRecordsFollowTheHuman)
     EXPECT_EQ(scratch->m_HumanPose->m_RootX.q.w, 1.0f);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(scratch->m_HumanPose) % 16, 0u);
     kinetra::ValueArrayConstant* values = kinetra::CreateValueArrayConstant(kinetra::kPositionType, 2, TestAllocator());
-    EXPECT_TRUE(kinetra::CreateAvatarScratchValues(*scratch, values, TestAllocator()));
+    EXPECT_TRUE(kinetra::CreateAvatarScratchValues(*scratch, true, values, TestAllocator()));
     EXPECT_EQ(scratch->m_Values->m_PositionCount, 2u);
+    ASSERT_NE(scratch->m_MotionResult, nullptr);
+    EXPECT_EQ(scratch->m_MotionResult->m_Motion.q.w, 1.0f);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(scratch->m_MotionResult) % 16, 0u);
     kinetra::ReleaseAvatarScratchValues(*scratch, TestAllocator());
     EXPECT_EQ(scratch->m_Values, nullptr);
+    EXPECT_EQ(scratch->m_MotionResult, nullptr);
     kinetra::DestroyValueArrayConstant(values, TestAllocator());
     kinetra::DestroyAvatarScratch(scratch, TestAllocator());
     kinetra::AvatarResult* result = kinetra::CreateAvatarResult(*a.constant, TestAllocator());

@@ -81,6 +81,9 @@ TEST(LiteralCheckTest, TwoCheckpointsOfOneHashAreRefusedNamingBoth)
     const std::string twin = LiteralCheck::SameHashName("Lab.Kinet.BeamOn");
     EXPECT_EQ(twin, "Lab.Kinet.BeamPO");
     EXPECT_EQ(SavedHash(twin), SavedHash("Lab.Kinet.BeamOn"));
+    // A name ending in a digit has a twin too: one fewer before it, the digit 31 higher.
+    EXPECT_EQ(LiteralCheck::SameHashName("chestCheckpoint1"), "chestCheckpoinsP");
+    EXPECT_EQ(SavedHash("chestCheckpoinsP"), SavedHash("chestCheckpoint1"));
     // A twin text that is no checkpoint is not hashed.
     std::vector<ObjectRename::Literal> objects = kKinet;
     objects.push_back({"Twin", twin.c_str(), "object"});

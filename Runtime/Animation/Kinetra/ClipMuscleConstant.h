@@ -2,7 +2,7 @@
 // The muscle clip constant: a clip's precomputed, relocatable form that the animation runtime
 // evaluates (curve blocks, the muscle-to-curve index table, pose offsets, root transforms and the
 // looping switches). It is only ever read from data; it lives in the clip's chained allocator.
-#include "Runtime/Animation/ClipData.h"
+#include "Runtime/Animation/Kinetra/ClipData.h"
 #include "Runtime/Animation/Kinetra/HumanPose.h"
 #include "Runtime/Animation/Kinetra/MathRecords.h"
 #include "Runtime/Core/Strings/String.h"

@@ -3,10 +3,10 @@
 // times), dense curves (samples at a fixed rate), constant curves, and the value binding table.
 // Records live in the clip's chained allocator and reach each other through self-relative offsets,
 // so they are never copied. The stored forms write the pointed-to records in place.
-#include "Runtime/Animation/ChainedAllocator.h"
 #include "Runtime/Animation/Kinetra/OffsetPtr.h"
 #include "Runtime/Animation/Kinetra/ValueArray.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferBase.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
 
 #include "Runtime/Animation/Kinetra/HumanTraits.h"
 
@@ -80,6 +80,12 @@ bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, core::string
 {
     // Curve offsets of the slot maps built from a clip are 16-bit.
     const uint64_t kMaxCurves = 65534;
+    // Clip times come from the range; sampling needs them to be numbers.
+    if (!std::isfinite(constant.m_StartTime) || !std::isfinite(constant.m_StopTime))
+    {
+        reason = "the clip's start or stop time is not a number";
+        return false;
+    }
     const Clip* clip = constant.m_Clip.Get();
     uint64_t total = 0;
     if (clip != nullptr)

@@ -1,0 +1,77 @@
+#pragma once
+// The stored look and navigation settings of a selectable control: the tint colours of its states
+// (StateColors), the animator trigger names (StateTriggers) and the navigation mode bits. Plain data
+// with defaults and equality; their fields keep their order and former names, which scene data uses.
+#include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/UI/Core/UILiterals.h"
+#include "Platform/Qorvex/Object.h"
+#include "Platform/Qorvex/Reflection.h"
+#include "Platform/Qorvex/String.h"
+
+#include <cstdint>
+
+namespace TarvoEngine::UI
+{
+// Bit 1 the automatic left and right searches, bit 2 the up and down ones; Explicit only the four
+// neighbour fields.
+enum class NavigationMode : int32_t
+{
+    None = 0,
+    Horizontal = 1,
+    Vertical = 2,
+    Automatic = 3,
+    Explicit = 4,
+};
+} // namespace TarvoEngine::UI
+QV_ENUM(TarvoEngine::UI::NavigationMode, "TarvoEngine.UI", "NavigationMode")
+
+namespace TarvoEngine::UI
+{
+// Only Defaults gives the default colours; any other new record is all zero.
+struct StateColors
+{
+    QV_POINTER_FREE_STRUCT(StateColors)
+    TarvoEngine::Color m_NormalColor;
+    TarvoEngine::Color m_HighlightedColor;
+    TarvoEngine::Color m_PressedColor;
+    TarvoEngine::Color m_DisabledColor;
+    float m_ColorMultiplier;
+    float m_FadeDuration;
+
+    TarvoEngine::Color GetNormalColor() const { return m_NormalColor; }
+    TarvoEngine::Color GetHighlightedColor() const { return m_HighlightedColor; }
+    TarvoEngine::Color GetPressedColor() const { return m_PressedColor; }
+    TarvoEngine::Color GetDisabledColor() const { return m_DisabledColor; }
+    float GetColorMultiplier() const { return m_ColorMultiplier; }
+    void SetColorMultiplier(float value) { m_ColorMultiplier = value; }
+    float GetFadeDuration() const { return m_FadeDuration; }
+    void SetFadeDuration(float value) { m_FadeDuration = value; }
+
+    // White, 245, 200 and 200 with alpha 128 (of 255 each), multiplier 1, fade 0.1 s.
+    static StateColors Defaults();
+    // The colours within the engine's colour tolerance, the multiplier and the fade exactly equal.
+    bool Equals(const StateColors& other) const;
+    // False unless the object is a boxed StateColors.
+    bool Equals(qv::Ref<System::Object> other) const;
+    int32_t GetHashCode() const;
+};
+
+// One per selectable: the animator trigger of each state, each with its fixed default name.
+#define TARVO_UI_STATE_TRIGGERS_FIELDS(F)                                                                              \
+    F(private, qv::Ref<System::String>, m_NormalTrigger, System::String::FromUtf16(Literals::kNormalTrigger))          \
+    F(private, qv::Ref<System::String>, m_HighlightedTrigger,                                                          \
+      System::String::FromUtf16(Literals::kHighlightedTrigger))                                                        \
+    F(private, qv::Ref<System::String>, m_PressedTrigger, System::String::FromUtf16(Literals::kPressedTrigger))        \
+    F(private, qv::Ref<System::String>, m_DisabledTrigger, System::String::FromUtf16(Literals::kDisabledTrigger))
+class StateTriggers final : public System::Object
+{
+    QV_CLASS(StateTriggers, System::Object)
+    QV_FIELDS(StateTriggers, TARVO_UI_STATE_TRIGGERS_FIELDS)
+  public:
+    qv::Ref<System::String> GetNormalTrigger() const { return m_NormalTrigger; }
+    qv::Ref<System::String> GetHighlightedTrigger() const { return m_HighlightedTrigger; }
+    qv::Ref<System::String> GetPressedTrigger() const { return m_PressedTrigger; }
+    qv::Ref<System::String> GetDisabledTrigger() const { return m_DisabledTrigger; }
+};
+#undef TARVO_UI_STATE_TRIGGERS_FIELDS
+} // namespace TarvoEngine::UI

@@ -1,0 +1,84 @@
+#pragma once
+// The controller side of the runtime: the `ControllerConstant` with its `LayerConstant`s (made at
+// run time for single-clip controllers, otherwise loaded) and the per-controller memory made from
+// it. State machines are opaque here: their constants, memories and evaluation come with the
+// state-machine runtime. A constant from stored data is checked once (CheckControllerConstant).
+#include "Runtime/Animation/Kinetra/HumanPoseBlend.h"
+#include "Runtime/Animation/Kinetra/KinetraAllocator.h"
+#include "Runtime/Animation/Kinetra/Memory.h"
+#include "Runtime/Animation/Kinetra/OffsetPtr.h"
+#include "Runtime/Animation/Kinetra/ValueArray.h"
+#include "Runtime/Core/Strings/String.h"
+
+#include <cstdint>
+
+namespace kinetra
+{
+struct StateMachineConstant;
+
+// A layer's weight per transform path (path identifier, weight).
+struct SkeletonMaskElement
+{
+    uint32_t m_PathHash = 0;
+    float m_Weight = 0.0f;
+};
+struct SkeletonMask
+{
+    OffsetArray<SkeletonMaskElement> m_Data;
+};
+
+enum LayerBlendingMode : uint32_t
+{
+    kLayerOverride = 0,
+    kLayerAdditive = 1,
+};
+
+struct LayerConstant
+{
+    uint32_t m_StateMachineIndex = 0;
+    uint32_t m_StateMachineMotionSetIndex = 0; // 0: the layer owns its state machine; above: synchronised
+    human::HumanPoseMask m_BodyMask;
+    OffsetPtr<SkeletonMask> m_SkeletonMask; // null: every value admitted
+    uint32_t m_LayerNameID = 0;             // CRC-32 of the layer's name
+    uint32_t m_LayerBlendingMode = kLayerOverride;
+    float m_DefaultWeight = 0.0f;
+    bool m_IKPass = true;
+    bool m_SyncedLayerAffectsTiming = false;
+};
+
+struct ControllerConstant
+{
+    uint32_t m_LayerCount = 0;
+    OffsetPtr<OffsetPtr<LayerConstant>> m_LayerArray; // bottom first
+    uint32_t m_StateMachineCount = 0;
+    OffsetPtr<OffsetPtr<StateMachineConstant>> m_StateMachineArray;
+    OffsetPtr<ValueArrayConstant> m_Values;
+    OffsetPtr<ValueArray> m_DefaultValues;
+};
+
+// The header and both offset arrays (zeroed; none for a count of 0) holding the given records,
+// which stay the caller's.
+ControllerConstant* CreateControllerConstant(uint32_t layerCount, LayerConstant* const* layers,
+                                             uint32_t stateMachineCount, StateMachineConstant* const* stateMachines,
+                                             ValueArrayConstant* values, ValueArray* defaultValues,
+                                             memory::Allocator& allocator);
+// The two offset arrays, then the header (not the layers or state machines).
+void DestroyControllerConstant(ControllerConstant* constant, memory::Allocator& allocator);
+// A zeroed layer with the two indices, an empty body mask, IK pass on.
+LayerConstant* CreateLayerConstant(uint32_t stateMachineIndex, uint32_t motionSetIndex, memory::Allocator& allocator);
+void DestroyLayerConstant(LayerConstant* layer, memory::Allocator& allocator);
+
+// False with the reason when a layer or state machine record is missing, a layer names a state
+// machine past the count, the values constant fails its own check or the default values do not
+// have its counts.
+bool CheckControllerConstant(const ControllerConstant& constant, core::string& reason);
+
+// Counts from the constant, the values from its defaults, each layer's default weight, one zeroed
+// state-machine memory per state machine (the state-machine runtime starts them), first evaluation
+// 0 and not in playback. Null when memory runs out.
+ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, memory::Allocator& allocator);
+void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
+
+// At class registration: old names of two fields of stored controller constants.
+void RegisterControllerFieldRenames();
+} // namespace kinetra

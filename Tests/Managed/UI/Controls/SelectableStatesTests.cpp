@@ -1,0 +1,89 @@
+#include "Managed/UI/Controls/SelectableStates.h"
+#include "Managed/UI/Core/PropertySetter.h"
+#include "Platform/Qorvex/Box.h"
+#include "Tests/Managed/UI/UITestWorld.h"
+
+#include <string>
+#include <vector>
+
+using namespace UITest;
+using TarvoEngine::Color;
+
+class SelectableStatesTest : public UIFixture
+{
+};
+
+TEST_F(SelectableStatesTest, DefaultsOnlyFromDefaultsAndEqualityWithinTheColourTolerance)
+{
+    const StateColors zero{};
+    EXPECT_EQ(zero.GetNormalColor().a, 0.0f);
+    EXPECT_EQ(zero.GetColorMultiplier(), 0.0f);
+    const StateColors d = StateColors::Defaults();
+    EXPECT_EQ(d.GetNormalColor().r, 1.0f);
+    EXPECT_FLOAT_EQ(d.GetHighlightedColor().g, 245.0f / 255.0f);
+    EXPECT_FLOAT_EQ(d.GetPressedColor().b, 200.0f / 255.0f);
+    EXPECT_FLOAT_EQ(d.GetDisabledColor().a, 128.0f / 255.0f);
+    EXPECT_EQ(d.GetColorMultiplier(), 1.0f);
+    EXPECT_FLOAT_EQ(d.GetFadeDuration(), 0.1f);
+
+    StateColors near = d;
+    near.m_PressedColor.r += 1e-6f;
+    EXPECT_TRUE(d.Equals(near));
+    StateColors multiplied = d;
+    multiplied.SetColorMultiplier(1.0001f);
+    StateColors faded = d;
+    faded.SetFadeDuration(0.2f);
+    EXPECT_FALSE(d.Equals(multiplied));
+    EXPECT_FALSE(d.Equals(faded));
+    EXPECT_TRUE(d.Equals(qv::Ref<System::Object>(qv::BoxOf(near))));
+    EXPECT_FALSE(d.Equals(qv::Ref<System::Object>(qv::BoxOf(1.0f))));
+    // The setters' set-if-changed uses the record's equality.
+    StateColors field = d;
+    EXPECT_FALSE(PropertySetter::SetValue(field, near));
+    EXPECT_TRUE(PropertySetter::SetValue(field, faded));
+
+    qv::Ref<StateTriggers> triggers = qv::New<StateTriggers>();
+    EXPECT_EQ(triggers->GetHighlightedTrigger()->ToUtf8(), "Highlighted");
+    EXPECT_EQ(triggers->GetDisabledTrigger()->ToUtf8(), "Disabled");
+}
+
+// The stored fields with every former name data may hold them under.
+TEST_F(SelectableStatesTest, StoredFieldsCarryTheirFormerNames)
+{
+    struct Case
+    {
+        const qv::TypeInfo* type;
+        const char* field;
+        std::vector<std::string> formers;
+    };
+    const std::vector<Case> cases = {
+        {&StateColors::s_Type, "m_NormalColor", {"normalColor"}},
+        {&StateColors::s_Type, "m_HighlightedColor", {"highlightedColor", "m_SelectedColor"}},
+        {&StateColors::s_Type, "m_PressedColor", {"pressedColor"}},
+        {&StateColors::s_Type, "m_DisabledColor", {"disabledColor"}},
+        {&StateColors::s_Type, "m_ColorMultiplier", {}},
+        {&StateColors::s_Type, "m_FadeDuration", {"fadeDuration"}},
+        {&StateTriggers::s_Type, "m_NormalTrigger", {"normalTrigger"}},
+        {&StateTriggers::s_Type, "m_HighlightedTrigger", {"m_SelectedTrigger", "highlightedTrigger"}},
+        {&StateTriggers::s_Type, "m_PressedTrigger", {"pressedTrigger"}},
+        {&StateTriggers::s_Type, "m_DisabledTrigger", {"disabledTrigger"}},
+    };
+    for (const Case& c : cases)
+    {
+        qv::EnsureDescribed(c.type);
+        const qv::FieldInfo* f = c.type->FindField(c.field);
+        ASSERT_NE(f, nullptr) << c.field;
+        EXPECT_EQ(f->flags & qv::kFieldAttrNotSerialized, 0u) << c.field;
+        bool serialized = false;
+        std::vector<std::string> formers;
+        for (uint32_t i = 0; i < f->attributeCount; ++i)
+        {
+            const std::string name = f->attributes[i].type->name;
+            serialized |= name == "SerializeField";
+            if (name == "FormerlySerializedAsAttribute")
+                formers.push_back(f->attributes[i].text);
+        }
+        EXPECT_TRUE(serialized) << c.field;
+        EXPECT_EQ(formers, c.formers) << c.field;
+    }
+}
