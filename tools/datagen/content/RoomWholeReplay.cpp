@@ -53,6 +53,12 @@ std::string PointName(const Corner& corner, const std::string& point)
     return std::string(corner.levelName) + ":" + point;
 }
 
+// The corner whose faces the piece is entered by and played from.
+const char* PlayedAt(const Piece& piece)
+{
+    return piece.on != nullptr ? piece.on : piece.corner;
+}
+
 // A corner's step in the level's names.
 Step InLevel(Step s, const Built& built, const Level& level, const Corner& corner,
              const std::map<std::string, std::string>& objects, const std::string& startFace, const Piece& piece,
@@ -77,7 +83,8 @@ Step InLevel(Step s, const Built& built, const Level& level, const Corner& corne
     case StepKind::HudDrag:
         if (IsSlot(s.target))
         {
-            const int slot = s.target[4] - '0' + slotOffset;
+            const size_t own = size_t(s.target[4] - '0');
+            const int slot = own < piece.slots.size() ? piece.slots[own] : int(own) + slotOffset;
             if (slot > 9)
                 error = std::string(corner.levelName) + "'s " + s.target + " lies past the " + level.title + "'s strip";
             s.target = "slot" + std::to_string(slot);
@@ -96,7 +103,7 @@ Step InLevel(Step s, const Built& built, const Level& level, const Corner& corne
     case StepKind::Message:
         break;
     }
-    if (s.face == "start")
+    if (s.face == "start" || (piece.on != nullptr && !s.face.empty()))
         s.face = startFace;
     else if (auto it = objects.find(s.face); it != objects.end())
         s.face = it->second;
@@ -188,12 +195,12 @@ bool Steps(const Built& built, const Level& level, std::vector<Step>& steps, std
                 return error = std::string(piece.corner) + "'s piece has no moment " + piece.after, false;
             played.erase(played.begin(), std::next(at));
         }
-        auto start = level.starts.find(piece.corner);
-        auto enter = level.enter.find(piece.corner);
-        auto leave = level.leave.find(piece.corner);
+        auto start = level.starts.find(PlayedAt(piece));
+        auto enter = level.enter.find(PlayedAt(piece));
+        auto leave = level.leave.find(PlayedAt(piece));
         if (start == level.starts.end() || enter == level.enter.end() || leave == level.leave.end())
-            return error = "the " + level.title + " tells no way to " + piece.corner, false;
-        if (!piece.broughtThere)
+            return error = "the " + level.title + " tells no way to " + PlayedAt(piece), false;
+        if (!piece.broughtThere && !piece.stays)
         {
             steps.insert(steps.end(), leaving.begin(), leaving.end());
             steps.insert(steps.end(), enter->second.begin(), enter->second.end());
@@ -259,7 +266,7 @@ bool Write(const Built& built, const Level& level, const std::vector<std::string
             const bool last = moment < steps.size() && owners[moment] != piece;
             // A piece its chain brings the camera to is brought back by its graph after a load.
             if (last || (next < steps.size() && (owners[next] != piece || piece->broughtThere ||
-                                                 steps[next].face == level.starts.at(piece->corner))))
+                                                 steps[next].face == level.starts.at(PlayedAt(*piece)))))
                 points.push_back(steps[i].target);
         }
     for (const std::string& moment : points)
@@ -274,8 +281,8 @@ bool Write(const Built& built, const Level& level, const std::vector<std::string
         continued.push_back(Playthrough::Wait(level.resumedFrames));
         continued.push_back(Playthrough::Moment(level.name + ":resumed-settled"));
         if (const Piece* piece = owners[size_t(at - steps.begin())]; piece != nullptr && !piece->broughtThere)
-            continued.insert(continued.end(), level.enter.at(piece->corner).begin(),
-                             level.enter.at(piece->corner).end());
+            continued.insert(continued.end(), level.enter.at(PlayedAt(*piece)).begin(),
+                             level.enter.at(PlayedAt(*piece)).end());
         const size_t from = continued.size();
         continued.insert(continued.end(), std::next(at), steps.end());
         std::string name = level.name + "-continue-" + moment;
