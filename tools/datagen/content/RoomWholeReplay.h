@@ -46,9 +46,10 @@ struct Piece
     // The level's slot of each of the corner's first strip slots (its slot k is the level's slots[k]),
     // where the level's strip holds other corners' items between them; later slots take slotOffset.
     std::vector<int> slots = {};
-    // The corner (its level name) whose first face every step of the piece is played from, entered
-    // and left as that corner's (null: the piece's own): an object several graphs share stands where
-    // the first corner that names it placed it, so a later corner's steps on it are played there.
+    // The way (a corner's level name, or another way the level tells in its starts, enter and
+    // leave) whose face every step of the piece is played from, entered and left as that way's
+    // (null: the piece's own corner's): an object several graphs share stands where the first corner
+    // that names it placed it, so a later corner's steps on it are played there.
     const char* on = nullptr;
     // The camera stays where the piece before (of the same corner, split where the strip's slots
     // change) left it: that one is not left and this one not entered (a continued run enters it).
