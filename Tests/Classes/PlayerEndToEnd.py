@@ -13399,6 +13399,105 @@ def case_temple_crossbow_shots_broken(args):
     check(len(temple_crossbow_shots_events(output, "End")) == 1, "renamed: End was not raised once", output)
 
 
+# The whole Ship's replay (ship.touches, ship.moments; tarvo-datagen writes them with the variant
+# "ship"): slot 0's campaign started at the Ship, the corners' step tables in the master's chain. The
+# host's driver reports each nested graph's event as "GraphInputCheck: Ship.Graph/FIELD raised EVENT".
+# The graphs whose "End" the replay reaches, in the master's fan-out order; the key relays.
+SHIP_PLAYED_ENDS = ["Ship_MiniShipFirstSection", "ShipChestExterior", "Ship_ChestDarien", "Ship_ChestWaterPuzzle"]
+SHIP_RELAYS = [("Ship_MiniShipFirstSection", "ChestKeyPickedUp"), ("ShipChestExterior", "ChestFrontKeyUncovered")]
+
+
+def ship_events(output):
+    return [(g, e) for g, e in re.findall(r"GraphInputCheck: Ship\.Graph/(\w+) raised (\w+) at frame \d+\n", output)]
+
+
+def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, cpus=None):
+    # One run of a whole-Ship replay at 1/60 s frames on its own home (its frames every tenth to
+    # frames_out, or the null device): exit 0, every script loaded, no error but the device-profile
+    # download's, no warning, ASan clean, the level loaded once, no input block held at any moment
+    # (the looks inside a held chain aside). The checkpoints in the order reached, and the output.
+    output = lab_clean_run(args, folder, name, touches, frames, home, "1/60",
+                           frames_out if frames_out is not None else NULL_DEVICE,
+                           ["--frames-every", "10"] if frames_out is not None else [], True, 1200, cpus=cpus)
+    check(not ship_first_section_warnings(output), "%s: warnings %r" % (name, ship_first_section_warnings(output)),
+          output)
+    check(output.count('LevelLoader: "Ship" is in at frame') == 1, "%s: the Ship did not load once" % name, output)
+    with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
+        named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames and
+                 not line.rstrip().endswith(" look")]
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    check(all(m in blocks for m in named) and not any(blocks[m] for m in named),
+          "%s: the input blocks at the moments are %r" % (name, blocks), output)
+    return temple_dagger_reached(output), output
+
+
+def case_ship_playthrough(args):
+    # The whole Ship's replay, twice side by side, the second with two CPU-bound processes beside it:
+    # each nested graph the replay plays raises "End" once, in the master's fan-out order, and the key
+    # relays once each before the chest exterior's end; the checkpoints come in the corners' order,
+    # distinct; no input block at any moment; every wrong item dropped on a receiver on the way stays
+    # in the strip while every item placed has left it; slot 0 holds the passed checkpoints' hashes
+    # in order with the Ship current; every dumped frame the same SHA-1 and the save folders alike.
+    import threading
+    folder = generate(args, "ship")
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    frames = max(moments.values()) + 10
+    homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
+    outs = [os.path.join(args.work, "frames-%d" % n) for n in range(2)]
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
+    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
+            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
+            for _ in range(2)]
+    results = [None, None]
+    try:
+        def play(n):
+            try:
+                results[n] = ship_whole_run(args, folder, "run %d" % n, "ship.touches", frames, homes[n], outs[n],
+                                            cpus=cpus[n])
+            except Exception as failure:  # raised below, a player's time-out among them
+                results[n] = failure
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for n in range(2):
+        if isinstance(results[n], Exception):
+            raise results[n]
+    reached, output = results[0]
+    check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
+    events = ship_events(output)
+    check([g for g, e in events if e == "End"] == SHIP_PLAYED_ENDS, "the graphs' ends: %r" % events, output)
+    for relay in SHIP_RELAYS:
+        check(events.count(relay) == 1 and events.index(relay) < events.index(("ShipChestExterior", "End")),
+              "the relay %r: %r" % (relay, events), output)
+    check(ship_events(results[1][1]) == events, "the second run's events: %r" % ship_events(results[1][1]))
+    # The corners' checkpoints, each corner's after the one before it, none twice.
+    order = ["firstSection", "chest", "darien", "waterChest", "secondSection"]
+    corners = [next(k for k, p in enumerate(order) if c.startswith(p + "Checkpoint")) for c in reached]
+    check(len(set(reached)) == len(reached) and corners == sorted(corners) and set(corners) == set(range(len(order))),
+          "the checkpoints reached %r" % reached, output)
+    expect_runs_alike(outs, homes)
+    ids, fields, records = lab_slot(homes[0])
+    check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
+    check(fields.get("currentLevel") == str(SHIP_LEVEL), "slot 0's record: %r" % fields)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection"):
+        check("<String>Ship.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
+              inventory)
+    for placed in ("receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1"):
+        check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
+    for n in range(2):
+        shutil.rmtree(outs[n], ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
