@@ -13498,6 +13498,51 @@ def case_ship_playthrough(args):
         shutil.rmtree(outs[n], ignore_errors=True)
 
 
+# A resume point in each corner the whole Ship's replay plays, just after a checkpoint's save, and the
+# corner's place in the chain (the first graph whose "End" the continued run raises).
+SHIP_RESUMES = [("ship-first-section:receiver-active", 0), ("ship-chest-exterior:piece-taken", 1),
+                ("ship-chest-darien:reveal-4", 2), ("ship-water-chest:compartment", 3), ("ship-second-section:begun", 4)]
+
+
+def case_ship_continue(args):
+    # The whole Ship continued on the null device at a resume point of each corner it plays, from the
+    # slot file a run of ship.touches stopped just after the point saved: no first-load sequence
+    # (every input block given back when the load has settled), the checkpoints after the point
+    # reached as the uninterrupted run reaches them, the graphs' ends from the point's corner on, and
+    # at the end the slot file the uninterrupted run writes, field by field (play time aside), with
+    # every level record alike.
+    folder = generate(args, "ship")
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    whole = os.path.join(args.work, "home-whole")
+    reached, output = ship_whole_run(args, folder, "uninterrupted", "ship.touches", max(moments.values()) + 10, whole)
+    ends = [g for g, e in ship_events(output) if e == "End"]
+    expected = lab_slot(whole)
+    for point, corner in SHIP_RESUMES:
+        home = os.path.join(args.work, "home-" + point.replace(":", "-"))
+        before, _ = ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 5, home)
+        name = "ship-continue-" + point.replace(":", "-")
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        code, output = run_player(args, folder, "--frames", str(max(later.values()) + 10), "--fixed-frame-time", "1/60",
+                                  "--touches", os.path.join(folder, name + ".touches"), "-batchmode",
+                                  settings={"XDG_DATA_HOME": home}, timeout=600)
+        check(code == 0 and "Exception" not in output and "runtime error" not in output,
+              "%s: exit status %d" % (name, code), output)
+        check(not ship_first_section_warnings(output), "%s: warnings %r" % (name, ship_first_section_warnings(output)),
+              output)
+        blocks = dict((m, int(b)) for b, m in
+                      re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+        check(blocks.get("ship:resumed", 2) < 2 and blocks.get("ship:resumed-settled") == 0,
+              "%s: the input blocks after the load %r" % (name, blocks), output)
+        check(before + temple_dagger_reached(output) == reached,
+              "%s: reached %r then %r, not %r" % (name, before, temple_dagger_reached(output), reached), output)
+        check([g for g, e in ship_events(output) if e == "End"] == ends[corner:],
+              "%s: the graphs' ends %r" % (name, ship_events(output)), output)
+        ids, fields, records = lab_slot(home)
+        check((ids, fields) == expected[:2], "%s: slot 0 holds %r, %r, not %r" % (name, ids, fields, expected[:2]))
+        check(records == expected[2], "%s: the level records differ: %r" %
+              (name, sorted(k for k in records if records[k] != expected[2].get(k))))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

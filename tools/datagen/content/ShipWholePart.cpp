@@ -186,7 +186,7 @@ const std::vector<RoomWholeReplay::Piece>& Story()
     return story;
 }
 
-// The whole Ship's writeReplay: ship.touches and its continued replays.
+// The whole Ship's writeReplay: ship.touches and its continued replays ("ship-continue-<moment>").
 bool WriteShip(const Built& built, const std::string& folder, std::string& error)
 {
     RoomWholeReplay::Level ship = RoomWholeReplay::FrameOf(built, Corners(), kShipLevel, kStartFrames, kMoveFrames);
@@ -195,7 +195,13 @@ bool WriteShip(const Built& built, const std::string& folder, std::string& error
     ship.openingFrames = kOpeningFrames;
     ship.resumedFrames = kOpeningFrames;
     ship.story = Story();
-    return RoomWholeReplay::Write(built, ship, {}, folder, error);
+    // A resume point in each corner the story plays, just after a checkpoint's save, from which the
+    // continued run's way back (the corner entered from the start face) meets the steps after it.
+    return RoomWholeReplay::Write(built, ship,
+                                  {"ship-first-section:receiver-active", "ship-chest-exterior:piece-taken",
+                                   "ship-chest-darien:reveal-4", "ship-water-chest:compartment",
+                                   "ship-second-section:begun"},
+                                  folder, error);
 }
 } // namespace
 } // namespace ShipWholePart
