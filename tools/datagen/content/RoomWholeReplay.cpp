@@ -162,8 +162,9 @@ bool Steps(const Built& built, const Level& level, std::vector<Step>& steps, std
     {
         if (!held(piece.corner) || (piece.from != nullptr && !held(piece.from)))
             break;
-        const Corner* corner = *std::find_if(level.corners.begin(), level.corners.end(), [&](const Corner* c)
-                                             { return std::string(c->levelName) == piece.corner; });
+        const Corner* corner =
+            *std::find_if(level.corners.begin(), level.corners.end(),
+                          [&](const Corner* c) { return std::string(c->levelName) == piece.corner; });
         if (corner->replaySteps == nullptr || corner->replayObjects == nullptr)
             return error = std::string(piece.corner) + " gives no replay steps", false;
         const Split split = SplitAtInputs(*corner, corner->replaySteps(built));
@@ -231,8 +232,8 @@ bool Steps(const Built& built, const Level& level, std::vector<Step>& steps, std
     return true;
 }
 
-bool Write(const Built& built, const Level& level, const std::vector<std::string>& resumeAt,
-           const std::string& folder, std::string& error)
+bool Write(const Built& built, const Level& level, const std::vector<std::string>& resumeAt, const std::string& folder,
+           std::string& error)
 {
     std::vector<Step> steps;
     std::vector<const Piece*> owners;

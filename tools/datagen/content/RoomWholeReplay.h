@@ -67,8 +67,8 @@ struct Level
     std::map<std::string, std::vector<Playthrough::Step>> leave; // level name -> from its faces back
     std::vector<Playthrough::Step> campaign; // slot 0's campaign begun at the level, to its first frame
     std::vector<Playthrough::Step> resumed;  // slot 0 continued, to the level's first frame
-    int openingFrames = 0; // the first load's opening, from the first frame to "<name>:opening"
-    int resumedFrames = 0; // a continued load's own input blocks, to "<name>:resumed-settled"
+    int openingFrames = 0;                   // the first load's opening, from the first frame to "<name>:opening"
+    int resumedFrames = 0;                   // a continued load's own input blocks, to "<name>:resumed-settled"
     std::vector<Piece> story;
 };
 
