@@ -6,7 +6,8 @@
 // and add their roles (ShipRoom::SharedName, Room::Shared). This part gives the whole Ship's own: the
 // master object's graph start, the first-load sequence's objects (the opening face, the level's start
 // face before the row; the opening object it hides, its cutscene and sound, the object it switches
-// on) and the one literal table of every graph the level holds.
+// on), the one literal table of every graph the level holds, and the level's story over the corners'
+// step tables (ship.touches, RoomWholeReplay.h).
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Graphs/Ship/ship.graph.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/RoomWholeReplay.h"
 #include "tools/datagen/content/ShipRoom.h"
 
