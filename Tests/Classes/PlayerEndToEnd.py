@@ -13399,6 +13399,150 @@ def case_temple_crossbow_shots_broken(args):
     check(len(temple_crossbow_shots_events(output, "End")) == 1, "renamed: End was not raised once", output)
 
 
+# The whole Ship's replay (ship.touches, ship.moments; tarvo-datagen writes them with the variant
+# "ship"): slot 0's campaign started at the Ship, the corners' step tables in the master's chain. The
+# host's driver reports each nested graph's event as "GraphInputCheck: Ship.Graph/FIELD raised EVENT".
+# The graphs whose "End" the replay reaches, in the master's fan-out order; the key relays.
+SHIP_PLAYED_ENDS = ["Ship_MiniShipFirstSection", "ShipChestExterior", "Ship_ChestDarien", "Ship_ChestWaterPuzzle"]
+SHIP_RELAYS = [("Ship_MiniShipFirstSection", "ChestKeyPickedUp"), ("ShipChestExterior", "ChestFrontKeyUncovered")]
+
+
+def ship_events(output):
+    return [(g, e) for g, e in re.findall(r"GraphInputCheck: Ship\.Graph/(\w+) raised (\w+) at frame \d+\n", output)]
+
+
+def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, cpus=None):
+    # One run of a whole-Ship replay at 1/60 s frames on its own home (its frames every tenth to
+    # frames_out, or the null device): exit 0, every script loaded, no error but the device-profile
+    # download's, no warning, ASan clean, the level loaded once, no input block held at any moment
+    # (the looks inside a held chain aside). The checkpoints in the order reached, and the output.
+    output = lab_clean_run(args, folder, name, touches, frames, home, "1/60",
+                           frames_out if frames_out is not None else NULL_DEVICE,
+                           ["--frames-every", "10"] if frames_out is not None else [], True, 1200, cpus=cpus)
+    check(not ship_first_section_warnings(output), "%s: warnings %r" % (name, ship_first_section_warnings(output)),
+          output)
+    check(output.count('LevelLoader: "Ship" is in at frame') == 1, "%s: the Ship did not load once" % name, output)
+    with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
+        named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames and
+                 not line.rstrip().endswith(" look")]
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    check(all(m in blocks for m in named) and not any(blocks[m] for m in named),
+          "%s: the input blocks at the moments are %r" % (name, blocks), output)
+    return temple_dagger_reached(output), output
+
+
+def case_ship_playthrough(args):
+    # The whole Ship's replay, twice side by side, the second with two CPU-bound processes beside it:
+    # each nested graph the replay plays raises "End" once, in the master's fan-out order, and the key
+    # relays once each before the chest exterior's end; the checkpoints come in the corners' order,
+    # distinct; no input block at any moment; every wrong item dropped on a receiver on the way stays
+    # in the strip while every item placed has left it; slot 0 holds the passed checkpoints' hashes
+    # in order with the Ship current; every dumped frame the same SHA-1 and the save folders alike.
+    import threading
+    folder = generate(args, "ship")
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    frames = max(moments.values()) + 10
+    homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
+    outs = [os.path.join(args.work, "frames-%d" % n) for n in range(2)]
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
+    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
+            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
+            for _ in range(2)]
+    results = [None, None]
+    try:
+        def play(n):
+            try:
+                results[n] = ship_whole_run(args, folder, "run %d" % n, "ship.touches", frames, homes[n], outs[n],
+                                            cpus=cpus[n])
+            except Exception as failure:  # raised below, a player's time-out among them
+                results[n] = failure
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for n in range(2):
+        if isinstance(results[n], Exception):
+            raise results[n]
+    reached, output = results[0]
+    check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
+    events = ship_events(output)
+    check([g for g, e in events if e == "End"] == SHIP_PLAYED_ENDS, "the graphs' ends: %r" % events, output)
+    for relay in SHIP_RELAYS:
+        check(events.count(relay) == 1 and events.index(relay) < events.index(("ShipChestExterior", "End")),
+              "the relay %r: %r" % (relay, events), output)
+    check(ship_events(results[1][1]) == events, "the second run's events: %r" % ship_events(results[1][1]))
+    # The corners' checkpoints, each corner's after the one before it, none twice.
+    order = ["firstSection", "chest", "darien", "waterChest", "secondSection"]
+    corners = [next(k for k, p in enumerate(order) if c.startswith(p + "Checkpoint")) for c in reached]
+    check(len(set(reached)) == len(reached) and corners == sorted(corners) and set(corners) == set(range(len(order))),
+          "the checkpoints reached %r" % reached, output)
+    expect_runs_alike(outs, homes)
+    ids, fields, records = lab_slot(homes[0])
+    check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
+    check(fields.get("currentLevel") == str(SHIP_LEVEL), "slot 0's record: %r" % fields)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection"):
+        check("<String>Ship.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
+              inventory)
+    for placed in ("receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1"):
+        check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
+    for n in range(2):
+        shutil.rmtree(outs[n], ignore_errors=True)
+
+
+# A resume point in each corner the whole Ship's replay plays, just after a checkpoint's save, and the
+# corner's place in the chain (the first graph whose "End" the continued run raises).
+SHIP_RESUMES = [("ship-first-section:receiver-active", 0), ("ship-chest-exterior:piece-taken", 1),
+                ("ship-chest-darien:reveal-4", 2), ("ship-water-chest:compartment", 3), ("ship-second-section:begun", 4)]
+
+
+def case_ship_continue(args):
+    # The whole Ship continued on the null device at a resume point of each corner it plays, from the
+    # slot file a run of ship.touches stopped just after the point saved: no first-load sequence
+    # (every input block given back when the load has settled), the checkpoints after the point
+    # reached as the uninterrupted run reaches them, the graphs' ends from the point's corner on, and
+    # at the end the slot file the uninterrupted run writes, field by field (play time aside), with
+    # every level record alike.
+    folder = generate(args, "ship")
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    whole = os.path.join(args.work, "home-whole")
+    reached, output = ship_whole_run(args, folder, "uninterrupted", "ship.touches", max(moments.values()) + 10, whole)
+    ends = [g for g, e in ship_events(output) if e == "End"]
+    expected = lab_slot(whole)
+    for point, corner in SHIP_RESUMES:
+        home = os.path.join(args.work, "home-" + point.replace(":", "-"))
+        before, _ = ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 5, home)
+        name = "ship-continue-" + point.replace(":", "-")
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        code, output = run_player(args, folder, "--frames", str(max(later.values()) + 10), "--fixed-frame-time", "1/60",
+                                  "--touches", os.path.join(folder, name + ".touches"), "-batchmode",
+                                  settings={"XDG_DATA_HOME": home}, timeout=600)
+        check(code == 0 and "Exception" not in output and "runtime error" not in output,
+              "%s: exit status %d" % (name, code), output)
+        check(not ship_first_section_warnings(output), "%s: warnings %r" % (name, ship_first_section_warnings(output)),
+              output)
+        blocks = dict((m, int(b)) for b, m in
+                      re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+        check(blocks.get("ship:resumed", 2) < 2 and blocks.get("ship:resumed-settled") == 0,
+              "%s: the input blocks after the load %r" % (name, blocks), output)
+        check(before + temple_dagger_reached(output) == reached,
+              "%s: reached %r then %r, not %r" % (name, before, temple_dagger_reached(output), reached), output)
+        check([g for g, e in ship_events(output) if e == "End"] == ends[corner:],
+              "%s: the graphs' ends %r" % (name, ship_events(output)), output)
+        ids, fields, records = lab_slot(home)
+        check((ids, fields) == expected[:2], "%s: slot 0 holds %r, %r, not %r" % (name, ids, fields, expected[:2]))
+        check(records == expected[2], "%s: the level records differ: %r" %
+              (name, sorted(k for k in records if records[k] != expected[2].get(k))))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
