@@ -21,6 +21,7 @@
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
 #include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Scripts/Nodes/MoodAndStopNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
@@ -75,6 +76,7 @@ enum Own : size_t
     kClipPlayer,
     kMessageBox,
     kMusic,
+    kLevelEnd,
     kOwnCount
 };
 
@@ -83,6 +85,7 @@ constexpr const char* kRenamedParticles = "Seance.Table.Object165 Renamed";
 constexpr const char* kMessageRoot = "Seance.Table.MessageBox";
 constexpr const char* kMessageGrey = "Seance.Table.MessageGrey";
 constexpr const char* kSparks = "Seance.Table.Sparks";
+constexpr const char* kLevelEndName = "Seance.Table.LevelEnd";
 constexpr float kClipSeconds = 0.25f;
 // The first item's clip outlasts the picked-up item's presentation, so the item it hands over is
 // presented after it.
@@ -473,6 +476,9 @@ bool Build(Room& room, int fault)
     }
     if (room.HudMessageBox(kMessageRoot, kMessageBox, kMessageGrey) == nullptr)
         return false;
+    // The closing's level end records the slot's next level.
+    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd) == nullptr)
+        return false;
     // The inventory and the HUD are the frame's.
     if (room.Object(kTableObject158) != &room.Controls() || room.Object(kGameController) != &room.Controls())
         return room.Fail(std::string("the inventory and the cutscenes' controller are not on ") + kGameController);
@@ -657,7 +663,7 @@ const SeanceRoom::Corner& SeanceRoom::TableCorner()
          &Game::PuzzleItemTarotCard::s_Type, &Game::PuzzleItemChalkboard::s_Type, &Game::Cutscene::s_Type,
          &Game::PuzzleItemSolvedEvent::s_Type, &Game::InventoryDroppedOnReceiverEvent::s_Type,
          &Game::TarotCardPlacedEvent::s_Type, &Game::RandomClipPlayer::s_Type, &Game::MessageBox::s_Type,
-         &Game::MusicManager::s_Type},
+         &Game::MusicManager::s_Type, &Game::LevelEndPanel::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Seance/Seance_Table.literals.inc"
@@ -671,6 +677,6 @@ const SeanceRoom::Corner& SeanceRoom::TableCorner()
         &ReplayObjects,
         &ReplaySteps,
         &ReplayPoint};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 13);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 14);
     return corner;
 }
