@@ -13109,10 +13109,10 @@ def case_seance_table_broken(args):
     check_room_run(output, temple_dagger_reached(output), SEANCE_TABLE_ORDER, moments, SEANCE_TABLE_HELD)
     check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
     seance_table_past("broken", home)
-    # Stopped before the closing, the strip still holds the item the not-locked branch handed back.
+    # Stopped after the second receiver, the strip still holds the item the not-locked branch handed back.
     before_end = os.path.join(args.work, "home-before-end")
     shutil.rmtree(before_end, ignore_errors=True)
-    seance_table_run(args, folder, "broken to the closing", "seance-table.touches", moments["last-active"] + 10,
+    seance_table_run(args, folder, "broken to the closing", "seance-table.touches", moments["receiver-2"] + 10,
                      before_end, extra=("-batchmode",))
     _, records = lab_ferrofluid_save(before_end)
     inventory = records.get(("Game Controller", "InventoryManager"), "")
@@ -13549,8 +13549,9 @@ def case_seance_broken(args):
     home = os.path.join(args.work, "home-no-cutscene")
     output, blocks = seance_open_run(args, folder, "no-cutscene", home, False)
     warned = ship_first_section_warnings(output)
+    # The data's first scene is the Seance itself, which the campaign then loads again: each load warns.
     check(warned == ["Seance finds no object named Seance.IntroCutscene (introCutscene)",
-                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"],
+                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
           "no cutscene: warnings %r" % warned, output)
     check(all(blocks[f] == 0 for f in blocks if f >= 150), "no cutscene: the input blocks %r" % blocks, output)
     check(len(seance_open_saves(output)) == 1, "no cutscene: slot 0 saved at %r" % seance_open_saves(output), output)
@@ -13561,7 +13562,7 @@ def case_seance_broken(args):
     home = os.path.join(args.work, "home-no-sound")
     output, blocks = seance_open_run(args, folder, "no-sound", home, False)
     warned = ship_first_section_warnings(output)
-    check(warned == ["Seance finds no object named Seance.IntroSound (soundObject)"],
+    check(warned == ["Seance finds no object named Seance.IntroSound (soundObject)"] * 2,
           "no sound: warnings %r" % warned, output)
     check(all(blocks[f] == 0 for f in blocks if f >= 270), "no sound: the input blocks %r" % blocks, output)
     saves = seance_open_saves(output)

@@ -282,10 +282,10 @@ TEST_F(SeanceMasterGraphTest, ConstructionMakesTheFourGraphsThenTheEightNodesWit
             << objects[k].first;
     // The fade-in 2 s and the black-out 0 s, both opaque black; the cutscene cut in, 2 s, both lerps
     // 0.065; the visibility and audio nodes' lists empty, no clip; the flag true.
-    const char* const sockets[] = {"fadeIn6_FadeIn_0",      "blackOut9_FadeOut_0",   "black",
-                                   "introCutscene8_In_4",   "introCutscene8_In_5",   "introCutscene8_In_6",
-                                   "introCutscene8_In_7",   "visibility10_Hide_0",   "playAudio12_Play_0",
-                                   "playAudio12_Play_1",    "compareBool7_In_0"};
+    const char* const sockets[] = {"fadeIn6_FadeIn_0",    "blackOut9_FadeOut_0", "black",
+                                   "introCutscene8_In_4", "introCutscene8_In_5", "introCutscene8_In_6",
+                                   "introCutscene8_In_7", "visibility10_Hide_0", "playAudio12_Play_0",
+                                   "playAudio12_Play_1",  "compareBool7_In_0"};
     std::vector<std::string> values;
     for (const char* socket : sockets)
         values.push_back(ValueText(logic.get(), socket));
@@ -457,13 +457,11 @@ TEST_F(SeanceMasterGraphTest, DisableAndEnableTakeTheFiveHandlersOffThenOnOnceAn
     qv::Ref<Game::Seance_Camera> cameraGraph = Part<Game::Seance_Camera>("Seance_Camera");
     auto heard = [&]
     {
-        return std::vector<int32_t>{Listeners(controller.get(), "ModeStarted"),
-                                    Listeners(controller.get(), "ModeEnded"),
-                                    Listeners(controller.get(), "GameLoaded"),
-                                    Listeners(start.get(), "OnGraphStart"),
-                                    Listeners(start.get(), "OnGraphLateStart"),
-                                    Listeners(cameraGraph.get(), "PictureTaken"),
-                                    Listeners(cameraGraph.get(), "End")};
+        return std::vector<int32_t>{
+            Listeners(controller.get(), "ModeStarted"), Listeners(controller.get(), "ModeEnded"),
+            Listeners(controller.get(), "GameLoaded"),  Listeners(start.get(), "OnGraphStart"),
+            Listeners(start.get(), "OnGraphLateStart"), Listeners(cameraGraph.get(), "PictureTaken"),
+            Listeners(cameraGraph.get(), "End")};
     };
     EXPECT_EQ(heard(), (std::vector<int32_t>{1, 1, 1, 1, 1, 1, 1}));
     graph->set_enabled(false);
