@@ -476,10 +476,30 @@ TEST_F(SeanceMasterGraphTest, DisableAndEnableTakeTheFiveHandlersOffThenOnOnceAn
     FramesUntil([&] { return !camera->IsInCutscene() && !fader->IsFading(); });
     EXPECT_TRUE(Saved());
     EXPECT_FALSE(Saved());
-    // OnDestroy takes the graphs' subscriptions off.
+}
+
+// Subscriptions 6-17, made by the Awake step (the graphs' events, then the nodes'), one handler each;
+// after OnDestroy none remains.
+TEST_F(SeanceMasterGraphTest, TheAwakeSubscribesTheTwelveGraphAndNodeEventsOnceAndOnDestroyTakesThemOff)
+{
+    FailedAsserts asserts;
+    BuildRoom();
+    Place();
+    const std::pair<const char*, const char*> events[] = {
+        {"Seance_Desk", "End"},     {"Seance_Camera", "PictureTaken"}, {"Seance_Camera", "End"},
+        {"fadeIn6", "FadedIn"},     {"fadeIn6", "FadedOut"},           {"introCutscene8", "Finished"},
+        {"blackOut9", "FadedIn"},   {"blackOut9", "FadedOut"},         {"visibility10", "Shown"},
+        {"visibility10", "Hidden"}, {"visibility10", "Toggled"},       {"playAudio12", "Finished"}};
+    auto heard = [&]
+    {
+        std::vector<int32_t> counts;
+        for (const auto& [source, event] : events)
+            counts.push_back(Listeners(FieldOf<qv::Ref<System::Object>>(graph->logic.get(), source).get(), event));
+        return counts;
+    };
+    EXPECT_EQ(heard(), std::vector<int32_t>(std::size(events), 1));
     graph->OnDestroy();
-    EXPECT_EQ(Listeners(cameraGraph.get(), "PictureTaken"), 0);
-    EXPECT_EQ(Listeners(cameraGraph.get(), "End"), 0);
+    EXPECT_EQ(heard(), std::vector<int32_t>(std::size(events), 0));
 }
 
 TEST_F(SeanceMasterGraphTest, TheSaverKeepsTheIntroductionsFlagAndTheNestedFlagsSoAReloadPlaysNoIntroduction)
