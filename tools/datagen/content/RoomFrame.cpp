@@ -32,6 +32,7 @@
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
@@ -1266,5 +1267,31 @@ bool NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals, const 
         found = shared.emplace(&literals, std::move(names)).first;
     }
     return found->second.count(name) != 0;
+}
+
+AudioClip* AddToneClip(SmokeRoom::Content& shapes, const char* name)
+{
+    auto* tone =
+        static_cast<AudioClip*>(::Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (tone == nullptr)
+        return nullptr;
+    tone->ResetDefaults();
+    tone->SetName(name);
+    tone->m_Channels = 1;
+    tone->m_Frequency = 48000;
+    tone->m_BitsPerSample = 16;
+    tone->m_Length = 1.0f;
+    tone->m_Resource.m_Source = kToneResource;
+    tone->m_Resource.m_Size = kToneBytes;
+    shapes.assets.push_back(tone);
+    return tone;
+}
+
+AudioClip* ToneClip(Room& room, const char* name)
+{
+    AudioClip* tone = FindAsset<AudioClip>(room.Shapes(), name);
+    if (tone == nullptr)
+        room.Fail(std::string("no tone clip ") + name);
+    return tone;
 }
 } // namespace RoomFrame

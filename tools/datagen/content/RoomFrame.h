@@ -32,6 +32,7 @@
 #include <vector>
 
 class AnimationClip;
+class AudioClip;
 class Component;
 class GameObject;
 class Material;
@@ -422,4 +423,11 @@ Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_
 // Whether two or more graphs of `literals` (a whole level's table, each row naming its graph) name the
 // object, clip or mood `name`; each table's names are found once (a table is known by its address).
 bool NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals, const std::string& name);
+
+// --- Sounds: for a corner's buildShapes and build ------------------------------------------------------
+
+// A clip of the generator's tone beside the data (kToneResource) named `name` among the assets, or
+// null; ToneClip finds it again for the build (null, and the generation fails, when none was made).
+AudioClip* AddToneClip(SmokeRoom::Content& shapes, const char* name);
+AudioClip* ToneClip(Room& room, const char* name);
 } // namespace RoomFrame

@@ -12,6 +12,7 @@
 #include "Game/Graphs/Seance/Seance_FocusCamera.graph.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
@@ -42,13 +43,17 @@ enum Own : size_t
 // The introduction cutscene's one track: two seconds on its own object.
 constexpr float kIntroSeconds = 2.0f;
 
+// The introduction's sound: the generator's tone.
+constexpr const char* kIntroTone = "Seance.IntroTone";
+
 // The object the introduction shows until it is over: a box above the start face.
 const float kIntroRgb[3] = {0.6f, 0.4f, 0.7f};
 
 bool WholeShapes(SmokeRoom::Content& shapes, int)
 {
     return Box(shapes, kMasterIntroObject, Vector3f(0.0f, 2.0f, 0.0f), Vector3f(2.0f, 0.5f, 0.2f), kIntroRgb, false) !=
-           nullptr;
+               nullptr &&
+           AddToneClip(shapes, kIntroTone) != nullptr;
 }
 
 // The object the generator placed with the save path's services under that name, or null.
@@ -85,11 +90,13 @@ bool WholeBuild(Room& room, int)
     auto* camera = static_cast<Camera*>(room.AddComponent(cameraObject, "Camera"));
     GameObject& soundObject = room.Plain(kMasterIntroSound, Vector3f(0.0f, 3.0f, 0.0f));
     auto* sound = static_cast<AudioSource*>(room.AddComponent(soundObject, "AudioSource"));
-    if (camera == nullptr || sound == nullptr)
+    AudioClip* tone = ToneClip(room, kIntroTone);
+    if (camera == nullptr || sound == nullptr || tone == nullptr)
         return false;
     camera->SetEnabled(false);
     camera->SetCullingMask(1u);
     sound->SetPlayOnAwake(false);
+    sound->SetClip(tone);
     GameObject& cutsceneObject = room.Plain(kMasterIntroCutscene, Vector3f(0.0f, 0.0f, 0.0f));
     auto* cutscene = room.Add<Game::Cutscene>(cutsceneObject, kCutscene);
     if (cutscene == nullptr)
