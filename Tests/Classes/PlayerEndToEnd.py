@@ -13443,7 +13443,7 @@ SEANCE_OPEN_EVERY = 30
 SEANCE_OPEN_FRAMES = 360
 
 
-def whole_level_open_run(args, folder, name, home, continued, level, level_name):
+def whole_level_open_run(args, folder, name, home, continued, level, level_name, extra=()):
     # A whole level on slot 0 at 1/60 s frames on the null device: a campaign started at the level
     # (its levels before passed) or slot 0 continued; the input blocks logged every SEANCE_OPEN_EVERY
     # frames, a save 320 frames in. Exit 0, every script loaded, no error but the device-profile
@@ -13463,7 +13463,7 @@ def whole_level_open_run(args, folder, name, home, continued, level, level_name)
         shutil.rmtree(home, ignore_errors=True)
     frames = loaded + SEANCE_OPEN_FRAMES
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches", touches,
-                              "-batchmode", settings={"XDG_DATA_HOME": home}, timeout=600)
+                              "-batchmode", *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
     check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
     check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
@@ -13474,15 +13474,25 @@ def whole_level_open_run(args, folder, name, home, continued, level, level_name)
           "%s: %d errors were logged" % (name, errors), output)
     check(output.count('LevelLoader: "%s" is in at frame' % level_name) == 1,
           "%s: %s did not load once" % (name, level_name), output)
-    blocks = dict((int(f), int(b)) for b, f in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n",
-                                                          output))
+    logged = re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n", output)
+    blocks = dict((int(f), int(b)) for b, f in logged)
     check(sorted(blocks) == list(range(SEANCE_OPEN_EVERY, SEANCE_OPEN_FRAMES, SEANCE_OPEN_EVERY)),
           "%s: the input blocks were logged at %r" % (name, sorted(blocks)), output)
     return output, blocks
 
 
-def seance_open_run(args, folder, name, home, continued):
-    return whole_level_open_run(args, folder, name, home, continued, SEANCE_LEVEL, "Seance")
+def seance_open_run(args, folder, name, home, continued, extra=()):
+    return whole_level_open_run(args, folder, name, home, continued, SEANCE_LEVEL, "Seance", extra)
+
+
+def seance_open_loudest(args, name):
+    # The loudest sample the run's mix (its --audio-wav file, seance_open_wav) holds.
+    _, channels = read_float_wav(seance_open_wav(args, name))
+    return max(max(abs(x) for x in c) for c in channels)
+
+
+def seance_open_wav(args, name):
+    return os.path.join(args.work, name + ".wav")
 
 
 def seance_open_saves(output):
@@ -13495,15 +13505,17 @@ def case_seance(args):
     # and their two graphs. A campaign started at the Seance (the Lab passed: the Seance current, the
     # Lab furthest): the introduction plays once, holding input (the black, the 2 s fade-in and the
     # cut cutscene) and giving it all back by the 270th frame, then saves once before the replay's own
-    # save; no warning. Slot 0 saves the Seance as its current level with no checkpoint, the master's
-    # IntroPending false and every nested graph's published flags under its field path (the picture's
-    # and the release's among them), the focus camera's saver its armed button. A second start writes
-    # the same slot file. Slot 0 continued: the flag is back before the load's reaction, so no
-    # introduction holds input nor saves; the flag stays false.
+    # save; its sound is in the mix; no warning. Slot 0 saves the Seance as its current level with no
+    # checkpoint, the master's IntroPending false and every nested graph's published flags under its
+    # field path (the picture's and the release's among them), the focus camera's saver its armed
+    # button. A second start writes the same slot file. Slot 0 continued: the flag is back before the
+    # load's reaction, so no introduction holds input nor saves; the flag stays false.
     expect_duplicate_checkpoint_refused(args, "seance-duplicate-checkpoint", SEANCE_GRAPHS)
     folder = generate(args, "seance")
     home = os.path.join(args.work, "home")
-    output, blocks = seance_open_run(args, folder, "started", home, False)
+    output, blocks = seance_open_run(args, folder, "started", home, False,
+                                     ("--audio-wav", seance_open_wav(args, "started")))
+    check(seance_open_loudest(args, "started") > 0.1, "started: the introduction's sound is not heard")
     check(all(blocks[f] >= 1 for f in blocks if f < 120) and all(blocks[f] == 0 for f in blocks if f >= 270) and
           all(blocks[a] >= blocks[b] for a, b in zip(sorted(blocks), sorted(blocks)[1:])),
           "started: the input blocks since the load %r" % blocks, output)
@@ -13544,7 +13556,8 @@ def case_seance_broken(args):
     # cutscene named otherwise (--rename-object IntroCutscene) is warned about at binding and refused
     # by its node (no Finished: its object stays shown, nothing saved but the replay's own save), the
     # input given back; the sound's object named otherwise (--rename-object IntroSound) is warned about
-    # at binding only (the audio node skips the missing target), and the cutscene plays and saves.
+    # at binding only (the audio node skips the missing target): the mix stays silent, and the
+    # cutscene plays and saves.
     folder = generate_renamed(args, "seance", "IntroCutscene")
     home = os.path.join(args.work, "home-no-cutscene")
     output, blocks = seance_open_run(args, folder, "no-cutscene", home, False)
@@ -13560,7 +13573,9 @@ def case_seance_broken(args):
           "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
     folder = generate_renamed(args, "seance", "IntroSound")
     home = os.path.join(args.work, "home-no-sound")
-    output, blocks = seance_open_run(args, folder, "no-sound", home, False)
+    output, blocks = seance_open_run(args, folder, "no-sound", home, False,
+                                     ("--audio-wav", seance_open_wav(args, "no-sound")))
+    check(seance_open_loudest(args, "no-sound") == 0.0, "no sound: a sound is heard")
     warned = ship_first_section_warnings(output)
     check(warned == ["Seance finds no object named Seance.IntroSound (soundObject)"] * 2,
           "no sound: warnings %r" % warned, output)
