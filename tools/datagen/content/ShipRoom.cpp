@@ -12,9 +12,6 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
 
-#include <cstring>
-#include <map>
-#include <set>
 #include <string>
 
 namespace ShipRoom
