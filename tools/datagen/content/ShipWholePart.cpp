@@ -17,6 +17,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "tools/datagen/content/RoomWholeReplay.h"
 #include "tools/datagen/content/ShipRoom.h"
 
 #include <string>
@@ -123,6 +124,83 @@ std::vector<ObjectRename::Literal> AllLiterals()
         all.insert(all.end(), c->literals.begin(), c->literals.end());
     return all;
 }
+
+// The Ship's place in the campaign (CampaignLevels), the frames a corner's table waits before its
+// first step, and a camera's move between two faces.
+constexpr int kShipLevel = 3, kStartFrames = 39, kMoveFrames = 90;
+// The first load's black, its 2 s fade-in and the cutscene, with the first section's own start: every
+// input block given back by the level's 300th frame; a continued load holds less.
+constexpr int kOpeningFrames = 330;
+
+// The prompt of a pickup tapped 20 frames before closed.
+std::vector<Playthrough::Step> PieceTakenSteps()
+{
+    using namespace Playthrough;
+    return {Wait(58), HudTap("prompt", 2), Wait(20), Moment("piece13-taken")};
+}
+
+// The master chains the seven graphs: each one's "End" raises the next one's "Begin" 0.1 s later
+// (the first section's comes with the graph start); the first section's ChestKeyPickedUp and the
+// chest exterior's ChestFrontKeyUncovered reach the other graph inside the raise.
+const std::vector<RoomWholeReplay::Piece>& Story()
+{
+    static const std::vector<RoomWholeReplay::Piece> story = {
+        // The level's strip holds every corner's given item from the start, in the corners' order (the
+        // first section's, the two chests', the second section's two, the chronograph's), then what
+        // is taken, each last.
+        {.corner = "ShipFirstSection", .input = nullptr, .from = nullptr, .slotOffset = 0, .settle = 80,
+         .slots = {0, 6}},
+        // The chest exterior's thirteenth piece is the water chest's pickup: taken, its prompt closed.
+        {.corner = "ShipChestExterior", .input = "Begin", .from = "ShipFirstSection", .slotOffset = 0,
+         .until = "piece13", .slots = {6}},
+        {.corner = "ShipChestExterior", .input = nullptr, .from = "ShipFirstSection", .slotOffset = 0,
+         .steps = &PieceTakenSteps, .stays = true},
+        {.corner = "ShipChestExterior", .input = "Begin", .from = "ShipFirstSection", .slotOffset = 0,
+         .after = "piece13", .slots = {6, 8}, .stays = true},
+        // The first chest's receiver is the chest exterior's second linked object, on its board.
+        {.corner = "ShipChestDarien", .input = "Begin", .from = "ShipChestExterior", .slotOffset = 0,
+         .until = "reveal-4"},
+        {.corner = "ShipChestDarien", .input = "Begin", .from = "ShipChestExterior", .slotOffset = 0,
+         .after = "reveal-4", .until = "placed", .slots = {7, 1}, .on = "ShipChestExterior"},
+        // The piece placed, the graph brings the camera to the chest's place face.
+        {.corner = "ShipChestDarien", .input = "Begin", .from = "ShipChestExterior", .slotOffset = 0,
+         .broughtThere = true, .after = "placed"},
+        // The water chest's "Begin" brings the camera to its main face; its receiver is the chest
+        // exterior's third linked object, on its board, and the match face is focused by its chain.
+        {.corner = "ShipWaterChest", .input = "Begin", .from = "ShipChestDarien", .slotOffset = 0,
+         .broughtThere = true, .until = "compartment"},
+        {.corner = "ShipWaterChest", .input = "Begin", .from = "ShipChestDarien", .slotOffset = 0,
+         .after = "compartment", .until = "matched", .slots = {6, 2}, .on = "ShipChestExterior"},
+        {.corner = "ShipWaterChest", .input = "Begin", .from = "ShipChestDarien", .slotOffset = 0,
+         .broughtThere = true, .after = "matched"},
+        // The second section's third receiver is the first section's, on its start face; face 5 is seen
+        // from the second section's board.
+        // Its first item and wrong item are the strip's fourth and fifth; each item it takes goes last.
+        {.corner = "ShipSecondSection", .input = "Begin", .from = "ShipWaterChest", .slotOffset = 0,
+         .until = "first-match", .slots = {3, 4}},
+        {.corner = "ShipSecondSection", .input = "Begin", .from = "ShipWaterChest", .slotOffset = 0,
+         .after = "first-match", .until = "item3-taken", .slots = {3, 6}, .stays = true},
+        {.corner = "ShipSecondSection", .input = "Begin", .from = "ShipWaterChest", .slotOffset = 0,
+         .after = "item3-taken", .until = "third-match", .slots = {3, 6}, .on = "ShipFirstSection"},
+        {.corner = "ShipSecondSection", .input = "Begin", .from = "ShipWaterChest", .slotOffset = 0,
+         .after = "third-match"},
+        {"ShipWeights", "Begin", "ShipSecondSection", 0},
+        {"ShipChronograph", "Begin", "ShipWeights", 0},
+    };
+    return story;
+}
+
+// The whole Ship's writeReplay: ship.touches and its continued replays.
+bool WriteShip(const Built& built, const std::string& folder, std::string& error)
+{
+    RoomWholeReplay::Level ship = RoomWholeReplay::FrameOf(built, Corners(), kShipLevel, kStartFrames, kMoveFrames);
+    ship.name = "ship";
+    ship.title = "Ship";
+    ship.openingFrames = kOpeningFrames;
+    ship.resumedFrames = kOpeningFrames;
+    ship.story = Story();
+    return RoomWholeReplay::Write(built, ship, {}, folder, error);
+}
 } // namespace
 } // namespace ShipWholePart
 
@@ -154,7 +232,7 @@ const ShipRoom::Corner& ShipRoom::WholeCorner()
         {},
         &WholeShapes,
         &WholeBuild,
-        nullptr};
+        &WriteShip};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 2);
     return corner;
 }
