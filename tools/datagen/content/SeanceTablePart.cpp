@@ -37,9 +37,11 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/SeanceRoom.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <iterator>
 #include <map>
@@ -506,13 +508,17 @@ std::map<std::string, Vector3f> ReplayPoints()
     return points;
 }
 
-bool ReplayPoint(const Built&, const std::string& name, Vector3f& at)
+// The same points where the place stands in the scene built (in the whole Seance, under its corner's root).
+bool ReplayPoint(const Built& built, const std::string& name, Vector3f& at)
 {
     const std::map<std::string, Vector3f> points = ReplayPoints();
     const auto found = points.find(name);
     if (found == points.end())
         return false;
-    at = found->second;
+    GameObject* place = built.shapes == nullptr ? nullptr : FindShape(*built.shapes, kTableObject19);
+    const Vector3f shift =
+        place == nullptr || place->QueryTransform() == nullptr ? Vector3f() : place->QueryTransform()->GetPosition() - kPlaceAt;
+    at = found->second + shift;
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
+#include "tools/datagen/content/RoomWholeReplay.h"
 #include "tools/datagen/content/SeanceRoom.h"
 
 #include <string>
@@ -115,6 +116,57 @@ bool WholeBuild(Room& room, int)
     return room.Ok();
 }
 
+// The Seance's place in the campaign (CampaignLevels), the frames a corner's table waits before its
+// first step, and a camera's move between two faces.
+constexpr int kSeanceLevel = 2, kStartFrames = 39, kMoveFrames = 90;
+// The first load's black, its 2 s fade-in and the introduction's cutscene: every input block given
+// back by the level's 300th frame; a continued load plays no introduction.
+constexpr int kOpeningFrames = 330, kResumedFrames = 120;
+
+// The master raises the camera's, the cabinet's and the table's "Begin" at the graph start, the
+// table's "SetPictureFlag" inside the camera's "Picture taken" and the desk's "Begin" inside the
+// camera's "End"; the focus camera runs on its own. The level's strip holds every corner's given item
+// from the start in the corners' order (the camera's wrong item, the cabinet's item B, the focus
+// camera's wrong item and three items, the table's three cards), then what is taken, each last; an
+// item placed leaves it and the later ones move up.
+const std::vector<RoomWholeReplay::Piece>& Story()
+{
+    static const std::vector<RoomWholeReplay::Piece> story = {
+        // Its three items placed, the focus camera's wrong item is the strip's third.
+        {.corner = "SeanceFocusCamera", .input = nullptr, .from = nullptr, .slotOffset = 2},
+        // Item B is the strip's second; given back by chain K it goes last, after the table's cards,
+        // and each item the cabinet takes after it.
+        {.corner = "SeanceCabinet", .input = "Begin", .from = nullptr, .slotOffset = 5, .slots = {1, 6}},
+        // The table's second "Begin" (the master's is the graph start's), to the picture: its cards are
+        // the strip's third to fifth, each item it takes after item B.
+        {.corner = "SeanceTable", .input = "Begin", .from = nullptr, .slotOffset = 3, .slack = 60,
+         .slots = {2, 3, 4, 6}, .call = 1},
+        // The camera's wrong item is the strip's first; each item it takes after the table's.
+        {.corner = "SeanceCamera", .input = "Begin", .from = nullptr, .slotOffset = 6, .slack = 60,
+         .settle = 240, .settleBefore = "refused", .slots = {0, 7}},
+        {.corner = "SeanceTable", .input = "SetPictureFlag", .from = "SeanceCamera", .slotOffset = 3, .slack = 60,
+         .until = "last-active", .slots = {2, 3, 4, 6}},
+        // The desk's items after item B.
+        {.corner = "SeanceDesk", .input = "Begin", .from = "SeanceCamera", .slotOffset = 6, .slack = 60},
+        {.corner = "SeanceTable", .input = "SetPictureFlag", .from = "SeanceCamera", .slotOffset = 3, .slack = 60,
+         .after = "last-active", .slots = {2, 3, 4, 6}},
+    };
+    return story;
+}
+
+// The whole Seance's writeReplay: seance.touches and its continued replays.
+bool WriteSeance(const Built& built, const std::string& folder, std::string& error)
+{
+    RoomWholeReplay::Level seance =
+        RoomWholeReplay::FrameOf(built, Corners(), kSeanceLevel, kStartFrames, kMoveFrames);
+    seance.name = "seance";
+    seance.title = "Seance";
+    seance.openingFrames = kOpeningFrames;
+    seance.resumedFrames = kResumedFrames;
+    seance.story = Story();
+    return RoomWholeReplay::Write(built, seance, {}, folder, error);
+}
+
 std::vector<ObjectRename::Literal> AllLiterals()
 {
     std::vector<ObjectRename::Literal> all = {
@@ -160,7 +212,7 @@ const SeanceRoom::Corner& SeanceRoom::WholeCorner()
         {},
         &WholeShapes,
         &WholeBuild,
-        nullptr};
+        &WriteSeance};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 3);
     return corner;
 }
