@@ -13585,6 +13585,54 @@ def case_seance_broken(args):
 
 
 
+# The whole Seance's replay (seance.touches, written by the generator from the master's story over the
+# corners' step tables): the campaign on slot 0 at the Seance, its introduction, the focus camera's
+# table on its own and the cabinet's after the graph start's "Begin", to the table's first piece.
+SEANCE_WHOLE_CABINET = ["SeanceCabinet.Step%02d" % n for n in (1, 2, 6, 7, 5, 8, 3, 9, 4, 10, 11)]
+
+
+def case_seance_whole_opening(args):
+    # On the null device: exit 0, the level loaded once, no error but the device-profile download's,
+    # no warning; no input block at any moment of the two corners' (looks and the cabinet's closing
+    # cutscene aside); the focus camera's "End" raised once, by its moment; the cabinet's eleven
+    # checkpoints in its order and no other; slot 0 then holds them with the Seance current.
+    folder = generate(args, "seance")
+    moments = read_moments(os.path.join(folder, "seance.moments"))
+    looks = set()
+    with open(os.path.join(folder, "seance.moments")) as f:
+        looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+    frames = moments["seance-table:begun"]
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "seance.touches"), "-batchmode", settings={"XDG_DATA_HOME": home},
+                              timeout=600)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "exit status %d" % code, output)
+    check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "a script or a message failed", output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "crashed", output)
+    check(output.count("TarvoEngine.Debug:LogError") == output.count("Device profiles: the download brought nothing"),
+          "an error was logged", output)
+    check(output.count('LevelLoader: "Seance" is in at frame') == 1, "the Seance did not load once", output)
+    check(ship_first_section_warnings(output) == [], "warnings %r" % ship_first_section_warnings(output), output)
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    played = [m for m in moments if m.startswith(("seance-focus-camera:", "seance-cabinet:")) or m == "seance:opening"]
+    check(all(m in blocks for m in played), "moments not reached: %r" % [m for m in played if m not in blocks], output)
+    held = [m for m in played if m not in looks and m != "seance-cabinet:end" and blocks.get(m) != 0]
+    check(not held, "input held at %r" % held, output)
+    ended = [int(f) for f in re.findall(r"GraphInputCheck: Seance\.FocusCamera\.Graph raised End at frame (\d+)\n",
+                                        output)]
+    check(len(ended) == 1 and ended[0] <= moments["seance-focus-camera:ended"],
+          "the focus camera's End at %r" % ended, output)
+    checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(checkpoints == SEANCE_WHOLE_CABINET, "checkpoints %r" % checkpoints, output)
+    fields, _ = whole_level_slot(home, "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL - 1), "currentLevel": str(SEANCE_LEVEL),
+                     "checkpoints": len(SEANCE_WHOLE_CABINET)}, "slot 0 holds %r" % fields)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
