@@ -516,8 +516,9 @@ bool ReplayPoint(const Built& built, const std::string& name, Vector3f& at)
     if (found == points.end())
         return false;
     GameObject* place = built.shapes == nullptr ? nullptr : FindShape(*built.shapes, kTableObject19);
-    const Vector3f shift =
-        place == nullptr || place->QueryTransform() == nullptr ? Vector3f() : place->QueryTransform()->GetPosition() - kPlaceAt;
+    const Vector3f shift = place == nullptr || place->QueryTransform() == nullptr
+                               ? Vector3f()
+                               : place->QueryTransform()->GetPosition() - kPlaceAt;
     at = found->second + shift;
     return true;
 }

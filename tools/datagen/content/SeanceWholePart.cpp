@@ -139,17 +139,38 @@ const std::vector<RoomWholeReplay::Piece>& Story()
         {.corner = "SeanceCabinet", .input = "Begin", .from = nullptr, .slotOffset = 5, .slots = {1, 6}},
         // The table's second "Begin" (the master's is the graph start's), to the picture: its cards are
         // the strip's third to fifth, each item it takes after item B.
-        {.corner = "SeanceTable", .input = "Begin", .from = nullptr, .slotOffset = 3, .slack = 60,
-         .slots = {2, 3, 4, 6}, .call = 1},
+        {.corner = "SeanceTable",
+         .input = "Begin",
+         .from = nullptr,
+         .slotOffset = 3,
+         .slack = 60,
+         .slots = {2, 3, 4, 6},
+         .call = 1},
         // The camera's wrong item is the strip's first; each item it takes after the table's.
-        {.corner = "SeanceCamera", .input = "Begin", .from = nullptr, .slotOffset = 6, .slack = 60,
-         .settle = 240, .settleBefore = "refused", .slots = {0, 7}},
-        {.corner = "SeanceTable", .input = "SetPictureFlag", .from = "SeanceCamera", .slotOffset = 3, .slack = 60,
-         .until = "last-active", .slots = {2, 3, 4, 6}},
+        {.corner = "SeanceCamera",
+         .input = "Begin",
+         .from = nullptr,
+         .slotOffset = 6,
+         .slack = 60,
+         .settle = 240,
+         .settleBefore = "refused",
+         .slots = {0, 7}},
+        {.corner = "SeanceTable",
+         .input = "SetPictureFlag",
+         .from = "SeanceCamera",
+         .slotOffset = 3,
+         .slack = 60,
+         .until = "last-active",
+         .slots = {2, 3, 4, 6}},
         // The desk's items after item B.
         {.corner = "SeanceDesk", .input = "Begin", .from = "SeanceCamera", .slotOffset = 6, .slack = 60},
-        {.corner = "SeanceTable", .input = "SetPictureFlag", .from = "SeanceCamera", .slotOffset = 3, .slack = 60,
-         .after = "last-active", .slots = {2, 3, 4, 6}},
+        {.corner = "SeanceTable",
+         .input = "SetPictureFlag",
+         .from = "SeanceCamera",
+         .slotOffset = 3,
+         .slack = 60,
+         .after = "last-active",
+         .slots = {2, 3, 4, 6}},
     };
     return story;
 }
@@ -157,8 +178,7 @@ const std::vector<RoomWholeReplay::Piece>& Story()
 // The whole Seance's writeReplay: seance.touches and its continued replays.
 bool WriteSeance(const Built& built, const std::string& folder, std::string& error)
 {
-    RoomWholeReplay::Level seance =
-        RoomWholeReplay::FrameOf(built, Corners(), kSeanceLevel, kStartFrames, kMoveFrames);
+    RoomWholeReplay::Level seance = RoomWholeReplay::FrameOf(built, Corners(), kSeanceLevel, kStartFrames, kMoveFrames);
     seance.name = "seance";
     seance.title = "Seance";
     seance.openingFrames = kOpeningFrames;
