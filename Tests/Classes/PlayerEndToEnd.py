@@ -13633,6 +13633,168 @@ def case_seance_whole_opening(args):
                      "checkpoints": len(SEANCE_WHOLE_CABINET)}, "slot 0 holds %r" % fields)
 
 
+# The whole replay's checkpoints as the log reports them, in the story's order: the cabinet's, the
+# table's first pickup, the camera's (its second press notes 9 again), the desk's "Begin" inside the
+# camera's "End", the table's riddles and chains, the desk's (the board's words note 17 again), the
+# table's closing.
+SEANCE_WHOLE_CHECKPOINTS = (SEANCE_WHOLE_CABINET + ["SeanceTable.Step06"] + SEANCE_CAMERA_LOGGED +
+                            ["SeanceDesk.Step01"] +
+                            ["SeanceTable.Step%02d" % n for n in (2, 3, 4, 5, 7, 9, 8, 1, 10, 11, 12)] +
+                            ["SeanceDesk.Step%02d" % n for n in (9, 6, 3, 4, 5, 10, 8, 2, 16, 17, 17, 17, 17, 17, 14,
+                                                                 15, 11, 12, 13)] +
+                            ["SeanceTable.Step13"])
+# The master's connections and the focus camera's end: (host, event, the moment it comes by).
+SEANCE_WHOLE_EVENTS = [("Seance\\.FocusCamera\\.Graph", "End", "seance-focus-camera:ended"),
+                       ("Seance\\.Graph/Seance_Camera", "Picture taken", "seance-camera:picture-taken"),
+                       ("Seance\\.Graph/Seance_Camera", "End", "seance-camera:end"),
+                       ("Seance\\.Graph/Seance_Desk", "End", "seance-desk:end")]
+
+
+def seance_whole_run(args, folder, name, frames, home, digests=None, cpus=None):
+    # The whole replay on slot 0 from a fresh home: rendered with a digest of every frame, or on the
+    # null device. Exit 0, the Seance loaded once, no error but the device-profile download's, no
+    # exception, no crash. The output.
+    shutil.rmtree(home, ignore_errors=True)
+    shown = ["--frame-digests", digests] if digests else ["-batchmode"]
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "seance.touches"), *shown, settings={"XDG_DATA_HOME": home},
+                              timeout=900, cpus=cpus)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check(output.count("TarvoEngine.Debug:LogError") == output.count("Device profiles: the download brought nothing"),
+          "%s: an error was logged" % name, output)
+    check(output.count('LevelLoader: "Seance" is in at frame') == 1, "%s: the Seance did not load once" % name, output)
+    return output
+
+
+def case_seance_whole(args):
+    # The whole Seance's replay to the level's end, twice side by side, the second beside two CPU-bound
+    # processes: the introduction once; every corner's chains in the story's order (its checkpoints in
+    # order); the focus camera's "End" and each of the master's connections once, by its moment; no
+    # input block at a moment (looks inside a chain aside); the warnings only the sub-rooms'
+    # own (a checkpoint noted again, a looped clip). After the table's closing slot 0 holds the next
+    # level, the Seance furthest, no checkpoint. Every frame's SHA-1 and the save folders alike.
+    import threading
+    folder = generate(args, "seance")
+    moments = read_moments(os.path.join(folder, "seance.moments"))
+    with open(os.path.join(folder, "seance.moments")) as f:
+        looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+    frames = moments["seance-table:end"] + 60
+    homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
+    digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
+    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
+            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
+            for _ in range(2)]
+    results = [None, None]
+    try:
+        def play(n):
+            try:
+                results[n] = seance_whole_run(args, folder, "run %d" % n, frames, homes[n], digests[n], cpus[n])
+            except Exception as failure:  # raised below, a player's time-out among them
+                results[n] = failure
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for r in results:
+        if isinstance(r, Exception):
+            raise r
+    output = results[0]
+    checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(checkpoints == SEANCE_WHOLE_CHECKPOINTS, "checkpoints %r" % checkpoints, output)
+    for host, event, moment in SEANCE_WHOLE_EVENTS:
+        fired = [int(f) for f in re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (host, event), output)]
+        check(len(fired) == 1 and fired[0] <= moments[moment], "%s's %s at %r (by %s, frame %d)" %
+              (host, event, fired, moment, moments[moment]), output)
+    blocks = dict((m, int(b)) for b, m in
+                  re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+    check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],
+          output)
+    held = [m for m in moments if m not in looks and blocks[m] != 0]
+    check(not held, "input held at %r" % held, output)
+    warned = [w for w in ship_first_section_warnings(output)
+              if not w.startswith("GameProgress: checkpoint already reached: ") and "loops and never ends" not in w]
+    check(warned == [], "warnings %r" % warned, output)
+    fields, _ = whole_level_slot(homes[0], "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL), "currentLevel": str(SEANCE_LEVEL + 1), "checkpoints": 0},
+          "slot 0 holds %r after the end" % fields)
+    with open(digests[0]) as first, open(digests[1]) as second:
+        a, b = first.read(), second.read()
+    check(a == b and len(a.splitlines()) == frames, "the two runs' frames differ (%d, %d digests)" %
+          (len(a.splitlines()), len(b.splitlines())))
+    documents = [os.path.join(h, "tarvo3d", "Documents") for h in homes]
+    listed = [sorted(os.listdir(d)) for d in documents]
+    check(listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        with open(os.path.join(documents[0], name), "rb") as x, open(os.path.join(documents[1], name), "rb") as y:
+            check(x.read() == y.read(), "the save folders' %s differ" % name)
+
+
+# The whole replay's resume points: the cabinet after chain L's cutscene, the camera armed, the picture
+# taken (the table's cards released), the desk before its board, the table's last piece before the
+# desk (the desk and the closing left). The boards' words are not saved: no point lies among them.
+SEANCE_WHOLE_RESUMES = ["seance-cabinet:chain-l", "seance-camera:armed", "seance-camera:picture-taken",
+                        "seance-desk:hint-set", "seance-table:last-active"]
+
+
+def case_seance_whole_continue(args):
+    # On the null device: the whole replay to each resume point (slot 0 as the game saved it there),
+    # then slot 0 continued with that point's continued replay: no introduction (no save before the
+    # load's input blocks are given back), the rest of the story's checkpoints as the whole run logs
+    # them after the point, every moment reached with no input block (as case_seance_whole), the same
+    # connections still to fire, and at the end slot 0 holding the same record as the whole run's.
+    folder = generate(args, "seance")
+    moments = read_moments(os.path.join(folder, "seance.moments"))
+    frames = moments["seance-table:end"] + 60
+    whole_home = os.path.join(args.work, "home-whole")
+    whole = seance_whole_run(args, folder, "whole", frames, whole_home)
+    record, _ = read_slot_file(os.path.join(whole_home, "tarvo3d", "Documents", "slot0.save"))
+    for point in SEANCE_WHOLE_RESUMES:
+        name = "seance-continue-" + point.replace(":", "-")
+        home = os.path.join(args.work, "home-" + name)
+        seance_whole_run(args, folder, point, moments[point] + 1, home)
+        continued = read_moments(os.path.join(folder, name + ".moments"))
+        later = continued["seance-table:end"] + 60
+        code, output = run_player(args, folder, "--frames", str(later), "--fixed-frame-time", "1/60", "--touches",
+                                  os.path.join(folder, name + ".touches"), "-batchmode",
+                                  settings={"XDG_DATA_HOME": home}, timeout=900)
+        check(code == 0 and "tarvo-player: ran %d frames\n" % later in output, "%s: exit status %d" % (name, code),
+              output)
+        check("Exception" not in output and "runtime error" not in output and "ERROR: AddressSanitizer" not in output,
+              "%s: failed" % name, output)
+        check(output.count("TarvoEngine.Debug:LogError") ==
+              output.count("Device profiles: the download brought nothing"), "%s: an error was logged" % name, output)
+        settled = output.find(" at seance:resumed-settled\n")
+        check(settled > 0 and "SaveManager: saving slot 0" not in output[:settled],
+              "%s: the introduction played again" % name, output)
+        after = whole[whole.find(" at %s\n" % point):]
+        expected = re.findall(r"GameProgress: checkpoint (\S+)\n", after)
+        checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output[settled:])
+        check(checkpoints == expected, "%s: checkpoints %r, the whole run's after it %r" % (name, checkpoints, expected),
+              output)
+        for host, event, _ in SEANCE_WHOLE_EVENTS:
+            pattern = r"GraphInputCheck: %s raised %s at frame" % (host, event)
+            check(len(re.findall(pattern, output)) == len(re.findall(pattern, after)),
+                  "%s: %s's %s fired otherwise than in the whole run" % (name, host, event), output)
+        blocks = dict((m, int(b)) for b, m in
+                      re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+        check(all(m in blocks for m in continued), "%s: moments not reached: %r" %
+              (name, [m for m in continued if m not in blocks]), output)
+        ended, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+        check(ended == record, "%s: slot 0's record at the end differs from the whole run's" % name)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -172,6 +172,7 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .from = nullptr,
          .slotOffset = 6,
          .slack = 60,
+         .settle = 60,
          .after = "picture-taken",
          .slots = {0, 7},
          .stays = true},
