@@ -13675,7 +13675,8 @@ def case_seance_whole(args):
     # processes: the introduction once; every corner's chains in the story's order (its checkpoints in
     # order); the focus camera's "End" and each of the master's connections once, by its moment; no
     # input block at a moment (looks inside a chain aside); the warnings only the sub-rooms'
-    # own (a checkpoint noted again, a looped clip). After the table's closing slot 0 holds the next
+    # own (a checkpoint noted again, a looped clip); a desk touch before the desk's "Begin" answered by
+    # nothing. After the table's closing slot 0 holds the next
     # level, the Seance furthest, no checkpoint. Every frame's SHA-1 and the save folders alike.
     import threading
     folder = generate(args, "seance")
@@ -13723,6 +13724,10 @@ def case_seance_whole(args):
           output)
     held = [m for m in moments if m not in looks and blocks[m] != 0]
     check(not held, "input held at %r" % held, output)
+    # The early desk touch (its faces locked): no save, no checkpoint, no event since the moment before.
+    early = output[output.find(" at seance-cabinet:end\n"):output.find(" at seance-desk:early-item14\n")]
+    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
+          "the early desk touch was answered", output)
     warned = [w for w in ship_first_section_warnings(output)
               if not w.startswith("GameProgress: checkpoint already reached: ") and "loops and never ends" not in w]
     check(warned == [], "warnings %r" % warned, output)

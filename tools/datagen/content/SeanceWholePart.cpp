@@ -123,6 +123,14 @@ constexpr int kSeanceLevel = 2, kStartFrames = 39, kMoveFrames = 90;
 // back by the level's 300th frame; a continued load plays no introduction.
 constexpr int kOpeningFrames = 330, kResumedFrames = 120;
 
+// A desk piece touched from the level's start face before the camera's "End" began the desk (its
+// faces are locked, the camera stays): nothing answers.
+std::vector<Playthrough::Step> EarlyDeskSteps()
+{
+    using namespace Playthrough;
+    return {Wait(10), Tap("item14", kMasterIntroFace, 2), Wait(60), Moment("item14")};
+}
+
 // The master raises the camera's, the cabinet's and the table's "Begin" at the graph start, the
 // table's "SetPictureFlag" inside the camera's "Picture taken" and the desk's "Begin" inside the
 // camera's "End"; the focus camera runs on its own. The level's strip holds every corner's given item
@@ -138,6 +146,12 @@ const std::vector<RoomWholeReplay::Piece>& Story()
         // and each item the cabinet takes after it.
         // Its closing cutscene holds input past its last moment: the way out waits for it.
         {.corner = "SeanceCabinet", .input = "Begin", .from = nullptr, .slotOffset = 5, .settle = 240, .slots = {1, 6}},
+        {.corner = "SeanceDesk",
+         .input = nullptr,
+         .from = nullptr,
+         .slotOffset = 6,
+         .early = true,
+         .steps = &EarlyDeskSteps},
         // The table's second "Begin" (the master's is the graph start's), to the picture: its cards are
         // the strip's third to fifth, each item it takes after item B.
         {.corner = "SeanceTable",
