@@ -12962,11 +12962,33 @@ def seance_table_saved(home):
     return checkpoints, names, released, records
 
 
+def seance_table_past(name, home):
+    # Slot 0 past the level once its panel has recorded the end: no current level (the sub-room's only
+    # one), the level furthest, no checkpoints and no level state left.
+    record, _ = lab_hub_slot(home)
+    checkpoints, records = lab_ferrofluid_save(home)
+    check("<furthestLevel>0</furthestLevel>" in record and "<currentLevel>-1</currentLevel>" in record and
+          re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None and not checkpoints and
+          not records, "%s: after the level's end slot 0 holds %s and %r" % (name, record, sorted(records)))
+
+
+def seance_table_before_end(name, home, checkpoints_reached):
+    # Slot 0 before the closing: the checkpoints reached in order, CardsReleased alone in the host's
+    # saver, the three taken items out of the strip.
+    checkpoints, names, released, records = seance_table_saved(home)
+    check(checkpoints == [checkpoint_id(c) for c in checkpoints_reached] and released and names == ["CardsReleased"],
+          "%s: slot 0 holds %r and the saver %r" % (name, checkpoints, names))
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    for item in ("Object21", "Object29", "Object76"):
+        check("<String>Seance.Table.%s</String>" not in inventory, "%s: %s is still held" % (name, item), inventory)
+
+
 def case_seance_table(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No error, no warning but the two looped clips'; no exception; input free at every
     # moment where the player acts; the 13 checkpoints in the order reached and the level's end once,
-    # after checkpoint 13; the closing's frame black; slot 0 holds CardsReleased alone in the saver.
+    # after checkpoint 13; the closing's frame black; slot 0 then past the level (its panel records the
+    # end: no checkpoint, no level state left).
     first = generations_alike(args, "seance-table")
     moments = ship_first_section_moments(first, "seance-table")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
@@ -12994,20 +13016,17 @@ def case_seance_table(args):
     black = ship_frame_pixel(runs[0][1], moments["closing-black"], 320, 180)
     check(black == (0, 0, 0), "the closing's frame is %r, not black" % (black,))
     check(ship_frame_pixel(runs[0][1], moments["wrong-card"], 320, 180) != (0, 0, 0), "black before the closing")
-    checkpoints, names, released, records = seance_table_saved(runs[0][0])
-    check(len(checkpoints) == 13 and released and names == ["CardsReleased"],
-          "slot 0 holds %r and the saver %r" % (checkpoints, names))
-    inventory = records.get(("Game Controller", "InventoryManager"), "")
-    for item in ("Object21", "Object29", "Object76"):
-        check("<String>Seance.Table.%s</String>" not in inventory, "%s is still held" % item, inventory)
+    for home, _ in runs:
+        seance_table_past("run", home)
 
 
 def case_seance_table_continue(args):
     # A run stopped after the second riddle (checkpoint 3) on the null device, and a run on its home
     # that continues slot 0: the saver gives the release back (no card refused for it), the board starts
     # at riddle 1 again (riddles 1 and 2 answered again, their checkpoints already reached), and it ends
-    # alike. Two continued runs write the same save folders and the same log; the slot's records equal
-    # the uninterrupted run's.
+    # alike, slot 0 past the level. Two continued runs write the same save folders and the same log. A
+    # third, stopped before the closing, leaves slot 0 as the uninterrupted run stopped there does:
+    # checkpoints 1-12 in the order reached, the release, the saver's and the strip's records alike.
     folder = generate(args, "seance-table")
     moments = ship_first_section_moments(folder, "seance-table")
     frames = moments["end"] + 10
@@ -13018,10 +13037,15 @@ def case_seance_table_continue(args):
         return seance_table_run(args, folder, "uninterrupted", "seance-table.touches", frames, whole,
                                 extra=("-batchmode",))
     _, where = lab_shared_run(args, "seance_table", folder, uninterrupted, "seance-table.touches", frames, "1/60")
-    whole = os.path.join(where, "home-0")
+    seance_table_past("uninterrupted", os.path.join(where, "home-0"))
+    before_end = os.path.join(args.work, "home-before-end")
+    shutil.rmtree(before_end, ignore_errors=True)
+    seance_table_run(args, folder, "uninterrupted to the closing", "seance-table.touches", moments["last-active"] + 10,
+                     before_end, extra=("-batchmode",))
+    seance_table_before_end("uninterrupted to the closing", before_end, SEANCE_TABLE_ORDER[:12])
     later = ship_first_section_moments(folder, "seance-table-continue")
     outputs, homes = [], []
-    for n in range(2):
+    for n in range(3):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         seance_table_run(args, folder, "to the second riddle", "seance-table.touches", moments["riddle-2"] + 10, home,
@@ -13029,15 +13053,26 @@ def case_seance_table_continue(args):
         checkpoints, names, released, _ = seance_table_saved(home)
         check(len(checkpoints) == 3 and released and names == ["CardsReleased"],
               "the first run saved %r and %r" % (checkpoints, names))
-        output = seance_table_run(args, folder, "continued", "seance-table-continue.touches", later["end"] + 10, home,
+        stop = "last-active" if n == 2 else "end"
+        output = seance_table_run(args, folder, "continued", "seance-table-continue.touches", later[stop] + 10, home,
                                   extra=("-batchmode",))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check(output.count("GameProgress: checkpoint already reached: SeanceTable.Step02") == 1 and
               output.count("GameProgress: checkpoint already reached: SeanceTable.Step03") == 1,
               "riddles 1 and 2 were not answered again", output)
+        if n == 2:
+            seance_table_before_end("continued to the closing", home, SEANCE_TABLE_ORDER[:12])
+            _, continued = lab_ferrofluid_save(home)
+            _, uninterrupted_records = lab_ferrofluid_save(before_end)
+            check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+            for key in ((SEANCE_TABLE_HOST, "GraphStateSaver"), ("Game Controller", "InventoryManager")):
+                check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", uninterrupted_records[key]),
+                      "%s %s differs after the continuation" % key, continued[key] + "\n" + uninterrupted_records[key])
+            continue
         check(temple_dagger_reached(output)[-11:] == SEANCE_TABLE_ORDER[2:], "the checkpoints after the continuation",
               output)
         check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+        seance_table_past("continued", home)
         for moment in later:
             if moment not in SEANCE_TABLE_HELD:
                 check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment,
@@ -13045,12 +13080,6 @@ def case_seance_table_continue(args):
         outputs.append(output)
         homes.append(home)
     expect_continued_alike(outputs, homes)
-    _, continued = lab_ferrofluid_save(homes[0])
-    _, uninterrupted_records = lab_ferrofluid_save(whole)
-    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
-    for key in ((SEANCE_TABLE_HOST, "GraphStateSaver"), ("Game Controller", "InventoryManager")):
-        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", uninterrupted_records[key]),
-              "%s %s differs after the continuation" % key, continued[key] + "\n" + uninterrupted_records[key])
 
 
 def case_seance_table_broken(args):
@@ -13058,7 +13087,7 @@ def case_seance_table_broken(args):
     # (one look-up warning and one null reference when the fourth riddle's delay ends, the particles
     # skipped), the locked piece without its puzzle item (its hint and its locked read warn, the
     # not-locked branch hands the item back), the closing's end face without a view (refused: the
-    # cutscene calls back at once, checkpoint 13 is saved and the level ends). No crash.
+    # cutscene calls back at once, checkpoint 13 is saved and the level ends, slot 0 past it). No crash.
     folder = generate(args, "seance-table-broken")
     moments = ship_first_section_moments(folder, "seance-table")
     home = os.path.join(args.work, "home")
@@ -13079,7 +13108,13 @@ def case_seance_table_broken(args):
     check("has no PuzzleItem" in output and "SeanceTable.Step13" in output, "the chains did not run", output)
     check_room_run(output, temple_dagger_reached(output), SEANCE_TABLE_ORDER, moments, SEANCE_TABLE_HELD)
     check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
-    _, records = lab_ferrofluid_save(home)
+    seance_table_past("broken", home)
+    # Stopped after the second receiver, the strip still holds the item the not-locked branch handed back.
+    before_end = os.path.join(args.work, "home-before-end")
+    shutil.rmtree(before_end, ignore_errors=True)
+    seance_table_run(args, folder, "broken to the closing", "seance-table.touches", moments["receiver-2"] + 10,
+                     before_end, extra=("-batchmode",))
+    _, records = lab_ferrofluid_save(before_end)
     inventory = records.get(("Game Controller", "InventoryManager"), "")
     check("<String>Seance.Table.Object21</String>" in inventory, "the not-locked branch kept the item", inventory)
 
@@ -13541,6 +13576,372 @@ def case_ship_continue(args):
         check((ids, fields) == expected[:2], "%s: slot 0 holds %r, %r, not %r" % (name, ids, fields, expected[:2]))
         check(records == expected[2], "%s: the level records differ: %r" %
               (name, sorted(k for k in records if records[k] != expected[2].get(k))))
+
+
+# The whole Seance ("seance"): one campaign level holding every Seance corner under the master graph
+# (the focus camera on its own host), the objects several of its graphs name made once. The Seance is
+# the campaign's third level, after the Lab.
+SEANCE_LEVEL = 2
+SEANCE_GRAPHS = {"Seance", "Seance_Desk", "Seance_Camera", "Seance_Cabinet", "Seance_Table", "Seance_FocusCamera"}
+SEANCE_OPEN_EVERY = 30
+SEANCE_OPEN_FRAMES = 360
+
+
+def whole_level_open_run(args, folder, name, home, continued, level, level_name, extra=()):
+    # A whole level on slot 0 at 1/60 s frames on the null device: a campaign started at the level
+    # (its levels before passed) or slot 0 continued; the input blocks logged every SEANCE_OPEN_EVERY
+    # frames, a save 320 frames in. Exit 0, every script loaded, no error but the device-profile
+    # download's, no exception, ASan clean, the level loaded once. The output and the input blocks by
+    # frame since the load.
+    loader = "LevelLoader(Clone)"
+    start = ([(2, "SetCurrentSlot 0"), (4, "ContinueGame")] if continued else
+             [(2, "CreateSlot Player"), (4, "SetCurrentSlot 0"), (6, "StartCampaignAt %d" % level)])
+    lines = ["%d message %s %s" % (tick, loader, line) for tick, line in start]
+    loaded = start[-1][0] // 2 + 4
+    for frame in range(SEANCE_OPEN_EVERY, SEANCE_OPEN_FRAMES, SEANCE_OPEN_EVERY):
+        lines.append("%d message %s LogInputBlocks f%d" % (2 * (loaded + frame), loader, frame))
+    lines.append("%d message %s RequestSave" % (2 * (loaded + 320), loader))
+    lines.sort(key=lambda l: int(l.split()[0]))
+    touches = write_replay(args, name + ".touches", "\n".join(lines) + "\n")
+    if not continued:
+        shutil.rmtree(home, ignore_errors=True)
+    frames = loaded + SEANCE_OPEN_FRAMES
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches", touches,
+                              "-batchmode", *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing"),
+          "%s: %d errors were logged" % (name, errors), output)
+    check(output.count('LevelLoader: "%s" is in at frame' % level_name) == 1,
+          "%s: %s did not load once" % (name, level_name), output)
+    logged = re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n", output)
+    blocks = dict((int(f), int(b)) for b, f in logged)
+    check(sorted(blocks) == list(range(SEANCE_OPEN_EVERY, SEANCE_OPEN_FRAMES, SEANCE_OPEN_EVERY)),
+          "%s: the input blocks were logged at %r" % (name, sorted(blocks)), output)
+    return output, blocks
+
+
+def seance_open_run(args, folder, name, home, continued, extra=()):
+    return whole_level_open_run(args, folder, name, home, continued, SEANCE_LEVEL, "Seance", extra)
+
+
+def seance_open_loudest(args, name):
+    # The loudest sample the run's mix (its --audio-wav file, seance_open_wav) holds.
+    _, channels = read_float_wav(seance_open_wav(args, name))
+    return max(max(abs(x) for x in c) for c in channels)
+
+
+def seance_open_wav(args, name):
+    return os.path.join(args.work, name + ".wav")
+
+
+def seance_open_saves(output):
+    # The frames (since the start) slot 0 was saved at.
+    return [float(t) for t in re.findall(r"SaveManager: saving slot 0 at ([\d.]+) s\n", output)]
+
+
+def case_seance(args):
+    # The whole Seance on slot 0. Generation refuses a checkpoint whose hash is another's, naming both
+    # and their two graphs. A campaign started at the Seance (the Lab passed: the Seance current, the
+    # Lab furthest): the introduction plays once, holding input (the black, the 2 s fade-in and the
+    # cut cutscene) and giving it all back by the 270th frame, then saves once before the replay's own
+    # save; its sound is in the mix; no warning. Slot 0 saves the Seance as its current level with no
+    # checkpoint, the master's IntroPending false and every nested graph's published flags under its
+    # field path (the picture's and the release's among them), the focus camera's saver its armed
+    # button. A second start writes the same slot file. Slot 0 continued: the flag is back before the
+    # load's reaction, so no introduction holds input nor saves; the flag stays false.
+    expect_duplicate_checkpoint_refused(args, "seance-duplicate-checkpoint", SEANCE_GRAPHS)
+    folder = generate(args, "seance")
+    home = os.path.join(args.work, "home")
+    output, blocks = seance_open_run(args, folder, "started", home, False,
+                                     ("--audio-wav", seance_open_wav(args, "started")))
+    check(seance_open_loudest(args, "started") > 0.1, "started: the introduction's sound is not heard")
+    check(all(blocks[f] >= 1 for f in blocks if f < 120) and all(blocks[f] == 0 for f in blocks if f >= 270) and
+          all(blocks[a] >= blocks[b] for a, b in zip(sorted(blocks), sorted(blocks)[1:])),
+          "started: the input blocks since the load %r" % blocks, output)
+    check(ship_first_section_warnings(output) == [], "started: warnings %r" % ship_first_section_warnings(output),
+          output)
+    saves = seance_open_saves(output)
+    check(len(saves) == 2 and saves[0] < 270 / 60.0 + 0.5, "started: slot 0 saved at %r" % saves, output)
+    fields, flags = whole_level_slot(home, "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL - 1), "currentLevel": str(SEANCE_LEVEL), "checkpoints": 0},
+          "started: slot 0 holds %r" % fields)
+    nested = set(p for p, _ in flags) - {"(graph)"}
+    check(flags.get(("(graph)", "IntroPending")) == "false" and
+          nested == {"Seance_Desk", "Seance_Camera", "Seance_Table"} and
+          flags.get(("Seance_Camera", "CameraArmed")) == "false" and
+          flags.get(("Seance_Table", "CardsReleased")) == "false" and
+          len([p for p, _ in flags if p == "Seance_Desk"]) == 8,
+          "started: the master's saver holds %r" % flags)
+    _, focus = whole_level_slot(home, "Seance.FocusCamera.Graph")
+    check(focus == {("(graph)", "ButtonArmed"): "false"}, "started: the focus camera's saver holds %r" % focus)
+    again = os.path.join(args.work, "home-again")
+    seance_open_run(args, folder, "started-again", again, False)
+    with open(os.path.join(home, "tarvo3d", "Documents", "slot0.save"), "rb") as first, \
+            open(os.path.join(again, "tarvo3d", "Documents", "slot0.save"), "rb") as second:
+        check(first.read() == second.read(), "started twice: the slot files differ")
+    output, blocks = seance_open_run(args, folder, "continued", home, True)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "continued: the save was not read",
+          output)
+    check(all(blocks[f] == 0 for f in blocks), "continued: the input blocks since the load %r" % blocks, output)
+    check(len(seance_open_saves(output)) == 1, "continued: slot 0 saved at %r" % seance_open_saves(output), output)
+    fields, flags = whole_level_slot(home, "Seance.Graph")
+    check(fields["currentLevel"] == str(SEANCE_LEVEL) and flags.get(("(graph)", "IntroPending")) == "false",
+          "continued: slot 0 holds %r, the saver %r" % (fields, flags))
+
+
+def case_seance_broken(args):
+    # Bad scene data in the whole Seance, each on a campaign started at the Seance: the introduction's
+    # cutscene named otherwise (--rename-object IntroCutscene) is warned about at binding and refused
+    # by its node (no Finished: its object stays shown, nothing saved but the replay's own save), the
+    # input given back; the sound's object named otherwise (--rename-object IntroSound) is warned about
+    # at binding only (the audio node skips the missing target): the mix stays silent, and the
+    # cutscene plays and saves.
+    folder = generate_renamed(args, "seance", "IntroCutscene")
+    home = os.path.join(args.work, "home-no-cutscene")
+    output, blocks = seance_open_run(args, folder, "no-cutscene", home, False)
+    warned = ship_first_section_warnings(output)
+    # The data's first scene is the Seance itself, which the campaign then loads again: each load warns.
+    check(warned == ["Seance finds no object named Seance.IntroCutscene (introCutscene)",
+                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
+          "no cutscene: warnings %r" % warned, output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 150), "no cutscene: the input blocks %r" % blocks, output)
+    check(len(seance_open_saves(output)) == 1, "no cutscene: slot 0 saved at %r" % seance_open_saves(output), output)
+    fields, flags = whole_level_slot(home, "Seance.Graph")
+    check(fields["currentLevel"] == str(SEANCE_LEVEL) and flags.get(("(graph)", "IntroPending")) == "false",
+          "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
+    folder = generate_renamed(args, "seance", "IntroSound")
+    home = os.path.join(args.work, "home-no-sound")
+    output, blocks = seance_open_run(args, folder, "no-sound", home, False,
+                                     ("--audio-wav", seance_open_wav(args, "no-sound")))
+    check(seance_open_loudest(args, "no-sound") == 0.0, "no sound: a sound is heard")
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Seance finds no object named Seance.IntroSound (soundObject)"] * 2,
+          "no sound: warnings %r" % warned, output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 270), "no sound: the input blocks %r" % blocks, output)
+    saves = seance_open_saves(output)
+    check(len(saves) == 2 and saves[0] < 270 / 60.0 + 0.5, "no sound: slot 0 saved at %r" % saves, output)
+
+
+
+# The whole Seance's replay (seance.touches, written by the generator from the master's story over the
+# corners' step tables): the campaign on slot 0 at the Seance, its introduction, the focus camera's
+# table on its own and the cabinet's after the graph start's "Begin", to the table's first piece.
+SEANCE_WHOLE_CABINET = ["SeanceCabinet.Step%02d" % n for n in (1, 2, 6, 7, 5, 8, 3, 9, 4, 10, 11)]
+
+
+def case_seance_whole_opening(args):
+    # On the null device: exit 0, the level loaded once, no error but the device-profile download's,
+    # no warning; no input block at any moment of the two corners' (looks and the cabinet's closing
+    # cutscene aside); the focus camera's "End" raised once, by its moment; the cabinet's eleven
+    # checkpoints in its order and no other; slot 0 then holds them with the Seance current.
+    folder = generate(args, "seance")
+    moments = read_moments(os.path.join(folder, "seance.moments"))
+    looks = set()
+    with open(os.path.join(folder, "seance.moments")) as f:
+        looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+    frames = moments["seance-table:begun"]
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "seance.touches"), "-batchmode", settings={"XDG_DATA_HOME": home},
+                              timeout=600)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "exit status %d" % code, output)
+    check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "a script or a message failed", output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "crashed", output)
+    check(output.count("TarvoEngine.Debug:LogError") == output.count("Device profiles: the download brought nothing"),
+          "an error was logged", output)
+    check(output.count('LevelLoader: "Seance" is in at frame') == 1, "the Seance did not load once", output)
+    check(ship_first_section_warnings(output) == [], "warnings %r" % ship_first_section_warnings(output), output)
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    played = [m for m in moments if m.startswith(("seance-focus-camera:", "seance-cabinet:")) or m == "seance:opening"]
+    check(all(m in blocks for m in played), "moments not reached: %r" % [m for m in played if m not in blocks], output)
+    held = [m for m in played if m not in looks and m != "seance-cabinet:end" and blocks.get(m) != 0]
+    check(not held, "input held at %r" % held, output)
+    ended = [int(f) for f in re.findall(r"GraphInputCheck: Seance\.FocusCamera\.Graph raised End at frame (\d+)\n",
+                                        output)]
+    check(len(ended) == 1 and ended[0] <= moments["seance-focus-camera:ended"],
+          "the focus camera's End at %r" % ended, output)
+    checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(checkpoints == SEANCE_WHOLE_CABINET, "checkpoints %r" % checkpoints, output)
+    fields, _ = whole_level_slot(home, "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL - 1), "currentLevel": str(SEANCE_LEVEL),
+                     "checkpoints": len(SEANCE_WHOLE_CABINET)}, "slot 0 holds %r" % fields)
+
+
+# The whole replay's checkpoints as the log reports them, in the story's order: the cabinet's, the
+# table's first pickup, the camera's (its second press notes 9 again), the desk's "Begin" inside the
+# camera's "End", the table's riddles and chains, the desk's (the board's words note 17 again), the
+# table's closing.
+SEANCE_WHOLE_CHECKPOINTS = (SEANCE_WHOLE_CABINET + ["SeanceTable.Step06"] + SEANCE_CAMERA_LOGGED +
+                            ["SeanceDesk.Step01"] +
+                            ["SeanceTable.Step%02d" % n for n in (2, 3, 4, 5, 7, 9, 8, 1, 10, 11, 12)] +
+                            ["SeanceDesk.Step%02d" % n for n in (9, 6, 3, 4, 5, 10, 8, 2, 16, 17, 17, 17, 17, 17, 14,
+                                                                 15, 11, 12, 13)] +
+                            ["SeanceTable.Step13"])
+# The master's connections and the focus camera's end: (host, event, the moment it comes by).
+SEANCE_WHOLE_EVENTS = [("Seance\\.FocusCamera\\.Graph", "End", "seance-focus-camera:ended"),
+                       ("Seance\\.Graph/Seance_Camera", "Picture taken", "seance-camera:picture-taken"),
+                       ("Seance\\.Graph/Seance_Camera", "End", "seance-camera:end"),
+                       ("Seance\\.Graph/Seance_Desk", "End", "seance-desk:end")]
+
+
+def seance_whole_run(args, folder, name, frames, home, digests=None, cpus=None):
+    # The whole replay on slot 0 from a fresh home: rendered with a digest of every frame, or on the
+    # null device. Exit 0, the Seance loaded once, no error but the device-profile download's, no
+    # exception, no crash. The output.
+    shutil.rmtree(home, ignore_errors=True)
+    shown = ["--frame-digests", digests] if digests else ["-batchmode"]
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "seance.touches"), *shown, settings={"XDG_DATA_HOME": home},
+                              timeout=900, cpus=cpus)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check(output.count("TarvoEngine.Debug:LogError") == output.count("Device profiles: the download brought nothing"),
+          "%s: an error was logged" % name, output)
+    check(output.count('LevelLoader: "Seance" is in at frame') == 1, "%s: the Seance did not load once" % name, output)
+    return output
+
+
+def case_seance_whole(args):
+    # The whole Seance's replay to the level's end, twice side by side, the second beside two CPU-bound
+    # processes: the introduction once; every corner's chains in the story's order (its checkpoints in
+    # order); the focus camera's "End" and each of the master's connections once, by its moment; no
+    # input block at a moment (looks inside a chain aside); the warnings only the sub-rooms'
+    # own (a checkpoint noted again, a looped clip); a desk touch before the desk's "Begin" answered by
+    # nothing. After the table's closing slot 0 holds the next
+    # level, the Seance furthest, no checkpoint. Every frame's SHA-1 and the save folders alike.
+    import threading
+    folder = generate(args, "seance")
+    moments = read_moments(os.path.join(folder, "seance.moments"))
+    with open(os.path.join(folder, "seance.moments")) as f:
+        looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+    frames = moments["seance-table:end"] + 60
+    homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
+    digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
+    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
+            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
+            for _ in range(2)]
+    results = [None, None]
+    try:
+        def play(n):
+            try:
+                results[n] = seance_whole_run(args, folder, "run %d" % n, frames, homes[n], digests[n], cpus[n])
+            except Exception as failure:  # raised below, a player's time-out among them
+                results[n] = failure
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for r in results:
+        if isinstance(r, Exception):
+            raise r
+    output = results[0]
+    checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(checkpoints == SEANCE_WHOLE_CHECKPOINTS, "checkpoints %r" % checkpoints, output)
+    for host, event, moment in SEANCE_WHOLE_EVENTS:
+        fired = [int(f) for f in re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (host, event), output)]
+        check(len(fired) == 1 and fired[0] <= moments[moment], "%s's %s at %r (by %s, frame %d)" %
+              (host, event, fired, moment, moments[moment]), output)
+    blocks = dict((m, int(b)) for b, m in
+                  re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+    check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],
+          output)
+    held = [m for m in moments if m not in looks and blocks[m] != 0]
+    check(not held, "input held at %r" % held, output)
+    # The early desk touch (its faces locked): no save, no checkpoint, no event since the moment before.
+    early = output[output.find(" at seance-cabinet:end\n"):output.find(" at seance-desk:early-item14\n")]
+    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
+          "the early desk touch was answered", output)
+    warned = [w for w in ship_first_section_warnings(output)
+              if not w.startswith("GameProgress: checkpoint already reached: ") and "loops and never ends" not in w]
+    check(warned == [], "warnings %r" % warned, output)
+    fields, _ = whole_level_slot(homes[0], "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL), "currentLevel": str(SEANCE_LEVEL + 1), "checkpoints": 0},
+          "slot 0 holds %r after the end" % fields)
+    with open(digests[0]) as first, open(digests[1]) as second:
+        a, b = first.read(), second.read()
+    check(a == b and len(a.splitlines()) == frames, "the two runs' frames differ (%d, %d digests)" %
+          (len(a.splitlines()), len(b.splitlines())))
+    documents = [os.path.join(h, "tarvo3d", "Documents") for h in homes]
+    listed = [sorted(os.listdir(d)) for d in documents]
+    check(listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        with open(os.path.join(documents[0], name), "rb") as x, open(os.path.join(documents[1], name), "rb") as y:
+            check(x.read() == y.read(), "the save folders' %s differ" % name)
+
+
+# The whole replay's resume points: the cabinet after chain L's cutscene, the camera armed, the picture
+# taken (the table's cards released), the desk before its board, the table's last piece before the
+# desk (the desk and the closing left). The boards' words are not saved: no point lies among them.
+SEANCE_WHOLE_RESUMES = ["seance-cabinet:chain-l", "seance-camera:armed", "seance-camera:picture-taken",
+                        "seance-desk:hint-set", "seance-table:last-active"]
+
+
+def case_seance_whole_continue(args):
+    # On the null device: the whole replay to each resume point (slot 0 as the game saved it there),
+    # then slot 0 continued with that point's continued replay: no introduction (no save before the
+    # load's input blocks are given back), the rest of the story's checkpoints as the whole run logs
+    # them after the point, every moment reached with no input block (as case_seance_whole), the same
+    # connections still to fire, and at the end slot 0 holding the same record as the whole run's.
+    folder = generate(args, "seance")
+    moments = read_moments(os.path.join(folder, "seance.moments"))
+    frames = moments["seance-table:end"] + 60
+    whole_home = os.path.join(args.work, "home-whole")
+    whole = seance_whole_run(args, folder, "whole", frames, whole_home)
+    record, _ = read_slot_file(os.path.join(whole_home, "tarvo3d", "Documents", "slot0.save"))
+    for point in SEANCE_WHOLE_RESUMES:
+        name = "seance-continue-" + point.replace(":", "-")
+        home = os.path.join(args.work, "home-" + name)
+        seance_whole_run(args, folder, point, moments[point] + 1, home)
+        continued = read_moments(os.path.join(folder, name + ".moments"))
+        later = continued["seance-table:end"] + 60
+        code, output = run_player(args, folder, "--frames", str(later), "--fixed-frame-time", "1/60", "--touches",
+                                  os.path.join(folder, name + ".touches"), "-batchmode",
+                                  settings={"XDG_DATA_HOME": home}, timeout=900)
+        check(code == 0 and "tarvo-player: ran %d frames\n" % later in output, "%s: exit status %d" % (name, code),
+              output)
+        check("Exception" not in output and "runtime error" not in output and "ERROR: AddressSanitizer" not in output,
+              "%s: failed" % name, output)
+        check(output.count("TarvoEngine.Debug:LogError") ==
+              output.count("Device profiles: the download brought nothing"), "%s: an error was logged" % name, output)
+        settled = output.find(" at seance:resumed-settled\n")
+        check(settled > 0 and "SaveManager: saving slot 0" not in output[:settled],
+              "%s: the introduction played again" % name, output)
+        after = whole[whole.find(" at %s\n" % point):]
+        expected = re.findall(r"GameProgress: checkpoint (\S+)\n", after)
+        checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output[settled:])
+        check(checkpoints == expected, "%s: checkpoints %r, the whole run's after it %r" % (name, checkpoints, expected),
+              output)
+        for host, event, _ in SEANCE_WHOLE_EVENTS:
+            pattern = r"GraphInputCheck: %s raised %s at frame" % (host, event)
+            check(len(re.findall(pattern, output)) == len(re.findall(pattern, after)),
+                  "%s: %s's %s fired otherwise than in the whole run" % (name, host, event), output)
+        blocks = dict((m, int(b)) for b, m in
+                      re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+        check(all(m in blocks for m in continued), "%s: moments not reached: %r" %
+              (name, [m for m in continued if m not in blocks]), output)
+        ended, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+        check(ended == record, "%s: slot 0's record at the end differs from the whole run's" % name)
 
 
 def main():

@@ -32,6 +32,7 @@
 #include <vector>
 
 class AnimationClip;
+class AudioClip;
 class Component;
 class GameObject;
 class Material;
@@ -49,6 +50,7 @@ class GameController;
 class HUD;
 class InventoryItem;
 class InventoryManager;
+class LevelEndPanel;
 class MessageBox;
 class MusicManager;
 class PuzzleItem;
@@ -408,4 +410,24 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
 // FOLDER/Data/Raw; false with the reason.
 bool WriteMovies(const std::string& folder, const std::vector<const char*>& movies, uint32_t milliseconds,
                  std::string& error);
+
+// --- The level's end: for a corner's build -----------------------------------------------------------
+
+// The level's end panel, which records the slot's next level when the level ends: the object `name`
+// with the corner's LevelEndPanel (script `script`) and under it, on the HUD layer, its widget panel
+// "<name>.Panel" and rate button "<name>.Rate"; the controller's panel. Null on a failure.
+Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_t script);
+
+// --- A whole level's shared names: for a RoomSet's `shared` ------------------------------------------
+
+// Whether two or more graphs of `literals` (a whole level's table, each row naming its graph) name the
+// object, clip or mood `name`; each table's names are found once (a table is known by its address).
+bool NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals, const std::string& name);
+
+// --- Sounds: for a corner's buildShapes and build ------------------------------------------------------
+
+// A clip of the generator's tone beside the data (kToneResource) named `name` among the assets, or
+// null; ToneClip finds it again for the build (null, and the generation fails, when none was made).
+AudioClip* AddToneClip(SmokeRoom::Content& shapes, const char* name);
+AudioClip* ToneClip(Room& room, const char* name);
 } // namespace RoomFrame

@@ -172,6 +172,8 @@ bool Steps(const Built& built, const Level& level, std::vector<Step>& steps, std
         if (piece.input != nullptr)
         {
             auto at = std::find(split.inputs.begin(), split.inputs.end(), piece.input);
+            for (size_t k = 0; k < piece.call && at != split.inputs.end(); ++k)
+                at = std::find(std::next(at), split.inputs.end(), piece.input);
             if (at == split.inputs.end())
                 return error = std::string(piece.corner) + "'s replay calls no input " + piece.input, false;
             segment = size_t(at - split.inputs.begin()) + 1;

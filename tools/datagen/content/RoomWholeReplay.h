@@ -11,6 +11,7 @@
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/RoomFrame.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ struct Piece
     // The camera stays where the piece before (of the same corner, split where the strip's slots
     // change) left it: that one is not left and this one not entered (a continued run enters it).
     bool stays = false;
+    // Which of the corner's calls of `input` the piece follows (0: the first): a table that calls one
+    // input twice in a row is played after the last.
+    size_t call = 0;
 };
 
 // What a whole level's frame tells the replay.
