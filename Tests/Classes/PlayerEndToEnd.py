@@ -13266,8 +13266,9 @@ def temple_crossbow_shots_events(output, event):
 
 def case_temple_crossbow_shots(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
-    # save folder. No warning and no error; the unlit sandbag shot holds nothing, the eye's wait holds
-    # input; "EyeHasBeenShot" once while the first bolt flies, "End" once after the second; checkpoints 1
+    # save folder. No warning and no error; the crossbow turned on its mount by drags: the bolt at the
+    # sandbag (not yet active) with the fire unlit and the bolt past the eye hold nothing and solve
+    # nothing, the eye's wait holds input; "EyeHasBeenShot" once while the first bolt flies, "End" once after the second; checkpoints 1
     # and 2 in slot 0 with both flags saved, both targets solved, the ambience on clip group 1, the final
     # items active and the pickup still locked.
     first = generations_alike(args, "temple-crossbow-shots")
@@ -13287,6 +13288,9 @@ def case_temple_crossbow_shots(args):
                        TEMPLE_CROSSBOW_SHOTS_LOOKS)
         for look in ("eye-face", "eye-hit", "sandbag-hit"):
             check("input blocks 1, fades replaced 0 at %s\n" % look in output, "input free at %s" % look, output)
+        # The bolts at the sandbag before it is active and past the eye solve nothing and hold nothing.
+        for moment in ("sandbag-unlit", "missed", "latched"):
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
         eye = temple_crossbow_shots_events(output, "EyeHasBeenShot")
         check(len(eye) == 1 and moments["latched"] < eye[0] < moments["latched"] + 120,
               "EyeHasBeenShot raised at %r" % eye, output)

@@ -40,6 +40,7 @@ struct CrossbowNames
     const char* follower;
 };
 // A crossbow pulled along +x with its trigger and bolt (scripts `script` to `script` + 3: the crossbow,
-// the trigger, the bolt's projectile, the limbs' blender), both locked; null on a failure.
+// the trigger, the bolt's projectile, the limbs' blender), both locked, tuned to fire when the trigger
+// is pushed home; null on a failure.
 Game::PuzzleItemCrossbow* Crossbow(Room& room, const CrossbowNames& names, Vector3f followerAt, size_t script);
 } // namespace TempleRoom
