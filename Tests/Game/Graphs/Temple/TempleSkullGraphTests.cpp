@@ -2,7 +2,7 @@
 // the inactive receiver, the activator's solve before and after the match (cutscene 2 with its held
 // 0.5 s, or cutscene 1 to checkpoint 2), the match, the second item's clips and held wait to the white
 // fade, the eyepiece and sequence behind it, the final item's cutscene 4, 15 s held and the black fade
-// to "End", and the eyepiece's object missing. Every chain gives the input block back.
+// to "End", and the sequence's object missing. Every chain gives the input block back.
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
@@ -112,7 +112,7 @@ class TempleSkullGraphTest : public SaveSceneFixture
     }
     // Every name on one object with what its role needs; the receiver touchable but not active, the
     // activator active, the other items locked; the revealed objects hidden.
-    void BuildRoom(bool withGoggles = true)
+    void BuildRoom(bool withSequence = true)
     {
         rig = Make("Main Camera");
         rig->AddComponent<TarvoEngine::Camera>();
@@ -165,9 +165,9 @@ class TempleSkullGraphTest : public SaveSceneFixture
         Probe(Make(kSkullFinalItem), 0);
         Animated(kSkullAnimated, {kSkullClip1, kSkullClip2});
         Animated(kSkullLoopObject, {kSkullClip3});
-        Add<Game::GogglesViewSwitch>(Make(kSkullSequence));
-        qv::Ref<TarvoEngine::GameObject> eyepiece = Make(withGoggles ? kSkullGoggles : "Temple.elsewhere");
-        Add<Game::Goggles>(eyepiece)->frameTextures = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(3);
+        Add<Game::GogglesViewSwitch>(Make(withSequence ? kSkullSequence : "Temple.elsewhere"));
+        // The eyepiece is the controller's (one name, one object).
+        Add<Game::Goggles>(Named(kSkullGoggles))->frameTextures = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(3);
         Add<TarvoEngine::AudioSource>(Make(kSkullDelayedSound))->set_clip(Clip("delayed.wav", 0.5f));
         Add<TarvoEngine::AudioSource>(Named(kSkullActivator))->set_clip(Clip("activator.wav", 0.5f));
         for (const char* name : {kSkullReveal1, kSkullReveal2, kSkullReveal3, kSkullReveal4, kSkullReveal5,
@@ -389,23 +389,37 @@ TEST_F(TempleSkullGraphTest, TheSkullPlaysFromTheMatchToEnd)
     EXPECT_EQ(endedAt.size(), 1u);
 }
 
-// The eyepiece's object renamed: one warning at binding, one at the white fade's end, whose chain goes
-// on: the final item active, the block count back at 0.
-TEST_F(TempleSkullGraphTest, WithoutTheEyepieceTheWhiteFadeGoesOn)
+// The sequence's object renamed: one warning at binding; behind the white fade its arm and play steps
+// are skipped with one warning each and the chain goes on (the eyepiece on, the final item active and
+// shown); the final item's solve skips the stop with one warning and still reaches "End"; the block
+// count is back at 0 after each.
+TEST_F(TempleSkullGraphTest, WithoutTheSequenceTheWhiteFadeAndTheEndGoOn)
 {
     BuildRoom(false);
     FailedAsserts asserts;
     graph = Add<Game::Temple_SkullComponent>(Make("Temple.Skull.Graph"));
     graph->Start();
+    graph->logic->add_End(qv::MakeDelegateFromLambda<Game::Temple_Skull::GraphEventHandler>(
+        [this](qv::Ref<System::Object>, qv::Ref<Game::Temple_Skull::GraphEventArgs>) { endedAt.push_back(now); }));
     EXPECT_EQ(GraphWarnings(), (std::vector<std::string>{std::string("2 Temple_Skull finds no object named ") +
-                                                         kSkullGoggles + " (gogglesObject)"}));
+                                                         kSkullSequence + " (sequenceToArm)"}));
     LogLines().clear();
     PlayToSecondItem();
     Item(kSkullSecondItem)->Solve();
     FramesUntil([&] { return State(kSkullFinalItem) == 2; });
-    EXPECT_EQ(GraphWarnings(),
-              (std::vector<std::string>{"2 Temple_Skull: gogglesObject is missing: its step is skipped"}));
+    EXPECT_EQ(GraphWarnings(), (std::vector<std::string>{"2 Temple_Skull: sequenceToArm is missing: its step is skipped",
+                                                         "2 Temple_Skull: sequenceToPlay is missing: its step is skipped"}));
+    EXPECT_TRUE(On<Game::Goggles>(kSkullGoggles)->IsOn());
     EXPECT_TRUE(Visible(kSkullFinalItem));
+    Settle();
+    EXPECT_EQ(Blocks(), 0);
+    LogLines().clear();
+    Item(kSkullFinalItem)->Solve();
+    EXPECT_EQ(GraphWarnings(),
+              (std::vector<std::string>{"2 Temple_Skull: sequenceToStop is missing: its step is skipped"}));
+    EXPECT_FALSE(Visible(kSkullFinalItem));
+    FramesUntil([&] { return !endedAt.empty(); }, 1500);
+    EXPECT_EQ(endedAt.size(), 1u);
     Settle();
     EXPECT_EQ(Blocks(), 0);
 }
