@@ -27,6 +27,7 @@ const Corner& BoardGameCorner();
 const Corner& HammerCorner();
 const Corner& PlaqueCorner();
 const Corner& CrossbowShotsCorner();
+const Corner& SkullCorner();
 // The Temple's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Temple's set on the frame.
