@@ -13291,6 +13291,11 @@ def case_temple_crossbow_shots(args):
         # The bolts at the sandbag before it is active and past the eye solve nothing and hold nothing.
         for moment in ("sandbag-unlit", "missed", "latched"):
             check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        # The crossbow's relay passes each shot on once, with the target in line: the sandbag, the eye
+        # (missed, then hit), the sandbag.
+        relayed = re.findall(r"crossbow relay: a shot at (\S+) at frame \d+\n", output)
+        check(relayed == ["Temple.sandbagTarget", "Temple.eyeTarget", "Temple.eyeTarget", "Temple.sandbagTarget"],
+              "relayed shots %r" % relayed, output)
         eye = temple_crossbow_shots_events(output, "EyeHasBeenShot")
         check(len(eye) == 1 and moments["latched"] < eye[0] < moments["latched"] + 120,
               "EyeHasBeenShot raised at %r" % eye, output)

@@ -2,12 +2,14 @@
 // (tools/datagen/content/TempleRoom.h): every object the Temple_CrossbowFired graph looks up by name,
 // from the Temple's name table, on one board. The crossbow (the first crossbow section's, made by
 // TempleRoom::Crossbow) stands right, active with its trigger, on a mount the player turns by a drag
-// to one of three aims about the crossbow's middle: level, its bolt flies left along the shot row to
-// the eye target; 12 degrees down, to the sandbag target; 24 degrees down, past both (a miss). Both
+// to one of three aims about the crossbow's middle: 10 degrees up, its bolt flies just above the eye
+// (a miss inside the eye's aim cone); level, along the shot row to the eye target; 10 degrees down,
+// to the sandbag target. Both
 // are crossbow targets whose colliders reach well about their line, so the bolt's ray meets them
 // whatever its frame step; the eye starts active, the sandbag touchable but not active until the fire
 // is lit (the fire run activates it in the whole room; here the replay does), so a bolt at it before
-// bounces off. Roles: the reward, final
+// bounces off. The crossbow carries its shot relay, which no graph hears, and the relay's check,
+// which logs each shot passed on. Roles: the reward, final
 // and hint objects are buttons, locked; the pickup is a pickup, touchable but locked (a touch shows
 // the message box); the ambience carries a clip player with two groups of the tone. Every face views
 // the board from the main camera's place. The replay (temple-crossbow-shots.touches, .moments, and the
@@ -20,11 +22,13 @@
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Mechanisms/Projectile.h"
+#include "Game/Graphs/Check/CrossbowRelayCheck.h"
 #include "Game/Graphs/Temple/Temple_CrossbowFired.graph.h"
 #include "Game/Objects/DoorsAndRelays.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
+#include "Game/Scripts/Nodes/TempleCrossbowFiredEvent.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemCrossbow.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemCrossbowTarget.h"
@@ -36,6 +40,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -71,6 +76,8 @@ enum OwnScript : size_t
     kMusic,
     kMount,
     kRelay,
+    kShotRelay,
+    kShotRelayCheck,
     kOwnCount
 };
 
@@ -83,8 +90,13 @@ constexpr const char* kBoltName = "Temple.CrossbowShots.Bolt";
 constexpr const char* kFollower = "Temple.CrossbowShots.Follower";
 constexpr const char* kMountName = "Temple.CrossbowShots.Mount";
 constexpr const char* kPivotName = "Temple.CrossbowShots.Pivot";
-// The mount's aims, degrees apart: level (the eye), down (the sandbag), further down (a miss).
-constexpr float kAimStep = 12.0f;
+// The mount's three aims, degrees apart: up (past the eye, inside its aim cone: a miss), level (the
+// eye), down (the sandbag). It rests on the first; the turns below go from there.
+constexpr float kAimStep = 10.0f;
+// The angle about the crossbow's middle (counterclockwise on the screen) at which the player grabs
+// the mount's bar, resting on the first aim.
+constexpr float kGrabDegrees = 90.0f - kAimStep;
+constexpr float kPI = 3.14159265f;
 
 struct Shape
 {
@@ -113,7 +125,7 @@ const Shape kShapes[] = {
     {kCrossbowPickupItem, {3.0f, 1.0f, 0.0f}, kItem, {0.9f, 0.5f, 0.5f}, true},
     // The shot row: the eye, the crossbow pulled along +x, its bolt and trigger; the sandbag on the
     // line of the mount's second aim, the mount's bar above the crossbow.
-    {kSandbagTarget, {-5.93f, -3.17f, 0.0f}, {1.2f, 1.6f, 1.2f}, {0.7f, 0.6f, 0.4f}, true},
+    {kSandbagTarget, {-5.97f, -2.9f, 0.0f}, {1.2f, 1.6f, 1.2f}, {0.7f, 0.6f, 0.4f}, true},
     {kTempleEyeTarget, {-3.0f, kShotRow, 0.0f}, {0.8f, 1.2f, 1.2f}, {0.9f, 0.9f, 0.6f}, true},
     {kTempleCrossbow, {2.0f, kShotRow - 0.5f, 0.0f}, {1.2f, 0.6f, 0.4f}, {0.6f, 0.4f, 0.2f}, true},
     {kBoltName, {2.0f, kShotRow, 0.0f}, {0.8f, 0.1f, 0.1f}, {0.9f, 0.9f, 0.9f}, false},
@@ -237,6 +249,26 @@ bool Build(Room& room, int)
     Transform* mountTransform = room.Object(kMountName)->QueryTransform();
     for (const char* name : {kTempleCrossbow, kFollower})
         room.Object(name)->QueryTransform()->SetParent(mountTransform, Transform::kWorldPositionStays);
+    // At rest on its first aim: the mount, with the crossbow, and the bolt riding on it turned up about
+    // the crossbow's middle.
+    const Vector3f pivotAt = kShapes[kCrossbowShape].at;
+    const float up = -kAimStep * kPI / 180.0f;
+    const auto turned = [&](Vector3f at)
+    {
+        const Vector3f d = at - pivotAt;
+        return pivotAt + Vector3f(d.x * std::cos(up) - d.y * std::sin(up), d.x * std::sin(up) + d.y * std::cos(up), d.z);
+    };
+    mountTransform->SetPositionAndRotation(turned(mountTransform->GetPosition()),
+                                           EulerToQuaternion(Vector3f(0.0f, 0.0f, up)));
+    Transform* boltTransform = room.Object(kBoltName)->QueryTransform();
+    boltTransform->SetPositionAndRotation(turned(boltTransform->GetPosition()),
+                                          EulerToQuaternion(Vector3f(0.0f, 0.0f, up)));
+    // The crossbow's shot relay, which no graph hears: its check logs each shot it passes on.
+    auto* shotRelay = room.Add<Game::TempleCrossbowFiredEvent>(*room.Object(kTempleCrossbow), kShotRelay);
+    auto* relayCheck = room.Add<Game::CrossbowRelayCheck>(*room.Object(kTempleCrossbow), kShotRelayCheck);
+    if (shotRelay == nullptr || relayCheck == nullptr)
+        return false;
+    relayCheck->relay = shotRelay;
     // The two targets; the eye locks when solved.
     for (const char* name : {kTempleEyeTarget, kSandbagTarget})
     {
@@ -244,6 +276,9 @@ bool Build(Room& room, int)
         if (target == nullptr)
             return false;
         target->lockWhenSolved = true;
+        // The sandbag's aim cone narrower than the eye's, so that no aim has both in line.
+        if (name == kSandbagTarget)
+            target->aimAngle = 5.0f;
     }
     if (!room.Ok())
         return false;
@@ -310,9 +345,11 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
     // The mount's bar is grabbed above the crossbow's middle, 1.5 units up; the finger ends 5 units
     // out at the new aim's angle, so the bar turns by that angle from wherever it stands (on the
     // screen's 31.2 pixels a unit; y down). Let go, it settles on the nearest aim.
-    const auto turn = [&](float degrees) {
-        const float r = 5.0f * 31.2f, grab = 1.5f * 31.2f, a = degrees * 3.14159265f / 180.0f;
-        return DragBy("mount", start, -r * std::sin(a), -(r * std::cos(a) - grab), 40);
+    const auto turn = [&](float degrees)
+    {
+        const float from = kGrabDegrees * kPI / 180.0f, to = (kGrabDegrees + degrees) * kPI / 180.0f;
+        const float dx = 5.0f * std::cos(to) - 1.5f * std::cos(from), dy = 5.0f * std::sin(to) - 1.5f * std::sin(from);
+        return DragBy("mount", start, dx * 31.2f, -dy * 31.2f, 40);
     };
     // Re-armed (a bolt's flight locks the crossbow), pulled into its latch, its trigger pushed home.
     const auto shoot = [&](bool rearm, const std::string& latched, const std::string& called) {
@@ -332,16 +369,17 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         {Wait(10), Tap("pickup", start, 2), Wait(20), Look("pickup-box"), Wait(90), Tap("pickup", start, 2), Wait(20),
          Moment("pickup-box-closed")},
         // Aimed at the sandbag, not yet active, with the fire unlit: the bolt bounces off; nothing.
-        {turn(kAimStep), Wait(40), Moment("aimed-sandbag")},
+        {turn(2.0f * kAimStep), Wait(40), Moment("aimed-sandbag")},
         shoot(false, "", "Fired at sandbag false"),
         {Wait(60), Moment("sandbag-unlit")},
-        // Aimed past the eye: the eye face, 2.0 s held, then the return face.
-        {turn(kAimStep), Wait(40)},
+        // Aimed at the eye, up inside its cone, the bolt passing above it: the eye face, 2.0 s held,
+        // then the return face.
+        {turn(-2.0f * kAimStep), Wait(40)},
         shoot(true, "", "Fired at eye false"),
         {Wait(10), Look("eye-face"), Wait(130), Moment("missed")},
         // Aimed level: the bolt hits the eye, which raises "EyeHasBeenShot"; after the wait the first
         // cutscene, after it checkpoint 1.
-        {turn(-2.0f * kAimStep), Wait(40)},
+        {turn(kAimStep), Wait(40)},
         shoot(true, "latched", "Fired at eye false"),
         {Wait(20), Look("eye-hit"), Wait(380), Moment("eye-done")},
         // The fire lit (the sandbag active) and the sandbag aimed at again: at its hit the second
@@ -385,7 +423,7 @@ const Corner& CrossbowShotsCorner()
          &Game::PuzzleItemCrossbow::s_Type, &Game::PuzzleItemCrossbowTrigger::s_Type, &Game::Projectile::s_Type,
          &Game::MeshBlender::s_Type, &Game::PuzzleItemCrossbowTarget::s_Type, &Game::RandomClipPlayer::s_Type,
          &Game::MusicManager::s_Type, &Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type,
-         &Game::MessageRelay::s_Type},
+         &Game::MessageRelay::s_Type, &Game::TempleCrossbowFiredEvent::s_Type, &Game::CrossbowRelayCheck::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Temple/Temple_CrossbowFired.literals.inc"
@@ -398,7 +436,7 @@ const Corner& CrossbowShotsCorner()
         &WriteReplay,
         &ReplayObjects,
         &ReplaySteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 12);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 14);
     return corner;
 }
 } // namespace TempleRoom
