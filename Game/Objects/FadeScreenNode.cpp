@@ -57,26 +57,26 @@ void FadeScreenNode::FadeOut(float Time, TarvoEngine::Color Colour)
                   qv::MakeDelegate<ScreenFader::Callback, &FadeScreenNode::OnFadeDropped>(this));
 }
 
-// The block goes back even when a handler of the fade's end throws: else no touch would ever come.
-#define GAME_BLOCK_GIVEN_BACK                                                                                          \
-    struct BlockGivenBack                                                                                              \
-    {                                                                                                                  \
-        FadeScreenNode* node;                                                                                          \
-        ~BlockGivenBack() { node->GiveBackBlock(); }                                                                   \
-    } const back{this}
-
 void FadeScreenNode::OnFadedIn()
 {
-    GAME_BLOCK_GIVEN_BACK;
-    RaiseEvent(FadedIn, this);
+    RaiseThenGiveBack(FadedIn);
 }
 
 void FadeScreenNode::OnFadedOut()
 {
-    GAME_BLOCK_GIVEN_BACK;
-    RaiseEvent(FadedOut, this);
+    RaiseThenGiveBack(FadedOut);
 }
-#undef GAME_BLOCK_GIVEN_BACK
+
+void FadeScreenNode::RaiseThenGiveBack(qv::Ref<Handler>& event)
+{
+    // Given back even when a handler throws: else no touch would ever come again.
+    struct BlockGivenBack
+    {
+        FadeScreenNode* node;
+        ~BlockGivenBack() { node->GiveBackBlock(); }
+    } const back{this};
+    RaiseEvent(event, this);
+}
 
 void FadeScreenNode::OnFadeDropped()
 {

@@ -135,9 +135,18 @@ const Shape kShapes[] = {
 constexpr size_t kCrossbowShape = 12;
 
 // The touched items, which every face holds (the board is one).
-const char* const kTouched[] = {kCrossbowRewardItem1, kCrossbowRewardItem2, kCrossbowRewardItem3, kCrossbowRewardItem4,
-                                kCrossbowFinalItem1,  kCrossbowFinalItem2,  kCrossbowFinalItem3,  kCrossbowHintObject1,
-                                kCrossbowHintObject2, kCrossbowPickupItem,  kTempleCrossbow,      kTriggerName,
+const char* const kTouched[] = {kCrossbowRewardItem1,
+                                kCrossbowRewardItem2,
+                                kCrossbowRewardItem3,
+                                kCrossbowRewardItem4,
+                                kCrossbowFinalItem1,
+                                kCrossbowFinalItem2,
+                                kCrossbowFinalItem3,
+                                kCrossbowHintObject1,
+                                kCrossbowHintObject2,
+                                kCrossbowPickupItem,
+                                kTempleCrossbow,
+                                kTriggerName,
                                 kMountName};
 
 struct FaceAt
@@ -256,7 +265,8 @@ bool Build(Room& room, int)
     const auto turned = [&](Vector3f at)
     {
         const Vector3f d = at - pivotAt;
-        return pivotAt + Vector3f(d.x * std::cos(up) - d.y * std::sin(up), d.x * std::sin(up) + d.y * std::cos(up), d.z);
+        return pivotAt +
+               Vector3f(d.x * std::cos(up) - d.y * std::sin(up), d.x * std::sin(up) + d.y * std::cos(up), d.z);
     };
     mountTransform->SetPositionAndRotation(turned(mountTransform->GetPosition()),
                                            EulerToQuaternion(Vector3f(0.0f, 0.0f, up)));
@@ -352,7 +362,8 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         return DragBy("mount", start, dx * 31.2f, -dy * 31.2f, 40);
     };
     // Re-armed (a bolt's flight locks the crossbow), pulled into its latch, its trigger pushed home.
-    const auto shoot = [&](bool rearm, const std::string& latched, const std::string& called) {
+    const auto shoot = [&](bool rearm, const std::string& latched, const std::string& called)
+    {
         std::vector<Step> row;
         if (rearm)
             row = {Message(std::string(kTempleCrossbow) + " SetState 2"), Wait(10)};

@@ -90,13 +90,11 @@ const Shape kShapes[] = {
     {kSkullEndReveal3, {-1.5f, -2.5f, 0.0f}, kItem, {0.2f, 0.2f, 0.7f}, false},
 };
 // Hidden until a chain shows them.
-const char* const kHidden[] = {kSkullReveal1,    kSkullReveal2,    kSkullReveal3,    kSkullReveal4, kSkullReveal5,
-                               kSkullLoopObject, kSkullFinalItem,  kSkullEndReveal1, kSkullEndReveal2,
-                               kSkullEndReveal3};
+const char* const kHidden[] = {kSkullReveal1,    kSkullReveal2,   kSkullReveal3,    kSkullReveal4,    kSkullReveal5,
+                               kSkullLoopObject, kSkullFinalItem, kSkullEndReveal1, kSkullEndReveal2, kSkullEndReveal3};
 
 // The touched items, which every face holds (the board is one).
-const char* const kTouched[] = {kSkullReceiver, kSkullActivator, kSkullSecondItem, kSkullFinalItem,
-                                kSkullExpectedItem};
+const char* const kTouched[] = {kSkullReceiver, kSkullActivator, kSkullSecondItem, kSkullFinalItem, kSkullExpectedItem};
 const char* const kButtons[] = {kSkullActivator, kSkullSecondItem, kSkullFinalItem};
 
 struct FaceAt
@@ -107,9 +105,9 @@ struct FaceAt
 };
 // The faces along the bottom; every view stands where the main camera does.
 const FaceAt kFaces[] = {
-    {kStartFace, {0.0f, 0.0f, 0.5f}, false},         {kSkullStartFace, {-4.5f, -4.6f, 0.5f}, true},
-    {kSkullFace1, {-3.0f, -4.6f, 0.5f}, false},      {kSkullFace2, {-1.5f, -4.6f, 0.5f}, true},
-    {kSkullFace3, {1.5f, -4.6f, 0.5f}, true},        {kSkullFace4, {3.0f, -4.6f, 0.5f}, false},
+    {kStartFace, {0.0f, 0.0f, 0.5f}, false},    {kSkullStartFace, {-4.5f, -4.6f, 0.5f}, true},
+    {kSkullFace1, {-3.0f, -4.6f, 0.5f}, false}, {kSkullFace2, {-1.5f, -4.6f, 0.5f}, true},
+    {kSkullFace3, {1.5f, -4.6f, 0.5f}, true},   {kSkullFace4, {3.0f, -4.6f, 0.5f}, false},
 };
 constexpr Vector3f kView{0.0f, 0.0f, -kCameraDistance};
 
@@ -262,8 +260,7 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         {Tap("second-item", start, 2), Wait(20), Look("clips"), Wait(150), Look("white"), Wait(200),
          Moment("revealed")},
         // The final item: hidden, three shown, cutscene 4; 15 s held, the black fade, "End".
-        {Tap("final-item", start, 2), Wait(20), Look("cutscene-4"), Wait(942), Look("black"), Wait(60),
-         Moment("end")},
+        {Tap("final-item", start, 2), Wait(20), Look("cutscene-4"), Wait(942), Look("black"), Wait(60), Moment("end")},
     };
     std::vector<Step> steps;
     for (const std::vector<Step>& row : rows)

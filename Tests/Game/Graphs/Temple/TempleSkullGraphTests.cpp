@@ -407,8 +407,9 @@ TEST_F(TempleSkullGraphTest, WithoutTheSequenceTheWhiteFadeAndTheEndGoOn)
     PlayToSecondItem();
     Item(kSkullSecondItem)->Solve();
     FramesUntil([&] { return State(kSkullFinalItem) == 2; });
-    EXPECT_EQ(GraphWarnings(), (std::vector<std::string>{"2 Temple_Skull: sequenceToArm is missing: its step is skipped",
-                                                         "2 Temple_Skull: sequenceToPlay is missing: its step is skipped"}));
+    EXPECT_EQ(GraphWarnings(),
+              (std::vector<std::string>{"2 Temple_Skull: sequenceToArm is missing: its step is skipped",
+                                        "2 Temple_Skull: sequenceToPlay is missing: its step is skipped"}));
     EXPECT_TRUE(On<Game::Goggles>(kSkullGoggles)->IsOn());
     EXPECT_TRUE(Visible(kSkullFinalItem));
     Settle();
