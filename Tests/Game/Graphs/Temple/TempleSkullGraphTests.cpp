@@ -294,6 +294,35 @@ TEST_F(TempleSkullGraphTest, BeginUnlocksTheStartFaceAndAnInactiveDropOnlyKeepsT
     EXPECT_TRUE(GraphWarnings().empty()) << ::testing::PrintToString(GraphWarnings());
 }
 
+// The receiver destroyed and a new one under its name found at a later Start (not registered): every
+// receiver variable is bound to the new object, the drop handlers moved with it, so a drop on the new
+// receiver, woken by the activator, is the match (checkpoint 1).
+TEST_F(TempleSkullGraphTest, ANewReceiverFoundAtALaterStartTakesEveryReceiverVariableAndTheDrops)
+{
+    BuildRoom();
+    Place();
+    TarvoEngine::Object::DestroyImmediate(Named(kSkullReceiver));
+    qv::Ref<Game::PuzzleItemReceiveInventory> receiver = Add<Game::PuzzleItemReceiveInventory>(Make(kSkullReceiver));
+    receiver->items->Add(On<Game::InventoryItem>(kSkullExpectedItem));
+    receiver->SetState(1);
+    Shown(receiver->get_gameObject(), true);
+    graph->logic->SetRegistered(false);
+    graph->Start();
+    const qv::Ref<Game::Temple_Skull>& logic = graph->logic;
+    for (const auto& bound :
+         {logic->Value_receiverToRead(), logic->Value_receiverEvents(), logic->Value_receiverToShow(),
+          logic->Value_receiverToSolve(), logic->Value_receiverToActivate(), logic->Value_receiverHints()})
+        EXPECT_EQ(bound, receiver->get_gameObject());
+    SolveActivator();
+    Settle();
+    EXPECT_EQ(receiver->get_State(), 2);
+    Hold(kSkullExpectedItem);
+    Drop(kSkullExpectedItem);
+    EXPECT_EQ(logic->Value_droppedItem(), Named(kSkullExpectedItem));
+    EXPECT_TRUE(receiver->get_IsSolved());
+    EXPECT_EQ(Checkpoints(), Ids({kSkullCheckpoint1}));
+}
+
 // The activator with the receiver empty: the receiver active, cutscene 2 at once (holding input while
 // it plays), 0.5 s held beside it. A second solve while both run restarts the delay, which still holds
 // one block, and cutscene 2 is refused (one warning, its block given back); the delay gives its block
