@@ -16,6 +16,7 @@
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/GameProgress.h"
+#include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemReceiveInventory.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Scene/GogglesViewSwitch.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
+#include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
@@ -321,6 +323,29 @@ TEST_F(TempleSkullGraphTest, ANewReceiverFoundAtALaterStartTakesEveryReceiverVar
     EXPECT_EQ(logic->Value_droppedItem(), Named(kSkullExpectedItem));
     EXPECT_TRUE(receiver->get_IsSolved());
     EXPECT_EQ(Checkpoints(), Ids({kSkullCheckpoint1}));
+}
+
+// The final item's solve with `registered` false: its hide relay refreshes the final item's
+// subscription with it, which stays one handler; the item is hidden, the closing objects shown.
+TEST_F(TempleSkullGraphTest, TheFinalItemsHideRelayKeepsItsOneSubscription)
+{
+    BuildRoom();
+    Place();
+    const auto handlers = [&]
+    {
+        qv::Ref<System::Delegate> list =
+            FieldOf<qv::Ref<System::Delegate>>(On<Game::PuzzleItemSolvedEvent>(kSkullFinalItem).get(), "OnSolved");
+        return list.IsNull() ? 0 : list->GetInvocationList()->Length();
+    };
+    EXPECT_EQ(handlers(), 1);
+    graph->logic->SetRegistered(false);
+    Item(kSkullFinalItem)->SetState(2);
+    Shown(Named(kSkullFinalItem), true);
+    Item(kSkullFinalItem)->Solve();
+    EXPECT_EQ(handlers(), 1);
+    EXPECT_FALSE(Visible(kSkullFinalItem));
+    for (const char* shown : {kSkullEndReveal1, kSkullEndReveal2, kSkullEndReveal3})
+        EXPECT_TRUE(Visible(shown)) << shown;
 }
 
 // The activator with the receiver empty: the receiver active, cutscene 2 at once (holding input while
