@@ -1,5 +1,6 @@
 // The Temple's skull on a room holding its 29 names at 1/60 s frames: "Begin", the expected item on
-// the inactive receiver, the activator's solve before and after the match (cutscene 2 with its held
+// the inactive receiver, a new receiver found at a later Start, the final item's hide relay keeping its
+// one subscription, the activator's solve before and after the match (cutscene 2 with its held
 // 0.5 s, or cutscene 1 to checkpoint 2), the match, the second item's clips and held wait to the white
 // fade, the eyepiece and sequence behind it, the final item's cutscene 4, 15 s held and the black fade
 // to "End", and the sequence's object missing. Every chain gives the input block back.
