@@ -13301,8 +13301,9 @@ def temple_crossbow_shots_events(output, event):
 
 def case_temple_crossbow_shots(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
-    # save folder. No warning and no error; the unlit sandbag shot holds nothing, the eye's wait holds
-    # input; "EyeHasBeenShot" once while the first bolt flies, "End" once after the second; checkpoints 1
+    # save folder. No warning and no error; the crossbow turned on its mount by drags: the bolt at the
+    # sandbag (not yet active) with the fire unlit and the bolt past the eye hold nothing and solve
+    # nothing, the eye's wait holds input; "EyeHasBeenShot" once while the first bolt flies, "End" once after the second; checkpoints 1
     # and 2 in slot 0 with both flags saved, both targets solved, the ambience on clip group 1, the final
     # items active and the pickup still locked.
     first = generations_alike(args, "temple-crossbow-shots")
@@ -13322,6 +13323,14 @@ def case_temple_crossbow_shots(args):
                        TEMPLE_CROSSBOW_SHOTS_LOOKS)
         for look in ("eye-face", "eye-hit", "sandbag-hit"):
             check("input blocks 1, fades replaced 0 at %s\n" % look in output, "input free at %s" % look, output)
+        # The bolts at the sandbag before it is active and past the eye solve nothing and hold nothing.
+        for moment in ("sandbag-unlit", "missed", "latched"):
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        # The crossbow's relay passes each shot on once, with the target in line: the sandbag, the eye
+        # (missed, then hit), the sandbag.
+        relayed = re.findall(r"crossbow relay: a shot at (\S+) at frame \d+\n", output)
+        check(relayed == ["Temple.sandbagTarget", "Temple.eyeTarget", "Temple.eyeTarget", "Temple.sandbagTarget"],
+              "relayed shots %r" % relayed, output)
         eye = temple_crossbow_shots_events(output, "EyeHasBeenShot")
         check(len(eye) == 1 and moments["latched"] < eye[0] < moments["latched"] + 120,
               "EyeHasBeenShot raised at %r" % eye, output)
@@ -13942,6 +13951,163 @@ def case_seance_whole_continue(args):
               (name, [m for m in continued if m not in blocks]), output)
         ended, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
         check(ended == record, "%s: slot 0's record at the end differs from the whole run's" % name)
+
+
+# The Temple's skull (variant temple-skull): "Begin", the expected item dropped on the inactive receiver
+# (it stays), the activator with the receiver empty (cutscene 2 and 0.5 s held), the item placed
+# (checkpoint 1), the activator again (cutscene 1, checkpoint 2), the second item (the clips, the white
+# fade, the eyepiece's sequence, cutscene 3) and the final item (cutscene 4, 15 s held, the black fade,
+# "End").
+TEMPLE_SKULL_CHECKPOINTS = ["skullCheckpoint1", "skullCheckpoint2"]
+TEMPLE_SKULL_HOST = "Temple.Skull.Graph"
+TEMPLE_SKULL_LOOKS = ("short-cutscene", "cutscene-1", "clips", "white", "cutscene-4", "black")
+
+
+def temple_skull_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = frames_options(frames_out, at)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleSkull" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("no graph on" not in output and "does not have receiver" not in output and "not found!" not in output,
+          "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_skull_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_SKULL_HOST), output)]
+
+
+def temple_skull_mean(path):
+    # The frame's mean red, green and blue.
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    sums = [0, 0, 0]
+    for row in rows:
+        for channel in range(3):
+            sums[channel] += sum(row[channel::4])
+    return [total / float(width * height) for total in sums]
+
+
+def case_temple_skull(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No error; the one warning the looping clip 3's block input gives; input free at
+    # every moment but the looks (cutscenes 2, 1 and 4, clip 1, the held waits and the fades); the
+    # early drop leaves the item held (no checkpoint before the placement); checkpoints 1 and 2 in slot
+    # 0; the frame at the white fade's peak white, the last before "End" black; "End" once, at least
+    # 16 s after the final item's tap.
+    first = generations_alike(args, "temple-skull")
+    moments = ship_first_section_moments(first, "temple-skull")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("white", "black", "second-ready"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_skull_run(args, first, "run %d" % n, "temple-skull.touches", frames, home, out, at)
+        check(ship_first_section_warnings(output) == ["Play Saved Animation: skullClip3 loops and never ends; "
+                                                      "input is not blocked"],
+              "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_SKULL_CHECKPOINTS, moments, TEMPLE_SKULL_LOOKS)
+        saves = [m.start() for m in re.finditer(r"GameProgress: checkpoint skullCheckpoint1\n", output)]
+        early = output.find("input blocks 0, fades replaced 0 at dropped-early\n")
+        check(len(saves) == 1 and 0 <= early < saves[0], "the early drop was taken", output)
+        ends = temple_skull_ends(output)
+        check(len(ends) == 1 and moments["black"] < ends[0] <= moments["end"] and
+              ends[0] - moments["cutscene-4"] >= 16 * 60 - 20, "End raised at %r" % ends, output)
+        white = temple_skull_mean(os.path.join(out, "frame-%06d.png" % moments["white"]))
+        black = temple_skull_mean(os.path.join(out, "frame-%06d.png" % moments["black"]))
+        check(all(c > 230 for c in white), "the white fade's peak is %r" % white)
+        check(all(c < 2 for c in black), "the last frame before End is %r" % black)
+        return output
+
+    lab_shared_run(args, "temple_skull", first, lambda: run(0), "temple-skull.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_SKULL_CHECKPOINTS], "slot checkpoints %r" % ids)
+    check("<Solved>true</Solved>" in records.get(("Temple.skullReceiver", "PuzzleItemReceiveInventory"), ""),
+          "the receiver is not solved")
+    check("<State>0</State>" in records.get(("Temple.skullActivator", "PuzzleItemButton"), ""),
+          "the activator is not locked")
+
+
+def case_temple_skull_continue(args):
+    # On the null device: a run stopped after checkpoint 2 (the second item active) and a run on its
+    # home that continues slot 0 with the rest of the replay: the second and final items reach "End"
+    # once, as the uninterrupted run does, with no checkpoint saved again; the same records. Two
+    # continued runs leave the same save folders.
+    folder = generate(args, "temple-skull")
+    moments = ship_first_section_moments(folder, "temple-skull")
+    frames = moments["end"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_skull_run(args, folder, "uninterrupted", "temple-skull.touches", frames, whole, batch=True)
+    later = ship_first_section_moments(folder, "temple-skull-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_skull_run(args, folder, "to checkpoint 2", "temple-skull.touches",
+                                  moments["second-ready"] + 10, home, batch=True)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_SKULL_CHECKPOINTS], "checkpoints after the first run %r" % ids,
+              output)
+        output = temple_skull_run(args, folder, "continued", "temple-skull-continue.touches", later["end"] + 10, home,
+                                  batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == [], "the continued run reached %r" % temple_dagger_reached(output),
+              output)
+        check(len(temple_skull_ends(output)) == 1, "End was not raised once", output)
+        check("input blocks 0, fades replaced 0 at end\n" in output, "input held at the end", output)
+        homes.append(home)
+    expect_saves_alike(homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_SKULL_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_skull_broken(args):
+    # On the null device. The eyepiece's view switch named otherwise (--rename-object SkullSequence; the
+    # eyepiece itself is the controller's, which every cutscene needs): its name is warned about once at
+    # each binding (the level's own load, and the replay's campaign loads it again); behind the white
+    # fade the arm and play steps are skipped with one warning each and the chain goes on (the eyepiece
+    # on); the final item's solve skips the stop with one warning; checkpoints 1 and 2, "End" once, input
+    # free at the end. No crash.
+    folder = generate_renamed(args, "temple-skull", "SkullSequence")
+    moments = ship_first_section_moments(folder, "temple-skull")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_skull_run(args, folder, "renamed", "temple-skull.touches", moments["end"] + 10, home, batch=True)
+    warned = [w for w in ship_first_section_warnings(output) if w.startswith("Temple_Skull")]
+    check(warned == ["Temple_Skull finds no object named Temple.skullSequence (sequenceToArm)"] * 2 +
+          ["Temple_Skull: %s is missing: its step is skipped" % r
+           for r in ("sequenceToArm", "sequenceToPlay", "sequenceToStop")], "renamed: warnings %r" % warned, output)
+    check("eyepiece on, button hidden, depth blur none at revealed\n" in output, "renamed: the eyepiece is off",
+          output)
+    check(temple_dagger_reached(output) == TEMPLE_SKULL_CHECKPOINTS,
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_skull_ends(output)) == 1, "renamed: End was not raised once", output)
+    check("input blocks 0, fades replaced 0 at end\n" in output, "renamed: input held at the end", output)
 
 
 def main():

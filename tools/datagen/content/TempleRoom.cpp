@@ -8,7 +8,7 @@ const std::vector<const Corner*>& Corners()
     static const std::vector<const Corner*> corners = {
         &DaggerCorner(),      &MirrorCorner(),     &FireRunCorner(),       &CompassCorner(),
         &SarcophagusCorner(), &NewBoxDoorCorner(), &FirstCrossbowCorner(), &BoardGameCorner(),
-        &HammerCorner(),      &PlaqueCorner(),     &CrossbowShotsCorner()};
+        &HammerCorner(),      &PlaqueCorner(),     &CrossbowShotsCorner(), &SkullCorner()};
     return corners;
 }
 

@@ -27,6 +27,7 @@ const Corner& BoardGameCorner();
 const Corner& HammerCorner();
 const Corner& PlaqueCorner();
 const Corner& CrossbowShotsCorner();
+const Corner& SkullCorner();
 // The Temple's corners, in build order.
 const std::vector<const Corner*>& Corners();
 // The Temple's set on the frame.
@@ -40,6 +41,7 @@ struct CrossbowNames
     const char* follower;
 };
 // A crossbow pulled along +x with its trigger and bolt (scripts `script` to `script` + 3: the crossbow,
-// the trigger, the bolt's projectile, the limbs' blender), both locked; null on a failure.
+// the trigger, the bolt's projectile, the limbs' blender), both locked, tuned to fire when the trigger
+// is pushed home; null on a failure.
 Game::PuzzleItemCrossbow* Crossbow(Room& room, const CrossbowNames& names, Vector3f followerAt, size_t script);
 } // namespace TempleRoom
