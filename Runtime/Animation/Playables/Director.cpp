@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Playables/Director.h"
 
+#include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -60,6 +61,10 @@ DirectorTimeRecord FixedTimeFromTimeManager()
 DirectorRuntime::DirectorRuntime()
 {
     m_Commands = AtomicStack::Create();
+    m_JobEntries.set_memory_label(kMemDirector);
+    m_CallbackSnapshot.set_memory_label(kMemDirector);
+    m_CallbackOutputs.set_memory_label(kMemDirector);
+    m_MovedToMainThread.set_memory_label(kMemDirector);
     m_PortPool = TARVO_NEW(PlayablePortPool, kMemDirector)(1.0f);
     SetPlayablePortPool(m_PortPool);
     CreateHandleNodeLists();
@@ -129,10 +134,8 @@ void DirectorRuntime::RunLatePhaseStep(bool playing)
 {
     if (playing)
         RunPhaseStep(5);
-    dynamic_array<PlayableGraph*> graphs(kMemTempAlloc);
-    m_PlayingGraphs.ForEach([&](PlayableGraph& g) { graphs.push_back(&g); });
-    for (PlayableGraph* graph : graphs)
-        graph->ProcessPendingDestroys();
+    // Deleting playables posts no command and unlinks no graph: the list can be walked as it is.
+    m_PlayingGraphs.ForEach([](PlayableGraph& g) { g.ProcessPendingDestroys(); });
     ProcessGraphCommands();
 }
 
@@ -160,6 +163,8 @@ void DirectorRuntime::PostCommand(PlayableGraph* graph, int32_t kind)
 
 void DirectorRuntime::ProcessGraphCommands()
 {
+    if (m_Commands->IsEmpty())
+        return;
     bool carriedOut = false;
     dynamic_array<Command> batch(kMemTempAlloc);
     for (int pass = 0; pass < kMaxCommandPasses; ++pass)
@@ -266,10 +271,15 @@ double DirectorRuntime::DeltaOf(const PlayableGraph& graph, const DirectorTimeRe
     }
 }
 
-void DirectorRuntime::EvaluateEntryJob(void* data, unsigned index)
+void DirectorRuntime::EvaluateBlockJob(void* data, unsigned index)
 {
-    Entry& entry = static_cast<Entry*>(data)[index];
-    entry.graph->Evaluate(kEvaluateFrame, DeltaOf(*entry.graph, entry.time));
+    DirectorRuntime& director = *static_cast<DirectorRuntime*>(data);
+    const BlockRange& range = director.m_JobRanges[index];
+    for (uint64_t i = range.start; i < range.start + range.count; ++i)
+    {
+        Entry& entry = director.m_JobEntries[size_t(i)];
+        entry.graph->Evaluate(kEvaluateFrame, DeltaOf(*entry.graph, entry.time));
+    }
 }
 
 void DirectorRuntime::EvaluatePhase(int phase)
@@ -278,22 +288,27 @@ void DirectorRuntime::EvaluatePhase(int phase)
     dynamic_array<Entry>& parallel = m_Parallel[phase];
     // A playable that must run on the main thread may have joined a graph since the lists were
     // built: such a graph is evaluated on the main thread this frame.
-    dynamic_array<Entry> jobs(kMemTempAlloc);
-    dynamic_array<PlayableGraph*> moved(kMemTempAlloc);
+    m_JobEntries.clear();
+    m_MovedToMainThread.clear();
     for (Entry& e : parallel)
     {
         if (e.graph->CanEvaluateOffMainThread())
-            jobs.push_back({time, e.graph});
+            m_JobEntries.push_back({time, e.graph});
         else
-            moved.push_back(e.graph);
+            m_MovedToMainThread.push_back(e.graph);
     }
-    if (!jobs.empty())
+    if (!m_JobEntries.empty())
     {
+        // One graph is a job's smallest unit; a few graphs share a job so that waking a worker
+        // costs less than the work it gets.
+        const int count = int(m_JobEntries.size());
+        const int jobs = ConfigureBlockRanges(m_JobRanges, count, kGraphsPerJob);
         JobFence fence;
-        ScheduleJobForEach(fence, &EvaluateEntryJob, jobs.data(), unsigned(jobs.size()), nullptr);
+        ScheduleJobForEach(fence, &EvaluateBlockJob, this, unsigned(jobs), nullptr,
+                           JobScheduleFlagsForWork(count, kGraphsPerJob));
         WaitForJobFence(fence);
     }
-    for (PlayableGraph* graph : moved)
+    for (PlayableGraph* graph : m_MovedToMainThread)
         graph->Evaluate(kEvaluateFrame, DeltaOf(*graph, time));
     for (size_t i = 0; i < m_MainThread[phase].size(); ++i)
     {
@@ -307,11 +322,22 @@ void DirectorRuntime::EvaluatePhase(int phase)
 
 void DirectorRuntime::RunOutputCallbacks(int phase)
 {
-    if (m_OutputCallbacks[phase].empty())
+    const std::vector<CallbackGroup>& groups = m_OutputCallbacks[phase];
+    if (groups.empty())
         return;
-    const std::vector<CallbackGroup> groups = m_OutputCallbacks[phase];
+    // A copy, flattened into arrays kept between frames: callbacks may change the lists.
+    m_CallbackSnapshot.clear();
+    m_CallbackOutputs.clear();
     for (const CallbackGroup& group : groups)
-        group.callback(group.outputs.data(), group.outputs.size());
+    {
+        m_CallbackSnapshot.push_back({group.callback, m_CallbackOutputs.size(), group.outputs.size()});
+        m_CallbackOutputs.insert(m_CallbackOutputs.end(), group.outputs.begin(), group.outputs.end());
+    }
+    for (size_t i = 0; i < m_CallbackSnapshot.size(); ++i)
+    {
+        const CallbackRun run = m_CallbackSnapshot[i];
+        run.callback(m_CallbackOutputs.data() + run.first, run.count);
+    }
 }
 
 int16_t DirectorRuntime::ResolveScriptCallbacks(ScriptPlayableClass* scriptClass)
@@ -393,6 +419,7 @@ void CreateDirectorRuntime()
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     for (const StepSlot& slot : kDirectorSteps)
         steps[slot.position] = slot.step;
+    NoteSeamInstalled("CreateDirectorRuntime", true);
 }
 
 void DestroyDirectorRuntime()
@@ -406,6 +433,7 @@ void DestroyDirectorRuntime()
     DirectorRuntime* director = g_Director;
     TARVO_DELETE(director, kMemDirector);
     g_Director = nullptr;
+    NoteSeamInstalled("CreateDirectorRuntime", false);
 }
 
 void DirectorSampleFrameTimeStep()

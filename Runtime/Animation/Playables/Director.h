@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/IntrusiveList.h"
 #include "Runtime/Core/Threads/AtomicContainers.h"
+#include "Runtime/Jobs/Jobs.h"
 
 #include <cstdint>
 #include <map>
@@ -74,6 +75,12 @@ class DirectorRuntime
         PlayableOutputCallback callback;
         dynamic_array<PlayableOutput*> outputs;
     };
+    struct CallbackRun
+    {
+        PlayableOutputCallback callback;
+        size_t first;
+        size_t count;
+    };
     struct Command
     {
         AtomicNode link;
@@ -82,7 +89,8 @@ class DirectorRuntime
     };
 
     void RebuildPhaseLists();
-    static void EvaluateEntryJob(void* data, unsigned index);
+    static void EvaluateBlockJob(void* data, unsigned index);
+    static constexpr int kGraphsPerJob = 4;
     static double DeltaOf(const PlayableGraph& graph, const DirectorTimeRecord& time);
 
     DirectorTimeRecord m_FrameTime;
@@ -99,8 +107,12 @@ class DirectorRuntime
     AtomicStack* m_Commands = nullptr;
     PlayablePortPool* m_PortPool = nullptr;
     uint32_t m_RebuildCount = 0;
-    // Entries evaluated on workers in the current EvaluatePhase.
-    Entry* m_JobEntries = nullptr;
+    // The current EvaluatePhase's work, kept between frames so that a frame allocates nothing.
+    dynamic_array<Entry> m_JobEntries;
+    dynamic_array<PlayableGraph*> m_MovedToMainThread;
+    BlockRange m_JobRanges[kMaxJobsForBlocks];
+    dynamic_array<CallbackRun> m_CallbackSnapshot;
+    dynamic_array<PlayableOutput*> m_CallbackOutputs;
 };
 
 // Null before CreateDirectorRuntime and after DestroyDirectorRuntime.

@@ -92,7 +92,7 @@ float Playable::GetInputWeight(int32_t index) const
 
 void Playable::PrepareFrame(const PlayableVisit& visit)
 {
-    InvokeScript(kScriptPrepareFrame, visit.info, nullptr, nullptr);
+    InvokeScript(kPlayableScriptPrepareFrame, visit.info, nullptr, nullptr);
 }
 
 void Playable::SetTime(double time)
@@ -110,7 +110,7 @@ void Playable::ForwardToInputs(uintptr_t a, uintptr_t b)
 
 void Playable::ProcessFrame(const PlayableFrameInfo& info)
 {
-    InvokeScript(kScriptProcessFrame, &info, info.playerData, nullptr);
+    InvokeScript(kPlayableScriptProcessFrame, &info, info.playerData, nullptr);
 }
 
 ScriptPlayableClass* Playable::GetScriptClass() const
@@ -128,7 +128,7 @@ void Playable::OnDestroy()
     PlayableFrameInfo info = {};
     info.kind = kEvaluateGraphDestroy;
     NotifyGraphStop(info);
-    InvokeScript(kScriptOnDestroy, nullptr, nullptr, nullptr);
+    InvokeScript(kPlayableScriptOnDestroy, nullptr, nullptr, nullptr);
     if (m_ScriptObject != nullptr)
     {
         if (const ScriptPlayableBridge* bridge = GetScriptPlayableBridge())
@@ -279,7 +279,7 @@ void Playable::NotifyGraphStart(const PlayableFrameInfo& info)
 {
     if ((m_Flags & kPlayableGraphStarted) != 0)
         return;
-    InvokeScript(kScriptOnGraphStart, nullptr, nullptr, nullptr);
+    InvokeScript(kPlayableScriptOnGraphStart, nullptr, nullptr, nullptr);
     (void)info;
     m_Flags = uint16_t((m_Flags & ~kPlayableGraphStopped) | kPlayableGraphStarted);
 }
@@ -288,7 +288,7 @@ void Playable::NotifyGraphStop(const PlayableFrameInfo& info)
 {
     if ((m_Flags & kPlayableGraphStarted) == 0 || (m_Flags & kPlayableGraphStopped) != 0)
         return;
-    InvokeScript(kScriptOnGraphStop, nullptr, nullptr, nullptr);
+    InvokeScript(kPlayableScriptOnGraphStop, nullptr, nullptr, nullptr);
     (void)info;
     m_Flags = uint16_t((m_Flags & ~kPlayableGraphStarted) | kPlayableGraphStopped);
 }
@@ -299,7 +299,7 @@ void Playable::NotifyPlayState(const PlayableFrameInfo& info, int32_t effectiveP
         return;
     m_NotifiedPlayState = effectivePlayState;
     OnPlayStateChanged(effectivePlayState);
-    InvokeScript(kScriptOnPlayStateChanged, &info, nullptr, &effectivePlayState);
+    InvokeScript(kPlayableScriptOnPlayStateChanged, &info, nullptr, &effectivePlayState);
 }
 
 const ScriptPlayableCallbacks& Playable::ResolveCallbacks()
@@ -322,8 +322,9 @@ void Playable::InvokeScript(ScriptPlayableCallback callback, const PlayableFrame
     if (bridge == nullptr)
         return;
     // OnDestroy never resolves a still-unresolved index.
-    const ScriptPlayableCallbacks& callbacks =
-        callback == kScriptOnDestroy ? GetDirector()->GetScriptCallbacks(m_ScriptCallbacksIndex) : ResolveCallbacks();
+    const ScriptPlayableCallbacks& callbacks = callback == kPlayableScriptOnDestroy
+                                                   ? GetDirector()->GetScriptCallbacks(m_ScriptCallbacksIndex)
+                                                   : ResolveCallbacks();
     ScriptPlayableMethod* method = callbacks.methods[callback];
     if (method == nullptr)
         return;

@@ -10,12 +10,12 @@ struct ScriptPlayableMethod;
 
 enum ScriptPlayableCallback
 {
-    kScriptPrepareFrame,
-    kScriptProcessFrame,
-    kScriptOnDestroy,
-    kScriptOnPlayStateChanged,
-    kScriptOnGraphStart,
-    kScriptOnGraphStop,
+    kPlayableScriptPrepareFrame,
+    kPlayableScriptProcessFrame,
+    kPlayableScriptOnDestroy,
+    kPlayableScriptOnPlayStateChanged,
+    kPlayableScriptOnGraphStart,
+    kPlayableScriptOnGraphStop,
     kScriptPlayableCallbackCount
 };
 
