@@ -299,13 +299,13 @@ void DirectorRuntime::EvaluatePhase(int phase)
     }
     if (!m_JobEntries.empty())
     {
-        // One graph is a job's smallest unit; a few graphs share a job so that waking a worker
-        // costs less than the work it gets.
+        // One graph is a job's smallest unit; graphs share a job so that waking a worker costs
+        // less than the work it gets (a graph of a few playables takes well under a microsecond).
         const int count = int(m_JobEntries.size());
         const int jobs = ConfigureBlockRanges(m_JobRanges, count, kGraphsPerJob);
         JobFence fence;
         ScheduleJobForEach(fence, &EvaluateBlockJob, this, unsigned(jobs), nullptr,
-                           JobScheduleFlagsForWork(count, kGraphsPerJob));
+                           jobs > 1 ? kJobScheduleStartAtOnce : kJobScheduleRunHere);
         WaitForJobFence(fence);
     }
     for (PlayableGraph* graph : m_MovedToMainThread)

@@ -90,7 +90,7 @@ class DirectorRuntime
 
     void RebuildPhaseLists();
     static void EvaluateBlockJob(void* data, unsigned index);
-    static constexpr int kGraphsPerJob = 4;
+    static constexpr int kGraphsPerJob = 32;
     static double DeltaOf(const PlayableGraph& graph, const DirectorTimeRecord& time);
 
     DirectorTimeRecord m_FrameTime;

@@ -153,7 +153,8 @@ void Playable::AdvanceTime(double dt)
         {
         case kPlayableWrapHold:
         case kPlayableWrapNone:
-            m_Time = std::fmin(expected, m_Duration);
+            // fmin, without the library call: a NaN duration leaves the expected time.
+            m_Time = (expected < m_Duration || std::isnan(m_Duration)) ? expected : m_Duration;
             break;
         case kPlayableWrapLoop:
             if (expected < m_Duration)
@@ -293,10 +294,8 @@ void Playable::NotifyGraphStop(const PlayableFrameInfo& info)
     m_Flags = uint16_t((m_Flags & ~kPlayableGraphStarted) | kPlayableGraphStopped);
 }
 
-void Playable::NotifyPlayState(const PlayableFrameInfo& info, int32_t effectivePlayState)
+void Playable::NotifyPlayStateChange(const PlayableFrameInfo& info, int32_t effectivePlayState)
 {
-    if (effectivePlayState == m_NotifiedPlayState)
-        return;
     m_NotifiedPlayState = effectivePlayState;
     OnPlayStateChanged(effectivePlayState);
     InvokeScript(kPlayableScriptOnPlayStateChanged, &info, nullptr, &effectivePlayState);

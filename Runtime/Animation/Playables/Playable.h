@@ -102,7 +102,11 @@ class Playable
     // Graph notifications of the evaluation walk.
     void NotifyGraphStart(const PlayableFrameInfo& info);
     void NotifyGraphStop(const PlayableFrameInfo& info);
-    void NotifyPlayState(const PlayableFrameInfo& info, int32_t effectivePlayState);
+    void NotifyPlayState(const PlayableFrameInfo& info, int32_t effectivePlayState)
+    {
+        if (effectivePlayState != m_NotifiedPlayState)
+            NotifyPlayStateChange(info, effectivePlayState);
+    }
 
     static bool Connect(Playable* source, Playable* target, int32_t sourceOutputPort, int32_t targetInputPort);
     static void Disconnect(Playable* playable, int32_t inputIndex);
@@ -118,6 +122,7 @@ class Playable
     friend struct PlayableWalk;
 
     const ScriptPlayableCallbacks& ResolveCallbacks();
+    void NotifyPlayStateChange(const PlayableFrameInfo& info, int32_t effectivePlayState);
 
     IntrusiveListNode<Playable> m_GraphLink;
     PlayablePortBlock* m_Ports = nullptr;
