@@ -189,9 +189,9 @@ TEST_F(PlayableTest, ScriptCallbacksAreResolvedOncePerClassAndGoStaleWithTheCach
     EXPECT_GT(derived, 0);
     EXPECT_EQ(director->ResolveScriptCallbacks(AsClass(&g_Derived)), derived);
     const ScriptPlayableCallbacks& found = director->GetScriptCallbacks(derived);
-    EXPECT_NE(found.methods[kScriptPrepareFrame], nullptr) << "found on the base class";
-    EXPECT_NE(found.methods[kScriptOnGraphStart], nullptr);
-    EXPECT_EQ(found.methods[kScriptOnDestroy], nullptr);
+    EXPECT_NE(found.methods[kPlayableScriptPrepareFrame], nullptr) << "found on the base class";
+    EXPECT_NE(found.methods[kPlayableScriptOnGraphStart], nullptr);
+    EXPECT_EQ(found.methods[kPlayableScriptOnDestroy], nullptr);
     EXPECT_EQ(director->ResolveScriptCallbacks(AsClass(&g_Bare)), -1) << "the stop class is not searched";
 
     PlayableGraph* graph = MakeGraph();
@@ -209,7 +209,7 @@ TEST_F(PlayableTest, ScriptCallbacksAreResolvedOncePerClassAndGoStaleWithTheCach
     EXPECT_EQ(director->MainThreadListSize(2), 1u) << "managed code keeps the graph on the main thread";
 
     director->ClearScriptCallbackCache();
-    EXPECT_EQ(director->GetScriptCallbacks(derived).methods[kScriptPrepareFrame], nullptr)
+    EXPECT_EQ(director->GetScriptCallbacks(derived).methods[kPlayableScriptPrepareFrame], nullptr)
         << "an index from before the clear is stale";
     PlayableGraph::Destroy(graph->GetHandle());
     director->ProcessGraphCommands();
