@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Playables/Director.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -32,6 +33,13 @@ const StepSlot kDirectorSteps[] = {
     {kStepDirectorPhase6, &DirectorPhase6Step},
     {kStepDirectorNotPlaying, &DirectorDeferredStep},
 };
+
+// Script-callback indices handed out before the engine destroys its objects go stale.
+void ClearScriptCallbackCacheAtShutdown()
+{
+    if (g_Director != nullptr)
+        g_Director->ClearScriptCallbackCache();
+}
 
 DirectorTimeRecord FrameTimeFromTimeManager()
 {
@@ -419,6 +427,7 @@ void CreateDirectorRuntime()
     PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
     for (const StepSlot& slot : kDirectorSteps)
         steps[slot.position] = slot.step;
+    GetGlobalCallbacks().shutdownBegins.Register(&ClearScriptCallbackCacheAtShutdown);
     NoteSeamInstalled("CreateDirectorRuntime", true);
 }
 
@@ -430,6 +439,7 @@ void DestroyDirectorRuntime()
     for (const StepSlot& slot : kDirectorSteps)
         if (steps[slot.position] == slot.step)
             steps[slot.position] = nullptr;
+    GetGlobalCallbacks().shutdownBegins.Unregister(&ClearScriptCallbackCacheAtShutdown);
     DirectorRuntime* director = g_Director;
     TARVO_DELETE(director, kMemDirector);
     g_Director = nullptr;
