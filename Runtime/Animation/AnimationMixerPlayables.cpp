@@ -415,6 +415,9 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationEvalConstant& 
 
 void AnimationLayerMixerPlayable::CollectClipEvents(dynamic_array<AnimationClipEventRecord>& events, float weight)
 {
+    const WalkGuard guard(m_Walking);
+    if (!guard.entered)
+        return;
     for (int32_t i = 0; i < GetInputCount(); ++i)
     {
         if (!(size_t(i) < m_LayerInfo.size() && m_LayerInfo[size_t(i)].layerWeight > 0.0f))

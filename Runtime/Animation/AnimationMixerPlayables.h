@@ -55,7 +55,11 @@ class AnimationLayerMixerPlayable : public AnimationPlayable
     void AllocateBindings(const AnimationEvalConstant& constant) override;
     void DeallocateBindings() override;
 
-    LayerMixerInfo& GetLayerInfo(int32_t index) { return m_LayerInfo[size_t(index)]; }
+    // Forwards to OnDestroy.
+    virtual void ReleaseMixer() { OnDestroy(); }
+    // The index-th layer's info; the index must be below GetLayerInfoCount().
+    virtual LayerMixerInfo& GetLayerInfo(int32_t index) { return m_LayerInfo[size_t(index)]; }
+    virtual LayerMixerInfo& GetLayerInfoForUpdate(int32_t index) { return m_LayerInfo[size_t(index)]; }
     size_t GetLayerInfoCount() const { return m_LayerInfo.size(); }
     // Set by the controller playable; null for a script-made layer mixer.
     void SetLayerConstants(const kinetra::ControllerConstant* constants) { m_LayerConstants = constants; }

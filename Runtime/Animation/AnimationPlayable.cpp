@@ -34,6 +34,9 @@ void AnimationPlayable::ProcessAnimation(const AnimationEvalConstant& constant, 
 
 void AnimationPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
 {
+    const WalkGuard guard(m_Walking);
+    if (!guard.entered)
+        return;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* in = GetAnimationInput(i))
             in->CollectAnimationClips(clips);
@@ -41,6 +44,9 @@ void AnimationPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& cli
 
 void AnimationPlayable::CapturePoses(const AnimationEvalConstant& constant, const kinetra::AnimationEvalResult* result)
 {
+    const WalkGuard guard(m_Walking);
+    if (!guard.entered)
+        return;
     m_InputsChanged = false;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* in = GetAnimationInput(i))
@@ -49,6 +55,9 @@ void AnimationPlayable::CapturePoses(const AnimationEvalConstant& constant, cons
 
 void AnimationPlayable::CollectClipEvents(dynamic_array<AnimationClipEventRecord>& events, float weight)
 {
+    const WalkGuard guard(m_Walking);
+    if (!guard.entered)
+        return;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* in = GetAnimationInput(i))
             in->CollectClipEvents(events, GetInputWeight(i) * weight);
@@ -56,6 +65,9 @@ void AnimationPlayable::CollectClipEvents(dynamic_array<AnimationClipEventRecord
 
 void AnimationPlayable::CollectControllerPlayables(dynamic_array<AnimationPlayable*>& playables)
 {
+    const WalkGuard guard(m_Walking);
+    if (!guard.entered)
+        return;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* in = GetAnimationInput(i))
             in->CollectControllerPlayables(playables);
@@ -63,9 +75,22 @@ void AnimationPlayable::CollectControllerPlayables(dynamic_array<AnimationPlayab
 
 void AnimationPlayable::CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables)
 {
+    const WalkGuard guard(m_Walking);
+    if (!guard.entered)
+        return;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* in = GetAnimationInput(i))
             in->CollectClipPlayables(playables);
+}
+
+void AnimationPlayable::AddObjectUsers(UserList& users)
+{
+    const WalkGuard guard(m_Walking);
+    if (!guard.entered)
+        return;
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* in = GetAnimationInput(i))
+            in->AddObjectUsers(users);
 }
 
 void AnimationPlayable::AllocateBindings(const AnimationEvalConstant&)
@@ -81,6 +106,9 @@ void AnimationPlayable::DeallocateBindings()
 
 bool AnimationPlayable::HasTopologyChanged() const
 {
+    const WalkGuard guard(m_Walking);
+    if (!guard.entered)
+        return false;
     bool changed = m_InputsChanged;
     for (int32_t i = 0; i < GetInputCount() && !changed; ++i)
         if (AnimationPlayable* in = GetAnimationInput(i))
@@ -90,6 +118,9 @@ bool AnimationPlayable::HasTopologyChanged() const
 
 bool AnimationPlayable::HasSubtreeFlag() const
 {
+    const WalkGuard guard(m_Walking);
+    if (!guard.entered)
+        return false;
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* in = GetAnimationInput(i))
             if (in->HasSubtreeFlag())
@@ -112,9 +143,9 @@ void AnimationPlayable::OnDestroy()
 
 void AnimationPlayable::Rebind(const AnimationEvalConstant& constant)
 {
-    if (m_Walking)
+    const WalkGuard guard(m_Walking);
+    if (!guard.entered)
         return; // a cycle
-    m_Walking = true;
     if (m_BindingsDirty || !m_BindingsAllocated)
     {
         DeallocateBindings();
@@ -124,17 +155,14 @@ void AnimationPlayable::Rebind(const AnimationEvalConstant& constant)
         if (AnimationPlayable* in = GetAnimationInput(i))
             in->Rebind(constant);
     m_RebindRequested = false;
-    m_Walking = false;
 }
 
 void AnimationPlayable::Evaluate(const AnimationEvalConstant& constant, const AnimationEvalInput& input,
                                  AnimationEvalOutput& output)
 {
-    if (m_Walking)
-        return; // a cycle contributes nothing the second time round
-    m_Walking = true;
-    ProcessAnimation(constant, input, output);
-    m_Walking = false;
+    const WalkGuard guard(m_Walking);
+    if (guard.entered) // a cycle contributes nothing the second time round
+        ProcessAnimation(constant, input, output);
 }
 
 void AnimationPlayable::EvaluateSource(const AnimationEvalConstant& constant, const AnimationEvalInput& input,

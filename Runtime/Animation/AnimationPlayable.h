@@ -18,6 +18,7 @@ class AnimationClip;
 class AnimationClipPlayable;
 class Animator;
 class Object;
+class UserList;
 struct ClipSet;
 
 // The Animator's per-frame record.
@@ -90,6 +91,8 @@ class AnimationPlayable : public Playable
     virtual void CollectClipEvents(dynamic_array<AnimationClipEventRecord>& events, float weight);
     virtual void CollectControllerPlayables(dynamic_array<AnimationPlayable*>& playables);
     virtual void CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables);
+    // Base: forwards; the controller playable links its controller's users first.
+    virtual void AddObjectUsers(UserList& users);
     virtual void AllocateBindings(const AnimationEvalConstant& constant);
     virtual void DeallocateBindings();
     virtual bool HasTopologyChanged() const;
@@ -119,9 +122,25 @@ class AnimationPlayable : public Playable
     bool m_RebindRequested = false;
     bool m_BindingsAllocated = false;
 
+  protected:
+    // Marks a playable while a walk is inside it, so that a cycle of connections ends the walk.
+    struct WalkGuard
+    {
+        explicit WalkGuard(bool& flag) : m_Flag(flag), entered(!flag) { m_Flag = true; }
+        ~WalkGuard()
+        {
+            if (entered)
+                m_Flag = false;
+        }
+        WalkGuard(const WalkGuard&) = delete;
+        WalkGuard& operator=(const WalkGuard&) = delete;
+        bool& m_Flag;
+        const bool entered;
+    };
+    mutable bool m_Walking = false;
+
   private:
     kinetra::memory::KinetraAllocator m_Allocator{kMemAnimation};
-    bool m_Walking = false;
 };
 
 // The result's default values and mask after every bound source: undefined values take the

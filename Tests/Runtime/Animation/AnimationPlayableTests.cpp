@@ -204,6 +204,26 @@ TEST_F(AnimationPlayableTest, TransparentPlayablesAreSkipped)
     EXPECT_TRUE(std::isnan(EvaluateFloat(other))) << "an empty transparent playable contributes nothing";
 }
 
+TEST_F(AnimationPlayableTest, CyclesOfAnimationPlayablesEndEveryWalk)
+{
+    AnimationMixerPlayable* a = Make<AnimationMixerPlayable>();
+    AnimationLayerMixerPlayable* b = Make<AnimationLayerMixerPlayable>();
+    ValuePlayable* leaf = Make<ValuePlayable>(5.0f);
+    Feed(b, a, 0.5f);
+    Feed(leaf, b, 1.0f);
+    ASSERT_TRUE(b->SetInputConnection(a, -1)) << "a <- b <- a";
+    b->SetInputWeight(1, 1.0f);
+    const float value = EvaluateFloat(a);
+    EXPECT_FALSE(std::isnan(value));
+    dynamic_array<AnimationClipEventRecord> events;
+    a->CollectClipEvents(events, 1.0f);
+    dynamic_array<AnimationClip*> clips;
+    a->CollectAnimationClips(clips);
+    EXPECT_TRUE(a->HasTopologyChanged());
+    EXPECT_FALSE(a->HasSubtreeFlag());
+    EXPECT_EQ(leaf->askedForEvents, 1);
+}
+
 TEST_F(AnimationPlayableTest, LayerOfWeightZeroIsNeitherEvaluatedNorAskedForEvents)
 {
     AnimationLayerMixerPlayable* layers = Make<AnimationLayerMixerPlayable>();
