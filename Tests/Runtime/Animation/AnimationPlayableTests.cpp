@@ -186,6 +186,30 @@ TEST_F(AnimationPlayableTest, MixerWeightsAreUsedAsTheyAre)
     }
 }
 
+TEST_F(AnimationPlayableTest, MixerOfOnlyZeroWeightsResetsRootMotionAndTheHumanPose)
+{
+    AnimationEvalConstant humanoid = m_Float;
+    humanoid.m_HasRootMotion = humanoid.m_IsHuman = true;
+    kinetra::AnimationEvalResult* result =
+        kinetra::CreateEvalResult(m_FloatConstant.get(), true, true, false, m_Allocator);
+    ASSERT_NE(result->m_MotionResult, nullptr);
+    AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+    Feed(Make<ValuePlayable>(1.0f), mixer, 0.0f);
+    mixer->Rebind(humanoid);
+    result->m_MotionResult->m_Velocity.x = 3.0f;
+    result->m_HumanPose->m_DoFArray[0] = 0.5f;
+    result->m_SecondHumanPose->m_DoFArray[0] = 0.5f;
+    result->m_ValueMask->m_FloatValues[0] = true;
+    AnimationEvalInput input;
+    AnimationEvalOutput out{result, false};
+    mixer->Evaluate(humanoid, input, out);
+    EXPECT_FALSE(result->m_ValueMask->m_FloatValues[0]);
+    EXPECT_EQ(result->m_MotionResult->m_Velocity.x, 0.0f);
+    EXPECT_EQ(result->m_HumanPose->m_DoFArray[0], 0.0f);
+    EXPECT_EQ(result->m_SecondHumanPose->m_DoFArray[0], 0.0f);
+    kinetra::DestroyEvalResult(result, m_Allocator);
+}
+
 TEST_F(AnimationPlayableTest, TransparentPlayablesAreSkipped)
 {
     AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
