@@ -12,6 +12,7 @@
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Math/Simd/Simd4.h"
 #include "Runtime/Objects/Object.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Animation/AnimationComponentTestSupport.h"
 #include "Tests/Runtime/Animation/ClipCurveDataTestSupport.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
@@ -362,8 +363,8 @@ TEST_F(AnimationPlayableTest, OutputBindsItsAnimatorOnceAndAsksForItsPhases)
     EXPECT_EQ(animator->GetBoundOutputs().size(), 1u) << "the same Animator twice";
 
     // Phases by update mode and play state.
-    SetAnimatorOutputPasses({&UpdatePass, &EvaluatePass});
-    const bool wasPlaying = IsGamePlaying();
+    const ScopedGlobal<AnimatorOutputPasses> passes(
+        &SetAnimatorOutputPasses, AnimatorOutputPasses{&UpdatePass, &EvaluatePass}, GetAnimatorOutputPasses());
     struct Case
     {
         int32_t mode;
@@ -375,7 +376,7 @@ TEST_F(AnimationPlayableTest, OutputBindsItsAnimatorOnceAndAsksForItsPhases)
           Case{Animator::kUpdateAnimatePhysics, false, 2, 5}, Case{Animator::kUpdateUnscaledTime, false, 2, 5}})
     {
         animator->SetUpdateMode(c.mode);
-        SetGamePlaying(c.playing);
+        const ScopedGlobal<bool> playing(&SetGamePlaying, c.playing, IsGamePlaying());
         dynamic_array<PlayableEvaluationCallback> list;
         output->GetEvaluationCallbacks(list);
         ASSERT_EQ(list.size(), 2u);
@@ -383,7 +384,6 @@ TEST_F(AnimationPlayableTest, OutputBindsItsAnimatorOnceAndAsksForItsPhases)
         EXPECT_EQ(list[0].phase, c.update) << "mode " << c.mode << " playing " << c.playing;
         EXPECT_EQ(list[1].phase, c.evaluate) << "mode " << c.mode << " playing " << c.playing;
     }
-    SetGamePlaying(wasPlaying);
 
     // A nested connection reaches the Animator's source check after the next evaluation.
     m_Graph->Play();
@@ -396,7 +396,6 @@ TEST_F(AnimationPlayableTest, OutputBindsItsAnimatorOnceAndAsksForItsPhases)
     director.RunPhaseStep(2);
     director.RunPhaseStep(3);
     EXPECT_GT(animator->GetSourceTreeChecks(), checks);
-    SetAnimatorOutputPasses({});
 
     DestroyGameObjectTree(m_Root);
     m_Root = MakeGameObject("Root", true);
