@@ -2,9 +2,11 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipCurveBindings.h"
+#include "Runtime/Animation/Kinetra/Avatar.h"
 #include "Runtime/Animation/Kinetra/ClipData.h"
 #include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
 #include "Runtime/Animation/Kinetra/MotionResult.h"
+#include "Runtime/Animation/Kinetra/PoseMath.h"
 
 #include <cmath>
 
@@ -190,6 +192,11 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationEvalConstant& c, con
     if (c.m_IsHuman && result.m_HumanPose != nullptr && motion)
     {
         kinetra::ClipToHumanPose(constant, timeInput, sample->m_Values, *result.m_MotionResult, *result.m_HumanPose);
+        if (in.m_Additive)
+        {
+            kinetra::SubtractHumanReferencePose(constant, *result.m_HumanPose);
+            kinetra::ClearMotionResult(*result.m_MotionResult);
+        }
         if (result.m_SecondHumanPose != nullptr)
             human::HumanPoseCopy(*result.m_SecondHumanPose, *result.m_HumanPose);
     }
@@ -198,6 +205,16 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationEvalConstant& c, con
         kinetra::MotionResult& m = *result.m_MotionResult;
         if (in.m_Additive && !c.m_IsHuman)
             kinetra::ClearMotionResult(m);
+        else if (!c.m_IsHuman && c.m_RootMotionNode >= 0 && c.m_Avatar != nullptr)
+        {
+            // The root-motion node keeps its place while the character's root carries the motion.
+            kinetra::RemoveChainRootMotion(*c.m_Avatar, c.m_NodeBindings, m.m_Motion, *result.m_Values, temp);
+            if (loopBlend && start != nullptr && stop != nullptr)
+            {
+                kinetra::RemoveChainRootMotion(*c.m_Avatar, c.m_NodeBindings, m.m_Start, *start, temp);
+                kinetra::RemoveChainRootMotion(*c.m_Avatar, c.m_NodeBindings, m.m_Stop, *stop, temp);
+            }
+        }
         // The gravity weight: the animated value when the constant names one and the clip defines it.
         const int32_t g = c.m_GravityWeightIndex;
         if (g >= 0 && uint32_t(g) < result.m_Values->m_FloatCount && result.m_ValueMask->m_FloatValues[g])
@@ -213,6 +230,9 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationEvalConstant& c, con
             m.m_AngularVelocity = {m.m_AngularVelocity.x * dt, m.m_AngularVelocity.y * dt, m.m_AngularVelocity.z * dt,
                                    m.m_AngularVelocity.w * dt};
         }
+        if (in.m_Frame != nullptr && in.m_Frame->m_TargetBodyIndex != -1)
+            MatchTarget(constant, timeInput, in.m_Frame->m_TargetBodyIndex, in.m_Frame->m_TargetNormalizedTime,
+                        c.m_IsHuman, *sample, m);
     }
     if (in.m_Additive && referenceValues != nullptr)
         kinetra::ValueArraySubtract(referenceValues, result.m_Values, result.m_ValueMask);
@@ -222,6 +242,35 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationEvalConstant& c, con
     kinetra::DestroyValueArray(stop, temp);
     kinetra::DestroyValueArray(start, temp);
     kinetra::DestroyClipSample(sample, temp);
+}
+
+void AnimationClipPlayable::MatchTarget(const ClipMuscleConstant& constant, const kinetra::ClipTimeInput& current,
+                                        int32_t body, float normalisedTime, bool human,
+                                        kinetra::ClipSample& sample, kinetra::MotionResult& motion)
+{
+    // The sample of the current time is spent by now; the target time reuses it.
+    kinetra::ClipTimeInput input = current;
+    input.m_CurrentTime = input.m_PreviousTime = normalisedTime;
+    input.m_AccumulateCycles = 1;
+    float t = 0.0f;
+    int32_t loops = 0;
+    const float clipTime = kinetra::ComputeClipTime(constant.m_LoopTime, t, loops, normalisedTime < 0.0f,
+                                                    normalisedTime, constant.m_StartTime, constant.m_StopTime,
+                                                    constant.m_CycleOffset + m_CycleOffset, m_ClipSpeed);
+    kinetra::SampleClip(*constant.m_Clip, clipTime, *m_PreviousCache, sample);
+    kinetra::MotionResult at;
+    kinetra::ClearMotionResult(at);
+    kinetra::ComputeClipMotion(constant, input, sample.m_Values, sample.m_Values, at, human);
+    kinetra::pose::X target = kinetra::pose::Load(at.m_Motion);
+    if (human && body >= 1 && body <= 5)
+    {
+        HumanPose humanPose;
+        kinetra::ClipToHumanPose(constant, input, sample.m_Values, at, humanPose);
+        const math::xform& part = body == 1 ? humanPose.m_RootX : humanPose.m_GoalArray[body - 2].m_X;
+        target = kinetra::pose::Compose(target, kinetra::pose::Load(part));
+    }
+    // Relative to the current body: scale lanes below 1e-9 count as 1.
+    kinetra::pose::Store(motion.m_Target, kinetra::pose::InverseCompose(target, kinetra::pose::Load(motion.m_Body)));
 }
 
 void AnimationClipPlayable::CollectClipEvents(dynamic_array<AnimationClipEventRecord>& events, float weight)

@@ -9,6 +9,10 @@
 #include <cstdint>
 
 struct ClipMuscleConstant;
+namespace kinetra
+{
+struct MotionResult;
+}
 
 class AnimationClipPlayable : public AnimationPlayable
 {
@@ -42,6 +46,10 @@ class AnimationClipPlayable : public AnimationPlayable
     bool m_RemoveStartOffset = false;
 
   private:
+    // The match target of the frame's target body at a normalised time, into the motion result.
+    void MatchTarget(const ClipMuscleConstant& constant, const kinetra::ClipTimeInput& current, int32_t body,
+                     float normalisedTime, bool human, kinetra::ClipSample& sample, kinetra::MotionResult& motion);
+
     ClipMuscleConstant* m_ClipConstant = nullptr;
     kinetra::ClipValueBinding m_ValueBinding;
     kinetra::StreamedClipCache* m_Cache = nullptr;

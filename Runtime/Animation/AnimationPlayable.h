@@ -37,6 +37,10 @@ struct AnimationEvalConstant
     const kinetra::ValueArray* m_DefaultValues = nullptr;
     int32_t m_RootMotionNode = -1;   // of the avatar; -1 for none
     uint32_t m_RootMotionNodeID = 0; // its path identifier in the avatar's skeleton; 0 for none
+    // A generic avatar's root-motion chain and the values bound to its nodes (one per avatar node);
+    // clips take the root motion out of the root-motion node through them.
+    const kinetra::AvatarConstant* m_Avatar = nullptr;
+    const kinetra::NodeValueBinding* m_NodeBindings = nullptr;
     const ClipSet* m_ClipBindings = nullptr;
     int32_t m_GravityWeightIndex = -1;
     uint32_t m_IntegerStride = 4;
