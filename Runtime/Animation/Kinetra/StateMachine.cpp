@@ -642,4 +642,158 @@ uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArr
                     .c_str());
     return 0;
 }
+
+TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, uint32_t count,
+                                     float currentTime, float previousTime, const StateMachineConstant& constant,
+                                     const StateMachineInput& input, StateMachineOutput& output,
+                                     StateMachineMemory& memory, const StateMachineScratch& scratch, int32_t source)
+{
+    TransitionSearch search;
+    if (input.m_Values == nullptr)
+        return search;
+    const ValueArray& values = *input.m_Values;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const TransitionConstant& t = *list[i];
+        search.m_LastCheck =
+            EvaluateTransitionConditions(t, scratch.m_Parameters, values, currentTime, previousTime);
+        if (!search.m_LastCheck.m_Pass)
+            continue;
+        if (!t.m_CanTransitionToSelf && !memory.m_InTransition && t.m_DestinationState == memory.m_CurrentStateIndex)
+            continue;
+        ConsumeTriggers(t.m_ConditionConstantArray, t.m_ConditionConstantCount, scratch.m_Parameters,
+                        scratch.m_TriggerConsumed);
+        memory.m_InTransition = true;
+        memory.m_TransitionType = 1;
+        memory.m_NextStateIndex = ResolveDestination(constant, scratch.m_Parameters, values, t.m_DestinationState,
+                                                     memory.m_TransitionType, scratch.m_TriggerConsumed);
+        memory.m_TransitionIndex = int32_t(i);
+        memory.m_TransitionSourceStateIndex = source;
+        memory.m_TransitionTime = 0.0f;
+        memory.m_TransitionDuration = t.m_TransitionDuration;
+        memory.m_TransitionOffset = t.m_TransitionOffset;
+        memory.m_TransitionStartTime = t.m_HasExitTime ? t.m_ExitTime : currentTime;
+        memory.m_ActiveGotoState = true;
+        memory.m_FixedTransition = t.m_HasFixedDuration;
+        if (GotoStateRequest* request = input.m_GotoStateRequest)
+        {
+            *request = GotoStateRequest();
+            request->m_NormalizedTime = t.m_TransitionOffset;
+            request->m_FixedTime = std::isinf(memory.m_CurrentStateDuration)
+                                       ? 0.0f
+                                       : search.m_LastCheck.m_Overshoot * memory.m_CurrentStateDuration;
+        }
+        output.m_NextEventMode = kStateEnteredEventMode;
+        search.m_Taken = true;
+        return search;
+    }
+    return search;
+}
+
+namespace
+{
+// Which list a pass of the search reads.
+enum class SearchList
+{
+    kNone,
+    kAny,
+    kCurrent,
+    kNext,
+};
+
+SearchList ListOfPass(int pass, const TransitionConstant* current, uint32_t interruption)
+{
+    if (pass == 0)
+        return SearchList::kAny;
+    if (current == nullptr)
+        return pass == 1 ? SearchList::kCurrent : SearchList::kNone;
+    switch (interruption)
+    {
+    case kInterruptionSource: return pass == 1 ? SearchList::kCurrent : SearchList::kNone;
+    case kInterruptionDestination: return pass == 1 ? SearchList::kNext : SearchList::kNone;
+    case kInterruptionSourceThenDestination: return pass == 1 ? SearchList::kCurrent : SearchList::kNext;
+    case kInterruptionDestinationThenSource: return pass == 1 ? SearchList::kNext : SearchList::kCurrent;
+    default: return SearchList::kNone;
+    }
+}
+
+// The pass that searches the list the transition in progress came from; -1 for none.
+int OwnPassOf(const TransitionConstant& t, int kind)
+{
+    if (kind == 0)
+        return 0;
+    switch (t.m_InterruptionSource)
+    {
+    case kInterruptionSource: return kind == 1 ? 1 : -1;
+    case kInterruptionDestination: return kind == 2 ? 1 : -1;
+    case kInterruptionSourceThenDestination: return kind == 1 ? 1 : 2;
+    case kInterruptionDestinationThenSource: return kind == 2 ? 1 : 2;
+    default: return -1;
+    }
+}
+} // namespace
+
+TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
+                                   StateMachineOutput& output, StateMachineMemory& memory,
+                                   const StateMachineScratch& scratch, float currentBefore, bool wasInTransition)
+{
+    TransitionSearch result;
+    if (memory.m_InDynamicTransition)
+        return result;
+    const TransitionConstant* current = GetCurrentTransition(constant, memory);
+    int passCount = 2;
+    int kind = 0, ownPass = -1;
+    uint32_t interruption = kInterruptionNone;
+    if (current != nullptr)
+    {
+        interruption = current->m_InterruptionSource;
+        passCount = interruption == kInterruptionNone ? 0
+                    : (interruption == kInterruptionSource || interruption == kInterruptionDestination) ? 2
+                    : interruption <= kInterruptionDestinationThenSource                                ? 3
+                                                                                                        : 0;
+        kind = memory.m_TransitionSourceStateIndex < 0 ? 0
+               : uint32_t(memory.m_TransitionSourceStateIndex) == memory.m_CurrentStateIndex ? 1
+                                                                                             : 2;
+        ownPass = OwnPassOf(*current, kind);
+    }
+    const bool ordered = current != nullptr && current->m_OrderedInterruption && wasInTransition && ownPass >= 0;
+    const uint32_t before = memory.m_TransitionIndex < 0 ? 0u : uint32_t(memory.m_TransitionIndex);
+    for (int pass = 0; pass < passCount && !result.m_Taken && !memory.m_InDynamicTransition; ++pass)
+    {
+        if (ordered && pass > ownPass)
+            break;
+        const SearchList which = ListOfPass(pass, current, interruption);
+        if (which == SearchList::kNone)
+            continue;
+        const OffsetPtr<OffsetPtr<TransitionConstant>>* list = &constant.m_AnyStateTransitionConstantArray;
+        uint32_t count = constant.m_AnyStateTransitionConstantCount;
+        float now = memory.m_CurrentStatePreviousTime, then = currentBefore;
+        int32_t source = -1;
+        const uint32_t state = which == SearchList::kNext ? memory.m_NextStateIndex : memory.m_CurrentStateIndex;
+        if (which != SearchList::kAny)
+        {
+            if (state >= constant.m_StateConstantCount)
+                continue;
+            const StateConstant& s = *constant.m_StateConstantArray[state];
+            list = &s.m_TransitionConstantArray;
+            count = s.m_TransitionConstantCount;
+            source = int32_t(state);
+        }
+        if (which == SearchList::kNext)
+        {
+            now = memory.m_NextStatePreviousTime;
+            then = memory.m_NextStateDuration != 0.0f
+                       ? now - input.m_DeltaTime * input.m_Speed / memory.m_NextStateDuration
+                       : now;
+        }
+        if (ordered && pass == ownPass && kind != 2 && before < count)
+            count = before;
+        const TransitionSearch found =
+            EvaluateTransitions(*list, count, now, then, constant, input, output, memory, scratch, source);
+        result.m_LastCheck = found.m_LastCheck;
+        result.m_Taken = found.m_Taken;
+        result.m_Interrupted = found.m_Taken && wasInTransition;
+    }
+    return result;
+}
 } // namespace kinetra

@@ -138,6 +138,24 @@ struct StateMachineOutput
     bool m_TransitionFinished = false;
 };
 
+// What a state machine reads of its controller each frame (the blend-tree side is the playables').
+struct StateMachineInput
+{
+    float m_DeltaTime = 0.0f;
+    float m_Speed = 1.0f;
+    const ValueArray* m_Values = nullptr;
+    GotoStateRequest* m_GotoStateRequest = nullptr;
+    int32_t m_FirstEval = 0;
+    int32_t m_LayerIndex = 0;
+};
+
+struct StateMachineScratch
+{
+    const ValueArrayConstant* m_Parameters = nullptr; // set by the controller playable each frame
+    bool* m_TriggerConsumed = nullptr;                 // one flag per bool value, triggers included
+    uint32_t m_LeafCapacity = 0;
+};
+
 // Event modes: bit sets of the behaviour message kinds (1 enter, 2 exit, 4 update, 8 move, 16 IK).
 constexpr int32_t kStateEnteredEventMode = 25;
 constexpr int32_t kStateLeftEventMode = 26;
@@ -217,4 +235,25 @@ void ConsumeTriggers(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, 
 // gains 2 for each entry node and 4 for each exit node passed.
 uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArrayConstant* parameters,
                             const ValueArray& values, uint32_t destination, uint32_t& transitionType, bool* consumed);
+
+struct TransitionSearch
+{
+    bool m_Taken = false;
+    bool m_Interrupted = false; // a transition was in progress and another was taken
+    TransitionCheck m_LastCheck;
+};
+// Takes the first passing transition of a list (source -1: the any-state list): a transition back
+// to the current state without "can transition to self" is passed over while idle. The taken one
+// consumes its triggers, starts the transition and writes the destination's start request.
+TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, uint32_t count,
+                                     float currentTime, float previousTime, const StateMachineConstant& constant,
+                                     const StateMachineInput& input, StateMachineOutput& output,
+                                     StateMachineMemory& memory, const StateMachineScratch& scratch,
+                                     int32_t source);
+// The frame's search through the any-state list and the lists the transition in progress may be
+// interrupted from (its interruption source and ordering). `currentBefore` is the current state's
+// normalised time before this frame's update; `wasInTransition` whether a transition was running.
+TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
+                                   StateMachineOutput& output, StateMachineMemory& memory,
+                                   const StateMachineScratch& scratch, float currentBefore, bool wasInTransition);
 } // namespace kinetra

@@ -267,3 +267,153 @@ TEST(KinetraStateMachine, HostileConstantsFailTheirCheck)
     core::string reason;
     EXPECT_FALSE(CheckStateMachineConstant(*m, p.constant.get(), reason));
 }
+
+namespace
+{
+// A memory, output and scratch over one machine, searched as one frame would.
+struct Frame
+{
+    Parameters p;
+    StateMachineMemory* memory = nullptr;
+    StateMachineOutput output;
+    GotoStateRequest request;
+    bool consumed[3] = {};
+    StateMachineScratch scratch;
+    StateMachineInput input;
+    explicit Frame(const StateMachineConstant& m) : memory(CreateStateMachineMemory(m, TestAllocator()))
+    {
+        scratch.m_Parameters = p.constant.get();
+        scratch.m_TriggerConsumed = consumed;
+        input.m_Values = p.values.get();
+        input.m_GotoStateRequest = &request;
+        input.m_DeltaTime = 0.1f;
+        memory->m_CurrentStateDuration = 2.0f;
+        memory->m_CurrentStatePreviousTime = 0.2f;
+    }
+    ~Frame() { DestroyStateMachineMemory(memory, TestAllocator()); }
+    // In the transition at `index` of `source`'s list towards `next`.
+    void InTransition(int32_t source, int32_t index, uint32_t next)
+    {
+        memory->m_InTransition = true;
+        memory->m_TransitionSourceStateIndex = source;
+        memory->m_TransitionIndex = index;
+        memory->m_NextStateIndex = next;
+        memory->m_NextStateDuration = 1.0f;
+    }
+    TransitionSearch Search(const StateMachineConstant& m)
+    {
+        return SearchTransitions(m, input, output, *memory, scratch, 0.1f, memory->m_InTransition);
+    }
+};
+
+TransitionConstant* Interruptible(Builder& b, uint32_t destination, uint32_t source, bool ordered)
+{
+    TransitionConstant* t = b.Transition(destination, {b.Condition(kConditionIf, 102)});
+    t->m_InterruptionSource = source;
+    t->m_OrderedInterruption = ordered;
+    return t;
+}
+} // namespace
+
+TEST(KinetraStateMachine, TakenTransitionStartsItAndWritesTheStartRequest)
+{
+    Builder b;
+    TransitionConstant* exit = b.Transition(1, {}, true, 0.15f);
+    exit->m_TransitionOffset = 0.3f;
+    StateMachineConstant* m = b.Machine({b.State(10, {exit}), b.State(20)});
+    Frame f(*m);
+    const TransitionSearch s = f.Search(*m);
+    ASSERT_TRUE(s.m_Taken);
+    EXPECT_FALSE(s.m_Interrupted);
+    EXPECT_TRUE(f.memory->m_InTransition && f.memory->m_ActiveGotoState);
+    EXPECT_EQ(f.memory->m_NextStateIndex, 1u);
+    EXPECT_EQ(f.memory->m_TransitionIndex, 0);
+    EXPECT_EQ(f.memory->m_TransitionSourceStateIndex, 0);
+    EXPECT_EQ(f.memory->m_TransitionStartTime, 0.15f) << "the exit time";
+    EXPECT_EQ(f.request.m_StateID, 0);
+    EXPECT_EQ(f.request.m_NormalizedTime, 0.3f);
+    EXPECT_NEAR(f.request.m_FixedTime, 0.05f * 2.0f, 1e-6f) << "overshoot times the state's duration";
+    EXPECT_EQ(f.output.m_NextEventMode, kStateEnteredEventMode);
+}
+
+TEST(KinetraStateMachine, SelfTransitionsAreSkippedOnlyWhileIdle)
+{
+    Builder b;
+    TransitionConstant* self = b.Transition(0, {b.Condition(kConditionIf, 102)});
+    TransitionConstant* away = Interruptible(b, 1, kInterruptionSource, false);
+    StateMachineConstant* m = b.Machine({b.State(10, {self, away}), b.State(20)});
+    {
+        Frame f(*m);
+        f.p.Bool(0) = true;
+        EXPECT_TRUE(f.Search(*m).m_Taken) << "the next transition instead";
+        EXPECT_EQ(f.memory->m_TransitionIndex, 1) << "the self transition was passed over";
+    }
+    Frame f(*m);
+    f.p.Bool(0) = true;
+    f.InTransition(0, 1, 1);
+    const TransitionSearch s = f.Search(*m);
+    EXPECT_TRUE(s.m_Taken && s.m_Interrupted);
+    EXPECT_EQ(f.memory->m_TransitionIndex, 0);
+    EXPECT_EQ(f.memory->m_NextStateIndex, 0u) << "taken during a transition";
+}
+
+TEST(KinetraStateMachine, InterruptionSourcesAndOrderingDecideWhatInterrupts)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t source;
+        bool ordered;
+        int passing; // index in state 0's list of the one passing transition besides T (index 1); -1: any state
+        bool taken;
+    };
+    const Case cases[] = {
+        {"none: not even the any state", kInterruptionNone, false, -1, false},
+        {"none: not the source either", kInterruptionNone, false, 0, false},
+        {"source: the any state", kInterruptionSource, false, -1, true},
+        {"source: before T", kInterruptionSource, false, 0, true},
+        {"source: after T", kInterruptionSource, false, 2, true},
+        {"ordered: before T", kInterruptionSource, true, 0, true},
+        {"ordered: after T", kInterruptionSource, true, 2, false},
+        {"destination: not the source's list", kInterruptionDestination, false, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        Builder b;
+        // State 0: [a, T, c] with only the case's one passing (bool 102); T towards state 1, which
+        // has no transitions; the any-state list holds one transition on trigger 103.
+        TransitionConstant* list[3];
+        for (int i = 0; i < 3; ++i)
+            list[i] = b.Transition(2, {b.Condition(kConditionIf, i == c.passing ? 102 : 104)});
+        list[1] = Interruptible(b, 1, c.source, c.ordered);
+        list[1]->m_ConditionConstantArray[0]->m_EventID = 104;
+        TransitionConstant* any = b.Transition(2, {b.Condition(kConditionIf, 103)});
+        StateMachineConstant* m = b.Machine({b.State(10, {list[0], list[1], list[2]}), b.State(20), b.State(30)},
+                                            {}, {any});
+        Frame f(*m);
+        f.p.Bool(c.passing < 0 ? 1 : 0) = true;
+        f.InTransition(0, 1, 1);
+        const TransitionSearch s = f.Search(*m);
+        EXPECT_EQ(s.m_Taken, c.taken) << c.what;
+        if (c.taken)
+        {
+            EXPECT_EQ(f.memory->m_NextStateIndex, 2u) << c.what;
+        }
+    }
+}
+
+TEST(KinetraStateMachine, TriggersAreConsumedOnlyByTheTakenTransition)
+{
+    Builder b;
+    TransitionConstant* both = b.Transition(1, {b.Condition(kConditionIf, 103), b.Condition(kConditionIf, 104)});
+    StateMachineConstant* m = b.Machine({b.State(10, {both}), b.State(20)});
+    for (const bool second : {true, false})
+    {
+        Frame f(*m);
+        f.p.Bool(1) = true;
+        f.p.Bool(2) = second;
+        EXPECT_EQ(f.Search(*m).m_Taken, second);
+        EXPECT_EQ(f.consumed[1], second) << "the first trigger";
+        EXPECT_EQ(f.consumed[2], second) << "the second trigger";
+    }
+}
