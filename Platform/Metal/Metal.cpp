@@ -780,6 +780,22 @@ void ApplyStore(const MTLRenderPassAttachmentDescriptor& attachment)
 }
 } // namespace
 
+void MTLRenderCommandEncoder::setVertexBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index)
+{
+    if (index >= 31)
+        return;
+    m_Buffers[0][index] = {buffer, offset};
+    ++m_BufferBinds;
+}
+
+void MTLRenderCommandEncoder::setFragmentBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index)
+{
+    if (index >= 31)
+        return;
+    m_Buffers[1][index] = {buffer, offset};
+    ++m_BufferBinds;
+}
+
 void MTLRenderCommandEncoder::endEncoding()
 {
     if (m_Ended)

@@ -302,11 +302,25 @@ class MTLRenderCommandEncoder
     void endEncoding();
     const MTLRenderPassDescriptor& descriptor() const { return m_Desc; }
 
+    // Buffer bindings by stage (0 vertex, 1 fragment) and index 0..30; each call is counted.
+    struct BufferBinding
+    {
+        MTLRef<MTLBuffer> buffer;
+        size_t offset = 0;
+    };
+    void setVertexBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index);
+    void setFragmentBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index);
+    const BufferBinding& vertexBuffer(uint32_t index) const { return m_Buffers[0][index < 31 ? index : 30]; }
+    const BufferBinding& fragmentBuffer(uint32_t index) const { return m_Buffers[1][index < 31 ? index : 30]; }
+    int bufferBindCount() const { return m_BufferBinds; }
+
   private:
     MTLCommandBuffer& m_Owner;
     MTLRenderPassDescriptor m_Desc;
     MTLViewport m_Viewport{};
     bool m_Ended = false;
+    BufferBinding m_Buffers[2][31];
+    int m_BufferBinds = 0;
 };
 
 class MTLBlitCommandEncoder
@@ -396,6 +410,12 @@ class MTLCommandQueue : public std::enable_shared_from_this<MTLCommandQueue>
     std::unique_ptr<ThreadHolder> m_Thread;
 };
 
+class MTLLibrary;
+class MTLSamplerState;
+struct MTLCompileOptions;
+struct MTLSamplerDescriptor;
+struct NSError;
+
 class MTLDevice
 {
   public:
@@ -413,6 +433,11 @@ class MTLDevice
     // more levels than the chain, an unsupported sample count), with one logged error.
     MTLRef<MTLTexture> newTextureWithDescriptor(const MTLTextureDescriptor& descriptor);
     MTLRef<MTLCommandQueue> newCommandQueue();
+    // The shader library and sampler states (MetalLibrary.h). A library is null, with *error set,
+    // when the source leaves the documented subset; an error may also come beside a library.
+    MTLRef<MTLLibrary> newLibraryWithSource(const std::string& source, const MTLCompileOptions& options,
+                                            MTLRef<NSError>* error);
+    MTLRef<MTLSamplerState> newSamplerStateWithDescriptor(const MTLSamplerDescriptor& descriptor);
 
     // Live objects the device made (tests check that nothing leaks or grows).
     static int LiveBufferCount();

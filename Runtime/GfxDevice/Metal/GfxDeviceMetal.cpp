@@ -93,6 +93,8 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabel label, const MTLRef<MTLDevice>& device)
     m_BackBufferDepth = m_BackDepth;
 
     m_ScratchRing = new MetalScratchBuffer(*m_Device, 0, kScratchMinimumSize, 16, 4);
+    m_Constants.SetScratchRing(m_ScratchRing);
+    InstallMetalProgramFactory();
     TextureIdMap::Initialize();
 
     ClearRandomWriteTargets();
@@ -126,6 +128,12 @@ GfxDeviceMetal::~GfxDeviceMetal()
         GetMetalShellHooks().releaseShellObjects();
     ReleaseDynamicVBO();
     ReleaseBaseResources();
+    RemoveMetalProgramFactory();
+    m_Samplers.clear();
+    m_VertexDeclarations.Clear();
+    m_Constants.ReleaseRegion();
+    m_Constants.EndFrame();
+    m_Constants.SetScratchRing(nullptr);
     delete m_ScratchRing;
     m_ScratchRing = nullptr;
     GetMetalDeferredReleaseList().Process(true);
@@ -150,38 +158,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     g_CurrentMetalDevice.compare_exchange_strong(self, nullptr);
 }
 
-// --- Programs and state (kept for the draw path) ---
-
-void GfxDeviceMetal::SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                                              const uint8_t* const* values)
-{
-    (void)params;
-    (void)values;
-    EnsureRenderPass();
-    for (int stage = 0; stage < kShaderTypeCount; ++stage)
-        m_Programs[stage] = programs != nullptr ? programs[stage] : nullptr;
-}
-
-void GfxDeviceMetal::ApplyShaderProperties(const ShaderPropertySheet& properties)
-{
-    (void)properties;
-    EnsureRenderPass();
-}
-
-bool GfxDeviceMetal::IsShaderActive(int stage)
-{
-    return stage >= 0 && stage < kShaderTypeCount && m_Programs[stage] != nullptr;
-}
-
-void GfxDeviceMetal::DestroySubProgram(Pallastre::SubProgram* subProgram)
-{
-    DeleteSubProgram(subProgram);
-}
-
-void GfxDeviceMetal::PrepareForDraw()
-{
-    EnsureRenderPass();
-}
+// --- State (kept for the draw path) ---
 
 GfxBlendState* GfxDeviceMetal::CreateBlendState(const GfxBlendDesc& desc)
 {

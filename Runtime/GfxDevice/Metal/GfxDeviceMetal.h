@@ -11,8 +11,11 @@
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetalFactory.h"
 #include "Runtime/GfxDevice/Metal/MetalBuffers.h"
+#include "Runtime/GfxDevice/Metal/MetalConstants.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -58,6 +61,36 @@ inline MTLRef<MTLTexture> SurfaceTexture(SurfaceTextureRef slot)
 uint32_t MetalPixelFormatForTextureFormat(int format, bool sRGB, int& convertedFormat);
 // Render-texture format -> Metal pixel format; 0 for formats without colour storage.
 uint32_t MetalPixelFormatForRenderTextureFormat(int format, bool sRGB);
+
+// A vertex declaration: a copy of the channel layout; the engine's handle is this object.
+class VertexDeclarationMetal
+{
+  public:
+    explicit VertexDeclarationMetal(const VertexChannelLayout& layout) : m_Layout(layout) {}
+    const VertexChannelLayout& GetLayout() const { return m_Layout; }
+    static VertexDeclarationMetal* FromHandle(VertexDeclaration* handle)
+    {
+        return reinterpret_cast<VertexDeclarationMetal*>(handle);
+    }
+    VertexDeclaration* ToHandle() { return reinterpret_cast<VertexDeclaration*>(this); }
+
+  private:
+    VertexChannelLayout m_Layout;
+};
+
+class VertexDeclarationCacheMetal : public VertexDeclarationCache
+{
+  public:
+    ~VertexDeclarationCacheMetal() override;
+
+  protected:
+    VertexDeclaration* CreateDeclaration(const VertexChannelLayout& layout) override;
+    void DestroyDeclaration(VertexDeclaration* declaration) override;
+};
+
+// A texture's sampler key: 4 bytes zero, filter (0 point, 1 bilinear, 2 trilinear), wrap (0 repeat,
+// 1 clamp), anisotropy, flags; compared bytewise.
+typedef std::array<uint8_t, 8> MetalSamplerKey;
 
 // The device's command state: the frame's command buffer, the open render encoder (compute
 // encoders are not made yet) and the descriptor of the current render pass.
@@ -114,6 +147,16 @@ class GfxDeviceMetal : public GfxThreadableDevice
     bool IsShaderActive(int stage) override;
     void DestroySubProgram(Pallastre::SubProgram* subProgram) override;
     void PrepareForDraw() override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void CommitVertexDeclarations() override;
+    // The cached sampler state of the key, made on first use.
+    MTLRef<MTLSamplerState> GetSamplerState(const MetalSamplerKey& key);
+    size_t GetSamplerStateCount() const { return m_Samplers.size(); }
+    MetalConstantBufferSet& GetConstants() { return m_Constants; }
+    const MetalBuiltinMatrixSlot& GetBuiltinMatrixSlot(int kind) const { return m_MatrixSlots[kind]; }
+    GpuProgram* GetCurrentProgram(int stage) const { return m_Programs[stage]; }
 
     // Render state: kept, applied by the draw path of the next stage.
     GfxBlendState* CreateBlendState(const GfxBlendDesc& desc) override;
@@ -257,6 +300,14 @@ class GfxDeviceMetal : public GfxThreadableDevice
     const GfxDepthState* m_Depth = nullptr;
     const GfxStencilState* m_Stencil = nullptr;
     GpuProgram* m_Programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* m_Params[kShaderTypeCount] = {};
+    MetalConstantBufferSet m_Constants;
+    MetalBuiltinMatrixSlot m_MatrixSlots[kGpuProgramPerDrawMatrixCount];
+    VertexDeclarationCacheMetal m_VertexDeclarations;
+    std::map<MetalSamplerKey, MTLRef<MTLSamplerState>> m_Samplers;
+    dynamic_array<uint8_t> m_GivenValues{kMemGfxDevice};
+    void ApplyValueStream(int stage, const uint8_t* values);
+    void WriteBuiltinMatrix(int kind, const Matrix4x4f& matrix);
     int32_t m_BoundTextures[kShaderTypeCount][32] = {};
     // Textures.
     mutable ReadWriteSpinLock m_TextureLock;
@@ -265,6 +316,10 @@ class GfxDeviceMetal : public GfxThreadableDevice
     int m_GrabBlits = 0;
     int m_GrabReadbacks = 0;
 };
+
+// Makes GfxDevice::CreateGpuProgram build Metal programs (types 23, 24) on the live Metal device.
+void InstallMetalProgramFactory();
+void RemoveMetalProgramFactory();
 
 // The current command buffer of the live Metal device, for the shell's present step (null when
 // none).

@@ -70,6 +70,8 @@ void GfxDeviceMetal::CommitCommandBuffer(bool wait)
     EndComputeEncoder();
     if (m_ScratchRing != nullptr)
         m_ScratchRing->EndFrame();
+    // The frame's constant region goes with the ring's frame; the next layout takes a new one.
+    m_Constants.EndFrame();
     if (m_Command.commandBuffer == nullptr)
         return;
     MTLRef<MTLCommandBuffer> buffer = m_Command.commandBuffer;
@@ -288,6 +290,7 @@ void GfxDeviceMetal::BeginFrame()
         m_LastBackBufferRefresh = frame;
     }
     EnsureCommandBuffer();
+    m_Constants.BeginFrame();
     SetInsideFrame(true);
 }
 
