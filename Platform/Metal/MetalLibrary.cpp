@@ -366,6 +366,8 @@ class Checker
             Expect(";");
             return;
         }
+        if (Is("constant") || Is("device") || Is("thread"))
+            Fail("'" + Peek().text + "' is not in the subset at program scope");
         MTLFunctionType type = MTLFunctionType(0);
         if (Accept("vertex"))
             type = MTLFunctionTypeVertex;
@@ -474,6 +476,9 @@ class Checker
         }
         if (Is("while") || Is("do") || Is("switch") || Is("goto"))
             Fail("'" + Peek().text + "' is not in the subset");
+        // Two names in a row declare a variable: the first must be a type.
+        if (Peek().kind == Tok::Name && Peek(1).kind == Tok::Name && !StartsType())
+            Fail("unknown type '" + Peek().text + "'");
         if (StartsType() && !(Peek(1).kind == Tok::Punct && Peek(1).text == "("))
             Declaration();
         else

@@ -1,0 +1,154 @@
+#include "Platform/Metal/MetalLibrary.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+MetalStandInConfig WithFramework()
+{
+    MetalStandInConfig config;
+    config.frameworkPresent = true;
+    return config;
+}
+
+// Every form the subset has: structs with attributes, the three function kinds, textures, samplers,
+// swizzles, math, if, for, discard and writes.
+const char* const kWholeSubset = R"(#include <metal_stdlib>
+using namespace metal;
+
+struct VertexIn
+{
+    float3 position [[attribute(0)]];
+    float2 uv [[attribute(1)]];
+};
+struct VertexOut
+{
+    float4 position [[position]];
+    half2 uv;
+};
+struct Globals
+{
+    float4x4 matrix;
+    float4 tint;
+    bool flags[3];
+};
+
+vertex VertexOut vert(VertexIn in [[stage_in]], constant Globals& globals [[buffer(1)]])
+{
+    VertexOut out;
+    out.position = globals.matrix * float4(in.position, 1.0);
+    out.uv = half2(in.uv.yx);
+    return out;
+}
+
+fragment half4 frag(VertexOut in [[stage_in]], texture2d<half> tex [[texture(0)]], sampler s [[sampler(0)]],
+                    constant Globals& globals [[buffer(0)]])
+{
+    half4 c = tex.sample(s, float2(in.uv));
+    float sum = 0.0f;
+    for (int i = 0; i < 3; i++)
+    {
+        if (globals.flags[i])
+            sum += 1.0e-1f;
+        else
+            sum -= -2.5;
+    }
+    if (c.a < 0.5h)
+        discard_fragment();
+    return c * half(saturate(sum)) + half4(clamp(globals.tint.rgb, 0.0, 1.0), 1.0);
+}
+
+kernel void fill(device uint* out [[buffer(0)]], texture2d<float, access::write> image [[texture(1)]],
+                 uint2 id [[thread_position_in_grid]])
+{
+    out[id.x] = id.x * 3 + 1;
+    image.write(float4(1.0), id);
+}
+)";
+} // namespace
+
+TEST(MetalLibrary, TheWholeSubsetCompilesAndNamesItsEntryPoints)
+{
+    MTLDevice device(WithFramework());
+    MTLRef<NSError> error;
+    MTLRef<MTLLibrary> library = device.newLibraryWithSource(kWholeSubset, MTLCompileOptions(), &error);
+    ASSERT_NE(nullptr, library) << (error != nullptr ? error->localizedFailureReason : "");
+    EXPECT_EQ(nullptr, error);
+    const struct
+    {
+        const char* name;
+        MTLFunctionType type;
+    } entries[] = {{"vert", MTLFunctionTypeVertex}, {"frag", MTLFunctionTypeFragment}, {"fill", MTLFunctionTypeKernel}};
+    for (const auto& entry : entries)
+    {
+        MTLRef<MTLFunction> function = library->newFunctionWithName(entry.name);
+        ASSERT_NE(nullptr, function) << entry.name;
+        EXPECT_EQ(entry.type, function->functionType());
+        EXPECT_EQ(entry.name, function->name());
+    }
+    // A function without a stage qualifier, and a name the source lacks, are no entry points.
+    EXPECT_EQ(nullptr, library->newFunctionWithName("VertexIn"));
+    EXPECT_EQ(nullptr, library->newFunctionWithName("missing"));
+    EXPECT_EQ(nullptr, library->newFunctionWithName(nullptr));
+}
+
+TEST(MetalLibrary, WhatLeavesTheSubsetIsAnErrorWithItsLineAndText)
+{
+    MTLDevice device(WithFramework());
+    const struct
+    {
+        const char* source;
+        int line;
+        const char* what;
+    } rows[] = {
+        {"fragment float4 f()\n{\n    while (true) {}\n}\n", 3, "'while' is not in the subset"},
+        {"fragment float4 f()\n{\n    return colour;\n}\n", 3, "unknown name 'colour'"},
+        {"#define N 3\n", 1, "directive '#define N 3'"},
+        {"#include <other>\n", 1, "directive '#include <other>'"},
+        {"vertex float4 v(uint id [[vertex_id]])\n{\n    return float4(0);\n}\n", 1,
+         "attribute 'vertex_id' is not in the subset"},
+        {"fragment float4 f(texture2d<float> t [[texture(0)]])\n{\n    return t.gather(0);\n}\n", 3,
+         "method 'gather' is not in the subset"},
+        {"fragment float4 f()\n{\n    double x = 1;\n    return float4(x);\n}\n", 3, "unknown type 'double'"},
+        {"constant float k = 1;\n", 1, "'constant' is not in the subset at program scope"},
+        {"fragment float4 f()\n{\n    return float4(1);\n", 4, "missing '}'"},
+        {"fragment float4 f()\n{\n    float4 c = float4(1);\n    return c.xq;\n}\n", 4, "unknown member 'xq'"},
+        {"fragment float4 f()\n{\n    return \"x\";\n}\n", 3, "string and character literals"},
+        {"fragment float4 f()\n{\n    return float4(1) @ 2;\n}\n", 3, "character '@'"},
+    };
+    for (const auto& row : rows)
+    {
+        MTLRef<NSError> error;
+        MTLRef<MTLLibrary> library = device.newLibraryWithSource(row.source, MTLCompileOptions(), &error);
+        EXPECT_EQ(nullptr, library) << row.source;
+        ASSERT_NE(nullptr, error) << row.source;
+        EXPECT_EQ(row.line, error->line) << row.source;
+        EXPECT_EQ("Compilation failed", error->localizedDescription);
+        const std::string& reason = error->localizedFailureReason;
+        EXPECT_EQ(0u, reason.find("line " + std::to_string(row.line) + ": ")) << reason;
+        EXPECT_NE(std::string::npos, reason.find(row.what)) << reason;
+    }
+    // The reason carries the offending line's text.
+    MTLRef<NSError> error;
+    device.newLibraryWithSource(rows[0].source, MTLCompileOptions(), &error);
+    ASSERT_NE(nullptr, error);
+    EXPECT_NE(std::string::npos, error->localizedFailureReason.find("\n    while (true) {}"));
+}
+
+TEST(MetalLibrary, SamplerStatesKeepTheirDescriptor)
+{
+    MTLDevice device(WithFramework());
+    MTLSamplerDescriptor desc;
+    desc.minFilter = desc.magFilter = MTLSamplerMinMagFilterLinear;
+    desc.mipFilter = MTLSamplerMipFilterLinear;
+    desc.maxAnisotropy = 8;
+    desc.sAddressMode = MTLSamplerAddressModeRepeat;
+    desc.label = "s";
+    MTLRef<MTLSamplerState> state = device.newSamplerStateWithDescriptor(desc);
+    ASSERT_NE(nullptr, state);
+    EXPECT_EQ(MTLSamplerMipFilterLinear, state->descriptor().mipFilter);
+    EXPECT_EQ(8u, state->descriptor().maxAnisotropy);
+    EXPECT_EQ(MTLSamplerAddressModeRepeat, state->descriptor().sAddressMode);
+    EXPECT_EQ("s", state->label());
+}
