@@ -411,9 +411,16 @@ class MTLCommandQueue : public std::enable_shared_from_this<MTLCommandQueue>
 };
 
 class MTLLibrary;
+class MTLFunction;
 class MTLSamplerState;
+class MTLRenderPipelineState;
+class MTLComputePipelineState;
+class MTLDepthStencilState;
 struct MTLCompileOptions;
 struct MTLSamplerDescriptor;
+struct MTLRenderPipelineDescriptor;
+struct MTLComputePipelineDescriptor;
+struct MTLDepthStencilDescriptor;
 struct NSError;
 
 class MTLDevice
@@ -438,6 +445,13 @@ class MTLDevice
     MTLRef<MTLLibrary> newLibraryWithSource(const std::string& source, const MTLCompileOptions& options,
                                             MTLRef<NSError>* error);
     MTLRef<MTLSamplerState> newSamplerStateWithDescriptor(const MTLSamplerDescriptor& descriptor);
+    // Null with *error set when a function is missing or not of its stage's kind, or an attribute
+    // is described without a format.
+    MTLRef<MTLRenderPipelineState> newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor& descriptor,
+                                                                        MTLRef<NSError>* error);
+    MTLRef<MTLComputePipelineState>
+    newComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor& descriptor, MTLRef<NSError>* error);
+    MTLRef<MTLDepthStencilState> newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor& descriptor);
 
     // Live objects the device made (tests check that nothing leaks or grows).
     static int LiveBufferCount();

@@ -684,3 +684,53 @@ MTLRef<MTLSamplerState> MTLDevice::newSamplerStateWithDescriptor(const MTLSample
 {
     return std::make_shared<MTLSamplerState>(descriptor);
 }
+
+namespace
+{
+MTLRef<NSError> StateError(const std::string& reason)
+{
+    auto error = std::make_shared<NSError>();
+    error->localizedDescription = "Pipeline state creation failed";
+    error->localizedFailureReason = reason;
+    return error;
+}
+} // namespace
+
+MTLRef<MTLRenderPipelineState>
+MTLDevice::newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor& descriptor, MTLRef<NSError>* error)
+{
+    std::string reason;
+    if (descriptor.vertexFunction == nullptr || descriptor.vertexFunction->functionType() != MTLFunctionTypeVertex)
+        reason = "no vertex function";
+    else if (descriptor.fragmentFunction == nullptr ||
+             descriptor.fragmentFunction->functionType() != MTLFunctionTypeFragment)
+        reason = "no fragment function";
+    for (int i = 0; reason.empty() && i < 31; ++i)
+        if (descriptor.vertexDescriptor.attributes[i].used &&
+            descriptor.vertexDescriptor.attributes[i].format == MTLVertexFormatInvalid)
+            reason = "vertex attribute " + std::to_string(i) + " has an invalid format";
+    if (!reason.empty())
+    {
+        if (error != nullptr)
+            *error = StateError(reason);
+        return nullptr;
+    }
+    return std::make_shared<MTLRenderPipelineState>(descriptor);
+}
+
+MTLRef<MTLComputePipelineState>
+MTLDevice::newComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor& descriptor, MTLRef<NSError>* error)
+{
+    if (descriptor.computeFunction == nullptr || descriptor.computeFunction->functionType() != MTLFunctionTypeKernel)
+    {
+        if (error != nullptr)
+            *error = StateError("no kernel function");
+        return nullptr;
+    }
+    return std::make_shared<MTLComputePipelineState>(descriptor.computeFunction);
+}
+
+MTLRef<MTLDepthStencilState> MTLDevice::newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor& descriptor)
+{
+    return std::make_shared<MTLDepthStencilState>(descriptor);
+}

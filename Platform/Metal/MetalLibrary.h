@@ -99,3 +99,129 @@ class MTLSamplerState
   private:
     MTLSamplerDescriptor m_Desc;
 };
+
+// Pipeline and depth-stencil states: descriptors kept as given; creation checks what the stand-in
+// needs (both functions of the right kinds, every described attribute with a format).
+enum MTLVertexFormat
+{
+    MTLVertexFormatInvalid = 0,
+    MTLVertexFormatUChar2 = 1,
+    MTLVertexFormatUChar3 = 2,
+    MTLVertexFormatUChar4 = 3,
+    MTLVertexFormatUChar4Normalized = 9,
+    MTLVertexFormatHalf2 = 25,
+    MTLVertexFormatHalf3 = 26,
+    MTLVertexFormatHalf4 = 27,
+    MTLVertexFormatFloat = 28,
+    MTLVertexFormatFloat2 = 29,
+    MTLVertexFormatFloat3 = 30,
+    MTLVertexFormatFloat4 = 31,
+};
+enum MTLVertexStepFunction
+{
+    MTLVertexStepFunctionConstant = 0,
+    MTLVertexStepFunctionPerVertex = 1,
+};
+enum MTLCompareFunction
+{
+    MTLCompareFunctionNever = 0,
+    MTLCompareFunctionLess = 1,
+    MTLCompareFunctionEqual = 2,
+    MTLCompareFunctionLessEqual = 3,
+    MTLCompareFunctionGreater = 4,
+    MTLCompareFunctionNotEqual = 5,
+    MTLCompareFunctionGreaterEqual = 6,
+    MTLCompareFunctionAlways = 7,
+};
+
+struct MTLVertexAttributeDescriptor
+{
+    uint32_t format = MTLVertexFormatInvalid;
+    uint32_t offset = 0;
+    uint32_t bufferIndex = 0;
+    bool used = false;
+};
+struct MTLVertexBufferLayoutDescriptor
+{
+    uint32_t stride = 0;
+    uint32_t stepFunction = MTLVertexStepFunctionPerVertex;
+    uint32_t stepRate = 1;
+    bool used = false;
+};
+struct MTLVertexDescriptor
+{
+    MTLVertexAttributeDescriptor attributes[31];
+    MTLVertexBufferLayoutDescriptor layouts[31];
+};
+
+struct MTLRenderPipelineColorAttachmentDescriptor
+{
+    uint32_t pixelFormat = 0;
+    bool blendingEnabled = false;
+    uint32_t rgbBlendOperation = 0, alphaBlendOperation = 0;
+    uint32_t sourceRGBBlendFactor = 1, destinationRGBBlendFactor = 0;
+    uint32_t sourceAlphaBlendFactor = 1, destinationAlphaBlendFactor = 0;
+    uint32_t writeMask = 15;
+};
+
+struct MTLRenderPipelineDescriptor
+{
+    MTLRenderPipelineColorAttachmentDescriptor colorAttachments[8];
+    int colorAttachmentCount = 0;
+    uint32_t depthAttachmentPixelFormat = 0, stencilAttachmentPixelFormat = 0;
+    uint32_t sampleCount = 1;
+    bool alphaToCoverageEnabled = false;
+    MTLRef<MTLFunction> vertexFunction, fragmentFunction;
+    MTLVertexDescriptor vertexDescriptor;
+    std::string label;
+};
+
+class MTLRenderPipelineState
+{
+  public:
+    explicit MTLRenderPipelineState(const MTLRenderPipelineDescriptor& descriptor) : m_Desc(descriptor) {}
+    const MTLRenderPipelineDescriptor& descriptor() const { return m_Desc; }
+
+  private:
+    MTLRenderPipelineDescriptor m_Desc;
+};
+
+struct MTLComputePipelineDescriptor
+{
+    MTLRef<MTLFunction> computeFunction;
+};
+class MTLComputePipelineState
+{
+  public:
+    explicit MTLComputePipelineState(const MTLRef<MTLFunction>& function) : m_Function(function) {}
+    const MTLRef<MTLFunction>& function() const { return m_Function; }
+    uint32_t maxTotalThreadsPerThreadgroup() const { return 1024; }
+
+  private:
+    MTLRef<MTLFunction> m_Function;
+};
+
+struct MTLStencilDescriptor
+{
+    uint32_t stencilCompareFunction = MTLCompareFunctionAlways;
+    uint32_t stencilFailureOperation = 0, depthFailureOperation = 0, depthStencilPassOperation = 0;
+    uint32_t readMask = 0xFF, writeMask = 0xFF;
+};
+struct MTLDepthStencilDescriptor
+{
+    uint32_t depthCompareFunction = MTLCompareFunctionAlways;
+    bool depthWriteEnabled = false;
+    bool hasFrontFaceStencil = false, hasBackFaceStencil = false;
+    MTLStencilDescriptor frontFaceStencil, backFaceStencil;
+    std::string label;
+};
+class MTLDepthStencilState
+{
+  public:
+    explicit MTLDepthStencilState(const MTLDepthStencilDescriptor& descriptor) : m_Desc(descriptor) {}
+    const MTLDepthStencilDescriptor& descriptor() const { return m_Desc; }
+    const std::string& label() const { return m_Desc.label; }
+
+  private:
+    MTLDepthStencilDescriptor m_Desc;
+};

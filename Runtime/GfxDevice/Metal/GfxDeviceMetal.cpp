@@ -130,6 +130,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseBaseResources();
     RemoveMetalProgramFactory();
     m_Samplers.clear();
+    m_Pipelines.clear();
+    m_ComputePipelines.clear();
+    m_ComputeFunctions.clear();
+    m_DepthStencilStates.clear();
     m_VertexDeclarations.Clear();
     m_Constants.ReleaseRegion();
     m_Constants.EndFrame();

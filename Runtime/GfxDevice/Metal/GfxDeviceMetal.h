@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetalFactory.h"
 #include "Runtime/GfxDevice/Metal/MetalBuffers.h"
 #include "Runtime/GfxDevice/Metal/MetalConstants.h"
+#include "Runtime/GfxDevice/Metal/MetalPipelines.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
@@ -20,6 +21,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // A strong reference in a record that the base allocates and frees as plain memory: null or a
 // reference of its own (see AssignSurfaceTexture).
@@ -157,6 +159,14 @@ class GfxDeviceMetal : public GfxThreadableDevice
     MetalConstantBufferSet& GetConstants() { return m_Constants; }
     const MetalBuiltinMatrixSlot& GetBuiltinMatrixSlot(int kind) const { return m_MatrixSlots[kind]; }
     GpuProgram* GetCurrentProgram(int stage) const { return m_Programs[stage]; }
+
+    // --- Pipeline and depth-stencil caches (GfxDeviceMetalPipelines.cpp) ---
+    // Null without both programs (nothing cached) or after a failed creation (cached as null).
+    MTLRef<MTLRenderPipelineState> GetPipelineState(const MetalPipelineStateKey& key);
+    MTLRef<MTLComputePipelineState> GetComputePipelineState(const MTLRef<MTLFunction>& function);
+    MTLRef<MTLDepthStencilState> GetDepthStencilState(const MetalDepthStencilKey& key);
+    size_t GetPipelineCount() const { return m_Pipelines.size(); }
+    size_t GetDepthStencilStateCount() const { return m_DepthStencilStates.size(); }
 
     // Render state: kept, applied by the draw path of the next stage.
     GfxBlendState* CreateBlendState(const GfxBlendDesc& desc) override;
@@ -306,6 +316,12 @@ class GfxDeviceMetal : public GfxThreadableDevice
     VertexDeclarationCacheMetal m_VertexDeclarations;
     std::map<MetalSamplerKey, MTLRef<MTLSamplerState>> m_Samplers;
     dynamic_array<uint8_t> m_GivenValues{kMemGfxDevice};
+    std::map<MetalPipelineStateKey, MTLRef<MTLRenderPipelineState>, MetalKeyLess<MetalPipelineStateKey>> m_Pipelines;
+    std::map<const MTLFunction*, MTLRef<MTLComputePipelineState>> m_ComputePipelines;
+    std::vector<MTLRef<MTLFunction>> m_ComputeFunctions; // keeps the keys' functions alive
+    std::map<MetalDepthStencilKey, MTLRef<MTLDepthStencilState>, MetalKeyLess<MetalDepthStencilKey>>
+        m_DepthStencilStates;
+    void RemovePipelinesOf(const GpuProgram* program);
     void ApplyValueStream(int stage, const uint8_t* values);
     void WriteBuiltinMatrix(int kind, const Matrix4x4f& matrix);
     int32_t m_BoundTextures[kShaderTypeCount][32] = {};

@@ -111,6 +111,7 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
 {
     if (program == nullptr)
         return;
+    RemovePipelinesOf(program);
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
         if (m_Programs[stage] == program)
         {

@@ -42,7 +42,19 @@ class GpuProgramMetal : public GpuProgram
         m_Value = stage;
     }
 
+    // The vertex attribute that reads an engine vertex channel (-1: the program reads none).
+    int GetChannelAttribute(int channel) const
+    {
+        return channel >= 0 && channel < 8 ? m_ChannelAttributes[channel] : -1;
+    }
+    void SetChannelAttribute(int channel, int attribute)
+    {
+        if (channel >= 0 && channel < 8)
+            m_ChannelAttributes[channel] = attribute;
+    }
+
   private:
+    int32_t m_ChannelAttributes[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::string m_Name;
     MTLRef<MTLFunction> m_Function;
     int32_t m_Stage = 0;
