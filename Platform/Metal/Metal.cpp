@@ -782,6 +782,7 @@ void ApplyStore(const MTLRenderPassAttachmentDescriptor& attachment)
 
 void MTLRenderCommandEncoder::setVertexBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index)
 {
+    Note("setVertexBuffer");
     if (index >= 31)
         return;
     m_Buffers[0][index] = {buffer, offset};
@@ -790,10 +791,135 @@ void MTLRenderCommandEncoder::setVertexBuffer(const MTLRef<MTLBuffer>& buffer, s
 
 void MTLRenderCommandEncoder::setFragmentBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index)
 {
+    Note("setFragmentBuffer");
     if (index >= 31)
         return;
     m_Buffers[1][index] = {buffer, offset};
     ++m_BufferBinds;
+}
+
+int MTLRenderCommandEncoder::callCount(const std::string& operation) const
+{
+    auto found = m_Calls.find(operation);
+    return found != m_Calls.end() ? found->second : 0;
+}
+
+void MTLRenderCommandEncoder::setRenderPipelineState(const MTLRef<MTLRenderPipelineState>& state)
+{
+    Note("setRenderPipelineState");
+    m_Recorded.pipeline = state;
+}
+
+void MTLRenderCommandEncoder::setDepthStencilState(const MTLRef<MTLDepthStencilState>& state)
+{
+    Note("setDepthStencilState");
+    m_Recorded.depthStencil = state;
+}
+
+void MTLRenderCommandEncoder::setStencilReferenceValue(uint32_t value)
+{
+    Note("setStencilReferenceValue");
+    m_Recorded.stencilReference = value;
+}
+
+void MTLRenderCommandEncoder::setCullMode(uint32_t mode)
+{
+    Note("setCullMode");
+    m_Recorded.cullMode = mode;
+}
+
+void MTLRenderCommandEncoder::setFrontFacingWinding(uint32_t winding)
+{
+    Note("setFrontFacingWinding");
+    m_Recorded.winding = winding;
+}
+
+void MTLRenderCommandEncoder::setDepthBias(float bias, float slopeScale, float)
+{
+    Note("setDepthBias");
+    m_Recorded.depthBias = bias;
+    m_Recorded.slopeScale = slopeScale;
+}
+
+void MTLRenderCommandEncoder::setTriangleFillMode(uint32_t mode)
+{
+    Note("setTriangleFillMode");
+    m_Recorded.fillMode = mode;
+}
+
+void MTLRenderCommandEncoder::setScissorRect(const MTLScissorRect& rect)
+{
+    Note("setScissorRect");
+    m_Recorded.scissor = rect;
+}
+
+void MTLRenderCommandEncoder::setVertexTexture(const MTLRef<MTLTexture>& texture, uint32_t index)
+{
+    Note("setVertexTexture");
+    if (index < 31)
+        m_Recorded.textures[0][index] = texture;
+}
+
+void MTLRenderCommandEncoder::setFragmentTexture(const MTLRef<MTLTexture>& texture, uint32_t index)
+{
+    Note("setFragmentTexture");
+    if (index < 31)
+        m_Recorded.textures[1][index] = texture;
+}
+
+void MTLRenderCommandEncoder::setVertexSamplerState(const MTLRef<MTLSamplerState>& sampler, uint32_t index)
+{
+    Note("setVertexSamplerState");
+    if (index < 16)
+        m_Recorded.samplers[0][index] = sampler;
+}
+
+void MTLRenderCommandEncoder::setFragmentSamplerState(const MTLRef<MTLSamplerState>& sampler, uint32_t index)
+{
+    Note("setFragmentSamplerState");
+    if (index < 16)
+        m_Recorded.samplers[1][index] = sampler;
+}
+
+namespace
+{
+// Draws are encoded, not executed: a frame with draws would lack their pixels, so the first
+// buffer that runs one says so once.
+void NoteUnexecutedDraw(MTLCommandBuffer& owner)
+{
+    owner.AddWork(
+        []
+        {
+            static std::atomic<bool> said{false};
+            if (!said.exchange(true))
+                ErrorString("Metal stand-in: draw calls are encoded but not executed; their pixels are missing");
+        });
+}
+} // namespace
+
+void MTLRenderCommandEncoder::drawPrimitives(uint32_t type, uint32_t vertexStart, uint32_t vertexCount,
+                                             uint32_t instanceCount)
+{
+    Note("drawPrimitives");
+    (void)vertexStart;
+    m_Recorded.lastPrimitive = type;
+    m_Recorded.lastCount = vertexCount;
+    m_Recorded.lastInstances = instanceCount;
+    NoteUnexecutedDraw(m_Owner);
+}
+
+void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t indexCount, uint32_t indexType,
+                                                    const MTLRef<MTLBuffer>& indexBuffer, size_t indexBufferOffset,
+                                                    uint32_t instanceCount)
+{
+    Note("drawIndexedPrimitives");
+    (void)indexType;
+    (void)indexBuffer;
+    m_Recorded.lastPrimitive = type;
+    m_Recorded.lastCount = indexCount;
+    m_Recorded.lastInstances = instanceCount;
+    m_Recorded.lastIndexOffset = indexBufferOffset;
+    NoteUnexecutedDraw(m_Owner);
 }
 
 void MTLRenderCommandEncoder::endEncoding()

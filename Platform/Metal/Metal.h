@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -291,6 +292,14 @@ struct MTLViewport
 {
     double originX, originY, width, height, znear, zfar;
 };
+struct MTLScissorRect
+{
+    uint32_t x, y, width, height;
+};
+
+class MTLRenderPipelineState;
+class MTLDepthStencilState;
+class MTLSamplerState;
 
 // Encoders append work to their command buffer; it runs when the buffer completes.
 class MTLRenderCommandEncoder
@@ -314,13 +323,49 @@ class MTLRenderCommandEncoder
     const BufferBinding& fragmentBuffer(uint32_t index) const { return m_Buffers[1][index < 31 ? index : 30]; }
     int bufferBindCount() const { return m_BufferBinds; }
 
+    // Render state and draws, recorded as encoded: the last value of each and how often each
+    // operation was called (by its name, "setRenderPipelineState" ...). Draws are not executed:
+    // a command buffer holding one logs one error when it runs.
+    void setRenderPipelineState(const MTLRef<MTLRenderPipelineState>& state);
+    void setDepthStencilState(const MTLRef<MTLDepthStencilState>& state);
+    void setStencilReferenceValue(uint32_t value);
+    void setCullMode(uint32_t mode);
+    void setFrontFacingWinding(uint32_t winding);
+    void setDepthBias(float bias, float slopeScale, float clamp);
+    void setTriangleFillMode(uint32_t mode);
+    void setScissorRect(const MTLScissorRect& rect);
+    void setVertexTexture(const MTLRef<MTLTexture>& texture, uint32_t index);
+    void setFragmentTexture(const MTLRef<MTLTexture>& texture, uint32_t index);
+    void setVertexSamplerState(const MTLRef<MTLSamplerState>& sampler, uint32_t index);
+    void setFragmentSamplerState(const MTLRef<MTLSamplerState>& sampler, uint32_t index);
+    void drawPrimitives(uint32_t type, uint32_t vertexStart, uint32_t vertexCount, uint32_t instanceCount);
+    void drawIndexedPrimitives(uint32_t type, uint32_t indexCount, uint32_t indexType,
+                               const MTLRef<MTLBuffer>& indexBuffer, size_t indexBufferOffset, uint32_t instanceCount);
+    struct Recorded
+    {
+        MTLRef<MTLRenderPipelineState> pipeline;
+        MTLRef<MTLDepthStencilState> depthStencil;
+        uint32_t stencilReference = 0, cullMode = 0, winding = 0, fillMode = 0;
+        float depthBias = 0, slopeScale = 0;
+        MTLScissorRect scissor{};
+        MTLRef<MTLTexture> textures[2][31];
+        MTLRef<MTLSamplerState> samplers[2][16];
+        uint32_t lastPrimitive = 0, lastCount = 0, lastInstances = 0;
+        size_t lastIndexOffset = 0;
+    };
+    const Recorded& recorded() const { return m_Recorded; }
+    int callCount(const std::string& operation) const;
+
   private:
+    void Note(const char* operation) { ++m_Calls[operation]; }
     MTLCommandBuffer& m_Owner;
     MTLRenderPassDescriptor m_Desc;
     MTLViewport m_Viewport{};
     bool m_Ended = false;
     BufferBinding m_Buffers[2][31];
     int m_BufferBinds = 0;
+    Recorded m_Recorded;
+    std::map<std::string, int> m_Calls;
 };
 
 class MTLBlitCommandEncoder

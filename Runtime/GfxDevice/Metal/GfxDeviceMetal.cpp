@@ -184,36 +184,6 @@ GfxRasterState* GfxDeviceMetal::CreateRasterState(const GfxRasterDesc& desc)
     return static_cast<GfxRasterState*>(InternState(m_StateObjects, 'r', desc));
 }
 
-void GfxDeviceMetal::SetStencilState(const GfxStencilState* state, int stencilRef)
-{
-    m_Stencil = state;
-    m_StencilRef = stencilRef;
-}
-
-void GfxDeviceMetal::SetViewport(const RectInt& rect)
-{
-    m_Viewport = rect;
-    if (m_Command.renderEncoder != nullptr)
-        m_Command.renderEncoder->setViewport({static_cast<double>(rect.x), static_cast<double>(rect.y),
-                                              static_cast<double>(rect.width), static_cast<double>(rect.height), 0.0,
-                                              1.0});
-}
-
-void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
-{
-    m_Scissor = rect;
-    m_ScissorEnabled = true;
-}
-
-void GfxDeviceMetal::SetTextures(int stage, int count, const GfxTextureBinding* bindings)
-{
-    if (stage < 0 || stage >= kShaderTypeCount || bindings == nullptr)
-        return;
-    for (int i = 0; i < count; ++i)
-        if (bindings[i].unit >= 0 && bindings[i].unit < 32)
-            m_BoundTextures[stage][bindings[i].unit] = bindings[i].textureID;
-}
-
 // --- Buffers ---
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)

@@ -173,22 +173,35 @@ class GfxDeviceMetal : public GfxThreadableDevice
     GfxDepthState* CreateDepthState(const GfxDepthDesc& desc) override;
     GfxStencilState* CreateStencilState(const GfxStencilDesc& desc) override;
     GfxRasterState* CreateRasterState(const GfxRasterDesc& desc) override;
+    // --- Render state and draws (GfxDeviceMetalDraw.cpp): setters record, the next draw applies
+    // what changed ---
     void SetBlendState(const GfxBlendState* state) override { m_Blend = state; }
-    void SetRasterState(const GfxRasterState* state) override { m_Raster = state; }
-    void SetDepthState(const GfxDepthState* state) override { m_Depth = state; }
+    void SetRasterState(const GfxRasterState* state) override;
+    void SetDepthState(const GfxDepthState* state) override;
     void SetStencilState(const GfxStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enabled) override { m_SRGBWrite = enabled; }
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetWireframe(bool enabled) override { m_Wireframe = enabled; }
+    void SetWireframe(bool enabled) override;
     bool GetWireframe() override { return m_Wireframe; }
-    void SetNegativeScaleWinding(bool negativeScale) override { m_NegativeScale = negativeScale; }
+    void SetNegativeScaleWinding(bool negativeScale) override;
+    void SetInvertWinding(bool invert) override;
+    void SetForcedCullMode(int cullMode) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetFlipProjectionY(bool flip) override;
+    void InvalidateState() override;
     void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() override { return m_Viewport; }
     void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override { m_ScissorEnabled = false; }
+    void DisableScissor() override;
     bool IsScissorEnabled() override { return m_ScissorEnabled; }
     RectInt GetScissorRect() override { return m_Scissor; }
     void SetTextures(int stage, int count, const GfxTextureBinding* bindings) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const int* strides, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    // The viewport and scissor as the pass takes them (flipped on the back buffer).
+    const RectInt& GetPassViewport() const { return m_PassViewport; }
+    const RectInt& GetPassScissor() const { return m_PassScissor; }
 
     // --- Buffers (GfxDeviceMetal.cpp) ---
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
@@ -322,6 +335,21 @@ class GfxDeviceMetal : public GfxThreadableDevice
     std::map<MetalDepthStencilKey, MTLRef<MTLDepthStencilState>, MetalKeyLess<MetalDepthStencilKey>>
         m_DepthStencilStates;
     void RemovePipelinesOf(const GpuProgram* program);
+    // Draw preparation: the pipeline for the current programs and targets, then the changed
+    // state; false (the draw is skipped) without a pipeline state.
+    bool PrepareDraw(const VertexDeclaration* declaration, const int* strides, int streamCount, int& firstIndex,
+                     bool& readsMissing);
+    bool BindTexture(int stage, int unit, int samplerUnit, int32_t textureID);
+    RectInt FlippedOnBackBuffer(const RectInt& rect) const;
+    void CountDraw(int topology, int count, int instances, bool firstOfCall);
+    bool m_RasterDirty = true;
+    bool m_DepthStencilDirty = true;
+    bool m_TexturesRebind = true;
+    bool m_InvertWinding = false;
+    int32_t m_ForcedCull = -1;
+    MTLRef<MTLRenderPipelineState> m_CurrentPipeline;
+    RectInt m_PassViewport;
+    RectInt m_PassScissor;
     void ApplyValueStream(int stage, const uint8_t* values);
     void WriteBuiltinMatrix(int kind, const Matrix4x4f& matrix);
     int32_t m_BoundTextures[kShaderTypeCount][32] = {};
