@@ -800,8 +800,11 @@ void MTLRenderCommandEncoder::setFragmentBuffer(const MTLRef<MTLBuffer>& buffer,
 
 int MTLRenderCommandEncoder::callCount(const std::string& operation) const
 {
-    auto found = m_Calls.find(operation);
-    return found != m_Calls.end() ? found->second : 0;
+    int count = 0;
+    for (const auto& call : m_Calls)
+        if (operation == call.first)
+            count += call.second;
+    return count;
 }
 
 void MTLRenderCommandEncoder::setRenderPipelineState(const MTLRef<MTLRenderPipelineState>& state)
@@ -881,22 +884,6 @@ void MTLRenderCommandEncoder::setFragmentSamplerState(const MTLRef<MTLSamplerSta
         m_Recorded.samplers[1][index] = sampler;
 }
 
-namespace
-{
-// Draws are encoded, not executed: a frame with draws would lack their pixels, so the first
-// buffer that runs one says so once.
-void NoteUnexecutedDraw(MTLCommandBuffer& owner)
-{
-    owner.AddWork(
-        []
-        {
-            static std::atomic<bool> said{false};
-            if (!said.exchange(true))
-                ErrorString("Metal stand-in: draw calls are encoded but not executed; their pixels are missing");
-        });
-}
-} // namespace
-
 void MTLRenderCommandEncoder::drawPrimitives(uint32_t type, uint32_t vertexStart, uint32_t vertexCount,
                                              uint32_t instanceCount)
 {
@@ -905,7 +892,7 @@ void MTLRenderCommandEncoder::drawPrimitives(uint32_t type, uint32_t vertexStart
     m_Recorded.lastPrimitive = type;
     m_Recorded.lastCount = vertexCount;
     m_Recorded.lastInstances = instanceCount;
-    NoteUnexecutedDraw(m_Owner);
+    m_Drew = true;
 }
 
 void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t indexCount, uint32_t indexType,
@@ -919,7 +906,7 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t inde
     m_Recorded.lastCount = indexCount;
     m_Recorded.lastInstances = instanceCount;
     m_Recorded.lastIndexOffset = indexBufferOffset;
-    NoteUnexecutedDraw(m_Owner);
+    m_Drew = true;
 }
 
 void MTLRenderCommandEncoder::endEncoding()
@@ -927,6 +914,16 @@ void MTLRenderCommandEncoder::endEncoding()
     if (m_Ended)
         return;
     m_Ended = true;
+    // Draws are encoded, not executed: a frame with draws lacks their pixels, so the first pass
+    // that ran one says so once.
+    if (m_Drew)
+        m_Owner.AddWork(
+            []
+            {
+                static std::atomic<bool> said{false};
+                if (!said.exchange(true))
+                    ErrorString("Metal stand-in: draw calls are encoded but not executed; their pixels are missing");
+            });
     MTLRenderPassDescriptor desc = m_Desc;
     m_Owner.AddWork(
         [desc]

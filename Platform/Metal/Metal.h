@@ -357,7 +357,17 @@ class MTLRenderCommandEncoder
     int callCount(const std::string& operation) const;
 
   private:
-    void Note(const char* operation) { ++m_Calls[operation]; }
+    // Operations are counted by their literal's address (a few, so a short list).
+    void Note(const char* operation)
+    {
+        for (auto& call : m_Calls)
+            if (call.first == operation)
+            {
+                ++call.second;
+                return;
+            }
+        m_Calls.emplace_back(operation, 1);
+    }
     MTLCommandBuffer& m_Owner;
     MTLRenderPassDescriptor m_Desc;
     MTLViewport m_Viewport{};
@@ -365,7 +375,8 @@ class MTLRenderCommandEncoder
     BufferBinding m_Buffers[2][31];
     int m_BufferBinds = 0;
     Recorded m_Recorded;
-    std::map<std::string, int> m_Calls;
+    std::vector<std::pair<const char*, int>> m_Calls;
+    bool m_Drew = false;
 };
 
 class MTLBlitCommandEncoder

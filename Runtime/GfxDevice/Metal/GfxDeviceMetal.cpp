@@ -131,6 +131,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     RemoveMetalProgramFactory();
     m_Samplers.clear();
     m_Pipelines.clear();
+    m_LastPipelineHit = m_Pipelines.end();
     m_ComputePipelines.clear();
     m_ComputeFunctions.clear();
     m_DepthStencilStates.clear();

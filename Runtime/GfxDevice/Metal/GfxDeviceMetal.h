@@ -334,6 +334,7 @@ class GfxDeviceMetal : public GfxThreadableDevice
     std::vector<MTLRef<MTLFunction>> m_ComputeFunctions; // keeps the keys' functions alive
     std::map<MetalDepthStencilKey, MTLRef<MTLDepthStencilState>, MetalKeyLess<MetalDepthStencilKey>>
         m_DepthStencilStates;
+    decltype(m_Pipelines)::iterator m_LastPipelineHit = m_Pipelines.end();
     void RemovePipelinesOf(const GpuProgram* program);
     // Draw preparation: the pipeline for the current programs and targets, then the changed
     // state; false (the draw is skipped) without a pipeline state.

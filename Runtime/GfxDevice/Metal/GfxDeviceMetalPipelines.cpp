@@ -7,6 +7,7 @@
 #include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
@@ -81,7 +82,11 @@ uint32_t MetalVertexFormat(int kind, int count)
 
 MTLRef<MTLRenderPipelineState> GfxDeviceMetal::GetPipelineState(const MetalPipelineStateKey& key)
 {
+    // Draws in a row mostly share their key: the last hit answers without a search.
+    if (m_LastPipelineHit != m_Pipelines.end() && std::memcmp(&m_LastPipelineHit->first, &key, sizeof(key)) == 0)
+        return m_LastPipelineHit->second;
     auto found = m_Pipelines.find(key);
+    m_LastPipelineHit = found;
     if (found != m_Pipelines.end())
         return found->second;
     if (key.vertexProgram == nullptr || key.fragmentProgram == nullptr)
@@ -160,7 +165,7 @@ MTLRef<MTLRenderPipelineState> GfxDeviceMetal::GetPipelineState(const MetalPipel
                                     "): " + error->localizedDescription + "\n" + Reason(error);
         PrintErrorToConsole("%s\n", message.c_str());
     }
-    m_Pipelines.emplace(key, state);
+    m_LastPipelineHit = m_Pipelines.emplace(key, state).first;
     return state;
 }
 
@@ -230,7 +235,11 @@ void GfxDeviceMetal::RemovePipelinesOf(const GpuProgram* program)
         const MetalPipelineStateKey& key = it->first;
         if (static_cast<const GpuProgram*>(key.vertexProgram) == program ||
             static_cast<const GpuProgram*>(key.fragmentProgram) == program)
+        {
+            if (it == m_LastPipelineHit)
+                m_LastPipelineHit = m_Pipelines.end();
             it = m_Pipelines.erase(it);
+        }
         else
             ++it;
     }
