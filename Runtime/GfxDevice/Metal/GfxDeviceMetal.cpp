@@ -280,6 +280,21 @@ void GfxDeviceMetal::DestroyComputeBuffer(ComputeBufferID buffer)
     m_ComputeBuffers.erase(it);
 }
 
+namespace
+{
+// A read or write past the buffer's data is clamped to it, with a warning.
+size_t ClampedComputeSize(const char* what, size_t size, size_t available)
+{
+    if (size <= available)
+        return size;
+    char message[160];
+    std::snprintf(message, sizeof(message), "Metal: compute buffer %s of %zu bytes clamped to its %zu bytes of data",
+                  what, size, available);
+    WarningString(message);
+    return available;
+}
+} // namespace
+
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
 {
     auto it = m_ComputeBuffers.find(buffer);
@@ -290,5 +305,18 @@ void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID buffer, void* destinat
         return;
     const size_t available = storage.size > 4 ? storage.size - 4 : 0;
     std::memcpy(destination, storage.contents + storage.offset + it->second->GetDataOffset(),
-                size < available ? size : available);
+                ClampedComputeSize("read", size, available));
+}
+
+void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
+{
+    auto it = m_ComputeBuffers.find(buffer);
+    if (it == m_ComputeBuffers.end() || data == nullptr)
+        return;
+    const MetalScratchAllocation& storage = it->second->GetStorage();
+    if (storage.contents == nullptr)
+        return;
+    const size_t available = storage.size > 4 ? storage.size - 4 : 0;
+    std::memcpy(storage.contents + storage.offset + it->second->GetDataOffset(), data,
+                ClampedComputeSize("write", size, available));
 }

@@ -215,7 +215,9 @@ class GfxDeviceMetal : public GfxThreadableDevice
     DynamicVBO* CreateDynamicVBO() override;
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    // Both clamp to the buffer's data size (one warning each time they do).
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
     void* GetNativeDevicePointer() override { return m_Device.get(); }
 
     // --- Frames and passes (GfxDeviceMetalFrames.cpp) ---

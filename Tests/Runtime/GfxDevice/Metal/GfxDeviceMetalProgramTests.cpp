@@ -409,3 +409,32 @@ TEST_F(MetalProgramTest, VertexDeclarationsAreSharedByLayout)
     D().CommitVertexDeclarations();
     EXPECT_EQ(first, D().GetVertexDeclaration(VertexDeclarationMetal::FromHandle(first)->GetLayout()));
 }
+
+TEST_F(MetalProgramTest, ComputeBufferDataIsClampedToTheBuffer)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    D().CreateComputeBuffer(9, 16, 4, 2);
+    std::vector<uint32_t> written(20);
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = static_cast<uint32_t>(i * 3 + 1);
+    const struct
+    {
+        size_t bytes;
+        size_t warnings;
+    } rows[] = {{64, 0}, {16, 0}, {80, 1}};
+    for (const auto& row : rows)
+    {
+        ConsoleCapture log;
+        D().SetComputeBufferData(9, written.data(), row.bytes);
+        std::vector<uint32_t> read(20, 0xFFFFFFFF);
+        D().GetComputeBufferData(9, read.data(), row.bytes);
+        EXPECT_EQ(2 * row.warnings, log.Count("clamped to its 64 bytes of data")) << row.bytes;
+        const size_t kept = std::min<size_t>(row.bytes, 64) / 4;
+        EXPECT_EQ(std::vector<uint32_t>(written.begin(), written.begin() + kept),
+                  std::vector<uint32_t>(read.begin(), read.begin() + kept));
+        // Nothing is read past the data.
+        for (size_t i = kept; i < read.size(); ++i)
+            EXPECT_EQ(0xFFFFFFFFu, read[i]) << row.bytes;
+    }
+    D().DestroyComputeBuffer(9);
+}
