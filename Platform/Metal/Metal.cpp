@@ -1169,3 +1169,23 @@ void CAMetalDrawable::Present()
     if (m_Texture != nullptr)
         m_Layer.Deliver(*m_Texture);
 }
+
+MTLRef<MTLTexture> MTLNewTextureView(const MTLRef<MTLTexture>& parent, uint32_t pixelFormat, MTLTextureType type,
+                                     uint32_t level, uint32_t slice)
+{
+    if (parent == nullptr || level >= parent->mipmapLevelCount() || slice >= parent->SliceCount())
+        return nullptr;
+    MTLTextureDescriptor desc = parent->descriptor();
+    desc.textureType = type;
+    desc.pixelFormat = pixelFormat;
+    desc.width = parent->LevelWidth(level);
+    desc.height = parent->LevelHeight(level);
+    desc.depth = 1;
+    desc.mipmapLevelCount = 1;
+    desc.arrayLength = 1;
+    MTLRef<MTLTexture> view = std::make_shared<MTLTexture>(desc);
+    view->m_Parent = parent;
+    view->m_ParentLevel = level;
+    view->m_ParentSlice = slice;
+    return view;
+}

@@ -248,7 +248,17 @@ class MTLTexture
     uint32_t LevelDepth(uint32_t level) const;
     uint32_t SliceCount() const;
 
+    // A view's parent and the level and slice of it the view shows (null for a texture of its
+    // own). Views are read by draws only, which the stand-in records without running.
+    const MTLRef<MTLTexture>& parentTexture() const { return m_Parent; }
+    uint32_t parentRelativeLevel() const { return m_ParentLevel; }
+    uint32_t parentRelativeSlice() const { return m_ParentSlice; }
+    friend MTLRef<MTLTexture> MTLNewTextureView(const MTLRef<MTLTexture>& parent, uint32_t pixelFormat,
+                                                MTLTextureType type, uint32_t level, uint32_t slice);
+
   private:
+    MTLRef<MTLTexture> m_Parent;
+    uint32_t m_ParentLevel = 0, m_ParentSlice = 0;
     size_t LevelBytes(uint32_t level) const;
     std::vector<uint8_t>& Storage(uint32_t level, uint32_t slice);
     const std::vector<uint8_t>& Storage(uint32_t level, uint32_t slice) const;
@@ -465,6 +475,11 @@ class MTLCommandQueue : public std::enable_shared_from_this<MTLCommandQueue>
     struct ThreadHolder;
     std::unique_ptr<ThreadHolder> m_Thread;
 };
+
+// newTextureViewWithPixelFormat:textureType:levels:slices: with one level and one slice; null for
+// a level or slice outside the parent.
+MTLRef<MTLTexture> MTLNewTextureView(const MTLRef<MTLTexture>& parent, uint32_t pixelFormat, MTLTextureType type,
+                                     uint32_t level, uint32_t slice);
 
 class MTLLibrary;
 class MTLFunction;

@@ -366,6 +366,14 @@ class Checker
             Expect(";");
             return;
         }
+        if (Is("constexpr"))
+        {
+            m_Scopes.assign(1, {});
+            ConstexprSampler();
+            m_Globals.insert(m_Scopes.back().begin(), m_Scopes.back().end());
+            m_Scopes.clear();
+            return;
+        }
         if (Is("constant") || Is("device") || Is("thread"))
             Fail("'" + Peek().text + "' is not in the subset at program scope");
         MTLFunctionType type = MTLFunctionType(0);
@@ -396,6 +404,33 @@ class Checker
             m_Entries.push_back({name, type});
         Block();
         m_Scopes.clear();
+    }
+
+    // constexpr sampler NAME(group::value, ...);
+    void ConstexprSampler()
+    {
+        Expect("constexpr");
+        if (!Is("sampler"))
+            Fail("only constexpr samplers are in the subset");
+        Next();
+        m_Scopes.back().insert(Name());
+        Expect("(");
+        static const std::map<std::string, std::set<std::string>> settings = {
+            {"coord", {"normalized", "pixel"}},
+            {"address", {"clamp_to_edge", "repeat"}},
+            {"filter", {"nearest", "linear"}},
+            {"mip_filter", {"none", "nearest", "linear"}}};
+        do
+        {
+            const std::string group = Name();
+            Expect("::");
+            const std::string value = Name();
+            auto found = settings.find(group);
+            if (found == settings.end() || found->second.count(value) == 0)
+                Fail("sampler setting '" + group + "::" + value + "' is not in the subset");
+        } while (Accept(","));
+        Expect(")");
+        Expect(";");
     }
 
     void Block()
@@ -474,6 +509,8 @@ class Checker
             }
             return;
         }
+        if (Is("constexpr"))
+            return ConstexprSampler();
         if (Is("while") || Is("do") || Is("switch") || Is("goto"))
             Fail("'" + Peek().text + "' is not in the subset");
         // Two names in a row declare a variable: the first must be a type.
@@ -550,6 +587,8 @@ class Checker
     }
     bool Declared(const std::string& name) const
     {
+        if (m_Globals.count(name) != 0)
+            return true;
         for (const std::set<std::string>& scope : m_Scopes)
             if (scope.count(name) != 0)
                 return true;
@@ -625,6 +664,7 @@ class Checker
     std::map<std::string, std::set<std::string>> m_Structs;
     std::set<std::string> m_Functions;
     std::vector<std::set<std::string>> m_Scopes;
+    std::set<std::string> m_Globals; // program-scope constexpr samplers
     std::vector<MTLLibrary::Entry> m_Entries;
 };
 

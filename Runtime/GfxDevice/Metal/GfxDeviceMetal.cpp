@@ -129,6 +129,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     ReleaseDynamicVBO();
     ReleaseBaseResources();
     RemoveMetalProgramFactory();
+    m_Clear.Release(*this);
+    m_Blit = BlitProgramMetal();
     m_Samplers.clear();
     m_Pipelines.clear();
     m_LastPipelineHit = m_Pipelines.end();

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetalFactory.h"
 #include "Runtime/GfxDevice/Metal/MetalBuffers.h"
 #include "Runtime/GfxDevice/Metal/MetalConstants.h"
+#include "Runtime/GfxDevice/Metal/MetalInternalShaders.h"
 #include "Runtime/GfxDevice/Metal/MetalPipelines.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
@@ -166,6 +167,9 @@ class GfxDeviceMetal : public GfxThreadableDevice
     MTLRef<MTLComputePipelineState> GetComputePipelineState(const MTLRef<MTLFunction>& function);
     MTLRef<MTLDepthStencilState> GetDepthStencilState(const MetalDepthStencilKey& key);
     size_t GetPipelineCount() const { return m_Pipelines.size(); }
+    // The device's own programs (MetalInternalShaders.h).
+    BlitProgramMetal& GetBlitProgram() { return m_Blit; }
+    ClearProgramsMetal& GetClearPrograms() { return m_Clear; }
     size_t GetDepthStencilStateCount() const { return m_DepthStencilStates.size(); }
 
     // Render state: kept, applied by the draw path of the next stage.
@@ -336,6 +340,8 @@ class GfxDeviceMetal : public GfxThreadableDevice
     std::vector<MTLRef<MTLFunction>> m_ComputeFunctions; // keeps the keys' functions alive
     std::map<MetalDepthStencilKey, MTLRef<MTLDepthStencilState>, MetalKeyLess<MetalDepthStencilKey>>
         m_DepthStencilStates;
+    BlitProgramMetal m_Blit;
+    ClearProgramsMetal m_Clear;
     decltype(m_Pipelines)::iterator m_LastPipelineHit = m_Pipelines.end();
     void RemovePipelinesOf(const GpuProgram* program);
     // Draw preparation: the pipeline for the current programs and targets, then the changed

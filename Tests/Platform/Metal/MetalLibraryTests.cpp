@@ -59,6 +59,13 @@ fragment half4 frag(VertexOut in [[stage_in]], texture2d<half> tex [[texture(0)]
     return c * half(saturate(sum)) + half4(clamp(globals.tint.rgb, 0.0, 1.0), 1.0);
 }
 
+constexpr sampler clamped(coord::normalized, address::clamp_to_edge, filter::linear, mip_filter::linear);
+fragment half4 fixedSampler(VertexOut in [[stage_in]], texture2d<half> tex [[texture(0)]])
+{
+    constexpr sampler local(filter::nearest);
+    return tex.sample(clamped, float2(in.uv)) + tex.sample(local, float2(0.5));
+}
+
 kernel void fill(device uint* out [[buffer(0)]], texture2d<float, access::write> image [[texture(1)]],
                  uint2 id [[thread_position_in_grid]])
 {
@@ -79,7 +86,10 @@ TEST(MetalLibrary, TheWholeSubsetCompilesAndNamesItsEntryPoints)
     {
         const char* name;
         MTLFunctionType type;
-    } entries[] = {{"vert", MTLFunctionTypeVertex}, {"frag", MTLFunctionTypeFragment}, {"fill", MTLFunctionTypeKernel}};
+    } entries[] = {{"vert", MTLFunctionTypeVertex},
+                   {"frag", MTLFunctionTypeFragment},
+                   {"fixedSampler", MTLFunctionTypeFragment},
+                   {"fill", MTLFunctionTypeKernel}};
     for (const auto& entry : entries)
     {
         MTLRef<MTLFunction> function = library->newFunctionWithName(entry.name);
@@ -116,6 +126,8 @@ TEST(MetalLibrary, WhatLeavesTheSubsetIsAnErrorWithItsLineAndText)
         {"fragment float4 f()\n{\n    float4 c = float4(1);\n    return c.xq;\n}\n", 4, "unknown member 'xq'"},
         {"fragment float4 f()\n{\n    return \"x\";\n}\n", 3, "string and character literals"},
         {"fragment float4 f()\n{\n    return float4(1) @ 2;\n}\n", 3, "character '@'"},
+        {"constexpr sampler s(filter::cubic);\n", 1, "sampler setting 'filter::cubic'"},
+        {"constexpr float k = 1;\n", 1, "only constexpr samplers"},
     };
     for (const auto& row : rows)
     {
