@@ -95,6 +95,13 @@ class VertexDeclarationCacheMetal : public VertexDeclarationCache
 // 1 clamp), anisotropy, flags; compared bytewise.
 typedef std::array<uint8_t, 8> MetalSamplerKey;
 
+// A compute program: its pipeline and thread-group size (the engine's handle is this record).
+struct ComputeProgramMetal
+{
+    MTLRef<MTLComputePipelineState> pipeline;
+    uint32_t threadGroup[3] = {1, 1, 1};
+};
+
 // The device's command state: the frame's command buffer, the open render encoder (compute
 // encoders are not made yet) and the descriptor of the current render pass.
 struct MetalCommandState
@@ -167,6 +174,17 @@ class GfxDeviceMetal : public GfxThreadableDevice
     MTLRef<MTLComputePipelineState> GetComputePipelineState(const MTLRef<MTLFunction>& function);
     MTLRef<MTLDepthStencilState> GetDepthStencilState(const MetalDepthStencilKey& key);
     size_t GetPipelineCount() const { return m_Pipelines.size(); }
+    // --- Compute programs and random-write targets (GfxDeviceMetalCompute.cpp) ---
+    // Null (one message) for data under 12 bytes, a source that does not compile or lacks
+    // "computeMain", or a thread group above the device's limit.
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* source, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle*& program) override;
+    // An index outside 0..7 is refused with one error.
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_RandomWriteHighest >= 0; }
+
     // The device's own programs (MetalInternalShaders.h).
     BlitProgramMetal& GetBlitProgram() { return m_Blit; }
     ClearProgramsMetal& GetClearPrograms() { return m_Clear; }
@@ -340,6 +358,10 @@ class GfxDeviceMetal : public GfxThreadableDevice
     std::vector<MTLRef<MTLFunction>> m_ComputeFunctions; // keeps the keys' functions alive
     std::map<MetalDepthStencilKey, MTLRef<MTLDepthStencilState>, MetalKeyLess<MetalDepthStencilKey>>
         m_DepthStencilStates;
+    int32_t m_RandomWriteTextures[8] = {};
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    int m_RandomWriteHighest = -1;
+    void BindRandomWriteTargets();
     BlitProgramMetal m_Blit;
     ClearProgramsMetal m_Clear;
     decltype(m_Pipelines)::iterator m_LastPipelineHit = m_Pipelines.end();

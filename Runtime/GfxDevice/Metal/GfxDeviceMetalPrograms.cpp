@@ -245,4 +245,5 @@ void GfxDeviceMetal::PrepareForDraw()
         }
     m_Constants.MarkUsed();
     m_Constants.DuplicateBlock();
+    BindRandomWriteTargets();
 }

@@ -1,0 +1,126 @@
+// The Metal device's compute programs and random-write targets.
+#include "Platform/Metal/MetalLibrary.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr size_t kComputeTrailer = 12; // thread-group size x, y, z after the source
+constexpr int kRandomWriteSlots = 8;
+
+bool RandomWriteIndexOk(int index)
+{
+    if (index >= 0 && index < kRandomWriteSlots)
+        return true;
+    ErrorString("Random write target index out of bounds");
+    return false;
+}
+} // namespace
+
+ComputeProgramHandle* GfxDeviceMetal::CreateComputeProgram(const uint8_t* source, size_t size)
+{
+    if (!GetGraphicsCaps().hasComputeShaders)
+        return nullptr;
+    if (source == nullptr || size < kComputeTrailer)
+    {
+        char message[120];
+        std::snprintf(message, sizeof(message), "Metal: compute program data of %zu bytes is shorter than 12", size);
+        ErrorString(message);
+        return nullptr;
+    }
+    uint32_t group[3];
+    std::memcpy(group, source + size - kComputeTrailer, sizeof(group));
+    MTLRef<MTLLibrary> library =
+        NewMetalLibrary(*m_Device, reinterpret_cast<const char*>(source), size - kComputeTrailer, false);
+    if (library == nullptr)
+    {
+        PrintErrorToConsole("Metal: Failed to create compute library\n");
+        return nullptr;
+    }
+    MTLRef<MTLFunction> function = library->newFunctionWithName("computeMain");
+    if (function == nullptr)
+    {
+        PrintErrorToConsole("Metal: Failed to get shader entry point\n");
+        return nullptr;
+    }
+    MTLRef<MTLComputePipelineState> pipeline = GetComputePipelineState(function);
+    if (pipeline == nullptr)
+        return nullptr;
+    // The product in 64 bits: three 32-bit sizes can wrap a 32-bit product below the limit.
+    const uint64_t threads = uint64_t(group[0]) * uint64_t(group[1]) * uint64_t(group[2]);
+    const uint32_t limit = pipeline->maxTotalThreadsPerThreadgroup();
+    if (threads > limit || threads == 0)
+    {
+        PrintErrorToConsole("Metal: Compute shader has %llu threads in a threadgroup which is more than the supported "
+                            "max of %u in this device\n",
+                            static_cast<unsigned long long>(threads), limit);
+        return nullptr;
+    }
+    ComputeProgramMetal* program = TARVO_NEW(ComputeProgramMetal, kMemGfxDevice)();
+    program->pipeline = pipeline;
+    std::memcpy(program->threadGroup, group, sizeof(group));
+    return reinterpret_cast<ComputeProgramHandle*>(program);
+}
+
+void GfxDeviceMetal::DestroyComputeProgram(ComputeProgramHandle*& handle)
+{
+    ComputeProgramMetal* program = reinterpret_cast<ComputeProgramMetal*>(handle);
+    if (program == nullptr)
+        return;
+    for (auto it = m_ComputePipelines.begin(); it != m_ComputePipelines.end();)
+        it = it->second == program->pipeline ? m_ComputePipelines.erase(it) : std::next(it);
+    TARVO_DELETE(program, kMemGfxDevice);
+    handle = nullptr;
+}
+
+void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (!RandomWriteIndexOk(index))
+        return;
+    m_RandomWriteHighest = std::max(m_RandomWriteHighest, index);
+    m_RandomWriteTextures[index] = texture.m_ID;
+    m_RandomWriteBuffers[index] = 0;
+}
+
+void GfxDeviceMetal::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (!RandomWriteIndexOk(index))
+        return;
+    m_RandomWriteHighest = std::max(m_RandomWriteHighest, index);
+    m_RandomWriteBuffers[index] = buffer;
+    m_RandomWriteTextures[index] = 0;
+}
+
+void GfxDeviceMetal::ClearRandomWriteTargets()
+{
+    std::memset(m_RandomWriteTextures, 0, sizeof(m_RandomWriteTextures));
+    std::memset(m_RandomWriteBuffers, 0, sizeof(m_RandomWriteBuffers));
+    m_RandomWriteHighest = -1;
+}
+
+void GfxDeviceMetal::BindRandomWriteTargets()
+{
+    for (int i = 0; i <= m_RandomWriteHighest && i < kRandomWriteSlots; ++i)
+    {
+        if (m_RandomWriteTextures[i] != 0)
+        {
+            const GfxTextureBinding binding{m_RandomWriteTextures[i], i, -1};
+            SetTextures(kShaderFragment, 1, &binding);
+        }
+        else if (m_RandomWriteBuffers[i] != 0 && m_Command.renderEncoder != nullptr)
+        {
+            auto found = m_ComputeBuffers.find(m_RandomWriteBuffers[i]);
+            if (found == m_ComputeBuffers.end())
+                continue;
+            found->second->MarkUsed();
+            m_Command.renderEncoder->setFragmentBuffer(found->second->GetStorage().buffer,
+                                                       found->second->GetStorage().offset, static_cast<uint32_t>(i));
+        }
+    }
+}

@@ -1,0 +1,97 @@
+#include "Runtime/GfxDevice/Metal/MetalBuffers.h"
+#include "Runtime/Images/TextureFormat.h"
+#include "Tests/Runtime/GfxDevice/Metal/MetalDeviceFixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const kKernel = "kernel void computeMain(device uint* out [[buffer(0)]], uint2 id "
+                            "[[thread_position_in_grid]])\n{\n    out[id.x] = id.x * 3 + 1;\n}\n";
+
+std::vector<uint8_t> ComputeBlob(const std::string& source, uint32_t x, uint32_t y, uint32_t z)
+{
+    std::vector<uint8_t> blob(source.begin(), source.end());
+    for (uint32_t size : {x, y, z})
+    {
+        const size_t at = blob.size();
+        blob.resize(at + 4);
+        std::memcpy(blob.data() + at, &size, 4);
+    }
+    return blob;
+}
+} // namespace
+
+TEST_F(MetalDeviceTest, ComputeProgramsAreMadeFromTheirBlobOrRefused)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> blob;
+        const char* message;
+    } rows[] = {
+        {"a good kernel", ComputeBlob(kKernel, 64, 4, 1), nullptr},
+        {"11 bytes", std::vector<uint8_t>(11, 0), "shorter than 12"},
+        {"a source outside the subset", ComputeBlob("kernel void computeMain() { while (1) {} }", 1, 1, 1),
+         "Failed to create compute library"},
+        {"no computeMain", ComputeBlob("kernel void other(uint2 id [[thread_position_in_grid]]) { }", 1, 1, 1),
+         "Failed to get shader entry point"},
+        {"1025 threads", ComputeBlob(kKernel, 1025, 1, 1), "1025 threads"},
+        // 65536 x 65536 x 1 wraps to 0 in 32 bits; in 64 bits it is far above the limit.
+        {"a product that wraps in 32 bits", ComputeBlob(kKernel, 65536, 65536, 1), "4294967296 threads"},
+    };
+    for (const auto& row : rows)
+    {
+        ConsoleCapture log;
+        ComputeProgramHandle* program = D().CreateComputeProgram(row.blob.data(), row.blob.size());
+        EXPECT_EQ(row.message == nullptr, program != nullptr) << row.what;
+        if (row.message != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(row.message)) << row.what << ": " << log.Text();
+        }
+        if (program != nullptr)
+        {
+            const auto* record = reinterpret_cast<const ComputeProgramMetal*>(program);
+            EXPECT_EQ(64u, record->threadGroup[0]);
+            EXPECT_EQ(4u, record->threadGroup[1]);
+            ASSERT_NE(nullptr, record->pipeline);
+            EXPECT_EQ(MTLFunctionTypeKernel, record->pipeline->function()->functionType());
+            D().DestroyComputeProgram(program);
+            EXPECT_EQ(nullptr, program);
+        }
+    }
+}
+
+TEST_F(MetalDeviceTest, RandomWriteTargetsAreBoundBeforeEachDraw)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    {
+        ConsoleCapture log;
+        D().SetRandomWriteTargetTexture(8, Id(5));
+        D().SetRandomWriteTargetBuffer(-1, 2);
+        EXPECT_EQ(2u, log.Count("Random write target index out of bounds"));
+        EXPECT_FALSE(D().HasRandomWriteTargets());
+    }
+    std::vector<uint8_t> pixels(4 * 4 * 4, 9);
+    D().UploadTexture2D(Id(31), kTexDim2D, pixels.data(), pixels.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    D().CreateComputeBuffer(12, 8, 4, 0);
+    D().SetRandomWriteTargetTexture(3, Id(31));
+    D().SetRandomWriteTargetBuffer(1, 12);
+    EXPECT_TRUE(D().HasRandomWriteTargets());
+    D().BeginFrame();
+    D().PrepareForDraw();
+    MTLRenderCommandEncoder& encoder = *D().GetRenderEncoder();
+    EXPECT_EQ(D().GetTexture(Id(31)), encoder.recorded().textures[1][3]);
+    EXPECT_EQ(nullptr, encoder.recorded().textures[1][0]);
+    EXPECT_NE(nullptr, encoder.fragmentBuffer(1).buffer);
+    // A later target in the same slot replaces the earlier kind.
+    D().SetRandomWriteTargetTexture(1, Id(31));
+    D().PrepareForDraw();
+    EXPECT_EQ(D().GetTexture(Id(31)), encoder.recorded().textures[1][1]);
+    D().ClearRandomWriteTargets();
+    EXPECT_FALSE(D().HasRandomWriteTargets());
+    D().DestroyComputeBuffer(12);
+}
