@@ -1,12 +1,18 @@
 #include "Platform/Metal/MetalLibrary.h"
 
+#include "Runtime/Core/Logging/Log.h"
+
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 #include <stdexcept>
 
-namespace
+// The checker and the kernel interpreter share the tokens and the functions' records.
+namespace MetalShading
 {
 enum class Tok
 {
@@ -224,6 +230,19 @@ bool IsSwizzle(const std::string& name)
     return xyzw || rgba;
 }
 
+struct KernelParam
+{
+    std::string type, name, attribute;
+    bool indirect = false;
+    int index = -1;
+};
+struct KernelFunction
+{
+    std::string name;
+    std::vector<KernelParam> params;
+    size_t bodyStart = 0;
+};
+
 class Checker
 {
   public:
@@ -235,6 +254,8 @@ class Checker
             TopLevel();
         return m_Entries;
     }
+    std::vector<KernelFunction> TakeFunctions() { return std::move(m_Kernels); }
+    std::vector<Token> TakeTokens() { return std::move(m_T); }
 
   private:
     const Token& Peek(size_t ahead = 0) const { return m_T[std::min(m_At + ahead, m_T.size() - 1)]; }
@@ -309,8 +330,11 @@ class Checker
             }
             Expect(">");
         }
-        while (Accept("&") || Accept("*"))
+        m_LastIndirect = false;
+        while (Is("&") || Is("*"))
         {
+            m_LastIndirect = true;
+            Next();
         }
         return name;
     }
@@ -322,12 +346,14 @@ class Checker
             const std::string name = Name();
             static const std::set<std::string> numbered = {"attribute", "buffer", "texture", "sampler", "color"};
             static const std::set<std::string> plain = {"position", "thread_position_in_grid", "stage_in"};
+            m_LastAttribute = name;
+            m_LastAttributeIndex = -1;
             if (numbered.count(name) != 0)
             {
                 Expect("(");
                 if (Peek().kind != Tok::Number)
                     Fail("attribute '" + name + "' needs an index");
-                Next();
+                m_LastAttributeIndex = std::atoi(Next().text.c_str());
                 Expect(")");
             }
             else if (plain.count(name) == 0)
@@ -389,20 +415,32 @@ class Checker
         const std::string name = Name();
         Expect("(");
         m_Scopes.assign(1, {});
+        KernelFunction function;
+        function.name = name;
         if (!Accept(")"))
         {
             do
             {
-                Type();
-                m_Scopes.back().insert(Name());
+                KernelParam param;
+                param.type = Type();
+                param.indirect = m_LastIndirect;
+                param.name = Name();
+                m_Scopes.back().insert(param.name);
+                m_LastAttribute.clear();
+                m_LastAttributeIndex = -1;
                 Attributes();
+                param.attribute = m_LastAttribute;
+                param.index = m_LastAttributeIndex;
+                function.params.push_back(param);
             } while (Accept(","));
             Expect(")");
         }
         m_Functions.insert(name);
         if (type != MTLFunctionType(0))
             m_Entries.push_back({name, type});
+        function.bodyStart = m_At;
         Block();
+        m_Kernels.push_back(function);
         m_Scopes.clear();
     }
 
@@ -666,6 +704,10 @@ class Checker
     std::vector<std::set<std::string>> m_Scopes;
     std::set<std::string> m_Globals; // program-scope constexpr samplers
     std::vector<MTLLibrary::Entry> m_Entries;
+    std::vector<KernelFunction> m_Kernels;
+    bool m_LastIndirect = false;
+    std::string m_LastAttribute;
+    int m_LastAttributeIndex = -1;
 };
 
 std::string LineText(const std::string& source, int line)
@@ -682,7 +724,14 @@ std::string LineText(const std::string& source, int line)
     const size_t end = source.find('\n', start);
     return source.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
-} // namespace
+} // namespace MetalShading
+using namespace MetalShading;
+
+struct MetalProgramImage
+{
+    std::vector<Token> tokens;
+    std::vector<KernelFunction> functions;
+};
 
 MTLRef<MTLFunction> MTLLibrary::newFunctionWithName(const char* name) const
 {
@@ -690,7 +739,7 @@ MTLRef<MTLFunction> MTLLibrary::newFunctionWithName(const char* name) const
         return nullptr;
     for (const Entry& entry : m_Entries)
         if (entry.name == name)
-            return std::make_shared<MTLFunction>(entry.name, entry.type);
+            return std::make_shared<MTLFunction>(entry.name, entry.type, m_Image);
     return nullptr;
 }
 
@@ -703,7 +752,11 @@ MTLRef<MTLLibrary> MTLDevice::newLibraryWithSource(const std::string& source, co
     try
     {
         Checker checker(Lex(source));
-        return std::make_shared<MTLLibrary>(checker.Run());
+        std::vector<MTLLibrary::Entry> entries = checker.Run();
+        auto image = std::make_shared<MetalProgramImage>();
+        image->functions = checker.TakeFunctions();
+        image->tokens = checker.TakeTokens();
+        return std::make_shared<MTLLibrary>(std::move(entries), std::move(image));
     }
     catch (const SubsetError& failure)
     {
@@ -773,4 +826,746 @@ MTLDevice::newComputePipelineStateWithDescriptor(const MTLComputePipelineDescrip
 MTLRef<MTLDepthStencilState> MTLDevice::newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor& descriptor)
 {
     return std::make_shared<MTLDepthStencilState>(descriptor);
+}
+
+namespace
+{
+// Scalar kinds of the interpreter: values are held as doubles and stored by kind.
+enum Kind
+{
+    kFloat,
+    kInt,
+    kUInt,
+    kBool,
+};
+
+Kind KindOf(const std::string& typeName, int& width)
+{
+    width = 1;
+    std::string base = typeName;
+    if (!base.empty() && base.back() >= '2' && base.back() <= '4')
+    {
+        width = base.back() - '0';
+        base.pop_back();
+    }
+    if (base == "int" || base == "short")
+        return kInt;
+    if (base == "uint" || base == "ushort")
+        return kUInt;
+    if (base == "bool")
+        return kBool;
+    return kFloat; // float, half
+}
+
+size_t KindBytes(Kind, const std::string& typeName)
+{
+    return typeName.compare(0, 4, "half") == 0 ? 2 : 4;
+}
+
+struct Value
+{
+    Kind kind = kFloat;
+    int width = 1;
+    double c[4] = {0, 0, 0, 0};
+    // A pointer parameter: its bytes, element type and count.
+    uint8_t* pointer = nullptr;
+    std::string elementType;
+    size_t elements = 0;
+};
+
+// Where an assignment goes: a local's components, or a pointer's element.
+struct Place
+{
+    std::string local;
+    int components[4] = {0, 1, 2, 3};
+    int count = 0;
+    uint8_t* address = nullptr;
+    std::string elementType;
+};
+
+struct RunError
+{
+    std::string what;
+};
+
+double Normalise(Kind kind, double v)
+{
+    switch (kind)
+    {
+    case kInt:
+        return static_cast<double>(static_cast<int32_t>(static_cast<int64_t>(std::trunc(v))));
+    case kUInt:
+        return static_cast<double>(static_cast<uint32_t>(static_cast<int64_t>(std::trunc(v))));
+    case kBool:
+        return v != 0 ? 1 : 0;
+    default:
+        return v;
+    }
+}
+
+class Interpreter
+{
+  public:
+    Interpreter(const MetalProgramImage& image, std::map<std::string, Value> parameters)
+        : m_T(image.tokens), m_Scopes{std::move(parameters)}
+    {
+    }
+
+    void Run(size_t bodyStart)
+    {
+        m_At = bodyStart;
+        m_Returned = false;
+        Block(true);
+    }
+
+  private:
+    const Token& Peek(size_t ahead = 0) const { return m_T[std::min(m_At + ahead, m_T.size() - 1)]; }
+    bool Is(const char* text) const { return Peek().kind != Tok::End && Peek().text == text; }
+    const Token& Next() { return m_T[m_At < m_T.size() - 1 ? m_At++ : m_At]; }
+    bool Accept(const char* text)
+    {
+        if (!Is(text))
+            return false;
+        Next();
+        return true;
+    }
+    void Expect(const char* text)
+    {
+        if (!Accept(text))
+            Fail(std::string("'") + text + "' expected");
+    }
+    [[noreturn]] void Fail(const std::string& what) const
+    {
+        throw RunError{"line " + std::to_string(Peek().line) + ": " + what};
+    }
+
+    Value* Find(const std::string& name)
+    {
+        for (auto it = m_Scopes.rbegin(); it != m_Scopes.rend(); ++it)
+        {
+            auto found = it->find(name);
+            if (found != it->end())
+                return &found->second;
+        }
+        return nullptr;
+    }
+    static bool Truthy(const Value& v) { return v.c[0] != 0; }
+
+    void Block(bool run)
+    {
+        Expect("{");
+        m_Scopes.emplace_back();
+        while (!Accept("}"))
+            Statement(run && !m_Returned);
+        m_Scopes.pop_back();
+    }
+
+    bool StartsDeclaration() const
+    {
+        if (Peek().kind != Tok::Name || Peek(1).kind != Tok::Name)
+            return false;
+        return IsBuiltinType(Peek().text) || Peek().text == "const" || Peek().text == "thread";
+    }
+
+    void Declaration(bool run)
+    {
+        while (Accept("const") || Accept("thread"))
+        {
+        }
+        const std::string type = Next().text;
+        if (!IsBuiltinType(type))
+            Fail("locals of type '" + type + "' are not run by the stand-in");
+        do
+        {
+            const std::string name = Next().text;
+            if (Is("["))
+                Fail("local arrays are not run by the stand-in");
+            Value v;
+            v.kind = KindOf(type, v.width);
+            if (Accept("="))
+            {
+                Value init = Assignment(run, nullptr);
+                for (int i = 0; i < v.width; ++i)
+                    v.c[i] = Normalise(v.kind, init.c[init.width == 1 ? 0 : std::min(i, init.width - 1)]);
+            }
+            if (run)
+                m_Scopes.back()[name] = v;
+        } while (Accept(","));
+    }
+
+    void Statement(bool run)
+    {
+        if (Is("{"))
+            return Block(run);
+        if (Accept("if"))
+        {
+            Expect("(");
+            const bool taken = Truthy(Expression(run));
+            Expect(")");
+            Statement(run && taken);
+            if (Accept("else"))
+                Statement(run && !taken);
+            return;
+        }
+        if (Accept("for"))
+            return For(run);
+        if (Accept("return"))
+        {
+            if (!Accept(";"))
+            {
+                Expression(run);
+                Expect(";");
+            }
+            if (run)
+                m_Returned = true;
+            return;
+        }
+        if (Is("constexpr"))
+            Fail("samplers are not run in kernels by the stand-in");
+        if (StartsDeclaration())
+            Declaration(run);
+        else
+            Expression(run);
+        Expect(";");
+    }
+
+    void For(bool run)
+    {
+        Expect("(");
+        m_Scopes.emplace_back();
+        if (!Accept(";"))
+        {
+            if (StartsDeclaration())
+                Declaration(run);
+            else
+                Expression(run);
+            Expect(";");
+        }
+        const size_t condition = m_At;
+        bool go = true;
+        if (!Is(";"))
+            go = Truthy(Expression(run));
+        Expect(";");
+        const size_t step = m_At;
+        if (!Is(")"))
+            Expression(false);
+        Expect(")");
+        const size_t body = m_At;
+        Statement(false);
+        const size_t end = m_At;
+        for (int rounds = 0; run && go && !m_Returned; ++rounds)
+        {
+            if (rounds > 1000000)
+                Fail("a loop ran past a million rounds");
+            m_At = body;
+            Statement(true);
+            if (m_Returned)
+                break;
+            m_At = step;
+            if (!Is(")"))
+                Expression(true);
+            m_At = condition;
+            go = Is(";") || Truthy(Expression(true));
+        }
+        m_At = end;
+        m_Scopes.pop_back();
+    }
+
+    Value Expression(bool run)
+    {
+        Value v = Assignment(run, nullptr);
+        while (Accept(","))
+            v = Assignment(run, nullptr);
+        return v;
+    }
+
+    void Store(const Place& place, const Value& v)
+    {
+        if (place.address != nullptr)
+        {
+            int width = 1;
+            const Kind kind = KindOf(place.elementType, width);
+            const size_t bytes = KindBytes(kind, place.elementType);
+            for (int i = 0; i < width; ++i)
+            {
+                const double value = Normalise(kind, v.c[v.width == 1 ? 0 : std::min(i, v.width - 1)]);
+                uint8_t* at = place.address + size_t(i) * bytes;
+                if (kind == kFloat && bytes == 4)
+                {
+                    const float f = static_cast<float>(value);
+                    std::memcpy(at, &f, 4);
+                }
+                else if (kind == kFloat)
+                    Fail("half storage is not run by the stand-in");
+                else
+                {
+                    const uint32_t u = static_cast<uint32_t>(static_cast<int64_t>(value));
+                    std::memcpy(at, &u, 4);
+                }
+            }
+            return;
+        }
+        Value* local = Find(place.local);
+        if (local == nullptr)
+            Fail("'" + place.local + "' cannot be assigned");
+        for (int i = 0; i < place.count; ++i)
+            local->c[place.components[i]] = Normalise(local->kind, v.c[v.width == 1 ? 0 : std::min(i, v.width - 1)]);
+    }
+
+    Value Assignment(bool run, Place* unused)
+    {
+        (void)unused;
+        Place place;
+        Value left = Conditional(run, &place);
+        static const char* const ops[] = {"=", "+=", "-=", "*=", "/="};
+        for (const char* op : ops)
+            if (Accept(op))
+            {
+                Value right = Assignment(run, nullptr);
+                if (!run)
+                    return right;
+                Value result = std::string(op) == "=" ? right : Arithmetic(op[0], left, right);
+                if (place.address == nullptr && place.local.empty())
+                    Fail("the left of an assignment is not a place");
+                Store(place, result);
+                return result;
+            }
+        return left;
+    }
+
+    Value Conditional(bool run, Place* place)
+    {
+        Value v = Binary(0, run, place);
+        if (Accept("?"))
+        {
+            const bool taken = Truthy(v);
+            Value a = Assignment(run && taken, nullptr);
+            Expect(":");
+            Value b = Conditional(run && !taken, nullptr);
+            return taken ? a : b;
+        }
+        return v;
+    }
+
+    static Value Arithmetic(char op, const Value& a, const Value& b)
+    {
+        Value r;
+        r.kind = a.kind == kFloat || b.kind == kFloat ? kFloat : a.kind == kUInt || b.kind == kUInt ? kUInt : kInt;
+        r.width = std::max(a.width, b.width);
+        for (int i = 0; i < r.width; ++i)
+        {
+            const double x = a.c[a.width == 1 ? 0 : i], y = b.c[b.width == 1 ? 0 : i];
+            double v = 0;
+            switch (op)
+            {
+            case '+':
+                v = x + y;
+                break;
+            case '-':
+                v = x - y;
+                break;
+            case '*':
+                v = x * y;
+                break;
+            case '/':
+                v = r.kind == kFloat ? x / y : (y == 0 ? 0 : std::trunc(x / y));
+                break;
+            case '%':
+                v = r.kind == kFloat ? std::fmod(x, y) : (y == 0 ? 0 : std::fmod(x, y));
+                break;
+            }
+            r.c[i] = Normalise(r.kind, v);
+        }
+        return r;
+    }
+
+    static Value Compare(const std::string& op, const Value& a, const Value& b)
+    {
+        const double x = a.c[0], y = b.c[0];
+        Value r;
+        r.kind = kBool;
+        const bool v = op == "=="   ? x == y
+                       : op == "!=" ? x != y
+                       : op == "<"  ? x < y
+                       : op == ">"  ? x > y
+                       : op == "<=" ? x <= y
+                       : op == ">=" ? x >= y
+                       : op == "&&" ? (x != 0 && y != 0)
+                                    : (x != 0 || y != 0);
+        r.c[0] = v ? 1 : 0;
+        return r;
+    }
+
+    Value Binary(int level, bool run, Place* place)
+    {
+        static const std::vector<std::vector<std::string>> levels = {
+            {"||"}, {"&&"}, {"==", "!="}, {"<", ">", "<=", ">="}, {"+", "-"}, {"*", "/", "%"}};
+        if (level == int(levels.size()))
+            return Unary(run, place);
+        Value v = Binary(level + 1, run, place);
+        for (;;)
+        {
+            bool matched = false;
+            for (const std::string& op : levels[size_t(level)])
+                if (Peek().kind == Tok::Punct && Peek().text == op)
+                {
+                    Next();
+                    Value right = Binary(level + 1, run, nullptr);
+                    v = level >= 4 ? Arithmetic(op[0], v, right) : Compare(op, v, right);
+                    if (place != nullptr)
+                        *place = Place();
+                    matched = true;
+                    break;
+                }
+            if (!matched)
+                return v;
+        }
+    }
+
+    Value Unary(bool run, Place* place)
+    {
+        if (Accept("-"))
+        {
+            Value v = Unary(run, nullptr);
+            for (int i = 0; i < v.width; ++i)
+                v.c[i] = Normalise(v.kind, -v.c[i]);
+            return v;
+        }
+        if (Accept("+"))
+            return Unary(run, nullptr);
+        if (Accept("!"))
+        {
+            Value v = Unary(run, nullptr);
+            v.kind = kBool;
+            v.width = 1;
+            v.c[0] = v.c[0] == 0 ? 1 : 0;
+            return v;
+        }
+        if (Is("++") || Is("--"))
+        {
+            const bool up = Next().text == "++";
+            Place p;
+            Value v = Postfix(run, &p);
+            Value one;
+            one.kind = kInt;
+            one.c[0] = 1;
+            v = Arithmetic(up ? '+' : '-', v, one);
+            if (run)
+                Store(p, v);
+            return v;
+        }
+        return Postfix(run, place);
+    }
+
+    Value Call(const std::string& name, bool run)
+    {
+        std::vector<Value> args;
+        if (!Accept(")"))
+        {
+            do
+                args.push_back(Assignment(run, nullptr));
+            while (Accept(","));
+            Expect(")");
+        }
+        Value r;
+        if (IsBuiltinType(name))
+        {
+            r.kind = KindOf(name, r.width);
+            int at = 0;
+            for (const Value& a : args)
+                for (int i = 0; i < a.width && at < 4; ++i)
+                    r.c[at++] = Normalise(r.kind, a.c[i]);
+            for (; at < r.width; ++at)
+                r.c[at] = at > 0 && args.size() == 1 && args[0].width == 1 ? r.c[0] : 0;
+            return r;
+        }
+        const auto arg = [&](size_t i) -> const Value&
+        {
+            if (i >= args.size())
+                Fail("'" + name + "' takes more arguments");
+            return args[i];
+        };
+        r = arg(0);
+        const auto each = [&](double (*f)(double))
+        {
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = f(r.c[i]);
+        };
+        if (name == "abs")
+            each([](double x) { return std::fabs(x); });
+        else if (name == "sqrt")
+            each([](double x) { return std::sqrt(x); });
+        else if (name == "floor")
+            each([](double x) { return std::floor(x); });
+        else if (name == "ceil")
+            each([](double x) { return std::ceil(x); });
+        else if (name == "fract")
+            each([](double x) { return x - std::floor(x); });
+        else if (name == "sin")
+            each([](double x) { return std::sin(x); });
+        else if (name == "cos")
+            each([](double x) { return std::cos(x); });
+        else if (name == "saturate")
+            each([](double x) { return std::clamp(x, 0.0, 1.0); });
+        else if (name == "min" || name == "max")
+        {
+            const Value& b = arg(1);
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = name == "min" ? std::min(r.c[i], b.c[b.width == 1 ? 0 : i])
+                                       : std::max(r.c[i], b.c[b.width == 1 ? 0 : i]);
+        }
+        else if (name == "clamp")
+        {
+            const Value &lo = arg(1), &hi = arg(2);
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = std::clamp(r.c[i], lo.c[lo.width == 1 ? 0 : i], hi.c[hi.width == 1 ? 0 : i]);
+        }
+        else if (name == "pow")
+        {
+            const Value& b = arg(1);
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = std::pow(r.c[i], b.c[b.width == 1 ? 0 : i]);
+        }
+        else if (name == "dot")
+        {
+            const Value& b = arg(1);
+            double sum = 0;
+            for (int i = 0; i < r.width; ++i)
+                sum += r.c[i] * b.c[i];
+            r.width = 1;
+            r.c[0] = sum;
+        }
+        else
+            Fail("'" + name + "' is not run by the stand-in's kernels");
+        for (int i = 0; i < r.width; ++i)
+            r.c[i] = Normalise(r.kind, r.c[i]);
+        return r;
+    }
+
+    Value Primary(bool run, Place* place)
+    {
+        const Token t = Next();
+        if (t.kind == Tok::Number)
+        {
+            Value v;
+            const char last = t.text.back();
+            const bool real = t.text.find_first_of(".eE") != std::string::npos || last == 'f' || last == 'h';
+            v.kind = last == 'u' || last == 'U' ? kUInt : real ? kFloat : kInt;
+            v.c[0] = std::strtod(t.text.c_str(), nullptr);
+            return v;
+        }
+        if (t.text == "(")
+        {
+            Value v = Expression(run);
+            Expect(")");
+            return v;
+        }
+        if (t.text == "true" || t.text == "false")
+        {
+            Value v;
+            v.kind = kBool;
+            v.c[0] = t.text == "true" ? 1 : 0;
+            return v;
+        }
+        if (Accept("("))
+            return Call(t.text, run);
+        Value* found = Find(t.text);
+        if (found == nullptr)
+        {
+            if (!run)
+                return Value();
+            Fail("'" + t.text + "' has no value here");
+        }
+        if (place != nullptr)
+        {
+            *place = Place();
+            place->local = t.text;
+            place->count = found->width;
+        }
+        return *found;
+    }
+
+    Value Load(uint8_t* address, const std::string& type)
+    {
+        Value v;
+        v.kind = KindOf(type, v.width);
+        const size_t bytes = KindBytes(v.kind, type);
+        for (int i = 0; i < v.width; ++i)
+        {
+            const uint8_t* at = address + size_t(i) * bytes;
+            if (v.kind == kFloat && bytes == 4)
+            {
+                float f;
+                std::memcpy(&f, at, 4);
+                v.c[i] = f;
+            }
+            else if (v.kind == kFloat)
+                Fail("half storage is not run by the stand-in");
+            else
+            {
+                uint32_t u;
+                std::memcpy(&u, at, 4);
+                v.c[i] = v.kind == kInt ? double(int32_t(u)) : double(u);
+            }
+        }
+        return v;
+    }
+
+    Value Postfix(bool run, Place* place)
+    {
+        Value v = Primary(run, place);
+        for (;;)
+        {
+            if (Accept("["))
+            {
+                const Value index = Expression(run);
+                Expect("]");
+                if (!run)
+                    continue;
+                if (v.pointer == nullptr)
+                    Fail("indexing a value that is not a buffer is not run by the stand-in");
+                const int64_t i = static_cast<int64_t>(index.c[0]);
+                if (i < 0 || size_t(i) >= v.elements)
+                    Fail("index " + std::to_string(i) + " is outside its buffer of " + std::to_string(v.elements));
+                int width = 1;
+                const Kind kind = KindOf(v.elementType, width);
+                uint8_t* address =
+                    v.pointer + size_t(i) * KindBytes(kind, v.elementType) * size_t(width == 3 ? 4 : width);
+                const std::string type = v.elementType;
+                v = Load(address, type);
+                if (place != nullptr)
+                {
+                    *place = Place();
+                    place->address = address;
+                    place->elementType = type;
+                }
+            }
+            else if (Accept("."))
+            {
+                const std::string member = Next().text;
+                if (Is("("))
+                    Fail("method '" + member + "' is not run by the stand-in's kernels");
+                if (!IsSwizzle(member))
+                    Fail("member '" + member + "' is not run by the stand-in's kernels");
+                Value r;
+                r.kind = v.kind;
+                r.width = int(member.size());
+                Place narrowed;
+                if (place != nullptr)
+                    narrowed = *place;
+                narrowed.count = r.width;
+                for (int i = 0; i < r.width; ++i)
+                {
+                    const std::string names = member.find_first_of("xyzw") != std::string::npos ? "xyzw" : "rgba";
+                    const size_t at = names.find(member[size_t(i)]);
+                    const size_t component = at == std::string::npos ? 0 : at;
+                    r.c[i] = v.c[component];
+                    narrowed.components[i] = int(component);
+                }
+                if (place != nullptr)
+                {
+                    if (place->address != nullptr)
+                        *place = Place(); // a member of a buffer element is no place here
+                    else
+                        *place = narrowed;
+                }
+                v = r;
+            }
+            else if (Is("++") || Is("--"))
+            {
+                const bool up = Next().text == "++";
+                if (run && place != nullptr)
+                {
+                    Value one;
+                    one.kind = kInt;
+                    one.c[0] = 1;
+                    Store(*place, Arithmetic(up ? '+' : '-', v, one));
+                }
+            }
+            else
+                return v;
+        }
+    }
+
+    const std::vector<Token>& m_T;
+    size_t m_At = 0;
+    std::vector<std::map<std::string, Value>> m_Scopes;
+    bool m_Returned = false;
+};
+} // namespace
+
+void MTLComputeCommandEncoder::setBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index)
+{
+    if (index < 31)
+        m_Buffers[index] = {buffer, offset};
+}
+
+void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize groups, MTLSize threadsPerGroup)
+{
+    ++m_Dispatches;
+    MTLRef<MTLComputePipelineState> state = m_State;
+    std::vector<Bound> buffers(std::begin(m_Buffers), std::end(m_Buffers));
+    m_Owner.AddWork(
+        [state, buffers, groups, threadsPerGroup]
+        {
+            if (state == nullptr || state->function() == nullptr || state->function()->image() == nullptr)
+            {
+                ErrorString("Metal stand-in: a dispatch without a compute pipeline state");
+                return;
+            }
+            const MetalProgramImage& image = *state->function()->image();
+            const KernelFunction* kernel = nullptr;
+            for (const KernelFunction& f : image.functions)
+                if (f.name == state->function()->name())
+                    kernel = &f;
+            if (kernel == nullptr)
+                return;
+            const uint32_t w = groups.width * threadsPerGroup.width, h = groups.height * threadsPerGroup.height,
+                           d = groups.depth * threadsPerGroup.depth;
+            try
+            {
+                for (uint32_t z = 0; z < d; ++z)
+                    for (uint32_t y = 0; y < h; ++y)
+                        for (uint32_t x = 0; x < w; ++x)
+                        {
+                            std::map<std::string, Value> parameters;
+                            for (const KernelParam& p : kernel->params)
+                            {
+                                Value v;
+                                if (p.attribute == "thread_position_in_grid")
+                                {
+                                    v.kind = KindOf(p.type, v.width);
+                                    v.c[0] = x;
+                                    v.c[1] = y;
+                                    v.c[2] = z;
+                                }
+                                else if (p.attribute == "buffer" && p.indirect && p.index >= 0 && p.index < 31 &&
+                                         buffers[size_t(p.index)].buffer != nullptr && IsBuiltinType(p.type))
+                                {
+                                    const Bound& b = buffers[size_t(p.index)];
+                                    int width = 1;
+                                    const Kind kind = KindOf(p.type, width);
+                                    const size_t stride = KindBytes(kind, p.type) * size_t(width == 3 ? 4 : width);
+                                    const size_t length = b.buffer->length();
+                                    v.pointer = static_cast<uint8_t*>(b.buffer->contents()) + b.offset;
+                                    v.elementType = p.type;
+                                    v.elements = b.offset < length ? (length - b.offset) / stride : 0;
+                                }
+                                else
+                                    throw RunError{"parameter '" + p.name + "' is not run by the stand-in's kernels"};
+                                parameters[p.name] = v;
+                            }
+                            Interpreter(image, std::move(parameters)).Run(kernel->bodyStart);
+                        }
+            }
+            catch (const RunError& error)
+            {
+                ErrorString(("Metal stand-in: kernel '" + kernel->name + "' stopped: " + error.what).c_str());
+            }
+        });
+}
+
+MTLRef<MTLComputeCommandEncoder> MTLNewComputeCommandEncoder(MTLCommandBuffer& buffer)
+{
+    return std::make_shared<MTLComputeCommandEncoder>(buffer);
 }

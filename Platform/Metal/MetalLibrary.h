@@ -31,16 +31,24 @@ struct NSError
     int line = 0;
 };
 
+// The checked source a library's functions run from (kernels only, MetalLibrary.cpp).
+struct MetalProgramImage;
+
 class MTLFunction
 {
   public:
-    MTLFunction(std::string name, MTLFunctionType type) : m_Name(std::move(name)), m_Type(type) {}
+    MTLFunction(std::string name, MTLFunctionType type, std::shared_ptr<const MetalProgramImage> image = nullptr)
+        : m_Name(std::move(name)), m_Type(type), m_Image(std::move(image))
+    {
+    }
     const std::string& name() const { return m_Name; }
     MTLFunctionType functionType() const { return m_Type; }
+    const std::shared_ptr<const MetalProgramImage>& image() const { return m_Image; }
 
   private:
     std::string m_Name;
     MTLFunctionType m_Type;
+    std::shared_ptr<const MetalProgramImage> m_Image;
 };
 
 class MTLLibrary
@@ -51,13 +59,17 @@ class MTLLibrary
         std::string name;
         MTLFunctionType type;
     };
-    explicit MTLLibrary(std::vector<Entry> entries) : m_Entries(std::move(entries)) {}
+    explicit MTLLibrary(std::vector<Entry> entries, std::shared_ptr<const MetalProgramImage> image = nullptr)
+        : m_Entries(std::move(entries)), m_Image(std::move(image))
+    {
+    }
     // Null when the source has no entry point of that name.
     MTLRef<MTLFunction> newFunctionWithName(const char* name) const;
     const std::vector<Entry>& entries() const { return m_Entries; }
 
   private:
     std::vector<Entry> m_Entries;
+    std::shared_ptr<const MetalProgramImage> m_Image;
 };
 
 enum MTLSamplerMinMagFilter
@@ -225,3 +237,31 @@ class MTLDepthStencilState
   private:
     MTLDepthStencilDescriptor m_Desc;
 };
+
+// Compute work: kernels run at commit, in encoding order, on the completion thread, one thread
+// after another over the grid. The kernel interpreter runs what the subset's kernels use on
+// buffers of scalars and vectors (arithmetic, comparisons, locals, if, for, the math functions,
+// swizzles, constructors, indexing of device and constant pointers); anything else stops the
+// dispatch with one error naming it.
+class MTLComputeCommandEncoder
+{
+  public:
+    explicit MTLComputeCommandEncoder(MTLCommandBuffer& owner) : m_Owner(owner) {}
+    void setComputePipelineState(const MTLRef<MTLComputePipelineState>& state) { m_State = state; }
+    void setBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index);
+    void dispatchThreadgroups(MTLSize groups, MTLSize threadsPerGroup);
+    void endEncoding() {}
+    int dispatchCount() const { return m_Dispatches; }
+
+  private:
+    MTLCommandBuffer& m_Owner;
+    MTLRef<MTLComputePipelineState> m_State;
+    struct Bound
+    {
+        MTLRef<MTLBuffer> buffer;
+        size_t offset = 0;
+    };
+    Bound m_Buffers[31];
+    int m_Dispatches = 0;
+};
+MTLRef<MTLComputeCommandEncoder> MTLNewComputeCommandEncoder(MTLCommandBuffer& buffer);

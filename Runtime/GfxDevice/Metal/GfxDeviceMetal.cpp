@@ -302,6 +302,7 @@ void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID buffer, void* destinat
     auto it = m_ComputeBuffers.find(buffer);
     if (it == m_ComputeBuffers.end() || destination == nullptr)
         return;
+    WaitForComputeWriter(buffer);
     const MetalScratchAllocation& storage = it->second->GetStorage();
     if (storage.contents == nullptr)
         return;
@@ -315,6 +316,7 @@ void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID buffer, const void* da
     auto it = m_ComputeBuffers.find(buffer);
     if (it == m_ComputeBuffers.end() || data == nullptr)
         return;
+    WaitForComputeWriter(buffer);
     const MetalScratchAllocation& storage = it->second->GetStorage();
     if (storage.contents == nullptr)
         return;

@@ -138,7 +138,7 @@ class GfxDeviceMetal : public GfxThreadableDevice
     void StartCommandBuffer();
     void EnsureCommandBuffer();
     void CommitCommandBuffer(bool wait);
-    void EndComputeEncoder() {}
+    void EndComputeEncoder();
     void OpenRenderEncoder(const MTLRenderPassDescriptor& descriptor);
     void EndRenderEncoder();
     void BeginRenderPass(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil);
@@ -184,6 +184,15 @@ class GfxDeviceMetal : public GfxThreadableDevice
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;
     bool HasRandomWriteTargets() override { return m_RandomWriteHighest >= 0; }
+    // Compute work goes to a compute encoder on the frame's command buffer: SetComputeProgram ends
+    // the render pass and opens it, UpdateComputeResources binds buffer i at index i (marked
+    // written by the command buffer), DispatchComputeProgram dispatches and ends it. A read or
+    // write of a buffer a dispatch wrote first commits and waits (a new command buffer follows).
+    void SetComputeProgram(ComputeProgramHandle* program) override;
+    void UpdateComputeResources(int textureCount, const GfxTextureBinding* textures, int bufferCount,
+                                const ComputeBufferID* buffers) override;
+    void DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
+    const MTLRef<MTLComputeCommandEncoder>& GetComputeEncoder() const { return m_ComputeEncoder; }
 
     // The device's own programs (MetalInternalShaders.h).
     BlitProgramMetal& GetBlitProgram() { return m_Blit; }
@@ -362,6 +371,11 @@ class GfxDeviceMetal : public GfxThreadableDevice
     ComputeBufferID m_RandomWriteBuffers[8] = {};
     int m_RandomWriteHighest = -1;
     void BindRandomWriteTargets();
+    // Waits for the GPU work that wrote the buffer (the current command buffer is committed first).
+    void WaitForComputeWriter(ComputeBufferID buffer);
+    MTLRef<MTLComputeCommandEncoder> m_ComputeEncoder;
+    ComputeProgramMetal* m_CurrentCompute = nullptr;
+    std::map<ComputeBufferID, std::weak_ptr<MTLCommandBuffer>> m_ComputeWriters;
     BlitProgramMetal m_Blit;
     ClearProgramsMetal m_Clear;
     decltype(m_Pipelines)::iterator m_LastPipelineHit = m_Pipelines.end();

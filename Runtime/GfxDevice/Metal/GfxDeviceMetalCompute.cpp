@@ -124,3 +124,79 @@ void GfxDeviceMetal::BindRandomWriteTargets()
         }
     }
 }
+
+void GfxDeviceMetal::EndComputeEncoder()
+{
+    if (m_ComputeEncoder == nullptr)
+        return;
+    m_ComputeEncoder->endEncoding();
+    m_ComputeEncoder.reset();
+}
+
+void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle* handle)
+{
+    EndRenderPass();
+    EndComputeEncoder();
+    EnsureCommandBuffer();
+    if (m_Command.commandBuffer != nullptr)
+        m_ComputeEncoder = MTLNewComputeCommandEncoder(*m_Command.commandBuffer);
+    InvalidateState();
+    m_CurrentCompute = reinterpret_cast<ComputeProgramMetal*>(handle);
+    if (m_ComputeEncoder != nullptr && m_CurrentCompute != nullptr)
+        m_ComputeEncoder->setComputePipelineState(m_CurrentCompute->pipeline);
+}
+
+void GfxDeviceMetal::UpdateComputeResources(int textureCount, const GfxTextureBinding* textures, int bufferCount,
+                                            const ComputeBufferID* buffers)
+{
+    (void)textures;
+    if (m_CurrentCompute == nullptr || m_ComputeEncoder == nullptr)
+        return;
+    if (textureCount > 0)
+        ErrorString("Metal: textures of compute programs are not bound by this device yet");
+    for (int i = 0; buffers != nullptr && i < bufferCount && i < 31; ++i)
+    {
+        auto found = m_ComputeBuffers.find(buffers[i]);
+        if (found == m_ComputeBuffers.end())
+            continue;
+        ComputeBufferMetal& buffer = *found->second;
+        buffer.MarkUsed();
+        // Bound at its data: the kernel's element 0 is the buffer's first element, not its counter.
+        m_ComputeEncoder->setBuffer(buffer.GetStorage().buffer,
+                                    buffer.GetStorage().offset + static_cast<size_t>(buffer.GetDataOffset()),
+                                    static_cast<uint32_t>(i));
+        m_ComputeWriters[buffers[i]] = m_Command.commandBuffer;
+    }
+}
+
+void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle* handle, int groupsX, int groupsY, int groupsZ)
+{
+    auto* program = reinterpret_cast<ComputeProgramMetal*>(handle);
+    if (program == nullptr || m_ComputeEncoder == nullptr || groupsX <= 0 || groupsY <= 0 || groupsZ <= 0)
+        return;
+    m_ComputeEncoder->setComputePipelineState(program->pipeline);
+    m_ComputeEncoder->dispatchThreadgroups(
+        MTLSize{static_cast<uint32_t>(groupsX), static_cast<uint32_t>(groupsY), static_cast<uint32_t>(groupsZ)},
+        MTLSize{program->threadGroup[0], program->threadGroup[1], program->threadGroup[2]});
+    EndComputeEncoder();
+}
+
+void GfxDeviceMetal::WaitForComputeWriter(ComputeBufferID buffer)
+{
+    auto found = m_ComputeWriters.find(buffer);
+    if (found == m_ComputeWriters.end())
+        return;
+    MTLRef<MTLCommandBuffer> writer = found->second.lock();
+    m_ComputeWriters.erase(found);
+    if (writer == nullptr)
+        return;
+    if (writer == m_Command.commandBuffer)
+    {
+        // The writer is still being encoded: commit it, wait, and go on in a new one.
+        EndRenderPass();
+        CommitCommandBuffer(true);
+        StartCommandBuffer();
+        return;
+    }
+    writer->waitUntilCompleted();
+}

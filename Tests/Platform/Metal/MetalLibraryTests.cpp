@@ -1,7 +1,10 @@
 #include "Platform/Metal/MetalLibrary.h"
+#include "Tests/Common/ConsoleCapture.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -163,4 +166,100 @@ TEST(MetalLibrary, SamplerStatesKeepTheirDescriptor)
     EXPECT_EQ(8u, state->descriptor().maxAnisotropy);
     EXPECT_EQ(MTLSamplerAddressModeRepeat, state->descriptor().sAddressMode);
     EXPECT_EQ("s", state->label());
+}
+
+namespace
+{
+// Runs the kernel over `threads` threads with one buffer of `count` elements at index 0.
+template <class T>
+std::vector<T> RunKernel(MTLDevice& device, const char* source, size_t count, uint32_t threads, std::string& error)
+{
+    MTLRef<NSError> compileError;
+    MTLRef<MTLLibrary> library = device.newLibraryWithSource(source, MTLCompileOptions(), &compileError);
+    if (library == nullptr)
+    {
+        error = compileError->localizedFailureReason;
+        return {};
+    }
+    MTLComputePipelineDescriptor desc;
+    desc.computeFunction = library->newFunctionWithName("k");
+    MTLRef<MTLComputePipelineState> state = device.newComputePipelineStateWithDescriptor(desc, nullptr);
+    MTLRef<MTLBuffer> buffer = device.newBufferWithLength(count * sizeof(T), 0);
+    std::memset(buffer->contents(), 0, count * sizeof(T));
+    MTLRef<MTLCommandQueue> queue = device.newCommandQueue();
+    MTLRef<MTLCommandBuffer> commands = queue->commandBuffer();
+    MTLRef<MTLComputeCommandEncoder> encoder = MTLNewComputeCommandEncoder(*commands);
+    encoder->setComputePipelineState(state);
+    encoder->setBuffer(buffer, 0, 0);
+    encoder->dispatchThreadgroups(MTLSize{threads, 1, 1}, MTLSize{1, 1, 1});
+    encoder->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+    const T* values = static_cast<const T*>(buffer->contents());
+    return std::vector<T>(values, values + count);
+}
+} // namespace
+
+TEST(MetalLibrary, KernelsRunOverTheirGrid)
+{
+    MTLDevice device(WithFramework());
+    std::string error;
+    // Locals, for, if/else, compound assignment, math, swizzles and constructors.
+    const std::vector<float> floats = RunKernel<float>(device, R"(
+kernel void k(device float* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])
+{
+    float sum = 0.0;
+    for (int i = 0; i < 4; i++)
+    {
+        if (i % 2 == 0)
+            sum += float(i);
+        else
+            sum -= 0.5;
+    }
+    float2 v = float2(id.x, 2.0);
+    out[id.x] = max(sum, 0.0) + v.y * v.x + clamp(-3.0, 0.0, 1.0) + sqrt(4.0);
+}
+)",
+                                                       5, 5, error);
+    ASSERT_EQ(5u, floats.size()) << error;
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(1.0f + 2.0f * float(i) + 2.0f, floats[i]) << i;
+    // Unsigned arithmetic wraps like the GPU's.
+    const std::vector<uint32_t> wrapped =
+        RunKernel<uint32_t>(device,
+                            "kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n"
+                            "{\n    out[id.x] = id.x - 1u;\n}\n",
+                            2, 2, error);
+    ASSERT_EQ(2u, wrapped.size());
+    EXPECT_EQ(0xFFFFFFFFu, wrapped[0]);
+    EXPECT_EQ(0u, wrapped[1]);
+}
+
+TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
+{
+    MTLDevice device(WithFramework());
+    const struct
+    {
+        const char* source;
+        const char* what;
+    } rows[] = {
+        {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+         "    out[id.x + 5] = 1;\n}\n",
+         "index 5 is outside its buffer of 2"},
+        {"kernel void k(device uint* out [[buffer(0)]], texture2d<float, access::write> t [[texture(0)]], "
+         "uint2 id [[thread_position_in_grid]])\n{\n    out[id.x] = 1;\n}\n",
+         "parameter 't' is not run"},
+        {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+         "    out[id.x] = uint(length(float2(3.0, 4.0)));\n}\n",
+         "'length' is not run"},
+    };
+    for (const auto& row : rows)
+    {
+        ConsoleCapture log;
+        std::string error;
+        RunKernel<uint32_t>(device, row.source, 2, 2, error);
+        EXPECT_EQ("", error);
+        EXPECT_EQ(1u, log.Count("Metal stand-in: kernel 'k' stopped")) << log.Text();
+        EXPECT_TRUE(log.Contains(row.what)) << log.Text();
+    }
 }

@@ -95,3 +95,33 @@ TEST_F(MetalDeviceTest, RandomWriteTargetsAreBoundBeforeEachDraw)
     EXPECT_FALSE(D().HasRandomWriteTargets());
     D().DestroyComputeBuffer(12);
 }
+
+TEST_F(MetalDeviceTest, AKernelsWritesAreReadBackAfterItsDispatch)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    const std::vector<uint8_t> blob = ComputeBlob(kKernel, 8, 1, 1);
+    ComputeProgramHandle* program = D().CreateComputeProgram(blob.data(), blob.size());
+    ASSERT_NE(nullptr, program);
+    D().CreateComputeBuffer(40, 1000, 4, 0);
+    D().BeginFrame();
+    const MTLRef<MTLCommandBuffer> encoding = D().GetCurrentCommandBuffer();
+    D().SetComputeProgram(program);
+    const ComputeBufferID buffers[] = {40};
+    D().UpdateComputeResources(0, nullptr, 1, buffers);
+    D().DispatchComputeProgram(program, 125, 1, 1);
+    EXPECT_EQ(nullptr, D().GetComputeEncoder());
+    std::vector<uint32_t> read(1000, 0);
+    D().GetComputeBufferData(40, read.data(), read.size() * 4);
+    // The read committed the frame's buffer, waited for it and started a new one.
+    EXPECT_EQ(MTLCommandBufferStatusCompleted, encoding->status());
+    EXPECT_NE(encoding, D().GetCurrentCommandBuffer());
+    ASSERT_NE(nullptr, D().GetCurrentCommandBuffer());
+    for (uint32_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(i * 3 + 1, read[i]) << i;
+    // A second read waits for nothing.
+    const MTLRef<MTLCommandBuffer> next = D().GetCurrentCommandBuffer();
+    D().GetComputeBufferData(40, read.data(), 4);
+    EXPECT_EQ(next, D().GetCurrentCommandBuffer());
+    D().DestroyComputeBuffer(40);
+    D().DestroyComputeProgram(program);
+}
