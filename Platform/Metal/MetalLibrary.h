@@ -95,6 +95,7 @@ struct MTLSamplerDescriptor
     MTLSamplerMinMagFilter magFilter = MTLSamplerMinMagFilterNearest;
     MTLSamplerMipFilter mipFilter = MTLSamplerMipFilterNotMipmapped;
     uint32_t maxAnisotropy = 1;
+    void setMaxAnisotropy(uint32_t anisotropy) { maxAnisotropy = anisotropy; }
     MTLSamplerAddressMode sAddressMode = MTLSamplerAddressModeClampToEdge;
     MTLSamplerAddressMode tAddressMode = MTLSamplerAddressModeClampToEdge;
     MTLSamplerAddressMode rAddressMode = MTLSamplerAddressModeClampToEdge;
@@ -133,6 +134,53 @@ enum MTLVertexStepFunction
 {
     MTLVertexStepFunctionConstant = 0,
     MTLVertexStepFunctionPerVertex = 1,
+};
+enum MTLBlendFactor
+{
+    MTLBlendFactorZero = 0,
+    MTLBlendFactorOne = 1,
+    MTLBlendFactorSourceColor = 2,
+    MTLBlendFactorOneMinusSourceColor = 3,
+    MTLBlendFactorSourceAlpha = 4,
+    MTLBlendFactorOneMinusSourceAlpha = 5,
+    MTLBlendFactorDestinationColor = 6,
+    MTLBlendFactorOneMinusDestinationColor = 7,
+    MTLBlendFactorDestinationAlpha = 8,
+    MTLBlendFactorOneMinusDestinationAlpha = 9,
+    MTLBlendFactorSourceAlphaSaturated = 10,
+};
+enum MTLBlendOperation
+{
+    MTLBlendOperationAdd = 0,
+    MTLBlendOperationSubtract = 1,
+    MTLBlendOperationReverseSubtract = 2,
+    MTLBlendOperationMin = 3,
+    MTLBlendOperationMax = 4,
+};
+enum MTLStencilOperation
+{
+    MTLStencilOperationKeep = 0,
+    MTLStencilOperationZero = 1,
+    MTLStencilOperationReplace = 2,
+    MTLStencilOperationIncrementClamp = 3,
+    MTLStencilOperationDecrementClamp = 4,
+    MTLStencilOperationInvert = 5,
+    MTLStencilOperationIncrementWrap = 6,
+    MTLStencilOperationDecrementWrap = 7,
+};
+enum MTLCullMode
+{
+    MTLCullModeNone = 0,
+    MTLCullModeFront = 1,
+    MTLCullModeBack = 2,
+};
+enum MTLPrimitiveType
+{
+    MTLPrimitiveTypePoint = 0,
+    MTLPrimitiveTypeLine = 1,
+    MTLPrimitiveTypeLineStrip = 2,
+    MTLPrimitiveTypeTriangle = 3,
+    MTLPrimitiveTypeTriangleStrip = 4,
 };
 enum MTLCompareFunction
 {

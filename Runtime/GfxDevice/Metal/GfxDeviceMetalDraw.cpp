@@ -14,22 +14,23 @@ namespace
 {
 enum
 {
-    kMTLPrimitiveTypePoint = 0,
-    kMTLPrimitiveTypeLine = 1,
-    kMTLPrimitiveTypeLineStrip = 2,
-    kMTLPrimitiveTypeTriangle = 3,
-    kMTLPrimitiveTypeTriangleStrip = 4,
     kMTLWindingClockwise = 0,
     kMTLWindingCounterClockwise = 1,
     kMTLIndexTypeUInt16 = 0,
 };
 
+// Engine topology to MTLPrimitiveType (quads arrive with their indices expanded to triangles).
 uint32_t MetalPrimitive(int topology)
 {
-    static const uint32_t table[] = {kMTLPrimitiveTypeTriangle,  kMTLPrimitiveTypeTriangleStrip,
-                                     kMTLPrimitiveTypeTriangle,  kMTLPrimitiveTypeLine,
-                                     kMTLPrimitiveTypeLineStrip, kMTLPrimitiveTypePoint};
-    return topology >= 0 && topology < 6 ? table[topology] : uint32_t(kMTLPrimitiveTypeTriangle);
+    static const uint32_t table[] = {MTLPrimitiveTypeTriangle, MTLPrimitiveTypeTriangleStrip, MTLPrimitiveTypeTriangle,
+                                     MTLPrimitiveTypeLine,     MTLPrimitiveTypeLineStrip,     MTLPrimitiveTypePoint};
+    return topology >= 0 && topology < 6 ? table[topology] : uint32_t(MTLPrimitiveTypeTriangle);
+}
+
+uint32_t MetalCullMode(int cull)
+{
+    static const uint32_t table[] = {MTLCullModeNone, MTLCullModeFront, MTLCullModeBack};
+    return cull >= 0 && cull < 3 ? table[cull] : uint32_t(MTLCullModeNone);
 }
 
 int PrimitiveCount(int topology, int n)
@@ -308,7 +309,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const int
         const auto* raster = reinterpret_cast<const GfxRasterDesc*>(m_Raster);
         const int cull = GetForcedCullMode() != -1 ? GetForcedCullMode() : raster->cullMode;
         const bool counterClockwise = ((m_NegativeScale == GetInvertWinding()) == GetFlipProjectionY()) && cull != 0;
-        encoder.setCullMode(static_cast<uint32_t>(std::clamp(cull, 0, 2)));
+        encoder.setCullMode(MetalCullMode(cull));
         encoder.setFrontFacingWinding(counterClockwise ? kMTLWindingCounterClockwise : kMTLWindingClockwise);
         float bias = 0.0f, slope = 0.0f;
         GetGlobalDepthBias(bias, slope);

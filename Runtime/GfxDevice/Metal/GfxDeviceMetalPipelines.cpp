@@ -35,13 +35,25 @@ std::string Reason(const MTLRef<NSError>& error)
 
 uint32_t MetalBlendOperation(int engine)
 {
-    static const uint32_t table[] = {0, 1, 2, 3, 4, 0};
+    static const uint32_t table[] = {MTLBlendOperationAdd, MTLBlendOperationSubtract, MTLBlendOperationReverseSubtract,
+                                     MTLBlendOperationMin, MTLBlendOperationMax,      MTLBlendOperationAdd};
     return FromTable(table, engine);
 }
 
 uint32_t MetalBlendFactor(int engine)
 {
-    static const uint32_t table[] = {0, 1, 6, 2, 7, 4, 3, 8, 9, 10, 5, 7};
+    static const uint32_t table[] = {MTLBlendFactorZero,
+                                     MTLBlendFactorOne,
+                                     MTLBlendFactorDestinationColor,
+                                     MTLBlendFactorSourceColor,
+                                     MTLBlendFactorOneMinusDestinationColor,
+                                     MTLBlendFactorSourceAlpha,
+                                     MTLBlendFactorOneMinusSourceColor,
+                                     MTLBlendFactorDestinationAlpha,
+                                     MTLBlendFactorOneMinusDestinationAlpha,
+                                     MTLBlendFactorSourceAlphaSaturated,
+                                     MTLBlendFactorOneMinusSourceAlpha,
+                                     MTLBlendFactorOneMinusDestinationColor};
     return FromTable(table, engine);
 }
 
@@ -59,7 +71,10 @@ uint32_t MetalDepthCompare(int engine)
 
 uint32_t MetalStencilOperation(int engine)
 {
-    return engine >= 0 && engine <= 7 ? uint32_t(engine) : 0u;
+    // The engine's operations are numbered as the Metal ones, MTLStencilOperationKeep (0) to
+    // MTLStencilOperationDecrementWrap (7).
+    return engine >= 0 && engine <= MTLStencilOperationDecrementWrap ? uint32_t(engine)
+                                                                     : uint32_t(MTLStencilOperationKeep);
 }
 
 uint32_t MetalVertexFormat(int kind, int count)

@@ -96,7 +96,7 @@ MTLRef<MTLSamplerState> GfxDeviceMetal::GetSamplerState(const MetalSamplerKey& k
     desc.magFilter = minMag;
     desc.mipFilter = filter == 2 ? MTLSamplerMipFilterLinear : MTLSamplerMipFilterNearest;
     if (anisotropy > 0)
-        desc.maxAnisotropy = static_cast<uint32_t>(std::min(anisotropy, 16));
+        desc.setMaxAnisotropy(static_cast<uint32_t>(std::min(anisotropy, 16)));
     const MTLSamplerAddressMode mode = wrap == 0 ? MTLSamplerAddressModeRepeat : MTLSamplerAddressModeClampToEdge;
     desc.sAddressMode = desc.tAddressMode = desc.rAddressMode = mode;
     char label[48];
@@ -136,9 +136,12 @@ void GfxDeviceMetal::ApplyValueStream(int stage, const uint8_t* values)
         ApplyTail(*this, stage, tail);
 }
 
-void GfxDeviceMetal::SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                                              const uint8_t* const* values)
+void GfxDeviceMetal::SetShadersOnRenderThread(GpuProgram* const* programs,
+                                              const GpuProgramParameters* const* parameterLists,
+                                              const uint8_t* const* valueStreams)
 {
+    const GpuProgramParameters* const* params = parameterLists;
+    const uint8_t* const* values = valueStreams;
     EnsureRenderPass();
     m_Constants.ResetBlock();
     for (int stage = 1; stage < kShaderTypeCount; ++stage)

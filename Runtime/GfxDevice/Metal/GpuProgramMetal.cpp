@@ -51,8 +51,8 @@ bool GpuProgramMetal::Compile(MTLDevice& device, const char* source, size_t leng
     return true;
 }
 
-bool GpuProgramMetal::CreateFromSource(MTLDevice& device, int programType, const char* entryPoint, const char* source,
-                                       size_t length)
+bool GpuProgramMetal::CreateFromPallastreSource(MTLDevice& device, int programType, const char* entryPoint,
+                                                const char* source, size_t length)
 {
     SetStage(programType == kGpuProgramTypeMetalVertex ? kMetalStageVertex : kMetalStageFragment);
     if (!Compile(device, source, length, entryPoint))
@@ -95,7 +95,7 @@ GpuProgramMetal* CreateGpuProgramMetal(MTLDevice& device, int programType, const
         program->SetStage(stage);
         return program; // no source: stays uncompiled
     }
-    program->CreateFromSource(device, programType, reinterpret_cast<const char*>(blob + 4),
-                              reinterpret_cast<const char*>(blob + offset), length - offset);
+    program->CreateFromPallastreSource(device, programType, reinterpret_cast<const char*>(blob + 4),
+                                       reinterpret_cast<const char*>(blob + offset), length - offset);
     return program;
 }

@@ -25,8 +25,8 @@ class GpuProgramMetal : public GpuProgram
     GpuProgramMetal();
     // Program type 23 is a vertex function, any other a fragment one; false (failed) when the
     // source does not compile or lacks the entry point.
-    bool CreateFromSource(MTLDevice& device, int programType, const char* entryPoint, const char* source,
-                          size_t length);
+    bool CreateFromPallastreSource(MTLDevice& device, int programType, const char* entryPoint, const char* source,
+                                   size_t length);
     // The internal shaders: an explicit stage (1 vertex, 2 fragment).
     bool InitWithStage(MTLDevice& device, int stage, const char* entryPoint, const char* source, size_t length);
     bool Compile(MTLDevice& device, const char* source, size_t length, const char* entryPoint);

@@ -82,6 +82,11 @@ const uint16_t kQuadIndices[6] = {0, 1, 2, 2, 3, 0};
 constexpr uint32_t kBlitTriangles = 3; // MTLPrimitiveTypeTriangle
 } // namespace
 
+MTLRef<MTLBuffer> NewMetalBuffer(MTLDevice& device, const void* bytes, size_t length)
+{
+    return bytes != nullptr ? device.newBufferWithBytes(bytes, length, 0) : device.newBufferWithLength(length, 0);
+}
+
 bool BlitProgramMetal::Prepare(MTLDevice& device, const MTLRef<MTLTexture>& targetTexture)
 {
     if (vertexFunction == nullptr || fragmentFunction == nullptr)
@@ -91,8 +96,8 @@ bool BlitProgramMetal::Prepare(MTLDevice& device, const MTLRef<MTLTexture>& targ
             return false;
         vertexFunction = library->newFunctionWithName("vprog");
         fragmentFunction = library->newFunctionWithName("fshader");
-        vertexBuffer = device.newBufferWithBytes(kQuad, sizeof(kQuad), 0);
-        indexBuffer = device.newBufferWithBytes(kQuadIndices, sizeof(kQuadIndices), 0);
+        vertexBuffer = NewMetalBuffer(device, kQuad, sizeof(kQuad));
+        indexBuffer = NewMetalBuffer(device, kQuadIndices, sizeof(kQuadIndices));
         vertexDescriptor = MTLVertexDescriptor();
         vertexDescriptor.attributes[0] = {MTLVertexFormatFloat4, 0, 0, true};
         vertexDescriptor.layouts[0] = {16, MTLVertexStepFunctionPerVertex, 1, true};
@@ -154,7 +159,7 @@ MTLRef<MTLTexture> BlitProgramMetal::Blit(GfxDeviceMetal& device, const MTLRef<M
     pass.colorAttachments[0].storeAction = MTLStoreActionStore;
     MTLRef<MTLRenderCommandEncoder> encoder = buffer->renderCommandEncoderWithDescriptor(pass);
     encoder->setRenderPipelineState(pipeline);
-    encoder->setCullMode(0);
+    encoder->setCullMode(MTLCullModeNone);
     encoder->setVertexBuffer(vertexBuffer, 0, 0);
     encoder->setFragmentTexture(read, 0);
     encoder->drawIndexedPrimitives(kBlitTriangles, 6, 0, indexBuffer, 0, 1);

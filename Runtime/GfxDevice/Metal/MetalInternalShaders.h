@@ -51,6 +51,10 @@ struct ClearProgramsMetal
 void SetAttachmentSlice(int dimension, int mipLevel, int cubeFace, int index,
                         MTLRenderPassAttachmentDescriptor& attachment);
 
+// newBufferWithBytes:length:options: with the bytes, newBufferWithLength:options: without; shared
+// storage (options 0).
+MTLRef<MTLBuffer> NewMetalBuffer(MTLDevice& device, const void* bytes, size_t length);
+
 // The sources (tests compile them alone).
 extern const char* const kMetalBlitSource;
 extern const char* const kMetalClearSource;
