@@ -909,6 +909,31 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t inde
     m_Drew = true;
 }
 
+void MTLRenderCommandEncoder::drawPrimitives(uint32_t type, const MTLRef<MTLBuffer>& indirectBuffer,
+                                             size_t indirectBufferOffset)
+{
+    Note("drawPrimitivesIndirect");
+    m_Recorded.lastPrimitive = type;
+    m_Recorded.lastIndirectBuffer = indirectBuffer;
+    m_Recorded.lastIndirectOffset = indirectBufferOffset;
+    m_Drew = true;
+}
+
+void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t indexType,
+                                                    const MTLRef<MTLBuffer>& indexBuffer, size_t indexBufferOffset,
+                                                    const MTLRef<MTLBuffer>& indirectBuffer,
+                                                    size_t indirectBufferOffset)
+{
+    Note("drawIndexedPrimitivesIndirect");
+    (void)indexType;
+    (void)indexBuffer;
+    m_Recorded.lastPrimitive = type;
+    m_Recorded.lastIndexOffset = indexBufferOffset;
+    m_Recorded.lastIndirectBuffer = indirectBuffer;
+    m_Recorded.lastIndirectOffset = indirectBufferOffset;
+    m_Drew = true;
+}
+
 void MTLRenderCommandEncoder::endEncoding()
 {
     if (m_Ended)

@@ -351,6 +351,11 @@ class MTLRenderCommandEncoder
     void drawPrimitives(uint32_t type, uint32_t vertexStart, uint32_t vertexCount, uint32_t instanceCount);
     void drawIndexedPrimitives(uint32_t type, uint32_t indexCount, uint32_t indexType,
                                const MTLRef<MTLBuffer>& indexBuffer, size_t indexBufferOffset, uint32_t instanceCount);
+    // The indirect forms: the arguments stay in the buffer (recorded as its offset).
+    void drawPrimitives(uint32_t type, const MTLRef<MTLBuffer>& indirectBuffer, size_t indirectBufferOffset);
+    void drawIndexedPrimitives(uint32_t type, uint32_t indexType, const MTLRef<MTLBuffer>& indexBuffer,
+                               size_t indexBufferOffset, const MTLRef<MTLBuffer>& indirectBuffer,
+                               size_t indirectBufferOffset);
     struct Recorded
     {
         MTLRef<MTLRenderPipelineState> pipeline;
@@ -362,6 +367,8 @@ class MTLRenderCommandEncoder
         MTLRef<MTLSamplerState> samplers[2][16];
         uint32_t lastPrimitive = 0, lastCount = 0, lastInstances = 0;
         size_t lastIndexOffset = 0;
+        MTLRef<MTLBuffer> lastIndirectBuffer;
+        size_t lastIndirectOffset = 0;
     };
     const Recorded& recorded() const { return m_Recorded; }
     int callCount(const std::string& operation) const;

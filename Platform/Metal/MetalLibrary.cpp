@@ -1500,14 +1500,36 @@ void MTLComputeCommandEncoder::setBuffer(const MTLRef<MTLBuffer>& buffer, size_t
         m_Buffers[index] = {buffer, offset};
 }
 
-void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize groups, MTLSize threadsPerGroup)
+void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize groups, MTLSize threadsPerThreadgroup)
+{
+    Dispatch([groups] { return groups; }, threadsPerThreadgroup);
+}
+
+void MTLComputeCommandEncoder::dispatchThreadgroupsWithIndirectBuffer(const MTLRef<MTLBuffer>& indirectBuffer,
+                                                                      size_t indirectBufferOffset,
+                                                                      MTLSize threadsPerThreadgroup)
+{
+    Dispatch(
+        [indirectBuffer, indirectBufferOffset]
+        {
+            uint32_t counts[3] = {0, 0, 0};
+            if (indirectBuffer != nullptr && indirectBufferOffset + sizeof(counts) <= indirectBuffer->length())
+                std::memcpy(counts, static_cast<const uint8_t*>(indirectBuffer->contents()) + indirectBufferOffset,
+                            sizeof(counts));
+            return MTLSize{counts[0], counts[1], counts[2]};
+        },
+        threadsPerThreadgroup);
+}
+
+void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MTLSize threadsPerGroup)
 {
     ++m_Dispatches;
     MTLRef<MTLComputePipelineState> state = m_State;
     std::vector<Bound> buffers(std::begin(m_Buffers), std::end(m_Buffers));
     m_Owner.AddWork(
-        [state, buffers, groups, threadsPerGroup]
+        [state, buffers, groupsAtRun, threadsPerGroup]
         {
+            const MTLSize groups = groupsAtRun();
             if (state == nullptr || state->function() == nullptr || state->function()->image() == nullptr)
             {
                 ErrorString("Metal stand-in: a dispatch without a compute pipeline state");

@@ -6,6 +6,7 @@
 #include "Platform/Metal/Metal.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -297,7 +298,10 @@ class MTLComputeCommandEncoder
     explicit MTLComputeCommandEncoder(MTLCommandBuffer& owner) : m_Owner(owner) {}
     void setComputePipelineState(const MTLRef<MTLComputePipelineState>& state) { m_State = state; }
     void setBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index);
-    void dispatchThreadgroups(MTLSize groups, MTLSize threadsPerGroup);
+    void dispatchThreadgroups(MTLSize groups, MTLSize threadsPerThreadgroup);
+    // The group counts are three uint32 read from the buffer when the dispatch runs.
+    void dispatchThreadgroupsWithIndirectBuffer(const MTLRef<MTLBuffer>& indirectBuffer, size_t indirectBufferOffset,
+                                                MTLSize threadsPerThreadgroup);
     void endEncoding() {}
     int dispatchCount() const { return m_Dispatches; }
 
@@ -311,5 +315,6 @@ class MTLComputeCommandEncoder
     };
     Bound m_Buffers[31];
     int m_Dispatches = 0;
+    void Dispatch(std::function<MTLSize()> groups, MTLSize threadsPerThreadgroup);
 };
 MTLRef<MTLComputeCommandEncoder> MTLNewComputeCommandEncoder(MTLCommandBuffer& buffer);

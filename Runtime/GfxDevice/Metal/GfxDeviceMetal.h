@@ -193,6 +193,12 @@ class GfxDeviceMetal : public GfxThreadableDevice
                                 const ComputeBufferID* buffers) override;
     void DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
     const MTLRef<MTLComputeCommandEncoder>& GetComputeEncoder() const { return m_ComputeEncoder; }
+    // Indirect work: with the indirect capability the arguments stay in the compute buffer (after
+    // its counter); without it they are read when the work is encoded, after waiting for the GPU
+    // work that wrote them.
+    void DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argumentsBufferID,
+                                        uint32_t offset) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argumentsBufferID, uint32_t offset) override;
 
     // The device's own programs (MetalInternalShaders.h).
     BlitProgramMetal& GetBlitProgram() { return m_Blit; }
@@ -376,6 +382,11 @@ class GfxDeviceMetal : public GfxThreadableDevice
     MTLRef<MTLComputeCommandEncoder> m_ComputeEncoder;
     ComputeProgramMetal* m_CurrentCompute = nullptr;
     std::map<ComputeBufferID, std::weak_ptr<MTLCommandBuffer>> m_ComputeWriters;
+    std::vector<std::pair<ComputeBufferID, int>> m_ComputeBound;
+    // Reads three uint32 of arguments at 4 + offset of the buffer, waiting for its writer first;
+    // false when the buffer is missing or too short.
+    bool ReadIndirectArguments(ComputeBufferID buffer, uint32_t offset, uint32_t arguments[3]);
+    void BindComputeBuffer(ComputeBufferID id, int index);
     BlitProgramMetal m_Blit;
     ClearProgramsMetal m_Clear;
     decltype(m_Pipelines)::iterator m_LastPipelineHit = m_Pipelines.end();

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -154,19 +155,87 @@ void GfxDeviceMetal::UpdateComputeResources(int textureCount, const GfxTextureBi
         return;
     if (textureCount > 0)
         ErrorString("Metal: textures of compute programs are not bound by this device yet");
+    m_ComputeBound.clear();
     for (int i = 0; buffers != nullptr && i < bufferCount && i < 31; ++i)
+        BindComputeBuffer(buffers[i], i);
+}
+
+void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int index)
+{
+    auto found = m_ComputeBuffers.find(id);
+    if (found == m_ComputeBuffers.end() || m_ComputeEncoder == nullptr)
+        return;
+    ComputeBufferMetal& buffer = *found->second;
+    buffer.MarkUsed();
+    // Bound at its data: the kernel's element 0 is the buffer's first element, not its counter.
+    m_ComputeEncoder->setBuffer(buffer.GetStorage().buffer,
+                                buffer.GetStorage().offset + static_cast<size_t>(buffer.GetDataOffset()),
+                                static_cast<uint32_t>(index));
+    m_ComputeWriters[id] = m_Command.commandBuffer;
+    m_ComputeBound.emplace_back(id, index);
+}
+
+bool GfxDeviceMetal::ReadIndirectArguments(ComputeBufferID buffer, uint32_t offset, uint32_t arguments[3])
+{
+    auto found = m_ComputeBuffers.find(buffer);
+    if (found == m_ComputeBuffers.end())
+        return false;
+    // The GPU's writes first: a CPU read of arguments a dispatch is still to write reads stale bytes.
+    const bool compute = m_ComputeEncoder != nullptr;
+    const std::vector<std::pair<ComputeBufferID, int>> bound = m_ComputeBound;
+    if (compute && m_ComputeWriters.count(buffer) != 0)
+        EndComputeEncoder();
+    WaitForComputeWriter(buffer);
+    if (compute && m_ComputeEncoder == nullptr && m_Command.commandBuffer != nullptr)
     {
-        auto found = m_ComputeBuffers.find(buffers[i]);
-        if (found == m_ComputeBuffers.end())
-            continue;
-        ComputeBufferMetal& buffer = *found->second;
-        buffer.MarkUsed();
-        // Bound at its data: the kernel's element 0 is the buffer's first element, not its counter.
-        m_ComputeEncoder->setBuffer(buffer.GetStorage().buffer,
-                                    buffer.GetStorage().offset + static_cast<size_t>(buffer.GetDataOffset()),
-                                    static_cast<uint32_t>(i));
-        m_ComputeWriters[buffers[i]] = m_Command.commandBuffer;
+        // The wait went on in a new command buffer: the compute encoder and its buffers again.
+        m_ComputeEncoder = MTLNewComputeCommandEncoder(*m_Command.commandBuffer);
+        if (m_CurrentCompute != nullptr)
+            m_ComputeEncoder->setComputePipelineState(m_CurrentCompute->pipeline);
+        m_ComputeBound.clear();
+        for (const auto& entry : bound)
+            BindComputeBuffer(entry.first, entry.second);
     }
+    const MetalScratchAllocation& storage = found->second->GetStorage();
+    const uint64_t at = uint64_t(found->second->GetDataOffset()) + offset;
+    if (storage.contents == nullptr || at + 12 > storage.size)
+    {
+        ErrorString("Metal: indirect arguments outside their buffer; nothing drawn or dispatched");
+        return false;
+    }
+    std::memcpy(arguments, storage.contents + storage.offset + at, 12);
+    return true;
+}
+
+void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle* handle, ComputeBufferID argumentsBufferID,
+                                                    uint32_t offset)
+{
+    auto* program = reinterpret_cast<ComputeProgramMetal*>(handle);
+    if (program == nullptr || m_ComputeEncoder == nullptr)
+        return;
+    const MTLSize threadsPerThreadgroup{program->threadGroup[0], program->threadGroup[1], program->threadGroup[2]};
+    if (GetGraphicsCaps().metalHasIndirectArguments)
+    {
+        auto found = m_ComputeBuffers.find(argumentsBufferID);
+        if (found == m_ComputeBuffers.end())
+            return;
+        found->second->MarkUsed();
+        const MetalScratchAllocation& storage = found->second->GetStorage();
+        m_ComputeEncoder->setComputePipelineState(program->pipeline);
+        m_ComputeEncoder->dispatchThreadgroupsWithIndirectBuffer(
+            storage.buffer, storage.offset + static_cast<size_t>(found->second->GetDataOffset()) + offset,
+            threadsPerThreadgroup);
+    }
+    else
+    {
+        uint32_t groups[3];
+        if (!ReadIndirectArguments(argumentsBufferID, offset, groups) || m_ComputeEncoder == nullptr)
+            return;
+        m_ComputeEncoder->setComputePipelineState(program->pipeline);
+        if (groups[0] != 0 && groups[1] != 0 && groups[2] != 0)
+            m_ComputeEncoder->dispatchThreadgroups(MTLSize{groups[0], groups[1], groups[2]}, threadsPerThreadgroup);
+    }
+    EndComputeEncoder();
 }
 
 void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle* handle, int groupsX, int groupsY, int groupsZ)

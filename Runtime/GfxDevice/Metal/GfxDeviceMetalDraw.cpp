@@ -405,3 +405,31 @@ void GfxDeviceMetal::DrawNullGeometry(int topology, int vertexCount, int instanc
     m_Command.renderEncoder->drawPrimitives(MetalPrimitive(topology), 0, static_cast<uint32_t>(vertexCount), instances);
     CountDraw(topology, vertexCount, instanceCount, true);
 }
+
+void GfxDeviceMetal::DrawNullGeometryIndirect(int topology, ComputeBufferID argumentsBufferID, uint32_t offset)
+{
+    auto found = m_ComputeBuffers.find(argumentsBufferID);
+    if (found == m_ComputeBuffers.end())
+        return;
+    uint32_t arguments[3] = {0, 0, 0};
+    const bool indirect = GetGraphicsCaps().metalHasIndirectArguments;
+    // Without indirect draws the arguments are read now, after the GPU work that wrote them.
+    if (!indirect && !ReadIndirectArguments(argumentsBufferID, offset, arguments))
+        return;
+    int firstIndex = 0;
+    bool readsMissing = false;
+    if (!PrepareDraw(nullptr, nullptr, 0, firstIndex, readsMissing))
+        return;
+    if (indirect)
+    {
+        found->second->MarkUsed();
+        const MetalScratchAllocation& storage = found->second->GetStorage();
+        m_Command.renderEncoder->drawPrimitives(MetalPrimitive(topology), storage.buffer,
+                                                storage.offset + static_cast<size_t>(found->second->GetDataOffset()) +
+                                                    offset);
+        return;
+    }
+    // Vertex count, instance count, first vertex.
+    m_Command.renderEncoder->drawPrimitives(MetalPrimitive(topology), arguments[2], arguments[0],
+                                            arguments[1] == 0 ? 1u : arguments[1]);
+}

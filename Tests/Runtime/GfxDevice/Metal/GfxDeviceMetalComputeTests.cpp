@@ -125,3 +125,46 @@ TEST_F(MetalDeviceTest, AKernelsWritesAreReadBackAfterItsDispatch)
     D().DestroyComputeBuffer(40);
     D().DestroyComputeProgram(program);
 }
+
+TEST_F(MetalDeviceTest, IndirectDispatchesTakeTheArgumentsTheGPUWrote)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    // The first kernel writes the group counts (1, 2, 3) the second dispatch takes.
+    const std::vector<uint8_t> countsBlob = ComputeBlob(
+        "kernel void computeMain(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n"
+        "{\n    out[id.x] = id.x + 1;\n}\n",
+        3, 1, 1);
+    const std::vector<uint8_t> fillBlob = ComputeBlob(kKernel, 8, 1, 1);
+    ComputeProgramHandle* counts = D().CreateComputeProgram(countsBlob.data(), countsBlob.size());
+    ComputeProgramHandle* fill = D().CreateComputeProgram(fillBlob.data(), fillBlob.size());
+    ASSERT_NE(nullptr, counts);
+    ASSERT_NE(nullptr, fill);
+    for (bool indirect : {true, false})
+    {
+        GetGraphicsCaps().metalHasIndirectArguments = indirect;
+        D().CreateComputeBuffer(60, 3, 4, 0);
+        D().CreateComputeBuffer(61, 16, 4, 0);
+        D().BeginFrame();
+        const MTLRef<MTLCommandBuffer> encoding = D().GetCurrentCommandBuffer();
+        const ComputeBufferID argumentsBuffer[] = {60};
+        D().SetComputeProgram(counts);
+        D().UpdateComputeResources(0, nullptr, 1, argumentsBuffer);
+        D().DispatchComputeProgram(counts, 1, 1, 1);
+        const ComputeBufferID target[] = {61};
+        D().SetComputeProgram(fill);
+        D().UpdateComputeResources(0, nullptr, 1, target);
+        D().DispatchComputeProgramIndirect(fill, 60, 0);
+        // Read on the CPU at encoding time, the arguments needed the first dispatch done.
+        EXPECT_EQ(!indirect, encoding != D().GetCurrentCommandBuffer()) << indirect;
+        std::vector<uint32_t> read(16, 0xFFFFFFFF);
+        D().GetComputeBufferData(61, read.data(), read.size() * 4);
+        for (uint32_t i = 0; i < 16; ++i)
+            EXPECT_EQ(i < 8 ? i * 3 + 1 : 0u, read[i]) << indirect << " " << i;
+        D().DestroyComputeBuffer(60);
+        D().DestroyComputeBuffer(61);
+        D().PresentFrame();
+    }
+    GetGraphicsCaps().metalHasIndirectArguments = true;
+    D().DestroyComputeProgram(counts);
+    D().DestroyComputeProgram(fill);
+}
