@@ -199,6 +199,14 @@ class GfxDeviceMetal : public GfxThreadableDevice
     void DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argumentsBufferID,
                                         uint32_t offset) override;
     void DrawNullGeometryIndirect(int topology, ComputeBufferID argumentsBufferID, uint32_t offset) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+                             VertexDeclaration* vertexDeclaration, uint32_t inputMask, int topology,
+                             ComputeBufferID argumentsBufferID, uint32_t offset) override;
+    // 16-bit indices from firstIndex (the interface's last argument) x 2 bytes.
+    void DrawProceduralIndexed(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                               int firstIndex) override;
+    void DrawProceduralIndexedIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argumentsBufferID,
+                                       uint32_t offset) override;
 
     // The device's own programs (MetalInternalShaders.h).
     BlitProgramMetal& GetBlitProgram() { return m_Blit; }

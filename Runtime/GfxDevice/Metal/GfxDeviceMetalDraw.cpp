@@ -433,3 +433,90 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(int topology, ComputeBufferID argu
     m_Command.renderEncoder->drawPrimitives(MetalPrimitive(topology), arguments[2], arguments[0],
                                             arguments[1] == 0 ? 1u : arguments[1]);
 }
+
+void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+                                         VertexDeclaration* vertexDeclaration, uint32_t inputMask, int topology,
+                                         ComputeBufferID argumentsBufferID, uint32_t offset)
+{
+    (void)inputMask; // the vertex program's attribute map says which channels it reads
+    auto found = m_ComputeBuffers.find(argumentsBufferID);
+    if (vertexDeclaration == nullptr || found == m_ComputeBuffers.end())
+        return;
+    uint32_t arguments[3] = {0, 0, 0};
+    const bool indirect = GetGraphicsCaps().metalHasIndirectArguments;
+    if (!indirect && !ReadIndirectArguments(argumentsBufferID, offset, arguments))
+        return;
+    int firstIndex = 0;
+    bool readsMissing = false;
+    if (!PrepareDraw(vertexDeclaration, nullptr, streamCount, firstIndex, readsMissing))
+        return;
+    MTLRenderCommandEncoder& encoder = *m_Command.renderEncoder;
+    for (int j = 0; vertexBuffers != nullptr && j < streamCount && j < 4; ++j)
+        if (auto* buffer = static_cast<BufferMetal*>(vertexBuffers[j]))
+        {
+            buffer->MarkUsed();
+            encoder.setVertexBuffer(buffer->GetStorage().buffer, buffer->GetStorage().offset,
+                                    static_cast<uint32_t>(firstIndex + j));
+        }
+    if (readsMissing)
+        encoder.setVertexBuffer(m_DefaultVertexStream, 0, static_cast<uint32_t>(firstIndex + 4));
+    auto* indices = static_cast<BufferMetal*>(indexBuffer);
+    if (indices != nullptr)
+        indices->MarkUsed();
+    if (indirect)
+    {
+        found->second->MarkUsed();
+        const MetalScratchAllocation& storage = found->second->GetStorage();
+        const size_t at = storage.offset + static_cast<size_t>(found->second->GetDataOffset()) + offset;
+        if (indices != nullptr)
+            encoder.drawIndexedPrimitives(MetalPrimitive(topology), kMTLIndexTypeUInt16, indices->GetStorage().buffer,
+                                          indices->GetStorage().offset, storage.buffer, at);
+        else
+            encoder.drawPrimitives(MetalPrimitive(topology), storage.buffer, at);
+        return;
+    }
+    if (indices != nullptr) // index count, instance count
+        encoder.drawIndexedPrimitives(MetalPrimitive(topology), arguments[0], kMTLIndexTypeUInt16,
+                                      indices->GetStorage().buffer, indices->GetStorage().offset,
+                                      arguments[1] == 0 ? 1u : arguments[1]);
+    else // vertex count, instance count, first vertex
+        encoder.drawPrimitives(MetalPrimitive(topology), arguments[2], arguments[0],
+                               arguments[1] == 0 ? 1u : arguments[1]);
+}
+
+void GfxDeviceMetal::DrawProceduralIndexed(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                           int firstIndex)
+{
+    auto* indices = static_cast<BufferMetal*>(indexBuffer);
+    if (indices == nullptr || indexCount <= 0)
+        return;
+    int first = 0;
+    bool readsMissing = false;
+    if (!PrepareDraw(nullptr, nullptr, 0, first, readsMissing))
+        return;
+    indices->MarkUsed();
+    const uint32_t instances = instanceCount <= 0 ? 1u : static_cast<uint32_t>(instanceCount);
+    m_Command.renderEncoder->drawIndexedPrimitives(
+        MetalPrimitive(topology), static_cast<uint32_t>(indexCount), kMTLIndexTypeUInt16, indices->GetStorage().buffer,
+        indices->GetStorage().offset + static_cast<size_t>(std::max(firstIndex, 0)) * 2, instances);
+    CountDraw(topology, indexCount, instanceCount, true);
+}
+
+void GfxDeviceMetal::DrawProceduralIndexedIndirect(int topology, GfxBuffer* indexBuffer,
+                                                   ComputeBufferID argumentsBufferID, uint32_t offset)
+{
+    auto* indices = static_cast<BufferMetal*>(indexBuffer);
+    auto found = m_ComputeBuffers.find(argumentsBufferID);
+    if (indices == nullptr || found == m_ComputeBuffers.end())
+        return;
+    int first = 0;
+    bool readsMissing = false;
+    if (!PrepareDraw(nullptr, nullptr, 0, first, readsMissing))
+        return;
+    indices->MarkUsed();
+    found->second->MarkUsed();
+    const MetalScratchAllocation& storage = found->second->GetStorage();
+    m_Command.renderEncoder->drawIndexedPrimitives(
+        MetalPrimitive(topology), kMTLIndexTypeUInt16, indices->GetStorage().buffer, indices->GetStorage().offset,
+        storage.buffer, storage.offset + static_cast<size_t>(found->second->GetDataOffset()) + offset);
+}

@@ -228,3 +228,45 @@ TEST_F(MetalDrawTest, ADrawWithoutAPipelineIssuesAndCountsNothing)
     EXPECT_EQ(0u, D().GetFrameStats().renderThread.drawCalls);
     EXPECT_EQ(0u, D().GetFrameStats().renderThread.primitives);
 }
+
+TEST_F(MetalDrawTest, IndirectAndProceduralDrawsTakeTheirArguments)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    Ready();
+    D().CreateComputeBuffer(70, 4, 4, 0);
+    const uint32_t arguments[4] = {0, 6, 2, 0}; // at offset 4: vertex count 6, 2 instances, first 0
+    D().SetComputeBufferData(70, arguments, sizeof(arguments));
+    GfxBuffer* streams[1] = {m_Vertices};
+    for (bool indirect : {true, false})
+    {
+        GetGraphicsCaps().metalHasIndirectArguments = indirect;
+        D().DrawBuffersIndirect(nullptr, streams, 1, m_Declaration, 1, kPrimitiveTriangles, 70, 4);
+        const MTLRenderCommandEncoder::Recorded& r = Encoder().recorded();
+        if (indirect)
+        {
+            // The encoder points at the arguments themselves: past the counter and the offset.
+            EXPECT_EQ(1, Encoder().callCount("drawPrimitivesIndirect"));
+            ASSERT_NE(nullptr, r.lastIndirectBuffer);
+            uint32_t at[2];
+            std::memcpy(at, static_cast<const uint8_t*>(r.lastIndirectBuffer->contents()) + r.lastIndirectOffset, 8);
+            EXPECT_EQ(6u, at[0]);
+            EXPECT_EQ(2u, at[1]);
+        }
+        else
+        {
+            EXPECT_EQ(1, Encoder().callCount("drawPrimitives"));
+            EXPECT_EQ(6u, r.lastCount);
+            EXPECT_EQ(2u, r.lastInstances);
+        }
+    }
+    GetGraphicsCaps().metalHasIndirectArguments = true;
+    GfxBufferDesc desc;
+    desc.size = 64;
+    std::vector<uint8_t> zeros(64, 0);
+    GfxBuffer* indices = D().CreateBuffer(desc, zeros.data());
+    D().DrawProceduralIndexed(kPrimitiveTriangles, indices, 6, 0, 5);
+    EXPECT_EQ(static_cast<BufferMetal*>(indices)->GetStorage().offset + 10, Encoder().recorded().lastIndexOffset);
+    EXPECT_EQ(1u, Encoder().recorded().lastInstances);
+    D().DeleteBuffer(indices);
+    D().DestroyComputeBuffer(70);
+}
