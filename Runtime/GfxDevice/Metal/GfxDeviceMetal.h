@@ -263,6 +263,11 @@ class GfxDeviceMetal : public GfxThreadableDevice
     // Both clamp to the buffer's data size (one warning each time they do).
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    // Only for a buffer with a counter: the 32-bit value at its start.
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    // A blit of the source's counter into the destination's data at the offset (refused, with one
+    // error, past the destination's data).
+    void CopyComputeBufferCount(ComputeBufferID sourceID, ComputeBufferID destinationID, uint32_t offset) override;
     void* GetNativeDevicePointer() override { return m_Device.get(); }
 
     // --- Frames and passes (GfxDeviceMetalFrames.cpp) ---

@@ -269,3 +269,39 @@ void GfxDeviceMetal::WaitForComputeWriter(ComputeBufferID buffer)
     }
     writer->waitUntilCompleted();
 }
+
+void GfxDeviceMetal::SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value)
+{
+    auto found = m_ComputeBuffers.find(buffer);
+    if (found == m_ComputeBuffers.end() || !found->second->HasCounter())
+        return;
+    WaitForComputeWriter(buffer);
+    const MetalScratchAllocation& storage = found->second->GetStorage();
+    if (storage.contents != nullptr && storage.size >= 4)
+        std::memcpy(storage.contents + storage.offset, &value, 4);
+}
+
+void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID sourceID, ComputeBufferID destinationID, uint32_t offset)
+{
+    auto source = m_ComputeBuffers.find(sourceID);
+    auto destination = m_ComputeBuffers.find(destinationID);
+    if (source == m_ComputeBuffers.end() || destination == m_ComputeBuffers.end())
+        return;
+    const MetalScratchAllocation& from = source->second->GetStorage();
+    const MetalScratchAllocation& to = destination->second->GetStorage();
+    if (uint64_t(offset) + 4 + 4 > to.size)
+    {
+        ErrorString("Metal: compute buffer count copied past its destination's data; nothing copied");
+        return;
+    }
+    EndRenderPass();
+    EndComputeEncoder();
+    EnsureCommandBuffer();
+    if (m_Command.commandBuffer == nullptr)
+        return;
+    MTLRef<MTLBlitCommandEncoder> blit = m_Command.commandBuffer->blitCommandEncoder();
+    blit->copyFromBuffer(from.buffer, from.offset, to.buffer, to.offset + 4 + offset, 4);
+    blit->endEncoding();
+    destination->second->MarkUsed();
+    m_ComputeWriters[destinationID] = m_Command.commandBuffer;
+}

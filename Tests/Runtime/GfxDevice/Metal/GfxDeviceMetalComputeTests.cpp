@@ -130,10 +130,10 @@ TEST_F(MetalDeviceTest, IndirectDispatchesTakeTheArgumentsTheGPUWrote)
 {
     ASSERT_NE(nullptr, MakeDevice());
     // The first kernel writes the group counts (1, 2, 3) the second dispatch takes.
-    const std::vector<uint8_t> countsBlob = ComputeBlob(
-        "kernel void computeMain(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n"
-        "{\n    out[id.x] = id.x + 1;\n}\n",
-        3, 1, 1);
+    const std::vector<uint8_t> countsBlob =
+        ComputeBlob("kernel void computeMain(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n"
+                    "{\n    out[id.x] = id.x + 1;\n}\n",
+                    3, 1, 1);
     const std::vector<uint8_t> fillBlob = ComputeBlob(kKernel, 8, 1, 1);
     ComputeProgramHandle* counts = D().CreateComputeProgram(countsBlob.data(), countsBlob.size());
     ComputeProgramHandle* fill = D().CreateComputeProgram(fillBlob.data(), fillBlob.size());
@@ -167,4 +167,25 @@ TEST_F(MetalDeviceTest, IndirectDispatchesTakeTheArgumentsTheGPUWrote)
     GetGraphicsCaps().metalHasIndirectArguments = true;
     D().DestroyComputeProgram(counts);
     D().DestroyComputeProgram(fill);
+}
+
+TEST_F(MetalDeviceTest, CountersAreSetAndCopiedIntoAnotherBuffer)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    D().CreateComputeBuffer(80, 4, 4, 2); // with a counter
+    D().CreateComputeBuffer(81, 4, 4, 0);
+    D().SetComputeBufferCounterValue(81, 5); // no counter: nothing
+    D().SetComputeBufferCounterValue(80, 7);
+    D().BeginFrame();
+    D().CopyComputeBufferCount(80, 81, 4);
+    {
+        ConsoleCapture log;
+        D().CopyComputeBufferCount(80, 81, 16);
+        EXPECT_EQ(1u, log.Count("copied past its destination"));
+    }
+    std::vector<uint32_t> read(4, 0xFFFFFFFF);
+    D().GetComputeBufferData(81, read.data(), 16);
+    EXPECT_EQ((std::vector<uint32_t>{0, 7, 0, 0}), read);
+    D().DestroyComputeBuffer(80);
+    D().DestroyComputeBuffer(81);
 }
