@@ -687,7 +687,7 @@ MTLRef<MTLBlitCommandEncoder> MTLCommandBuffer::blitCommandEncoder()
     return std::make_shared<MTLBlitCommandEncoder>(*this);
 }
 
-void MTLCommandBuffer::Execute()
+void MTLCommandBuffer::Execute(const std::function<void()>& retired)
 {
     std::vector<std::function<void()>> work;
     std::vector<MTLRef<CAMetalDrawable>> drawables;
@@ -701,6 +701,8 @@ void MTLCommandBuffer::Execute()
         item();
     for (const MTLRef<CAMetalDrawable>& drawable : drawables)
         drawable->Present();
+    if (retired)
+        retired();
     std::vector<std::function<void(MTLCommandBuffer&)>> handlers;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -1141,9 +1143,12 @@ void* MTLCommandQueue::CompletionThread(void* self)
                 --queue.m_Released;
             ++queue.m_Running;
         }
-        next->Execute();
-        std::lock_guard<std::mutex> lock(queue.m_Mutex);
-        --queue.m_Running;
+        next->Execute(
+            [&queue]
+            {
+                std::lock_guard<std::mutex> lock(queue.m_Mutex);
+                --queue.m_Running;
+            });
     }
 }
 

@@ -434,8 +434,10 @@ class MTLCommandBuffer : public std::enable_shared_from_this<MTLCommandBuffer>
 
     // The encoders' work (runs on the completion thread).
     void AddWork(std::function<void()> work);
-    // Completion thread: runs the work, marks the status and calls the handlers.
-    void Execute();
+    // Completion thread: runs the work, calls `retired` (the queue drops it from its pending count
+    // there, so nobody woken by the completion sees it still pending), then marks the status and
+    // calls the handlers.
+    void Execute(const std::function<void()>& retired = nullptr);
 
   private:
     std::weak_ptr<MTLCommandQueue> m_Queue;
