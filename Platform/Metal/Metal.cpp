@@ -1,5 +1,7 @@
 #include "Platform/Metal/Metal.h"
 
+#include "Platform/Metal/MetalDraw.h"
+
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
 
@@ -719,7 +721,7 @@ void MTLCommandBuffer::Execute(const std::function<void()>& retired)
 // --- Encoders: the work they append runs on the completion thread ---
 
 MTLRenderCommandEncoder::MTLRenderCommandEncoder(MTLCommandBuffer& owner, const MTLRenderPassDescriptor& descriptor)
-    : m_Owner(owner), m_Desc(descriptor)
+    : m_Owner(owner), m_Desc(descriptor), m_Execute(GetMetalStandInConfig().executeDraws)
 {
     MTLRenderPassDescriptor desc = m_Desc;
     m_Owner.AddWork(
@@ -856,6 +858,7 @@ void MTLRenderCommandEncoder::setScissorRect(const MTLScissorRect& rect)
 {
     Note("setScissorRect");
     m_Recorded.scissor = rect;
+    m_ScissorSet = true;
 }
 
 void MTLRenderCommandEncoder::setVertexTexture(const MTLRef<MTLTexture>& texture, uint32_t index)
@@ -886,15 +889,70 @@ void MTLRenderCommandEncoder::setFragmentSamplerState(const MTLRef<MTLSamplerSta
         m_Recorded.samplers[1][index] = sampler;
 }
 
+void MTLRenderCommandEncoder::Draw(uint32_t type, uint32_t start, uint32_t count, uint32_t instances, bool indexed,
+                                   uint32_t indexType, const MTLRef<MTLBuffer>& indexBuffer, size_t indexOffset,
+                                   const MTLRef<MTLBuffer>& indirectBuffer, size_t indirectOffset)
+{
+    m_Drew = true;
+    if (!m_Execute)
+        return;
+    auto draw = std::make_shared<MetalDrawCall>();
+    draw->pipeline = m_Recorded.pipeline;
+    draw->depthStencil = m_Recorded.depthStencil;
+    draw->stencilReference = m_Recorded.stencilReference;
+    draw->cullMode = m_Recorded.cullMode;
+    draw->winding = m_Recorded.winding;
+    draw->fillMode = m_Recorded.fillMode;
+    draw->depthBias = m_Recorded.depthBias;
+    draw->slopeScale = m_Recorded.slopeScale;
+    draw->viewportSet = m_ViewportSet;
+    draw->viewport = m_Viewport;
+    draw->scissorSet = m_ScissorSet;
+    draw->scissor = m_Recorded.scissor;
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        for (int i = 0; i < 31; ++i)
+        {
+            draw->buffers[stage][i] = m_Buffers[stage][i].buffer;
+            draw->offsets[stage][i] = m_Buffers[stage][i].offset;
+            draw->textures[stage][i] = m_Recorded.textures[stage][i];
+        }
+        for (int i = 0; i < 16; ++i)
+            draw->samplers[stage][i] = m_Recorded.samplers[stage][i];
+    }
+    draw->primitive = type;
+    draw->vertexStart = start;
+    draw->count = count;
+    draw->instances = instances;
+    draw->indexed = indexed;
+    draw->indexType = indexType;
+    draw->indexBuffer = indexBuffer;
+    draw->indexOffset = indexOffset;
+    draw->indirectBuffer = indirectBuffer;
+    draw->indirectOffset = indirectOffset;
+    const MTLRenderPassDescriptor pass = m_Desc;
+    std::shared_ptr<std::vector<std::string>> said = m_DrawErrors;
+    m_Owner.AddWork(
+        [draw, pass, said]
+        {
+            std::string error;
+            if (MetalExecuteDraw(*draw, pass, error))
+                return;
+            if (std::find(said->begin(), said->end(), error) != said->end())
+                return;
+            said->push_back(error);
+            ErrorString(("Metal stand-in: a draw is not run by the executor: " + error).c_str());
+        });
+}
+
 void MTLRenderCommandEncoder::drawPrimitives(uint32_t type, uint32_t vertexStart, uint32_t vertexCount,
                                              uint32_t instanceCount)
 {
     Note("drawPrimitives");
-    (void)vertexStart;
     m_Recorded.lastPrimitive = type;
     m_Recorded.lastCount = vertexCount;
     m_Recorded.lastInstances = instanceCount;
-    m_Drew = true;
+    Draw(type, vertexStart, vertexCount, instanceCount, false, 0, nullptr, 0, nullptr, 0);
 }
 
 void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t indexCount, uint32_t indexType,
@@ -902,13 +960,11 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t inde
                                                     uint32_t instanceCount)
 {
     Note("drawIndexedPrimitives");
-    (void)indexType;
-    (void)indexBuffer;
     m_Recorded.lastPrimitive = type;
     m_Recorded.lastCount = indexCount;
     m_Recorded.lastInstances = instanceCount;
     m_Recorded.lastIndexOffset = indexBufferOffset;
-    m_Drew = true;
+    Draw(type, 0, indexCount, instanceCount, true, indexType, indexBuffer, indexBufferOffset, nullptr, 0);
 }
 
 void MTLRenderCommandEncoder::drawPrimitives(uint32_t type, const MTLRef<MTLBuffer>& indirectBuffer,
@@ -918,7 +974,7 @@ void MTLRenderCommandEncoder::drawPrimitives(uint32_t type, const MTLRef<MTLBuff
     m_Recorded.lastPrimitive = type;
     m_Recorded.lastIndirectBuffer = indirectBuffer;
     m_Recorded.lastIndirectOffset = indirectBufferOffset;
-    m_Drew = true;
+    Draw(type, 0, 0, 0, false, 0, nullptr, 0, indirectBuffer, indirectBufferOffset);
 }
 
 void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t indexType,
@@ -927,13 +983,11 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t inde
                                                     size_t indirectBufferOffset)
 {
     Note("drawIndexedPrimitivesIndirect");
-    (void)indexType;
-    (void)indexBuffer;
     m_Recorded.lastPrimitive = type;
     m_Recorded.lastIndexOffset = indexBufferOffset;
     m_Recorded.lastIndirectBuffer = indirectBuffer;
     m_Recorded.lastIndirectOffset = indirectBufferOffset;
-    m_Drew = true;
+    Draw(type, 0, 0, 0, true, indexType, indexBuffer, indexBufferOffset, indirectBuffer, indirectBufferOffset);
 }
 
 void MTLRenderCommandEncoder::endEncoding()
@@ -941,16 +995,6 @@ void MTLRenderCommandEncoder::endEncoding()
     if (m_Ended)
         return;
     m_Ended = true;
-    // Draws are encoded, not executed: a frame with draws lacks their pixels, so the first pass
-    // that ran one says so once.
-    if (m_Drew)
-        m_Owner.AddWork(
-            []
-            {
-                static std::atomic<bool> said{false};
-                if (!said.exchange(true))
-                    ErrorString("Metal stand-in: draw calls are encoded but not executed; their pixels are missing");
-            });
     MTLRenderPassDescriptor desc = m_Desc;
     m_Owner.AddWork(
         [desc]

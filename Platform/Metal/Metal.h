@@ -160,6 +160,8 @@ struct MetalStandInConfig
     std::vector<std::string> missingClasses;
     // Whether the texture descriptor class declares the "usage" property.
     bool textureUsageProperty = true;
+    // Off: draws are encoded and recorded only (benchmarks of the encoding path).
+    bool executeDraws = true;
 };
 void SetMetalStandInConfig(const MetalStandInConfig& config);
 MetalStandInConfig GetMetalStandInConfig();
@@ -316,7 +318,11 @@ class MTLRenderCommandEncoder
 {
   public:
     MTLRenderCommandEncoder(MTLCommandBuffer& owner, const MTLRenderPassDescriptor& descriptor);
-    void setViewport(const MTLViewport& viewport) { m_Viewport = viewport; }
+    void setViewport(const MTLViewport& viewport)
+    {
+        m_Viewport = viewport;
+        m_ViewportSet = true;
+    }
     const MTLViewport& viewport() const { return m_Viewport; }
     void endEncoding();
     const MTLRenderPassDescriptor& descriptor() const { return m_Desc; }
@@ -334,8 +340,9 @@ class MTLRenderCommandEncoder
     int bufferBindCount() const { return m_BufferBinds; }
 
     // Render state and draws, recorded as encoded: the last value of each and how often each
-    // operation was called (by its name, "setRenderPipelineState" ...). Draws are not executed:
-    // a command buffer holding one logs one error when it runs.
+    // operation was called (by its name, "setRenderPipelineState" ...). Each draw runs at commit
+    // through the executor (MetalDraw.h) with the state it was encoded with; what the executor
+    // does not run gives one error per pass naming it, and that draw draws nothing.
     void setRenderPipelineState(const MTLRef<MTLRenderPipelineState>& state);
     void setDepthStencilState(const MTLRef<MTLDepthStencilState>& state);
     void setStencilReferenceValue(uint32_t value);
@@ -394,6 +401,13 @@ class MTLRenderCommandEncoder
     Recorded m_Recorded;
     std::vector<std::pair<const char*, int>> m_Calls;
     bool m_Drew = false;
+    bool m_ViewportSet = false, m_ScissorSet = false, m_Execute = true;
+    // Draws waiting for the pass's end, run in encoding order; the first failure of each kind
+    // is said once per pass.
+    std::shared_ptr<std::vector<std::string>> m_DrawErrors = std::make_shared<std::vector<std::string>>();
+    void Draw(uint32_t type, uint32_t start, uint32_t count, uint32_t instances, bool indexed, uint32_t indexType,
+              const MTLRef<MTLBuffer>& indexBuffer, size_t indexOffset, const MTLRef<MTLBuffer>& indirectBuffer,
+              size_t indirectOffset);
 };
 
 class MTLBlitCommandEncoder

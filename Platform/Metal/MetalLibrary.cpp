@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -727,11 +728,82 @@ std::string LineText(const std::string& source, int line)
 } // namespace MetalShading
 using namespace MetalShading;
 
+struct MetalStructField
+{
+    std::string type, name, attribute;
+    int index = -1, count = 0; // attribute index; array length (0: not an array)
+};
 struct MetalProgramImage
 {
     std::vector<Token> tokens;
     std::vector<KernelFunction> functions;
+    // What render stages need besides the functions: structs by name, constexpr samplers.
+    std::map<std::string, std::vector<MetalStructField>> structs;
+    std::map<std::string, MTLSamplerDescriptor> samplers;
 };
+
+namespace
+{
+// Structs and constexpr samplers from checked tokens (the checker has refused anything else).
+void ScanDeclarations(MetalProgramImage& image)
+{
+    const std::vector<Token>& t = image.tokens;
+    for (size_t i = 0; i + 2 < t.size(); ++i)
+    {
+        if (t[i].text == "struct" && t[i + 2].text == "{")
+        {
+            std::vector<MetalStructField>& fields = image.structs[t[i + 1].text];
+            size_t at = i + 3;
+            while (at + 1 < t.size() && t[at].text != "}")
+            {
+                MetalStructField field;
+                field.type = t[at++].text;
+                field.name = t[at++].text;
+                if (t[at].text == "[")
+                {
+                    field.count = std::atoi(t[at + 1].text.c_str());
+                    at += 3;
+                }
+                while (t[at].text == "[[")
+                {
+                    field.attribute = t[at + 1].text;
+                    at += 2;
+                    if (t[at].text == "(")
+                    {
+                        field.index = std::atoi(t[at + 1].text.c_str());
+                        at += 3;
+                    }
+                    ++at; // ]]
+                }
+                ++at; // ;
+                fields.push_back(field);
+            }
+            i = at;
+        }
+        else if (t[i].text == "constexpr" && t[i + 1].text == "sampler" && i + 3 < t.size())
+        {
+            MTLSamplerDescriptor& desc = image.samplers[t[i + 2].text];
+            for (size_t at = i + 4; at + 2 < t.size() && t[at].text != ")";)
+            {
+                const std::string &group = t[at].text, &value = t[at + 2].text;
+                if (group == "address")
+                    desc.sAddressMode = desc.tAddressMode = desc.rAddressMode =
+                        value == "repeat" ? MTLSamplerAddressModeRepeat : MTLSamplerAddressModeClampToEdge;
+                else if (group == "filter")
+                    desc.minFilter = desc.magFilter =
+                        value == "linear" ? MTLSamplerMinMagFilterLinear : MTLSamplerMinMagFilterNearest;
+                else if (group == "mip_filter")
+                    desc.mipFilter = value == "linear"    ? MTLSamplerMipFilterLinear
+                                     : value == "nearest" ? MTLSamplerMipFilterNearest
+                                                          : MTLSamplerMipFilterNotMipmapped;
+                at += 3;
+                if (t[at].text == ",")
+                    ++at;
+            }
+        }
+    }
+}
+} // namespace
 
 MTLRef<MTLFunction> MTLLibrary::newFunctionWithName(const char* name) const
 {
@@ -756,6 +828,7 @@ MTLRef<MTLLibrary> MTLDevice::newLibraryWithSource(const std::string& source, co
         auto image = std::make_shared<MetalProgramImage>();
         image->functions = checker.TakeFunctions();
         image->tokens = checker.TakeTokens();
+        ScanDeclarations(*image);
         return std::make_shared<MTLLibrary>(std::move(entries), std::move(image));
     }
     catch (const SubsetError& failure)
@@ -871,6 +944,9 @@ struct Value
     uint8_t* pointer = nullptr;
     std::string elementType;
     size_t elements = 0;
+    // A texture or sampler parameter of a render stage (index into the stage's bindings).
+    int texture = -1;
+    const MTLSamplerDescriptor* sampler = nullptr;
 };
 
 // Where an assignment goes: a local's components, or a pointer's element.
@@ -918,6 +994,14 @@ class Interpreter
         Block(true);
     }
 
+    // Render stages: struct locals are held member by member ("out.uv"), `return` keeps its value
+    // (a struct's members in `resultFields`), and `sample` goes to the stage's hook.
+    const std::map<std::string, std::vector<MetalStructField>>* structs = nullptr;
+    std::function<Value(int texture, const MTLSamplerDescriptor& sampler, const Value& uv)> sample;
+    Value result;
+    std::vector<std::pair<std::string, Value>> resultFields;
+    bool discarded = false;
+
   private:
     const Token& Peek(size_t ahead = 0) const { return m_T[std::min(m_At + ahead, m_T.size() - 1)]; }
     bool Is(const char* text) const { return Peek().kind != Tok::End && Peek().text == text; }
@@ -964,13 +1048,41 @@ class Interpreter
     {
         if (Peek().kind != Tok::Name || Peek(1).kind != Tok::Name)
             return false;
-        return IsBuiltinType(Peek().text) || Peek().text == "const" || Peek().text == "thread";
+        return IsBuiltinType(Peek().text) || Peek().text == "const" || Peek().text == "thread" ||
+               (structs != nullptr && structs->count(Peek().text) != 0);
+    }
+
+    // The members of struct local `name`, innermost scope first.
+    std::vector<std::pair<std::string, Value>> StructMembers(const std::string& name)
+    {
+        std::vector<std::pair<std::string, Value>> out;
+        const std::string prefix = name + ".";
+        for (auto scope = m_Scopes.rbegin(); scope != m_Scopes.rend() && out.empty(); ++scope)
+            for (const auto& entry : *scope)
+                if (entry.first.compare(0, prefix.size(), prefix) == 0)
+                    out.emplace_back(entry.first.substr(prefix.size()), entry.second);
+        return out;
     }
 
     void Declaration(bool run)
     {
         while (Accept("const") || Accept("thread"))
         {
+        }
+        if (structs != nullptr && structs->count(Peek().text) != 0)
+        {
+            const auto& fields = structs->at(Next().text);
+            const std::string name = Next().text;
+            if (Is("=") || Is("["))
+                Fail("struct local '" + name + "' is only declared, then set member by member, in the stand-in");
+            if (run)
+                for (const auto& field : fields)
+                {
+                    Value v;
+                    v.kind = KindOf(field.type, v.width);
+                    m_Scopes.back()[name + "." + field.name] = v;
+                }
+            return;
         }
         const std::string type = Next().text;
         if (!IsBuiltinType(type))
@@ -1013,7 +1125,18 @@ class Interpreter
         {
             if (!Accept(";"))
             {
-                Expression(run);
+                const bool bare = Peek().kind == Tok::Name && Peek(1).text == ";" && Find(Peek().text) == nullptr;
+                if (bare && structs != nullptr)
+                {
+                    // A struct local: its members are the result.
+                    const std::string name = Next().text;
+                    if (run)
+                        resultFields = StructMembers(name);
+                }
+                else if (run)
+                    result = Expression(run);
+                else
+                    Expression(run);
                 Expect(";");
             }
             if (run)
@@ -1259,6 +1382,16 @@ class Interpreter
 
     Value Call(const std::string& name, bool run)
     {
+        if (name == "discard_fragment")
+        {
+            Expect(")");
+            if (run)
+            {
+                discarded = true;
+                m_Returned = true;
+            }
+            return Value();
+        }
         std::vector<Value> args;
         if (!Accept(")"))
         {
@@ -1369,17 +1502,24 @@ class Interpreter
         }
         if (Accept("("))
             return Call(t.text, run);
-        Value* found = Find(t.text);
+        std::string name = t.text;
+        if (Peek().text == "." && Peek(1).kind == Tok::Name && Find(name) == nullptr &&
+            (!run || Find(name + "." + Peek(1).text) != nullptr))
+        {
+            Next();
+            name += "." + Next().text;
+        }
+        Value* found = Find(name);
         if (found == nullptr)
         {
             if (!run)
                 return Value();
-            Fail("'" + t.text + "' has no value here");
+            Fail("'" + name + "' has no value here");
         }
         if (place != nullptr)
         {
             *place = Place();
-            place->local = t.text;
+            place->local = name;
             place->count = found->width;
         }
         return *found;
@@ -1443,6 +1583,22 @@ class Interpreter
             else if (Accept("."))
             {
                 const std::string member = Next().text;
+                if (Is("(") && member == "sample" && (v.texture >= 0 || !run))
+                {
+                    Next();
+                    const Value sampler = Assignment(run, nullptr);
+                    Expect(",");
+                    const Value uv = Assignment(run, nullptr);
+                    Expect(")");
+                    if (!run)
+                        continue;
+                    if (sampler.sampler == nullptr || !sample)
+                        Fail("'sample' without a sampler is not run by the stand-in");
+                    v = sample(v.texture, *sampler.sampler, uv);
+                    if (place != nullptr)
+                        *place = Place();
+                    continue;
+                }
                 if (Is("("))
                     Fail("method '" + member + "' is not run by the stand-in's kernels");
                 if (!IsSwizzle(member))
@@ -1590,4 +1746,292 @@ void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MT
 MTLRef<MTLComputeCommandEncoder> MTLNewComputeCommandEncoder(MTLCommandBuffer& buffer)
 {
     return std::make_shared<MTLComputeCommandEncoder>(buffer);
+}
+
+namespace
+{
+const KernelFunction* FindFunction(const MetalProgramImage& image, const std::string& name)
+{
+    for (const KernelFunction& f : image.functions)
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+// Metal's constant-buffer layout of a scalar or vector: size and alignment.
+bool ConstantLayout(const std::string& type, size_t& size, size_t& align)
+{
+    if (!IsBuiltinType(type) || type.find('x') != std::string::npos)
+        return false;
+    int width = 1;
+    const Kind kind = KindOf(type, width);
+    const size_t scalar = KindBytes(kind, type);
+    size = scalar * size_t(width == 3 ? 4 : width);
+    align = size;
+    return true;
+}
+
+// One render-stage parameter other than [[stage_in]]: buffers of scalars or of a struct,
+// textures, samplers.
+void BindParameter(const MetalProgramImage& image, const KernelParam& p, const MetalStageBindings& bindings,
+                   std::map<std::string, Value>& parameters)
+{
+    const auto fail = [&](const std::string& what) { throw RunError{"parameter '" + p.name + "' " + what}; };
+    if (p.attribute == "buffer")
+    {
+        if (p.index < 0 || p.index >= 31 || bindings.buffers == nullptr || bindings.buffers[p.index] == nullptr)
+            fail("has no buffer bound");
+        const MTLRef<MTLBuffer>& buffer = bindings.buffers[p.index];
+        const size_t offset = bindings.offsets[p.index], length = buffer->length();
+        uint8_t* base = static_cast<uint8_t*>(buffer->contents()) + std::min(offset, length);
+        const size_t available = offset < length ? length - offset : 0;
+        auto found = image.structs.find(p.type);
+        if (found == image.structs.end())
+        {
+            size_t size = 0, align = 0;
+            if (!ConstantLayout(p.type, size, align))
+                fail("of type '" + p.type + "' is not run by the stand-in");
+            Value v;
+            v.pointer = base;
+            v.elementType = p.type;
+            v.elements = available / size;
+            parameters[p.name] = v;
+            return;
+        }
+        size_t at = 0;
+        for (const MetalStructField& field : found->second)
+        {
+            size_t size = 0, align = 0;
+            if (!ConstantLayout(field.type, size, align))
+                fail("member '" + field.name + "' of type '" + field.type + "' is not run by the stand-in");
+            at = (at + align - 1) / align * align;
+            const size_t count = field.count > 0 ? size_t(field.count) : 1;
+            if (at + size * count > available)
+                fail("member '" + field.name + "' lies past its buffer");
+            Value v;
+            v.pointer = base + at;
+            v.elementType = field.type;
+            v.elements = count;
+            if (field.count == 0)
+            {
+                // A plain member reads as its value.
+                int width = 1;
+                v.kind = KindOf(field.type, width);
+                v.width = width;
+                const size_t scalar = KindBytes(v.kind, field.type);
+                for (int i = 0; i < width; ++i)
+                {
+                    if (scalar != 4)
+                        fail("member '" + field.name + "' of half storage is not run by the stand-in");
+                    uint32_t u;
+                    std::memcpy(&u, base + at + size_t(i) * 4, 4);
+                    float f;
+                    std::memcpy(&f, &u, 4);
+                    v.c[i] = v.kind == kFloat ? double(f) : v.kind == kInt ? double(int32_t(u)) : double(u);
+                }
+                v.pointer = nullptr;
+            }
+            parameters[p.name + "." + field.name] = v;
+            at += size * count;
+        }
+        return;
+    }
+    if (p.attribute == "texture")
+    {
+        if (p.index < 0 || p.index >= 31 || bindings.textures == nullptr || bindings.textures[p.index] == nullptr)
+            fail("has no texture bound");
+        Value v;
+        v.texture = p.index;
+        parameters[p.name] = v;
+        return;
+    }
+    if (p.attribute == "sampler")
+    {
+        if (p.index < 0 || p.index >= 16 || bindings.samplers == nullptr || bindings.samplers[p.index] == nullptr)
+            fail("has no sampler bound");
+        Value v;
+        v.sampler = &bindings.samplers[p.index]->descriptor();
+        parameters[p.name] = v;
+        return;
+    }
+    fail("with attribute '" + p.attribute + "' is not run by the stand-in");
+}
+
+struct StageRun
+{
+    const MetalProgramImage* image = nullptr;
+    const KernelFunction* function = nullptr;
+};
+
+StageRun PrepareStage(const MTLFunction& function, std::string& error)
+{
+    StageRun run;
+    run.image = function.image().get();
+    run.function = run.image != nullptr ? FindFunction(*run.image, function.name()) : nullptr;
+    if (run.function == nullptr)
+        error = "function '" + function.name() + "' has no body the stand-in can run";
+    return run;
+}
+
+void SetUpSampling(Interpreter& interpreter, const MetalStageBindings& bindings)
+{
+    interpreter.sample = [&bindings](int texture, const MTLSamplerDescriptor& sampler, const Value& uv)
+    {
+        const double coords[2] = {uv.c[0], uv.c[1]};
+        Value r;
+        r.width = 4;
+        if (bindings.sample)
+            bindings.sample(texture, sampler, coords, r.c);
+        return r;
+    };
+}
+} // namespace
+
+std::vector<int> MetalVertexFunctionAttributes(const MTLFunction& function)
+{
+    std::vector<int> out;
+    std::string error;
+    const StageRun run = PrepareStage(function, error);
+    if (run.function == nullptr)
+        return out;
+    for (const KernelParam& p : run.function->params)
+        if (p.attribute == "stage_in")
+        {
+            auto found = run.image->structs.find(p.type);
+            if (found != run.image->structs.end())
+                for (const MetalStructField& field : found->second)
+                    out.push_back(field.attribute == "attribute" ? field.index : -1);
+        }
+    return out;
+}
+
+bool MetalRunVertexFunction(const MTLFunction& function, const double (*attributes)[4], uint32_t vertexId,
+                            uint32_t instanceId, const MetalStageBindings& bindings,
+                            std::vector<MetalStageValue>& outputs, double position[4], std::string& error)
+{
+    (void)vertexId;
+    (void)instanceId;
+    const StageRun run = PrepareStage(function, error);
+    if (run.function == nullptr)
+        return false;
+    try
+    {
+        std::map<std::string, Value> parameters;
+        for (const KernelParam& p : run.function->params)
+        {
+            if (p.attribute != "stage_in")
+            {
+                BindParameter(*run.image, p, bindings, parameters);
+                continue;
+            }
+            auto found = run.image->structs.find(p.type);
+            if (found == run.image->structs.end())
+                throw RunError{"a [[stage_in]] that is not a struct is not run by the stand-in"};
+            for (const MetalStructField& field : found->second)
+            {
+                if (field.attribute != "attribute" || field.index < 0 || field.index >= 31)
+                    throw RunError{"vertex input '" + field.name + "' has no attribute the stand-in runs"};
+                Value v;
+                v.kind = KindOf(field.type, v.width);
+                for (int i = 0; i < 4; ++i)
+                    v.c[i] = attributes[field.index][i];
+                parameters[p.name + "." + field.name] = v;
+            }
+        }
+        Interpreter interpreter(*run.image, std::move(parameters));
+        interpreter.structs = &run.image->structs;
+        SetUpSampling(interpreter, bindings);
+        interpreter.Run(run.function->bodyStart);
+        if (interpreter.resultFields.empty())
+            throw RunError{"the vertex function returns no struct"};
+        // The returned struct's type gives which member is the position.
+        std::string positionName;
+        for (const auto& entry : run.image->structs)
+            for (const MetalStructField& field : entry.second)
+                if (field.attribute == "position")
+                    for (const auto& member : interpreter.resultFields)
+                        if (member.first == field.name)
+                            positionName = field.name;
+        if (positionName.empty())
+            throw RunError{"the vertex function's result has no [[position]] member"};
+        outputs.clear();
+        for (const auto& member : interpreter.resultFields)
+        {
+            if (member.first == positionName)
+            {
+                for (int i = 0; i < 4; ++i)
+                    position[i] = member.second.c[i];
+                continue;
+            }
+            MetalStageValue out;
+            out.name = member.first;
+            out.width = member.second.width;
+            std::memcpy(out.c, member.second.c, sizeof(out.c));
+            outputs.push_back(out);
+        }
+        return true;
+    }
+    catch (const RunError& failure)
+    {
+        error = "vertex function '" + function.name() + "' stopped: " + failure.what;
+        return false;
+    }
+}
+
+bool MetalRunFragmentFunction(const MTLFunction& function, const std::vector<MetalStageValue>& inputs,
+                              const double fragCoord[4], const MetalStageBindings& bindings, double color[4],
+                              bool& discarded, std::string& error)
+{
+    const StageRun run = PrepareStage(function, error);
+    if (run.function == nullptr)
+        return false;
+    try
+    {
+        std::map<std::string, Value> parameters;
+        for (const KernelParam& p : run.function->params)
+        {
+            if (p.attribute != "stage_in")
+            {
+                BindParameter(*run.image, p, bindings, parameters);
+                continue;
+            }
+            auto found = run.image->structs.find(p.type);
+            if (found == run.image->structs.end())
+                throw RunError{"a [[stage_in]] that is not a struct is not run by the stand-in"};
+            for (const MetalStructField& field : found->second)
+            {
+                Value v;
+                v.kind = KindOf(field.type, v.width);
+                if (field.attribute == "position")
+                    std::memcpy(v.c, fragCoord, sizeof(v.c));
+                else
+                {
+                    const MetalStageValue* in = nullptr;
+                    for (const MetalStageValue& candidate : inputs)
+                        if (candidate.name == field.name)
+                            in = &candidate;
+                    if (in == nullptr)
+                        throw RunError{"fragment input '" + field.name + "' is not written by the vertex function"};
+                    std::memcpy(v.c, in->c, sizeof(v.c));
+                }
+                parameters[p.name + "." + field.name] = v;
+            }
+        }
+        Interpreter interpreter(*run.image, std::move(parameters));
+        interpreter.structs = &run.image->structs;
+        SetUpSampling(interpreter, bindings);
+        interpreter.Run(run.function->bodyStart);
+        discarded = interpreter.discarded;
+        if (!discarded && !interpreter.resultFields.empty())
+            throw RunError{"fragment functions returning a struct are not run by the stand-in"};
+        const Value& result = interpreter.result;
+        for (int i = 0; i < 4; ++i)
+            color[i] = i < result.width ? result.c[i] : (i == 3 ? 1.0 : 0.0);
+        return true;
+    }
+    catch (const RunError& failure)
+    {
+        error = "fragment function '" + function.name() + "' stopped: " + failure.what;
+        return false;
+    }
 }

@@ -318,3 +318,33 @@ class MTLComputeCommandEncoder
     void Dispatch(std::function<MTLSize()> groups, MTLSize threadsPerThreadgroup);
 };
 MTLRef<MTLComputeCommandEncoder> MTLNewComputeCommandEncoder(MTLCommandBuffer& buffer);
+
+// Render stages run by the stand-in's draw executor through the kernel interpreter: struct
+// inputs and outputs member by member, constant buffers of structs, textures sampled through a
+// hook. Anything else fails with `error` naming it.
+struct MetalStageValue
+{
+    std::string name;
+    int width = 4;
+    double c[4] = {0, 0, 0, 0};
+};
+struct MetalStageBindings
+{
+    const MTLRef<MTLBuffer>* buffers = nullptr; // 31, with their offsets
+    const size_t* offsets = nullptr;
+    const MTLRef<MTLTexture>* textures = nullptr;       // 31
+    const MTLRef<MTLSamplerState>* samplers = nullptr; // 16
+    std::function<void(int texture, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])> sample;
+};
+// A vertex function's [[stage_in]] attributes (attribute index per member, in member order).
+std::vector<int> MetalVertexFunctionAttributes(const MTLFunction& function);
+// attributes[n]: attribute n's four components. outputs: the returned struct's members but the
+// [[position]] one, which goes to `position`.
+bool MetalRunVertexFunction(const MTLFunction& function, const double (*attributes)[4], uint32_t vertexId,
+                            uint32_t instanceId, const MetalStageBindings& bindings,
+                            std::vector<MetalStageValue>& outputs, double position[4], std::string& error);
+// inputs: the interpolated members (by name) of the [[stage_in]] struct; its [[position]] member
+// gets `fragCoord`. color: the returned value (colour 0).
+bool MetalRunFragmentFunction(const MTLFunction& function, const std::vector<MetalStageValue>& inputs,
+                              const double fragCoord[4], const MetalStageBindings& bindings, double color[4],
+                              bool& discarded, std::string& error);
