@@ -1938,6 +1938,12 @@ bool MetalRunVertexFunction(const MTLFunction& function, const double (*attribut
                 parameters[p.name + "." + field.name] = v;
             }
         }
+        for (const auto& sampler : run.image->samplers)
+        {
+            Value v;
+            v.sampler = &sampler.second;
+            parameters.emplace(sampler.first, v);
+        }
         Interpreter interpreter(*run.image, std::move(parameters));
         interpreter.structs = &run.image->structs;
         SetUpSampling(interpreter, bindings);
@@ -2016,6 +2022,12 @@ bool MetalRunFragmentFunction(const MTLFunction& function, const std::vector<Met
                 }
                 parameters[p.name + "." + field.name] = v;
             }
+        }
+        for (const auto& sampler : run.image->samplers)
+        {
+            Value v;
+            v.sampler = &sampler.second;
+            parameters.emplace(sampler.first, v);
         }
         Interpreter interpreter(*run.image, std::move(parameters));
         interpreter.structs = &run.image->structs;

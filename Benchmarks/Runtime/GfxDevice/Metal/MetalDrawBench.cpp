@@ -71,6 +71,7 @@ void BM_MetalDraws(benchmark::State& state)
 {
     MetalStandInConfig config;
     config.frameworkPresent = true;
+    config.executeDraws = false; // the encoding path only
     SetMetalStandInConfig(config);
     ResetMetalFrameCounters();
     DrawShell shell{MTLCreateSystemDefaultDevice(), nullptr};

@@ -133,3 +133,35 @@ TEST_F(MetalDeviceTest, AttachmentsSelectTheirLevelFaceAndSlice)
     SetAttachmentSlice(kTexDim2D, 5, 0, 0, empty);
     EXPECT_EQ(0u, empty.level);
 }
+
+// The blit's shaders run in the stand-in's executor: its linear clamped sampler spreads a black
+// and a white texel over four pixels.
+TEST_F(MetalDeviceTest, TheBlitDrawsItsSourceFiltered)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    BlitProgramMetal& blit = D().GetBlitProgram();
+    MTLDevice& device = D().GetMetalDevice();
+    MTLRef<MTLTexture> target =
+        device.newTextureWithDescriptor(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 4, 1, false));
+    MTLRef<MTLTexture> source =
+        device.newTextureWithDescriptor(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 2, 1, false));
+    const uint8_t texels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    source->replaceRegion(MTLRegionMake2D(0, 0, 2, 1), 0, texels, 8);
+    ASSERT_TRUE(blit.Prepare(device, target));
+    ConsoleCapture log;
+    D().BeginFrame();
+    ASSERT_NE(nullptr, blit.Blit(D(), source, 0, 0, 0, 0));
+    MTLRef<MTLCommandBuffer> commands = D().GetCurrentCommandBuffer();
+    D().EndFrame();
+    D().PresentFrame();
+    commands->waitUntilCompleted();
+    uint8_t pixels[16];
+    target->getBytes(pixels, 16, MTLRegionMake2D(0, 0, 4, 1), 0);
+    const uint8_t expected[4] = {0, 64, 191, 255};
+    for (int x = 0; x < 4; ++x)
+    {
+        EXPECT_EQ(expected[x], pixels[x * 4]) << x;
+        EXPECT_EQ(255, pixels[x * 4 + 3]) << x;
+    }
+    EXPECT_FALSE(log.Contains("not run by the executor")) << log.Text();
+}
