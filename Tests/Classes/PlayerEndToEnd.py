@@ -12479,14 +12479,16 @@ def case_temple_hammer_broken(args):
 
 
 # The Seance cabinet in its sub-room (tarvo-datagen --variant seance-cabinet): "Begin" called through the
-# host's driver, item B on receiver B in no state (text 2, dismissed; it stays), readied and placed
+# host's driver, item B on receiver B in no state (text 2, dismissed; it stays), receiver D touched
+# twice before its item (its locked touch: text 1 each time, dismissed in between), readied and placed
 # (checkpoint 1), chain K (item B given back, checkpoint 2), chain L's cutscene and the face links
 # (checkpoint 6), item C on receiver C (7), chains B and J, G (5), M (8), I, H, N and O (3), item A taken
 # (9) and placed (4), item D placed (10), receiver D touched once locked (no text: the controller hands
 # locked items no touch), chain R's cutscene with the white flash 3.0 s in (11).
 SEANCE_CABINET_CHECKPOINTS = ["SeanceCabinet.Step%02d" % n for n in (1, 2, 6, 7, 5, 8, 3, 9, 4, 10, 11)]
 SEANCE_CABINET_HOST = "Seance.Cabinet.Graph"
-SEANCE_CABINET_LOOKS = ("wrong-state-text", "panel-before", "in-cutscene", "white", "panel-after")
+SEANCE_CABINET_LOOKS = ("wrong-state-text", "receiver-d-touched-text", "receiver-d-again-text", "panel-before",
+                        "in-cutscene", "white", "panel-after")
 SEANCE_CABINET_LINKED = ["Seance.Cabinet.Face%d" % n for n in (1, 2, 3, 4, 5, 6)]
 
 
@@ -12524,7 +12526,8 @@ def case_seance_cabinet(args):
     moments = ship_first_section_moments(first, "seance-cabinet")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
     frames = moments["end"] + 10
-    at = lab_frames_at(frames, moments, ("white", "panel-before", "panel-after", "wrong-state-text", "locked-touch"))
+    at = lab_frames_at(frames, moments, ("white", "panel-before", "panel-after", "wrong-state-text", "locked-touch",
+                                         "receiver-d-touched-text", "receiver-d-touched", "receiver-d-again-text"))
 
     def run(n):
         home = os.path.join(args.work, "home-%d" % n)
@@ -12553,6 +12556,11 @@ def case_seance_cabinet(args):
     shown = [ship_frame_pixel(runs[0][1], moments[m], 320, 180) for m in ("wrong-state-text", "locked-touch")]
     closed = ship_frame_pixel(runs[0][1], moments["panel-before"], 320, 180)
     check(shown[0] != closed and shown[1] == closed, "the message box at the texts %r, closed %r" % (shown, closed))
+    # Receiver D's locked touch before its item: text 1's box up after each touch (the touch's frames and
+    # its release raise it more than once, the graph shows it once), closed between them.
+    touched = [ship_frame_pixel(runs[0][1], moments[m], 320, 180)
+               for m in ("receiver-d-touched-text", "receiver-d-touched", "receiver-d-again-text")]
+    check(touched == [shown[0], closed, shown[0]], "the locked touch's box %r, closed %r" % (touched, closed))
     ids, records = lab_ferrofluid_save(runs[0][0])
     check(ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS], "slot checkpoints %r" % ids)
     inventory = records.get(("Game Controller", "InventoryManager"), "")
