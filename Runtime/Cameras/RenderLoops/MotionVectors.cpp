@@ -355,15 +355,15 @@ MotionVectorPassStats RenderMotionVectors(RenderLoopContext& context)
     RenderTexture* texture =
         stack != nullptr ? stack->GetTemporaryBuiltinRenderTexture(kMotionVectorBuiltinTexture, width, height,
                                                                    ownDepth ? kDepthFormat24 : kDepthFormatNone,
-                                                                   kMotionVectorFormat, 0, 0, 1, 0)
+                                                                   kMotionVectorFormat, 0, 1, 1, 0)
                          : nullptr;
-    // No texture: the camera keeps its earlier one and nothing is drawn into its target.
+    // Linear (read-write 1). No texture: the camera keeps its earlier one and nothing is drawn
+    // into its target.
     if (texture == nullptr || !texture->Create())
     {
         builtin->Release(kMemMaterial);
         return stats;
     }
-    // The camera's viewport comes back with its target.
     const RectInt viewport = device.GetViewport();
     const RenderSurfaceHandle cameraDepth = camera->GetTargetDepthBuffer();
     RenderSurfaceHandle depth = cameraDepth;
@@ -382,16 +382,8 @@ MotionVectorPassStats RenderMotionVectors(RenderLoopContext& context)
     stats.texture = texture;
     stats.ownDepth = ownDepth;
 
-    if (cameraDepth != nullptr)
-    {
-        RenderSurfaceHandle targetColor = camera->GetTargetColorBuffer(0);
-        if (targetColor == nullptr)
-            targetColor = device.GetBackBufferColorSurface();
-        RenderTexture* const owner = RenderTexture::FindFromSurface(targetColor);
-        RenderTexture::SetActiveSurfaces(1, &targetColor, cameraDepth, &owner, 0, -1, 0, 0);
-    }
-    else
-        RenderTexture::SetActive(camera->GetCurrentTargetTexture());
+    // The camera's own targets (its depth surface with them) and its viewport come back.
+    camera->SetActiveTargets();
     device.SetViewport(viewport);
     if (PassContext* global = GetGlobalPassContextPtr())
         SetGlobalTexture(*global, PropertyIDFromName("_CameraMotionVectorsTexture"), texture);
