@@ -6,6 +6,7 @@
 #include "Runtime/Cameras/RenderLoops/NodeBatcher.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Cameras/RenderLoops/RenderObjectSort.h"
+#include "Runtime/Cameras/RenderLoops/ViewportQuad.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -111,7 +112,7 @@ struct MotionVectorEntry
 };
 
 // One per camera and frame: the opaque list's copy, the entries and the matrices they share.
-struct MotionVectorLoop
+struct MotionVectorRenderLoop
 {
     const RenderNode* nodes = nullptr;
     dynamic_array<RenderObjectRecord> objects{kMemTempJobAlloc};
@@ -141,16 +142,16 @@ bool MotionVectorLess(const RenderObjectRecord* objects, const MotionVectorEntry
 
 void SortMotionVectorEntriesJob(void* data)
 {
-    MotionVectorLoop& loop = *static_cast<MotionVectorLoop*>(data);
+    MotionVectorRenderLoop& loop = *static_cast<MotionVectorRenderLoop*>(data);
     const RenderObjectRecord* objects = loop.objects.data();
     SortRenderRange(loop.entries.data(), loop.entries.size(),
                     [objects](const MotionVectorEntry& a, const MotionVectorEntry& b)
                     { return MotionVectorLess(objects, a, b); });
 }
 
-struct MotionVectorSlice
+struct MotionVectorRenderLoopScratch
 {
-    MotionVectorLoop* loop;
+    MotionVectorRenderLoop* loop;
     uint32_t first, end;
 };
 
@@ -172,8 +173,8 @@ const MotionVectorNames& Names()
 
 void MotionVectorDrawJob(void* record, void*)
 {
-    const MotionVectorSlice& slice = *static_cast<MotionVectorSlice*>(record);
-    const MotionVectorLoop& loop = *slice.loop;
+    const MotionVectorRenderLoopScratch& slice = *static_cast<MotionVectorRenderLoopScratch*>(record);
+    const MotionVectorRenderLoop& loop = *slice.loop;
     PassContext* global = GetGlobalPassContextPtr();
     if (global == nullptr)
         return;
@@ -207,7 +208,7 @@ void MotionVectorDrawJob(void* record, void*)
 }
 
 // The camera's motion alone: one rectangle over the target at the near plane, each corner with
-// its view-space ray to the far plane.
+// its camera-space ray.
 void DrawCameraMotion(Camera& camera, Material& material, Shader& shader, Pallastre::SubShader& sub, int pass,
                       const MotionVectorMatrices& matrices, float width, float height)
 {
@@ -228,23 +229,8 @@ void DrawCameraMotion(Camera& camera, Material& material, Shader& shader, Pallas
     const int32_t channels =
         material.ApplyPass(*sub.passes[static_cast<size_t>(pass)], working.Get(), &shader, pass);
     if (channels != -1)
-    {
-        const Matrix4x4f& clipToWorld = camera.GetClipToWorldMatrix();
-        const Matrix4x4f& worldToCamera = camera.GetWorldToCameraMatrix();
-        device.ImmediateBegin(kPrimitiveQuads, static_cast<uint32_t>(channels));
-        static const float kCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-        for (const float* corner : kCorners)
-        {
-            Vector3f world;
-            clipToWorld.PerspectiveMultiplyPoint3(Vector3f(corner[0] * 2 - 1, corner[1] * 2 - 1, 1.0f), world);
-            Vector3f ray = worldToCamera.MultiplyPoint3(world);
-            ray.z = -ray.z;
-            device.ImmediateTexCoord(0, corner[0], corner[1], 0.0f);
-            device.ImmediateTexCoord(1, ray.x, ray.y, ray.z);
-            device.ImmediateVertex(corner[0] * width, corner[1] * height, -camera.GetNear());
-        }
-        device.ImmediateEnd();
-    }
+        DrawViewportQuadWithRays(device, camera, static_cast<uint32_t>(channels), Rectf{0.0f, 0.0f, 1.0f, 1.0f},
+                                 camera.GetNear(), width, height);
     device.RestoreMatrixState(saved);
 }
 } // namespace
@@ -259,7 +245,7 @@ MotionVectorPassStats DrawMotionVectorObjects(RenderLoopContext& context, Shared
     Pallastre::Pass* builtinPass = builtinSub != nullptr ? FindMotionVectorPass(*builtinSub, builtinPassIndex) : nullptr;
     if (builtinPass == nullptr || context.nodeQueue == nullptr)
         return stats;
-    MotionVectorLoop* loop = TARVO_NEW(MotionVectorLoop, kMemTempJobAlloc)();
+    MotionVectorRenderLoop* loop = TARVO_NEW(MotionVectorRenderLoop, kMemTempJobAlloc)();
     loop->nodes = context.nodeQueue->GetNodes();
     loop->objects = context.opaqueObjects;
     loop->matrices = matrices;
@@ -297,11 +283,11 @@ MotionVectorPassStats DrawMotionVectorObjects(RenderLoopContext& context, Shared
         DrawSliceRange ranges[kMaxForwardDrawSlices];
         const int count = SplitForwardDrawSlices(stats.entries, static_cast<int>(std::max(GetJobWorkerCount(), 1u)),
                                                  ranges);
-        MotionVectorSlice slices[kMaxForwardDrawSlices];
+        MotionVectorRenderLoopScratch slices[kMaxForwardDrawSlices];
         void* records[kMaxForwardDrawSlices];
         for (int i = 0; i < count; ++i)
         {
-            slices[i] = MotionVectorSlice{loop, ranges[i].first, ranges[i].end};
+            slices[i] = MotionVectorRenderLoopScratch{loop, ranges[i].first, ranges[i].end};
             records[i] = &slices[i];
         }
         JobFence drawFence = sortFence;
