@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Images/TextureFormat.h"
@@ -348,6 +349,15 @@ RenderTexture* CameraStackRenderingState::GetTemporaryBuiltinRenderTexture(int t
     m_BuiltinTemps[type] = texture;
     m_BuiltinTempsAsked |= bit;
     return texture;
+}
+
+RenderTexture* GetBuiltinRenderTarget(const Camera& camera, int index)
+{
+    if (index == kRTRefCameraTarget)
+        return camera.GetCurrentTargetTexture();
+    const RenderManager* manager = GetRenderManagerPtr();
+    const CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    return stack != nullptr ? stack->GetBuiltinTemp(index) : nullptr;
 }
 
 RenderTexture* CameraStackRenderingState::GetBuiltinTemp(int type) const

@@ -153,6 +153,11 @@ class CameraStackScope
     CameraStackRenderingState* m_PreviousState = nullptr;
 };
 
+// A command buffer's built-in target `index` while `camera` renders: 2 the camera's current target
+// texture; otherwise the current stack's temporary built-in texture of the type (1 the active
+// render texture); null outside a stack.
+RenderTexture* GetBuiltinRenderTarget(const Camera& camera, int index);
+
 // The camera target's colour format: HDR formats when asked and the tier allows, else the default.
 int GetCameraTargetFormat(bool hdr);
 // The samples of the current quality level, 1 without multisampling.
