@@ -220,7 +220,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         else if (std::strcmp(arg, "--cloud-folder") == 0)
             text = &out.cloudFolder;
         else if (std::strcmp(arg, "--deferred-shading") == 0)
-            text = &out.deferredShading;
+            text = &out.deferredPath;
         else if (std::strcmp(arg, "--frames") == 0)
             count = &out.frames;
         else if (std::strcmp(arg, "--frames-every") == 0)
@@ -248,7 +248,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             (text == &out.extraDisplays && !ParseExtraDisplaysSetting(value, check)) ||
             (text == &out.fixedFrameTime && !ParseFixedFrameTimeSetting(value, check.fixedFrameTime)) ||
             (text == &out.particleSeed && !ParseParticleSeedSetting(value, check.particleSeed)) ||
-            (text == &out.deferredShading && !ParseDeferredShadingSetting(value, check.deferredShading)))
+            (text == &out.deferredPath && !ParseDeferredShadingSetting(value, check.deferredShading)))
         {
             error = std::string("option '") + arg + "' cannot use '" + value + "'";
             return false;
@@ -302,8 +302,8 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
         settings.audioWavPath = options.audioWav;
     if (!options.cloudFolder.empty())
         settings.cloudFolder = options.cloudFolder;
-    if (!options.deferredShading.empty())
-        ParseDeferredShadingSetting(options.deferredShading.c_str(), settings.deferredShading);
+    if (!options.deferredPath.empty())
+        ParseDeferredShadingSetting(options.deferredPath.c_str(), settings.deferredShading);
     // The player works in its Data folder: a relative name means the caller's folder.
     if (!settings.audioWavPath.empty() && settings.audioWavPath[0] != '/')
     {

@@ -180,8 +180,8 @@ void CameraStackRenderingState::ChooseTargetType()
         {
             const int dimension = vr->GetEyeTextureDesc().dimension;
             const bool resolves = (dimension == 2 || dimension == 5) && vr->DeviceResolvesMultisampled(dimension);
-            m_TargetType =
-                (dimension == 2 || dimension == 5) && !resolves ? kStackTargetStereoResolve : kStackTargetStereoEyeTextures;
+            m_TargetType = (dimension == 2 || dimension == 5) && !resolves ? kStackTargetStereoResolve
+                                                                           : kStackTargetStereoEyeTextures;
         }
         return;
     }
@@ -213,7 +213,8 @@ RenderTexture* CameraStackRenderingState::GetStereoIntermediate()
     {
         RenderBufferManager* pool = GetRenderBufferManagerPtr();
         const VREyeTextureDesc eye = vr->GetEyeTextureDesc();
-        const Rectf viewport = m_FirstCamera != nullptr ? m_FirstCamera->GetNormalizedViewportRect() : Rectf{0, 0, 1, 1};
+        const Rectf viewport =
+            m_FirstCamera != nullptr ? m_FirstCamera->GetNormalizedViewportRect() : Rectf{0, 0, 1, 1};
         RenderTextureDesc desc;
         desc.width = static_cast<int>(std::floor(static_cast<float>(eye.width) * viewport.width + 0.5f));
         desc.height = static_cast<int>(std::floor(static_cast<float>(eye.height) * viewport.height + 0.5f));
@@ -292,7 +293,8 @@ RenderTexture* CameraStackRenderingState::GetStackFinalTarget(bool eyeFlag) cons
     }
     const IVRModule* vr = GetVRModule();
     RenderTexture* eyeTexture = vr != nullptr ? vr->GetEyeTexture(m_EyeIndex) : nullptr;
-    RenderTexture* intermediate = m_EyeIndex == 1 && m_RightIntermediate != nullptr ? m_RightIntermediate : m_Intermediate;
+    RenderTexture* intermediate =
+        m_EyeIndex == 1 && m_RightIntermediate != nullptr ? m_RightIntermediate : m_Intermediate;
     switch (m_TargetType)
     {
     case kStackTargetStereoResolve:
@@ -301,8 +303,8 @@ RenderTexture* CameraStackRenderingState::GetStackFinalTarget(bool eyeFlag) cons
         return eyeTexture;
     case kStackTargetStereoIntermediate:
     {
-        const bool eyeCamera = m_CurrentCamera != nullptr &&
-                               (m_CurrentCamera == m_LeftEyeCamera || m_CurrentCamera == m_RightEyeCamera);
+        const bool eyeCamera =
+            m_CurrentCamera != nullptr && (m_CurrentCamera == m_LeftEyeCamera || m_CurrentCamera == m_RightEyeCamera);
         if (eyeFlag || (!eyeCamera && m_CurrentCamera != m_LastCamera))
             return intermediate;
         return eyeTexture;

@@ -74,10 +74,10 @@ void SortDepthEntriesJob(void* data)
     DepthPassRun& run = *static_cast<DepthPassRun*>(data);
     run.order.resize_uninitialized(run.entries.size());
     for (size_t e = 0; e < run.entries.size(); ++e)
-        run.order[e] = DepthSortItem{(static_cast<unsigned __int128>(run.entries[e].sortKey) << 64) |
-                                     (static_cast<unsigned __int128>(static_cast<uint32_t>(run.entries[e].materialIndex))
-                                      << 32) |
-                                     static_cast<uint32_t>(e)};
+        run.order[e] =
+            DepthSortItem{(static_cast<unsigned __int128>(run.entries[e].sortKey) << 64) |
+                          (static_cast<unsigned __int128>(static_cast<uint32_t>(run.entries[e].materialIndex)) << 32) |
+                          static_cast<uint32_t>(e)};
     // Ties that no key separates keep the order the entries were collected in.
     if (run.replacement)
     {

@@ -226,8 +226,7 @@ void DrawCameraMotion(Camera& camera, Material& material, Shader& shader, Pallas
     DrawPassContext working(*global);
     working.Get().properties.SetMatrix(Names().previousVP, matrices.previousViewProjection, 0);
     working.Get().properties.SetMatrix(Names().nonJitteredVP, matrices.nonJitteredViewProjection, 0);
-    const int32_t channels =
-        material.ApplyPass(*sub.passes[static_cast<size_t>(pass)], working.Get(), &shader, pass);
+    const int32_t channels = material.ApplyPass(*sub.passes[static_cast<size_t>(pass)], working.Get(), &shader, pass);
     if (channels != -1)
         DrawViewportQuadWithRays(device, camera, static_cast<uint32_t>(channels), Rectf{0.0f, 0.0f, 1.0f, 1.0f},
                                  camera.GetNear(), width, height);
@@ -242,7 +241,8 @@ MotionVectorPassStats DrawMotionVectorObjects(RenderLoopContext& context, Shared
     const Pallastre::RuntimeShader* builtinRuntime = builtinShader.GetRuntime();
     const Pallastre::SubShader* builtinSub = builtinRuntime != nullptr ? builtinRuntime->GetActiveSubShader() : nullptr;
     int builtinPassIndex = -1;
-    Pallastre::Pass* builtinPass = builtinSub != nullptr ? FindMotionVectorPass(*builtinSub, builtinPassIndex) : nullptr;
+    Pallastre::Pass* builtinPass =
+        builtinSub != nullptr ? FindMotionVectorPass(*builtinSub, builtinPassIndex) : nullptr;
     if (builtinPass == nullptr || context.nodeQueue == nullptr)
         return stats;
     MotionVectorRenderLoop* loop = TARVO_NEW(MotionVectorRenderLoop, kMemTempJobAlloc)();
@@ -263,10 +263,9 @@ MotionVectorPassStats DrawMotionVectorObjects(RenderLoopContext& context, Shared
         const MotionVectorObjectDraw draw = ChooseMotionVectorDraw(node, own != nullptr);
         if (!draw.draw)
             continue;
-        MotionVectorEntry entry = own != nullptr
-                                      ? MotionVectorEntry{material, shader, own, ownIndex, 0, 0.0f, false}
-                                      : MotionVectorEntry{&builtin, &builtinShader, builtinPass, builtinPassIndex, 0,
-                                                          0.0f, false};
+        MotionVectorEntry entry =
+            own != nullptr ? MotionVectorEntry{material, shader, own, ownIndex, 0, 0.0f, false}
+                           : MotionVectorEntry{&builtin, &builtinShader, builtinPass, builtinPassIndex, 0, 0.0f, false};
         entry.objectIndex = static_cast<int32_t>(i);
         entry.forceNoMotion = draw.forceNoMotion;
         entry.lastPositions = draw.preferPropertiesCallback;
@@ -281,8 +280,8 @@ MotionVectorPassStats DrawMotionVectorObjects(RenderLoopContext& context, Shared
     if (IsGfxDeviceCreated() && GetGlobalPassContextPtr() != nullptr && !loop->entries.empty())
     {
         DrawSliceRange ranges[kMaxForwardDrawSlices];
-        const int count = SplitForwardDrawSlices(stats.entries, static_cast<int>(std::max(GetJobWorkerCount(), 1u)),
-                                                 ranges);
+        const int count =
+            SplitForwardDrawSlices(stats.entries, static_cast<int>(std::max(GetJobWorkerCount(), 1u)), ranges);
         MotionVectorRenderLoopScratch slices[kMaxForwardDrawSlices];
         void* records[kMaxForwardDrawSlices];
         for (int i = 0; i < count; ++i)
@@ -338,11 +337,11 @@ MotionVectorPassStats RenderMotionVectors(RenderLoopContext& context)
     const int height = ownDepth ? pixels.height : cameraTarget->GetHeight();
     RenderManager* manager = GetRenderManagerPtr();
     CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
-    RenderTexture* texture =
-        stack != nullptr ? stack->GetTemporaryBuiltinRenderTexture(kMotionVectorBuiltinTexture, width, height,
-                                                                   ownDepth ? kDepthFormat24 : kDepthFormatNone,
-                                                                   kMotionVectorFormat, 0, 1, 1, 0)
-                         : nullptr;
+    RenderTexture* texture = stack != nullptr
+                                 ? stack->GetTemporaryBuiltinRenderTexture(kMotionVectorBuiltinTexture, width, height,
+                                                                           ownDepth ? kDepthFormat24 : kDepthFormatNone,
+                                                                           kMotionVectorFormat, 0, 1, 1, 0)
+                                 : nullptr;
     // Linear (read-write 1). No texture: the camera keeps its earlier one and nothing is drawn
     // into its target.
     if (texture == nullptr || !texture->Create())

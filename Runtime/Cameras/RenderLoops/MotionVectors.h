@@ -60,9 +60,9 @@ struct MotionVectorPassStats
 {
     RenderTexture* texture = nullptr; // the published texture; null when the pass did not run
     bool ownDepth = false;
-    uint32_t entries = 0;         // objects drawn
-    uint32_t ownPassEntries = 0;  // of them with their shader's own "MOTIONVECTORS" pass
-    uint32_t forcedNoMotion = 0;  // of them with "_ForceNoMotion" 1
+    uint32_t entries = 0;          // objects drawn
+    uint32_t ownPassEntries = 0;   // of them with their shader's own "MOTIONVECTORS" pass
+    uint32_t forcedNoMotion = 0;   // of them with "_ForceNoMotion" 1
     uint32_t lastPositionData = 0; // of them with "_HasLastPositionData" 1
 };
 

@@ -225,7 +225,8 @@ TEST(PlatformSettings, DeferredShadingIsOnOrOffAndOffByDefault)
     {
         const char* text;
         bool ok, on;
-    } cases[] = {{"on", true, true}, {"off", true, false}, {"On", false, false}, {"1", false, false}, {"", false, false}};
+    } cases[] = {
+        {"on", true, true}, {"off", true, false}, {"On", false, false}, {"1", false, false}, {"", false, false}};
     for (const auto& c : cases)
     {
         g_Environment = {{"TARVO_DEFERRED_SHADING", c.text}};

@@ -438,9 +438,9 @@ TEST_F(CameraDepthTextureTest, MotionVectorsGoIntoTheStacksTextureOnlyWhenTheCam
     GetGraphicsCaps().supportsRenderTextureFormat[13] = true;
     {
         ConsoleCapture console;
-        const auto failed = run(
-            [](CameraStackRenderingState& stack)
-            { EXPECT_EQ(stack.GetTemporaryBuiltinRenderTexture(15, 8, 8, 0, 13, 0, 1, 3, 0), nullptr); });
+        const auto failed =
+            run([](CameraStackRenderingState& stack)
+                { EXPECT_EQ(stack.GetTemporaryBuiltinRenderTexture(15, 8, 8, 0, 13, 0, 1, 3, 0), nullptr); });
         EXPECT_FALSE(std::get<0>(failed)) << "the pool gave no texture: the pass is skipped";
         EXPECT_EQ(0u, device.CountCalls(kGfxOp_DrawBuffers) + device.CountCalls(kGfxOp_ImmediateEnd))
             << "nothing drawn into the camera's target";

@@ -409,10 +409,10 @@ TEST_F(CameraStackTest, AStereoRenderDrawsTheTargetEyesThroughTheModuleAndNothin
         std::vector<std::string> log;
     } cases[] = {
         {3, false, true, {"combined", "begin 0", "draw at 10", "end 0", "begin 1", "draw at 11", "end 1"}},
-        {1, false, true, {"per eye", "begin 0", "draw at 10", "end 0"}},  // the left eye only
-        {2, false, true, {"per eye", "begin 1", "draw at 11", "end 1"}},  // the right eye only
-        {3, true, true, {"combined", "begin 0", "draw at 10", "end 0"}},  // mirror mode: eye 0
-        {3, false, false, {}},                                            // no module: nothing at all
+        {1, false, true, {"per eye", "begin 0", "draw at 10", "end 0"}}, // the left eye only
+        {2, false, true, {"per eye", "begin 1", "draw at 11", "end 1"}}, // the right eye only
+        {3, true, true, {"combined", "begin 0", "draw at 10", "end 0"}}, // mirror mode: eye 0
+        {3, false, false, {}},                                           // no module: nothing at all
     };
     for (const auto& c : cases)
     {

@@ -526,7 +526,8 @@ TEST(GLESCapsFaked, TheDeferredPathOnlyUnderItsSettingWithFourTargets)
             ConsoleCapture quiet;
             gl.Init(level, &caps);
         }
-        EXPECT_EQ(caps.hasDeferredPath, c.deferred) << "setting " << c.setting << ", " << c.colorAttachments << " targets";
+        EXPECT_EQ(caps.hasDeferredPath, c.deferred)
+            << "setting " << c.setting << ", " << c.colorAttachments << " targets";
         GLWrapperGLES::SetCurrent(nullptr);
     }
     SetPlatformSettings(saved);
