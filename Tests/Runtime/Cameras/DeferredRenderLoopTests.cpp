@@ -7,11 +7,13 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Shaders/MaterialTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -162,13 +164,33 @@ TEST(DeferredClassification, TheDrawOrderPutsSortingValueAndQueueFirstThenTheBat
                  {6.0f, 1.0f, true, false, kNone, 0},
                  {7.0f, 1.0f, true, false, kNone, 0},
                  {8.0f, 1.0f, true, false, kNone, 0}});
-    scene.loop.objects[0].renderQueue = 2001; // a later queue
+    scene.loop.objects[0].renderQueue = 2001;         // a later queue
     scene.loop.objects[3].sortingValue = 0x80007FFFu; // a lower sorting order first of all
     scene.loop.objects[1].batchKey = 9;
     scene.loop.objects[2].batchKey = 1;
     scene.Run();
     EXPECT_EQ(std::vector<int32_t>(scene.loop.order.begin(), scene.loop.order.end()),
               (std::vector<int32_t>{3, 2, 1, 0}));
+}
+
+TEST(DeferredClassification, TheJobsGiveTheSameOrderAndClassesOnWorkersRunAfterRun)
+{
+    std::vector<Placed> placed;
+    for (int i = 0; i < 600; ++i)
+        placed.push_back(Placed{static_cast<float>(i % 37), 1.0f, i % 5 != 0, i % 2 == 0,
+                                static_cast<uint16_t>(i % 3 == 0 ? 2 : 0xFFFF), 0});
+    auto run = [](const std::vector<Placed>& objects)
+    {
+        Scene scene(objects);
+        scene.loop.shadowmaskMode = 2;
+        scene.Run();
+        return std::make_pair(std::vector<int32_t>(scene.loop.order.begin(), scene.loop.order.end()),
+                              std::vector<uint8_t>(scene.loop.objectFlags.begin(), scene.loop.objectFlags.end()));
+    };
+    const auto serial = run(placed);
+    ScopedJobWorkers workers(4);
+    for (int round = 0; round < 20; ++round)
+        EXPECT_EQ(run(placed), serial) << "round " << round;
 }
 
 class DeferredSubShaderTest : public MaterialTest
