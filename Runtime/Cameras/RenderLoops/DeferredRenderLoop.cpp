@@ -30,6 +30,33 @@ int32_t RecordDeferredSubShader(const RenderObjectRecord& record)
 }
 } // namespace
 
+void BuildLightLayerStencilBits(LightLayerStencilTable& table, int32_t mask)
+{
+    table.layerMask = mask;
+    table.count = 0;
+    int given = 0;
+    for (int layer = 0; layer < 32; ++layer)
+    {
+        table.bitOfLayer[layer] = -1;
+        if ((static_cast<uint32_t>(mask) & (1u << layer)) == 0)
+            continue;
+        ++table.count;
+        if (given < 4)
+            table.bitOfLayer[layer] = 3 - given++;
+    }
+}
+
+int32_t LightLayerExclusionMask(const int32_t* cullingMasks, size_t count)
+{
+    if (count == 0)
+        return 0;
+    uint32_t lit = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i)
+        if (cullingMasks[i] != 0)
+            lit &= static_cast<uint32_t>(cullingMasks[i]);
+    return static_cast<int32_t>(~lit);
+}
+
 int FindDeferredSubShader(const Shader& shader)
 {
     const Pallastre::RuntimeShader* runtime = shader.GetRuntime();

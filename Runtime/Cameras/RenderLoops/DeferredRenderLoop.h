@@ -2,14 +2,15 @@
 // The deferred shading loop's object pass preparation: the opaque records' draw order (sorted on a
 // job) and their classification (a job after it): which objects lie inside the shadow distance,
 // which go to the G-buffer and which to the forward loop afterwards (no deferred pass, baked
-// lighting under a main light of bake usage 1, a static lightmap in shadow-mask mode 2), and the
-// bounds of the shadow receivers inside the distance. The G-buffer draw, the lights and the
+// lighting under a main light of bake usage 1, a static lightmap in shadow-mask mode 2), the
+// bounds of the shadow receivers inside the distance, and the light layers' stencil bits. The G-buffer draw, the lights and the
 // reflections build on these. The jobs read the records and the nodes only; the caller reads the
 // results after their fences.
 #include "Runtime/Cameras/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -30,12 +31,26 @@ enum : uint8_t
     kDeferredSceneHasProbeCells = 1u << 1,
 };
 
+// The stencil bits (3, 2, 1, 0) the G-buffer gives the objects of the first four layers some
+// visible light excludes, so that such a light skips them; objects of further excluded layers get
+// none (lit by every light).
+struct LightLayerStencilTable
+{
+    int32_t layerMask = 0;  // the layers excluded by at least one visible light
+    int32_t bitOfLayer[32]; // the stencil bit of the layer, -1 for none
+    int32_t count = 0;      // excluded layers, those past the fourth too
+};
+void BuildLightLayerStencilBits(LightLayerStencilTable& table, int32_t mask);
+// The layers at least one of the lights excludes: all ones and-ed with every nonzero culling mask,
+// inverted; 0 without lights.
+int32_t LightLayerExclusionMask(const int32_t* cullingMasks, size_t count);
+
 struct DeferredRenderLoop
 {
     const RenderNode* nodes = nullptr;
     dynamic_array<RenderObjectRecord> objects{kMemTempJobAlloc}; // the opaque list's copy
-    dynamic_array<int32_t> order{kMemTempJobAlloc};             // draw order, indices into objects
-    dynamic_array<uint8_t> objectFlags{kMemTempJobAlloc};       // one per draw position
+    dynamic_array<int32_t> order{kMemTempJobAlloc};              // draw order, indices into objects
+    dynamic_array<uint8_t> objectFlags{kMemTempJobAlloc};        // one per draw position
     dynamic_array<RenderObjectRecord>* leftovers = nullptr;      // the forward loop's, appended to
     Matrix4x4f worldToCamera;
     float shadowDistance = 0.0f;

@@ -193,6 +193,42 @@ TEST(DeferredClassification, TheJobsGiveTheSameOrderAndClassesOnWorkersRunAfterR
         EXPECT_EQ(run(placed), serial) << "round " << round;
 }
 
+TEST(DeferredLightLayers, OnlyTheFourLowestExcludedLayersGetStencilBitsHighestBitFirst)
+{
+    const struct
+    {
+        std::vector<int32_t> lights;
+        int32_t mask;
+        std::vector<std::pair<int, int>> bits; // layer -> bit; every other layer -1
+        int32_t count;
+    } cases[] = {
+        {{}, 0, {}, 0},                     // no light: nothing excluded
+        {{-1}, 0, {}, 0},                   // a light of every layer excludes none
+        {{0}, 0, {}, 0},                    // a mask of 0 is left out
+        {{~(1 << 5)}, 1 << 5, {{5, 3}}, 1}, // one excluded layer: bit 3
+        {{~0x3, ~0x30}, 0x33, {{0, 3}, {1, 2}, {4, 1}, {5, 0}}, 4},
+        {{~0x7F}, 0x7F, {{0, 3}, {1, 2}, {2, 1}, {3, 0}}, 7}, // past the fourth: counted, no bit
+        {{0x7FFFFFFF}, static_cast<int32_t>(0x80000000u), {{31, 3}}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        const int32_t mask = LightLayerExclusionMask(c.lights.data(), c.lights.size());
+        EXPECT_EQ(mask, c.mask);
+        LightLayerStencilTable table;
+        BuildLightLayerStencilBits(table, mask);
+        EXPECT_EQ(table.count, c.count) << std::hex << mask;
+        EXPECT_EQ(table.layerMask, mask);
+        for (int layer = 0; layer < 32; ++layer)
+        {
+            int expected = -1;
+            for (const auto& [l, bit] : c.bits)
+                if (l == layer)
+                    expected = bit;
+            EXPECT_EQ(table.bitOfLayer[layer], expected) << std::hex << mask << " layer " << std::dec << layer;
+        }
+    }
+}
+
 class DeferredSubShaderTest : public MaterialTest
 {
 };
