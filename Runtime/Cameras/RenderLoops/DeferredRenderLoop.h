@@ -3,9 +3,9 @@
 // job) and their classification (a job after it): which objects lie inside the shadow distance,
 // which go to the G-buffer and which to the forward loop afterwards (no deferred pass, baked
 // lighting under a main light of bake usage 1, a static lightmap in shadow-mask mode 2), the
-// bounds of the shadow receivers inside the distance, and the light layers' stencil bits. The G-buffer draw, the lights and the
-// reflections build on these. The jobs read the records and the nodes only; the caller reads the
-// results after their fences.
+// bounds of the shadow receivers inside the distance, and the light layers' stencil bits. The
+// G-buffer draw, the lights and the reflections build on these. The jobs read the records and the
+// nodes only; the caller reads the results after their fences.
 #include "Runtime/Cameras/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
