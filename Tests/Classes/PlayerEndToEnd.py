@@ -14118,6 +14118,28 @@ def case_temple_skull_broken(args):
     check("input blocks 0, fades replaced 0 at end\n" in output, "renamed: input held at the end", output)
 
 
+def case_deferred_shading_setting(args):
+    # The stand-in setting that offers the deferred path: "on" or "off" by option or variable, any
+    # other value refused before the start; on the smoke room, whose cameras draw forward, it
+    # changes no frame (its digests equal those of a run without it, and of a run with it off).
+    code, out, err = run_player_streams(args, None, "--deferred-shading", "maybe", timeout=30)
+    check(code == 2 and "option '--deferred-shading' cannot use 'maybe'" in err and out == "",
+          "a bad --deferred-shading value must be a usage error (status %d)" % code, out + err)
+    folder = generate(args, "smoke-room")
+    digests = {}
+    for setting in (None, "on", "off"):
+        target = os.path.join(args.work, "deferred-%s.digests" % setting)
+        extra = ["--deferred-shading", setting] if setting is not None else []
+        code, out, err = run_player_streams(args, folder, "--frames", "3", "--frame-digests", target, *extra)
+        check(code == 0, "--deferred-shading %s: exit status %d" % (setting, code), out + err)
+        if not has_egl(out):
+            return
+        digests[setting] = read_frame_digests(target, 3, out + err)
+    check(digests["on"] == digests[None] == digests["off"], "the setting changed the smoke room's frames: %r" % digests)
+    code, out, err = run_player_streams(args, folder, "--frames", "1", settings={"TARVO_DEFERRED_SHADING": "yes"})
+    check("TARVO_DEFERRED_SHADING" in err, "a bad TARVO_DEFERRED_SHADING is not named", out + err)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/Lights/CameraLights.h"
 #include "Runtime/Cameras/RenderLoops/DepthPass.h"
 #include "Runtime/Cameras/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/MotionVectors.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Cameras/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Cameras/RenderLoops/SceneLightProbes.h"
@@ -336,6 +337,7 @@ void DispatchRenderLoop(RenderLoopContext& context, int renderingPath, CullResul
     (void)renderingPath;
     RenderForwardShaderLoop(context, context.opaqueObjects, results, true, false, true, 0);
     camera.RenderSkybox();
+    RenderMotionVectors(context);
     camera.RenderOpaqueImageEffects();
     if (haveDevice)
     {
