@@ -124,7 +124,9 @@ void SpriteRenderData::ResizeIndexBuffer(uint32_t indexCount)
 void SpriteRenderData::ClearMesh()
 {
     SharedMeshData& data = GetWritableMeshData();
-    data.vertexData.Deallocate();
+    VertexData empty;
+    empty.SetMemLabel(data.vertexData.GetMemLabel());
+    data.vertexData.Swap(empty);
     data.indexBuffer.clear();
     data.subMeshes.clear();
 }
