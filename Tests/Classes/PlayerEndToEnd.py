@@ -13475,6 +13475,46 @@ def case_splash_screen(args):
           "without the splash the first frame is %r, %r, not the cube" % (first(1)(5, 5), first(1)(160, 120)), output)
 
 
+def case_script_draw(args):
+    # A script draws in immediate mode over its camera's viewport (the upper right eighth of 320x240:
+    # x 200-279, y 150-209 from the bottom) GL.LoadOrtho's quad (0, 0)-(1, 1), yellow, and a magenta
+    # line strip across its middle; the screen's camera shows the script's line renderer (cyan, at
+    # y -1 from x -2 to 2, 0.1 to 0.5 wide: 0.3 at its middle) and the red square its mesh calls wrote
+    # (-2.5, 0.5)-(-1.5, 1.5).
+    pixel, output = frame_pixels(args, "script-draw", 3)
+    if pixel is None:
+        return
+    check("ScriptDrawCheck: 3 points, 4 vertices" in output, "the script did not fill the line and the mesh", output)
+    yellow, cyan, red, black = (255, 255, 0), (0, 255, 255), (255, 0, 0), (0, 0, 0)
+    for x, y in [(200, 150), (279, 150), (200, 209), (279, 209), (220, 200)]:
+        check(near(pixel(x, y), yellow), "the quad's corner (%d, %d) is %r" % (x, y, pixel(x, y)), output)
+    for x, y in [(199, 170), (280, 170), (230, 149), (230, 210)]:
+        check(near(pixel(x, y), black), "outside the viewport (%d, %d) is %r" % (x, y, pixel(x, y)), output)
+    # The strip lies on the boundary of rows 179 and 180: the samples split it between the two.
+    strip = [y for y in range(150, 210) if not near(pixel(240, y), yellow)]
+    check(strip == [179, 180] and all(pixel(240, y)[0] == 255 and pixel(240, y)[2] > 100 for y in strip),
+          "the line strip covers rows %r at x 240 (%r), not 179-180" % (strip, [pixel(240, y) for y in strip]),
+          output)
+    check(near(pixel(219, 180), pixel(260, 180)) and near(pixel(206, 180), yellow, 3),
+          "the strip does not run from 0.1 to 0.9: %r %r %r" % (pixel(219, 180), pixel(260, 180), pixel(206, 180)),
+          output)
+    centre_x, centre_y = project((0.0, -1.0, 0.0))
+    # Its width at the middle: the column's coverage (the samples blend its edges into the black).
+    covered = sum(pixel(centre_x, y)[1] for y in range(centre_y - 20, centre_y + 20)) / 255.0
+    width = 0.3 * 240 / (2 * math.tan(math.radians(30)) * 6)
+    check(near(pixel(centre_x, centre_y), cyan) and abs(covered - width) <= 1.0,
+          "the line is %.1f pixels wide at its middle, not %.1f" % (covered, width), output)
+    left, bottom = project((-2.5, 0.5, 0.0))
+    right, top = project((-1.5, 1.5, 0.0))
+    middle = project((-2.0, 1.0, 0.0))
+    check(near(pixel(*middle), red), "the mesh's middle is %r" % (pixel(*middle),), output)
+    for x, y, inside in [(left + 2, middle[1], True), (left - 2, middle[1], False), (right - 2, middle[1], True),
+                         (right + 2, middle[1], False), (middle[0], bottom + 2, True), (middle[0], bottom - 2, False),
+                         (middle[0], top - 2, True), (middle[0], top + 2, False)]:
+        check(near(pixel(x, y), red if inside else black),
+              "the mesh at (%d, %d) is %r (%s)" % (x, y, pixel(x, y), "inside" if inside else "outside"), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -91,6 +91,7 @@
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/RebuildCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
+#include "Managed/PlayerCheck/ScriptDrawCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -508,6 +509,8 @@ const Variant kVariants[] = {
     {"splash", "the start-up splash screen (background (0.1, 0.2, 0.3), two logo sprites of 1 s and the engine "
                "logo) before a lit cube"},
     {"splash-off", "the splash data with the splash screen off: the lit cube from the first frame"},
+    {"script-draw", "a script's immediate-mode quad and line strip over a camera's viewport, its line renderer of "
+                    "three points 0.1 to 0.5 wide and its mesh written through SetVertices and SetTriangles"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -3770,6 +3773,44 @@ int Generate(const Options& options)
         level.objects.push_back({202, camera});
         level.objects.push_back({203, clear});
         level.scripts.push_back({203, 1, 9});
+    }
+    if (v == "script-draw")
+    {
+        // The screen's camera 6 units before the origin clearing black, the line renderer and the mesh
+        // object the script fills, and the script's camera over the upper right eighth of the screen,
+        // clearing nothing and drawing no object, after the first.
+        GameObject& main = CreateGameObject("ScriptDraw.Camera", {"Transform", "Camera"});
+        main.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+        Camera* mainCamera = main.QueryComponent<Camera>();
+        mainCamera->SetClearFlags(kCameraClearSolidColor);
+        mainCamera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        GameObject& line = CreateGameObject("ScriptDraw.Line", {"Transform", "LineRenderer"});
+        GameObject& meshObject = CreateGameObject("ScriptDraw.Mesh", {"Transform", "MeshFilter", "MeshRenderer"});
+        GameScript* drawScript = CreateGameScriptForClass(&PlayerCheck::ScriptDrawCheck::s_Type);
+        GameObject& go = CreateGameObject("ScriptDraw.GLCamera", {"Transform", "Camera"});
+        Camera* camera = go.QueryComponent<Camera>();
+        Component* draw = drawScript == nullptr
+                              ? nullptr
+                              : AddComponent(go, TypeOf<GameBehaviour>(),
+                                             const_cast<qv::TypeInfo*>(&PlayerCheck::ScriptDrawCheck::s_Type), &error);
+        if (draw == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the drawing script cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        camera->SetClearFlags(kCameraClearNothing);
+        camera->SetNormalizedViewportRect(Rectf{0.625f, 0.625f, 0.25f, 0.25f});
+        camera->SetCullingMask(0);
+        camera->SetDepth(2.0f);
+        scripts->GetScripts().push_back(drawScript->GetInstanceID());
+        assets.objects.push_back({9120, drawScript});
+        int64_t pathID = 210;
+        for (Object* object : std::initializer_list<Object*>{
+                 &main, main.QueryTransform(), mainCamera, &line, line.QueryTransform(), &line.GetComponentAtIndex(1),
+                 &meshObject, meshObject.QueryTransform(), &meshObject.GetComponentAtIndex(1),
+                 &meshObject.GetComponentAtIndex(2), &go, go.QueryTransform(), camera, draw})
+            level.objects.push_back({pathID++, object});
+        level.scripts.push_back({pathID - 1, 1, 9120});
     }
     // One script of that class on an object of its own: the script asset at `scriptID`, the object,
     // its transform and the script component from `objectID` on.
