@@ -214,7 +214,7 @@ TEST_F(SplashScreen, APauseDuringTheFadeOutDelaysItsEnd)
     EXPECT_EQ(At(4.0), kSplashFadingOut) << "nothing moves while paused";
     EXPECT_FALSE(IsSplashScreenFinished());
     g_Now = 104.2;
-    SetSplashScreenPaused(false);
+    SetSplashScreenPaused(false); // NOLINT(scoped-global): resuming is what the test is about; the fixture resets
     EXPECT_EQ(At(4.49), kSplashFadingOut);
     EXPECT_EQ(At(4.5), kSplashFinished) << "0.5 s after the fade began plus the 3 s paused";
 
