@@ -49,8 +49,6 @@ bool IsStored(VersionTolerantReader& transfer, const char* name)
     return found != 0;
 }
 
-int32_t g_RendererColorProperty = -1;
-int32_t g_FlipProperty = -1;
 StaticVertexFormat g_SpriteVertexFormats[4] = {};
 } // namespace
 
@@ -226,10 +224,10 @@ template void SpriteRenderData::Transfer(TypeTreeBuilder&);
 template void SpriteRenderData::Transfer(VersionTolerantReader&);
 template void SpriteRenderData::Transfer(PPtrRemapper&);
 
+// The vertex formats only: the property names are interned when first asked for, since the name
+// registry is made and torn down by the engine's own start-up and shut-down.
 SpriteStaticInit::SpriteStaticInit()
 {
-    g_RendererColorProperty = FastPropertyName("_RendererColor").index;
-    g_FlipProperty = FastPropertyName("_Flip").index;
     const int32_t masks[4] = {13, 15, 141, 143};
     for (int i = 0; i < 4; ++i)
         RegisterStaticVertexFormat(g_SpriteVertexFormats[i], masks[i]);
@@ -242,12 +240,12 @@ const SpriteStaticInit s_SpriteStaticInit;
 
 int32_t GetSpriteRendererColorProperty()
 {
-    return g_RendererColorProperty;
+    return FastPropertyName("_RendererColor").index;
 }
 
 int32_t GetSpriteFlipProperty()
 {
-    return g_FlipProperty;
+    return FastPropertyName("_Flip").index;
 }
 
 const StaticVertexFormat& GetSpriteStaticVertexFormat(int which)

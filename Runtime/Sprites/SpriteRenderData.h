@@ -75,7 +75,8 @@ class SpriteRenderData
     SharedMeshRenderingData* m_RenderingData;
 };
 
-// The sprite renderer's property names and static vertex formats, made at static initialisation.
+// The sprite renderer's static vertex formats, registered at static initialisation, and its property
+// names.
 struct SpriteStaticInit
 {
     SpriteStaticInit();

@@ -2,8 +2,10 @@
 // version 1 upgrade, shared mesh data left alone by a read, the geometric queries and the refusal
 // of render data whose mesh does not hold together.
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/MeshData/SharedMeshData.h"
 #include "Runtime/MeshData/VertexChannelLayout.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Sprites/SpriteRenderData.h"
 #include "Runtime/Textures/Texture.h"
@@ -401,4 +403,14 @@ TEST_F(Sprites, NonsenseGeometryAnswersWithoutFailing)
     const Vector4f inner = sprite->GetInnerUV();
     EXPECT_TRUE(std::isnan(inner.z)) << "NaN padding";
     EXPECT_EQ(sprite->GetMinSize().x, 1000.0f);
+}
+
+TEST(SpriteStaticInit, NamesAndVertexFormatsOfTheSpriteRenderer)
+{
+    EXPECT_EQ(GetSpriteRendererColorProperty(), FastPropertyName("_RendererColor").index);
+    EXPECT_EQ(GetSpriteFlipProperty(), FastPropertyName("_Flip").index);
+    EXPECT_NE(GetSpriteRendererColorProperty(), GetSpriteFlipProperty());
+    const int32_t masks[4] = {13, 15, 141, 143};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(GetSpriteStaticVertexFormat(i).channelMask, masks[i]) << i;
 }
