@@ -26,8 +26,8 @@ Sprite::~Sprite() = default;
 
 void Sprite::ReleaseBeforeDestroy()
 {
-    // No renderer draws sprites yet, so no user is told; the mesh is dropped with the render data.
-    m_RD.ClearMesh();
+    // No renderer draws sprites yet, so no user is told; the shared mesh goes with the render data.
+    m_RD.ReleaseRenderingBuffers();
     NamedObject::ReleaseBeforeDestroy();
 }
 

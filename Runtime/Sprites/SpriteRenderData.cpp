@@ -77,8 +77,7 @@ SpriteRenderData::~SpriteRenderData()
 {
     if (m_RenderingData != nullptr)
     {
-        if (GfxDevice* device = GetGfxDevicePtr())
-            m_RenderingData->ReleaseBuffers(*device);
+        ReleaseRenderingBuffers();
         m_RenderingData->Release(kMemSprites);
         m_RenderingData = nullptr;
     }
@@ -87,6 +86,12 @@ SpriteRenderData::~SpriteRenderData()
         m_MeshData->Release(kMemSprites);
         m_MeshData = nullptr;
     }
+}
+
+void SpriteRenderData::ReleaseRenderingBuffers()
+{
+    if (GfxDevice* device = GetGfxDevicePtr(); device != nullptr && m_RenderingData != nullptr)
+        m_RenderingData->ReleaseBuffers(*device);
 }
 
 void SpriteRenderData::UnshareMeshData()

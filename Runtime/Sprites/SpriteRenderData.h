@@ -55,6 +55,8 @@ class SpriteRenderData
     void ResizeIndexBuffer(uint32_t indexCount);
     // An empty mesh: no vertices, indices or sub-meshes.
     void ClearMesh();
+    // The GPU buffers made from the mesh (the mesh data stays).
+    void ReleaseRenderingBuffers();
 
     static const char* GetTypeString() { return "SpriteRenderData"; }
     template <class TF> void Transfer(TF& transfer);
