@@ -9,6 +9,7 @@
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/RebuildCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
+#include "Managed/PlayerCheck/ScriptDrawCheck.h"
 #include "Managed/PlayerCheck/SoundCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
@@ -233,5 +234,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::RenderTextureCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::LayoutLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::RebuildCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ScriptDrawCheck::s_Type);
     return assembly;
 }
