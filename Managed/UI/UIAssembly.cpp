@@ -8,6 +8,7 @@
 #include "Managed/UI/Events/EventDispatch.h"
 #include "Managed/UI/Events/EventRecords.h"
 #include "Managed/UI/Events/EventSystem.h"
+#include "Managed/UI/Events/GraphicRaycaster.h"
 #include "Managed/UI/Events/InputModuleBase.h"
 #include "Managed/UI/Events/InputSource.h"
 #include "Managed/UI/Events/PointerInputModuleBase.h"
@@ -15,6 +16,9 @@
 #include "Managed/UI/Events/StandaloneInputModule.h"
 #include "Managed/UI/Events/UIBehaviourBase.h"
 #include "Managed/UI/Layout/LayoutRebuildRequest.h"
+#include "Managed/UI/Rendering/CanvasGraphicTable.h"
+#include "Managed/UI/Rendering/Graphic.h"
+#include "Managed/UI/Rendering/ModifierInterfaces.h"
 #include "Managed/UI/Rendering/RectClipperRegistry.h"
 #include "Managed/UI/Rendering/VertexHelper.h"
 
@@ -71,7 +75,14 @@ qv::Assembly* RegisterUIAssembly()
                             &g_TweenCoroutineRunnerDef,
                             &qv::TypeOfTraits<NavigationMode>::s_Type,
                             &StateColors::s_Type,
-                            &StateTriggers::s_Type})
+                            &StateTriggers::s_Type,
+                            &IMeshModifier::s_Type,
+                            &IRenderMaterialModifier::s_Type,
+                            &IStencilMaskable::s_Type,
+                            &Graphic::s_Type,
+                            &CanvasGraphicTable::s_Type,
+                            &qv::TypeOfTraits<BlockerKind>::s_Type,
+                            &GraphicRaycaster::s_Type})
         qv::RegisterType(a, *t);
 #define TARVO_UI_REGISTER_RECEIVER_(Kind, Interface, Operation, Record, Checked) qv::RegisterType(a, Interface::s_Type);
     TARVO_UI_EVENT_KINDS(TARVO_UI_REGISTER_RECEIVER_)

@@ -196,14 +196,14 @@ TEST_F(UIFixture, AnObjectWithOnlyAnInputSourceSubclassGetsAPlainOne)
     (void)scripted;
 }
 
-TEST_F(UIFixture, ThePhysicsBindingsHoldThe3DCastsAndLeaveThe2DOnesEmpty)
+TEST_F(UIFixture, ThePhysicsBindingsHoldThe3DAnd2DCasts)
 {
     qv::Ref<PhysicsRaycastBindings> bindings = PhysicsRaycastBindings::GetInstance();
     EXPECT_EQ(PhysicsRaycastBindings::GetInstance().get(), bindings.get());
     EXPECT_NE(bindings->m_Raycast3D, nullptr);
     EXPECT_NE(bindings->m_Raycast3DAll, nullptr);
-    EXPECT_EQ(bindings->m_Raycast2D, nullptr);
-    EXPECT_EQ(bindings->m_RayIntersectionAll2D, nullptr);
+    EXPECT_NE(bindings->m_Raycast2D, nullptr);
+    EXPECT_NE(bindings->m_RayIntersectionAll2D, nullptr);
 }
 
 // The stored fields data may hold, with their former names.
