@@ -68,7 +68,7 @@ qv::Ref<TarvoEngine::Canvas> GraphicRaycaster::GetCanvas()
 int32_t GraphicRaycaster::get_sortOrderPriority()
 {
     qv::Ref<TarvoEngine::Canvas> canvas = GetCanvas();
-    if (canvas->get_renderMode() == kScreenSpaceOverlay)
+    if (canvas != nullptr && canvas->get_renderMode() == kScreenSpaceOverlay)
         return canvas->get_sortingOrder();
     return std::numeric_limits<int32_t>::min();
 }
@@ -76,7 +76,7 @@ int32_t GraphicRaycaster::get_sortOrderPriority()
 int32_t GraphicRaycaster::get_renderOrderPriority()
 {
     qv::Ref<TarvoEngine::Canvas> canvas = GetCanvas();
-    if (canvas->get_renderMode() == kScreenSpaceOverlay)
+    if (canvas != nullptr && canvas->get_renderMode() == kScreenSpaceOverlay)
         return canvas->get_rootCanvas()->get_renderOrder();
     return std::numeric_limits<int32_t>::min();
 }
@@ -84,6 +84,9 @@ int32_t GraphicRaycaster::get_renderOrderPriority()
 qv::Ref<TarvoEngine::Camera> GraphicRaycaster::GetEventCamera()
 {
     qv::Ref<TarvoEngine::Canvas> canvas = GetCanvas();
+    // Without a canvas (bad scene data) there is no camera either.
+    if (canvas == nullptr)
+        return nullptr;
     const int32_t mode = canvas->get_renderMode();
     if (mode == kScreenSpaceOverlay)
         return nullptr;

@@ -57,11 +57,12 @@ class GraphicRaycaster : public RaycasterBase
 
     // The canvas on this object, looked up again while the stored one is missing or destroyed.
     qv::Ref<TarvoEngine::Canvas> GetCanvas();
-    // The canvas's sorting order (render order of its root) on an overlay canvas, else the minimum.
+    // The canvas's sorting order (render order of its root) on an overlay canvas, else (also without
+    // a canvas) the minimum.
     int32_t get_sortOrderPriority() override;
     int32_t get_renderOrderPriority() override;
-    // None on an overlay canvas and on a camera canvas without a camera; else the canvas's camera or
-    // the main camera.
+    // None without a canvas, on an overlay canvas and on a camera canvas without a camera; else the
+    // canvas's camera or the main camera.
     qv::Ref<TarvoEngine::Camera> GetEventCamera() override;
     void Raycast(qv::Ref<PointerEvent> pointer, qv::Ref<RaycastResultList> results) override;
 
