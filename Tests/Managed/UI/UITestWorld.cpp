@@ -90,6 +90,15 @@ QV_DEFINE_TYPE(UITest::FailingClipper, "UITest", "FailingClipper")
 QV_DEFINE_TYPE(UITest::NotingModule, "UITest", "NotingModule") {}
 QV_DEFINE_TYPE(UITest::ScriptedInput, "UITest", "ScriptedInput") {}
 QV_DEFINE_TYPE(UITest::ListRaycaster, "UITest", "ListRaycaster") {}
+QV_DEFINE_TYPE(UITest::TestGraphic, "UITest", "TestGraphic") {}
+QV_DEFINE_TYPE(UITest::ModifierProbe, "UITest", "ModifierProbe")
+{
+    t.Interface<TarvoEngine::UI::IRenderMaterialModifier>().Interface<TarvoEngine::UI::IMeshModifier>();
+}
+QV_DEFINE_TYPE(UITest::FilterProbe, "UITest", "FilterProbe")
+{
+    t.Interface<TarvoEngine::IRaycastLocationFilter>();
+}
 
 namespace UITest
 {
@@ -256,6 +265,42 @@ void ListRaycaster::Raycast(qv::Ref<PointerEvent> pointer, qv::Ref<RaycastResult
     }
 }
 
+void TestGraphic::OnPopulateMesh(qv::Ref<VertexHelper> vh)
+{
+    ++populates;
+    Graphic::OnPopulateMesh(vh);
+    for (int32_t i = 0; i < extraVertices; ++i)
+        vh->AddVertex(TarvoEngine::Vector3{}, TarvoEngine::Color32{255, 255, 255, 255}, TarvoEngine::Vector2{});
+}
+
+void TestGraphic::DestroySharedObjects()
+{
+    Statics& s = S();
+    for (qv::Ref<TarvoEngine::Object> o : {qv::Ref<TarvoEngine::Object>(s.s_DefaultMaterial),
+                                           qv::Ref<TarvoEngine::Object>(s.s_SharedMesh)})
+        if (o != nullptr)
+            TarvoEngine::Object::DestroyImmediate(o, true);
+    s.s_DefaultMaterial = nullptr;
+    s.s_SharedMesh = nullptr;
+}
+
+qv::Ref<TarvoEngine::Material> ModifierProbe::ModifyRenderMaterial(qv::Ref<TarvoEngine::Material> baseMaterial)
+{
+    Events().push_back(std::string(label) + " material " +
+                       (baseMaterial == nullptr ? std::string("none") : baseMaterial->get_name()->ToUtf8()));
+    return replacement.IsNull() ? baseMaterial : replacement;
+}
+
+void ModifierProbe::ModifyMesh(qv::Ref<TarvoEngine::Mesh>)
+{
+    Events().push_back(std::string(label) + " legacy-mesh");
+}
+
+void ModifierProbe::ModifyMesh(qv::Ref<VertexHelper> verts)
+{
+    Events().push_back(std::string(label) + " mesh " + std::to_string(verts->GetVertexCount()));
+}
+
 namespace
 {
 qv::Assembly* RegisterUITestAssembly()
@@ -264,7 +309,8 @@ qv::Assembly* RegisterUITestAssembly()
     for (qv::TypeInfo* t :
          {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
           &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type, &FailingClipper::s_Type,
-          &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
+          &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type, &TestGraphic::s_Type,
+          &ModifierProbe::s_Type, &FilterProbe::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }
@@ -339,6 +385,7 @@ void UIFixture::TearDown()
         if (Object* o = InstanceIDToObjectNoLoad(id))
             DestroyGameObjectTree(static_cast<::GameObject*>(o));
     m_Made.clear();
+    TestGraphic::DestroySharedObjects();
     auto* logger = dynamic_cast<TarvoEngine::Logger*>(TarvoEngine::Debug::get_logger().get());
     if (logger != nullptr)
         logger->set_logHandler(m_PreviousHandler);
