@@ -112,9 +112,9 @@ float GraphicRaycaster::BlockingDistance(qv::Ref<TarvoEngine::Camera> camera, bo
     {
         TarvoEngine::RaycastHit2D hit{};
         const TarvoEngine::Vector3 o = ray.get_origin(), d = ray.get_direction();
-        // The nearer blocker hides: a farther 2D hit never lifts a nearer 3D one.
-        if (physics->m_Raycast2D(TarvoEngine::Vector2{o.x, o.y}, TarvoEngine::Vector2{d.x, d.y}, length, mask, hit) &&
-            hit.get_collider() != nullptr)
+        // The binding answers whether a live collider was hit. The nearer blocker hides: a farther
+        // 2D hit never lifts a nearer 3D one.
+        if (physics->m_Raycast2D(TarvoEngine::Vector2{o.x, o.y}, TarvoEngine::Vector2{d.x, d.y}, length, mask, hit))
         {
             const float distance2D = hit.get_fraction() * length;
             if (distance2D < distance)
