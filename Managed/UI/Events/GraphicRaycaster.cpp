@@ -8,10 +8,12 @@
 #include "Managed/TarvoEngine/Physics2D.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Managed/UI/Rendering/CanvasGraphicTable.h"
-#include "Platform/Qorvex/Delegate.h"
 #include "Platform/Qorvex/Reflection.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 QV_DEFINE_ENUM(TarvoEngine::UI::BlockerKind, "TarvoEngine.UI", "BlockerKind", qv::g_Int32Type,
                {{0, "None"}, {1, "Physics2D"}, {2, "Physics3D"}, {3, "All"}})
@@ -25,7 +27,6 @@ QV_DEFINE_TYPE(TarvoEngine::UI::GraphicRaycaster, "TarvoEngine.UI", "GraphicRayc
     t.FieldAttr("m_IgnoreReversed", &Former::s_Type, "ignoreReversedGraphics");
     t.FieldAttr("m_Blockers", &Former::s_Type, "blockingObjects");
     t.StaticField("s_SortedGraphics", &R::Statics::s_SortedGraphics, qv::kFieldAttrPrivate);
-    t.StaticField("s_DepthComparison", &R::Statics::s_DepthComparison, qv::kFieldAttrPrivate);
 }
 
 namespace TarvoEngine::UI
@@ -45,18 +46,6 @@ bool Blocks2D(BlockerKind kind)
     return kind == BlockerKind::Physics2D || kind == BlockerKind::All;
 }
 } // namespace
-
-void GraphicRaycaster::StaticConstructorBody(Statics& s)
-{
-    s.s_DepthComparison =
-        qv::MakeDelegate<System::Comparison<qv::Ref<Graphic>>, &GraphicRaycaster::CompareByDepth>();
-}
-
-int32_t GraphicRaycaster::CompareByDepth(qv::Ref<Graphic> x, qv::Ref<Graphic> y)
-{
-    const int32_t a = y->GetDepth(), b = x->GetDepth();
-    return a < b ? -1 : a > b ? 1 : 0;
-}
 
 qv::Ref<TarvoEngine::Canvas> GraphicRaycaster::GetCanvas()
 {
@@ -231,8 +220,13 @@ void GraphicRaycaster::FindGraphicsUnder(qv::Ref<TarvoEngine::Canvas> canvas, qv
             continue;
         s.s_SortedGraphics->Add(graphic);
     }
-    s.s_SortedGraphics->Sort(s.s_DepthComparison);
+    // Greater depth first, each depth read once (the list holds the graphics meanwhile).
+    static std::vector<std::pair<int32_t, int32_t>> order;
+    order.clear();
     for (int32_t i = 0; i < s.s_SortedGraphics->Count(); ++i)
+        order.emplace_back((*s.s_SortedGraphics)[i]->GetDepth(), i);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, i] : order)
         results->Add((*s.s_SortedGraphics)[i]);
     s.s_SortedGraphics->Clear();
 }

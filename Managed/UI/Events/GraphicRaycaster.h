@@ -9,7 +9,6 @@
 #include "Managed/UI/Events/RaycasterBase.h"
 #include "Managed/UI/Rendering/Graphic.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
-#include "Platform/ClassLibrary/System/Delegates.h"
 #include "Platform/Qorvex/Statics.h"
 
 #include <cstdint>
@@ -38,16 +37,13 @@ using GraphicRefList = System::Collections::Generic::List<qv::Ref<Graphic>>;
     F(private_nonserialized, qv::Ref<TarvoEngine::Canvas>, m_Canvas, )                                                 \
     F(private_nonserialized, qv::Ref<GraphicRefList>, m_HitGraphics, qv::New<GraphicRefList>())
 #define TARVO_UI_GRAPHIC_RAYCASTER_STATICS(F)                                                                          \
-    F(private, qv::Ref<GraphicRefList>, s_SortedGraphics, qv::New<GraphicRefList>())                                   \
-    F(private, qv::Ref<System::Comparison<qv::Ref<Graphic>>>, s_DepthComparison, )
+    F(private, qv::Ref<GraphicRefList>, s_SortedGraphics, qv::New<GraphicRefList>())
 class GraphicRaycaster : public RaycasterBase
 {
     QV_CLASS(GraphicRaycaster, RaycasterBase)
     QV_FIELDS(GraphicRaycaster, TARVO_UI_GRAPHIC_RAYCASTER_FIELDS)
     QV_STATICS(GraphicRaycaster, TARVO_UI_GRAPHIC_RAYCASTER_STATICS)
   public:
-    static void StaticConstructorBody(Statics& s);
-
     bool get_ignoreReversedGraphics() const { return m_IgnoreReversed; }
     void set_ignoreReversedGraphics(bool value) { m_IgnoreReversed = value; }
     BlockerKind get_blockingObjects() const { return m_Blockers; }
@@ -70,7 +66,6 @@ class GraphicRaycaster : public RaycasterBase
     // own test, greater depth first, appended to `results`.
     static void FindGraphicsUnder(qv::Ref<TarvoEngine::Canvas> canvas, qv::Ref<TarvoEngine::Camera> eventCamera,
                                   TarvoEngine::Vector2 point, qv::Ref<GraphicRefList> results);
-    static int32_t CompareByDepth(qv::Ref<Graphic> x, qv::Ref<Graphic> y);
 
   private:
     // The distance from which colliders hide graphics (the nearer of the 2D and the 3D hit).

@@ -313,6 +313,9 @@ bool Graphic::RaycastAt(TarvoEngine::Vector2 screenPoint, qv::Ref<TarvoEngine::C
             qv::Ref<TarvoEngine::Canvas> canvas = qv::As<TarvoEngine::Canvas>(component);
             if (!canvas.IsNull() && canvas->get_overrideSorting())
                 continueUpward = false;
+            // The runtime's interface table first: a C++ cross cast of every component costs more.
+            if (!qv::IsInstanceOf(component.get(), qv::TypeOf<TarvoEngine::IRaycastLocationFilter>()))
+                continue;
             auto* filter = dynamic_cast<TarvoEngine::IRaycastLocationFilter*>(component.get());
             if (filter == nullptr)
                 continue;
