@@ -1,5 +1,6 @@
 #include "Managed/UI/UIAssembly.h"
 
+#include "Managed/UI/Controls/Selectable.h"
 #include "Managed/UI/Controls/SelectableStates.h"
 #include "Managed/UI/Core/CanvasRebuildRegistry.h"
 #include "Managed/UI/Core/IndexedList.h"
@@ -76,6 +77,8 @@ qv::Assembly* RegisterUIAssembly()
                             &qv::TypeOfTraits<NavigationMode>::s_Type,
                             &StateColors::s_Type,
                             &StateTriggers::s_Type,
+                            &Selectable::s_Type,
+                            &Navigation::s_Type,
                             &IMeshModifier::s_Type,
                             &IRenderMaterialModifier::s_Type,
                             &IStencilMaskable::s_Type,

@@ -42,8 +42,42 @@ QV_DEFINE_TYPE(TarvoEngine::UI::StateTriggers, "TarvoEngine.UI", "StateTriggers"
     t.FieldAttr("m_DisabledTrigger", &Former::s_Type, "disabledTrigger");
 }
 
+QV_DEFINE_STRUCT(TarvoEngine::UI::Navigation, "TarvoEngine.UI", "Navigation", qv::kTypeAttrPublic)
+{
+    using N = TarvoEngine::UI::Navigation;
+    using Former = TarvoEngine::Serialization::FormerlySerializedAsAttribute;
+    t.Field("m_Mode", &N::m_Mode, qv::kFieldAttrPrivate);
+    t.Field("m_SelectOnUp", &N::m_SelectOnUp, qv::kFieldAttrPrivate);
+    t.Field("m_SelectOnDown", &N::m_SelectOnDown, qv::kFieldAttrPrivate);
+    t.Field("m_SelectOnLeft", &N::m_SelectOnLeft, qv::kFieldAttrPrivate);
+    t.Field("m_SelectOnRight", &N::m_SelectOnRight, qv::kFieldAttrPrivate);
+    const char* const fields[][2] = {{"m_Mode", "mode"},
+                                     {"m_SelectOnUp", "selectOnUp"},
+                                     {"m_SelectOnDown", "selectOnDown"},
+                                     {"m_SelectOnLeft", "selectOnLeft"},
+                                     {"m_SelectOnRight", "selectOnRight"}};
+    for (const auto& field : fields)
+    {
+        t.FieldAttr(field[0], &TarvoEngine::SerializeField::s_Type);
+        t.FieldAttr(field[0], &Former::s_Type, field[1]);
+    }
+}
+
 namespace TarvoEngine::UI
 {
+Navigation Navigation::Defaults()
+{
+    Navigation n{};
+    n.m_Mode = NavigationMode::Automatic;
+    return n;
+}
+
+bool Navigation::Equals(const Navigation& other) const
+{
+    return m_Mode == other.m_Mode && m_SelectOnUp == other.m_SelectOnUp && m_SelectOnDown == other.m_SelectOnDown &&
+           m_SelectOnLeft == other.m_SelectOnLeft && m_SelectOnRight == other.m_SelectOnRight;
+}
+
 StateColors StateColors::Defaults()
 {
     StateColors s{};

@@ -67,6 +67,11 @@ TEST_F(SelectableStatesTest, StoredFieldsCarryTheirFormerNames)
         {&StateTriggers::s_Type, "m_HighlightedTrigger", {"m_SelectedTrigger", "highlightedTrigger"}},
         {&StateTriggers::s_Type, "m_PressedTrigger", {"pressedTrigger"}},
         {&StateTriggers::s_Type, "m_DisabledTrigger", {"disabledTrigger"}},
+        {&Navigation::s_Type, "m_Mode", {"mode"}},
+        {&Navigation::s_Type, "m_SelectOnUp", {"selectOnUp"}},
+        {&Navigation::s_Type, "m_SelectOnDown", {"selectOnDown"}},
+        {&Navigation::s_Type, "m_SelectOnLeft", {"selectOnLeft"}},
+        {&Navigation::s_Type, "m_SelectOnRight", {"selectOnRight"}},
     };
     for (const Case& c : cases)
     {
@@ -86,4 +91,31 @@ TEST_F(SelectableStatesTest, StoredFieldsCarryTheirFormerNames)
         EXPECT_TRUE(serialized) << c.field;
         EXPECT_EQ(formers, c.formers) << c.field;
     }
+}
+
+// Only Defaults gives mode Automatic; neighbours compare under the engine's object equality, so a
+// destroyed one equals none.
+TEST_F(SelectableStatesTest, NavigationDefaultsAndNeighbourEquality)
+{
+    const Navigation zero{};
+    EXPECT_EQ(zero.GetMode(), NavigationMode::None);
+    EXPECT_TRUE(zero.GetSelectOnUp().IsNull());
+    const Navigation d = Navigation::Defaults();
+    EXPECT_EQ(d.GetMode(), NavigationMode::Automatic);
+    EXPECT_FALSE(d.Equals(zero));
+
+    ObjectRef go = Make("neighbour");
+    qv::Ref<Selectable> neighbour = go->AddComponent<Selectable>();
+    Navigation explicitUp = d;
+    explicitUp.SetSelectOnUp(neighbour);
+    EXPECT_FALSE(explicitUp.Equals(d));
+    Navigation right = d;
+    right.SetSelectOnRight(neighbour);
+    EXPECT_FALSE(right.Equals(explicitUp)) << "the same neighbour on another side";
+    Navigation same = d;
+    same.SetSelectOnUp(neighbour);
+    EXPECT_TRUE(explicitUp.Equals(same));
+    TarvoEngine::Object::DestroyImmediate(neighbour);
+    EXPECT_TRUE(explicitUp.Equals(d)) << "a destroyed neighbour equals none";
+    EXPECT_TRUE(d.Equals(explicitUp));
 }
