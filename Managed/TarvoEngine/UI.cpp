@@ -10,7 +10,8 @@ QV_DEFINE_NESTED_DELEGATE(TarvoEngine::Canvas::WillRenderCanvases, "TarvoEngine"
 QV_DEFINE_INTERFACE(TarvoEngine::IRaycastLocationFilter, "TarvoEngine", "IRaycastLocationFilter")
 {
     using I = TarvoEngine::IRaycastLocationFilter;
-    t.Method<&I::IsLocationValid>("IsLocationValid", qv::kMethodAttrPublic | qv::kMethodAttrVirtual | qv::kMethodAttrAbstract);
+    t.Method<&I::IsLocationValid>("IsLocationValid",
+                                  qv::kMethodAttrPublic | qv::kMethodAttrVirtual | qv::kMethodAttrAbstract);
 }
 QV_DEFINE_TYPE(TarvoEngine::CanvasGroup, "TarvoEngine", "CanvasGroup")
 {

@@ -3983,11 +3983,13 @@ int Generate(const Options& options)
             kEventSystem,
             kInputModule,
         };
-        const std::vector<const qv::TypeInfo*> classes = {
-            &PlayerCheck::QuadGraphic::s_Type,          &PlayerCheck::ClickLog::s_Type,
-            &PlayerCheck::FadeOnClick::s_Type,          &PlayerCheck::GraphicCheck::s_Type,
-            &TarvoEngine::UI::GraphicRaycaster::s_Type, &TarvoEngine::UI::EventSystem::s_Type,
-            &TarvoEngine::UI::StandaloneInputModule::s_Type};
+        const std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::QuadGraphic::s_Type,
+                                                          &PlayerCheck::ClickLog::s_Type,
+                                                          &PlayerCheck::FadeOnClick::s_Type,
+                                                          &PlayerCheck::GraphicCheck::s_Type,
+                                                          &TarvoEngine::UI::GraphicRaycaster::s_Type,
+                                                          &TarvoEngine::UI::EventSystem::s_Type,
+                                                          &TarvoEngine::UI::StandaloneInputModule::s_Type};
         std::vector<int64_t> scriptIDs;
         for (size_t i = 0; i < classes.size(); ++i)
             scriptIDs.push_back(27010 + int64_t(i));
@@ -4057,12 +4059,14 @@ int Generate(const Options& options)
         }
         check->noTarget = g;
         check->blocking = blocked;
-        blocked->set_blockingObjects(broken ? TarvoEngine::UI::BlockerKind(9) : TarvoEngine::UI::BlockerKind::Physics3D);
+        blocked->set_blockingObjects(broken ? TarvoEngine::UI::BlockerKind(9)
+                                            : TarvoEngine::UI::BlockerKind::Physics3D);
         if (broken)
         {
             room.AddScriptInstance(system, kRaycaster);
             // A material that is never written: the reference loads as missing.
-            auto* lost = static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+            auto* lost =
+                static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
             g->SetStoredMaterial(qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(lost)));
         }
     }

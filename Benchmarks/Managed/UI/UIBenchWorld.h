@@ -1,6 +1,7 @@
 #pragma once
 // The UI benchmarks' scripting world: the class library, the engine and UI assemblies with every
-// internal call, the benchmarks' own scripts, and the mesh, rendering, camera and canvas classes. Made once per process.
+// internal call, the benchmarks' own scripts, and the mesh, rendering, camera and canvas classes. Made once per
+// process.
 namespace qv
 {
 struct Assembly;

@@ -1,7 +1,7 @@
 #include "Managed/UI/Events/GraphicRaycaster.h"
 
-#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Physics.h"
@@ -215,7 +215,7 @@ void GraphicRaycaster::FindGraphicsUnder(qv::Ref<TarvoEngine::Canvas> canvas, qv
         qv::Ref<Graphic> graphic = graphics->get_Item(i);
         if (graphic->GetCanvasRenderer()->get_cull() || graphic->GetDepth() == -1 || !graphic->IsRaycastTarget() ||
             !TarvoEngine::RectTransformUtility::RectangleContainsScreenPoint(graphic->GetRectTransform(), point,
-                                                                              eventCamera) ||
+                                                                             eventCamera) ||
             !graphic->RaycastAt(point, eventCamera))
             continue;
         s.s_SortedGraphics->Add(graphic);

@@ -1,7 +1,7 @@
 #include "Managed/UI/Rendering/Graphic.h"
 
-#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/UI/Core/PropertySetter.h"
@@ -372,9 +372,11 @@ void Graphic::FadeColor(TarvoEngine::Color targetColor, float duration, bool ign
     tween.m_FromColor = current;
     tween.m_ToColor = targetColor;
     tween.m_UnscaledTime = ignoreTimeScale;
-    tween.m_Mode = useRGB && useAlpha ? ColorTweenMode::All : useRGB ? ColorTweenMode::RGBOnly : ColorTweenMode::AlphaOnly;
-    tween.AddChangedListener(qv::MakeDelegateFromLambda<ColorTweenEvent::Action>(
-        [renderer](TarvoEngine::Color c) { renderer->SetColor(c); }));
+    tween.m_Mode = useRGB && useAlpha ? ColorTweenMode::All
+                   : useRGB           ? ColorTweenMode::RGBOnly
+                                      : ColorTweenMode::AlphaOnly;
+    tween.AddChangedListener(qv::MakeDelegateFromLambda<ColorTweenEvent::Action>([renderer](TarvoEngine::Color c)
+                                                                                 { renderer->SetColor(c); }));
     m_ColorTweenRunner->StartTween(tween);
 }
 

@@ -28,7 +28,7 @@ using DirtyCallback = System::Action<>;
 
 #define TARVO_UI_GRAPHIC_FIELDS(F)                                                                                     \
     F(protected, qv::Ref<TarvoEngine::Material>, m_Material, )                                                         \
-    F(protected, TarvoEngine::Color, m_Color, TarvoEngine::Color{1, 1, 1, 1})                                            \
+    F(protected, TarvoEngine::Color, m_Color, TarvoEngine::Color{1, 1, 1, 1})                                          \
     F(private, bool, m_RaycastTarget, true)                                                                            \
     F(private_nonserialized, qv::Ref<TarvoEngine::RectTransform>, m_RectTransform, )                                   \
     F(private_nonserialized, qv::Ref<TarvoEngine::CanvasRenderer>, m_CanvasRenderer, )                                 \

@@ -276,8 +276,8 @@ void TestGraphic::OnPopulateMesh(qv::Ref<VertexHelper> vh)
 void TestGraphic::DestroySharedObjects()
 {
     Statics& s = S();
-    for (qv::Ref<TarvoEngine::Object> o : {qv::Ref<TarvoEngine::Object>(s.s_DefaultMaterial),
-                                           qv::Ref<TarvoEngine::Object>(s.s_SharedMesh)})
+    for (qv::Ref<TarvoEngine::Object> o :
+         {qv::Ref<TarvoEngine::Object>(s.s_DefaultMaterial), qv::Ref<TarvoEngine::Object>(s.s_SharedMesh)})
         if (o != nullptr)
             TarvoEngine::Object::DestroyImmediate(o, true);
     s.s_DefaultMaterial = nullptr;
@@ -306,11 +306,10 @@ namespace
 qv::Assembly* RegisterUITestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("UITest.dll");
-    for (qv::TypeInfo* t :
-         {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
-          &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type, &FailingClipper::s_Type,
-          &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type, &TestGraphic::s_Type,
-          &ModifierProbe::s_Type, &FilterProbe::s_Type})
+    for (qv::TypeInfo* t : {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
+                            &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type,
+                            &FailingClipper::s_Type, &NotingModule::s_Type, &ScriptedInput::s_Type,
+                            &ListRaycaster::s_Type, &TestGraphic::s_Type, &ModifierProbe::s_Type, &FilterProbe::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

@@ -184,12 +184,8 @@ TEST_F(GraphicRaycasterTest, ViewportEdgesAndReversedGraphics)
         Vector2 point;
         bool hit;
     };
-    const Case cases[] = {{{0, 0}, true},
-                          {{kWidth, kHeight}, true},
-                          {{0, kHeight}, true},
-                          {{-1, 50}, false},
-                          {{kWidth + 1.0f, 50}, false},
-                          {{100, kHeight + 1.0f}, false}};
+    const Case cases[] = {{{0, 0}, true},    {{kWidth, kHeight}, true},    {{0, kHeight}, true},
+                          {{-1, 50}, false}, {{kWidth + 1.0f, 50}, false}, {{100, kHeight + 1.0f}, false}};
     for (const Case& c : cases)
         EXPECT_EQ(Cast(raycaster, c.point).size(), c.hit ? 1u : 0u) << c.point.x << ", " << c.point.y;
 

@@ -125,7 +125,8 @@ TEST_F(GraphicTest, ChangesMarkOnlyWhatTheyChange)
     EXPECT_FALSE(Dirty(graphic, "m_GeometryDirty"));
     EXPECT_EQ(graphic->populates, 2) << "rebuilt once however often it was marked";
 
-    qv::Ref<TarvoEngine::Material> material = TarvoEngine::Material::Create(TarvoEngine::Canvas::GetDefaultCanvasMaterial());
+    qv::Ref<TarvoEngine::Material> material =
+        TarvoEngine::Material::Create(TarvoEngine::Canvas::GetDefaultCanvasMaterial());
     Counted() = Marks{};
     graphic->SetMaterial(material);
     graphic->SetMaterial(material);
@@ -278,8 +279,8 @@ TEST_F(GraphicTest, FadesStartStopOrDoNothingByTheRenderersColour)
 {
     qv::Ref<TarvoEngine::Canvas> canvas = MakeCanvas("canvas");
     qv::Ref<TestGraphic> graphic = MakeGraphic("graphic", canvas->get_gameObject());
-    qv::Ref<ColorTweenRunner> runner = FieldOf<qv::Ref<ColorTweenRunner>>(graphic.get(), Graphic::s_Type,
-                                                                       "m_ColorTweenRunner");
+    qv::Ref<ColorTweenRunner> runner =
+        FieldOf<qv::Ref<ColorTweenRunner>>(graphic.get(), Graphic::s_Type, "m_ColorTweenRunner");
     ASSERT_FALSE(runner.IsNull());
     qv::Ref<TarvoEngine::CanvasRenderer> renderer = graphic->GetCanvasRenderer();
     renderer->SetColor(Color{1, 1, 1, 1});
