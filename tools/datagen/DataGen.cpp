@@ -1349,7 +1349,7 @@ bool AddWidgetControlsScene(FileToWrite& assets, FileToWrite& level, ScriptRunti
     GameObject& cameraObject = CreateGameObject("WidgetControls.Camera", {"Transform", "Camera"});
     Camera* camera = cameraObject.QueryComponent<Camera>();
     camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.5f, 1.0f));
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
     camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(120.0f);
