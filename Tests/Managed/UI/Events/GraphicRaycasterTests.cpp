@@ -1,8 +1,10 @@
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/UI.h"
 #include "Managed/UI/Events/GraphicRaycaster.h"
 #include "Managed/UI/Events/RaycasterBase.h"
 #include "Managed/UI/Rendering/Graphic.h"
+#include "Platform/Qorvex/InternalCalls.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -49,6 +51,43 @@ bool FakeCast3D(TarvoEngine::Ray, TarvoEngine::RaycastHit& hit, float maxDistanc
     hit.m_Distance = Fake().distance3D;
     return Fake().hit3D;
 }
+// The platform's display answer for a point: on display 1, or on display 0 at the same place.
+int32_t OnDisplayOne(int32_t x, int32_t y, int32_t& rx, int32_t& ry)
+{
+    rx = x;
+    ry = y;
+    return 1;
+}
+int32_t OnDisplayZero(int32_t x, int32_t y, int32_t& rx, int32_t& ry)
+{
+    rx = x;
+    ry = y;
+    return 0;
+}
+// Points the display query at a stand-in for a scope.
+class ScopedDisplayQuery
+{
+    static auto& Stub() { return TarvoEngine::icall::Display_RelativeMouseAtImpl; }
+
+  public:
+    explicit ScopedDisplayQuery(int32_t (*standIn)(int32_t, int32_t, int32_t&, int32_t&))
+        : m_Text(Stub().Text()), m_Previous(qv::ResolveInternalCall(m_Text))
+    {
+        qv::RegisterInternalCall(m_Text, reinterpret_cast<const void*>(standIn));
+        Stub().Forget();
+    }
+    ~ScopedDisplayQuery()
+    {
+        qv::RegisterInternalCall(m_Text, m_Previous);
+        Stub().Forget();
+    }
+    ScopedDisplayQuery(const ScopedDisplayQuery&) = delete;
+    ScopedDisplayQuery& operator=(const ScopedDisplayQuery&) = delete;
+
+  private:
+    const char* m_Text;
+    const void* m_Previous;
+};
 bool FakeCast2D(Vector2, Vector2, float maxDistance, int32_t, TarvoEngine::RaycastHit2D& hit)
 {
     Fake().lengths.push_back(maxDistance);
@@ -261,4 +300,23 @@ TEST_F(GraphicRaycasterTest, ARaycasterWithoutACanvasAddsNothing)
     m_Pointer->m_Position = kCentre;
     raycaster->Raycast(m_Pointer, m_Results);
     EXPECT_EQ(m_Results->Count(), 0);
+}
+
+// A platform that reports displays: a pointer on display 1 hits nothing on a display-0 canvas, one
+// reported on display 0 hits as the plain pointer does.
+TEST_F(GraphicRaycasterTest, APointerOnAnotherDisplayHitsNothing)
+{
+    qv::Ref<GraphicRaycaster> raycaster = MakeCanvas("overlay");
+    MakeGraphic("G", raycaster);
+    ASSERT_EQ(raycaster->GetCanvas()->get_targetDisplay(), 0);
+    EXPECT_EQ(Cast(raycaster, kCentre).size(), 1u) << "no display reported";
+    {
+        ScopedDisplayQuery display(&OnDisplayOne);
+        EXPECT_EQ(TarvoEngine::Display::RelativeMouseAt(TarvoEngine::Vector3{kCentre.x, kCentre.y, 0}).z, 1.0f);
+        EXPECT_EQ(Cast(raycaster, kCentre).size(), 0u);
+    }
+    {
+        ScopedDisplayQuery display(&OnDisplayZero);
+        EXPECT_EQ(Cast(raycaster, kCentre).size(), 1u);
+    }
 }
