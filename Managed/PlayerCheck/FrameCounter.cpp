@@ -10,6 +10,7 @@
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/RebuildCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
+#include "Managed/PlayerCheck/ScriptDrawCheck.h"
 #include "Managed/PlayerCheck/SoundCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
@@ -238,5 +239,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::ClickLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::FadeOnClick::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GraphicCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ScriptDrawCheck::s_Type);
     return assembly;
 }

@@ -13483,6 +13483,122 @@ def case_temple_crossbow_shots_broken(args):
     check(len(temple_crossbow_shots_events(output, "End")) == 1, "renamed: End was not raised once", output)
 
 
+def splash_frames(args, variant, at, frames):
+    # The variant at 320x240 on a clock of 1/30 s a frame: (frame n -> (x, y) -> RGB with y from the
+    # bottom, output) of the frames `at`, or (None, output) without EGL.
+    out = os.path.join(args.work, variant + "-frames")
+    shutil.rmtree(out, ignore_errors=True)
+    code, output = run_player(args, generate(args, variant), "--fixed-frame-time", "1/30", "--frames", str(frames),
+                              "--frames-out", out, "--frames-at", ",".join(str(n) for n in at),
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return None, output
+    check(code == 0, "exit status %d" % code, output)
+    read = {}
+    for n in at:
+        with open(os.path.join(out, "frame-%06d.png" % n), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (320, 240), "frame %d is %dx%d" % (n, width, height), output)
+        read[n] = rows
+    shutil.rmtree(out, ignore_errors=True)
+    return (lambda n: lambda x, y: tuple(read[n][239 - y][4 * x:4 * x + 3])), output
+
+
+def case_splash_screen(args):
+    # The start-up splash on 320x240: the logo area is (20, 0, 280, 240); beside the engine logo the
+    # current logo fills (20, 60, 280, 180), its square box 0.8 of 180 zoomed by 1 / ((end - now) x 0.03
+    # + 1), centred at (160, 150), and the engine logo (2:1) 48 x 24 at (136, 36). Logos of 1 s show
+    # 2 s each and fade over 0.8 s: alpha 0.5 at 0.4 s (frame 12), 1 at 1 s (frame 30) and at 3 s
+    # (frame 90, the second logo). At 4 s the fade-out begins and waits a frame for the first scene,
+    # so from frame 137 the lit cube alone is on the screen.
+    frames, output = splash_frames(args, "splash", [12, 30, 90, 100, 128, 137], 137)
+    if frames is None:
+        return
+    check("Exception" not in output and "error" not in output.lower(), "the splash run logged a failure", output)
+    background = (26, 51, 77)
+    logos = [(230, 60, 40), (40, 200, 90)]
+    for n, logo, alpha in [(12, logos[0], 0.5), (30, logos[0], 1.0), (90, logos[1], 1.0)]:
+        got = frames(n)(160, 150)
+        want = blend(logo, alpha, background)
+        check(near(got, want, 3), "frame %d: the logo's centre is %r, not %r" % (n, got, want), output)
+    # The engine logo (white) is timed over the whole 4 s: faded in and out over its first and last 0.8 s.
+    for n in [12, 30, 90, 100]:
+        check(near(frames(n)(5, 5), background), "frame %d: the background is %r" % (n, frames(n)(5, 5)), output)
+        t = n / 30.0
+        engine = blend((255, 255, 255), min(1.0, min(t, 4.0 - t) / 0.8), background)
+        check(near(frames(n)(160, 48), engine, 3),
+              "frame %d: the engine logo is %r, not %r" % (n, frames(n)(160, 48), engine), output)
+
+    def logo_width(n):
+        row = [frames(n)(x, 150) for x in range(320)]
+        inside = [x for x in range(320) if not near(row[x], background, 4)]
+        return (max(inside) - min(inside) + 1) if inside else 0
+    for n, now, end in [(12, 0.4, 2.0), (30, 1.0, 2.0), (90, 3.0, 4.0)]:
+        side = 144.0 / ((end - now) * 0.6 * 0.05 + 1.0)
+        check(abs(logo_width(n) - side) <= 2, "frame %d: the logo is %d wide, not %.1f" % (n, logo_width(n), side),
+              output)
+    check(logo_width(12) < logo_width(30), "the logo does not grow", output)
+    # Before the fade the cube is hidden: the screen's centre line below the logo is the background.
+    check(near(frames(100)(160, 20), background), "frame 100 shows %r below the logo" % (frames(100)(160, 20),),
+          output)
+    # The fade-out starts again once the scene is active (a frame after 4 s): at frame 128 it has run
+    # 7 frames, t = 2 x 7 / 30 and the background's alpha 1 - t^2 (3 - 2 t) over the camera's black.
+    t = 2 * 7 / 30.0
+    fading = blend(background, 1 - t * t * (3 - 2 * t), (0, 0, 0))
+    check(near(frames(128)(5, 5), fading, 3), "frame 128: the fading background is %r, not %r" %
+          (frames(128)(5, 5), fading), output)
+    cube = frames(137)
+    check(near(cube(5, 5), (0, 0, 0)), "after the fade the camera's clear is %r" % (cube(5, 5),), output)
+    check(max(cube(160, 120)) > 40, "after the fade the cube's centre is %r" % (cube(160, 120),), output)
+
+    # Without the splash the first frame is the cube.
+    first, output = splash_frames(args, "splash-off", [1], 1)
+    if first is None:
+        return
+    check(near(first(1)(5, 5), (0, 0, 0)) and first(1)(160, 120) == cube(160, 120),
+          "without the splash the first frame is %r, %r, not the cube" % (first(1)(5, 5), first(1)(160, 120)), output)
+
+
+def case_script_draw(args):
+    # A script draws in immediate mode over its camera's viewport (the upper right eighth of 320x240:
+    # x 200-279, y 150-209 from the bottom) GL.LoadOrtho's quad (0, 0)-(1, 1), yellow, and a magenta
+    # line strip across its middle; the screen's camera shows the script's line renderer (cyan, at
+    # y -1 from x -2 to 2, 0.1 to 0.5 wide: 0.3 at its middle) and the red square its mesh calls wrote
+    # (-2.5, 0.5)-(-1.5, 1.5).
+    pixel, output = frame_pixels(args, "script-draw", 3)
+    if pixel is None:
+        return
+    check("ScriptDrawCheck: 3 points, 4 vertices" in output, "the script did not fill the line and the mesh", output)
+    yellow, cyan, red, black = (255, 255, 0), (0, 255, 255), (255, 0, 0), (0, 0, 0)
+    for x, y in [(200, 150), (279, 150), (200, 209), (279, 209), (220, 200)]:
+        check(near(pixel(x, y), yellow), "the quad's corner (%d, %d) is %r" % (x, y, pixel(x, y)), output)
+    for x, y in [(199, 170), (280, 170), (230, 149), (230, 210)]:
+        check(near(pixel(x, y), black), "outside the viewport (%d, %d) is %r" % (x, y, pixel(x, y)), output)
+    # The strip lies on the boundary of rows 179 and 180: the samples split it between the two.
+    strip = [y for y in range(150, 210) if not near(pixel(240, y), yellow)]
+    check(strip == [179, 180] and all(pixel(240, y)[0] == 255 and pixel(240, y)[2] > 100 for y in strip),
+          "the line strip covers rows %r at x 240 (%r), not 179-180" % (strip, [pixel(240, y) for y in strip]),
+          output)
+    check(near(pixel(219, 180), pixel(260, 180)) and near(pixel(206, 180), yellow, 3),
+          "the strip does not run from 0.1 to 0.9: %r %r %r" % (pixel(219, 180), pixel(260, 180), pixel(206, 180)),
+          output)
+    centre_x, centre_y = project((0.0, -1.0, 0.0))
+    # Its width at the middle: the column's coverage (the samples blend its edges into the black).
+    covered = sum(pixel(centre_x, y)[1] for y in range(centre_y - 20, centre_y + 20)) / 255.0
+    width = 0.3 * 240 / (2 * math.tan(math.radians(30)) * 6)
+    check(near(pixel(centre_x, centre_y), cyan) and abs(covered - width) <= 1.0,
+          "the line is %.1f pixels wide at its middle, not %.1f" % (covered, width), output)
+    left, bottom = project((-2.5, 0.5, 0.0))
+    right, top = project((-1.5, 1.5, 0.0))
+    middle = project((-2.0, 1.0, 0.0))
+    check(near(pixel(*middle), red), "the mesh's middle is %r" % (pixel(*middle),), output)
+    for x, y, inside in [(left + 2, middle[1], True), (left - 2, middle[1], False), (right - 2, middle[1], True),
+                         (right + 2, middle[1], False), (middle[0], bottom + 2, True), (middle[0], bottom - 2, False),
+                         (middle[0], top - 2, True), (middle[0], top + 2, False)]:
+        check(near(pixel(x, y), red if inside else black),
+              "the mesh at (%d, %d) is %r (%s)" % (x, y, pixel(x, y), "inside" if inside else "outside"), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -92,6 +92,7 @@
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/RebuildCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
+#include "Managed/PlayerCheck/ScriptDrawCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -152,6 +153,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Sprites/Sprite.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
@@ -512,6 +514,11 @@ const Variant kVariants[] = {
                 "solved by the realtime GI module from the scene's GI data folder"},
     {"gi-room-hostile", "the GI room's quad with three damaged systems instead of the floor: a count past the "
                         "data, an atlas offset outside the atlas, a wrong magic"},
+    {"splash", "the start-up splash screen (background (0.1, 0.2, 0.3), two logo sprites of 1 s and the engine "
+               "logo) before a lit cube"},
+    {"splash-off", "the splash data with the splash screen off: the lit cube from the first frame"},
+    {"script-draw", "a script's immediate-mode quad and line strip over a camera's viewport, its line renderer of "
+                    "three points 0.1 to 0.5 wide and its mesh written through SetVertices and SetTriangles"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2087,12 +2094,61 @@ bool MakeBuiltinSkin(Font& font, BuiltinSkin& out)
     return true;
 }
 
+// A texture of one colour and the sprite over all of it (100 pixels per unit), named `name`; null
+// when either cannot be made.
+Sprite* MakeSolidSprite(const char* name, int width, int height, const uint8_t (&rgba)[4], Texture2D*& texture)
+{
+    texture = Make<Texture2D>();
+    Sprite* sprite = Make<Sprite>();
+    if (texture == nullptr || sprite == nullptr || !texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, 0))
+        return nullptr;
+    texture->SetName(name);
+    texture->GetSettingsForEdit().m_FilterMode = 0;
+    uint8_t* pixels = texture->GetCPUImage()->GetData();
+    for (int i = 0; i < width * height; ++i)
+        std::memcpy(pixels + i * 4, rgba, 4);
+    sprite->SetName(name);
+    sprite->m_Rect = Rectf{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    sprite->m_Pivot = Vector2f(0.5f, 0.5f);
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.texture = texture;
+    rd.textureRect = sprite->m_Rect;
+    return sprite;
+}
+
+// The splash data's logos (64 x 64, shown 1 s each, so 2 s) over the background (0.1, 0.2, 0.3),
+// with the fixed zoom, in the shared assets of the global managers (path IDs 9100 and on).
+constexpr uint8_t kSplashLogoColors[2][4] = {{230, 60, 40, 255}, {40, 200, 90, 255}};
+bool AddSplashLogos(PlayerSettings& player, FileToWrite& assets, bool shown)
+{
+    SplashScreenSettings& splash = player.GetSplashScreenSettings();
+    splash.m_ShowTarvoSplashScreen = shown;
+    splash.m_ShowTarvoSplashLogo = true;
+    splash.m_SplashScreenAnimation = SplashScreenSettings::kAnimationFixed;
+    splash.m_SplashScreenLogoStyle = SplashScreenSettings::kLogoStyleLightOnDark;
+    splash.m_SplashScreenBackgroundColor = ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        Texture2D* texture = nullptr;
+        Sprite* logo = MakeSolidSprite(i == 0 ? "SplashLogo1" : "SplashLogo2", 64, 64, kSplashLogoColors[i], texture);
+        if (logo == nullptr)
+            return false;
+        assets.objects.push_back({9100 + 2 * i, texture});
+        assets.objects.push_back({9101 + 2 * i, logo});
+        SplashScreenLogo entry;
+        entry.logo = PPtr<Sprite>(logo);
+        entry.duration = 1.0f;
+        splash.m_SplashScreenLogos.push_back(entry);
+    }
+    return true;
+}
+
 // "tarvo default resources": the error shader (local ID 17), the clear shader (68), the soft spot
 // cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103) and its material
 // (10100) over the text shader (10101). The shaders'
 // records carry program blobs, which the engine's writer does not store, so their bytes are
 // assembled here.
-bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
+bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo)
 {
     std::vector<uint8_t> errorShader, clearShader;
     if (!WriteErrorShaderForTools(errorShader) || !WriteClearShaderForTools(clearShader))
@@ -2161,6 +2217,18 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
     for (size_t i = 0; i < skin.textures.size(); ++i)
         pm.BindForWrite(skin.textures[i]->GetInstanceID(), stream, 11001 + static_cast<int64_t>(i));
     pm.BindForWrite(skin.script->GetInstanceID(), stream, 12001);
+    // The splash data's engine logo "TarvoSplash-cube.png" (10403, its sprite 10404): 32 x 16 white.
+    Texture2D* engineLogoTexture = nullptr;
+    Sprite* engineLogo = nullptr;
+    if (splashLogo)
+    {
+        static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+        engineLogo = MakeSolidSprite("TarvoSplash-cube", 32, 16, kWhite, engineLogoTexture);
+        if (engineLogo == nullptr)
+            return false;
+        pm.BindForWrite(engineLogoTexture->GetInstanceID(), stream, 10403);
+        pm.BindForWrite(engineLogo->GetInstanceID(), stream, 10404);
+    }
     pm.SetFileIDMapping(stream, stream, 0);
     pm.SetActiveStream(stream);
     bool ok = writer.AddRawObject(17, type, errorShader.data(), errorShader.size()) &&
@@ -2171,6 +2239,8 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
               writer.AddRawObject(10101, type, fontShaderBytes.data(), fontShaderBytes.size());
     for (size_t i = 0; ok && i < skin.textures.size(); ++i)
         ok = WriteObject(writer, 11001 + static_cast<int64_t>(i), *skin.textures[i]);
+    if (engineLogo != nullptr)
+        ok = ok && WriteObject(writer, 10403, *engineLogoTexture) && WriteObject(writer, 10404, *engineLogo);
     ok = ok && WriteObject(writer, 12001, *skin.script) &&
          WriteObject(writer, 11000, *skin.behaviour, kReadWriteFromSerializedFile,
                      static_cast<int16_t>(writer.AddScriptReference(0, 12001))) &&
@@ -2181,6 +2251,11 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
     DestroySingleObject(fontTexture);
     DestroySingleObject(fontMaterial);
     DestroySingleObject(fontShader);
+    if (engineLogo != nullptr)
+    {
+        DestroySingleObject(engineLogo);
+        DestroySingleObject(engineLogoTexture);
+    }
     if (!ok)
         std::fprintf(stderr, "tarvo-datagen: writing 'tarvo default resources' failed\n");
     return ok;
@@ -3707,6 +3782,44 @@ int Generate(const Options& options)
         level.objects.push_back({203, clear});
         level.scripts.push_back({203, 1, 9});
     }
+    if (v == "script-draw")
+    {
+        // The screen's camera 6 units before the origin clearing black, the line renderer and the mesh
+        // object the script fills, and the script's camera over the upper right eighth of the screen,
+        // clearing nothing and drawing no object, after the first.
+        GameObject& main = CreateGameObject("ScriptDraw.Camera", {"Transform", "Camera"});
+        main.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+        Camera* mainCamera = main.QueryComponent<Camera>();
+        mainCamera->SetClearFlags(kCameraClearSolidColor);
+        mainCamera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        GameObject& line = CreateGameObject("ScriptDraw.Line", {"Transform", "LineRenderer"});
+        GameObject& meshObject = CreateGameObject("ScriptDraw.Mesh", {"Transform", "MeshFilter", "MeshRenderer"});
+        GameScript* drawScript = CreateGameScriptForClass(&PlayerCheck::ScriptDrawCheck::s_Type);
+        GameObject& go = CreateGameObject("ScriptDraw.GLCamera", {"Transform", "Camera"});
+        Camera* camera = go.QueryComponent<Camera>();
+        Component* draw = drawScript == nullptr
+                              ? nullptr
+                              : AddComponent(go, TypeOf<GameBehaviour>(),
+                                             const_cast<qv::TypeInfo*>(&PlayerCheck::ScriptDrawCheck::s_Type), &error);
+        if (draw == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the drawing script cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        camera->SetClearFlags(kCameraClearNothing);
+        camera->SetNormalizedViewportRect(Rectf{0.625f, 0.625f, 0.25f, 0.25f});
+        camera->SetCullingMask(0);
+        camera->SetDepth(2.0f);
+        scripts->GetScripts().push_back(drawScript->GetInstanceID());
+        assets.objects.push_back({9120, drawScript});
+        int64_t pathID = 210;
+        for (Object* object : std::initializer_list<Object*>{
+                 &main, main.QueryTransform(), mainCamera, &line, line.QueryTransform(), &line.GetComponentAtIndex(1),
+                 &meshObject, meshObject.QueryTransform(), &meshObject.GetComponentAtIndex(1),
+                 &meshObject.GetComponentAtIndex(2), &go, go.QueryTransform(), camera, draw})
+            level.objects.push_back({pathID++, object});
+        level.scripts.push_back({pathID - 1, 1, 9120});
+    }
     // One script of that class on an object of its own: the script asset at `scriptID`, the object,
     // its transform and the script component from `objectID` on.
     auto addScriptObject = [&](const char* name, const qv::TypeInfo* type, int64_t scriptID, int64_t objectID)
@@ -4526,6 +4639,29 @@ int Generate(const Options& options)
             shared.objects.push_back({pathID++, asset});
         pathID = 300;
         for (Object* object : builtinChecks.scene)
+            level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+    }
+
+    // The splash screen's logos in the managers' assets, the lit cube as the first scene behind it.
+    SmokeRoom::Content litCube;
+    if (v == "splash" || v == "splash-off")
+    {
+        if (!SmokeRoom::BuildLitCube(litCube) || !AddSplashLogos(*player, assets, v == "splash"))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the splash screen's data cannot be made\n");
+            return 1;
+        }
+        int64_t pathID = 300;
+        for (size_t i = 0; i < litCube.shaders.size(); ++i)
+        {
+            shared.raw[pathID] = &litCube.shaderBytes[i];
+            shared.objects.push_back({pathID++, litCube.shaders[i]});
+        }
+        for (Object* asset : litCube.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 300;
+        for (Object* object : litCube.scene)
             level.objects.push_back({pathID++, object});
         level.externals.push_back(shared.stream);
     }
@@ -6253,7 +6389,7 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees);
+    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");
