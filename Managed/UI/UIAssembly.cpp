@@ -19,8 +19,10 @@
 #include "Managed/UI/Layout/LayoutRebuildRequest.h"
 #include "Managed/UI/Rendering/CanvasGraphicTable.h"
 #include "Managed/UI/Rendering/Graphic.h"
+#include "Managed/UI/Rendering/MaskQueries.h"
 #include "Managed/UI/Rendering/ModifierInterfaces.h"
 #include "Managed/UI/Rendering/RectClipperRegistry.h"
+#include "Managed/UI/Rendering/RectClipping.h"
 #include "Managed/UI/Rendering/VertexHelper.h"
 
 namespace TarvoEngine::UI
@@ -60,6 +62,11 @@ qv::Assembly* RegisterUIAssembly()
                             &CanvasRebuildRegistry::s_Type,
                             &IRectClipper::s_Type,
                             &RectClipperRegistry::s_Type,
+                            &IRectClippable::s_Type,
+                            &ClipRectMath::s_Type,
+                            &RectCornerClipper::s_Type,
+                            &RectMask2D::s_Type,
+                            &MaskQueries::s_Type,
                             &VertexHelper::s_Type,
                             &ILayoutSizeSource::s_Type,
                             &ILayoutDriver::s_Type,

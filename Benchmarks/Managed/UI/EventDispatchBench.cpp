@@ -75,6 +75,7 @@ qv::Assembly* RegisterUIBenchAssembly()
     qv::RegisterType(a, Filler::s_Type);
     qv::RegisterType(a, DownReceiver::s_Type);
     RegisterGraphicBenchTypes(a);
+    RegisterClipBenchTypes(a);
     return a;
 }
 

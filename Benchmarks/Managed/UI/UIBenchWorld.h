@@ -12,4 +12,6 @@ namespace UIBench
 void EnsureWorld();
 // The graphic benchmark's scripts, into the benchmarks' assembly.
 void RegisterGraphicBenchTypes(qv::Assembly* assembly);
+// The clipping benchmark's targets, into the benchmarks' assembly.
+void RegisterClipBenchTypes(qv::Assembly* assembly);
 } // namespace UIBench

@@ -32,16 +32,6 @@ using TarvoEngine::Component;
 using ComponentList = System::Collections::Generic::List<qv::Ref<Component>>;
 using CanvasList = System::Collections::Generic::List<qv::Ref<TarvoEngine::Canvas>>;
 
-// A list of the recycler for one scope, given back however the scope ends.
-template <class E> struct Pooled
-{
-    Pooled() : list(ListRecycler<E>::Get()) {}
-    ~Pooled() { ListRecycler<E>::Release(list); }
-    Pooled(const Pooled&) = delete;
-    Pooled& operator=(const Pooled&) = delete;
-    qv::Ref<System::Collections::Generic::List<E>> list;
-};
-
 // The mesh is hidden and never saved (hide flags 61).
 constexpr char16_t kSharedMeshName[] = u"Shared UI Mesh";
 } // namespace
@@ -138,7 +128,7 @@ void Graphic::SetMaterial(qv::Ref<TarvoEngine::Material> value)
 
 qv::Ref<TarvoEngine::Material> Graphic::GetRenderMaterial()
 {
-    Pooled<qv::Ref<Component>> components;
+    ScopedList<qv::Ref<Component>> components;
     GetComponents(TarvoEngine::TypeObjectOf<IRenderMaterialModifier>(), components.list);
     qv::Ref<TarvoEngine::Material> current = GetMaterial();
     for (int32_t i = 0; i < components.list->Count(); ++i)
@@ -175,7 +165,7 @@ qv::Ref<TarvoEngine::CanvasRenderer> Graphic::GetCanvasRenderer()
 
 void Graphic::FindCanvas()
 {
-    Pooled<qv::Ref<TarvoEngine::Canvas>> canvases;
+    ScopedList<qv::Ref<TarvoEngine::Canvas>> canvases;
     get_gameObject()->GetComponentsInParent<TarvoEngine::Canvas>(false, canvases.list);
     if (canvases.list->Count() == 0)
     {
@@ -240,7 +230,7 @@ void Graphic::BuildMesh()
     else
         helper->Clear();
     {
-        Pooled<qv::Ref<Component>> components;
+        ScopedList<qv::Ref<Component>> components;
         GetComponents(TarvoEngine::TypeObjectOf<IMeshModifier>(), components.list);
         for (int32_t i = 0; i < components.list->Count(); ++i)
             if (auto* modifier = dynamic_cast<IMeshModifier*>((*components.list)[i].get()))
@@ -265,7 +255,7 @@ void Graphic::BuildMeshLegacy()
     else
         mesh->Clear();
     {
-        Pooled<qv::Ref<Component>> components;
+        ScopedList<qv::Ref<Component>> components;
         GetComponents(TarvoEngine::TypeObjectOf<IMeshModifier>(), components.list);
         for (int32_t i = 0; i < components.list->Count(); ++i)
             if (auto* modifier = dynamic_cast<IMeshModifier*>((*components.list)[i].get()))
@@ -300,7 +290,7 @@ bool Graphic::RaycastAt(TarvoEngine::Vector2 screenPoint, qv::Ref<TarvoEngine::C
 {
     if (!get_isActiveAndEnabled())
         return false;
-    Pooled<qv::Ref<Component>> components;
+    ScopedList<qv::Ref<Component>> components;
     bool ignoreParentGroups = false;
     qv::Ref<TarvoEngine::Transform> t = get_transform();
     while (!t.IsNull())

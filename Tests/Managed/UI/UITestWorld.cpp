@@ -3,6 +3,7 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Managed/UI/UIAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Cameras/CameraRegistration.h"
@@ -23,6 +24,7 @@
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 // The engine log's macro of that name; the managed handler's method has it too.
@@ -95,6 +97,10 @@ QV_DEFINE_TYPE(UITest::ModifierProbe, "UITest", "ModifierProbe")
 {
     t.Interface<TarvoEngine::UI::IRenderMaterialModifier>().Interface<TarvoEngine::UI::IMeshModifier>();
 }
+QV_DEFINE_TYPE(UITest::ClipTarget, "UITest", "ClipTarget")
+{
+    t.Interface<TarvoEngine::UI::IRectClippable>();
+}
 QV_DEFINE_TYPE(UITest::FilterProbe, "UITest", "FilterProbe")
 {
     t.Interface<TarvoEngine::IRaycastLocationFilter>();
@@ -148,6 +154,30 @@ void Recorder::Note(const char* event, qv::Ref<UIEventData> e)
         (*hook)(*this, event, e);
     if (throwOn != nullptr && std::strcmp(throwOn, event) == 0)
         qv::ThrowInvalidOperation("receiver failed");
+}
+
+void ClipTarget::RefreshClipping()
+{
+    Events().push_back(get_gameObject()->get_name()->ToUtf8() + " refresh");
+}
+
+qv::Ref<TarvoEngine::RectTransform> ClipTarget::GetClippableRect()
+{
+    return GetComponent<TarvoEngine::RectTransform>();
+}
+
+void ClipTarget::ApplyClipRect(TarvoEngine::Rect r, bool valid)
+{
+    Note("apply", r, valid);
+    if (failApply)
+        qv::ThrowInvalidOperation("apply failed");
+}
+
+void ClipTarget::Note(const char* what, TarvoEngine::Rect r, bool valid)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, " %g %g %g %g %d", r.m_XMin, r.m_YMin, r.m_Width, r.m_Height, valid);
+    Events().push_back(get_gameObject()->get_name()->ToUtf8() + " " + what + text);
 }
 
 void FailingClipper::ApplyClipping()
@@ -306,10 +336,11 @@ namespace
 qv::Assembly* RegisterUITestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("UITest.dll");
-    for (qv::TypeInfo* t : {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
-                            &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type,
-                            &FailingClipper::s_Type, &NotingModule::s_Type, &ScriptedInput::s_Type,
-                            &ListRaycaster::s_Type, &TestGraphic::s_Type, &ModifierProbe::s_Type, &FilterProbe::s_Type})
+    for (qv::TypeInfo* t :
+         {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
+          &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type, &FailingClipper::s_Type,
+          &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type, &TestGraphic::s_Type,
+          &ModifierProbe::s_Type, &FilterProbe::s_Type, &ClipTarget::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

@@ -15,6 +15,7 @@
 #include "Managed/UI/Rendering/Graphic.h"
 #include "Managed/UI/Rendering/ModifierInterfaces.h"
 #include "Managed/UI/Rendering/RectClipperRegistry.h"
+#include "Managed/UI/Rendering/RectClipping.h"
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Runtime.h"
 
@@ -325,6 +326,24 @@ void SetInputOverride(qv::Ref<InputModuleBase> module, qv::Ref<InputSource> inpu
 
 // The unscaled clock the modules read, moved by the test.
 float& Now();
+
+// A rectangular clipping target that notes every call: "<object> apply|cull x y w h valid" and
+// "<object> refresh"; `failApply` makes ApplyClipRect throw after the note.
+class ClipTarget final : public TarvoEngine::GameBehaviour, public IRectClippable
+{
+    QV_CLASS(ClipTarget, TarvoEngine::GameBehaviour)
+  public:
+    ClipTarget() = default;
+    qv::Ref<TarvoEngine::GameObject> GetClippableObject() override { return get_gameObject(); }
+    void RefreshClipping() override;
+    qv::Ref<TarvoEngine::RectTransform> GetClippableRect() override;
+    void CullToClipRect(TarvoEngine::Rect r, bool valid) override { Note("cull", r, valid); }
+    void ApplyClipRect(TarvoEngine::Rect r, bool valid) override;
+    bool failApply = false;
+
+  private:
+    void Note(const char* what, TarvoEngine::Rect r, bool valid);
+};
 
 class UIFixture : public ::testing::Test
 {
