@@ -77,6 +77,7 @@ void RectMask2D::Constructor()
 {
     m_CornerClipper = qv::New<RectCornerClipper>();
     m_ClipTargets = qv::New<ClippableSet>();
+    m_ClipTargetGraphics = qv::New<ClipGraphicList>();
     m_Clippers = qv::New<RectMaskList>();
 }
 
@@ -104,7 +105,10 @@ void RectMask2D::AddClippable(qv::Ref<IRectClippable> clippable)
     if (clippable.IsNull())
         return;
     m_RecalculateClippers = true;
-    m_ClipTargets->AddUnique(clippable);
+    // Each target's graphic (none for others) in step with the set: the pass asks it every frame,
+    // and a cast from the interface costs more than the rest of a target's work.
+    if (m_ClipTargets->AddUnique(clippable))
+        m_ClipTargetGraphics->Add(qv::As<Graphic>(clippable));
     m_ForceClip = true;
 }
 
@@ -114,7 +118,15 @@ void RectMask2D::RemoveClippable(qv::Ref<IRectClippable> clippable)
         return;
     m_RecalculateClippers = true;
     clippable->ApplyClipRect(Rect{0, 0, 0, 0}, false);
-    m_ClipTargets->Remove(clippable);
+    const int32_t index = m_ClipTargets->IndexOf(clippable);
+    if (index >= 0)
+    {
+        // The set moves its last item into the gap; the graphics follow.
+        m_ClipTargets->RemoveAt(index);
+        const int32_t last = m_ClipTargetGraphics->Count() - 1;
+        (*m_ClipTargetGraphics)[index] = (*m_ClipTargetGraphics)[last];
+        m_ClipTargetGraphics->RemoveAt(last);
+    }
     m_ForceClip = true;
 }
 
@@ -161,8 +173,8 @@ void RectMask2D::ApplyClipping()
         try
         {
             // Graphics that did not move under an unchanged rectangle keep their cull state.
-            qv::Ref<Graphic> graphic = qv::As<Graphic>(target);
-            if (!graphic.IsNull() && graphic->IsNativeObjectAlive() && !changed &&
+            Graphic* graphic = (*m_ClipTargetGraphics)[i].get();
+            if (graphic != nullptr && graphic->IsNativeObjectAlive() && !changed &&
                 !graphic->GetCanvasRenderer()->get_hasMoved())
                 continue;
             target->CullToClipRect(m_LastClipRect, m_LastClipRectValid);
@@ -179,7 +191,7 @@ bool RectMask2D::IsLocationValid(TarvoEngine::Vector2 screenPoint, qv::Ref<Tarvo
     if (!get_isActiveAndEnabled())
         return true;
     return TarvoEngine::RectTransformUtility::RectangleContainsScreenPoint(GetRectTransform(), screenPoint,
-                                                                          eventCamera);
+                                                                           eventCamera);
 }
 
 void RectMask2D::OnEnable()
@@ -194,6 +206,7 @@ void RectMask2D::OnDisable()
 {
     UIBehaviourBase::OnDisable();
     m_ClipTargets->Clear();
+    m_ClipTargetGraphics->Clear();
     m_Clippers->Clear();
     RectClipperRegistry::Unregister(this);
     MaskQueries::NotifyRectClipChanged(this);

@@ -8,6 +8,7 @@
 #include "Managed/TarvoEngine/UI.h"
 #include "Managed/UI/Core/IndexedList.h"
 #include "Managed/UI/Events/UIBehaviourBase.h"
+#include "Managed/UI/Rendering/Graphic.h"
 #include "Managed/UI/Rendering/RectClipperRegistry.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -34,6 +35,7 @@ class IRectClippable
 
 using RectMaskList = System::Collections::Generic::List<qv::Ref<RectMask2D>>;
 using ClippableSet = IndexedList<qv::Ref<IRectClippable>>;
+using ClipGraphicList = System::Collections::Generic::List<qv::Ref<Graphic>>;
 
 class ClipRectMath final : public System::Object
 {
@@ -46,7 +48,7 @@ class ClipRectMath final : public System::Object
 };
 
 #define TARVO_UI_RECT_CORNER_CLIPPER_FIELDS(F)                                                                         \
-    F(private_nonserialized, qv::Ref<qv::Array<TarvoEngine::Vector3>>, m_WorldCorners, )                              \
+    F(private_nonserialized, qv::Ref<qv::Array<TarvoEngine::Vector3>>, m_WorldCorners, )                               \
     F(private_nonserialized, qv::Ref<qv::Array<TarvoEngine::Vector3>>, m_CanvasCorners, )
 class RectCornerClipper final : public System::Object
 {
@@ -64,6 +66,7 @@ class RectCornerClipper final : public System::Object
     F(private_nonserialized, qv::Ref<RectCornerClipper>, m_CornerClipper, )                                            \
     F(private_nonserialized, qv::Ref<TarvoEngine::RectTransform>, m_RectTransform, )                                   \
     F(private_nonserialized, qv::Ref<ClippableSet>, m_ClipTargets, )                                                   \
+    F(private_nonserialized, qv::Ref<ClipGraphicList>, m_ClipTargetGraphics, )                                         \
     F(private_nonserialized, bool, m_RecalculateClippers, )                                                            \
     F(private_nonserialized, qv::Ref<RectMaskList>, m_Clippers, )                                                      \
     F(private_nonserialized, TarvoEngine::Rect, m_LastClipRect, )                                                      \

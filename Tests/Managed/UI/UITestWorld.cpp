@@ -101,6 +101,10 @@ QV_DEFINE_TYPE(UITest::ClipTarget, "UITest", "ClipTarget")
 {
     t.Interface<TarvoEngine::UI::IRectClippable>();
 }
+QV_DEFINE_TYPE(UITest::ClipGraphic, "UITest", "ClipGraphic")
+{
+    t.Interface<TarvoEngine::UI::IRectClippable>();
+}
 QV_DEFINE_TYPE(UITest::FilterProbe, "UITest", "FilterProbe")
 {
     t.Interface<TarvoEngine::IRaycastLocationFilter>();
@@ -156,6 +160,16 @@ void Recorder::Note(const char* event, qv::Ref<UIEventData> e)
         qv::ThrowInvalidOperation("receiver failed");
 }
 
+namespace
+{
+void NoteClip(TarvoEngine::GameObject& go, const char* what, TarvoEngine::Rect r, bool valid)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, " %g %g %g %g %d", r.m_XMin, r.m_YMin, r.m_Width, r.m_Height, valid);
+    Events().push_back(go.get_name()->ToUtf8() + " " + what + text);
+}
+} // namespace
+
 void ClipTarget::RefreshClipping()
 {
     Events().push_back(get_gameObject()->get_name()->ToUtf8() + " refresh");
@@ -175,9 +189,17 @@ void ClipTarget::ApplyClipRect(TarvoEngine::Rect r, bool valid)
 
 void ClipTarget::Note(const char* what, TarvoEngine::Rect r, bool valid)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, " %g %g %g %g %d", r.m_XMin, r.m_YMin, r.m_Width, r.m_Height, valid);
-    Events().push_back(get_gameObject()->get_name()->ToUtf8() + " " + what + text);
+    NoteClip(*get_gameObject(), what, r, valid);
+}
+
+void ClipGraphic::CullToClipRect(TarvoEngine::Rect r, bool valid)
+{
+    NoteClip(*get_gameObject(), "cull", r, valid);
+}
+
+void ClipGraphic::ApplyClipRect(TarvoEngine::Rect r, bool valid)
+{
+    NoteClip(*get_gameObject(), "apply", r, valid);
 }
 
 void FailingClipper::ApplyClipping()
@@ -340,7 +362,7 @@ qv::Assembly* RegisterUITestAssembly()
          {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
           &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type, &FailingClipper::s_Type,
           &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type, &TestGraphic::s_Type,
-          &ModifierProbe::s_Type, &FilterProbe::s_Type, &ClipTarget::s_Type})
+          &ModifierProbe::s_Type, &FilterProbe::s_Type, &ClipTarget::s_Type, &ClipGraphic::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

@@ -345,6 +345,19 @@ class ClipTarget final : public TarvoEngine::GameBehaviour, public IRectClippabl
     void Note(const char* what, TarvoEngine::Rect r, bool valid);
 };
 
+// A graphic that is a clipping target, noting as ClipTarget does ("<object> cull ..." and so on).
+class ClipGraphic final : public Graphic, public IRectClippable
+{
+    QV_CLASS(ClipGraphic, Graphic)
+  public:
+    ClipGraphic() = default;
+    qv::Ref<TarvoEngine::GameObject> GetClippableObject() override { return get_gameObject(); }
+    void RefreshClipping() override {}
+    qv::Ref<TarvoEngine::RectTransform> GetClippableRect() override { return GetRectTransform(); }
+    void CullToClipRect(TarvoEngine::Rect r, bool valid) override;
+    void ApplyClipRect(TarvoEngine::Rect r, bool valid) override;
+};
+
 class UIFixture : public ::testing::Test
 {
   public:

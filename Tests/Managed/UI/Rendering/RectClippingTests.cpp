@@ -2,6 +2,8 @@
 #include "Managed/UI/Rendering/MaskQueries.h"
 #include "Managed/UI/Rendering/RectClipperRegistry.h"
 #include "Managed/UI/Rendering/RectClipping.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/UI/Canvas.h"
 #include "Tests/Managed/UI/UITestWorld.h"
 
 #include <string>
@@ -205,4 +207,51 @@ TEST_F(RectClippingFixture, RaycastsOutsideAnEnabledMaskAreRefused)
     EXPECT_FALSE(mask->IsLocationValid(Vector2{150, 50}, nullptr));
     mask->set_enabled(false);
     EXPECT_TRUE(mask->IsLocationValid(Vector2{150, 50}, nullptr));
+}
+
+// A graphic whose renderer did not move under an unchanged rectangle keeps its cull state; a move,
+// a new rectangle or the removal of another target's swap keeps the right graphic in step.
+TEST_F(RectClippingFixture, UnmovedGraphicsAreNotCulledAgain)
+{
+    ObjectRef canvas = MakeCanvas("canvas");
+    qv::Ref<RectMask2D> mask = MakeMask("mask", canvas, 0, 0, 100, 100);
+    auto graphic = [&](const char* name)
+    {
+        ObjectRef go = MakeRect(name, mask->get_gameObject(), 0, 0, 10, 10);
+        go->AddComponent<TarvoEngine::CanvasRenderer>();
+        return go->AddComponent<ClipGraphic>();
+    };
+    qv::Ref<ClipGraphic> g = graphic("g");
+    qv::Ref<Target> t = MakeTarget("t", mask->get_gameObject());
+    qv::Ref<ClipGraphic> h = graphic("h");
+    for (qv::Ref<IRectClippable> c :
+         {qv::Ref<IRectClippable>(g), qv::Ref<IRectClippable>(t), qv::Ref<IRectClippable>(h)})
+        mask->AddClippable(c);
+    // The target between them leaves: h takes its place in the set.
+    mask->RemoveClippable(t);
+    Events().clear();
+    Pass();
+    EXPECT_EQ(EventsText(), "g apply -50 -50 100 100 1, h apply -50 -50 100 100 1, g cull -50 -50 100 100 1, "
+                            "h cull -50 -50 100 100 1");
+    // Drawn once: nothing moved, so only the (forced) push.
+    auto& native = *static_cast<::Canvas*>(GetCachedNativePointer(canvas->GetComponent<TarvoEngine::Canvas>().get()));
+    native.UpdateForRender();
+    native.WaitForBatches();
+    ASSERT_FALSE(g->GetCanvasRenderer()->get_hasMoved());
+    Events().clear();
+    Pass();
+    EXPECT_EQ(EventsText(), "g apply -50 -50 100 100 1, h apply -50 -50 100 100 1");
+    // h moves: only h is culled again.
+    h->get_transform()->set_localPosition(TarvoEngine::Vector3{5, 0, 0});
+    Events().clear();
+    Pass();
+    EXPECT_EQ(EventsText(), "g apply -50 -50 100 100 1, h apply -50 -50 100 100 1, h cull -50 -50 100 100 1");
+    // A new rectangle culls both.
+    native.UpdateForRender();
+    native.WaitForBatches();
+    mask->GetRectTransform()->set_sizeDelta(Vector2{50, 50});
+    Events().clear();
+    Pass();
+    EXPECT_EQ(EventsText(), "g apply -25 -25 50 50 1, h apply -25 -25 50 50 1, g cull -25 -25 50 50 1, "
+                            "h cull -25 -25 50 50 1");
 }
