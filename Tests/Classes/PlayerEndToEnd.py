@@ -8597,6 +8597,12 @@ def case_ui_graphics(args):
     for x, y in [(97, 150), (403, 150), (150, 97), (350, 203), (240, 40), (240, 300)]:
         check(near(first(x, y), (0, 0, 128)), "frame 1 outside the quads at (%d, %d): %r" % (x, y, first(x, y)),
               output)
+    # The camera canvas's Q (yellow, x 20..80, y 240..300 from the bottom) is drawn by its camera.
+    for x in range(22, 79, 4):
+        for y in range(242, 299, 4):
+            check(near(first(x, y), (255, 255, 0)), "frame 1 Q at (%d, %d): %r" % (x, y, first(x, y)), output)
+    for x, y in [(17, 270), (83, 270), (50, 237), (50, 303)]:
+        check(near(first(x, y), (0, 0, 128)), "frame 1 outside Q at (%d, %d): %r" % (x, y, first(x, y)), output)
     # The fade's frames: the click's frame a sixth of the way, 0.05 s (the third step) half way, the
     # sixth step and later blue; R keeps its colour.
     for frame, colour in ((6, (212, 212, 255)), (8, (128, 128, 255)), (11, (0, 0, 255)), (12, (0, 0, 255))):
