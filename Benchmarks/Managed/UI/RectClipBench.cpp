@@ -36,10 +36,7 @@ class ClipBenchTarget final : public TarvoEngine::GameBehaviour, public TarvoEng
     qv::Ref<TarvoEngine::GameObject> GetClippableObject() override { return get_gameObject(); }
     void RefreshClipping() override {}
     qv::Ref<TarvoEngine::RectTransform> GetClippableRect() override { return nullptr; }
-    void CullToClipRect(Rect clipRect, bool validRect) override
-    {
-        culled = !validRect || !Overlaps(clipRect, rect);
-    }
+    void CullToClipRect(Rect clipRect, bool validRect) override { culled = !validRect || !Overlaps(clipRect, rect); }
     void ApplyClipRect(Rect clipRect, bool validRect) override
     {
         clip = clipRect;
