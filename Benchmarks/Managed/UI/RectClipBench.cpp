@@ -2,7 +2,9 @@
 // every frame, against a plain C++ loop doing the same rectangle intersection and the same cull
 // tests over arrays. Each target keeps its rectangle in the canvas and culls itself when it lies
 // outside the clip rectangle (half of them do). The counter "managed_bytes" is what one pass
-// allocates on the managed heap (0).
+// allocates on the managed heap (0). Figures (release build, a loaded machine): 16.9 us against
+// 2.95 us; most of the engine's time is the targets' own field writes, a cache miss per target
+// object, which the plain loop's one array does not have.
 #include "Benchmarks/Managed/UI/UIBenchWorld.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/MathTypes.h"
@@ -94,7 +96,10 @@ void BuildMask()
         g_Mask = mask->AddComponent<RectMask2D>();
         for (int32_t i = 0; i < kTargets; ++i)
         {
-            qv::Ref<ClipBenchTarget> target = mask->AddComponent<ClipBenchTarget>();
+            // On a child of its own, as graphics are: the mask's own object holds few components.
+            qv::Ref<TarvoEngine::GameObject> child = TarvoEngine::GameObject::Create(System::String::FromUtf8("t"));
+            child->get_transform()->SetParent(mask->get_transform(), false);
+            qv::Ref<ClipBenchTarget> target = child->AddComponent<ClipBenchTarget>();
             target->rect = TargetRect(i);
             g_Mask->AddClippable(target);
             Targets().push_back(target);
