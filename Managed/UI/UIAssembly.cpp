@@ -86,6 +86,7 @@ qv::Assembly* RegisterUIAssembly()
                             &StateTriggers::s_Type,
                             &Selectable::s_Type,
                             &Navigation::s_Type,
+                            &SpriteState::s_Type,
                             &IMeshModifier::s_Type,
                             &IRenderMaterialModifier::s_Type,
                             &IStencilMaskable::s_Type,

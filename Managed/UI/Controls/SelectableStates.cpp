@@ -42,6 +42,21 @@ QV_DEFINE_TYPE(TarvoEngine::UI::StateTriggers, "TarvoEngine.UI", "StateTriggers"
     t.FieldAttr("m_DisabledTrigger", &Former::s_Type, "disabledTrigger");
 }
 
+QV_DEFINE_STRUCT(TarvoEngine::UI::SpriteState, "TarvoEngine.UI", "SpriteState", qv::kTypeAttrPublic)
+{
+    using S = TarvoEngine::UI::SpriteState;
+    using Former = TarvoEngine::Serialization::FormerlySerializedAsAttribute;
+    t.Field("m_HighlightedSprite", &S::m_HighlightedSprite, qv::kFieldAttrPrivate);
+    t.Field("m_PressedSprite", &S::m_PressedSprite, qv::kFieldAttrPrivate);
+    t.Field("m_DisabledSprite", &S::m_DisabledSprite, qv::kFieldAttrPrivate);
+    for (const char* field : {"m_HighlightedSprite", "m_PressedSprite", "m_DisabledSprite"})
+        t.FieldAttr(field, &TarvoEngine::SerializeField::s_Type);
+    t.FieldAttr("m_HighlightedSprite", &Former::s_Type, "highlightedSprite");
+    t.FieldAttr("m_HighlightedSprite", &Former::s_Type, "m_SelectedSprite");
+    t.FieldAttr("m_PressedSprite", &Former::s_Type, "pressedSprite");
+    t.FieldAttr("m_DisabledSprite", &Former::s_Type, "disabledSprite");
+}
+
 QV_DEFINE_STRUCT(TarvoEngine::UI::Navigation, "TarvoEngine.UI", "Navigation", qv::kTypeAttrPublic)
 {
     using N = TarvoEngine::UI::Navigation;
@@ -70,6 +85,12 @@ Navigation Navigation::Defaults()
     Navigation n{};
     n.m_Mode = NavigationMode::Automatic;
     return n;
+}
+
+bool SpriteState::Equals(const SpriteState& other) const
+{
+    return m_HighlightedSprite == other.m_HighlightedSprite && m_PressedSprite == other.m_PressedSprite &&
+           m_DisabledSprite == other.m_DisabledSprite;
 }
 
 bool Navigation::Equals(const Navigation& other) const

@@ -1,9 +1,10 @@
 #pragma once
 // The stored look and navigation settings of a selectable control: the tint colours of its states
-// (StateColors), the animator trigger names (StateTriggers) and the navigation mode with its four
-// neighbours (Navigation). Plain data
+// (StateColors), the sprites of its states (SpriteState), the animator trigger names
+// (StateTriggers) and the navigation mode with its four neighbours (Navigation). Plain data
 // with defaults and equality; their fields keep their order and former names, which scene data uses.
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/Sprite.h"
 #include "Managed/UI/Controls/Selectable.h"
 #include "Managed/UI/Core/UILiterals.h"
 #include "Platform/Qorvex/Object.h"
@@ -76,6 +77,22 @@ class StateTriggers final : public System::Object
     qv::Ref<System::String> GetDisabledTrigger() const { return m_DisabledTrigger; }
 };
 #undef TARVO_UI_STATE_TRIGGERS_FIELDS
+
+// The highlighted, pressed and disabled sprites (the normal state shows the image's own); all none
+// in a new record.
+struct SpriteState
+{
+    QV_STRUCT(SpriteState)
+    qv::Ref<TarvoEngine::Sprite> m_HighlightedSprite;
+    qv::Ref<TarvoEngine::Sprite> m_PressedSprite;
+    qv::Ref<TarvoEngine::Sprite> m_DisabledSprite;
+
+    qv::Ref<TarvoEngine::Sprite> GetHighlightedSprite() const { return m_HighlightedSprite; }
+    qv::Ref<TarvoEngine::Sprite> GetPressedSprite() const { return m_PressedSprite; }
+    qv::Ref<TarvoEngine::Sprite> GetDisabledSprite() const { return m_DisabledSprite; }
+    // Pairwise under the engine's object equality (a destroyed sprite equals none), in that order.
+    bool Equals(const SpriteState& other) const;
+};
 
 // The mode and the explicit neighbours. Only Defaults gives mode Automatic; any other new record has
 // mode None and no neighbours.

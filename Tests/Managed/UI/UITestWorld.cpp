@@ -19,6 +19,8 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/UIModule.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
@@ -391,6 +393,8 @@ void RegisterUITestRenderingClasses()
     RegisterRenderingClasses();
     RegisterCameraClasses();
     RegisterUIClasses();
+    RegisterTextureClasses();
+    RegisterSpriteClasses();
 }
 const bool s_RenderingClasses = AddSuiteClassList(&RegisterUITestRenderingClasses);
 
