@@ -3,6 +3,7 @@
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
+#include "Managed/PlayerCheck/GraphicCheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
@@ -234,6 +235,10 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::RenderTextureCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::LayoutLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::RebuildCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::QuadGraphic::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ClickLog::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::FadeOnClick::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::GraphicCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ScriptDrawCheck::s_Type);
     return assembly;
 }

@@ -289,6 +289,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Canvas::s_Type,
         &TarvoEngine::Canvas::WillRenderCanvases::s_Type,
         &TarvoEngine::CanvasGroup::s_Type,
+        &TarvoEngine::IRaycastLocationFilter::s_Type,
         &TarvoEngine::CanvasRenderer::s_Type,
         &TarvoEngine::RectTransform::s_Type,
         &TarvoEngine::RectTransform::ReapplyDrivenProperties::s_Type,

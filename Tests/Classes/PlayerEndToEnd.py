@@ -8539,6 +8539,96 @@ def case_ui_rebuild(args):
         check(near(pixel(x, y), (0, 0, 255)), "outside the quads at (%d, %d): %r" % (x, y, pixel(x, y)), output)
 
 
+# The ui-graphics replay (touch y from the top of the 480 x 320 screen): G at frame 5, G again once
+# its raycast target is off (frame 20), Q's canvas while a box collider blocks it, Q once blocking
+# is off (frame 40).
+UI_GRAPHICS_TAPS = ("5 touch 1 began 250 170\n6 touch 1 ended 250 170\n25 touch 2 began 250 170\n"
+                    "26 touch 2 ended 250 170\n30 touch 3 began 50 50\n31 touch 3 ended 50 50\n"
+                    "45 touch 4 began 50 50\n46 touch 4 ended 50 50\n")
+UI_GRAPHICS_LINE = re.compile(r"GraphicCheck: (\d+) (\S+) (\S+)\n")
+
+
+def ui_graphics_run(args, folder, name, frames_at):
+    # One run of 50 frames on the fixed clock with the replay: (frames(n) -> pixel(x, y) or None
+    # without EGL, the check's lines as (frame, object, what), output). The frames are read and
+    # deleted at once.
+    frames = os.path.join(args.work, name + "-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    replay = write_replay(args, name + ".touches", UI_GRAPHICS_TAPS)
+    code, output = run_player(args, folder, "--frames", "50", "--fixed-frame-time", "1/60", "--touches", replay,
+                              "--frames-out", frames, "--frames-at", ",".join(str(n) for n in frames_at),
+                              settings={"TARVO_SCREEN_SIZE": "480x320"})
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("Exception" not in output, "%s: an exception was logged" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a script did not load" % name, output)
+    pictures = {}
+    if has_egl(output):
+        for n in frames_at:
+            with open(os.path.join(frames, "frame-%06d.png" % n), "rb") as f:
+                width, height, rows = decode_png_rgba(f.read())
+            check((width, height) == (480, 320), "%s: frame size %dx%d" % (name, width, height), output)
+            pictures[n] = (lambda r: lambda x, y: tuple(r[height - 1 - y][4 * x:4 * x + 3]))(rows)
+    shutil.rmtree(frames, ignore_errors=True)
+    lines = [(int(f), o, w) for f, o, w in UI_GRAPHICS_LINE.findall(output)]
+    return (pictures.get if pictures else None), lines, output
+
+
+def case_ui_graphics(args):
+    # UI graphics through the player (tools/datagen, variant ui-graphics): the overlay canvas's quad
+    # graphics R (red, x 100..300, y 100..200 from the bottom) and G (white, x 200..400, over R), built
+    # one after the other into the one shared mesh, over the camera's dark blue; the tap on G's part
+    # reaches G, whose click fades its renderer colour to blue over 0.1 s of unscaled time (each step,
+    # the first at the click included, adds 1/60 s: half way at the third, blue from the sixth); with
+    # G no raycast target the same tap reaches R; a tap on the camera canvas's Q reaches nothing while
+    # a box collider blocks it and Q once blocking is off.
+    frames, lines, output = ui_graphics_run(args, generate(args, "ui-graphics"), "ui-graphics",
+                                            [1, 6, 7, 8, 11, 12])
+    check(lines == [(6, "G", "click"), (6, "G", "fade"), (20, "G", "raycast-target-off"), (26, "R", "click"),
+                    (40, "UiGraphics.CameraCanvas", "blocking-none"), (46, "Q", "click")],
+          "the check's lines %r" % lines, output)
+    if frames is None:
+        return
+    first = frames(1)
+    for x0, x1, colour in ((102, 198, (255, 0, 0)), (202, 398, (255, 255, 255))):
+        for x in range(x0, x1, 4):
+            for y in range(102, 199, 4):
+                check(near(first(x, y), colour), "frame 1 at (%d, %d): %r, not %r" % (x, y, first(x, y), colour),
+                      output)
+    for x, y in [(97, 150), (403, 150), (150, 97), (350, 203), (240, 40), (240, 300)]:
+        check(near(first(x, y), (0, 0, 128)), "frame 1 outside the quads at (%d, %d): %r" % (x, y, first(x, y)),
+              output)
+    # The camera canvas's Q (yellow, x 20..80, y 240..300 from the bottom) is drawn by its camera.
+    for x in range(22, 79, 4):
+        for y in range(242, 299, 4):
+            check(near(first(x, y), (255, 255, 0)), "frame 1 Q at (%d, %d): %r" % (x, y, first(x, y)), output)
+    for x, y in [(17, 270), (83, 270), (50, 237), (50, 303)]:
+        check(near(first(x, y), (0, 0, 128)), "frame 1 outside Q at (%d, %d): %r" % (x, y, first(x, y)), output)
+    # The fade's frames: the click's frame a sixth of the way, 0.05 s (the third step) half way, the
+    # sixth step and later blue; R keeps its colour.
+    for frame, colour in ((6, (212, 212, 255)), (8, (128, 128, 255)), (11, (0, 0, 255)), (12, (0, 0, 255))):
+        for x, y in [(250, 150), (350, 120), (390, 190)]:
+            check(near(frames(frame)(x, y), colour),
+                  "frame %d at (%d, %d): %r, not %r" % (frame, x, y, frames(frame)(x, y), colour), output)
+        check(near(frames(frame)(150, 150), (255, 0, 0)), "frame %d: R changed" % frame, output)
+    check(frames(7)(250, 150)[0] < 212 and frames(7)(250, 150)[0] > 128, "frame 7 is not between", output)
+
+
+def case_ui_graphics_broken(args):
+    # Bad scene data (--preset broken): R's colour stored as NaN (drawn black), G's material a
+    # reference that loads as missing (G draws with the default material, white), a graphic
+    # raycaster on the event system's object, which holds no canvas, and the camera canvas's
+    # blocking stored as 9, which blocks with neither physics kind: the replay runs without an
+    # exception, and the tap on Q already reaches it while the box collider stands before it.
+    frames, lines, output = ui_graphics_run(args, generate_preset(args, "ui-graphics", "broken"), "broken", [1])
+    check(lines == [(6, "G", "click"), (6, "G", "fade"), (20, "G", "raycast-target-off"), (26, "R", "click"),
+                    (31, "Q", "click"), (40, "UiGraphics.CameraCanvas", "blocking-none"), (46, "Q", "click")],
+          "broken: the check's lines %r" % lines, output)
+    if frames is None:
+        return
+    check(near(frames(1)(150, 150), (0, 0, 0)), "broken: R at %r" % (frames(1)(150, 150),), output)
+    check(near(frames(1)(350, 150), (255, 255, 255)), "broken: G at %r" % (frames(1)(350, 150),), output)
+
+
 # Shadows: the shadow room's top-down orthographic camera (2 units half-height at 320x240: 60 pixels a
 # unit, +x right, +z up) over a white floor at y = 0 and a unit box centred at (0, 0.5, 0).
 SHADOW_ROOM_PIXELS_PER_UNIT = 60

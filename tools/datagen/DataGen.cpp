@@ -85,6 +85,7 @@
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/GUICheck.h"
+#include "Managed/PlayerCheck/GraphicCheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
@@ -99,6 +100,9 @@
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
+#include "Managed/UI/Events/EventSystem.h"
+#include "Managed/UI/Events/GraphicRaycaster.h"
+#include "Managed/UI/Events/StandaloneInputModule.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
@@ -315,6 +319,10 @@ const Variant kVariants[] = {
                    "three-level tree of logged layout groups every 10 frames and builds a red and a green quad "
                    "through one shared vertex helper and mesh into two canvas renderers, over a camera clearing to "
                    "blue"},
+    {"ui-graphics", "the default data plus the canvas shader, an overlay canvas with a graphic raycaster over a red "
+                    "and a white quad graphic (the white one fades to blue when clicked), a camera canvas whose quad "
+                    "is behind a box collider, and an event system with a standalone input module (--preset broken "
+                    "stores a NaN colour, a missing material, a raycaster without a canvas and blocking 9)"},
     {"text-generator", "the default data plus a script that lays \"Tarvo\" out with a text generator (the built-in "
                        "font at 24, centred in 200 x 60) and draws its vertices with the font's material on an overlay "
                        "canvas, over a camera clearing to black"},
@@ -3426,7 +3434,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-forms")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "ui-events" || v == "ui-rebuild")
+    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics")
         scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.UI.dll"));
     if (v == "rotating-items")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -4054,6 +4062,125 @@ int Generate(const Options& options)
         {
             std::fprintf(stderr, "tarvo-datagen: the ui-rebuild check cannot be made: %s\n", error.c_str());
             return 1;
+        }
+    }
+    // The ui-graphics scene: a main camera clearing to dark blue; an overlay canvas with a graphic
+    // raycaster holding the quad graphics R (red, x 100..300, y 100..200 from the bottom left) and G
+    // (white, x 200..400, drawn over R), which fades to blue when clicked; a camera canvas 10 units
+    // before the camera with a raycaster blocked by 3D colliders, holding the quad Q (x 20..80,
+    // y 240..300) behind a box collider; the event system with its input module and the check,
+    // which turns G's raycast target off at frame 20 and Q's canvas's blocking off at frame 40.
+    // --preset broken stores a NaN colour in R, a material reference that loads as missing in G, a
+    // raycaster on the event system's object (no canvas) and blocking 9 on the camera canvas.
+    std::vector<uint8_t> graphicsShaderBytes;
+    if (v == "ui-graphics")
+    {
+        auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        const GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
+        if (shader == nullptr || !WriteGlslShaderForTools(desc, graphicsShaderBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ui-graphics shader cannot be made\n");
+            return 1;
+        }
+        shader->SetName("UI/Default");
+        mapper->AddShader(shader->GetInstanceID(), "UI/Default");
+        assets.objects.push_back({45, shader});
+        assets.raw[45] = &graphicsShaderBytes;
+        enum : size_t
+        {
+            kQuad,
+            kClickLog,
+            kFade,
+            kCheck,
+            kRaycaster,
+            kEventSystem,
+            kInputModule,
+        };
+        const std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::QuadGraphic::s_Type,
+                                                          &PlayerCheck::ClickLog::s_Type,
+                                                          &PlayerCheck::FadeOnClick::s_Type,
+                                                          &PlayerCheck::GraphicCheck::s_Type,
+                                                          &TarvoEngine::UI::GraphicRaycaster::s_Type,
+                                                          &TarvoEngine::UI::EventSystem::s_Type,
+                                                          &TarvoEngine::UI::StandaloneInputModule::s_Type};
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < classes.size(); ++i)
+            scriptIDs.push_back(27010 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, classes, scriptIDs, 27100, {}};
+        if (!room.MakeScripts("ui-graphics"))
+            return 1;
+        GameObject& cameraObject = room.AddMainCamera("UiGraphics.Camera", Vector3f(0.0f, 0.0f, 0.0f));
+        Camera* camera = cameraObject.QueryComponent<Camera>();
+        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.5f, 1.0f));
+        // An object with a rect transform (and the named component, if any) under `parent`, all in
+        // the level.
+        auto element = [&](const char* name, const char* component, GameObject* parent) -> GameObject&
+        {
+            GameObject& go = component == nullptr ? CreateGameObject(name, {"RectTransform"})
+                                                  : CreateGameObject(name, {"RectTransform", component});
+            if (parent != nullptr)
+                go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+            level.objects.push_back({room.pathID++, &go});
+            for (size_t i = 0; i < go.GetComponentCount(); ++i)
+                level.objects.push_back({room.pathID++, &go.GetComponentAtIndex(i)});
+            return go;
+        };
+        // A quad graphic at (x, y, w, h) from its canvas's lower left; its managed instance.
+        auto quad = [&](const char* name, GameObject& canvas, float x, float y, float w, float h,
+                        TarvoEngine::Color color, size_t logScript) -> PlayerCheck::QuadGraphic*
+        {
+            GameObject& go = element(name, "CanvasRenderer", &canvas);
+            auto* rect = static_cast<RectTransform*>(go.QueryTransform());
+            rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
+            rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
+            rect->SetPivot(Vector2f(0.0f, 0.0f));
+            rect->SetAnchoredPosition(Vector2f(x, y));
+            rect->SetSizeDelta(Vector2f(w, h));
+            auto* graphic = static_cast<PlayerCheck::QuadGraphic*>(room.AddScriptInstance(go, kQuad));
+            if (graphic != nullptr)
+                graphic->SetStoredColor(color);
+            room.AddScriptInstance(go, logScript);
+            return graphic;
+        };
+        const bool broken = options.preset == "broken";
+        GameObject& overlay = element("UiGraphics.Overlay", "Canvas", nullptr);
+        overlay.QueryComponent<Canvas>()->SetRenderMode(kCanvasOverlay);
+        room.AddScriptInstance(overlay, kRaycaster);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        quad("R", overlay, 100, 100, 200, 100, TarvoEngine::Color{broken ? nan : 1.0f, 0, 0, 1}, kClickLog);
+        PlayerCheck::QuadGraphic* g = quad("G", overlay, 200, 100, 200, 100, TarvoEngine::Color{1, 1, 1, 1}, kFade);
+        GameObject& cameraCanvas = element("UiGraphics.CameraCanvas", "Canvas", nullptr);
+        Canvas* canvas = cameraCanvas.QueryComponent<Canvas>();
+        canvas->SetRenderMode(kCanvasCamera);
+        canvas->SetCamera(camera);
+        canvas->SetPlaneDistance(10.0f);
+        auto* blocked =
+            static_cast<TarvoEngine::UI::GraphicRaycaster*>(room.AddScriptInstance(cameraCanvas, kRaycaster));
+        quad("Q", cameraCanvas, 20, 240, 60, 60, TarvoEngine::Color{1, 1, 0, 1}, kClickLog);
+        // Halfway to Q along the camera's view of Q's centre (screen (50, 270) of 480 x 320, 60
+        // degrees high at 10 units: 0.036 units a pixel there).
+        GameObject& box = room.AddBox("UiGraphics.Blocker", Vector3f(-3.43f, 1.98f, 5.0f));
+        box.QueryComponent<BoxCollider>()->SetSize(Vector3f(3.0f, 3.0f, 0.5f));
+        GameObject& system = element("UiGraphics.EventSystem", nullptr, nullptr);
+        room.AddScriptInstance(system, kEventSystem);
+        room.AddScriptInstance(system, kInputModule);
+        auto* check = static_cast<PlayerCheck::GraphicCheck*>(room.AddScriptInstance(system, kCheck));
+        if (g == nullptr || blocked == nullptr || check == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ui-graphics scene cannot be made: %s\n", room.error.c_str());
+            return 1;
+        }
+        check->noTarget = g;
+        check->blocking = blocked;
+        blocked->set_blockingObjects(broken ? TarvoEngine::UI::BlockerKind(9)
+                                            : TarvoEngine::UI::BlockerKind::Physics3D);
+        if (broken)
+        {
+            room.AddScriptInstance(system, kRaycaster);
+            // A material that is never written: the reference loads as missing.
+            auto* lost =
+                static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+            g->SetStoredMaterial(qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(lost)));
         }
     }
     // An overlay canvas with one element, 200 x 60 at its centre, whose script lays "Tarvo" out with
