@@ -72,7 +72,7 @@ void FadeScreenNode::RaiseThenGiveBack(qv::Ref<Handler>& event)
     // Given back even when a handler throws: else no touch would ever come again.
     struct BlockGivenBack
     {
-        FadeScreenNode* node;
+        qv::Ref<FadeScreenNode> node;
         ~BlockGivenBack() { node->GiveBackBlock(); }
     } const back{this};
     RaiseEvent(event, this);
