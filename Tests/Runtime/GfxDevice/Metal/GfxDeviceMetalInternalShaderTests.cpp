@@ -141,10 +141,10 @@ TEST_F(MetalDeviceTest, TheBlitDrawsItsSourceFiltered)
     ASSERT_NE(nullptr, MakeDevice());
     BlitProgramMetal& blit = D().GetBlitProgram();
     MTLDevice& device = D().GetMetalDevice();
-    MTLRef<MTLTexture> target =
-        device.newTextureWithDescriptor(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 4, 1, false));
-    MTLRef<MTLTexture> source =
-        device.newTextureWithDescriptor(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 2, 1, false));
+    MTLRef<MTLTexture> target = device.newTextureWithDescriptor(
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 4, 1, false));
+    MTLRef<MTLTexture> source = device.newTextureWithDescriptor(
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 2, 1, false));
     const uint8_t texels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
     source->replaceRegion(MTLRegionMake2D(0, 0, 2, 1), 0, texels, 8);
     ASSERT_TRUE(blit.Prepare(device, target));
