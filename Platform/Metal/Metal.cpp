@@ -1,7 +1,6 @@
 #include "Platform/Metal/Metal.h"
 
 #include "Platform/Metal/MetalDraw.h"
-
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
 

@@ -267,8 +267,9 @@ std::vector<Vertex> ClipPolygon(std::vector<Vertex> polygon)
     const auto planes = {+0, +1, +2};
     for (int plane : planes)
     {
-        auto distance = [plane](const Vertex& v)
-        { return plane == 0 ? v.p[2] : plane == 1 ? v.p[3] - v.p[2] : v.p[3] - 1e-9; };
+        auto distance = [plane](const Vertex& v) {
+            return plane == 0 ? v.p[2] : plane == 1 ? v.p[3] - v.p[2] : v.p[3] - 1e-9;
+        };
         std::vector<Vertex> out;
         for (size_t i = 0; i < polygon.size(); ++i)
         {
@@ -379,7 +380,8 @@ class Executor
             m_Draw.depthStencil != nullptr ? &m_Draw.depthStencil->descriptor() : nullptr;
         if (ds != nullptr && (ds->hasFrontFaceStencil || ds->hasBackFaceStencil))
             throw Fail{"stencil tests"};
-        const bool depthTest = ds != nullptr && (ds->depthCompareFunction != MTLCompareFunctionAlways || ds->depthWriteEnabled);
+        const bool depthTest =
+            ds != nullptr && (ds->depthCompareFunction != MTLCompareFunctionAlways || ds->depthWriteEnabled);
         const MTLRenderPassDepthAttachmentDescriptor& depth = m_Pass.depthAttachment;
         if (depthTest && depth.texture != nullptr)
         {
@@ -426,12 +428,14 @@ class Executor
         for (int i = 0; i < 31; ++i)
             if (m_Draw.textures[0][i] != nullptr)
                 throw Fail{"vertex textures"};
-        m_Bindings[1].sample = [this](int texture, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
+        m_Bindings[1].sample =
+            [this](int texture, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
         {
             const Image& image = m_Textures[texture];
             const uint32_t levels = m_Draw.textures[1][texture]->mipmapLevelCount();
             // Level 0 is the whole answer only for a sampler that never leaves it.
-            if ((levels > 1 && sampler.mipFilter != MTLSamplerMipFilterNotMipmapped) || sampler.minFilter != sampler.magFilter)
+            if ((levels > 1 && sampler.mipFilter != MTLSamplerMipFilterNotMipmapped) ||
+                sampler.minFilter != sampler.magFilter)
                 throw Fail{"mipmapped or minifying sampling"};
             Sample(image, sampler, uv, out);
         };
@@ -498,7 +502,8 @@ class Executor
                                      : layout.stepFunction == MTLVertexStepFunctionPerVertex
                                          ? index
                                          : instance / std::max(1u, layout.stepRate);
-            const size_t at = m_Draw.offsets[0][attribute.bufferIndex] + size_t(element) * layout.stride + attribute.offset;
+            const size_t at =
+                m_Draw.offsets[0][attribute.bufferIndex] + size_t(element) * layout.stride + attribute.offset;
             if (at + FormatBytes(attribute.format) > buffer->length())
                 throw Fail{"vertex " + std::to_string(index) + " past its buffer"};
             FetchAttribute(attribute.format, static_cast<const uint8_t*>(buffer->contents()) + at, attributes[a]);
@@ -525,8 +530,8 @@ class Executor
         std::vector<Vertex> polygon = ClipPolygon({a, b, c});
         if (polygon.size() < 3)
             return;
-        const MTLViewport vp = m_Draw.viewportSet ? m_Draw.viewport
-                                                  : MTLViewport{0, 0, double(m_Width), double(m_Height), 0, 1};
+        const MTLViewport vp =
+            m_Draw.viewportSet ? m_Draw.viewport : MTLViewport{0, 0, double(m_Width), double(m_Height), 0, 1};
         // To window coordinates (y down); p[3] keeps 1/w for perspective-correct interpolation.
         for (Vertex& v : polygon)
         {
@@ -639,10 +644,14 @@ class Executor
             for (int i = 0; i < 4; ++i)
             {
                 const bool alpha = i == 3;
-                const double s = src[i] * Factor(alpha ? attachment.sourceAlphaBlendFactor : attachment.sourceRGBBlendFactor, i, src, dst);
-                const double d =
-                    dst[i] * Factor(alpha ? attachment.destinationAlphaBlendFactor : attachment.destinationRGBBlendFactor, i, src, dst);
-                out[i] = std::clamp(Blend(alpha ? attachment.alphaBlendOperation : attachment.rgbBlendOperation, s, d), 0.0, 1.0);
+                const double s =
+                    src[i] *
+                    Factor(alpha ? attachment.sourceAlphaBlendFactor : attachment.sourceRGBBlendFactor, i, src, dst);
+                const double d = dst[i] * Factor(alpha ? attachment.destinationAlphaBlendFactor
+                                                       : attachment.destinationRGBBlendFactor,
+                                                 i, src, dst);
+                out[i] = std::clamp(Blend(alpha ? attachment.alphaBlendOperation : attachment.rgbBlendOperation, s, d),
+                                    0.0, 1.0);
             }
         }
         const uint32_t format = m_Color.image.format;

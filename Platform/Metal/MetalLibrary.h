@@ -332,7 +332,7 @@ struct MetalStageBindings
 {
     const MTLRef<MTLBuffer>* buffers = nullptr; // 31, with their offsets
     const size_t* offsets = nullptr;
-    const MTLRef<MTLTexture>* textures = nullptr;       // 31
+    const MTLRef<MTLTexture>* textures = nullptr;      // 31
     const MTLRef<MTLSamplerState>* samplers = nullptr; // 16
     std::function<void(int texture, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])> sample;
 };

@@ -369,6 +369,7 @@ class GfxDeviceMetal : public GfxThreadableDevice
     RenderSurfaceMetal* m_BackColor = nullptr;
     RenderDepthSurfaceMetal* m_BackDepth = nullptr;
     // State.
+    friend struct ClearProgramsMetal; // saves and restores it around its quad
     std::map<std::string, void*> m_StateObjects;
     const GfxBlendState* m_Blend = nullptr;
     const GfxRasterState* m_Raster = nullptr;

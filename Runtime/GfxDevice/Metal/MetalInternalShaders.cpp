@@ -1,9 +1,12 @@
 #include "Runtime/GfxDevice/Metal/MetalInternalShaders.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxStateDescs.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
@@ -212,6 +215,86 @@ bool ClearProgramsMetal::Prepare(MTLDevice& device)
     vertex->SetChannelAttribute(kShaderChannelVertex, 0);
     vertex->SetChannelAttribute(kShaderChannelColor, 1);
     return true;
+}
+
+void ClearProgramsMetal::ClearWithQuad(GfxDeviceMetal& device, uint32_t flags, const float color[4])
+{
+    if (!Prepare(device.GetMetalDevice()))
+        return;
+    // 1. What the quad changes.
+    const GfxBlendState* blend = device.m_Blend;
+    const GfxDepthState* depth = device.m_Depth;
+    const GfxStencilState* stencil = device.m_Stencil;
+    const GfxRasterState* raster = device.m_Raster;
+    const int stencilRef = device.GetStencilRef();
+    device.m_Constants.Save();
+    GpuProgram* programs[kShaderTypeCount];
+    const GpuProgramParameters* params[kShaderTypeCount];
+    std::memcpy(programs, device.m_Programs, sizeof(programs));
+    std::memcpy(params, device.m_Params, sizeof(params));
+
+    // 2. The clear programs with their per-draw values.
+    GpuProgram* clearPrograms[kShaderTypeCount] = {};
+    const GpuProgramParameters* clearParams[kShaderTypeCount] = {};
+    clearPrograms[kShaderVertex] = vertex;
+    clearParams[kShaderVertex] = vertexParams;
+    clearPrograms[kShaderFragment] = fragment;
+    clearParams[kShaderFragment] = fragmentParams;
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
+                     projection = device.GetProjectionMatrix();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    device.UpdateViewProjectionMatrix();
+    GraphicsHelper::SetShaders(device, clearPrograms, clearParams, nullptr);
+    // The quad's view-projection goes into its block now: the draw writes only what changed since.
+    device.WriteBuiltinMatrix(
+        5, *reinterpret_cast<const Matrix4x4f*>(device.GetBuiltinParamValues().matrices[kBuiltinMatrixViewProj]));
+
+    // 3. States by the flags.
+    GfxBlendDesc blendDesc = MakeOpaqueBlendDesc();
+    if ((flags & 1u) == 0)
+        for (GfxBlendTargetDesc& target : blendDesc.targets)
+            target.writeMask = 0;
+    const GfxDepthDesc depthDesc{static_cast<uint8_t>((flags & 2u) != 0 ? 1 : 0), 8};
+    GfxStencilDesc stencilDesc = {};
+    stencilDesc.enabled = (flags & 4u) != 0 ? 1 : 0;
+    stencilDesc.readMask = stencilDesc.writeMask = 255;
+    stencilDesc.frontFunc = stencilDesc.backFunc = 8;
+    stencilDesc.frontPass = stencilDesc.backPass = 1;
+    const GfxRasterDesc rasterDesc = {};
+    device.SetBlendState(device.CreateBlendState(blendDesc));
+    device.SetDepthState(device.CreateDepthState(depthDesc));
+    device.SetStencilState(device.CreateStencilState(stencilDesc), 0);
+    device.SetRasterState(device.CreateRasterState(rasterDesc));
+
+    // 5. The quad.
+    device.ImmediateBegin(kPrimitiveQuads, channelMask);
+    device.ImmediateColor(color[0], color[1], color[2], color[3]);
+    device.ImmediateVertex(0.0f, 0.0f, -100.0f);
+    device.ImmediateVertex(0.0f, 1.0f, -100.0f);
+    device.ImmediateVertex(1.0f, 1.0f, -100.0f);
+    device.ImmediateVertex(1.0f, 0.0f, -100.0f);
+    device.ImmediateEnd();
+
+    // 6. Back as it was.
+    // Invalidated first: invalidation forgets the stencil reference, which is restored after.
+    device.SetWireframe(wireframe);
+    device.InvalidateState();
+    device.SetShadersOnRenderThread(programs, params, nullptr);
+    device.SetBlendState(blend);
+    device.SetDepthState(depth);
+    device.SetStencilState(stencil, stencilRef);
+    device.SetRasterState(raster);
+    device.m_Constants.Restore();
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    device.UpdateViewProjectionMatrix();
 }
 
 void ClearProgramsMetal::Release(GfxDevice& device)

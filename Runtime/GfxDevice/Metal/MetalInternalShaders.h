@@ -43,6 +43,10 @@ struct ClearProgramsMetal
     uint32_t channelMask = 5; // position and colour
 
     bool Prepare(MTLDevice& device);
+    // Clears inside the open pass by drawing a quad over the viewport: colour from `color` when
+    // flag 1 is set, depth at the far plane with flag 2, stencil 0 with flag 4; every state it
+    // changes is restored.
+    void ClearWithQuad(GfxDeviceMetal& device, uint32_t flags, const float color[4]);
     void Release(GfxDevice& device);
 };
 

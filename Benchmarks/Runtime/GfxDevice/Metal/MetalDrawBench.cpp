@@ -1,6 +1,6 @@
 // Draws through the Metal back end: a frame of 10,000 draws of a 24-vertex mesh, each with a new
 // world matrix (its constant block written, the pipeline found in the cache, the stream bound),
-// encoded on the stand-in (which records draws without executing them), against a plain loop
+// encoded on the stand-in (told to record draws without executing them), against a plain loop
 // writing the same 64-byte blocks and draw records into an array.
 #include "Benchmarks/Common/BenchmarkSupport.h"
 #include "Platform/Metal/Metal.h"

@@ -141,10 +141,10 @@ TEST_F(MetalDeviceTest, TheBlitDrawsItsSourceFiltered)
     ASSERT_NE(nullptr, MakeDevice());
     BlitProgramMetal& blit = D().GetBlitProgram();
     MTLDevice& device = D().GetMetalDevice();
-    MTLRef<MTLTexture> target =
-        device.newTextureWithDescriptor(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 4, 1, false));
-    MTLRef<MTLTexture> source =
-        device.newTextureWithDescriptor(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 2, 1, false));
+    MTLRef<MTLTexture> target = device.newTextureWithDescriptor(
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 4, 1, false));
+    MTLRef<MTLTexture> source = device.newTextureWithDescriptor(
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 2, 1, false));
     const uint8_t texels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
     source->replaceRegion(MTLRegionMake2D(0, 0, 2, 1), 0, texels, 8);
     ASSERT_TRUE(blit.Prepare(device, target));
@@ -164,4 +164,43 @@ TEST_F(MetalDeviceTest, TheBlitDrawsItsSourceFiltered)
         EXPECT_EQ(255, pixels[x * 4 + 3]) << x;
     }
     EXPECT_FALSE(log.Contains("not run by the executor")) << log.Text();
+}
+
+// A colour-only quad clear inside an open pass: every pixel takes the colour through the clear
+// programs, depth and stencil keep what the pass loaded, and the programs and stencil reference
+// the device had come back.
+TEST_F(MetalDeviceTest, AColourOnlyQuadClearLeavesDepthAndStencil)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    D().BeginFrame();
+    RenderSurfaceHandle color = Color(8, 8, 1, 7);
+    RenderSurfaceHandle depth = Depth(8, 8, 1, 2);
+    D().SetRenderTargets(Setup(color, depth));
+    D().SetViewport(RectInt{0, 0, 8, 8});
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    D().Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, red, 0.25f, 7);
+    D().EnsureRenderPass();
+    const GfxStencilDesc stencilDesc = {};
+    D().SetStencilState(D().CreateStencilState(stencilDesc), 3);
+    GpuProgram* const vertexBefore = D().GetCurrentProgram(kShaderVertex);
+    ConsoleCapture log;
+    D().GetClearPrograms().ClearWithQuad(D(), kGfxClearColor, green);
+    EXPECT_EQ(vertexBefore, D().GetCurrentProgram(kShaderVertex));
+    EXPECT_EQ(3, D().GetStencilRef());
+    D().EndRenderPass();
+    D().CommitCommandBuffer(true);
+    D().StartCommandBuffer();
+    EXPECT_FALSE(log.Contains("not run by the executor")) << log.Text();
+    auto* c = static_cast<RenderSurfaceMetal*>(color);
+    auto* d = static_cast<RenderDepthSurfaceMetal*>(depth);
+    const std::vector<uint8_t> pixels = SurfaceTexture(c->texture)->ReadLevel(0, 0);
+    int greenPixels = 0;
+    for (size_t at = 0; at + 4 <= pixels.size(); at += 4)
+        greenPixels += pixels[at] == 0 && pixels[at + 1] == 255 && pixels[at + 2] == 0;
+    EXPECT_EQ(64, greenPixels);
+    const std::vector<uint8_t> depthBytes = SurfaceTexture(d->texture)->ReadLevel(0, 0);
+    float storedDepth;
+    std::memcpy(&storedDepth, depthBytes.data() + 4 * 27, 4);
+    EXPECT_FLOAT_EQ(0.75f, storedDepth);
+    EXPECT_EQ(7, SurfaceTexture(d->resolveOrStencil)->ReadLevel(0, 0)[27]);
 }
