@@ -32,14 +32,14 @@ struct DeferredLightInput
 struct DeferredLightPlan
 {
     bool asQuad = false;
-    bool mark = false;             // the volume is stencil-marked before the light draw
-    uint8_t excludedBits = 0;      // L: the stencil bits of the layers the light excludes
-    uint8_t drawReference = 0x80;  // the light draw's stencil reference
-    uint8_t markReference = 0;     // the volume mark's stencil reference
-    GfxStencilDesc drawStencil{};  // lightDraw, or lightDrawMarked after a mark
-    GfxStencilDesc markStencil{};  // volumeMark
-    uint8_t cullMode = 2;          // 0 off, 1 front, 2 back
-    uint8_t depthFunc = 4;         // less-equal, or greater for the back faces of a volume holding the camera
+    bool mark = false;            // the volume is stencil-marked before the light draw
+    uint8_t excludedBits = 0;     // L: the stencil bits of the layers the light excludes
+    uint8_t drawReference = 0x80; // the light draw's stencil reference
+    uint8_t markReference = 0;    // the volume mark's stencil reference
+    GfxStencilDesc drawStencil{}; // lightDraw, or lightDrawMarked after a mark
+    GfxStencilDesc markStencil{}; // volumeMark
+    uint8_t cullMode = 2;         // 0 off, 1 front, 2 back
+    uint8_t depthFunc = 4;        // less-equal, or greater for the back faces of a volume holding the camera
     int mesh = kDeferredLightQuad;
     bool renderShadows = false;
     int32_t shadowType = 0; // after the quality lowering: 0 none, 1 hard, 2 soft
