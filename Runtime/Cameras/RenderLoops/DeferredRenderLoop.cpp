@@ -1,13 +1,19 @@
 #include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
 
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Lights/PassLighting.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -123,4 +129,32 @@ void ClassifyDeferredObjects(void* data)
             loop.objectFlags[i] = static_cast<uint8_t>(loop.objectFlags[i] | kDeferredDrawnForward);
         }
     }
+}
+
+namespace
+{
+// The material lives as an instance ID: objects destroyed under it leave no dangling pointer.
+int32_t g_DeferredShadingMaterial = 0;
+} // namespace
+
+Material* GetDeferredShadingMaterial()
+{
+    Object* kept = g_DeferredShadingMaterial != 0 ? InstanceIDToObjectNoLoad(g_DeferredShadingMaterial) : nullptr;
+    Material* material = kept != nullptr ? static_cast<Material*>(kept) : nullptr;
+    if (const GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).GetShaderAndMaterial(material, 2);
+    g_DeferredShadingMaterial = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+bool HasDeferredShadingMaterial(const Camera& camera)
+{
+    if (GetDeferredShadingMaterial() != nullptr)
+        return true;
+    char message[320];
+    std::snprintf(message, sizeof(message),
+                  "No deferred shading material (graphics settings' deferred shader): camera '%s' renders forward",
+                  camera.GetName());
+    LogMessageOnce(message, kLogModeWarning, camera.GetInstanceID());
+    return false;
 }

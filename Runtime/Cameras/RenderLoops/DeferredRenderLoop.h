@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <limits>
 
+class Camera;
+class Material;
 class Shader;
 struct RenderNode;
 
@@ -72,3 +74,11 @@ int FindDeferredSubShader(const Shader& shader);
 // shading order; the classification walks the order and must run after it.
 void SortDeferredObjectsJob(void* loop);
 void ClassifyDeferredObjects(void* loop);
+
+// The deferred shading material from the graphics settings' deferred shader (at least 2 passes),
+// made once and re-pointed when the setting's shader changes; null when the setting never had an
+// acceptable shader. A refused shader after an accepted one keeps the earlier material.
+Material* GetDeferredShadingMaterial();
+// Whether a camera on the deferred path can light its G-buffer: without the material it renders
+// forward (logged once) instead of losing its opaque objects.
+bool HasDeferredShadingMaterial(const Camera& camera);

@@ -3,6 +3,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Cameras/Lights/CameraLights.h"
+#include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/DepthPass.h"
 #include "Runtime/Cameras/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/MotionVectors.h"
@@ -302,6 +303,8 @@ int CalculateRenderingPath(const Camera& camera, int path)
         return 1;
     const Matrix4x4f& projection = camera.GetProjectionMatrix();
     if (projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f)
+        return 1;
+    if (path == 3 && !HasDeferredShadingMaterial(camera))
         return 1;
     return path;
 }

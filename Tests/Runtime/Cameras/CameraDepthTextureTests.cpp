@@ -5,8 +5,10 @@
 #include "CameraTestSupport.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/MotionVectors.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -29,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using ::testing::ElementsAre;
 
@@ -84,6 +87,26 @@ int32_t GlobalTextureID(const char* name)
 bool SoftParticlesOn()
 {
     return GetGlobalPassContextPtr()->keywords.IsEnabled(ShaderKeywordRegistry::GetIndex("SOFTPARTICLES_ON"));
+}
+
+// Graphics settings whose deferred shader has `passes` passes (none: no shader).
+GraphicsSettings* MakeDeferredSettings(int passes)
+{
+    auto* settings = static_cast<GraphicsSettings*>(
+        Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (passes > 0)
+    {
+        TestShaderBuilder builder("Test/DeferredShading");
+        std::vector<SerializedPass> list;
+        for (int p = 0; p < passes; ++p)
+        {
+            list.push_back(MakeTestPass(p == 0 ? "L" : "F", nullptr));
+            builder.AddProgramPair(list.back(), kGood);
+        }
+        builder.AddSubShader(list);
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = LoadShaderFromBytes(builder.Bytes());
+    }
+    return settings;
 }
 
 class CameraDepthTextureTest : public CameraTest
@@ -243,6 +266,7 @@ TEST_F(CameraDepthTextureTest, NothingIsTakenWithoutAModeOrADepthFormat)
         {0, false, 3, false},
     };
     GetGraphicsCaps().hasDeferredPath = true;
+    ScopedManager settingsScope(kGraphicsSettings, MakeDeferredSettings(2));
     for (const auto& c : cases)
     {
         GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] = c.depthFormat;
@@ -263,6 +287,46 @@ TEST_F(CameraDepthTextureTest, NothingIsTakenWithoutAModeOrADepthFormat)
             EXPECT_EQ(pool.GetCreatedCount(), createdBefore) << "mode " << c.mode;
         }
     }
+    DestroySingleObject(GetDeferredShadingMaterial());
+}
+
+TEST_F(CameraDepthTextureTest, ADeferredCameraWithoutAUsableDeferredShaderRendersForwardWithOneWarning)
+{
+    GetGraphicsCaps().hasDeferredPath = true;
+    ClearLogMessageOnceHistory();
+    if (Material* kept = GetDeferredShadingMaterial())
+        DestroySingleObject(kept); // an earlier test's
+    Camera* camera = MakeCamera("Deferred cam");
+    camera->SetRenderingPath(3);
+    {
+        ConsoleCapture console;
+        ScopedManager settingsScope(kGraphicsSettings, MakeDeferredSettings(0));
+        EXPECT_EQ(CalculateRenderingPath(*camera, 3), 1) << "no shader: forward, the opaque objects drawn";
+        EXPECT_EQ(CalculateRenderingPath(*camera, 3), 1);
+        EXPECT_EQ(console.Count("camera 'Deferred cam' renders forward"), 1u) << console.Text();
+    }
+    {
+        ConsoleCapture console;
+        ScopedManager settingsScope(kGraphicsSettings, MakeDeferredSettings(1));
+        EXPECT_EQ(CalculateRenderingPath(*camera, 3), 1) << "one pass is refused";
+        EXPECT_TRUE(console.Contains("needs to have at least 2 passes")) << console.Text();
+    }
+    Material* accepted = nullptr;
+    {
+        ScopedManager settingsScope(kGraphicsSettings, MakeDeferredSettings(2));
+        EXPECT_EQ(CalculateRenderingPath(*camera, 3), 3);
+        accepted = GetDeferredShadingMaterial();
+        ASSERT_NE(accepted, nullptr);
+        EXPECT_EQ(accepted->GetHideFlags(), 61u);
+    }
+    {
+        ConsoleCapture console;
+        ScopedManager settingsScope(kGraphicsSettings, MakeDeferredSettings(1));
+        EXPECT_EQ(CalculateRenderingPath(*camera, 3), 3) << "a refused shader keeps the earlier material";
+        EXPECT_EQ(GetDeferredShadingMaterial(), accepted);
+    }
+    EXPECT_EQ(CalculateRenderingPath(*camera, 1), 1);
+    DestroySingleObject(accepted);
 }
 
 TEST_F(CameraDepthTextureTest, SoftParticlesNeedTheQualityLevelsSwitchAPerspectiveViewAndTheDepthTexture)
