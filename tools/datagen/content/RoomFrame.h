@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -408,4 +409,7 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
 // FOLDER/Data/Raw; false with the reason.
 bool WriteMovies(const std::string& folder, const std::vector<const char*>& movies, uint32_t milliseconds,
                  std::string& error);
+// The objects, clips and moods two or more graphs of a whole level's literal table name (what its
+// RoomSet's `shared` makes once).
+std::set<std::string> NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals);
 } // namespace RoomFrame
