@@ -13,6 +13,7 @@
 // BM_ShipLevelLoad, BM_ShipFrame/<moment>: the same on the whole Ship, "opening" its first-load
 // sequence, "water" and "table" with the camera on the water chest's mechanism face and on the swaying
 // weights table's main face once the first-load cutscene is over.
+// BM_TempleLevelLoad: the same on the whole Temple, the campaign's last level.
 // BM_ShadowFieldFrame/on, /off: one whole frame of the generator's field of 500 shadow-casting boxes
 // under the sun in four cascades, with the quality level's shadows on (hard) and off.
 #include "Classes/EngineEntry.h"
@@ -87,6 +88,7 @@ struct Variant
 constexpr Variant kTutorial = {"tutorial", 0};
 constexpr Variant kLab = {"lab", 1};
 constexpr Variant kShip = {"ship", 3};
+constexpr Variant kTemple = {"temple", 4};
 constexpr Variant kShadowField = {"shadow-field", -1}; // not a campaign: its scene is the first one
 
 // The faces the moments look at, and the cutscene that opens the Lab.
@@ -261,7 +263,7 @@ struct SessionProcess
 struct BenchData
 {
     std::string root;
-    SessionProcess sessions[4];
+    SessionProcess sessions[5];
 
     ~BenchData()
     {
@@ -296,6 +298,7 @@ SessionProcess* Session(const Variant& variant, std::string& error)
     SessionProcess& session = data.sessions[&variant == &kLab           ? 1
                                             : &variant == &kShadowField ? 2
                                             : &variant == &kShip        ? 3
+                                            : &variant == &kTemple      ? 4
                                                                         : 0];
     if (session.pid >= 0)
         return &session;
@@ -402,6 +405,12 @@ void BM_ShipLevelLoad(benchmark::State& state)
     RunLevelLoad(state, kShip);
 }
 BENCHMARK(BM_ShipLevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TempleLevelLoad(benchmark::State& state)
+{
+    RunLevelLoad(state, kTemple);
+}
+BENCHMARK(BM_TempleLevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Frames of one moment, each run of the benchmark on a preparation of its own (so that the opening's
 // frames are the level's first ones).
