@@ -14207,6 +14207,113 @@ def case_temple_skull_broken(args):
     check(len(temple_skull_ends(output)) == 1, "renamed: End was not raised once", output)
     check("input blocks 0, fades replaced 0 at end\n" in output, "renamed: input held at the end", output)
 
+# The whole Temple ("temple"): one campaign level holding every Temple corner under the master graph,
+# the objects several of its graphs name made once. The Temple is the campaign's fifth and last level.
+TEMPLE_LEVEL = 4
+TEMPLE_GRAPHS = {"temple", "Temple_Sarcophagus", "Temple_BoardGame", "Temple_Hammer", "Temple_Dagger",
+                 "Temple_FireRun", "Temple_CompassPuzzle", "Temple_Mirror", "Temple_PlaquePuzzle", "Temple_Skull",
+                 "Temple_NewBoxDoor", "Temple_CrossbowFired", "Temple_FirstCrossbowSection"}
+TEMPLE_OPEN_EVERY = 30
+TEMPLE_OPEN_FRAMES = 360
+
+
+def temple_open_run(args, folder, name, home, continued):
+    # The whole Temple on slot 0 at 1/60 s frames on the null device: a campaign started at the Temple
+    # (its levels before passed) or slot 0 continued; the input blocks logged every TEMPLE_OPEN_EVERY
+    # frames, a save 320 frames in. Exit 0, every script loaded, no error but the device-profile
+    # download's, no exception, ASan clean, the level loaded once. The output and the input blocks by
+    # frame since the load.
+    loader = "LevelLoader(Clone)"
+    start = ([(2, "SetCurrentSlot 0"), (4, "ContinueGame")] if continued else
+             [(2, "CreateSlot Player"), (4, "SetCurrentSlot 0"), (6, "StartCampaignAt %d" % TEMPLE_LEVEL)])
+    lines = ["%d message %s %s" % (tick, loader, line) for tick, line in start]
+    loaded = start[-1][0] // 2 + 4
+    for frame in range(TEMPLE_OPEN_EVERY, TEMPLE_OPEN_FRAMES, TEMPLE_OPEN_EVERY):
+        lines.append("%d message %s LogInputBlocks f%d" % (2 * (loaded + frame), loader, frame))
+    lines.append("%d message %s RequestSave" % (2 * (loaded + 320), loader))
+    lines.sort(key=lambda l: int(l.split()[0]))
+    touches = write_replay(args, name + ".touches", "\n".join(lines) + "\n")
+    if not continued:
+        shutil.rmtree(home, ignore_errors=True)
+    frames = loaded + TEMPLE_OPEN_FRAMES
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches", touches,
+                              "-batchmode", settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing"),
+          "%s: %d errors were logged" % (name, errors), output)
+    check(output.count('LevelLoader: "Temple" is in at frame') == 1, "%s: the Temple did not load once" % name, output)
+    blocks = dict((int(f), int(b)) for b, f in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n",
+                                                          output))
+    check(sorted(blocks) == list(range(TEMPLE_OPEN_EVERY, TEMPLE_OPEN_FRAMES, TEMPLE_OPEN_EVERY)),
+          "%s: the input blocks were logged at %r" % (name, sorted(blocks)), output)
+    return output, blocks
+
+
+def temple_open_slot(home):
+    return whole_level_slot(home, "Temple.Graph")
+
+
+
+def case_temple(args):
+    # The whole Temple on slot 0. Generation refuses a checkpoint whose hash is another's, naming both
+    # and their two graphs. A campaign started at the Temple: every name binds (no warning), the graph
+    # start begins the sarcophagus, whose "Begin" holds no input; slot 0 saves the Temple as its
+    # current level with the master's fire unlit and every nested graph's fields under its field path.
+    # A second start writes the same slot file; slot 0 continued reads the save and plays on.
+    expect_duplicate_checkpoint_refused(args, "temple-duplicate-checkpoint", TEMPLE_GRAPHS)
+    folder = generate(args, "temple")
+    home = os.path.join(args.work, "home")
+    output, blocks = temple_open_run(args, folder, "started", home, False)
+    check(ship_first_section_warnings(output) == [], "started: warnings %r" % ship_first_section_warnings(output),
+          output)
+    check(all(blocks[f] == 0 for f in blocks), "started: the input blocks since the load %r" % blocks, output)
+    fields, flags = temple_open_slot(home)
+    check(fields["furthestLevel"] == str(TEMPLE_LEVEL - 1) and fields["currentLevel"] == str(TEMPLE_LEVEL),
+          "started: slot 0 holds %r" % fields)
+    nested = set(p for p, _ in flags) - {"(graph)"}
+    check(flags.get(("(graph)", "fireHasBeenLit")) == "false" and nested <= TEMPLE_GRAPHS and
+          flags.get(("Temple_Hammer", "solvedBefore")) == "false" and
+          flags.get(("Temple_Mirror", "swapState")) == "true",
+          "started: the master's saver holds %r" % flags)
+    again = os.path.join(args.work, "home-again")
+    temple_open_run(args, folder, "started-again", again, False)
+    with open(os.path.join(home, "tarvo3d", "Documents", "slot0.save"), "rb") as first, \
+            open(os.path.join(again, "tarvo3d", "Documents", "slot0.save"), "rb") as second:
+        check(first.read() == second.read(), "started twice: the slot files differ")
+    output, blocks = temple_open_run(args, folder, "continued", home, True)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "continued: the save was not read",
+          output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 300), "continued: the input blocks since the load %r" % blocks,
+          output)
+    continued, _ = temple_open_slot(home)
+    check(continued["currentLevel"] == str(TEMPLE_LEVEL), "continued: slot 0 holds %r" % continued)
+
+
+def case_temple_broken(args):
+    # Bad scene data in the whole Temple, each on a campaign started at the Temple: the master object
+    # named otherwise (temple-no-master-object, its checks off): the level loads and runs with nothing
+    # holding input; the eye target named otherwise (--rename-object TempleEyeTarget) is warned about at
+    # binding, naming it, by the master and the crossbow graph, and the rest of the room loads and
+    # plays on.
+    folder = generate(args, "temple-no-master-object")
+    home = os.path.join(args.work, "home-no-master")
+    output, blocks = temple_open_run(args, folder, "no-master", home, False)
+    check(all(blocks[f] == 0 for f in blocks), "no master: the input blocks %r" % blocks, output)
+    folder = generate_renamed(args, "temple", "TempleEyeTarget")
+    home = os.path.join(args.work, "home-renamed")
+    output, blocks = temple_open_run(args, folder, "renamed", home, False)
+    warned = ship_first_section_warnings(output)
+    check(len(warned) >= 1 and all("Temple.eyeTarget" in w for w in warned) and
+          any(w.startswith("temple finds no object named Temple.eyeTarget (eye)") for w in warned),
+          "renamed: warnings %r" % warned, output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
+
 
 def case_deferred_shading_setting(args):
     # The stand-in setting that offers the deferred path: "on" or "off" by option or variable, any
@@ -14373,3 +14480,4 @@ def main():
 
 if __name__ == "__main__":
     sys.exit(main())
+

@@ -16,6 +16,8 @@
 // BM_SeanceLevelLoad, BM_SeanceFrame/<moment>: the same on the whole Seance, "intro" its introduction,
 // "camera" and "table" with the camera on the camera puzzle's entry face and on the table's face once
 // the introduction's cutscene is over.
+
+// BM_TempleLevelLoad: the same on the whole Temple, the campaign's last level.
 // BM_ShadowFieldFrame/on, /off: one whole frame of the generator's field of 500 shadow-casting boxes
 // under the sun in four cascades, with the quality level's shadows on (hard) and off.
 #include "Classes/EngineEntry.h"
@@ -93,6 +95,8 @@ constexpr Variant kTutorial = {"tutorial", 0};
 constexpr Variant kLab = {"lab", 1};
 constexpr Variant kShip = {"ship", 3};
 constexpr Variant kSeance = {"seance", 2};
+
+constexpr Variant kTemple = {"temple", 4};
 constexpr Variant kShadowField = {"shadow-field", -1}; // not a campaign: its scene is the first one
 
 // The faces the moments look at, and the cutscene that opens the Lab.
@@ -311,6 +315,8 @@ SessionProcess* Session(const Variant& variant, std::string& error)
                                             : &variant == &kShadowField ? 2
                                             : &variant == &kShip        ? 3
                                             : &variant == &kSeance      ? 4
+
+                                            : &variant == &kTemple      ? 4
                                                                         : 0];
     if (session.pid >= 0)
         return &session;
@@ -423,6 +429,12 @@ void BM_SeanceLevelLoad(benchmark::State& state)
     RunLevelLoad(state, kSeance);
 }
 BENCHMARK(BM_SeanceLevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TempleLevelLoad(benchmark::State& state)
+{
+    RunLevelLoad(state, kTemple);
+}
+BENCHMARK(BM_TempleLevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Frames of one moment, each run of the benchmark on a preparation of its own (so that the opening's
 // frames are the level's first ones).

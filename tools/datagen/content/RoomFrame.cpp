@@ -57,6 +57,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -1293,5 +1294,18 @@ AudioClip* ToneClip(Room& room, const char* name)
     if (tone == nullptr)
         room.Fail(std::string("no tone clip ") + name);
     return tone;
+
+std::set<std::string> NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals)
+{
+    std::map<std::string, std::set<std::string>> graphs; // text -> the graphs naming it
+    for (const ObjectRename::Literal& l : literals)
+        if (l.graph != nullptr && (std::strcmp(l.role, "object") == 0 || std::strcmp(l.role, "clip") == 0 ||
+                                   std::strcmp(l.role, "mood") == 0))
+            graphs[l.text].insert(l.graph);
+    std::set<std::string> names;
+    for (const auto& [text, by] : graphs)
+        if (by.size() > 1)
+            names.insert(text);
+    return names;
 }
 } // namespace RoomFrame

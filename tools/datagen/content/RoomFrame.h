@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -430,4 +431,8 @@ bool NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals, const 
 // null; ToneClip finds it again for the build (null, and the generation fails, when none was made).
 AudioClip* AddToneClip(SmokeRoom::Content& shapes, const char* name);
 AudioClip* ToneClip(Room& room, const char* name);
+
+// The objects, clips and moods two or more graphs of a whole level's literal table name (what its
+// RoomSet's `shared` makes once).
+std::set<std::string> NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals);
 } // namespace RoomFrame
