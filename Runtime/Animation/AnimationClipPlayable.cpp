@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Kinetra/Avatar.h"
 #include "Runtime/Animation/Kinetra/ClipData.h"
 #include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
+#include "Runtime/Animation/Kinetra/Memory.h"
 #include "Runtime/Animation/Kinetra/MotionResult.h"
 #include "Runtime/Animation/Kinetra/PoseMath.h"
 
@@ -297,17 +298,39 @@ void AnimationClipPlayable::CollectClipEvents(dynamic_array<AnimationClipEventRe
         current += length * float(currentLoops - previousLoops);
     else if (currentLoops < previousLoops && m_ClipSpeed < 0.0f)
         current -= length * float(previousLoops - currentLoops);
+    bool endInclusive = true;
     // The state was just entered: events exactly at the start fire.
     if ((m_EventMode & 1) != 0)
         previous += m_ClipSpeed > 0.0f ? -1e-6f : 1e-6f;
+    else if ((m_EventMode & 2) != 0 && constant.m_LoopTime && m_StateMachineMemory != nullptr)
+    {
+        // The state is being left: the window ends where the leaving transition does.
+        const kinetra::StateMachineMemory& machine = *m_StateMachineMemory;
+        float startNormalised = 0.0f;
+        int32_t startLoops = 0;
+        float end = kinetra::ComputeClipTime(constant.m_LoopTime, startNormalised, startLoops,
+                                             machine.m_TransitionStartTime < 0.0f, machine.m_TransitionStartTime,
+                                             constant.m_StartTime, constant.m_StopTime, cycleOffset, m_ClipSpeed);
+        if (startNormalised == 0.0f && machine.m_TransitionStartTime != 0.0f)
+            end += length;
+        end += machine.m_FixedTransition ? machine.m_TransitionDuration : machine.m_TransitionDuration * length;
+        if (current >= end)
+        {
+            current = end;
+            endInclusive = std::fmod(end, length) != 0.0f;
+            if (previous > end)
+                previous = end;
+        }
+    }
     AnimationClipEventRecord record;
     record.clip = m_Clip;
     record.clipInstanceID = m_Clip->GetInstanceID();
     record.weight = weight;
-    record.speed = m_ClipSpeed;
+    record.speed = m_ClipSpeed * (m_StateMachineMemory != nullptr ? m_StateInfo.m_SpeedMultiplier : 1.0f);
     record.currentTime = current;
     record.previousTime = previous;
-    record.endInclusive = true;
+    record.endInclusive = endInclusive;
+    record.stateInfo = m_StateInfo;
     events.push_back(record);
 }
 

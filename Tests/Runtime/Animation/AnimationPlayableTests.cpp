@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/ClipCurveBindings.h"
 #include "Runtime/Animation/Kinetra/Controller.h"
+#include "Runtime/Animation/Kinetra/Memory.h"
 #include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Math/Simd/Simd4.h"
@@ -463,6 +464,56 @@ TEST_F(AnimationPlayableTest, TwoClipsUnderAMixerGiveTheNormalisedWeightedQuater
         EXPECT_NEAR(got[1], 0.0, 1e-5) << t;
         EXPECT_NEAR(got[2], z / n, 1e-5) << t;
         EXPECT_NEAR(got[3], w / n, 1e-5) << t;
+    }
+}
+TEST_F(AnimationPlayableTest, EventWindowOfAStateBeingLeftEndsWithItsTransition)
+{
+    AnimationClip* clip = RotationClip("loop", 90.0f);
+    clip->GetMuscleClip()->m_LoopTime = true;
+    AnimationEvent e;
+    e.time = 0.5f;
+    e.functionName = "Step";
+    clip->m_Events.push_back(e);
+    Bind({clip});
+    struct Case
+    {
+        const char* what;
+        float start, duration;
+        bool fixed;
+        double previous, current;
+        float windowFrom, windowTo;
+        bool endInclusive;
+    };
+    const Case cases[] = {
+        {"ends inside the frame", 0.5f, 0.25f, false, 0.6, 0.9, 0.6f, 0.75f, true},
+        {"ends at a whole length", 0.75f, 0.25f, false, 0.9, 1.1, 0.9f, 1.0f, false},
+        {"fixed duration in seconds", 0.25f, 0.5f, true, 0.6, 0.9, 0.6f, 0.75f, true},
+        {"already over: both ends at its end", 0.5f, 0.25f, false, 0.8, 0.9, 0.75f, 0.75f, true},
+        {"not reached yet", 0.5f, 0.25f, false, 0.6, 0.7, 0.6f, 0.7f, true},
+    };
+    for (const Case& c : cases)
+    {
+        kinetra::StateMachineMemory machine;
+        machine.m_TransitionStartTime = c.start;
+        machine.m_TransitionDuration = c.duration;
+        machine.m_FixedTransition = c.fixed;
+        AnimationClipPlayable* playable = Make<AnimationClipPlayable>();
+        playable->SetClip(clip);
+        playable->Rebind(m_Clips);
+        playable->PrepareBindings(m_Clips);
+        playable->m_StateMachineMemory = &machine;
+        playable->m_StateInfo.m_SpeedMultiplier = 2.0f;
+        playable->m_FirstEvaluation = 2;
+        playable->SetTime(c.previous);
+        playable->SetTime(c.current);
+        playable->SetClipEventMode(26);
+        dynamic_array<AnimationClipEventRecord> events;
+        playable->CollectClipEvents(events, 0.0f);
+        ASSERT_EQ(events.size(), 1u) << c.what << ": bit 1 collects even at weight 0";
+        EXPECT_NEAR(events[0].previousTime, c.windowFrom, 1e-5f) << c.what;
+        EXPECT_NEAR(events[0].currentTime, c.windowTo, 1e-5f) << c.what;
+        EXPECT_EQ(events[0].endInclusive, c.endInclusive) << c.what;
+        EXPECT_EQ(events[0].speed, 2.0f) << "the state's speed multiplier";
     }
 }
 } // namespace
