@@ -246,8 +246,8 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationEvalConstant& c, con
 }
 
 void AnimationClipPlayable::MatchTarget(const ClipMuscleConstant& constant, const kinetra::ClipTimeInput& current,
-                                        int32_t body, float normalisedTime, bool human,
-                                        kinetra::ClipSample& sample, kinetra::MotionResult& motion)
+                                        int32_t body, float normalisedTime, bool human, kinetra::ClipSample& sample,
+                                        kinetra::MotionResult& motion)
 {
     // The sample of the current time is spent by now; the target time reuses it.
     kinetra::ClipTimeInput input = current;

@@ -29,7 +29,7 @@ template <typename T> void DeleteMachineRecord(T* record, memory::Allocator& all
 // `count` offset pointers to `targets` in `slot`; true with nothing to hold.
 template <typename T>
 bool StoreMachineArray(OffsetPtr<OffsetPtr<T>>& slot, uint32_t& countField, uint32_t count, T* const* targets,
-                memory::Allocator& allocator)
+                       memory::Allocator& allocator)
 {
     countField = 0;
     if (count == 0)
@@ -65,7 +65,7 @@ bool ConditionsHold(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, u
 }
 
 bool CheckMachineConditions(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, uint32_t count,
-                     const ValueArrayConstant* parameters, const char* owner, core::string& reason)
+                            const ValueArrayConstant* parameters, const char* owner, core::string& reason)
 {
     if (count != 0 && conditions.IsNull())
     {
@@ -89,12 +89,12 @@ bool CheckMachineConditions(const OffsetPtr<OffsetPtr<ConditionConstant>>& condi
     return true;
 }
 
-bool CheckMachineDestination(uint32_t destination, const StateMachineConstant& c, const char* owner, core::string& reason)
+bool CheckMachineDestination(uint32_t destination, const StateMachineConstant& c, const char* owner,
+                             core::string& reason)
 {
     if (destination == kNoDestination || destination < c.m_StateConstantCount)
         return true;
-    if (destination >= kSelectorStateEncoding &&
-        destination - kSelectorStateEncoding < c.m_SelectorStateConstantCount)
+    if (destination >= kSelectorStateEncoding && destination - kSelectorStateEncoding < c.m_SelectorStateConstantCount)
         return true;
     if (destination < kSelectorStateEncoding)
         reason = Format("%s goes to state %u of %u", owner, destination, c.m_StateConstantCount);
@@ -105,8 +105,8 @@ bool CheckMachineDestination(uint32_t destination, const StateMachineConstant& c
 }
 
 bool CheckMachineTransitions(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, uint32_t count,
-                      const StateMachineConstant& c, const ValueArrayConstant* parameters, const char* owner,
-                      core::string& reason)
+                             const StateMachineConstant& c, const ValueArrayConstant* parameters, const char* owner,
+                             core::string& reason)
 {
     if (count != 0 && list.IsNull())
     {
@@ -124,7 +124,7 @@ bool CheckMachineTransitions(const OffsetPtr<OffsetPtr<TransitionConstant>>& lis
         const TransitionConstant& t = *list[i];
         if (!CheckMachineDestination(t.m_DestinationState, c, name.c_str(), reason) ||
             !CheckMachineConditions(t.m_ConditionConstantArray, t.m_ConditionConstantCount, parameters, name.c_str(),
-                             reason))
+                                    reason))
             return false;
         if (!std::isfinite(t.m_TransitionDuration) || !std::isfinite(t.m_TransitionOffset) ||
             !std::isfinite(t.m_ExitTime) || t.m_InterruptionSource > kInterruptionDestinationThenSource)
@@ -160,7 +160,8 @@ TransitionConstant* CreateTransitionConstant(ConditionConstant* const* condition
     TransitionConstant* t = NewMachineRecord<TransitionConstant>(allocator);
     if (t == nullptr)
         return nullptr;
-    if (!StoreMachineArray(t->m_ConditionConstantArray, t->m_ConditionConstantCount, conditionCount, conditions, allocator))
+    if (!StoreMachineArray(t->m_ConditionConstantArray, t->m_ConditionConstantCount, conditionCount, conditions,
+                           allocator))
     {
         DeleteMachineRecord(t, allocator);
         return nullptr;
@@ -185,15 +186,15 @@ void DestroyTransitionConstant(TransitionConstant* transition, memory::Allocator
     DeleteMachineRecord(transition, allocator);
 }
 
-SelectorTransitionConstant* CreateSelectorTransitionConstant(uint32_t destination,
-                                                             ConditionConstant* const* conditions,
+SelectorTransitionConstant* CreateSelectorTransitionConstant(uint32_t destination, ConditionConstant* const* conditions,
                                                              uint32_t conditionCount, memory::Allocator& allocator)
 {
     SelectorTransitionConstant* t = NewMachineRecord<SelectorTransitionConstant>(allocator);
     if (t == nullptr)
         return nullptr;
     t->m_Destination = destination;
-    if (!StoreMachineArray(t->m_ConditionConstantArray, t->m_ConditionConstantCount, conditionCount, conditions, allocator))
+    if (!StoreMachineArray(t->m_ConditionConstantArray, t->m_ConditionConstantCount, conditionCount, conditions,
+                           allocator))
     {
         DeleteMachineRecord(t, allocator);
         return nullptr;
@@ -235,9 +236,9 @@ void DestroySelectorStateConstant(SelectorStateConstant* selector, memory::Alloc
 
 StateConstant* CreateStateConstant(TransitionConstant* const* transitions, uint32_t transitionCount,
                                    uint32_t speedParamID, bool ikOnFeet, bool writeDefaultValues, bool mirror,
-                                   uint32_t mirrorParamID, uint32_t cycleOffsetParamID, float speed,
-                                   float cycleOffset, BlendTreeConstant* const* blendTrees, uint32_t motionSetCount,
-                                   uint32_t nameID, uint32_t pathID, uint32_t fullPathID, uint32_t tagID, bool loop,
+                                   uint32_t mirrorParamID, uint32_t cycleOffsetParamID, float speed, float cycleOffset,
+                                   BlendTreeConstant* const* blendTrees, uint32_t motionSetCount, uint32_t nameID,
+                                   uint32_t pathID, uint32_t fullPathID, uint32_t tagID, bool loop,
                                    memory::Allocator& allocator)
 {
     StateConstant* s = NewMachineRecord<StateConstant>(allocator);
@@ -246,10 +247,10 @@ StateConstant* CreateStateConstant(TransitionConstant* const* transitions, uint3
     uint32_t trees = 0;
     for (uint32_t i = 0; blendTrees != nullptr && i < motionSetCount; ++i)
         trees += blendTrees[i] != nullptr ? 1u : 0u;
-    bool ok = StoreMachineArray(s->m_TransitionConstantArray, s->m_TransitionConstantCount, transitionCount, transitions,
-                         allocator) &&
+    bool ok = StoreMachineArray(s->m_TransitionConstantArray, s->m_TransitionConstantCount, transitionCount,
+                                transitions, allocator) &&
               StoreMachineArray<BlendTreeConstant>(s->m_BlendTreeConstantArray, s->m_BlendTreeCount, trees, nullptr,
-                                            allocator);
+                                                   allocator);
     if (ok && motionSetCount != 0)
     {
         void* memory = allocator.Allocate(sizeof(uint32_t) * motionSetCount, alignof(uint32_t));
@@ -311,9 +312,9 @@ StateMachineConstant* CreateStateMachineConstant(StateConstant* const* states, u
         return nullptr;
     if (!StoreMachineArray(c->m_StateConstantArray, c->m_StateConstantCount, stateCount, states, allocator) ||
         !StoreMachineArray(c->m_AnyStateTransitionConstantArray, c->m_AnyStateTransitionConstantCount, anyStateCount,
-                    anyState, allocator) ||
+                           anyState, allocator) ||
         !StoreMachineArray(c->m_SelectorStateConstantArray, c->m_SelectorStateConstantCount, selectorCount, selectors,
-                    allocator))
+                           allocator))
     {
         DestroyStateMachineConstant(c, allocator);
         return nullptr;
@@ -389,8 +390,8 @@ bool CheckStateMachineConstant(const StateMachineConstant& c, const ValueArrayCo
         reason = Format("the default state is %u of %u", c.m_DefaultState, c.m_StateConstantCount);
         return false;
     }
-    if (!CheckMachineTransitions(c.m_AnyStateTransitionConstantArray, c.m_AnyStateTransitionConstantCount, c, parameters,
-                          "the any state", reason))
+    if (!CheckMachineTransitions(c.m_AnyStateTransitionConstantArray, c.m_AnyStateTransitionConstantCount, c,
+                                 parameters, "the any state", reason))
         return false;
     for (uint32_t i = 0; i < c.m_StateConstantCount; ++i)
     {
@@ -402,7 +403,7 @@ bool CheckStateMachineConstant(const StateMachineConstant& c, const ValueArrayCo
         }
         const StateConstant& s = *c.m_StateConstantArray[i];
         if (!CheckMachineTransitions(s.m_TransitionConstantArray, s.m_TransitionConstantCount, c, parameters,
-                              name.c_str(), reason))
+                                     name.c_str(), reason))
             return false;
         if (s.m_BlendTreeConstantIndexCount != 0 && s.m_BlendTreeConstantIndexArray.IsNull())
         {
@@ -469,7 +470,7 @@ bool CheckStateMachineConstant(const StateMachineConstant& c, const ValueArrayCo
             const SelectorTransitionConstant& st = *s.m_TransitionConstantArray[t];
             if (!CheckMachineDestination(st.m_Destination, c, owner.c_str(), reason) ||
                 !CheckMachineConditions(st.m_ConditionConstantArray, st.m_ConditionConstantCount, parameters,
-                                 owner.c_str(), reason))
+                                        owner.c_str(), reason))
                 return false;
         }
     }
@@ -531,11 +532,16 @@ bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConst
         const float v = float(values.m_IntValues.Get()[p.m_Index]);
         switch (mode)
         {
-        case kConditionEquals: return v == threshold;
-        case kConditionNotEqual: return v != threshold;
-        case kConditionGreater: return v > threshold;
-        case kConditionLess: return v < threshold;
-        default: return false;
+        case kConditionEquals:
+            return v == threshold;
+        case kConditionNotEqual:
+            return v != threshold;
+        case kConditionGreater:
+            return v > threshold;
+        case kConditionLess:
+            return v < threshold;
+        default:
+            return false;
         }
     }
     case kBoolType:
@@ -553,7 +559,8 @@ bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConst
         const float v = values.m_FloatValues.Get()[p.m_Index];
         return mode == kConditionGreater ? v > threshold : (mode == kConditionLess ? v < threshold : false);
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -590,8 +597,8 @@ TransitionCheck EvaluateTransitionConditions(const TransitionConstant& transitio
     }
     else if (transition.m_ConditionConstantCount == 0)
         return result;
-    result.m_Pass = ConditionsHold(transition.m_ConditionConstantArray, transition.m_ConditionConstantCount,
-                                   parameters, values);
+    result.m_Pass =
+        ConditionsHold(transition.m_ConditionConstantArray, transition.m_ConditionConstantCount, parameters, values);
     return result;
 }
 
@@ -655,8 +662,7 @@ TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstan
     for (uint32_t i = 0; i < count; ++i)
     {
         const TransitionConstant& t = *list[i];
-        search.m_LastCheck =
-            EvaluateTransitionConditions(t, scratch.m_Parameters, values, currentTime, previousTime);
+        search.m_LastCheck = EvaluateTransitionConditions(t, scratch.m_Parameters, values, currentTime, previousTime);
         if (!search.m_LastCheck.m_Pass)
             continue;
         if (!t.m_CanTransitionToSelf && !memory.m_InTransition && t.m_DestinationState == memory.m_CurrentStateIndex)
@@ -709,11 +715,16 @@ SearchList ListOfPass(int pass, const TransitionConstant* current, uint32_t inte
         return pass == 1 ? SearchList::kCurrent : SearchList::kNone;
     switch (interruption)
     {
-    case kInterruptionSource: return pass == 1 ? SearchList::kCurrent : SearchList::kNone;
-    case kInterruptionDestination: return pass == 1 ? SearchList::kNext : SearchList::kNone;
-    case kInterruptionSourceThenDestination: return pass == 1 ? SearchList::kCurrent : SearchList::kNext;
-    case kInterruptionDestinationThenSource: return pass == 1 ? SearchList::kNext : SearchList::kCurrent;
-    default: return SearchList::kNone;
+    case kInterruptionSource:
+        return pass == 1 ? SearchList::kCurrent : SearchList::kNone;
+    case kInterruptionDestination:
+        return pass == 1 ? SearchList::kNext : SearchList::kNone;
+    case kInterruptionSourceThenDestination:
+        return pass == 1 ? SearchList::kCurrent : SearchList::kNext;
+    case kInterruptionDestinationThenSource:
+        return pass == 1 ? SearchList::kNext : SearchList::kCurrent;
+    default:
+        return SearchList::kNone;
     }
 }
 
@@ -724,11 +735,16 @@ int OwnPassOf(const TransitionConstant& t, int kind)
         return 0;
     switch (t.m_InterruptionSource)
     {
-    case kInterruptionSource: return kind == 1 ? 1 : -1;
-    case kInterruptionDestination: return kind == 2 ? 1 : -1;
-    case kInterruptionSourceThenDestination: return kind == 1 ? 1 : 2;
-    case kInterruptionDestinationThenSource: return kind == 2 ? 1 : 2;
-    default: return -1;
+    case kInterruptionSource:
+        return kind == 1 ? 1 : -1;
+    case kInterruptionDestination:
+        return kind == 2 ? 1 : -1;
+    case kInterruptionSourceThenDestination:
+        return kind == 1 ? 1 : 2;
+    case kInterruptionDestinationThenSource:
+        return kind == 2 ? 1 : 2;
+    default:
+        return -1;
     }
 }
 } // namespace
@@ -747,11 +763,11 @@ TransitionSearch SearchTransitions(const StateMachineConstant& constant, const S
     if (current != nullptr)
     {
         interruption = current->m_InterruptionSource;
-        passCount = interruption == kInterruptionNone ? 0
+        passCount = interruption == kInterruptionNone                                                   ? 0
                     : (interruption == kInterruptionSource || interruption == kInterruptionDestination) ? 2
                     : interruption <= kInterruptionDestinationThenSource                                ? 3
                                                                                                         : 0;
-        kind = memory.m_TransitionSourceStateIndex < 0 ? 0
+        kind = memory.m_TransitionSourceStateIndex < 0                                       ? 0
                : uint32_t(memory.m_TransitionSourceStateIndex) == memory.m_CurrentStateIndex ? 1
                                                                                              : 2;
         ownPass = OwnPassOf(*current, kind);

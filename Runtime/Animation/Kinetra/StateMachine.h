@@ -152,7 +152,7 @@ struct StateMachineInput
 struct StateMachineScratch
 {
     const ValueArrayConstant* m_Parameters = nullptr; // set by the controller playable each frame
-    bool* m_TriggerConsumed = nullptr;                 // one flag per bool value, triggers included
+    bool* m_TriggerConsumed = nullptr;                // one flag per bool value, triggers included
     uint32_t m_LeafCapacity = 0;
 };
 
@@ -173,8 +173,7 @@ TransitionConstant* CreateTransitionConstant(ConditionConstant* const* condition
                                              bool orderedInterruption, bool canTransitionToSelf,
                                              memory::Allocator& allocator);
 void DestroyTransitionConstant(TransitionConstant* transition, memory::Allocator& allocator);
-SelectorTransitionConstant* CreateSelectorTransitionConstant(uint32_t destination,
-                                                             ConditionConstant* const* conditions,
+SelectorTransitionConstant* CreateSelectorTransitionConstant(uint32_t destination, ConditionConstant* const* conditions,
                                                              uint32_t conditionCount, memory::Allocator& allocator);
 void DestroySelectorTransitionConstant(SelectorTransitionConstant* transition, memory::Allocator& allocator);
 SelectorStateConstant* CreateSelectorStateConstant(SelectorTransitionConstant* const* transitions, uint32_t count,
@@ -183,9 +182,9 @@ void DestroySelectorStateConstant(SelectorStateConstant* selector, memory::Alloc
 // The blend tree index array numbers the non-null trees in order, kNoDestination for null.
 StateConstant* CreateStateConstant(TransitionConstant* const* transitions, uint32_t transitionCount,
                                    uint32_t speedParamID, bool ikOnFeet, bool writeDefaultValues, bool mirror,
-                                   uint32_t mirrorParamID, uint32_t cycleOffsetParamID, float speed,
-                                   float cycleOffset, BlendTreeConstant* const* blendTrees, uint32_t motionSetCount,
-                                   uint32_t nameID, uint32_t pathID, uint32_t fullPathID, uint32_t tagID, bool loop,
+                                   uint32_t mirrorParamID, uint32_t cycleOffsetParamID, float speed, float cycleOffset,
+                                   BlendTreeConstant* const* blendTrees, uint32_t motionSetCount, uint32_t nameID,
+                                   uint32_t pathID, uint32_t fullPathID, uint32_t tagID, bool loop,
                                    memory::Allocator& allocator);
 void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator);
 StateMachineConstant* CreateStateMachineConstant(StateConstant* const* states, uint32_t stateCount,
@@ -248,8 +247,7 @@ struct TransitionSearch
 TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, uint32_t count,
                                      float currentTime, float previousTime, const StateMachineConstant& constant,
                                      const StateMachineInput& input, StateMachineOutput& output,
-                                     StateMachineMemory& memory, const StateMachineScratch& scratch,
-                                     int32_t source);
+                                     StateMachineMemory& memory, const StateMachineScratch& scratch, int32_t source);
 // The frame's search through the any-state list and the lists the transition in progress may be
 // interrupted from (its interruption source and ordering). `currentBefore` is the current state's
 // normalised time before this frame's update; `wasInTransition` whether a transition was running.

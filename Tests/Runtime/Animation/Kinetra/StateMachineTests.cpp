@@ -41,19 +41,18 @@ struct Builder
     TransitionConstant* Transition(uint32_t destination, std::vector<ConditionConstant*> list, bool hasExitTime = false,
                                    float exitTime = 0.0f)
     {
-        return transitions.emplace_back(CreateTransitionConstant(list.data(), uint32_t(list.size()), destination,
-                                                                 0.25f, 0.0f, exitTime, hasExitTime, false,
-                                                                 kInterruptionNone, false, false, TestAllocator()));
+        return transitions.emplace_back(CreateTransitionConstant(list.data(), uint32_t(list.size()), destination, 0.25f,
+                                                                 0.0f, exitTime, hasExitTime, false, kInterruptionNone,
+                                                                 false, false, TestAllocator()));
     }
     SelectorStateConstant* Selector(bool entry, std::vector<std::pair<uint32_t, std::vector<ConditionConstant*>>> list)
     {
         std::vector<SelectorTransitionConstant*> made;
         for (auto& [destination, conds] : list)
-            made.push_back(selectorTransitions.emplace_back(CreateSelectorTransitionConstant(
-                destination, conds.data(), uint32_t(conds.size()), TestAllocator())));
-        return selectors.emplace_back(
-            CreateSelectorStateConstant(made.data(), uint32_t(made.size()), 900 + uint32_t(selectors.size()), entry,
-                                        TestAllocator()));
+            made.push_back(selectorTransitions.emplace_back(
+                CreateSelectorTransitionConstant(destination, conds.data(), uint32_t(conds.size()), TestAllocator())));
+        return selectors.emplace_back(CreateSelectorStateConstant(
+            made.data(), uint32_t(made.size()), 900 + uint32_t(selectors.size()), entry, TestAllocator()));
     }
     StateConstant* State(uint32_t id, std::vector<TransitionConstant*> list = {})
     {
@@ -99,7 +98,7 @@ TEST(KinetraStateMachine, ExitTimesAreCrossedOncePerCycleOrOnceAboveOne)
     const Case cases[] = {
         {0.75f, 1.7f, 2.1f, false, true, 0.35f}, // the first cycle's 1.75 is crossed, 2.75 is not
         {0.75f, 2.5f, 2.74f, false, false, 0.0f},
-        {0.75f, 2.5f, 2.75f, false, true, 0.0f}, // the exit point itself counts
+        {0.75f, 2.5f, 2.75f, false, true, 0.0f},  // the exit point itself counts
         {0.75f, 0.75f, 0.9f, false, false, 0.0f}, // already past at the previous time
         {1.5f, 1.4f, 1.6f, false, true, 0.1f},
         {1.5f, 2.4f, 2.6f, false, false, 0.0f}, // above 1: never again in later cycles
@@ -140,14 +139,21 @@ TEST(KinetraStateMachine, ConditionsByParameterTypeAndMode)
         bool holds;
     };
     const Case cases[] = {
-        {kConditionGreater, 100, 0.25f, true}, {kConditionLess, 100, 0.25f, false},
+        {kConditionGreater, 100, 0.25f, true},
+        {kConditionLess, 100, 0.25f, false},
         {kConditionEquals, 100, 0.5f, false}, // floats know only greater and less
-        {kConditionEquals, 101, 3.0f, true},   {kConditionNotEqual, 101, 3.0f, false},
-        {kConditionGreater, 101, 2.5f, true},  {kConditionIf, 101, 0.0f, false},
-        {kConditionIf, 102, 0.0f, true},       {kConditionIfNot, 102, 0.0f, false},
-        {kConditionIfNot, 103, 0.0f, true},    {kConditionGreater, 102, -1.0f, false},
-        {0, 100, -1.0f, false},                {5, 101, 3.0f, false},
-        {8, 102, 0.0f, false},                 {kConditionGreater, 555, -1.0f, false}, // no such parameter
+        {kConditionEquals, 101, 3.0f, true},
+        {kConditionNotEqual, 101, 3.0f, false},
+        {kConditionGreater, 101, 2.5f, true},
+        {kConditionIf, 101, 0.0f, false},
+        {kConditionIf, 102, 0.0f, true},
+        {kConditionIfNot, 102, 0.0f, false},
+        {kConditionIfNot, 103, 0.0f, true},
+        {kConditionGreater, 102, -1.0f, false},
+        {0, 100, -1.0f, false},
+        {5, 101, 3.0f, false},
+        {8, 102, 0.0f, false},
+        {kConditionGreater, 555, -1.0f, false}, // no such parameter
     };
     for (const Case& c : cases)
     {
@@ -197,8 +203,7 @@ TEST(KinetraStateMachine, SelectorWalkEndsInAStateOrStateZero)
     EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kNoDestination, type, consumed), 0u);
     {
         ConsoleCapture console;
-        EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kSelectorStateEncoding + 2, type, consumed),
-                  0u);
+        EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kSelectorStateEncoding + 2, type, consumed), 0u);
         EXPECT_TRUE(console.Text().empty()) << "all transitions failing is no error";
     }
     ConsoleCapture console;
@@ -243,8 +248,9 @@ TEST(KinetraStateMachine, HostileConstantsFailTheirCheck)
          [](Builder& b, std::vector<StateConstant*>& s, std::vector<SelectorStateConstant*>&)
          { s[1] = b.State(2, {b.Transition(0, {b.Condition(kConditionIf, 109)})}); }},
         {"a selector to selector 5 of 1", "selector 5 of 1",
-         [](Builder& b, std::vector<StateConstant*>&, std::vector<SelectorStateConstant*>& sel)
-         { sel[0] = b.Selector(true, {{kSelectorStateEncoding + 5, {}}}); }},
+         [](Builder& b, std::vector<StateConstant*>&, std::vector<SelectorStateConstant*>& sel) {
+             sel[0] = b.Selector(true, {{kSelectorStateEncoding + 5, {}}});
+         }},
         {"a blend tree index past the trees", "blend tree 3 of 0",
          [](Builder&, std::vector<StateConstant*>& s, std::vector<SelectorStateConstant*>&)
          { s[0]->m_BlendTreeConstantIndexArray.Get()[0] = 3; }},
@@ -388,8 +394,8 @@ TEST(KinetraStateMachine, InterruptionSourcesAndOrderingDecideWhatInterrupts)
         list[1] = Interruptible(b, 1, c.source, c.ordered);
         list[1]->m_ConditionConstantArray[0]->m_EventID = 104;
         TransitionConstant* any = b.Transition(2, {b.Condition(kConditionIf, 103)});
-        StateMachineConstant* m = b.Machine({b.State(10, {list[0], list[1], list[2]}), b.State(20), b.State(30)},
-                                            {}, {any});
+        StateMachineConstant* m =
+            b.Machine({b.State(10, {list[0], list[1], list[2]}), b.State(20), b.State(30)}, {}, {any});
         Frame f(*m);
         f.p.Bool(c.passing < 0 ? 1 : 0) = true;
         f.InTransition(0, 1, 1);
