@@ -812,4 +812,90 @@ TransitionSearch SearchTransitions(const StateMachineConstant& constant, const S
     }
     return result;
 }
+
+bool ExecuteGotoState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                      StateMachineMemory& memory, bool wasInTransition)
+{
+    const GotoStateRequest* request = input.m_GotoStateRequest;
+    if (!memory.m_ActiveGotoState || request == nullptr)
+        return false;
+    const int32_t state = FindStateByID(constant, uint32_t(request->m_StateID));
+    if (state < 0)
+        return false;
+    memory.m_ActiveGotoState = false;
+    memory.m_InTransition = true;
+    memory.m_InDynamicTransition = true;
+    memory.m_NextStateIndex = uint32_t(state);
+    memory.m_TransitionIndex = -1;
+    memory.m_TransitionSourceStateIndex = -1;
+    memory.m_TransitionDuration = request->m_TransitionDuration;
+    memory.m_TransitionOffset = request->m_NormalizedTime;
+    memory.m_TransitionTime = request->m_TransitionTime;
+    memory.m_TransitionStartTime = memory.m_CurrentStatePreviousTime;
+    memory.m_FixedTransition = request->m_Fixed;
+    memory.m_NextStatePreviousTime = request->m_NormalizedTime + request->m_TransitionTime;
+    output.m_TransitionInterrupted = wasInTransition;
+    output.m_NextEventMode = kStateEnteredEventMode;
+    return true;
+}
+
+float AdvanceStateTime(StateMachineMemory& memory, GotoStateRequest* request, float& previous, float step,
+                       float sideDuration, bool started)
+{
+    const auto fixedPart = [&] { return std::isinf(sideDuration) ? 0.0f : request->m_FixedTime / sideDuration; };
+    float t;
+    if (request != nullptr && memory.m_ActiveGotoState && request->m_StateID == 0)
+    {
+        t = request->m_NormalizedTime + fixedPart();
+        memory.m_ActiveGotoState = false;
+        request->m_FixedTime = 0.0f;
+        previous = t - step;
+    }
+    else if (request != nullptr && started)
+    {
+        t = memory.m_NextStatePreviousTime + fixedPart();
+        request->m_FixedTime = 0.0f;
+        previous = t - step;
+    }
+    else
+        t = previous + step;
+    return t;
+}
+
+void AdvanceTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed,
+                       const TransitionSearch& search)
+{
+    const float duration = memory.m_CurrentStateDuration;
+    float elapsed = 0.0f;
+    if (!search.m_LastCheck.m_Pass)
+        elapsed = input.m_DeltaTime * input.m_Speed / (fixed ? 1.0f : (duration == 0.0f ? 1.0f : duration));
+    const float scale = fixed && std::isfinite(duration) ? duration : 1.0f;
+    const float overshoot = search.m_LastCheck.m_Pass ? search.m_LastCheck.m_Overshoot : 0.0f;
+    memory.m_TransitionTime +=
+        memory.m_TransitionDuration == 0.0f ? 1.0f : (elapsed + overshoot * scale) / memory.m_TransitionDuration;
+}
+
+bool CompleteTransition(StateMachineOutput& output, StateMachineMemory& memory)
+{
+    if (!(memory.m_TransitionTime >= 1.0f))
+        return false;
+    output.m_TransitionFinished = true;
+    memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
+    memory.m_ExitStatePreviousTime = memory.m_CurrentStatePreviousTime;
+    memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
+    memory.m_ExitStateSpeedModifier = memory.m_CurrentStateSpeedModifier;
+    output.m_CurrentEventMode = kStateLeftEventMode;
+    memory.m_InTransition = false;
+    memory.m_InDynamicTransition = false;
+    memory.m_TransitionTime = 0.0f;
+    memory.m_TransitionIndex = -1;
+    memory.m_TransitionSourceStateIndex = -1;
+    memory.m_TransitionOffset = 0.0f;
+    memory.m_CurrentStateIndex = memory.m_NextStateIndex;
+    memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
+    memory.m_CurrentStateDuration = memory.m_NextStateDuration;
+    memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
+    memory.m_CleanAfterTransition = true;
+    return true;
+}
 } // namespace kinetra

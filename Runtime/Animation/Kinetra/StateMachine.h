@@ -254,4 +254,22 @@ TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstan
 TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
                                    StateMachineOutput& output, StateMachineMemory& memory,
                                    const StateMachineScratch& scratch, float currentBefore, bool wasInTransition);
+
+// A pending GotoState request naming a state of this machine starts a dynamic transition towards
+// it; a request for an unknown state stays pending. True when a transition started.
+bool ExecuteGotoState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                      StateMachineMemory& memory, bool wasInTransition);
+// A side's new normalised time from its previous one `previous` (updated to the time one step
+// back when a request sets the time): a pending start offset (request state ID 0) or, with
+// `started`, the start of a GotoState transition moves it to the requested time plus the fixed
+// time over the side's duration.
+float AdvanceStateTime(StateMachineMemory& memory, GotoStateRequest* request, float& previous, float step,
+                       float sideDuration, bool started);
+// The frame's progress of the transition in progress (`fixed`: its duration is in seconds); a
+// duration of 0 completes at once. `search` is the frame's transition search.
+void AdvanceTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed,
+                       const TransitionSearch& search);
+// Once the progress reaches 1: the current state becomes the exit state and the next one current,
+// the mixers are rearranged on the next evaluation. True when it completed.
+bool CompleteTransition(StateMachineOutput& output, StateMachineMemory& memory);
 } // namespace kinetra

@@ -423,3 +423,81 @@ TEST(KinetraStateMachine, TriggersAreConsumedOnlyByTheTakenTransition)
         EXPECT_EQ(f.consumed[2], second) << "the second trigger";
     }
 }
+
+TEST(KinetraStateMachine, ZeroDurationTransitionCompletesInTheFrameItStarts)
+{
+    Builder b;
+    TransitionConstant* now = b.Transition(1, {b.Condition(kConditionIf, 102)});
+    now->m_TransitionDuration = 0.0f;
+    StateMachineConstant* m = b.Machine({b.State(10, {now}), b.State(20)});
+    Frame f(*m);
+    f.p.Bool(0) = true;
+    const TransitionSearch s = f.Search(*m);
+    ASSERT_TRUE(s.m_Taken);
+    f.memory->m_NextStatePreviousTime = 0.1f;
+    AdvanceTransition(f.input, *f.memory, false, s);
+    ASSERT_TRUE(CompleteTransition(f.output, *f.memory));
+    EXPECT_TRUE(f.output.m_TransitionFinished);
+    EXPECT_FALSE(f.memory->m_InTransition);
+    EXPECT_EQ(f.memory->m_CurrentStateIndex, 1u);
+    EXPECT_EQ(f.memory->m_CurrentStatePreviousTime, 0.1f);
+    EXPECT_EQ(f.memory->m_ExitStateIndex, 0u);
+    EXPECT_EQ(f.memory->m_ExitStatePreviousTime, 0.2f);
+    EXPECT_EQ(f.memory->m_TransitionIndex, -1);
+    EXPECT_TRUE(f.memory->m_CleanAfterTransition);
+    EXPECT_EQ(f.output.m_CurrentEventMode, kStateLeftEventMode);
+
+    // A quarter of the source's duration (2 s) at 0.1 s frames: 0.2 of the way per frame.
+    Frame g(*m);
+    g.InTransition(0, 0, 1);
+    g.memory->m_TransitionDuration = 0.25f;
+    AdvanceTransition(g.input, *g.memory, false, TransitionSearch());
+    EXPECT_NEAR(g.memory->m_TransitionTime, 0.2f, 1e-6f);
+    EXPECT_FALSE(CompleteTransition(g.output, *g.memory));
+    // Fixed: 0.25 s, so 0.4 per 0.1 s frame.
+    AdvanceTransition(g.input, *g.memory, true, TransitionSearch());
+    EXPECT_NEAR(g.memory->m_TransitionTime, 0.6f, 1e-6f);
+}
+
+TEST(KinetraStateMachine, GotoStateRequests)
+{
+    Builder b;
+    StateMachineConstant* m = b.Machine({b.State(10), b.State(20)});
+    {
+        // State ID 0: a start offset for the current state, no transition.
+        Frame f(*m);
+        f.memory->m_ActiveGotoState = true;
+        f.request = {0, 0.6f, 0.0f, 0.0f, 0.5f, false};
+        EXPECT_FALSE(ExecuteGotoState(*m, f.input, f.output, *f.memory, false));
+        float previous = 0.2f;
+        const float t = AdvanceStateTime(*f.memory, &f.request, previous, 0.05f, 2.0f, false);
+        EXPECT_NEAR(t, 0.85f, 1e-6f) << "the requested time plus 0.5 s of a 2 s state";
+        EXPECT_NEAR(previous, 0.8f, 1e-6f);
+        EXPECT_FALSE(f.memory->m_ActiveGotoState);
+        EXPECT_FALSE(f.memory->m_InTransition);
+        EXPECT_EQ(f.request.m_FixedTime, 0.0f);
+        EXPECT_NEAR(AdvanceStateTime(*f.memory, &f.request, previous, 0.05f, 2.0f, false), 0.85f, 1e-6f)
+            << "later frames just step";
+    }
+    {
+        // A state by its full path: a dynamic transition starts.
+        Frame f(*m);
+        f.memory->m_ActiveGotoState = true;
+        f.request = {22, 0.3f, 0.4f, 0.1f, 0.0f, true};
+        ASSERT_TRUE(ExecuteGotoState(*m, f.input, f.output, *f.memory, true));
+        EXPECT_TRUE(f.memory->m_InTransition && f.memory->m_InDynamicTransition);
+        EXPECT_EQ(f.memory->m_NextStateIndex, 1u);
+        EXPECT_EQ(f.memory->m_TransitionIndex, -1);
+        EXPECT_EQ(f.memory->m_TransitionDuration, 0.4f);
+        EXPECT_EQ(f.memory->m_TransitionStartTime, 0.2f);
+        EXPECT_NEAR(f.memory->m_NextStatePreviousTime, 0.4f, 1e-6f);
+        EXPECT_TRUE(f.output.m_TransitionInterrupted);
+        EXPECT_EQ(f.output.m_NextEventMode, kStateEnteredEventMode);
+        EXPECT_FALSE(f.Search(*m).m_Taken) << "no search during a dynamic transition";
+    }
+    Frame f(*m);
+    f.memory->m_ActiveGotoState = true;
+    f.request.m_StateID = 77;
+    EXPECT_FALSE(ExecuteGotoState(*m, f.input, f.output, *f.memory, false));
+    EXPECT_TRUE(f.memory->m_ActiveGotoState) << "an unknown state stays pending";
+}
