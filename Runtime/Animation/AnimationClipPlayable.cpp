@@ -270,8 +270,9 @@ void AnimationClipPlayable::MatchTarget(const ClipMuscleConstant& constant, cons
         const math::xform& part = body == 1 ? humanPose.m_RootX : humanPose.m_GoalArray[body - 2].m_X;
         target = kinetra::pose::Compose(target, kinetra::pose::Load(part));
     }
-    // Relative to the current body: scale lanes below 1e-9 count as 1.
-    kinetra::pose::Store(motion.m_Target, kinetra::pose::InverseCompose(target, kinetra::pose::Load(motion.m_Body)));
+    // Relative to the character's current frame (the motion frame, in the clip's space like the
+    // target; the body field is relative to that frame): scale lanes below 1e-9 count as 1.
+    kinetra::pose::Store(motion.m_Target, kinetra::pose::InverseCompose(target, kinetra::pose::Load(motion.m_Motion)));
 }
 
 void AnimationClipPlayable::CollectClipEvents(dynamic_array<AnimationClipEventRecord>& events, float weight)

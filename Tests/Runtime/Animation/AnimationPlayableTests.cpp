@@ -516,4 +516,41 @@ TEST_F(AnimationPlayableTest, EventWindowOfAStateBeingLeftEndsWithItsTransition)
         EXPECT_EQ(events[0].speed, 2.0f) << "the state's speed multiplier";
     }
 }
+TEST_F(AnimationPlayableTest, MatchTargetIsTheTargetTimesMotionRelativeToTheCurrentOne)
+{
+    // The clip's motion frame turns with the bone: 0 to 90 degrees about z over its second.
+    AnimationClip* clip = RotationClip("turning", 90.0f);
+    for (int32_t k = 0; k < 4; ++k)
+        clip->GetMuscleClip()->m_IndexArray[kinetra::kMotionCurveGroup + 3 + k] = k;
+    Bind({clip});
+    m_Clips.m_HasRootMotion = true;
+    AnimationClipPlayable* playable = Make<AnimationClipPlayable>();
+    playable->SetClip(clip);
+    playable->SetTime(0.25);
+    kinetra::AnimationEvalResult* result = kinetra::CreateEvalResult(m_Clips.m_Values, true, false, true, m_Allocator);
+    ASSERT_NE(result->m_MotionResult, nullptr);
+    playable->Rebind(m_Clips);
+    // The frame's turn (a linear blend of the two keys, normalised) at a fraction of the second.
+    const auto turnAt = [](float f)
+    {
+        const float s = std::sin(3.14159265358979f / 4.0f), c = std::cos(3.14159265358979f / 4.0f);
+        const float z = f * s, w = 1.0f - f + f * c;
+        return std::atan2(z, w) * 2.0f;
+    };
+    for (const int32_t body : {-1, 0})
+    {
+        AnimationFrameRecord frame;
+        frame.m_TargetBodyIndex = body;
+        frame.m_TargetNormalizedTime = 0.75f;
+        AnimationEvalInput input;
+        input.m_Frame = &frame;
+        AnimationEvalOutput out{result, false};
+        playable->EvaluateSource(m_Clips, input, out);
+        const math::xform& target = result->m_MotionResult->m_Target;
+        const float angle = 2.0f * std::atan2(target.q.z, target.q.w);
+        EXPECT_NEAR(angle, body < 0 ? 0.0f : turnAt(0.75f) - turnAt(0.25f), 1e-4f) << body;
+        EXPECT_NEAR(target.t.x, 0.0f, 1e-6f);
+    }
+    kinetra::DestroyEvalResult(result, m_Allocator);
+}
 } // namespace
