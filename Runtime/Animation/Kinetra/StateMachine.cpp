@@ -366,6 +366,68 @@ void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& al
     DeleteMachineRecord(memory, allocator);
 }
 
+StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
+                                               memory::Allocator& allocator)
+{
+    StateMachineScratch* s = NewMachineRecord<StateMachineScratch>(allocator);
+    if (s == nullptr)
+        return nullptr;
+    s->m_LeafCapacity = leafCapacity;
+    uint32_t nodes = 1;
+    for (uint32_t i = 0; i < constant.m_StateConstantCount; ++i)
+    {
+        const StateConstant& state = *constant.m_StateConstantArray[i];
+        for (uint32_t b = 0; b < state.m_BlendTreeCount; ++b)
+            if (const BlendTreeConstant* tree = state.m_BlendTreeConstantArray[b].Get())
+                nodes = tree->m_NodeCount > nodes ? tree->m_NodeCount : nodes;
+    }
+    const uint32_t sets = constant.m_MotionSetCount;
+    StateMachineBlendWorkspace& w = s->m_BlendTrees;
+    if (sets != 0)
+    {
+        void* memory = allocator.Allocate(sizeof(void*) * 3 * size_t(sets), alignof(void*));
+        if (memory == nullptr)
+        {
+            DeleteMachineRecord(s, allocator);
+            return nullptr;
+        }
+        memset(memory, 0, sizeof(void*) * 3 * size_t(sets));
+        void** slots = static_cast<void**>(memory);
+        w.m_Params = reinterpret_cast<BlendTreeParams**>(slots);
+        w.m_Results = reinterpret_cast<BlendTreeResult**>(slots + sets);
+        w.m_Scratches = reinterpret_cast<BlendTreeScratch**>(slots + 2 * size_t(sets));
+        w.m_MotionSetCount = sets;
+    }
+    for (uint32_t m = 0; m < sets; ++m)
+    {
+        w.m_Params[m] = CreateBlendTreeParams(allocator);
+        w.m_Results[m] = CreateBlendTreeResult(nodes, allocator);
+        w.m_Scratches[m] = CreateBlendTreeScratch(nodes, allocator);
+        if (w.m_Params[m] == nullptr || w.m_Results[m] == nullptr || w.m_Scratches[m] == nullptr)
+        {
+            DestroyStateMachineScratch(s, allocator);
+            return nullptr;
+        }
+    }
+    return s;
+}
+
+void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator& allocator)
+{
+    if (scratch == nullptr)
+        return;
+    StateMachineBlendWorkspace& w = scratch->m_BlendTrees;
+    for (uint32_t m = 0; m < w.m_MotionSetCount; ++m)
+    {
+        DestroyBlendTreeParams(w.m_Params[m], allocator);
+        DestroyBlendTreeResult(w.m_Results[m], allocator);
+        DestroyBlendTreeScratch(w.m_Scratches[m], allocator);
+    }
+    if (w.m_Params != nullptr)
+        allocator.Deallocate(w.m_Params);
+    DeleteMachineRecord(scratch, allocator);
+}
+
 StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator)
 {
     return NewMachineRecord<StateMachineOutput>(allocator);
@@ -510,6 +572,21 @@ const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t 
         return nullptr;
     const uint32_t index = state.m_BlendTreeConstantIndexArray.Get()[motionSet];
     return index == kNoDestination ? nullptr : state.m_BlendTreeConstantArray[index].Get();
+}
+
+float ComputeStateSpeed(const StateConstant& state, const ValueArrayConstant* parameters, const ValueArray& values,
+                        float inputSpeed, StateMachineMemory& memory, bool next)
+{
+    float modifier = 1.0f;
+    if (state.m_SpeedParamID != 0)
+    {
+        const int32_t found = FindValueIndex(parameters, state.m_SpeedParamID);
+        if (found >= 0 && parameters->m_ValueArray[found].m_Type == kFloatType &&
+            parameters->m_ValueArray[found].m_Index < values.m_FloatCount)
+            modifier = values.m_FloatValues.Get()[parameters->m_ValueArray[found].m_Index];
+    }
+    (next ? memory.m_NextStateSpeedModifier : memory.m_CurrentStateSpeedModifier) = modifier;
+    return inputSpeed * modifier * std::fabs(state.m_Speed);
 }
 
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* parameters,

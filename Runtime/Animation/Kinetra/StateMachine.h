@@ -149,8 +149,22 @@ struct StateMachineInput
     int32_t m_LayerIndex = 0;
 };
 
+struct BlendTreeParams;
+struct BlendTreeResult;
+struct BlendTreeScratch;
+
+// Per motion set the blend-tree parameters, result and scratch a state's tree is evaluated with.
+struct StateMachineBlendWorkspace
+{
+    BlendTreeParams** m_Params = nullptr;
+    BlendTreeResult** m_Results = nullptr;
+    BlendTreeScratch** m_Scratches = nullptr;
+    uint32_t m_MotionSetCount = 0;
+};
+
 struct StateMachineScratch
 {
+    StateMachineBlendWorkspace m_BlendTrees;
     const ValueArrayConstant* m_Parameters = nullptr; // set by the controller playable each frame
     bool* m_TriggerConsumed = nullptr;                // one flag per bool value, triggers included
     uint32_t m_LeafCapacity = 0;
@@ -196,6 +210,11 @@ void DestroyStateMachineConstant(StateMachineConstant* constant, memory::Allocat
 // Starts in the default state, no transition (index and source -1, type 1), auto weights 0.
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator);
 void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& allocator);
+// The blend-tree workspace sized for the largest tree (node count) of any state and motion set;
+// `leafCapacity` is the number of clip playables each state mixer has. Null when memory runs out.
+StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
+                                               memory::Allocator& allocator);
+void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator& allocator);
 StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator);
 void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator);
 
@@ -212,6 +231,11 @@ int32_t FindStateByID(const StateMachineConstant& constant, uint32_t id);
 const TransitionConstant* GetCurrentTransition(const StateMachineConstant& constant, const StateMachineMemory& memory);
 // Null for a motion set without motion.
 const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet);
+
+// The effective speed of a state: the input's speed times the speed parameter's value (1 when the
+// state names none or it does not exist) times |state speed|; the modifier is stored for the side.
+float ComputeStateSpeed(const StateConstant& state, const ValueArrayConstant* parameters, const ValueArray& values,
+                        float inputSpeed, StateMachineMemory& memory, bool next);
 
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* parameters,
                        const ValueArray& values);

@@ -1,5 +1,6 @@
 // State machines: exit times and conditions against the rules written out as tables, trigger
 // consumption, the selector walk (its bound included) and the check of hostile constants.
+#include "Runtime/Animation/Kinetra/BlendTree.h"
 #include "Runtime/Animation/Kinetra/StateMachine.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
@@ -500,4 +501,59 @@ TEST(KinetraStateMachine, GotoStateRequests)
     f.request.m_StateID = 77;
     EXPECT_FALSE(ExecuteGotoState(*m, f.input, f.output, *f.memory, false));
     EXPECT_TRUE(f.memory->m_ActiveGotoState) << "an unknown state stays pending";
+}
+
+TEST(KinetraStateMachine, StateSpeedFromItsParameterAndTheScratchPerMotionSet)
+{
+    Parameters p;
+    p.Float() = 0.5f;
+    struct Case
+    {
+        uint32_t parameter;
+        float stateSpeed, expected, modifier;
+    };
+    const Case cases[] = {
+        {0, 2.0f, 3.0f, 1.0f},    // none named: 1.5 × 1 × 2
+        {100, -2.0f, 1.5f, 0.5f}, // the float's value, the state speed's magnitude
+        {101, 2.0f, 3.0f, 1.0f},  // an int is no speed
+        {555, 2.0f, 3.0f, 1.0f},  // missing
+    };
+    Builder b;
+    for (const Case& c : cases)
+    {
+        StateConstant* state = b.State(1);
+        state->m_SpeedParamID = c.parameter;
+        state->m_Speed = c.stateSpeed;
+        StateMachineMemory memory;
+        EXPECT_FLOAT_EQ(ComputeStateSpeed(*state, p.constant.get(), *p.values, 1.5f, memory, true), c.expected)
+            << c.parameter;
+        EXPECT_EQ(memory.m_NextStateSpeedModifier, c.modifier) << c.parameter;
+        EXPECT_EQ(memory.m_CurrentStateSpeedModifier, 0.0f) << "the other side is left alone";
+    }
+
+    // Two motion sets, one tree in the second: a workspace per motion set.
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(0, TestAllocator());
+    BlendTreeConstant* trees[2] = {nullptr, tree};
+    StateConstant* state = CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, trees, 2, 1, 2, 3,
+                                               0, true, TestAllocator());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(GetStateBlendTree(*state, 0), nullptr);
+    EXPECT_EQ(GetStateBlendTree(*state, 1), tree);
+    StateMachineConstant* m = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 2, TestAllocator());
+    core::string reason;
+    EXPECT_TRUE(CheckStateMachineConstant(*m, p.constant.get(), reason)) << reason.c_str();
+    StateMachineScratch* scratch = CreateStateMachineScratch(*m, 4, TestAllocator());
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_EQ(scratch->m_LeafCapacity, 4u);
+    ASSERT_EQ(scratch->m_BlendTrees.m_MotionSetCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_NE(scratch->m_BlendTrees.m_Params[i], nullptr);
+        ASSERT_NE(scratch->m_BlendTrees.m_Scratches[i], nullptr);
+        EXPECT_GE(scratch->m_BlendTrees.m_Scratches[i]->m_Count, tree->m_NodeCount);
+    }
+    DestroyStateMachineScratch(scratch, TestAllocator());
+    DestroyStateMachineConstant(m, TestAllocator());
+    DestroyStateConstant(state, TestAllocator());
+    DestroyBlendTree(tree, TestAllocator());
 }
