@@ -6,9 +6,12 @@
 #include "Runtime/Animation/AnimationMixerPlayables.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorStateMachine.h"
 #include "Runtime/Animation/ClipCurveBindings.h"
+#include "Runtime/Animation/Kinetra/BlendTree.h"
 #include "Runtime/Animation/Kinetra/Controller.h"
 #include "Runtime/Animation/Kinetra/Memory.h"
+#include "Runtime/Animation/Kinetra/StateMachine.h"
 #include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Math/Simd/Simd4.h"
@@ -552,5 +555,66 @@ TEST_F(AnimationPlayableTest, MatchTargetIsTheTargetTimesMotionRelativeToTheCurr
         EXPECT_NEAR(target.t.x, 0.0f, 1e-6f);
     }
     kinetra::DestroyEvalResult(result, m_Allocator);
+}
+TEST_F(AnimationPlayableTest, StateMachineSidesBindClipsCountWeightsAndTakeEventModes)
+{
+    AnimationClip* a = RotationClip("a", 90.0f);
+    AnimationClip* b = RotationClip("b", -90.0f);
+    Bind({a, b});
+    AnimationStateMachineMixerPlayable* machine = Make<AnimationStateMachineMixerPlayable>();
+    AnimationClipPlayable* clips[2][2];
+    for (int side = 0; side < 2; ++side)
+    {
+        AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+        for (int k = 0; k < 2; ++k)
+            Feed(clips[side][k] = Make<AnimationClipPlayable>(), mixer, side == 0 && k == 0 ? 1.0f : 0.0f);
+        Feed(Make<AnimationPosePlayable>(), mixer, 0.0f);
+        Feed(mixer, machine, side == 0 ? 1.0f : 0.0f);
+    }
+    Feed(Make<AnimationPosePlayable>(), machine, 0.0f);
+    clips[0][1]->SetClip(a);
+
+    kinetra::memory::KinetraAllocator& al = m_Allocator;
+    kinetra::BlendTreeConstant* toB = kinetra::CreateSingleClipBlendTree(1, al);
+    kinetra::BlendTreeConstant* toA = kinetra::CreateSingleClipBlendTree(0, al);
+    kinetra::StateConstant* states[2] = {
+        kinetra::CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1, 0, &toB, 1, 1, 2, 3, 0, true, al),
+        kinetra::CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1, 0, &toA, 1, 4, 5, 6, 0, true, al)};
+    kinetra::StateMachineConstant* constant =
+        kinetra::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, al);
+    kinetra::StateMachineMemory* memory = kinetra::CreateStateMachineMemory(*constant, al);
+    memory->m_NextStateIndex = 1;
+    kinetra::StateMachineOutput output;
+    output.m_StateMachineMixers = &machine;
+
+    BindStateClips(*constant, *m_Bindings->clipSet, output, *memory, kCurrentStateSide);
+    EXPECT_EQ(clips[0][0]->GetClip(), b);
+    EXPECT_EQ(clips[0][1]->GetClip(), nullptr) << "clip playables past the tree's leaves get none";
+    EXPECT_TRUE(output.m_ClipsRebound);
+    BindStateClips(*constant, *m_Bindings->clipSet, output, *memory, kNextStateSide);
+    EXPECT_EQ(clips[1][0]->GetClip(), a);
+
+    EXPECT_EQ(CountWeightedInputs(output, *memory, 0, kCurrentStateSide), 1);
+    EXPECT_EQ(CountWeightedInputs(output, *memory, 0, kNextStateSide), 0);
+    SetStateClipEventMode(kinetra::kStateEnteredEventMode, *memory, output, kCurrentStateSide);
+    EXPECT_EQ(clips[0][0]->m_EventMode, kinetra::kStateEnteredEventMode);
+    EXPECT_EQ(clips[0][1]->m_EventMode, kinetra::kEventModeUnset) << "weight 0 takes no mode";
+
+    machine->BeginInterruptedTransition(false);
+    memory->m_InInterruptedTransition = true;
+    memory->m_CleanAfterTransition = true;
+    EXPECT_EQ(CountWeightedInputs(output, *memory, 0, kCurrentStateSide), 1) << "the frozen pose";
+    SetStateClipEventMode(kinetra::kStateLeftEventMode, *memory, output, kCurrentStateSide);
+    EXPECT_EQ(clips[0][0]->m_EventMode, kinetra::kStateEnteredEventMode) << "interrupted: the current side is skipped";
+    CleanAfterTransition(output, *memory);
+    EXPECT_EQ(machine->GetPoseInputIndex(), 2);
+    EXPECT_FALSE(memory->m_InInterruptedTransition || memory->m_CleanAfterTransition);
+
+    kinetra::DestroyStateMachineMemory(memory, al);
+    kinetra::DestroyStateMachineConstant(constant, al);
+    for (kinetra::StateConstant* state : states)
+        kinetra::DestroyStateConstant(state, al);
+    kinetra::DestroyBlendTree(toA, al);
+    kinetra::DestroyBlendTree(toB, al);
 }
 } // namespace
