@@ -36,6 +36,8 @@ class AnimationClipPlayable : public AnimationPlayable
     // A different clip marks the bindings dirty.
     void SetClip(AnimationClip* clip);
     bool IsBound() const { return m_ClipConstant != nullptr; }
+    // The state machine places the time before the frame's step itself.
+    void SetPreviousTime(float time) { m_PreviousTime = time; }
 
     float m_ClipSpeed = 1.0f; // signed clip time scale, beside the playable's own speed
     bool m_Mirror = false;

@@ -1,9 +1,14 @@
 #include "Runtime/Animation/AnimatorStateMachine.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationMixerPlayables.h"
 #include "Runtime/Animation/ClipCurveBindings.h"
 #include "Runtime/Animation/Kinetra/BlendTree.h"
+#include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
+
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -12,6 +17,34 @@ AnimationStateMachineMixerPlayable* MachineMixer(const kinetra::StateMachineOutp
     if (output.m_StateMachineMixers == nullptr)
         return nullptr;
     return static_cast<AnimationStateMachineMixerPlayable* const*>(output.m_StateMachineMixers)[motionSet];
+}
+// A parameter's value of the given kind, when the identifier names one.
+const float* FloatParameter(const kinetra::ValueArrayConstant* parameters, const kinetra::ValueArray* values,
+                            uint32_t id)
+{
+    const int32_t found = id != 0 ? kinetra::FindValueIndex(parameters, id) : -1;
+    if (found < 0 || values == nullptr)
+        return nullptr;
+    const kinetra::ValueConstant& p = parameters->m_ValueArray[found];
+    return p.m_Type == kinetra::kFloatType && p.m_Index < values->m_FloatCount ? &values->m_FloatValues.Get()[p.m_Index]
+                                                                               : nullptr;
+}
+
+const bool* BoolParameter(const kinetra::ValueArrayConstant* parameters, const kinetra::ValueArray* values, uint32_t id)
+{
+    const int32_t found = id != 0 ? kinetra::FindValueIndex(parameters, id) : -1;
+    if (found < 0 || values == nullptr)
+        return nullptr;
+    const kinetra::ValueConstant& p = parameters->m_ValueArray[found];
+    return p.m_Type == kinetra::kBoolType && p.m_Index < values->m_BoolCount ? &values->m_BoolValues.Get()[p.m_Index]
+                                                                             : nullptr;
+}
+
+float ClipLength(const AnimationClipPlayable& playable)
+{
+    const AnimationClip* clip = playable.GetClip();
+    const ClipMuscleConstant* constant = clip != nullptr ? clip->GetMuscleClip() : nullptr;
+    return constant != nullptr ? constant->m_StopTime - constant->m_StartTime : 0.0f;
 }
 } // namespace
 
@@ -92,4 +125,124 @@ void CleanAfterTransition(kinetra::StateMachineOutput& output, kinetra::StateMac
             machine->EndTransition();
     memory.m_CleanAfterTransition = false;
     memory.m_InInterruptedTransition = false;
+}
+
+float EvaluateStateBlendTrees(const kinetra::StateConstant& state, kinetra::StateMachineOutput& output,
+                              kinetra::StateMachineScratch& scratch, const kinetra::StateMachineInput& input,
+                              uint32_t motionSetCount, int32_t side)
+{
+    bool mirror = state.m_Mirror;
+    if (const bool* value = BoolParameter(scratch.m_Parameters, input.m_Values, state.m_MirrorParamID))
+        mirror = *value;
+    float cycleOffset = state.m_CycleOffset;
+    if (const float* value = FloatParameter(scratch.m_Parameters, input.m_Values, state.m_CycleOffsetParamID))
+        cycleOffset = std::fmin(std::fmax(*value, 0.0f), 1.0f);
+    const float mirrorOffset = mirror ? 0.5f : 0.0f;
+    float duration = 0.0f;
+    for (uint32_t m = 0; m < motionSetCount; ++m)
+    {
+        AnimationMixerPlayable* mixer = GetStateSideMixer(output, m, side);
+        if (mixer == nullptr)
+            continue;
+        for (int32_t i = 0; i < mixer->GetInputCount(); ++i)
+            mixer->SetInputWeight(i, 0.0f);
+        const kinetra::BlendTreeConstant* tree = kinetra::GetStateBlendTree(state, m);
+        kinetra::StateMachineBlendWorkspace& w = scratch.m_BlendTrees;
+        if (tree == nullptr || m >= w.m_MotionSetCount)
+            continue;
+        w.m_Params[m]->m_ValuesConstant = scratch.m_Parameters;
+        w.m_Params[m]->m_Values = input.m_Values;
+        kinetra::BlendTreeResult& result = *w.m_Results[m];
+        kinetra::EvaluateBlendTree(*tree, *w.m_Params[m], result, *w.m_Scratches[m], input.m_Clips);
+        for (uint32_t l = 0; l < result.m_EntryCount && result.m_Leaves[l].m_ClipIndex != -1; ++l)
+        {
+            const kinetra::BlendTreeLeaf& leaf = result.m_Leaves[l];
+            if (leaf.m_LeafOrdinal >= mixer->GetInputCount() - 1)
+                continue;
+            mixer->SetInputWeight(leaf.m_LeafOrdinal, leaf.m_Weight);
+            auto* clip = dynamic_cast<AnimationClipPlayable*>(mixer->GetInput(leaf.m_LeafOrdinal));
+            if (clip == nullptr)
+                continue;
+            clip->m_ClipSpeed = state.m_Speed * leaf.m_SpeedFactor;
+            clip->m_Mirror = mirror != (leaf.m_Mirror != 0);
+            clip->m_CycleOffset = mirrorOffset + cycleOffset + leaf.m_CycleOffset;
+            clip->m_StateInfo.m_NameID = state.m_NameID;
+            clip->m_StateInfo.m_PathID = state.m_PathID;
+            clip->m_StateInfo.m_FullPathID = state.m_FullPathID;
+            clip->m_StateInfo.m_TagID = state.m_TagID;
+            clip->m_StateInfo.m_Loop = state.m_Loop;
+        }
+        const float timing = input.m_MotionSetTimingWeights != nullptr ? input.m_MotionSetTimingWeights[m] : 1.0f;
+        float later = 1.0f;
+        for (uint32_t j = m + 1; j < motionSetCount; ++j)
+            if (kinetra::GetStateBlendTree(state, j) != nullptr)
+                later *= 1.0f - (input.m_MotionSetTimingWeights != nullptr ? input.m_MotionSetTimingWeights[j] : 1.0f);
+        duration += result.m_BlendedDuration * timing * later;
+    }
+    return duration;
+}
+
+void UpdateState(const kinetra::StateConstant& state, const kinetra::StateMachineInput& input,
+                 kinetra::StateMachineOutput& output, kinetra::StateMachineMemory& memory, int32_t& eventMode,
+                 kinetra::StateMachineScratch& scratch, int32_t side, bool started)
+{
+    const bool next = side == kNextStateSide;
+    float d = EvaluateStateBlendTrees(state, output, scratch, input, memory.m_MotionSetCount, side);
+    if (d == 0.0f)
+        d = 1.0f;
+    if (next)
+        memory.m_NextStateBaseDuration = d;
+    const float speed =
+        input.m_Values != nullptr
+            ? kinetra::ComputeStateSpeed(state, scratch.m_Parameters, *input.m_Values, input.m_Speed, memory, next)
+            : input.m_Speed * std::fabs(state.m_Speed);
+    const float sideDuration = speed == 0.0f ? std::numeric_limits<float>::infinity() : d / std::fabs(speed);
+    (next ? memory.m_NextStateDuration : memory.m_CurrentStateDuration) = sideDuration;
+    const float step = speed * input.m_DeltaTime / d;
+    float previous = next ? memory.m_NextStatePreviousTime : memory.m_CurrentStatePreviousTime;
+    const float t = kinetra::AdvanceStateTime(memory, input.m_GotoStateRequest, previous, step, sideDuration, started);
+    const int32_t enteredOrContinues =
+        input.m_FirstEval == 1 ? kinetra::kStateEnteredEventMode : kinetra::kStateContinuesEventMode;
+    for (uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+    {
+        AnimationMixerPlayable* mixer = GetStateSideMixer(output, m, side);
+        if (mixer == nullptr || mixer->GetInputCount() == 0)
+            continue;
+        bool positive = false;
+        if (kinetra::GetStateBlendTree(state, m) != nullptr)
+            for (int32_t i = 0; i < mixer->GetInputCount() - 1; ++i)
+            {
+                const float weight = mixer->GetInputWeight(i);
+                auto* clip = dynamic_cast<AnimationClipPlayable*>(mixer->GetInput(i));
+                if (weight == 0.0f || clip == nullptr || clip->GetClip() == nullptr)
+                    continue;
+                positive = positive || weight > 0.0f;
+                if (clip->m_EventMode == kinetra::kEventModeUnset && weight > 0.0f)
+                    clip->SetClipEventMode(enteredOrContinues);
+                clip->m_ApplyFootIK = state.m_IKOnFeet;
+                const float length = ClipLength(*clip);
+                clip->SetTime(double(t * length));
+                clip->SetPreviousTime(previous * length);
+                clip->m_StateMachineMemory = &memory;
+                clip->m_FirstEvaluation = input.m_FirstEval;
+                clip->m_WriteDefaults = state.m_WriteDefaultValues;
+                clip->m_StateInfo.m_NormalizedTime = t;
+                clip->m_StateInfo.m_Length = sideDuration;
+                clip->m_StateInfo.m_Speed = state.m_Speed;
+                clip->m_StateInfo.m_SpeedMultiplier =
+                    next ? memory.m_NextStateSpeedModifier : memory.m_CurrentStateSpeedModifier;
+            }
+        // An empty state that does not write defaults holds the last pose.
+        const int32_t pose = mixer->GetInputCount() - 1;
+        const bool hold = !positive && !state.m_WriteDefaultValues;
+        mixer->SetInputWeight(pose, hold ? 1.0f : 0.0f);
+        if (hold)
+            if (auto* posePlayable = dynamic_cast<AnimationPosePlayable*>(mixer->GetInput(pose)))
+                posePlayable->m_CaptureRequested = true;
+        output.m_PoseHeld = hold;
+    }
+    if (eventMode == kinetra::kEventModeUnset)
+        eventMode = enteredOrContinues;
+    (next ? memory.m_NextStatePreviousTime : memory.m_CurrentStatePreviousTime) = t;
+    output.m_FootIK = output.m_FootIK || state.m_IKOnFeet;
 }

@@ -34,3 +34,15 @@ void BindStateClips(const kinetra::StateMachineConstant& constant, const ClipSet
                     kinetra::StateMachineOutput& output, const kinetra::StateMachineMemory& memory, int32_t side);
 // Every state-machine mixer back to its plain arrangement after a transition.
 void CleanAfterTransition(kinetra::StateMachineOutput& output, kinetra::StateMachineMemory& memory);
+
+// The side's state's blend trees into the side's mixers (weights, clip speeds, mirror, cycle
+// offsets, state info); the state's duration over the motion sets, weighted by their timing.
+float EvaluateStateBlendTrees(const kinetra::StateConstant& state, kinetra::StateMachineOutput& output,
+                              kinetra::StateMachineScratch& scratch, const kinetra::StateMachineInput& input,
+                              uint32_t motionSetCount, int32_t side);
+// One frame of the side's state: its duration and speed, its new time (a pending start offset or
+// a GotoState start taken into account), the clip playables' times, event modes and state info,
+// and the pose input holding the last pose for an empty state that does not write defaults.
+void UpdateState(const kinetra::StateConstant& state, const kinetra::StateMachineInput& input,
+                 kinetra::StateMachineOutput& output, kinetra::StateMachineMemory& memory, int32_t& eventMode,
+                 kinetra::StateMachineScratch& scratch, int32_t side, bool started);

@@ -4,6 +4,7 @@
 // decision steps: conditions, exit times, trigger consumption and the walk through selector nodes.
 // Indices read from a stored constant are checked once (CheckStateMachineConstant); evaluation
 // relies on that check.
+#include "Runtime/Animation/Kinetra/BlendTree.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/Memory.h"
 #include "Runtime/Animation/Kinetra/OffsetPtr.h"
@@ -14,8 +15,6 @@
 
 namespace kinetra
 {
-struct BlendTreeConstant;
-
 // Destinations at or above this number name selector state (destination - it).
 constexpr uint32_t kSelectorStateEncoding = 30000;
 constexpr uint32_t kNoDestination = 0xFFFFFFFFu;
@@ -142,16 +141,14 @@ struct StateMachineOutput
 struct StateMachineInput
 {
     float m_DeltaTime = 0.0f;
+    BlendTreeClipList m_Clips; // the controller's clips, in its clip table's order
     float m_Speed = 1.0f;
     const ValueArray* m_Values = nullptr;
+    const float* m_MotionSetTimingWeights = nullptr; // one per motion set; null: 1 for each
     GotoStateRequest* m_GotoStateRequest = nullptr;
     int32_t m_FirstEval = 0;
     int32_t m_LayerIndex = 0;
 };
-
-struct BlendTreeParams;
-struct BlendTreeResult;
-struct BlendTreeScratch;
 
 // Per motion set the blend-tree parameters, result and scratch a state's tree is evaluated with.
 struct StateMachineBlendWorkspace

@@ -617,4 +617,82 @@ TEST_F(AnimationPlayableTest, StateMachineSidesBindClipsCountWeightsAndTakeEvent
     kinetra::DestroyBlendTree(toA, al);
     kinetra::DestroyBlendTree(toB, al);
 }
+TEST_F(AnimationPlayableTest, StateUpdateDrivesItsClipsAndTakesStartOffsets)
+{
+    AnimationClip* a = RotationClip("a", 90.0f);
+    Bind({a});
+    const ClipMuscleConstant* muscle = a->GetMuscleClip();
+    const float length = muscle->m_StopTime - muscle->m_StartTime;
+    ASSERT_GT(length, 0.0f);
+    AnimationStateMachineMixerPlayable* machine = Make<AnimationStateMachineMixerPlayable>();
+    AnimationMixerPlayable* sides[2];
+    AnimationClipPlayable* clips[2];
+    for (int side = 0; side < 2; ++side)
+    {
+        sides[side] = Make<AnimationMixerPlayable>();
+        Feed(clips[side] = Make<AnimationClipPlayable>(), sides[side], 0.0f);
+        Feed(Make<AnimationPosePlayable>(), sides[side], 0.0f);
+        Feed(sides[side], machine, side == 0 ? 1.0f : 0.0f);
+    }
+    Feed(Make<AnimationPosePlayable>(), machine, 0.0f);
+    kinetra::memory::KinetraAllocator& al = m_Allocator;
+    kinetra::BlendTreeConstant* tree = kinetra::CreateSingleClipBlendTree(0, al);
+    kinetra::StateConstant* states[2] = {
+        kinetra::CreateStateConstant(nullptr, 0, 0, true, true, false, 0, 0, 1, 0, &tree, 1, 1, 2, 3, 9, true, al),
+        kinetra::CreateStateConstant(nullptr, 0, 0, false, false, false, 0, 0, 1, 0, nullptr, 1, 4, 5, 6, 0, true, al)};
+    kinetra::StateMachineConstant* constant =
+        kinetra::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, al);
+    kinetra::StateMachineMemory* memory = kinetra::CreateStateMachineMemory(*constant, al);
+    kinetra::StateMachineScratch* scratch = kinetra::CreateStateMachineScratch(*constant, 1, al);
+    kinetra_test::ConstantPtr parameters = MakeConstant({kinetra::kFloatType});
+    kinetra::ValueArray* values = kinetra::CreateValueArray(parameters.get(), al);
+    scratch->m_Parameters = parameters.get();
+    kinetra::StateMachineOutput output;
+    output.m_StateMachineMixers = &machine;
+    const ClipMuscleConstant* clipConstants[1] = {muscle};
+    kinetra::GotoStateRequest request;
+    kinetra::StateMachineInput input;
+    input.m_DeltaTime = 0.1f;
+    input.m_Clips = {clipConstants, 1};
+    input.m_Values = values;
+    input.m_GotoStateRequest = &request;
+    input.m_FirstEval = 1;
+
+    BindStateClips(*constant, *m_Bindings->clipSet, output, *memory, kCurrentStateSide);
+    UpdateState(*states[0], input, output, *memory, output.m_CurrentEventMode, *scratch, kCurrentStateSide, false);
+    EXPECT_NEAR(clips[0]->GetTime(), 0.1, 1e-6);
+    EXPECT_FLOAT_EQ(sides[0]->GetInputWeight(0), 1.0f);
+    EXPECT_FLOAT_EQ(sides[0]->GetInputWeight(1), 0.0f) << "the pose is not held";
+    EXPECT_NEAR(memory->m_CurrentStateDuration, length, 1e-6f);
+    EXPECT_NEAR(memory->m_CurrentStatePreviousTime, 0.1f / length, 1e-6f);
+    EXPECT_EQ(clips[0]->m_EventMode, kinetra::kStateEnteredEventMode);
+    EXPECT_EQ(output.m_CurrentEventMode, kinetra::kStateEnteredEventMode);
+    EXPECT_EQ(clips[0]->m_StateInfo.m_TagID, 9u);
+    EXPECT_EQ(clips[0]->m_StateMachineMemory, memory);
+    EXPECT_TRUE(output.m_FootIK);
+
+    // A start offset (state ID 0): the current state jumps to the requested time, no transition.
+    memory->m_ActiveGotoState = true;
+    request = {0, 0.6f, 0.0f, 0.0f, 0.0f, false};
+    input.m_FirstEval = 2;
+    UpdateState(*states[0], input, output, *memory, output.m_CurrentEventMode, *scratch, kCurrentStateSide, false);
+    EXPECT_NEAR(clips[0]->GetTime(), 0.6 * length, 1e-5);
+    EXPECT_NEAR(memory->m_CurrentStatePreviousTime, 0.6f, 1e-6f);
+    EXPECT_FALSE(memory->m_ActiveGotoState || memory->m_InTransition);
+
+    // An empty state that does not write defaults holds the last pose.
+    int32_t nextMode = kinetra::kEventModeUnset;
+    UpdateState(*states[1], input, output, *memory, nextMode, *scratch, kNextStateSide, false);
+    EXPECT_FLOAT_EQ(sides[1]->GetInputWeight(1), 1.0f);
+    EXPECT_TRUE(output.m_PoseHeld);
+    EXPECT_EQ(nextMode, kinetra::kStateContinuesEventMode);
+
+    kinetra::DestroyValueArray(values, al);
+    kinetra::DestroyStateMachineScratch(scratch, al);
+    kinetra::DestroyStateMachineMemory(memory, al);
+    kinetra::DestroyStateMachineConstant(constant, al);
+    for (kinetra::StateConstant* state : states)
+        kinetra::DestroyStateConstant(state, al);
+    kinetra::DestroyBlendTree(tree, al);
+}
 } // namespace
