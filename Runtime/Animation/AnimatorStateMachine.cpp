@@ -246,3 +246,143 @@ void UpdateState(const kinetra::StateConstant& state, const kinetra::StateMachin
     (next ? memory.m_NextStatePreviousTime : memory.m_CurrentStatePreviousTime) = t;
     output.m_FootIK = output.m_FootIK || state.m_IKOnFeet;
 }
+
+namespace
+{
+void SetAutoWeights(const kinetra::StateMachineOutput& output, kinetra::StateMachineMemory& memory)
+{
+    for (uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+        memory.m_MotionSetAutoWeightArray.Get()[m] =
+            CountWeightedInputs(output, memory, m, kCurrentStateSide) != 0 ? 1.0f : 0.0f;
+}
+} // namespace
+
+void InitializeStateMachine(const kinetra::StateMachineConstant& constant, const kinetra::StateMachineInput& input,
+                            const ClipSet& clips, kinetra::StateMachineOutput& output,
+                            kinetra::StateMachineMemory& memory, kinetra::StateMachineScratch& scratch)
+{
+    if (constant.m_StateConstantCount == 0 || memory.m_CurrentStateIndex >= constant.m_StateConstantCount)
+        return;
+    BindStateClips(constant, clips, output, memory, kCurrentStateSide);
+    UpdateState(*constant.m_StateConstantArray[memory.m_CurrentStateIndex], input, output, memory,
+                output.m_CurrentEventMode, scratch, kCurrentStateSide, false);
+    SetAutoWeights(output, memory);
+}
+
+void EvaluateStateMachine(const kinetra::StateMachineConstant& constant, const kinetra::StateMachineInput& input,
+                          const ClipSet& clips, kinetra::StateMachineOutput& output,
+                          kinetra::StateMachineMemory& memory, kinetra::StateMachineScratch& scratch)
+{
+    output.m_TransitionInterrupted = false;
+    output.m_ClipsRebound = false;
+    if (constant.m_StateConstantCount == 0)
+    {
+        for (uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+            memory.m_MotionSetAutoWeightArray.Get()[m] = 0.0f;
+        return;
+    }
+    output.m_TransitionFinished = false;
+    output.m_CurrentEventMode = output.m_NextEventMode = output.m_InterruptedEventMode = kinetra::kEventModeUnset;
+    SetStateClipEventMode(kinetra::kEventModeUnset, memory, output, kCurrentStateSide);
+    SetStateClipEventMode(kinetra::kEventModeUnset, memory, output, kNextStateSide);
+    if (memory.m_CleanAfterTransition)
+        CleanAfterTransition(output, memory);
+    if (CountWeightedInputs(output, memory, 0, kCurrentStateSide) == 0 ||
+        (memory.m_ResetPlayableGraph && !memory.m_InInterruptedTransition))
+        BindStateClips(constant, clips, output, memory, kCurrentStateSide);
+    for (uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+        if (AnimationStateMachineMixerPlayable* machine = MachineMixer(output, m))
+        {
+            machine->SetInputWeight(0, 1.0f);
+            machine->SetInputWeight(1, 0.0f);
+        }
+    // Step 7: the current state.
+    const kinetra::StateConstant& current = *constant.m_StateConstantArray[memory.m_CurrentStateIndex];
+    const float currentBefore = memory.m_CurrentStatePreviousTime;
+    if (!memory.m_InInterruptedTransition)
+        UpdateState(current, input, output, memory, output.m_CurrentEventMode, scratch, kCurrentStateSide, false);
+    else
+    {
+        const float speed = input.m_Values != nullptr
+                                ? kinetra::ComputeStateSpeed(current, scratch.m_Parameters, *input.m_Values,
+                                                             input.m_Speed, memory, false)
+                                : input.m_Speed;
+        memory.m_CurrentStateDuration =
+            speed == 0.0f ? std::numeric_limits<float>::infinity() : memory.m_NextStateBaseDuration / std::fabs(speed);
+        output.m_CurrentEventMode = kinetra::kStateContinuesEventMode;
+    }
+    const bool wasInTransition = memory.m_InTransition;
+    if (wasInTransition)
+    {
+        memory.m_InterruptedStateIndex = memory.m_NextStateIndex;
+        memory.m_InterruptedStatePreviousTime = memory.m_NextStatePreviousTime;
+        memory.m_InterruptedStateDuration = memory.m_NextStateDuration;
+        memory.m_InterruptedStateSpeedModifier = memory.m_NextStateSpeedModifier;
+    }
+    SetAutoWeights(output, memory);
+    // Step 10: a GotoState request.
+    const bool gotoStarted = kinetra::ExecuteGotoState(constant, input, output, memory, wasInTransition);
+    const kinetra::TransitionConstant* inProgress = kinetra::GetCurrentTransition(constant, memory);
+    kinetra::TransitionSearch search;
+    if (!gotoStarted)
+    {
+        search = kinetra::SearchTransitions(constant, input, output, memory, scratch, currentBefore, wasInTransition);
+        output.m_TransitionInterrupted = search.m_Interrupted;
+    }
+    const bool started = gotoStarted || search.m_Taken;
+    if (output.m_TransitionInterrupted)
+    {
+        // The blend being interrupted freezes into the pose playables.
+        output.m_InterruptedEventMode = kinetra::kStateLeftEventMode;
+        for (uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+        {
+            AnimationStateMachineMixerPlayable* machine = MachineMixer(output, m);
+            if (machine == nullptr)
+                continue;
+            if (!memory.m_InInterruptedTransition)
+                machine->BeginInterruptedTransition(output.m_FootIK);
+            if (auto* pose = dynamic_cast<AnimationPosePlayable*>(machine->GetInput(machine->GetPoseInputIndex())))
+                pose->m_CaptureRequested = true;
+        }
+        memory.m_InInterruptedTransition = true;
+    }
+    if (!memory.m_InTransition || memory.m_NextStateIndex >= constant.m_StateConstantCount)
+        return;
+    // Step 14: the transition in progress.
+    if (started || memory.m_ResetPlayableGraph)
+        BindStateClips(constant, clips, output, memory, kNextStateSide);
+    const bool fixed = memory.m_FixedTransition || (inProgress != nullptr && inProgress->m_HasFixedDuration);
+    kinetra::AdvanceTransition(input, memory, fixed, search);
+    const kinetra::StateConstant& next = *constant.m_StateConstantArray[memory.m_NextStateIndex];
+    UpdateState(next, input, output, memory, output.m_NextEventMode, scratch, kNextStateSide, gotoStarted);
+    output.m_FootIK = output.m_FootIK || next.m_IKOnFeet;
+    if (started)
+        SetStateClipEventMode(kinetra::kStateEnteredEventMode, memory, output, kNextStateSide);
+    const float t = std::fmin(memory.m_TransitionTime, 1.0f);
+    for (uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+    {
+        const bool currentHas = CountWeightedInputs(output, memory, m, kCurrentStateSide) != 0;
+        const bool nextHas = CountWeightedInputs(output, memory, m, kNextStateSide) != 0;
+        float w = t;
+        if (!currentHas && nextHas)
+        {
+            memory.m_MotionSetAutoWeightArray.Get()[m] = t;
+            w = 1.0f;
+        }
+        else if (!nextHas && currentHas)
+        {
+            memory.m_MotionSetAutoWeightArray.Get()[m] = 1.0f - t;
+            w = 0.0f;
+        }
+        if (AnimationStateMachineMixerPlayable* machine = MachineMixer(output, m))
+        {
+            machine->SetInputWeight(0, 1.0f - w);
+            machine->SetInputWeight(1, w);
+        }
+    }
+    if (memory.m_TransitionTime >= 1.0f)
+    {
+        SetStateClipEventMode(kinetra::kStateLeftEventMode, memory, output, kCurrentStateSide);
+        kinetra::CompleteTransition(output, memory);
+    }
+}

@@ -46,3 +46,13 @@ float EvaluateStateBlendTrees(const kinetra::StateConstant& state, kinetra::Stat
 void UpdateState(const kinetra::StateConstant& state, const kinetra::StateMachineInput& input,
                  kinetra::StateMachineOutput& output, kinetra::StateMachineMemory& memory, int32_t& eventMode,
                  kinetra::StateMachineScratch& scratch, int32_t side, bool started);
+
+// Once the playables are built: the current state's clips bound and updated, the auto weights set.
+void InitializeStateMachine(const kinetra::StateMachineConstant& constant, const kinetra::StateMachineInput& input,
+                            const ClipSet& clips, kinetra::StateMachineOutput& output,
+                            kinetra::StateMachineMemory& memory, kinetra::StateMachineScratch& scratch);
+// One frame: the current state's update, GotoState requests, the transition search, the
+// interrupted arrangement, the transition's progress, weights and completion.
+void EvaluateStateMachine(const kinetra::StateMachineConstant& constant, const kinetra::StateMachineInput& input,
+                          const ClipSet& clips, kinetra::StateMachineOutput& output,
+                          kinetra::StateMachineMemory& memory, kinetra::StateMachineScratch& scratch);

@@ -695,4 +695,104 @@ TEST_F(AnimationPlayableTest, StateUpdateDrivesItsClipsAndTakesStartOffsets)
         kinetra::DestroyStateConstant(state, al);
     kinetra::DestroyBlendTree(tree, al);
 }
+TEST_F(AnimationPlayableTest, StateMachineFollowsAnExitTimeTransitionFrameByFrame)
+{
+    // "Idle" (clip a) to "Move" (clip b) at exit time 0.52 over a fixed 0.25 s; 60 frames of 1/30 s
+    // against the schedule worked out here (the exit time falls inside a frame).
+    AnimationClip* a = RotationClip("a", 90.0f);
+    AnimationClip* b = RotationClip("b", -90.0f);
+    Bind({a, b});
+    const ClipMuscleConstant* muscles[2] = {a->GetMuscleClip(), b->GetMuscleClip()};
+    const double length = muscles[0]->m_StopTime - muscles[0]->m_StartTime;
+    AnimationStateMachineMixerPlayable* machine = Make<AnimationStateMachineMixerPlayable>();
+    for (int side = 0; side < 2; ++side)
+    {
+        AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+        Feed(Make<AnimationClipPlayable>(), mixer, 0.0f);
+        Feed(Make<AnimationPosePlayable>(), mixer, 0.0f);
+        Feed(mixer, machine, side == 0 ? 1.0f : 0.0f);
+    }
+    Feed(Make<AnimationPosePlayable>(), machine, 0.0f);
+    kinetra::memory::KinetraAllocator& al = m_Allocator;
+    kinetra::BlendTreeConstant* trees[2] = {kinetra::CreateSingleClipBlendTree(0, al),
+                                            kinetra::CreateSingleClipBlendTree(1, al)};
+    kinetra::TransitionConstant* exit =
+        kinetra::CreateTransitionConstant(nullptr, 0, 1, 0.25f, 0.0f, 0.52f, true, true, 0, false, false, al);
+    kinetra::StateConstant* states[2] = {
+        kinetra::CreateStateConstant(&exit, 1, 0, false, true, false, 0, 0, 1, 0, &trees[0], 1, 1, 2, 3, 0, true, al),
+        kinetra::CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1, 0, &trees[1], 1, 4, 5, 6, 0, true,
+                                     al)};
+    kinetra::StateMachineConstant* constant =
+        kinetra::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, al);
+    kinetra_test::ConstantPtr parameters = MakeConstant({kinetra::kFloatType});
+    core::string reason;
+    ASSERT_TRUE(kinetra::CheckStateMachineConstant(*constant, parameters.get(), reason)) << reason.c_str();
+    kinetra::StateMachineMemory* memory = kinetra::CreateStateMachineMemory(*constant, al);
+    kinetra::StateMachineScratch* scratch = kinetra::CreateStateMachineScratch(*constant, 1, al);
+    kinetra::ValueArray* values = kinetra::CreateValueArray(parameters.get(), al);
+    scratch->m_Parameters = parameters.get();
+    kinetra::StateMachineOutput output;
+    output.m_StateMachineMixers = &machine;
+    kinetra::GotoStateRequest request;
+    kinetra::StateMachineInput input;
+    input.m_Clips = {muscles, 2};
+    input.m_Values = values;
+    input.m_GotoStateRequest = &request;
+    input.m_FirstEval = 2;
+    InitializeStateMachine(*constant, input, *m_Bindings->clipSet, output, *memory, *scratch);
+
+    const double dt = 1.0 / 30.0;
+    input.m_DeltaTime = float(dt);
+    double current = 0.0, next = 0.0, progress = 0.0;
+    int state = 0, completedAt = -1;
+    bool inTransition = false;
+    for (int frame = 1; frame <= 60; ++frame)
+    {
+        const double previous = current;
+        current += dt / length;
+        if (inTransition)
+        {
+            next += dt / length;
+            progress += dt / 0.25;
+        }
+        else if (state == 0 && previous < 0.52 && 0.52 <= current)
+        {
+            const double overshoot = current - 0.52;
+            inTransition = true;
+            next = overshoot * length / length;
+            progress = overshoot * length / 0.25;
+        }
+        const bool completes = inTransition && progress >= 1.0;
+        const double weight = std::fmin(progress, 1.0);
+        EvaluateStateMachine(*constant, input, *m_Bindings->clipSet, output, *memory, *scratch);
+        if (completes)
+        {
+            state = 1;
+            current = next;
+            inTransition = false;
+            completedAt = frame;
+        }
+        ASSERT_EQ(memory->m_CurrentStateIndex, uint32_t(state)) << frame;
+        EXPECT_NEAR(memory->m_CurrentStatePreviousTime, current, 1e-5) << frame;
+        ASSERT_EQ(memory->m_InTransition, inTransition) << frame;
+        EXPECT_EQ(output.m_TransitionFinished, completes) << frame;
+        if (inTransition)
+        {
+            EXPECT_NEAR(memory->m_TransitionTime, progress, 1e-5) << frame;
+            EXPECT_NEAR(memory->m_NextStatePreviousTime, next, 1e-5) << frame;
+            EXPECT_NEAR(machine->GetInputWeight(1), weight, 1e-5) << frame;
+        }
+    }
+    EXPECT_GT(completedAt, 0) << "the transition completed";
+
+    kinetra::DestroyValueArray(values, al);
+    kinetra::DestroyStateMachineScratch(scratch, al);
+    kinetra::DestroyStateMachineMemory(memory, al);
+    kinetra::DestroyStateMachineConstant(constant, al);
+    for (kinetra::StateConstant* s : states)
+        kinetra::DestroyStateConstant(s, al);
+    kinetra::DestroyTransitionConstant(exit, al);
+    for (kinetra::BlendTreeConstant* tree : trees)
+        kinetra::DestroyBlendTree(tree, al);
+}
 } // namespace
