@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Kinetra/Avatar.h"
 #include "Runtime/Animation/Kinetra/ClipData.h"
 #include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
+#include "Runtime/Animation/Kinetra/Memory.h"
 #include "Runtime/Animation/Kinetra/MotionResult.h"
 #include "Runtime/Animation/Kinetra/PoseMath.h"
 
@@ -245,8 +246,8 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationEvalConstant& c, con
 }
 
 void AnimationClipPlayable::MatchTarget(const ClipMuscleConstant& constant, const kinetra::ClipTimeInput& current,
-                                        int32_t body, float normalisedTime, bool human,
-                                        kinetra::ClipSample& sample, kinetra::MotionResult& motion)
+                                        int32_t body, float normalisedTime, bool human, kinetra::ClipSample& sample,
+                                        kinetra::MotionResult& motion)
 {
     // The sample of the current time is spent by now; the target time reuses it.
     kinetra::ClipTimeInput input = current;
@@ -269,8 +270,9 @@ void AnimationClipPlayable::MatchTarget(const ClipMuscleConstant& constant, cons
         const math::xform& part = body == 1 ? humanPose.m_RootX : humanPose.m_GoalArray[body - 2].m_X;
         target = kinetra::pose::Compose(target, kinetra::pose::Load(part));
     }
-    // Relative to the current body: scale lanes below 1e-9 count as 1.
-    kinetra::pose::Store(motion.m_Target, kinetra::pose::InverseCompose(target, kinetra::pose::Load(motion.m_Body)));
+    // Relative to the character's current frame (the motion frame, in the clip's space like the
+    // target; the body field is relative to that frame): scale lanes below 1e-9 count as 1.
+    kinetra::pose::Store(motion.m_Target, kinetra::pose::InverseCompose(target, kinetra::pose::Load(motion.m_Motion)));
 }
 
 void AnimationClipPlayable::CollectClipEvents(dynamic_array<AnimationClipEventRecord>& events, float weight)
@@ -297,17 +299,39 @@ void AnimationClipPlayable::CollectClipEvents(dynamic_array<AnimationClipEventRe
         current += length * float(currentLoops - previousLoops);
     else if (currentLoops < previousLoops && m_ClipSpeed < 0.0f)
         current -= length * float(previousLoops - currentLoops);
+    bool endInclusive = true;
     // The state was just entered: events exactly at the start fire.
     if ((m_EventMode & 1) != 0)
         previous += m_ClipSpeed > 0.0f ? -1e-6f : 1e-6f;
+    else if ((m_EventMode & 2) != 0 && constant.m_LoopTime && m_StateMachineMemory != nullptr)
+    {
+        // The state is being left: the window ends where the leaving transition does.
+        const kinetra::StateMachineMemory& machine = *m_StateMachineMemory;
+        float startNormalised = 0.0f;
+        int32_t startLoops = 0;
+        float end = kinetra::ComputeClipTime(constant.m_LoopTime, startNormalised, startLoops,
+                                             machine.m_TransitionStartTime < 0.0f, machine.m_TransitionStartTime,
+                                             constant.m_StartTime, constant.m_StopTime, cycleOffset, m_ClipSpeed);
+        if (startNormalised == 0.0f && machine.m_TransitionStartTime != 0.0f)
+            end += length;
+        end += machine.m_FixedTransition ? machine.m_TransitionDuration : machine.m_TransitionDuration * length;
+        if (current >= end)
+        {
+            current = end;
+            endInclusive = std::fmod(end, length) != 0.0f;
+            if (previous > end)
+                previous = end;
+        }
+    }
     AnimationClipEventRecord record;
     record.clip = m_Clip;
     record.clipInstanceID = m_Clip->GetInstanceID();
     record.weight = weight;
-    record.speed = m_ClipSpeed;
+    record.speed = m_ClipSpeed * (m_StateMachineMemory != nullptr ? m_StateInfo.m_SpeedMultiplier : 1.0f);
     record.currentTime = current;
     record.previousTime = previous;
-    record.endInclusive = true;
+    record.endInclusive = endInclusive;
+    record.stateInfo = m_StateInfo;
     events.push_back(record);
 }
 

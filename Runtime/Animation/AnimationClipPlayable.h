@@ -12,7 +12,8 @@ struct ClipMuscleConstant;
 namespace kinetra
 {
 struct MotionResult;
-}
+struct StateMachineMemory;
+} // namespace kinetra
 
 class AnimationClipPlayable : public AnimationPlayable
 {
@@ -35,6 +36,8 @@ class AnimationClipPlayable : public AnimationPlayable
     // A different clip marks the bindings dirty.
     void SetClip(AnimationClip* clip);
     bool IsBound() const { return m_ClipConstant != nullptr; }
+    // The state machine places the time before the frame's step itself.
+    void SetPreviousTime(float time) { m_PreviousTime = time; }
 
     float m_ClipSpeed = 1.0f; // signed clip time scale, beside the playable's own speed
     bool m_Mirror = false;
@@ -44,6 +47,10 @@ class AnimationClipPlayable : public AnimationPlayable
     int32_t m_EventMode = 128;
     bool m_ApplyFootIK = true;
     bool m_RemoveStartOffset = false;
+    // Set when a state machine drives this playable: the transition that leaves the state bounds
+    // its event window, and the state's speed multiplier scales the events' speed.
+    const kinetra::StateMachineMemory* m_StateMachineMemory = nullptr;
+    ClipStateInfo m_StateInfo;
 
   private:
     // The match target of the frame's target body at a normalised time, into the motion result.

@@ -68,6 +68,20 @@ struct AnimationEvalOutput
     bool m_FootIK = false;
 };
 
+// The state driving a clip playable, as its state machine last set it.
+struct ClipStateInfo
+{
+    uint32_t m_NameID = 0;
+    uint32_t m_PathID = 0;
+    uint32_t m_FullPathID = 0;
+    float m_NormalizedTime = 0.0f;
+    float m_Length = 0.0f;
+    float m_Speed = 0.0f;
+    float m_SpeedMultiplier = 0.0f;
+    uint32_t m_TagID = 0;
+    bool m_Loop = false;
+};
+
 // One clip's event window of a frame, as the clip playable collects it; the Animator fires it
 // through CollectAnimatorClipEvents and FireAnimatorClipEvents (ClipSampling.h).
 struct AnimationClipEventRecord
@@ -79,6 +93,7 @@ struct AnimationClipEventRecord
     float currentTime = 0.0f; // seconds
     float previousTime = 0.0f;
     bool endInclusive = true;
+    ClipStateInfo stateInfo;
 };
 
 class AnimationPlayable : public Playable

@@ -29,7 +29,7 @@ template <typename T> void DeleteMachineRecord(T* record, memory::Allocator& all
 // `count` offset pointers to `targets` in `slot`; true with nothing to hold.
 template <typename T>
 bool StoreMachineArray(OffsetPtr<OffsetPtr<T>>& slot, uint32_t& countField, uint32_t count, T* const* targets,
-                memory::Allocator& allocator)
+                       memory::Allocator& allocator)
 {
     countField = 0;
     if (count == 0)
@@ -65,7 +65,7 @@ bool ConditionsHold(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, u
 }
 
 bool CheckMachineConditions(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, uint32_t count,
-                     const ValueArrayConstant* parameters, const char* owner, core::string& reason)
+                            const ValueArrayConstant* parameters, const char* owner, core::string& reason)
 {
     if (count != 0 && conditions.IsNull())
     {
@@ -89,12 +89,12 @@ bool CheckMachineConditions(const OffsetPtr<OffsetPtr<ConditionConstant>>& condi
     return true;
 }
 
-bool CheckMachineDestination(uint32_t destination, const StateMachineConstant& c, const char* owner, core::string& reason)
+bool CheckMachineDestination(uint32_t destination, const StateMachineConstant& c, const char* owner,
+                             core::string& reason)
 {
     if (destination == kNoDestination || destination < c.m_StateConstantCount)
         return true;
-    if (destination >= kSelectorStateEncoding &&
-        destination - kSelectorStateEncoding < c.m_SelectorStateConstantCount)
+    if (destination >= kSelectorStateEncoding && destination - kSelectorStateEncoding < c.m_SelectorStateConstantCount)
         return true;
     if (destination < kSelectorStateEncoding)
         reason = Format("%s goes to state %u of %u", owner, destination, c.m_StateConstantCount);
@@ -105,8 +105,8 @@ bool CheckMachineDestination(uint32_t destination, const StateMachineConstant& c
 }
 
 bool CheckMachineTransitions(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, uint32_t count,
-                      const StateMachineConstant& c, const ValueArrayConstant* parameters, const char* owner,
-                      core::string& reason)
+                             const StateMachineConstant& c, const ValueArrayConstant* parameters, const char* owner,
+                             core::string& reason)
 {
     if (count != 0 && list.IsNull())
     {
@@ -124,7 +124,7 @@ bool CheckMachineTransitions(const OffsetPtr<OffsetPtr<TransitionConstant>>& lis
         const TransitionConstant& t = *list[i];
         if (!CheckMachineDestination(t.m_DestinationState, c, name.c_str(), reason) ||
             !CheckMachineConditions(t.m_ConditionConstantArray, t.m_ConditionConstantCount, parameters, name.c_str(),
-                             reason))
+                                    reason))
             return false;
         if (!std::isfinite(t.m_TransitionDuration) || !std::isfinite(t.m_TransitionOffset) ||
             !std::isfinite(t.m_ExitTime) || t.m_InterruptionSource > kInterruptionDestinationThenSource)
@@ -160,7 +160,8 @@ TransitionConstant* CreateTransitionConstant(ConditionConstant* const* condition
     TransitionConstant* t = NewMachineRecord<TransitionConstant>(allocator);
     if (t == nullptr)
         return nullptr;
-    if (!StoreMachineArray(t->m_ConditionConstantArray, t->m_ConditionConstantCount, conditionCount, conditions, allocator))
+    if (!StoreMachineArray(t->m_ConditionConstantArray, t->m_ConditionConstantCount, conditionCount, conditions,
+                           allocator))
     {
         DeleteMachineRecord(t, allocator);
         return nullptr;
@@ -185,15 +186,15 @@ void DestroyTransitionConstant(TransitionConstant* transition, memory::Allocator
     DeleteMachineRecord(transition, allocator);
 }
 
-SelectorTransitionConstant* CreateSelectorTransitionConstant(uint32_t destination,
-                                                             ConditionConstant* const* conditions,
+SelectorTransitionConstant* CreateSelectorTransitionConstant(uint32_t destination, ConditionConstant* const* conditions,
                                                              uint32_t conditionCount, memory::Allocator& allocator)
 {
     SelectorTransitionConstant* t = NewMachineRecord<SelectorTransitionConstant>(allocator);
     if (t == nullptr)
         return nullptr;
     t->m_Destination = destination;
-    if (!StoreMachineArray(t->m_ConditionConstantArray, t->m_ConditionConstantCount, conditionCount, conditions, allocator))
+    if (!StoreMachineArray(t->m_ConditionConstantArray, t->m_ConditionConstantCount, conditionCount, conditions,
+                           allocator))
     {
         DeleteMachineRecord(t, allocator);
         return nullptr;
@@ -235,9 +236,9 @@ void DestroySelectorStateConstant(SelectorStateConstant* selector, memory::Alloc
 
 StateConstant* CreateStateConstant(TransitionConstant* const* transitions, uint32_t transitionCount,
                                    uint32_t speedParamID, bool ikOnFeet, bool writeDefaultValues, bool mirror,
-                                   uint32_t mirrorParamID, uint32_t cycleOffsetParamID, float speed,
-                                   float cycleOffset, BlendTreeConstant* const* blendTrees, uint32_t motionSetCount,
-                                   uint32_t nameID, uint32_t pathID, uint32_t fullPathID, uint32_t tagID, bool loop,
+                                   uint32_t mirrorParamID, uint32_t cycleOffsetParamID, float speed, float cycleOffset,
+                                   BlendTreeConstant* const* blendTrees, uint32_t motionSetCount, uint32_t nameID,
+                                   uint32_t pathID, uint32_t fullPathID, uint32_t tagID, bool loop,
                                    memory::Allocator& allocator)
 {
     StateConstant* s = NewMachineRecord<StateConstant>(allocator);
@@ -246,10 +247,10 @@ StateConstant* CreateStateConstant(TransitionConstant* const* transitions, uint3
     uint32_t trees = 0;
     for (uint32_t i = 0; blendTrees != nullptr && i < motionSetCount; ++i)
         trees += blendTrees[i] != nullptr ? 1u : 0u;
-    bool ok = StoreMachineArray(s->m_TransitionConstantArray, s->m_TransitionConstantCount, transitionCount, transitions,
-                         allocator) &&
+    bool ok = StoreMachineArray(s->m_TransitionConstantArray, s->m_TransitionConstantCount, transitionCount,
+                                transitions, allocator) &&
               StoreMachineArray<BlendTreeConstant>(s->m_BlendTreeConstantArray, s->m_BlendTreeCount, trees, nullptr,
-                                            allocator);
+                                                   allocator);
     if (ok && motionSetCount != 0)
     {
         void* memory = allocator.Allocate(sizeof(uint32_t) * motionSetCount, alignof(uint32_t));
@@ -311,9 +312,9 @@ StateMachineConstant* CreateStateMachineConstant(StateConstant* const* states, u
         return nullptr;
     if (!StoreMachineArray(c->m_StateConstantArray, c->m_StateConstantCount, stateCount, states, allocator) ||
         !StoreMachineArray(c->m_AnyStateTransitionConstantArray, c->m_AnyStateTransitionConstantCount, anyStateCount,
-                    anyState, allocator) ||
+                           anyState, allocator) ||
         !StoreMachineArray(c->m_SelectorStateConstantArray, c->m_SelectorStateConstantCount, selectorCount, selectors,
-                    allocator))
+                           allocator))
     {
         DestroyStateMachineConstant(c, allocator);
         return nullptr;
@@ -365,6 +366,68 @@ void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& al
     DeleteMachineRecord(memory, allocator);
 }
 
+StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
+                                               memory::Allocator& allocator)
+{
+    StateMachineScratch* s = NewMachineRecord<StateMachineScratch>(allocator);
+    if (s == nullptr)
+        return nullptr;
+    s->m_LeafCapacity = leafCapacity;
+    uint32_t nodes = 1;
+    for (uint32_t i = 0; i < constant.m_StateConstantCount; ++i)
+    {
+        const StateConstant& state = *constant.m_StateConstantArray[i];
+        for (uint32_t b = 0; b < state.m_BlendTreeCount; ++b)
+            if (const BlendTreeConstant* tree = state.m_BlendTreeConstantArray[b].Get())
+                nodes = tree->m_NodeCount > nodes ? tree->m_NodeCount : nodes;
+    }
+    const uint32_t sets = constant.m_MotionSetCount;
+    StateMachineBlendWorkspace& w = s->m_BlendTrees;
+    if (sets != 0)
+    {
+        void* memory = allocator.Allocate(sizeof(void*) * 3 * size_t(sets), alignof(void*));
+        if (memory == nullptr)
+        {
+            DeleteMachineRecord(s, allocator);
+            return nullptr;
+        }
+        memset(memory, 0, sizeof(void*) * 3 * size_t(sets));
+        void** slots = static_cast<void**>(memory);
+        w.m_Params = reinterpret_cast<BlendTreeParams**>(slots);
+        w.m_Results = reinterpret_cast<BlendTreeResult**>(slots + sets);
+        w.m_Scratches = reinterpret_cast<BlendTreeScratch**>(slots + 2 * size_t(sets));
+        w.m_MotionSetCount = sets;
+    }
+    for (uint32_t m = 0; m < sets; ++m)
+    {
+        w.m_Params[m] = CreateBlendTreeParams(allocator);
+        w.m_Results[m] = CreateBlendTreeResult(nodes, allocator);
+        w.m_Scratches[m] = CreateBlendTreeScratch(nodes, allocator);
+        if (w.m_Params[m] == nullptr || w.m_Results[m] == nullptr || w.m_Scratches[m] == nullptr)
+        {
+            DestroyStateMachineScratch(s, allocator);
+            return nullptr;
+        }
+    }
+    return s;
+}
+
+void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator& allocator)
+{
+    if (scratch == nullptr)
+        return;
+    StateMachineBlendWorkspace& w = scratch->m_BlendTrees;
+    for (uint32_t m = 0; m < w.m_MotionSetCount; ++m)
+    {
+        DestroyBlendTreeParams(w.m_Params[m], allocator);
+        DestroyBlendTreeResult(w.m_Results[m], allocator);
+        DestroyBlendTreeScratch(w.m_Scratches[m], allocator);
+    }
+    if (w.m_Params != nullptr)
+        allocator.Deallocate(w.m_Params);
+    DeleteMachineRecord(scratch, allocator);
+}
+
 StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator)
 {
     return NewMachineRecord<StateMachineOutput>(allocator);
@@ -389,8 +452,8 @@ bool CheckStateMachineConstant(const StateMachineConstant& c, const ValueArrayCo
         reason = Format("the default state is %u of %u", c.m_DefaultState, c.m_StateConstantCount);
         return false;
     }
-    if (!CheckMachineTransitions(c.m_AnyStateTransitionConstantArray, c.m_AnyStateTransitionConstantCount, c, parameters,
-                          "the any state", reason))
+    if (!CheckMachineTransitions(c.m_AnyStateTransitionConstantArray, c.m_AnyStateTransitionConstantCount, c,
+                                 parameters, "the any state", reason))
         return false;
     for (uint32_t i = 0; i < c.m_StateConstantCount; ++i)
     {
@@ -402,7 +465,7 @@ bool CheckStateMachineConstant(const StateMachineConstant& c, const ValueArrayCo
         }
         const StateConstant& s = *c.m_StateConstantArray[i];
         if (!CheckMachineTransitions(s.m_TransitionConstantArray, s.m_TransitionConstantCount, c, parameters,
-                              name.c_str(), reason))
+                                     name.c_str(), reason))
             return false;
         if (s.m_BlendTreeConstantIndexCount != 0 && s.m_BlendTreeConstantIndexArray.IsNull())
         {
@@ -469,7 +532,7 @@ bool CheckStateMachineConstant(const StateMachineConstant& c, const ValueArrayCo
             const SelectorTransitionConstant& st = *s.m_TransitionConstantArray[t];
             if (!CheckMachineDestination(st.m_Destination, c, owner.c_str(), reason) ||
                 !CheckMachineConditions(st.m_ConditionConstantArray, st.m_ConditionConstantCount, parameters,
-                                 owner.c_str(), reason))
+                                        owner.c_str(), reason))
                 return false;
         }
     }
@@ -511,6 +574,21 @@ const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t 
     return index == kNoDestination ? nullptr : state.m_BlendTreeConstantArray[index].Get();
 }
 
+float ComputeStateSpeed(const StateConstant& state, const ValueArrayConstant* parameters, const ValueArray& values,
+                        float inputSpeed, StateMachineMemory& memory, bool next)
+{
+    float modifier = 1.0f;
+    if (state.m_SpeedParamID != 0)
+    {
+        const int32_t found = FindValueIndex(parameters, state.m_SpeedParamID);
+        if (found >= 0 && parameters->m_ValueArray[found].m_Type == kFloatType &&
+            parameters->m_ValueArray[found].m_Index < values.m_FloatCount)
+            modifier = values.m_FloatValues.Get()[parameters->m_ValueArray[found].m_Index];
+    }
+    (next ? memory.m_NextStateSpeedModifier : memory.m_CurrentStateSpeedModifier) = modifier;
+    return inputSpeed * modifier * std::fabs(state.m_Speed);
+}
+
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* parameters,
                        const ValueArray& values)
 {
@@ -531,11 +609,16 @@ bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConst
         const float v = float(values.m_IntValues.Get()[p.m_Index]);
         switch (mode)
         {
-        case kConditionEquals: return v == threshold;
-        case kConditionNotEqual: return v != threshold;
-        case kConditionGreater: return v > threshold;
-        case kConditionLess: return v < threshold;
-        default: return false;
+        case kConditionEquals:
+            return v == threshold;
+        case kConditionNotEqual:
+            return v != threshold;
+        case kConditionGreater:
+            return v > threshold;
+        case kConditionLess:
+            return v < threshold;
+        default:
+            return false;
         }
     }
     case kBoolType:
@@ -553,7 +636,8 @@ bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConst
         const float v = values.m_FloatValues.Get()[p.m_Index];
         return mode == kConditionGreater ? v > threshold : (mode == kConditionLess ? v < threshold : false);
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -590,8 +674,8 @@ TransitionCheck EvaluateTransitionConditions(const TransitionConstant& transitio
     }
     else if (transition.m_ConditionConstantCount == 0)
         return result;
-    result.m_Pass = ConditionsHold(transition.m_ConditionConstantArray, transition.m_ConditionConstantCount,
-                                   parameters, values);
+    result.m_Pass =
+        ConditionsHold(transition.m_ConditionConstantArray, transition.m_ConditionConstantCount, parameters, values);
     return result;
 }
 
@@ -655,8 +739,7 @@ TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstan
     for (uint32_t i = 0; i < count; ++i)
     {
         const TransitionConstant& t = *list[i];
-        search.m_LastCheck =
-            EvaluateTransitionConditions(t, scratch.m_Parameters, values, currentTime, previousTime);
+        search.m_LastCheck = EvaluateTransitionConditions(t, scratch.m_Parameters, values, currentTime, previousTime);
         if (!search.m_LastCheck.m_Pass)
             continue;
         if (!t.m_CanTransitionToSelf && !memory.m_InTransition && t.m_DestinationState == memory.m_CurrentStateIndex)
@@ -709,11 +792,16 @@ SearchList ListOfPass(int pass, const TransitionConstant* current, uint32_t inte
         return pass == 1 ? SearchList::kCurrent : SearchList::kNone;
     switch (interruption)
     {
-    case kInterruptionSource: return pass == 1 ? SearchList::kCurrent : SearchList::kNone;
-    case kInterruptionDestination: return pass == 1 ? SearchList::kNext : SearchList::kNone;
-    case kInterruptionSourceThenDestination: return pass == 1 ? SearchList::kCurrent : SearchList::kNext;
-    case kInterruptionDestinationThenSource: return pass == 1 ? SearchList::kNext : SearchList::kCurrent;
-    default: return SearchList::kNone;
+    case kInterruptionSource:
+        return pass == 1 ? SearchList::kCurrent : SearchList::kNone;
+    case kInterruptionDestination:
+        return pass == 1 ? SearchList::kNext : SearchList::kNone;
+    case kInterruptionSourceThenDestination:
+        return pass == 1 ? SearchList::kCurrent : SearchList::kNext;
+    case kInterruptionDestinationThenSource:
+        return pass == 1 ? SearchList::kNext : SearchList::kCurrent;
+    default:
+        return SearchList::kNone;
     }
 }
 
@@ -724,11 +812,16 @@ int OwnPassOf(const TransitionConstant& t, int kind)
         return 0;
     switch (t.m_InterruptionSource)
     {
-    case kInterruptionSource: return kind == 1 ? 1 : -1;
-    case kInterruptionDestination: return kind == 2 ? 1 : -1;
-    case kInterruptionSourceThenDestination: return kind == 1 ? 1 : 2;
-    case kInterruptionDestinationThenSource: return kind == 2 ? 1 : 2;
-    default: return -1;
+    case kInterruptionSource:
+        return kind == 1 ? 1 : -1;
+    case kInterruptionDestination:
+        return kind == 2 ? 1 : -1;
+    case kInterruptionSourceThenDestination:
+        return kind == 1 ? 1 : 2;
+    case kInterruptionDestinationThenSource:
+        return kind == 2 ? 1 : 2;
+    default:
+        return -1;
     }
 }
 } // namespace
@@ -747,11 +840,11 @@ TransitionSearch SearchTransitions(const StateMachineConstant& constant, const S
     if (current != nullptr)
     {
         interruption = current->m_InterruptionSource;
-        passCount = interruption == kInterruptionNone ? 0
+        passCount = interruption == kInterruptionNone                                                   ? 0
                     : (interruption == kInterruptionSource || interruption == kInterruptionDestination) ? 2
                     : interruption <= kInterruptionDestinationThenSource                                ? 3
                                                                                                         : 0;
-        kind = memory.m_TransitionSourceStateIndex < 0 ? 0
+        kind = memory.m_TransitionSourceStateIndex < 0                                       ? 0
                : uint32_t(memory.m_TransitionSourceStateIndex) == memory.m_CurrentStateIndex ? 1
                                                                                              : 2;
         ownPass = OwnPassOf(*current, kind);
@@ -795,5 +888,91 @@ TransitionSearch SearchTransitions(const StateMachineConstant& constant, const S
         result.m_Interrupted = found.m_Taken && wasInTransition;
     }
     return result;
+}
+
+bool ExecuteGotoState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                      StateMachineMemory& memory, bool wasInTransition)
+{
+    const GotoStateRequest* request = input.m_GotoStateRequest;
+    if (!memory.m_ActiveGotoState || request == nullptr)
+        return false;
+    const int32_t state = FindStateByID(constant, uint32_t(request->m_StateID));
+    if (state < 0)
+        return false;
+    memory.m_ActiveGotoState = false;
+    memory.m_InTransition = true;
+    memory.m_InDynamicTransition = true;
+    memory.m_NextStateIndex = uint32_t(state);
+    memory.m_TransitionIndex = -1;
+    memory.m_TransitionSourceStateIndex = -1;
+    memory.m_TransitionDuration = request->m_TransitionDuration;
+    memory.m_TransitionOffset = request->m_NormalizedTime;
+    memory.m_TransitionTime = request->m_TransitionTime;
+    memory.m_TransitionStartTime = memory.m_CurrentStatePreviousTime;
+    memory.m_FixedTransition = request->m_Fixed;
+    memory.m_NextStatePreviousTime = request->m_NormalizedTime + request->m_TransitionTime;
+    output.m_TransitionInterrupted = wasInTransition;
+    output.m_NextEventMode = kStateEnteredEventMode;
+    return true;
+}
+
+float AdvanceStateTime(StateMachineMemory& memory, GotoStateRequest* request, float& previous, float step,
+                       float sideDuration, bool started)
+{
+    const auto fixedPart = [&] { return std::isinf(sideDuration) ? 0.0f : request->m_FixedTime / sideDuration; };
+    float t;
+    if (request != nullptr && memory.m_ActiveGotoState && request->m_StateID == 0)
+    {
+        t = request->m_NormalizedTime + fixedPart();
+        memory.m_ActiveGotoState = false;
+        request->m_FixedTime = 0.0f;
+        previous = t - step;
+    }
+    else if (request != nullptr && started)
+    {
+        t = memory.m_NextStatePreviousTime + fixedPart();
+        request->m_FixedTime = 0.0f;
+        previous = t - step;
+    }
+    else
+        t = previous + step;
+    return t;
+}
+
+void AdvanceTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed,
+                       const TransitionSearch& search)
+{
+    const float duration = memory.m_CurrentStateDuration;
+    float elapsed = 0.0f;
+    if (!search.m_LastCheck.m_Pass)
+        elapsed = input.m_DeltaTime * input.m_Speed / (fixed ? 1.0f : (duration == 0.0f ? 1.0f : duration));
+    const float scale = fixed && std::isfinite(duration) ? duration : 1.0f;
+    const float overshoot = search.m_LastCheck.m_Pass ? search.m_LastCheck.m_Overshoot : 0.0f;
+    memory.m_TransitionTime +=
+        memory.m_TransitionDuration == 0.0f ? 1.0f : (elapsed + overshoot * scale) / memory.m_TransitionDuration;
+}
+
+bool CompleteTransition(StateMachineOutput& output, StateMachineMemory& memory)
+{
+    if (!(memory.m_TransitionTime >= 1.0f))
+        return false;
+    output.m_TransitionFinished = true;
+    memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
+    memory.m_ExitStatePreviousTime = memory.m_CurrentStatePreviousTime;
+    memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
+    memory.m_ExitStateSpeedModifier = memory.m_CurrentStateSpeedModifier;
+    output.m_CurrentEventMode = kStateLeftEventMode;
+    memory.m_InTransition = false;
+    memory.m_InDynamicTransition = false;
+    memory.m_TransitionTime = 0.0f;
+    memory.m_TransitionIndex = -1;
+    memory.m_TransitionSourceStateIndex = -1;
+    memory.m_TransitionOffset = 0.0f;
+    memory.m_CurrentStateIndex = memory.m_NextStateIndex;
+    memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
+    memory.m_CurrentStateDuration = memory.m_NextStateDuration;
+    memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
+    memory.m_CleanAfterTransition = true;
+    return true;
 }
 } // namespace kinetra

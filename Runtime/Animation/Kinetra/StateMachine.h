@@ -4,6 +4,7 @@
 // decision steps: conditions, exit times, trigger consumption and the walk through selector nodes.
 // Indices read from a stored constant are checked once (CheckStateMachineConstant); evaluation
 // relies on that check.
+#include "Runtime/Animation/Kinetra/BlendTree.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/Memory.h"
 #include "Runtime/Animation/Kinetra/OffsetPtr.h"
@@ -14,8 +15,6 @@
 
 namespace kinetra
 {
-struct BlendTreeConstant;
-
 // Destinations at or above this number name selector state (destination - it).
 constexpr uint32_t kSelectorStateEncoding = 30000;
 constexpr uint32_t kNoDestination = 0xFFFFFFFFu;
@@ -142,17 +141,29 @@ struct StateMachineOutput
 struct StateMachineInput
 {
     float m_DeltaTime = 0.0f;
+    BlendTreeClipList m_Clips; // the controller's clips, in its clip table's order
     float m_Speed = 1.0f;
     const ValueArray* m_Values = nullptr;
+    const float* m_MotionSetTimingWeights = nullptr; // one per motion set; null: 1 for each
     GotoStateRequest* m_GotoStateRequest = nullptr;
     int32_t m_FirstEval = 0;
     int32_t m_LayerIndex = 0;
 };
 
+// Per motion set the blend-tree parameters, result and scratch a state's tree is evaluated with.
+struct StateMachineBlendWorkspace
+{
+    BlendTreeParams** m_Params = nullptr;
+    BlendTreeResult** m_Results = nullptr;
+    BlendTreeScratch** m_Scratches = nullptr;
+    uint32_t m_MotionSetCount = 0;
+};
+
 struct StateMachineScratch
 {
+    StateMachineBlendWorkspace m_BlendTrees;
     const ValueArrayConstant* m_Parameters = nullptr; // set by the controller playable each frame
-    bool* m_TriggerConsumed = nullptr;                 // one flag per bool value, triggers included
+    bool* m_TriggerConsumed = nullptr;                // one flag per bool value, triggers included
     uint32_t m_LeafCapacity = 0;
 };
 
@@ -173,8 +184,7 @@ TransitionConstant* CreateTransitionConstant(ConditionConstant* const* condition
                                              bool orderedInterruption, bool canTransitionToSelf,
                                              memory::Allocator& allocator);
 void DestroyTransitionConstant(TransitionConstant* transition, memory::Allocator& allocator);
-SelectorTransitionConstant* CreateSelectorTransitionConstant(uint32_t destination,
-                                                             ConditionConstant* const* conditions,
+SelectorTransitionConstant* CreateSelectorTransitionConstant(uint32_t destination, ConditionConstant* const* conditions,
                                                              uint32_t conditionCount, memory::Allocator& allocator);
 void DestroySelectorTransitionConstant(SelectorTransitionConstant* transition, memory::Allocator& allocator);
 SelectorStateConstant* CreateSelectorStateConstant(SelectorTransitionConstant* const* transitions, uint32_t count,
@@ -183,9 +193,9 @@ void DestroySelectorStateConstant(SelectorStateConstant* selector, memory::Alloc
 // The blend tree index array numbers the non-null trees in order, kNoDestination for null.
 StateConstant* CreateStateConstant(TransitionConstant* const* transitions, uint32_t transitionCount,
                                    uint32_t speedParamID, bool ikOnFeet, bool writeDefaultValues, bool mirror,
-                                   uint32_t mirrorParamID, uint32_t cycleOffsetParamID, float speed,
-                                   float cycleOffset, BlendTreeConstant* const* blendTrees, uint32_t motionSetCount,
-                                   uint32_t nameID, uint32_t pathID, uint32_t fullPathID, uint32_t tagID, bool loop,
+                                   uint32_t mirrorParamID, uint32_t cycleOffsetParamID, float speed, float cycleOffset,
+                                   BlendTreeConstant* const* blendTrees, uint32_t motionSetCount, uint32_t nameID,
+                                   uint32_t pathID, uint32_t fullPathID, uint32_t tagID, bool loop,
                                    memory::Allocator& allocator);
 void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator);
 StateMachineConstant* CreateStateMachineConstant(StateConstant* const* states, uint32_t stateCount,
@@ -197,6 +207,11 @@ void DestroyStateMachineConstant(StateMachineConstant* constant, memory::Allocat
 // Starts in the default state, no transition (index and source -1, type 1), auto weights 0.
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator);
 void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& allocator);
+// The blend-tree workspace sized for the largest tree (node count) of any state and motion set;
+// `leafCapacity` is the number of clip playables each state mixer has. Null when memory runs out.
+StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
+                                               memory::Allocator& allocator);
+void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator& allocator);
 StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator);
 void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator);
 
@@ -213,6 +228,11 @@ int32_t FindStateByID(const StateMachineConstant& constant, uint32_t id);
 const TransitionConstant* GetCurrentTransition(const StateMachineConstant& constant, const StateMachineMemory& memory);
 // Null for a motion set without motion.
 const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet);
+
+// The effective speed of a state: the input's speed times the speed parameter's value (1 when the
+// state names none or it does not exist) times |state speed|; the modifier is stored for the side.
+float ComputeStateSpeed(const StateConstant& state, const ValueArrayConstant* parameters, const ValueArray& values,
+                        float inputSpeed, StateMachineMemory& memory, bool next);
 
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* parameters,
                        const ValueArray& values);
@@ -248,12 +268,29 @@ struct TransitionSearch
 TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, uint32_t count,
                                      float currentTime, float previousTime, const StateMachineConstant& constant,
                                      const StateMachineInput& input, StateMachineOutput& output,
-                                     StateMachineMemory& memory, const StateMachineScratch& scratch,
-                                     int32_t source);
+                                     StateMachineMemory& memory, const StateMachineScratch& scratch, int32_t source);
 // The frame's search through the any-state list and the lists the transition in progress may be
 // interrupted from (its interruption source and ordering). `currentBefore` is the current state's
 // normalised time before this frame's update; `wasInTransition` whether a transition was running.
 TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
                                    StateMachineOutput& output, StateMachineMemory& memory,
                                    const StateMachineScratch& scratch, float currentBefore, bool wasInTransition);
+
+// A pending GotoState request naming a state of this machine starts a dynamic transition towards
+// it; a request for an unknown state stays pending. True when a transition started.
+bool ExecuteGotoState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                      StateMachineMemory& memory, bool wasInTransition);
+// A side's new normalised time from its previous one `previous` (updated to the time one step
+// back when a request sets the time): a pending start offset (request state ID 0) or, with
+// `started`, the start of a GotoState transition moves it to the requested time plus the fixed
+// time over the side's duration.
+float AdvanceStateTime(StateMachineMemory& memory, GotoStateRequest* request, float& previous, float step,
+                       float sideDuration, bool started);
+// The frame's progress of the transition in progress (`fixed`: its duration is in seconds); a
+// duration of 0 completes at once. `search` is the frame's transition search.
+void AdvanceTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed,
+                       const TransitionSearch& search);
+// Once the progress reaches 1: the current state becomes the exit state and the next one current,
+// the mixers are rearranged on the next evaluation. True when it completed.
+bool CompleteTransition(StateMachineOutput& output, StateMachineMemory& memory);
 } // namespace kinetra

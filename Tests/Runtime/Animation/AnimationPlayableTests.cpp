@@ -6,8 +6,12 @@
 #include "Runtime/Animation/AnimationMixerPlayables.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorStateMachine.h"
 #include "Runtime/Animation/ClipCurveBindings.h"
+#include "Runtime/Animation/Kinetra/BlendTree.h"
 #include "Runtime/Animation/Kinetra/Controller.h"
+#include "Runtime/Animation/Kinetra/Memory.h"
+#include "Runtime/Animation/Kinetra/StateMachine.h"
 #include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Math/Simd/Simd4.h"
@@ -464,5 +468,331 @@ TEST_F(AnimationPlayableTest, TwoClipsUnderAMixerGiveTheNormalisedWeightedQuater
         EXPECT_NEAR(got[2], z / n, 1e-5) << t;
         EXPECT_NEAR(got[3], w / n, 1e-5) << t;
     }
+}
+TEST_F(AnimationPlayableTest, EventWindowOfAStateBeingLeftEndsWithItsTransition)
+{
+    AnimationClip* clip = RotationClip("loop", 90.0f);
+    clip->GetMuscleClip()->m_LoopTime = true;
+    AnimationEvent e;
+    e.time = 0.5f;
+    e.functionName = "Step";
+    clip->m_Events.push_back(e);
+    Bind({clip});
+    struct Case
+    {
+        const char* what;
+        float start, duration;
+        bool fixed;
+        double previous, current;
+        float windowFrom, windowTo;
+        bool endInclusive;
+    };
+    const Case cases[] = {
+        {"ends inside the frame", 0.5f, 0.25f, false, 0.6, 0.9, 0.6f, 0.75f, true},
+        {"ends at a whole length", 0.75f, 0.25f, false, 0.9, 1.1, 0.9f, 1.0f, false},
+        {"fixed duration in seconds", 0.25f, 0.5f, true, 0.6, 0.9, 0.6f, 0.75f, true},
+        {"already over: both ends at its end", 0.5f, 0.25f, false, 0.8, 0.9, 0.75f, 0.75f, true},
+        {"not reached yet", 0.5f, 0.25f, false, 0.6, 0.7, 0.6f, 0.7f, true},
+    };
+    for (const Case& c : cases)
+    {
+        kinetra::StateMachineMemory machine;
+        machine.m_TransitionStartTime = c.start;
+        machine.m_TransitionDuration = c.duration;
+        machine.m_FixedTransition = c.fixed;
+        AnimationClipPlayable* playable = Make<AnimationClipPlayable>();
+        playable->SetClip(clip);
+        playable->Rebind(m_Clips);
+        playable->PrepareBindings(m_Clips);
+        playable->m_StateMachineMemory = &machine;
+        playable->m_StateInfo.m_SpeedMultiplier = 2.0f;
+        playable->m_FirstEvaluation = 2;
+        playable->SetTime(c.previous);
+        playable->SetTime(c.current);
+        playable->SetClipEventMode(26);
+        dynamic_array<AnimationClipEventRecord> events;
+        playable->CollectClipEvents(events, 0.0f);
+        ASSERT_EQ(events.size(), 1u) << c.what << ": bit 1 collects even at weight 0";
+        EXPECT_NEAR(events[0].previousTime, c.windowFrom, 1e-5f) << c.what;
+        EXPECT_NEAR(events[0].currentTime, c.windowTo, 1e-5f) << c.what;
+        EXPECT_EQ(events[0].endInclusive, c.endInclusive) << c.what;
+        EXPECT_EQ(events[0].speed, 2.0f) << "the state's speed multiplier";
+    }
+}
+TEST_F(AnimationPlayableTest, MatchTargetIsTheTargetTimesMotionRelativeToTheCurrentOne)
+{
+    // The clip's motion frame turns with the bone: 0 to 90 degrees about z over its second.
+    AnimationClip* clip = RotationClip("turning", 90.0f);
+    for (int32_t k = 0; k < 4; ++k)
+        clip->GetMuscleClip()->m_IndexArray[kinetra::kMotionCurveGroup + 3 + k] = k;
+    Bind({clip});
+    m_Clips.m_HasRootMotion = true;
+    AnimationClipPlayable* playable = Make<AnimationClipPlayable>();
+    playable->SetClip(clip);
+    playable->SetTime(0.25);
+    kinetra::AnimationEvalResult* result = kinetra::CreateEvalResult(m_Clips.m_Values, true, false, true, m_Allocator);
+    ASSERT_NE(result->m_MotionResult, nullptr);
+    playable->Rebind(m_Clips);
+    // The frame's turn (a linear blend of the two keys, normalised) at a fraction of the second.
+    const auto turnAt = [](float f)
+    {
+        const float s = std::sin(3.14159265358979f / 4.0f), c = std::cos(3.14159265358979f / 4.0f);
+        const float z = f * s, w = 1.0f - f + f * c;
+        return std::atan2(z, w) * 2.0f;
+    };
+    for (const int32_t body : {-1, 0})
+    {
+        AnimationFrameRecord frame;
+        frame.m_TargetBodyIndex = body;
+        frame.m_TargetNormalizedTime = 0.75f;
+        AnimationEvalInput input;
+        input.m_Frame = &frame;
+        AnimationEvalOutput out{result, false};
+        playable->EvaluateSource(m_Clips, input, out);
+        const math::xform& target = result->m_MotionResult->m_Target;
+        const float angle = 2.0f * std::atan2(target.q.z, target.q.w);
+        EXPECT_NEAR(angle, body < 0 ? 0.0f : turnAt(0.75f) - turnAt(0.25f), 1e-4f) << body;
+        EXPECT_NEAR(target.t.x, 0.0f, 1e-6f);
+    }
+    kinetra::DestroyEvalResult(result, m_Allocator);
+}
+TEST_F(AnimationPlayableTest, StateMachineSidesBindClipsCountWeightsAndTakeEventModes)
+{
+    AnimationClip* a = RotationClip("a", 90.0f);
+    AnimationClip* b = RotationClip("b", -90.0f);
+    Bind({a, b});
+    AnimationStateMachineMixerPlayable* machine = Make<AnimationStateMachineMixerPlayable>();
+    AnimationClipPlayable* clips[2][2];
+    for (int side = 0; side < 2; ++side)
+    {
+        AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+        for (int k = 0; k < 2; ++k)
+            Feed(clips[side][k] = Make<AnimationClipPlayable>(), mixer, side == 0 && k == 0 ? 1.0f : 0.0f);
+        Feed(Make<AnimationPosePlayable>(), mixer, 0.0f);
+        Feed(mixer, machine, side == 0 ? 1.0f : 0.0f);
+    }
+    Feed(Make<AnimationPosePlayable>(), machine, 0.0f);
+    clips[0][1]->SetClip(a);
+
+    kinetra::memory::KinetraAllocator& al = m_Allocator;
+    kinetra::BlendTreeConstant* toB = kinetra::CreateSingleClipBlendTree(1, al);
+    kinetra::BlendTreeConstant* toA = kinetra::CreateSingleClipBlendTree(0, al);
+    kinetra::StateConstant* states[2] = {
+        kinetra::CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1, 0, &toB, 1, 1, 2, 3, 0, true, al),
+        kinetra::CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1, 0, &toA, 1, 4, 5, 6, 0, true, al)};
+    kinetra::StateMachineConstant* constant =
+        kinetra::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, al);
+    kinetra::StateMachineMemory* memory = kinetra::CreateStateMachineMemory(*constant, al);
+    memory->m_NextStateIndex = 1;
+    kinetra::StateMachineOutput output;
+    output.m_StateMachineMixers = &machine;
+
+    BindStateClips(*constant, *m_Bindings->clipSet, output, *memory, kCurrentStateSide);
+    EXPECT_EQ(clips[0][0]->GetClip(), b);
+    EXPECT_EQ(clips[0][1]->GetClip(), nullptr) << "clip playables past the tree's leaves get none";
+    EXPECT_TRUE(output.m_ClipsRebound);
+    BindStateClips(*constant, *m_Bindings->clipSet, output, *memory, kNextStateSide);
+    EXPECT_EQ(clips[1][0]->GetClip(), a);
+
+    EXPECT_EQ(CountWeightedInputs(output, *memory, 0, kCurrentStateSide), 1);
+    EXPECT_EQ(CountWeightedInputs(output, *memory, 0, kNextStateSide), 0);
+    SetStateClipEventMode(kinetra::kStateEnteredEventMode, *memory, output, kCurrentStateSide);
+    EXPECT_EQ(clips[0][0]->m_EventMode, kinetra::kStateEnteredEventMode);
+    EXPECT_EQ(clips[0][1]->m_EventMode, kinetra::kEventModeUnset) << "weight 0 takes no mode";
+
+    machine->BeginInterruptedTransition(false);
+    memory->m_InInterruptedTransition = true;
+    memory->m_CleanAfterTransition = true;
+    EXPECT_EQ(CountWeightedInputs(output, *memory, 0, kCurrentStateSide), 1) << "the frozen pose";
+    SetStateClipEventMode(kinetra::kStateLeftEventMode, *memory, output, kCurrentStateSide);
+    EXPECT_EQ(clips[0][0]->m_EventMode, kinetra::kStateEnteredEventMode) << "interrupted: the current side is skipped";
+    CleanAfterTransition(output, *memory);
+    EXPECT_EQ(machine->GetPoseInputIndex(), 2);
+    EXPECT_FALSE(memory->m_InInterruptedTransition || memory->m_CleanAfterTransition);
+
+    kinetra::DestroyStateMachineMemory(memory, al);
+    kinetra::DestroyStateMachineConstant(constant, al);
+    for (kinetra::StateConstant* state : states)
+        kinetra::DestroyStateConstant(state, al);
+    kinetra::DestroyBlendTree(toA, al);
+    kinetra::DestroyBlendTree(toB, al);
+}
+TEST_F(AnimationPlayableTest, StateUpdateDrivesItsClipsAndTakesStartOffsets)
+{
+    AnimationClip* a = RotationClip("a", 90.0f);
+    Bind({a});
+    const ClipMuscleConstant* muscle = a->GetMuscleClip();
+    const float length = muscle->m_StopTime - muscle->m_StartTime;
+    ASSERT_GT(length, 0.0f);
+    AnimationStateMachineMixerPlayable* machine = Make<AnimationStateMachineMixerPlayable>();
+    AnimationMixerPlayable* sides[2];
+    AnimationClipPlayable* clips[2];
+    for (int side = 0; side < 2; ++side)
+    {
+        sides[side] = Make<AnimationMixerPlayable>();
+        Feed(clips[side] = Make<AnimationClipPlayable>(), sides[side], 0.0f);
+        Feed(Make<AnimationPosePlayable>(), sides[side], 0.0f);
+        Feed(sides[side], machine, side == 0 ? 1.0f : 0.0f);
+    }
+    Feed(Make<AnimationPosePlayable>(), machine, 0.0f);
+    kinetra::memory::KinetraAllocator& al = m_Allocator;
+    kinetra::BlendTreeConstant* tree = kinetra::CreateSingleClipBlendTree(0, al);
+    kinetra::StateConstant* states[2] = {
+        kinetra::CreateStateConstant(nullptr, 0, 0, true, true, false, 0, 0, 1, 0, &tree, 1, 1, 2, 3, 9, true, al),
+        kinetra::CreateStateConstant(nullptr, 0, 0, false, false, false, 0, 0, 1, 0, nullptr, 1, 4, 5, 6, 0, true, al)};
+    kinetra::StateMachineConstant* constant =
+        kinetra::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, al);
+    kinetra::StateMachineMemory* memory = kinetra::CreateStateMachineMemory(*constant, al);
+    kinetra::StateMachineScratch* scratch = kinetra::CreateStateMachineScratch(*constant, 1, al);
+    kinetra_test::ConstantPtr parameters = MakeConstant({kinetra::kFloatType});
+    kinetra::ValueArray* values = kinetra::CreateValueArray(parameters.get(), al);
+    scratch->m_Parameters = parameters.get();
+    kinetra::StateMachineOutput output;
+    output.m_StateMachineMixers = &machine;
+    const ClipMuscleConstant* clipConstants[1] = {muscle};
+    kinetra::GotoStateRequest request;
+    kinetra::StateMachineInput input;
+    input.m_DeltaTime = 0.1f;
+    input.m_Clips = {clipConstants, 1};
+    input.m_Values = values;
+    input.m_GotoStateRequest = &request;
+    input.m_FirstEval = 1;
+
+    BindStateClips(*constant, *m_Bindings->clipSet, output, *memory, kCurrentStateSide);
+    UpdateState(*states[0], input, output, *memory, output.m_CurrentEventMode, *scratch, kCurrentStateSide, false);
+    EXPECT_NEAR(clips[0]->GetTime(), 0.1, 1e-6);
+    EXPECT_FLOAT_EQ(sides[0]->GetInputWeight(0), 1.0f);
+    EXPECT_FLOAT_EQ(sides[0]->GetInputWeight(1), 0.0f) << "the pose is not held";
+    EXPECT_NEAR(memory->m_CurrentStateDuration, length, 1e-6f);
+    EXPECT_NEAR(memory->m_CurrentStatePreviousTime, 0.1f / length, 1e-6f);
+    EXPECT_EQ(clips[0]->m_EventMode, kinetra::kStateEnteredEventMode);
+    EXPECT_EQ(output.m_CurrentEventMode, kinetra::kStateEnteredEventMode);
+    EXPECT_EQ(clips[0]->m_StateInfo.m_TagID, 9u);
+    EXPECT_EQ(clips[0]->m_StateMachineMemory, memory);
+    EXPECT_TRUE(output.m_FootIK);
+
+    // A start offset (state ID 0): the current state jumps to the requested time, no transition.
+    memory->m_ActiveGotoState = true;
+    request = {0, 0.6f, 0.0f, 0.0f, 0.0f, false};
+    input.m_FirstEval = 2;
+    UpdateState(*states[0], input, output, *memory, output.m_CurrentEventMode, *scratch, kCurrentStateSide, false);
+    EXPECT_NEAR(clips[0]->GetTime(), 0.6 * length, 1e-5);
+    EXPECT_NEAR(memory->m_CurrentStatePreviousTime, 0.6f, 1e-6f);
+    EXPECT_FALSE(memory->m_ActiveGotoState || memory->m_InTransition);
+
+    // An empty state that does not write defaults holds the last pose.
+    int32_t nextMode = kinetra::kEventModeUnset;
+    UpdateState(*states[1], input, output, *memory, nextMode, *scratch, kNextStateSide, false);
+    EXPECT_FLOAT_EQ(sides[1]->GetInputWeight(1), 1.0f);
+    EXPECT_TRUE(output.m_PoseHeld);
+    EXPECT_EQ(nextMode, kinetra::kStateContinuesEventMode);
+
+    kinetra::DestroyValueArray(values, al);
+    kinetra::DestroyStateMachineScratch(scratch, al);
+    kinetra::DestroyStateMachineMemory(memory, al);
+    kinetra::DestroyStateMachineConstant(constant, al);
+    for (kinetra::StateConstant* state : states)
+        kinetra::DestroyStateConstant(state, al);
+    kinetra::DestroyBlendTree(tree, al);
+}
+TEST_F(AnimationPlayableTest, StateMachineFollowsAnExitTimeTransitionFrameByFrame)
+{
+    // "Idle" (clip a) to "Move" (clip b) at exit time 0.52 over a fixed 0.25 s; 60 frames of 1/30 s
+    // against the schedule worked out here (the exit time falls inside a frame).
+    AnimationClip* a = RotationClip("a", 90.0f);
+    AnimationClip* b = RotationClip("b", -90.0f);
+    Bind({a, b});
+    const ClipMuscleConstant* muscles[2] = {a->GetMuscleClip(), b->GetMuscleClip()};
+    const double length = muscles[0]->m_StopTime - muscles[0]->m_StartTime;
+    AnimationStateMachineMixerPlayable* machine = Make<AnimationStateMachineMixerPlayable>();
+    for (int side = 0; side < 2; ++side)
+    {
+        AnimationMixerPlayable* mixer = Make<AnimationMixerPlayable>();
+        Feed(Make<AnimationClipPlayable>(), mixer, 0.0f);
+        Feed(Make<AnimationPosePlayable>(), mixer, 0.0f);
+        Feed(mixer, machine, side == 0 ? 1.0f : 0.0f);
+    }
+    Feed(Make<AnimationPosePlayable>(), machine, 0.0f);
+    kinetra::memory::KinetraAllocator& al = m_Allocator;
+    kinetra::BlendTreeConstant* trees[2] = {kinetra::CreateSingleClipBlendTree(0, al),
+                                            kinetra::CreateSingleClipBlendTree(1, al)};
+    kinetra::TransitionConstant* exit =
+        kinetra::CreateTransitionConstant(nullptr, 0, 1, 0.25f, 0.0f, 0.52f, true, true, 0, false, false, al);
+    kinetra::StateConstant* states[2] = {
+        kinetra::CreateStateConstant(&exit, 1, 0, false, true, false, 0, 0, 1, 0, &trees[0], 1, 1, 2, 3, 0, true, al),
+        kinetra::CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1, 0, &trees[1], 1, 4, 5, 6, 0, true,
+                                     al)};
+    kinetra::StateMachineConstant* constant =
+        kinetra::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, al);
+    kinetra_test::ConstantPtr parameters = MakeConstant({kinetra::kFloatType});
+    core::string reason;
+    ASSERT_TRUE(kinetra::CheckStateMachineConstant(*constant, parameters.get(), reason)) << reason.c_str();
+    kinetra::StateMachineMemory* memory = kinetra::CreateStateMachineMemory(*constant, al);
+    kinetra::StateMachineScratch* scratch = kinetra::CreateStateMachineScratch(*constant, 1, al);
+    kinetra::ValueArray* values = kinetra::CreateValueArray(parameters.get(), al);
+    scratch->m_Parameters = parameters.get();
+    kinetra::StateMachineOutput output;
+    output.m_StateMachineMixers = &machine;
+    kinetra::GotoStateRequest request;
+    kinetra::StateMachineInput input;
+    input.m_Clips = {muscles, 2};
+    input.m_Values = values;
+    input.m_GotoStateRequest = &request;
+    input.m_FirstEval = 2;
+    InitializeStateMachine(*constant, input, *m_Bindings->clipSet, output, *memory, *scratch);
+
+    const double dt = 1.0 / 30.0;
+    input.m_DeltaTime = float(dt);
+    double current = 0.0, next = 0.0, progress = 0.0;
+    int state = 0, completedAt = -1;
+    bool inTransition = false;
+    for (int frame = 1; frame <= 60; ++frame)
+    {
+        const double previous = current;
+        current += dt / length;
+        if (inTransition)
+        {
+            next += dt / length;
+            progress += dt / 0.25;
+        }
+        else if (state == 0 && previous < 0.52 && 0.52 <= current)
+        {
+            const double overshoot = current - 0.52;
+            inTransition = true;
+            next = overshoot * length / length;
+            progress = overshoot * length / 0.25;
+        }
+        const bool completes = inTransition && progress >= 1.0;
+        const double weight = std::fmin(progress, 1.0);
+        EvaluateStateMachine(*constant, input, *m_Bindings->clipSet, output, *memory, *scratch);
+        if (completes)
+        {
+            state = 1;
+            current = next;
+            inTransition = false;
+            completedAt = frame;
+        }
+        ASSERT_EQ(memory->m_CurrentStateIndex, uint32_t(state)) << frame;
+        EXPECT_NEAR(memory->m_CurrentStatePreviousTime, current, 1e-5) << frame;
+        ASSERT_EQ(memory->m_InTransition, inTransition) << frame;
+        EXPECT_EQ(output.m_TransitionFinished, completes) << frame;
+        if (inTransition)
+        {
+            EXPECT_NEAR(memory->m_TransitionTime, progress, 1e-5) << frame;
+            EXPECT_NEAR(memory->m_NextStatePreviousTime, next, 1e-5) << frame;
+            EXPECT_NEAR(machine->GetInputWeight(1), weight, 1e-5) << frame;
+        }
+    }
+    EXPECT_GT(completedAt, 0) << "the transition completed";
+
+    kinetra::DestroyValueArray(values, al);
+    kinetra::DestroyStateMachineScratch(scratch, al);
+    kinetra::DestroyStateMachineMemory(memory, al);
+    kinetra::DestroyStateMachineConstant(constant, al);
+    for (kinetra::StateConstant* s : states)
+        kinetra::DestroyStateConstant(s, al);
+    kinetra::DestroyTransitionConstant(exit, al);
+    for (kinetra::BlendTreeConstant* tree : trees)
+        kinetra::DestroyBlendTree(tree, al);
 }
 } // namespace

@@ -280,12 +280,12 @@ TEST(AvatarConstant, RootMotionLeavesTheRootMotionNodeInPlaceUnderTheMovedRoot)
     }
     SkeletonPose* avatarPose = AllocateXformPose(*avatar, TestAllocator());
     (*avatarPose)[2].s = {2, 2, 2, 0}; // b's unbound scale comes from the default pose
-    AvatarConstant* constant = kinetra::CreateAvatarConstant(avatar, avatarPose, nullptr, nullptr, chain, 2,
-                                                             math::xform(), TestAllocator());
+    AvatarConstant* constant =
+        kinetra::CreateAvatarConstant(avatar, avatarPose, nullptr, nullptr, chain, 2, math::xform(), TestAllocator());
     ASSERT_NE(constant, nullptr);
-    ConstantPtr vc = MakeConstant({kinetra::kPositionType, kinetra::kPositionType, kinetra::kPositionType,
-                                   kinetra::kPositionType, kinetra::kQuaternionType, kinetra::kQuaternionType,
-                                   kinetra::kQuaternionType});
+    ConstantPtr vc =
+        MakeConstant({kinetra::kPositionType, kinetra::kPositionType, kinetra::kPositionType, kinetra::kPositionType,
+                      kinetra::kQuaternionType, kinetra::kQuaternionType, kinetra::kQuaternionType});
     ArrayPtr values = MakeArray(vc.get());
     const kinetra::NodeValueBinding bindings[4] = {{0, 0, -1}, {1, 1, -1}, {2, 2, -1}, {3, -1, -1}};
     const float h = std::sqrt(0.5f);
@@ -296,8 +296,9 @@ TEST(AvatarConstant, RootMotionLeavesTheRootMotionNodeInPlaceUnderTheMovedRoot)
     values->m_QuaternionValues[0] = float4(0, 0, 0, 1);
     values->m_QuaternionValues[1] = float4(0, h, 0, h);
     values->m_QuaternionValues[2] = float4(h, 0, 0, h);
-    const auto node = [&](int32_t i, const math::float4& s)
-    { return X{values->m_PositionValues[i], values->m_QuaternionValues[i], float4(s.x, s.y, s.z, 0.0f)}; };
+    const auto node = [&](int32_t i, const math::float4& s) {
+        return X{values->m_PositionValues[i], values->m_QuaternionValues[i], float4(s.x, s.y, s.z, 0.0f)};
+    };
     const math::float4 one{1, 1, 1, 0}, two{2, 2, 2, 0};
     const X before = Compose(Compose(node(0, one), node(1, one)), node(2, two));
 

@@ -1,5 +1,6 @@
 // State machines: exit times and conditions against the rules written out as tables, trigger
 // consumption, the selector walk (its bound included) and the check of hostile constants.
+#include "Runtime/Animation/Kinetra/BlendTree.h"
 #include "Runtime/Animation/Kinetra/StateMachine.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
@@ -41,19 +42,18 @@ struct Builder
     TransitionConstant* Transition(uint32_t destination, std::vector<ConditionConstant*> list, bool hasExitTime = false,
                                    float exitTime = 0.0f)
     {
-        return transitions.emplace_back(CreateTransitionConstant(list.data(), uint32_t(list.size()), destination,
-                                                                 0.25f, 0.0f, exitTime, hasExitTime, false,
-                                                                 kInterruptionNone, false, false, TestAllocator()));
+        return transitions.emplace_back(CreateTransitionConstant(list.data(), uint32_t(list.size()), destination, 0.25f,
+                                                                 0.0f, exitTime, hasExitTime, false, kInterruptionNone,
+                                                                 false, false, TestAllocator()));
     }
     SelectorStateConstant* Selector(bool entry, std::vector<std::pair<uint32_t, std::vector<ConditionConstant*>>> list)
     {
         std::vector<SelectorTransitionConstant*> made;
         for (auto& [destination, conds] : list)
-            made.push_back(selectorTransitions.emplace_back(CreateSelectorTransitionConstant(
-                destination, conds.data(), uint32_t(conds.size()), TestAllocator())));
-        return selectors.emplace_back(
-            CreateSelectorStateConstant(made.data(), uint32_t(made.size()), 900 + uint32_t(selectors.size()), entry,
-                                        TestAllocator()));
+            made.push_back(selectorTransitions.emplace_back(
+                CreateSelectorTransitionConstant(destination, conds.data(), uint32_t(conds.size()), TestAllocator())));
+        return selectors.emplace_back(CreateSelectorStateConstant(
+            made.data(), uint32_t(made.size()), 900 + uint32_t(selectors.size()), entry, TestAllocator()));
     }
     StateConstant* State(uint32_t id, std::vector<TransitionConstant*> list = {})
     {
@@ -99,7 +99,7 @@ TEST(KinetraStateMachine, ExitTimesAreCrossedOncePerCycleOrOnceAboveOne)
     const Case cases[] = {
         {0.75f, 1.7f, 2.1f, false, true, 0.35f}, // the first cycle's 1.75 is crossed, 2.75 is not
         {0.75f, 2.5f, 2.74f, false, false, 0.0f},
-        {0.75f, 2.5f, 2.75f, false, true, 0.0f}, // the exit point itself counts
+        {0.75f, 2.5f, 2.75f, false, true, 0.0f},  // the exit point itself counts
         {0.75f, 0.75f, 0.9f, false, false, 0.0f}, // already past at the previous time
         {1.5f, 1.4f, 1.6f, false, true, 0.1f},
         {1.5f, 2.4f, 2.6f, false, false, 0.0f}, // above 1: never again in later cycles
@@ -140,14 +140,21 @@ TEST(KinetraStateMachine, ConditionsByParameterTypeAndMode)
         bool holds;
     };
     const Case cases[] = {
-        {kConditionGreater, 100, 0.25f, true}, {kConditionLess, 100, 0.25f, false},
+        {kConditionGreater, 100, 0.25f, true},
+        {kConditionLess, 100, 0.25f, false},
         {kConditionEquals, 100, 0.5f, false}, // floats know only greater and less
-        {kConditionEquals, 101, 3.0f, true},   {kConditionNotEqual, 101, 3.0f, false},
-        {kConditionGreater, 101, 2.5f, true},  {kConditionIf, 101, 0.0f, false},
-        {kConditionIf, 102, 0.0f, true},       {kConditionIfNot, 102, 0.0f, false},
-        {kConditionIfNot, 103, 0.0f, true},    {kConditionGreater, 102, -1.0f, false},
-        {0, 100, -1.0f, false},                {5, 101, 3.0f, false},
-        {8, 102, 0.0f, false},                 {kConditionGreater, 555, -1.0f, false}, // no such parameter
+        {kConditionEquals, 101, 3.0f, true},
+        {kConditionNotEqual, 101, 3.0f, false},
+        {kConditionGreater, 101, 2.5f, true},
+        {kConditionIf, 101, 0.0f, false},
+        {kConditionIf, 102, 0.0f, true},
+        {kConditionIfNot, 102, 0.0f, false},
+        {kConditionIfNot, 103, 0.0f, true},
+        {kConditionGreater, 102, -1.0f, false},
+        {0, 100, -1.0f, false},
+        {5, 101, 3.0f, false},
+        {8, 102, 0.0f, false},
+        {kConditionGreater, 555, -1.0f, false}, // no such parameter
     };
     for (const Case& c : cases)
     {
@@ -197,8 +204,7 @@ TEST(KinetraStateMachine, SelectorWalkEndsInAStateOrStateZero)
     EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kNoDestination, type, consumed), 0u);
     {
         ConsoleCapture console;
-        EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kSelectorStateEncoding + 2, type, consumed),
-                  0u);
+        EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kSelectorStateEncoding + 2, type, consumed), 0u);
         EXPECT_TRUE(console.Text().empty()) << "all transitions failing is no error";
     }
     ConsoleCapture console;
@@ -243,8 +249,9 @@ TEST(KinetraStateMachine, HostileConstantsFailTheirCheck)
          [](Builder& b, std::vector<StateConstant*>& s, std::vector<SelectorStateConstant*>&)
          { s[1] = b.State(2, {b.Transition(0, {b.Condition(kConditionIf, 109)})}); }},
         {"a selector to selector 5 of 1", "selector 5 of 1",
-         [](Builder& b, std::vector<StateConstant*>&, std::vector<SelectorStateConstant*>& sel)
-         { sel[0] = b.Selector(true, {{kSelectorStateEncoding + 5, {}}}); }},
+         [](Builder& b, std::vector<StateConstant*>&, std::vector<SelectorStateConstant*>& sel) {
+             sel[0] = b.Selector(true, {{kSelectorStateEncoding + 5, {}}});
+         }},
         {"a blend tree index past the trees", "blend tree 3 of 0",
          [](Builder&, std::vector<StateConstant*>& s, std::vector<SelectorStateConstant*>&)
          { s[0]->m_BlendTreeConstantIndexArray.Get()[0] = 3; }},
@@ -388,8 +395,8 @@ TEST(KinetraStateMachine, InterruptionSourcesAndOrderingDecideWhatInterrupts)
         list[1] = Interruptible(b, 1, c.source, c.ordered);
         list[1]->m_ConditionConstantArray[0]->m_EventID = 104;
         TransitionConstant* any = b.Transition(2, {b.Condition(kConditionIf, 103)});
-        StateMachineConstant* m = b.Machine({b.State(10, {list[0], list[1], list[2]}), b.State(20), b.State(30)},
-                                            {}, {any});
+        StateMachineConstant* m =
+            b.Machine({b.State(10, {list[0], list[1], list[2]}), b.State(20), b.State(30)}, {}, {any});
         Frame f(*m);
         f.p.Bool(c.passing < 0 ? 1 : 0) = true;
         f.InTransition(0, 1, 1);
@@ -416,4 +423,137 @@ TEST(KinetraStateMachine, TriggersAreConsumedOnlyByTheTakenTransition)
         EXPECT_EQ(f.consumed[1], second) << "the first trigger";
         EXPECT_EQ(f.consumed[2], second) << "the second trigger";
     }
+}
+
+TEST(KinetraStateMachine, ZeroDurationTransitionCompletesInTheFrameItStarts)
+{
+    Builder b;
+    TransitionConstant* now = b.Transition(1, {b.Condition(kConditionIf, 102)});
+    now->m_TransitionDuration = 0.0f;
+    StateMachineConstant* m = b.Machine({b.State(10, {now}), b.State(20)});
+    Frame f(*m);
+    f.p.Bool(0) = true;
+    const TransitionSearch s = f.Search(*m);
+    ASSERT_TRUE(s.m_Taken);
+    f.memory->m_NextStatePreviousTime = 0.1f;
+    AdvanceTransition(f.input, *f.memory, false, s);
+    ASSERT_TRUE(CompleteTransition(f.output, *f.memory));
+    EXPECT_TRUE(f.output.m_TransitionFinished);
+    EXPECT_FALSE(f.memory->m_InTransition);
+    EXPECT_EQ(f.memory->m_CurrentStateIndex, 1u);
+    EXPECT_EQ(f.memory->m_CurrentStatePreviousTime, 0.1f);
+    EXPECT_EQ(f.memory->m_ExitStateIndex, 0u);
+    EXPECT_EQ(f.memory->m_ExitStatePreviousTime, 0.2f);
+    EXPECT_EQ(f.memory->m_TransitionIndex, -1);
+    EXPECT_TRUE(f.memory->m_CleanAfterTransition);
+    EXPECT_EQ(f.output.m_CurrentEventMode, kStateLeftEventMode);
+
+    // A quarter of the source's duration (2 s) at 0.1 s frames: 0.2 of the way per frame.
+    Frame g(*m);
+    g.InTransition(0, 0, 1);
+    g.memory->m_TransitionDuration = 0.25f;
+    AdvanceTransition(g.input, *g.memory, false, TransitionSearch());
+    EXPECT_NEAR(g.memory->m_TransitionTime, 0.2f, 1e-6f);
+    EXPECT_FALSE(CompleteTransition(g.output, *g.memory));
+    // Fixed: 0.25 s, so 0.4 per 0.1 s frame.
+    AdvanceTransition(g.input, *g.memory, true, TransitionSearch());
+    EXPECT_NEAR(g.memory->m_TransitionTime, 0.6f, 1e-6f);
+}
+
+TEST(KinetraStateMachine, GotoStateRequests)
+{
+    Builder b;
+    StateMachineConstant* m = b.Machine({b.State(10), b.State(20)});
+    {
+        // State ID 0: a start offset for the current state, no transition.
+        Frame f(*m);
+        f.memory->m_ActiveGotoState = true;
+        f.request = {0, 0.6f, 0.0f, 0.0f, 0.5f, false};
+        EXPECT_FALSE(ExecuteGotoState(*m, f.input, f.output, *f.memory, false));
+        float previous = 0.2f;
+        const float t = AdvanceStateTime(*f.memory, &f.request, previous, 0.05f, 2.0f, false);
+        EXPECT_NEAR(t, 0.85f, 1e-6f) << "the requested time plus 0.5 s of a 2 s state";
+        EXPECT_NEAR(previous, 0.8f, 1e-6f);
+        EXPECT_FALSE(f.memory->m_ActiveGotoState);
+        EXPECT_FALSE(f.memory->m_InTransition);
+        EXPECT_EQ(f.request.m_FixedTime, 0.0f);
+        EXPECT_NEAR(AdvanceStateTime(*f.memory, &f.request, previous, 0.05f, 2.0f, false), 0.85f, 1e-6f)
+            << "later frames just step";
+    }
+    {
+        // A state by its full path: a dynamic transition starts.
+        Frame f(*m);
+        f.memory->m_ActiveGotoState = true;
+        f.request = {22, 0.3f, 0.4f, 0.1f, 0.0f, true};
+        ASSERT_TRUE(ExecuteGotoState(*m, f.input, f.output, *f.memory, true));
+        EXPECT_TRUE(f.memory->m_InTransition && f.memory->m_InDynamicTransition);
+        EXPECT_EQ(f.memory->m_NextStateIndex, 1u);
+        EXPECT_EQ(f.memory->m_TransitionIndex, -1);
+        EXPECT_EQ(f.memory->m_TransitionDuration, 0.4f);
+        EXPECT_EQ(f.memory->m_TransitionStartTime, 0.2f);
+        EXPECT_NEAR(f.memory->m_NextStatePreviousTime, 0.4f, 1e-6f);
+        EXPECT_TRUE(f.output.m_TransitionInterrupted);
+        EXPECT_EQ(f.output.m_NextEventMode, kStateEnteredEventMode);
+        EXPECT_FALSE(f.Search(*m).m_Taken) << "no search during a dynamic transition";
+    }
+    Frame f(*m);
+    f.memory->m_ActiveGotoState = true;
+    f.request.m_StateID = 77;
+    EXPECT_FALSE(ExecuteGotoState(*m, f.input, f.output, *f.memory, false));
+    EXPECT_TRUE(f.memory->m_ActiveGotoState) << "an unknown state stays pending";
+}
+
+TEST(KinetraStateMachine, StateSpeedFromItsParameterAndTheScratchPerMotionSet)
+{
+    Parameters p;
+    p.Float() = 0.5f;
+    struct Case
+    {
+        uint32_t parameter;
+        float stateSpeed, expected, modifier;
+    };
+    const Case cases[] = {
+        {0, 2.0f, 3.0f, 1.0f},    // none named: 1.5 × 1 × 2
+        {100, -2.0f, 1.5f, 0.5f}, // the float's value, the state speed's magnitude
+        {101, 2.0f, 3.0f, 1.0f},  // an int is no speed
+        {555, 2.0f, 3.0f, 1.0f},  // missing
+    };
+    Builder b;
+    for (const Case& c : cases)
+    {
+        StateConstant* state = b.State(1);
+        state->m_SpeedParamID = c.parameter;
+        state->m_Speed = c.stateSpeed;
+        StateMachineMemory memory;
+        EXPECT_FLOAT_EQ(ComputeStateSpeed(*state, p.constant.get(), *p.values, 1.5f, memory, true), c.expected)
+            << c.parameter;
+        EXPECT_EQ(memory.m_NextStateSpeedModifier, c.modifier) << c.parameter;
+        EXPECT_EQ(memory.m_CurrentStateSpeedModifier, 0.0f) << "the other side is left alone";
+    }
+
+    // Two motion sets, one tree in the second: a workspace per motion set.
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(0, TestAllocator());
+    BlendTreeConstant* trees[2] = {nullptr, tree};
+    StateConstant* state = CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, trees, 2, 1, 2, 3,
+                                               0, true, TestAllocator());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(GetStateBlendTree(*state, 0), nullptr);
+    EXPECT_EQ(GetStateBlendTree(*state, 1), tree);
+    StateMachineConstant* m = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 2, TestAllocator());
+    core::string reason;
+    EXPECT_TRUE(CheckStateMachineConstant(*m, p.constant.get(), reason)) << reason.c_str();
+    StateMachineScratch* scratch = CreateStateMachineScratch(*m, 4, TestAllocator());
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_EQ(scratch->m_LeafCapacity, 4u);
+    ASSERT_EQ(scratch->m_BlendTrees.m_MotionSetCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_NE(scratch->m_BlendTrees.m_Params[i], nullptr);
+        ASSERT_NE(scratch->m_BlendTrees.m_Scratches[i], nullptr);
+        EXPECT_GE(scratch->m_BlendTrees.m_Scratches[i]->m_Count, tree->m_NodeCount);
+    }
+    DestroyStateMachineScratch(scratch, TestAllocator());
+    DestroyStateMachineConstant(m, TestAllocator());
+    DestroyStateConstant(state, TestAllocator());
+    DestroyBlendTree(tree, TestAllocator());
 }
