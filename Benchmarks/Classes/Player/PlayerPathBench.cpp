@@ -16,7 +16,6 @@
 // BM_SeanceLevelLoad, BM_SeanceFrame/<moment>: the same on the whole Seance, "intro" its introduction,
 // "camera" and "table" with the camera on the camera puzzle's entry face and on the table's face once
 // the introduction's cutscene is over.
-
 // BM_TempleLevelLoad: the same on the whole Temple, the campaign's last level.
 // BM_ShadowFieldFrame/on, /off: one whole frame of the generator's field of 500 shadow-casting boxes
 // under the sun in four cascades, with the quality level's shadows on (hard) and off.
@@ -95,7 +94,6 @@ constexpr Variant kTutorial = {"tutorial", 0};
 constexpr Variant kLab = {"lab", 1};
 constexpr Variant kShip = {"ship", 3};
 constexpr Variant kSeance = {"seance", 2};
-
 constexpr Variant kTemple = {"temple", 4};
 constexpr Variant kShadowField = {"shadow-field", -1}; // not a campaign: its scene is the first one
 
@@ -279,7 +277,7 @@ struct SessionProcess
 struct BenchData
 {
     std::string root;
-    SessionProcess sessions[5];
+    SessionProcess sessions[6];
 
     ~BenchData()
     {
@@ -315,8 +313,7 @@ SessionProcess* Session(const Variant& variant, std::string& error)
                                             : &variant == &kShadowField ? 2
                                             : &variant == &kShip        ? 3
                                             : &variant == &kSeance      ? 4
-
-                                            : &variant == &kTemple      ? 4
+                                            : &variant == &kTemple      ? 5
                                                                         : 0];
     if (session.pid >= 0)
         return &session;

@@ -417,8 +417,7 @@ TEST_F(CameraStackTest, AStereoRenderDrawsTheTargetEyesThroughTheModuleAndNothin
     for (const auto& c : cases)
     {
         TestVRModule vr;
-        IVRModule* previous = GetVRModule();
-        SetVRModule(c.module ? &vr : nullptr);
+        const ScopedGlobal<IVRModule*> module(SetVRModule, c.module ? &vr : nullptr, GetVRModule());
         camera->SetTargetEye(c.targetEye);
         camera->SetStereoMirrorMode(c.mirror);
         EXPECT_EQ(c.module, camera->GetStereoEnabled());
@@ -431,19 +430,18 @@ TEST_F(CameraStackTest, AStereoRenderDrawsTheTargetEyesThroughTheModuleAndNothin
             EXPECT_TRUE(camera->IsAspectImplicit()) << "the aspect follows the viewport again";
             EXPECT_EQ(camera->GetWorldToCameraMatrix().Get(0, 3), viewBefore.Get(0, 3)) << "the view comes back";
         }
-        SetVRModule(previous);
     }
     camera->SetStereoMirrorMode(false);
     camera->SetTargetEye(3);
-    TestVRModule vr;
-    IVRModule* previous = GetVRModule();
-    SetVRModule(&vr);
-    camera->SetTargetEye(0);
-    EXPECT_FALSE(camera->GetStereoEnabled()) << "a camera targeting no eye is mono";
-    camera->SetTargetEye(3);
-    vr.active = false;
-    EXPECT_FALSE(camera->GetStereoEnabled()) << "the module renders no stereo";
-    SetVRModule(previous);
+    {
+        TestVRModule vr;
+        const ScopedGlobal<IVRModule*> module(SetVRModule, &vr, GetVRModule());
+        camera->SetTargetEye(0);
+        EXPECT_FALSE(camera->GetStereoEnabled()) << "a camera targeting no eye is mono";
+        camera->SetTargetEye(3);
+        vr.active = false;
+        EXPECT_FALSE(camera->GetStereoEnabled()) << "the module renders no stereo";
+    }
     // The eye function itself: null arguments draw nothing and leave the camera as it was.
     EXPECT_TRUE(camera->GetStereoIntoTarget()) << "without a module the raised flag stays";
     Camera::DefaultPerformEyeRenderFunction function;
@@ -458,8 +456,7 @@ TEST_F(CameraStackTest, AStereoRenderDrawsTheTargetEyesThroughTheModuleAndNothin
 TEST_F(CameraStackTest, StereoStacksDrawThroughAnIntermediateTheEyeTexturesOrResolvedEyeIntermediates)
 {
     TestVRModule vr;
-    IVRModule* previousModule = GetVRModule();
-    SetVRModule(&vr);
+    const ScopedGlobal<IVRModule*> module(SetVRModule, &vr, GetVRModule());
     RenderTexture* eyes[2];
     for (RenderTexture*& eye : eyes)
     {
@@ -532,5 +529,4 @@ TEST_F(CameraStackTest, StereoStacksDrawThroughAnIntermediateTheEyeTexturesOrRes
     state.ReleaseStackTextures();
     for (RenderTexture* eye : eyes)
         DestroySingleObject(eye);
-    SetVRModule(previousModule);
 }

@@ -1255,18 +1255,7 @@ bool NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals, const 
     static std::map<const std::vector<ObjectRename::Literal>*, std::set<std::string>> shared;
     auto found = shared.find(&literals);
     if (found == shared.end())
-    {
-        std::map<std::string, std::set<std::string>> graphs; // text -> the graphs naming it
-        for (const ObjectRename::Literal& l : literals)
-            if (l.graph != nullptr && (std::strcmp(l.role, "object") == 0 || std::strcmp(l.role, "clip") == 0 ||
-                                       std::strcmp(l.role, "mood") == 0))
-                graphs[l.text].insert(l.graph);
-        std::set<std::string> names;
-        for (const auto& [text, by] : graphs)
-            if (by.size() > 1)
-                names.insert(text);
-        found = shared.emplace(&literals, std::move(names)).first;
-    }
+        found = shared.emplace(&literals, NamedByTwoGraphs(literals)).first;
     return found->second.count(name) != 0;
 }
 
@@ -1294,6 +1283,7 @@ AudioClip* ToneClip(Room& room, const char* name)
     if (tone == nullptr)
         room.Fail(std::string("no tone clip ") + name);
     return tone;
+}
 
 std::set<std::string> NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals)
 {

@@ -421,8 +421,10 @@ Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_
 
 // --- A whole level's shared names: for a RoomSet's `shared` ------------------------------------------
 
-// Whether two or more graphs of `literals` (a whole level's table, each row naming its graph) name the
-// object, clip or mood `name`; each table's names are found once (a table is known by its address).
+// The objects, clips and moods two or more graphs of a whole level's literal table name (what its
+// RoomSet's `shared` makes once), and whether `name` is one of them (each table's set found once, a
+// table known by its address).
+std::set<std::string> NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals);
 bool NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals, const std::string& name);
 
 // --- Sounds: for a corner's buildShapes and build ------------------------------------------------------
@@ -431,8 +433,4 @@ bool NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals, const 
 // null; ToneClip finds it again for the build (null, and the generation fails, when none was made).
 AudioClip* AddToneClip(SmokeRoom::Content& shapes, const char* name);
 AudioClip* ToneClip(Room& room, const char* name);
-
-// The objects, clips and moods two or more graphs of a whole level's literal table name (what its
-// RoomSet's `shared` makes once).
-std::set<std::string> NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals);
 } // namespace RoomFrame

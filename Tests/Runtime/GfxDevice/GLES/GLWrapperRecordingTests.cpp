@@ -3,6 +3,7 @@
 #include "GLESTestSupport.h"
 #include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/GfxDevice/GLES/TextureBlitProgramGLES.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <cstring>
 
@@ -506,6 +507,7 @@ TEST(GLESCapsFaked, VersionStringsLimitsAndFamilies)
 TEST(GLESCapsFaked, TheDeferredPathOnlyUnderItsSettingWithFourTargets)
 {
     const PlatformSettings saved = GetPlatformSettings();
+    const ScopedGlobal<PlatformSettings> restore(SetPlatformSettings, saved, saved);
     const struct
     {
         bool setting;
@@ -530,5 +532,4 @@ TEST(GLESCapsFaked, TheDeferredPathOnlyUnderItsSettingWithFourTargets)
             << "setting " << c.setting << ", " << c.colorAttachments << " targets";
         GLWrapperGLES::SetCurrent(nullptr);
     }
-    SetPlatformSettings(saved);
 }
