@@ -75,7 +75,7 @@ int32_t MaskQueries::CountStencilDepth(qv::Ref<TarvoEngine::Transform> transform
         {
             qv::Ref<Mask> mask = (*masks.list)[i];
             if (!mask.IsNull() && mask->IsNativeObjectAlive() && mask->IsMasking() &&
-                mask->GetMaskGraphic()->IsActive())
+                mask->get_maskGraphic()->IsActive())
             {
                 ++depth;
                 break;

@@ -23,7 +23,7 @@ namespace TarvoEngine::UI
 using TarvoEngine::Material;
 using TarvoEngine::Rect;
 
-void MaskableGraphic::SetAcceptsMasking(bool value)
+void MaskableGraphic::set_acceptsMasking(bool value)
 {
     if (m_AcceptsMasking == value)
         return;

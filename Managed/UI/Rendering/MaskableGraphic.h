@@ -38,11 +38,13 @@ class MaskableGraphic : public Graphic, public IRectClippable, public IStencilMa
     // The deepest stencil a depth can name: (1 << depth) - 1 stays defined up to 31 bits.
     static constexpr int32_t kMaxStencilDepth = 31;
 
-    bool GetAcceptsMasking() const { return m_AcceptsMasking; }
+    // acceptsMasking: whether the masks above may hide this element.
+    bool get_acceptsMasking() const { return m_AcceptsMasking; }
     // A change recomputes the stencil on the next material query.
-    void SetAcceptsMasking(bool value);
-    qv::Ref<CullChangedEvent> GetOnCullChanged() { return m_OnCullChanged; }
-    void SetOnCullChanged(qv::Ref<CullChangedEvent> value) { m_OnCullChanged = value; }
+    void set_acceptsMasking(bool value);
+    // onCullChanged: raised with the new state when the cull flag changes.
+    qv::Ref<CullChangedEvent> get_onCullChanged() { return m_OnCullChanged; }
+    void set_onCullChanged(qv::Ref<CullChangedEvent> value) { m_OnCullChanged = value; }
     int32_t StencilDepth() const { return m_StencilDepth; }
     qv::Ref<RectMask2D> ClipParent() { return m_ClipParent; }
 

@@ -138,14 +138,14 @@ void StencilMaterialCache::Release(qv::Ref<Material> customMat)
     }
 }
 
-qv::Ref<TarvoEngine::RectTransform> Mask::GetMaskRect()
+qv::Ref<TarvoEngine::RectTransform> Mask::get_maskRect()
 {
     if (m_CachedRect.IsNull())
         m_CachedRect = GetComponent<TarvoEngine::RectTransform>();
     return m_CachedRect;
 }
 
-qv::Ref<Graphic> Mask::GetMaskGraphic()
+qv::Ref<Graphic> Mask::get_maskGraphic()
 {
     if (m_CachedGraphic.IsNull())
         m_CachedGraphic = GetComponent<Graphic>();
@@ -154,17 +154,17 @@ qv::Ref<Graphic> Mask::GetMaskGraphic()
 
 bool Mask::HasGraphic()
 {
-    qv::Ref<Graphic> graphic = GetMaskGraphic();
+    qv::Ref<Graphic> graphic = get_maskGraphic();
     return !graphic.IsNull() && graphic->IsNativeObjectAlive();
 }
 
-void Mask::SetRenderMaskGraphic(bool value)
+void Mask::set_renderMaskGraphic(bool value)
 {
     if (m_RenderMaskGraphic == value)
         return;
     m_RenderMaskGraphic = value;
     if (HasGraphic())
-        GetMaskGraphic()->MarkMaterialDirty();
+        get_maskGraphic()->MarkMaterialDirty();
 }
 
 bool Mask::IsMasking()
@@ -176,7 +176,7 @@ bool Mask::IsLocationValid(TarvoEngine::Vector2 screenPoint, qv::Ref<TarvoEngine
 {
     if (!get_isActiveAndEnabled())
         return true;
-    return TarvoEngine::RectTransformUtility::RectangleContainsScreenPoint(GetMaskRect(), screenPoint, eventCamera);
+    return TarvoEngine::RectTransformUtility::RectangleContainsScreenPoint(get_maskRect(), screenPoint, eventCamera);
 }
 
 qv::Ref<Material> Mask::ModifyRenderMaterial(qv::Ref<Material> baseMaterial)
@@ -192,7 +192,7 @@ qv::Ref<Material> Mask::ModifyRenderMaterial(qv::Ref<Material> baseMaterial)
     }
     const int32_t bit = 1 << depth;
     const int32_t colour = m_RenderMaskGraphic ? kAllColours : 0;
-    qv::Ref<TarvoEngine::CanvasRenderer> renderer = GetMaskGraphic()->GetCanvasRenderer();
+    qv::Ref<TarvoEngine::CanvasRenderer> renderer = get_maskGraphic()->GetCanvasRenderer();
     // Each new copy is taken before the old one goes back, so an unchanged state keeps its copy.
     qv::Ref<Material> write;
     qv::Ref<Material> restore;
@@ -226,8 +226,8 @@ void Mask::OnEnable()
     UIBehaviourBase::OnEnable();
     if (HasGraphic())
     {
-        GetMaskGraphic()->GetCanvasRenderer()->set_hasPopInstruction(true);
-        GetMaskGraphic()->MarkMaterialDirty();
+        get_maskGraphic()->GetCanvasRenderer()->set_hasPopInstruction(true);
+        get_maskGraphic()->MarkMaterialDirty();
     }
     MaskQueries::NotifyStencilChanged(this);
 }
@@ -237,9 +237,9 @@ void Mask::OnDisable()
     UIBehaviourBase::OnDisable();
     if (HasGraphic())
     {
-        GetMaskGraphic()->MarkMaterialDirty();
-        GetMaskGraphic()->GetCanvasRenderer()->set_hasPopInstruction(false);
-        GetMaskGraphic()->GetCanvasRenderer()->set_popMaterialCount(0);
+        get_maskGraphic()->MarkMaterialDirty();
+        get_maskGraphic()->GetCanvasRenderer()->set_hasPopInstruction(false);
+        get_maskGraphic()->GetCanvasRenderer()->set_popMaterialCount(0);
     }
     StencilMaterialCache::Release(m_WriteMaterial);
     m_WriteMaterial = nullptr;

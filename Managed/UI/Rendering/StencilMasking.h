@@ -94,10 +94,12 @@ class Mask : public UIBehaviourBase, public IRenderMaterialModifier, public Tarv
   public:
     static constexpr int32_t kMaxDepth = 8;
 
-    qv::Ref<TarvoEngine::RectTransform> GetMaskRect();
-    qv::Ref<Graphic> GetMaskGraphic();
-    bool GetRenderMaskGraphic() const { return m_RenderMaskGraphic; }
-    void SetRenderMaskGraphic(bool value);
+    // maskRect and maskGraphic: the rect transform and graphic of this object, cached on first use.
+    qv::Ref<TarvoEngine::RectTransform> get_maskRect();
+    qv::Ref<Graphic> get_maskGraphic();
+    // renderMaskGraphic: whether the mask's graphic draws colour (it writes the stencil either way).
+    bool get_renderMaskGraphic() const { return m_RenderMaskGraphic; }
+    void set_renderMaskGraphic(bool value);
     virtual bool IsMasking();
     bool IsLocationValid(TarvoEngine::Vector2 screenPoint, qv::Ref<TarvoEngine::Camera> eventCamera) override;
     // The stencil-writing copy for this mask's depth, with the pop copy handed to the renderer;

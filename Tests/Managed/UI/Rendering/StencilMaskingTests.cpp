@@ -190,7 +190,7 @@ TEST_F(StencilMaskingFixture, NestedMasksWriteOneBitEachUpToEight)
         EXPECT_EQ(Prop(write, Literals::kStencilReadMaskProperty), c.writeRead) << c.depth;
         EXPECT_EQ(Prop(write, Literals::kStencilWriteMaskProperty), c.writeWrite) << c.depth;
         EXPECT_EQ(Prop(write, Literals::kColorMaskProperty), kAllColours) << c.depth;
-        ::CanvasRenderer& renderer = NativeRenderer(mask->GetMaskGraphic());
+        ::CanvasRenderer& renderer = NativeRenderer(mask->get_maskGraphic());
         ASSERT_EQ(renderer.GetPopMaterialCount(), 1) << c.depth;
         EXPECT_TRUE(renderer.GetHasPopInstruction()) << c.depth;
     }
@@ -205,7 +205,7 @@ TEST_F(StencilMaskingFixture, NestedMasksWriteOneBitEachUpToEight)
     EXPECT_EQ(LogContexts()[0], masks[8]->get_gameObject().get());
 
     // Not rendered, still written.
-    masks[0]->SetRenderMaskGraphic(false);
+    masks[0]->set_renderMaskGraphic(false);
     MaterialRef hidden = masks[0]->ModifyRenderMaterial(base);
     EXPECT_EQ(Prop(hidden, Literals::kStencilRefProperty), 1);
     EXPECT_EQ(Prop(hidden, Literals::kColorMaskProperty), 0);
@@ -225,7 +225,7 @@ TEST_F(StencilMaskingFixture, NestedMasksWriteOneBitEachUpToEight)
         (*it)->set_enabled(false);
     below->set_enabled(false);
     EXPECT_EQ(StencilMaterialCache::EntryCount(), 0);
-    EXPECT_EQ(NativeRenderer(masks[0]->GetMaskGraphic()).GetPopMaterialCount(), 0);
+    EXPECT_EQ(NativeRenderer(masks[0]->get_maskGraphic()).GetPopMaterialCount(), 0);
 }
 
 // The depth counts one masking mask per object above the element (not its own), to the sorting
@@ -264,12 +264,12 @@ TEST_F(StencilMaskingFixture, MaskableDepthOwnMaskAndAcceptsMasking)
 
     // Not accepting masking: depth 0 and the material it was given; setting the same value again
     // marks nothing.
-    child->SetAcceptsMasking(false);
+    child->set_acceptsMasking(false);
     EXPECT_EQ(child->ModifyRenderMaterial(base).get(), base.get());
     EXPECT_EQ(child->StencilDepth(), 0);
     int32_t marks = 0;
     child->AddMaterialDirtyListener(qv::MakeDelegateFromLambda<DirtyCallback>([&marks] { ++marks; }));
-    child->SetAcceptsMasking(false);
+    child->set_acceptsMasking(false);
     EXPECT_EQ(marks, 0);
 }
 
@@ -299,7 +299,7 @@ TEST_F(StencilMaskingFixture, MaskableGraphicUnderARectMask)
     qv::Ref<TestMaskable> inside = MakeMaskable("inside", maskObject, 0, 0, 20, 20);
     qv::Ref<TestMaskable> outside = MakeMaskable("outside", maskObject, 300, 0, 20, 20);
     std::vector<bool> culls;
-    outside->GetOnCullChanged()->AddListener(
+    outside->get_onCullChanged()->AddListener(
         qv::MakeDelegateFromLambda<CullChangedEvent::Action>([&culls](bool c) { culls.push_back(c); }));
     EXPECT_EQ(mask->ClipTargetCount(), 2);
     EXPECT_EQ(inside->ClipParent().get(), mask.get());
@@ -313,7 +313,7 @@ TEST_F(StencilMaskingFixture, MaskableGraphicUnderARectMask)
     inside->CullToClipRect(Rect{-50, -50, 100, 100}, false);
     EXPECT_TRUE(inside->GetCanvasRenderer()->get_cull());
 
-    outside->SetAcceptsMasking(false);
+    outside->set_acceptsMasking(false);
     outside->RefreshClipping();
     EXPECT_EQ(outside->ClipParent().get(), nullptr);
     EXPECT_FALSE(outside->GetCanvasRenderer()->get_cull());
