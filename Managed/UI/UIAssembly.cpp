@@ -20,9 +20,11 @@
 #include "Managed/UI/Rendering/CanvasGraphicTable.h"
 #include "Managed/UI/Rendering/Graphic.h"
 #include "Managed/UI/Rendering/MaskQueries.h"
+#include "Managed/UI/Rendering/MaskableGraphic.h"
 #include "Managed/UI/Rendering/ModifierInterfaces.h"
 #include "Managed/UI/Rendering/RectClipperRegistry.h"
 #include "Managed/UI/Rendering/RectClipping.h"
+#include "Managed/UI/Rendering/StencilMasking.h"
 #include "Managed/UI/Rendering/VertexHelper.h"
 
 namespace TarvoEngine::UI
@@ -93,7 +95,13 @@ qv::Assembly* RegisterUIAssembly()
                             &Graphic::s_Type,
                             &CanvasGraphicTable::s_Type,
                             &qv::TypeOfTraits<BlockerKind>::s_Type,
-                            &GraphicRaycaster::s_Type})
+                            &GraphicRaycaster::s_Type,
+                            &UIObjectUtil::s_Type,
+                            &StencilMaterialEntry::s_Type,
+                            &StencilMaterialCache::s_Type,
+                            &Mask::s_Type,
+                            &CullChangedEvent::s_Type,
+                            &MaskableGraphic::s_Type})
         qv::RegisterType(a, *t);
 #define TARVO_UI_REGISTER_RECEIVER_(Kind, Interface, Operation, Record, Checked) qv::RegisterType(a, Interface::s_Type);
     TARVO_UI_EVENT_KINDS(TARVO_UI_REGISTER_RECEIVER_)

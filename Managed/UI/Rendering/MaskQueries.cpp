@@ -3,6 +3,8 @@
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/UI.h"
 #include "Managed/UI/Core/RecyclePool.h"
+#include "Managed/UI/Rendering/ModifierInterfaces.h"
+#include "Managed/UI/Rendering/StencilMasking.h"
 #include "Platform/Qorvex/Reflection.h"
 
 QV_DEFINE_TYPE(TarvoEngine::UI::MaskQueries, "TarvoEngine.UI", "MaskQueries") {}
@@ -26,6 +28,64 @@ bool SortsApart(qv::Ref<System::Collections::Generic::List<qv::Ref<TarvoEngine::
     return false;
 }
 } // namespace
+
+void MaskQueries::NotifyStencilChanged(qv::Ref<Component> origin)
+{
+    ScopedList<qv::Ref<Component>> components;
+    qv::Ref<TarvoEngine::GameObject> own = origin->get_gameObject();
+    own->GetComponentsInChildren<Component>(false, components.list);
+    for (int32_t i = 0; i < components.list->Count(); ++i)
+    {
+        qv::Ref<Component> component = (*components.list)[i];
+        if (component.IsNull() || component->get_gameObject().get() == own.get())
+            continue;
+        if (!qv::IsInstanceOf(component.get(), qv::TypeOf<IStencilMaskable>()))
+            continue;
+        if (auto* maskable = dynamic_cast<IStencilMaskable*>(component.get()))
+            maskable->RefreshStencil();
+    }
+}
+
+qv::Ref<TarvoEngine::Transform> MaskQueries::FindSortingRootCanvas(qv::Ref<TarvoEngine::Transform> start)
+{
+    ScopedList<qv::Ref<TarvoEngine::Canvas>> canvases;
+    start->get_gameObject()->GetComponentsInParent<TarvoEngine::Canvas>(false, canvases.list);
+    const int32_t count = canvases.list->Count();
+    if (count == 0)
+        return nullptr;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if ((*canvases.list)[i]->get_overrideSorting())
+            return (*canvases.list)[i]->get_transform();
+    }
+    return (*canvases.list)[count - 1]->get_transform();
+}
+
+int32_t MaskQueries::CountStencilDepth(qv::Ref<TarvoEngine::Transform> transform,
+                                       qv::Ref<TarvoEngine::Transform> stopAfter)
+{
+    if (transform.IsNull() || transform.get() == stopAfter.get())
+        return 0;
+    int32_t depth = 0;
+    ScopedList<qv::Ref<Mask>> masks;
+    for (qv::Ref<TarvoEngine::Transform> t = transform->get_parent(); !t.IsNull(); t = t->get_parent())
+    {
+        t->get_gameObject()->GetComponents<Mask>(masks.list);
+        for (int32_t i = 0; i < masks.list->Count(); ++i)
+        {
+            qv::Ref<Mask> mask = (*masks.list)[i];
+            if (!mask.IsNull() && mask->IsNativeObjectAlive() && mask->IsMasking() &&
+                mask->get_maskGraphic()->IsActive())
+            {
+                ++depth;
+                break;
+            }
+        }
+        if (t.get() == stopAfter.get())
+            break;
+    }
+    return depth;
+}
 
 void MaskQueries::NotifyRectClipChanged(qv::Ref<Component> origin)
 {

@@ -1,6 +1,7 @@
 #pragma once
-// Queries over the hierarchy for the masks: which rectangular clippers apply to an element or to
-// another clipper, and the notice to everything below a clipper that it changed. Every temporary
+// Queries over the hierarchy for the masks: the stencil depth of an element and the canvas it
+// counts to, which rectangular clippers apply to an element or to another clipper, and the notices
+// to everything below a mask or clipper that it changed. Every temporary
 // list comes from the list recycler and goes back before the query returns.
 #include "Managed/TarvoEngine/Object.h"
 #include "Managed/TarvoEngine/Transform.h"
@@ -12,6 +13,15 @@ class MaskQueries final : public System::Object
 {
     QV_CLASS(MaskQueries, System::Object)
   public:
+    // RefreshStencil on every stencil maskable of the origin's active descendants (not its own object's).
+    static void NotifyStencilChanged(qv::Ref<TarvoEngine::Component> origin);
+    // The transform of the nearest canvas above (this object first) that sorts on its own, else of
+    // the topmost; none without a canvas.
+    static qv::Ref<TarvoEngine::Transform> FindSortingRootCanvas(qv::Ref<TarvoEngine::Transform> start);
+    // The masking masks above the transform (never its own), one per object, up to and including the
+    // stop transform or the root.
+    static int32_t CountStencilDepth(qv::Ref<TarvoEngine::Transform> transform,
+                                     qv::Ref<TarvoEngine::Transform> stopAfter);
     // RefreshClipping on every clippable of the origin's active descendants (not its own object's).
     static void NotifyRectClipChanged(qv::Ref<TarvoEngine::Component> origin);
     // The same object, or the ancestor met walking up from the child; false when either is none.

@@ -107,6 +107,7 @@ QV_DEFINE_TYPE(UITest::ClipGraphic, "UITest", "ClipGraphic")
 {
     t.Interface<TarvoEngine::UI::IRectClippable>();
 }
+QV_DEFINE_TYPE(UITest::TestMaskable, "UITest", "TestMaskable") {}
 QV_DEFINE_TYPE(UITest::FilterProbe, "UITest", "FilterProbe")
 {
     t.Interface<TarvoEngine::IRaycastLocationFilter>();
@@ -360,11 +361,11 @@ namespace
 qv::Assembly* RegisterUITestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("UITest.dll");
-    for (qv::TypeInfo* t :
-         {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
-          &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type, &FailingClipper::s_Type,
-          &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type, &TestGraphic::s_Type,
-          &ModifierProbe::s_Type, &FilterProbe::s_Type, &ClipTarget::s_Type, &ClipGraphic::s_Type})
+    for (qv::TypeInfo* t : {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
+                            &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type,
+                            &FailingClipper::s_Type, &NotingModule::s_Type, &ScriptedInput::s_Type,
+                            &ListRaycaster::s_Type, &TestGraphic::s_Type, &ModifierProbe::s_Type, &FilterProbe::s_Type,
+                            &ClipTarget::s_Type, &ClipGraphic::s_Type, &TestMaskable::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }

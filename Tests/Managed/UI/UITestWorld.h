@@ -13,6 +13,7 @@
 #include "Managed/UI/Events/RaycasterBase.h"
 #include "Managed/UI/Layout/LayoutInterfaces.h"
 #include "Managed/UI/Rendering/Graphic.h"
+#include "Managed/UI/Rendering/MaskableGraphic.h"
 #include "Managed/UI/Rendering/ModifierInterfaces.h"
 #include "Managed/UI/Rendering/RectClipperRegistry.h"
 #include "Managed/UI/Rendering/RectClipping.h"
@@ -356,6 +357,22 @@ class ClipGraphic final : public Graphic, public IRectClippable
     qv::Ref<TarvoEngine::RectTransform> GetClippableRect() override { return GetRectTransform(); }
     void CullToClipRect(TarvoEngine::Rect r, bool valid) override;
     void ApplyClipRect(TarvoEngine::Rect r, bool valid) override;
+};
+
+// A maskable graphic that draws the plain quad, with its stencil and cull state open to tests.
+class TestMaskable final : public MaskableGraphic
+{
+    QV_CLASS(TestMaskable, MaskableGraphic)
+  public:
+    TestMaskable() = default;
+    using MaskableGraphic::ApplyCullState;
+    using MaskableGraphic::GetRootCanvasRect;
+    void SetStencilDepthForTest(int32_t depth)
+    {
+        m_StencilDepth = depth;
+        m_RecalculateStencil = false;
+    }
+    qv::Ref<TarvoEngine::Material> HeldStencilMaterial() { return m_StencilMaterial; }
 };
 
 class UIFixture : public ::testing::Test

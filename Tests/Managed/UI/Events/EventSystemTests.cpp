@@ -3,6 +3,8 @@
 #include "Managed/UI/Events/GraphicRaycaster.h"
 #include "Managed/UI/Events/InputModuleBase.h"
 #include "Managed/UI/Events/StandaloneInputModule.h"
+#include "Managed/UI/Rendering/MaskableGraphic.h"
+#include "Managed/UI/Rendering/StencilMasking.h"
 #include "Tests/Managed/UI/UITestWorld.h"
 
 #include <cmath>
@@ -233,6 +235,8 @@ TEST_F(UIFixture, TheStoredFieldsAreSerializedUnderTheirNamesAndFormerNames)
         {&GraphicRaycaster::s_Type, "m_IgnoreReversed", "ignoreReversedGraphics"},
         {&GraphicRaycaster::s_Type, "m_Blockers", "blockingObjects"},
         {&GraphicRaycaster::s_Type, "m_BlockerMask", nullptr},
+        {&Mask::s_Type, "m_RenderMaskGraphic", "m_ShowGraphic"},
+        {&MaskableGraphic::s_Type, "m_OnCullChanged", nullptr},
     };
     for (const Case& c : cases)
     {
@@ -257,4 +261,7 @@ TEST_F(UIFixture, TheStoredFieldsAreSerializedUnderTheirNamesAndFormerNames)
         EXPECT_NE(EventSystem::s_Type.FindField(field)->flags & qv::kFieldAttrNotSerialized, 0u) << field;
     for (const char* field : {"m_CanvasRenderer", "m_GeometryDirty", "m_ColorTweenRunner", "m_UseLegacyMeshPath"})
         EXPECT_NE(Graphic::s_Type.FindField(field)->flags & qv::kFieldAttrNotSerialized, 0u) << field;
+    for (const char* field : {"m_RecalculateStencil", "m_StencilMaterial", "m_ClipParent", "m_AcceptsMasking",
+                              "m_StencilDepth", "m_WorldCorners"})
+        EXPECT_NE(MaskableGraphic::s_Type.FindField(field)->flags & qv::kFieldAttrNotSerialized, 0u) << field;
 }
