@@ -130,7 +130,7 @@ void RectMask2D::RemoveClippable(qv::Ref<IRectClippable> clippable)
     m_ForceClip = true;
 }
 
-void RectMask2D::LogTargetFailure(System::Exception* e, qv::Ref<IRectClippable> target)
+void RectMask2D::LogTargetFailure(qv::Ref<System::Exception> e, qv::Ref<IRectClippable> target)
 {
     qv::Ref<TarvoEngine::Object> context = qv::As<TarvoEngine::Object>(target);
     if (context.IsNull())
@@ -173,8 +173,8 @@ void RectMask2D::ApplyClipping()
         try
         {
             // Graphics that did not move under an unchanged rectangle keep their cull state.
-            Graphic* graphic = (*m_ClipTargetGraphics)[i].get();
-            if (graphic != nullptr && graphic->IsNativeObjectAlive() && !changed &&
+            const qv::Ref<Graphic> graphic = (*m_ClipTargetGraphics)[i];
+            if (!graphic.IsNull() && graphic->IsNativeObjectAlive() && !changed &&
                 !graphic->GetCanvasRenderer()->get_hasMoved())
                 continue;
             target->CullToClipRect(m_LastClipRect, m_LastClipRectValid);

@@ -102,7 +102,7 @@ class RectMask2D : public UIBehaviourBase, public IRectClipper, public TarvoEngi
     void OnCanvasHierarchyChanged() override { m_RecalculateClippers = true; }
 
   private:
-    void LogTargetFailure(System::Exception* e, qv::Ref<IRectClippable> target);
+    void LogTargetFailure(qv::Ref<System::Exception> e, qv::Ref<IRectClippable> target);
 };
 #undef TARVO_UI_RECT_MASK_2D_FIELDS
 } // namespace TarvoEngine::UI
