@@ -5,6 +5,7 @@
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
+#include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
@@ -1092,6 +1093,9 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&ImageEffect::s_Type, &ImageEffectUtil::s_Type, &ColorCorrectionRamp::s_Type, &Grayscale::s_Type,
           &SepiaTone::s_Type, &EdgeDetectionColor::s_Type, &Twirl::s_Type, &Vortex::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The second family of camera image effects.
+    for (qv::TypeInfo* type : {&PostEffect::s_Type, &CameraInfo::s_Type, &Fisheye::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr const char* kCamera = "TarvoEngine.Camera, TarvoEngine";
+constexpr const char* kImageEffectCamera = "TarvoEngine.Camera, TarvoEngine";
 
 template <class T, class Builder> void EffectClass(Builder& t, const char* menu)
 {
@@ -27,7 +27,7 @@ QV_DEFINE_TYPE(Game::ImageEffect, "", "ImageEffect")
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "");
     t.Attr(&TarvoEngine::EditModeAttribute::s_Type);
-    t.Attr(&TarvoEngine::RequiredComponentsAttribute::s_Type, kCamera);
+    t.Attr(&TarvoEngine::RequiredComponentsAttribute::s_Type, kImageEffectCamera);
     t.Method<&ImageEffect::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&ImageEffect::OnDisable>("OnDisable", qv::kMethodAttrPrivate);
     t.Method<&ImageEffect::get_material>("get_material");
