@@ -13403,7 +13403,8 @@ def case_temple_crossbow_shots_broken(args):
 # "ship"): slot 0's campaign started at the Ship, the corners' step tables in the master's chain. The
 # host's driver reports each nested graph's event as "GraphInputCheck: Ship.Graph/FIELD raised EVENT".
 # The graphs whose "End" the replay reaches, in the master's fan-out order; the key relays.
-SHIP_PLAYED_ENDS = ["Ship_MiniShipFirstSection", "ShipChestExterior", "Ship_ChestDarien", "Ship_ChestWaterPuzzle"]
+SHIP_PLAYED_ENDS = ["Ship_MiniShipFirstSection", "ShipChestExterior", "Ship_ChestDarien", "Ship_ChestWaterPuzzle",
+                    "Ship_MiniShipSecondSection"]
 SHIP_RELAYS = [("Ship_MiniShipFirstSection", "ChestKeyPickedUp"), ("ShipChestExterior", "ChestFrontKeyUncovered")]
 
 
@@ -13480,8 +13481,9 @@ def case_ship_playthrough(args):
               "the relay %r: %r" % (relay, events), output)
     check(ship_events(results[1][1]) == events, "the second run's events: %r" % ship_events(results[1][1]))
     # The corners' checkpoints, each corner's after the one before it, none twice.
-    order = ["firstSection", "chest", "darien", "waterChest", "secondSection"]
-    corners = [next(k for k, p in enumerate(order) if c.startswith(p + "Checkpoint")) for c in reached]
+    # The second section's "End" begins the weights table, whose first checkpoint comes with it.
+    order = ["firstSection", "chest", "darien", "waterChest", "secondSection", "weights"]
+    corners = [next((k for k, p in enumerate(order) if c.startswith(p + "Checkpoint")), len(order)) for c in reached]
     check(len(set(reached)) == len(reached) and corners == sorted(corners) and set(corners) == set(range(len(order))),
           "the checkpoints reached %r" % reached, output)
     expect_runs_alike(outs, homes)
@@ -13492,7 +13494,8 @@ def case_ship_playthrough(args):
     for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection"):
         check("<String>Ship.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
               inventory)
-    for placed in ("receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1"):
+    for placed in ("receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1",
+                   "second.inventoryItem2", "second.inventoryItem3"):
         check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
     for n in range(2):
         shutil.rmtree(outs[n], ignore_errors=True)
