@@ -147,7 +147,7 @@ constexpr const char* kRevealWay = "ShipFirstSection.reveal";
 // The master chains the seven graphs: each one's "End" raises the next one's "Begin" 0.1 s later
 // (the first section's comes with the graph start); the first section's ChestKeyPickedUp and the
 // chest exterior's ChestFrontKeyUncovered reach the other graph inside the raise. The story ends
-// with the second section's end.
+// with the weights table's end (the chronograph's "Begin" raises its "End" at once).
 const std::vector<RoomWholeReplay::Piece>& Story()
 {
     static const std::vector<RoomWholeReplay::Piece> story = {
@@ -256,6 +256,8 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .slotOffset = 0,
          .after = "third-match",
          .slots = {3, 6}},
+        // The weights table's strip follows the six items the level holds by then.
+        {.corner = "ShipWeights", .input = "Begin", .from = "ShipSecondSection", .slotOffset = 6},
     };
     return story;
 }
