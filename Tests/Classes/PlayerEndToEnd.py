@@ -13545,7 +13545,8 @@ def case_temple_crossbow_shots_broken(args):
 # "ship"): slot 0's campaign started at the Ship, the corners' step tables in the master's chain. The
 # host's driver reports each nested graph's event as "GraphInputCheck: Ship.Graph/FIELD raised EVENT".
 # The graphs whose "End" the replay reaches, in the master's fan-out order; the key relays.
-SHIP_PLAYED_ENDS = ["Ship_MiniShipFirstSection", "ShipChestExterior", "Ship_ChestDarien", "Ship_ChestWaterPuzzle"]
+SHIP_PLAYED_ENDS = ["Ship_MiniShipFirstSection", "ShipChestExterior", "Ship_ChestDarien", "Ship_ChestWaterPuzzle",
+                    "Ship_MiniShipSecondSection", "Ship_RoundTableWeights", "Ship_Chronograph"]
 SHIP_RELAYS = [("Ship_MiniShipFirstSection", "ChestKeyPickedUp"), ("ShipChestExterior", "ChestFrontKeyUncovered")]
 
 
@@ -13561,8 +13562,9 @@ def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, c
     output = lab_clean_run(args, folder, name, touches, frames, home, "1/60",
                            frames_out if frames_out is not None else NULL_DEVICE,
                            ["--frames-every", "10"] if frames_out is not None else [], True, 1200, cpus=cpus)
-    check(not ship_first_section_warnings(output), "%s: warnings %r" % (name, ship_first_section_warnings(output)),
-          output)
+    # The weights table's closing clip group (3, clamped to 2) is the one warning a run may give.
+    warnings = ship_first_section_warnings(output)
+    check(warnings in ([], [SHIP_WEIGHTS_CLIP_GROUP]), "%s: warnings %r" % (name, warnings), output)
     check(output.count('LevelLoader: "Ship" is in at frame') == 1, "%s: the Ship did not load once" % name, output)
     with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
         named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames and
@@ -13615,15 +13617,18 @@ def case_ship_playthrough(args):
             raise results[n]
     reached, output = results[0]
     check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
+    check(ship_first_section_warnings(output) == [SHIP_WEIGHTS_CLIP_GROUP], "the weights' clip group warned not once",
+          output)
     events = ship_events(output)
     check([g for g, e in events if e == "End"] == SHIP_PLAYED_ENDS, "the graphs' ends: %r" % events, output)
     for relay in SHIP_RELAYS:
         check(events.count(relay) == 1 and events.index(relay) < events.index(("ShipChestExterior", "End")),
               "the relay %r: %r" % (relay, events), output)
     check(ship_events(results[1][1]) == events, "the second run's events: %r" % ship_events(results[1][1]))
-    # The corners' checkpoints, each corner's after the one before it, none twice.
-    order = ["firstSection", "chest", "darien", "waterChest", "secondSection"]
-    corners = [next(k for k, p in enumerate(order) if c.startswith(p + "Checkpoint")) for c in reached]
+    # The corners' checkpoints, each corner's after the one before it, none twice; the weights'
+    # "End" begins the chronograph, whose "Begin" saves its first checkpoint and raises its "End".
+    order = ["firstSection", "chest", "darien", "waterChest", "secondSection", "weights", "chrono"]
+    corners = [next((k for k, p in enumerate(order) if c.startswith(p + "Checkpoint")), len(order)) for c in reached]
     check(len(set(reached)) == len(reached) and corners == sorted(corners) and set(corners) == set(range(len(order))),
           "the checkpoints reached %r" % reached, output)
     expect_runs_alike(outs, homes)
@@ -13634,7 +13639,8 @@ def case_ship_playthrough(args):
     for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection"):
         check("<String>Ship.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
               inventory)
-    for placed in ("receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1"):
+    for placed in ("receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1",
+                   "second.inventoryItem2", "second.inventoryItem3"):
         check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
     for n in range(2):
         shutil.rmtree(outs[n], ignore_errors=True)
@@ -13669,8 +13675,9 @@ def case_ship_continue(args):
                                   settings={"XDG_DATA_HOME": home}, timeout=600)
         check(code == 0 and "Exception" not in output and "runtime error" not in output,
               "%s: exit status %d" % (name, code), output)
-        check(not ship_first_section_warnings(output), "%s: warnings %r" % (name, ship_first_section_warnings(output)),
-              output)
+        # Each continued run plays on through the weights table: its closing clip group warns once.
+        check(ship_first_section_warnings(output) == [SHIP_WEIGHTS_CLIP_GROUP],
+              "%s: warnings %r" % (name, ship_first_section_warnings(output)), output)
         blocks = dict((m, int(b)) for b, m in
                       re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
         check(blocks.get("ship:resumed", 2) < 2 and blocks.get("ship:resumed-settled") == 0,

@@ -359,6 +359,8 @@ class Room
     // "<name>.View") that an earlier corner or the level itself made, else null: the one way a part
     // asks for a shared object (Plain, Face, Held and Add go through it).
     GameObject* Shared(const std::string& name);
+    // The level's start face (the first face made), or null before it.
+    Game::Face* StartFace() const { return m_StartFace; }
 
   private:
     size_t ScriptOf(size_t script) const;

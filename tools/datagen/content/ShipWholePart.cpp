@@ -141,11 +141,13 @@ std::vector<Playthrough::Step> PieceTakenSteps()
     return {Wait(58), HudTap("prompt", 2), Wait(20), Moment("piece13-taken")};
 }
 
+// The way to the first section's reveal face: a spread on it from the start face, a pinch back.
+constexpr const char* kRevealWay = "ShipFirstSection.reveal";
+
 // The master chains the seven graphs: each one's "End" raises the next one's "Begin" 0.1 s later
 // (the first section's comes with the graph start); the first section's ChestKeyPickedUp and the
 // chest exterior's ChestFrontKeyUncovered reach the other graph inside the raise. The story ends
-// with the second section's third item taken: its third receiver stands before the first section's
-// reveal face, which a spread from the start face does not reach yet.
+// with the weights table's end (the chronograph's "Begin" raises its "End" at once).
 const std::vector<RoomWholeReplay::Piece>& Story()
 {
     static const std::vector<RoomWholeReplay::Piece> story = {
@@ -239,6 +241,23 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .until = "item3-taken",
          .slots = {3, 6},
          .stays = true},
+        // Its third receiver stands in the first section, on the reveal face that section unlocked.
+        {.corner = "ShipSecondSection",
+         .input = "Begin",
+         .from = "ShipWaterChest",
+         .slotOffset = 0,
+         .after = "item3-taken",
+         .until = "third-match",
+         .slots = {3, 6},
+         .on = kRevealWay},
+        {.corner = "ShipSecondSection",
+         .input = "Begin",
+         .from = "ShipWaterChest",
+         .slotOffset = 0,
+         .after = "third-match",
+         .slots = {3, 6}},
+        // The weights table's strip follows the six items the level holds by then.
+        {.corner = "ShipWeights", .input = "Begin", .from = "ShipSecondSection", .slotOffset = 6},
     };
     return story;
 }
@@ -252,6 +271,9 @@ bool WriteShip(const Built& built, const std::string& folder, std::string& error
     ship.openingFrames = kOpeningFrames;
     ship.resumedFrames = kOpeningFrames;
     ship.story = Story();
+    ship.starts[kRevealWay] = kRevealFace;
+    ship.enter[kRevealWay] = {Playthrough::Spread(kRevealFace, "start"), Playthrough::Wait(kMoveFrames)};
+    ship.leave[kRevealWay] = {Playthrough::Pinch(kRevealFace, kRevealFace), Playthrough::Wait(kMoveFrames)};
     // A resume point in each corner the story plays, just after a checkpoint's save, from which the
     // continued run's way back (the corner entered from the start face) meets the steps after it.
     return RoomWholeReplay::Write(built, ship,
