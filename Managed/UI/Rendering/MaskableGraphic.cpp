@@ -1,5 +1,6 @@
 #include "Managed/UI/Rendering/MaskableGraphic.h"
 
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Transform.h"
