@@ -5,14 +5,18 @@
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/PlatformServices.h"
 #include "Classes/ShellServices.h"
+#include "Runtime/Assets/LoadSceneOperation.h"
+#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
+#include "Runtime/Core/Threads/FrameLockedWork.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -35,6 +39,8 @@ struct EntryState
     bool inputResetDone = false;
     bool cleanedUp = false;
     bool firstSceneLoaded = false;
+    // The first scene's load behind the splash screen until it is done (one reference).
+    AsyncOperation* firstSceneOperation = nullptr;
     int selectedRenderingApi = 0;
     void (*quitHandler)() = nullptr;
 };
@@ -167,7 +173,21 @@ void TarvoInitApplicationGraphics(bool resetGraphicsThreading)
 
 void TarvoLoadApplication()
 {
-    PlayerLoadFirstScene(false, &g_Entry.firstSceneLoaded);
+    if (!IsSplashScreenEnabled())
+        PlayerLoadFirstScene(false, &g_Entry.firstSceneLoaded);
+    else if (AsyncOperation* operation = PlayerLoadFirstScene(true))
+    {
+        operation->SetAllowSceneActivation(false);
+        g_Entry.firstSceneOperation = operation;
+        // The splash reads the time manager's clock, which the load above starts again.
+        BeginSplashScreen();
+        // Frame-locked work reads the scene now, up to its held activation: whether the file loaded
+        // is known at start-up, as without the splash. Otherwise it is checked once the load is done.
+        if (IsFrameLockedWork())
+            GetPreloadManager().UpdatePreloading();
+        auto* load = dynamic_cast<LoadSceneOperation*>(operation);
+        g_Entry.firstSceneLoaded = load == nullptr || !IsFrameLockedWork() || load->FileLoaded();
+    }
     if (IsGfxDeviceCreated())
         GetGfxDevice().BeginFrameStatsTiming();
 }
@@ -208,6 +228,24 @@ void TarvoPlayerLoopImpl(bool batchMode)
     if (g_Entry.cleanedUp)
         return;
     RunPlayerLoopFrame(batchMode);
+    // The first scene activates once the splash's logos are done; the fade-out waits for it.
+    if (AsyncOperation* first = g_Entry.firstSceneOperation; first != nullptr && IsSplashFadingOrDone())
+    {
+        if (first->IsDone())
+        {
+            if (auto* load = dynamic_cast<LoadSceneOperation*>(first); load != nullptr && !load->FileLoaded())
+                ErrorString("The first scene could not be loaded");
+            first->Release();
+            g_Entry.firstSceneOperation = nullptr;
+            SetSplashScreenPaused(false);
+        }
+        else if (!first->GetAllowSceneActivation())
+        {
+            first->SetAllowSceneActivation(true);
+            BeginSplashFadeOut();
+            SetSplashScreenPaused(true);
+        }
+    }
     auto* input = static_cast<InputManager*>(GetManagerByIndex(kInputManager));
     if (input != nullptr && input->GetShouldQuit())
     {
@@ -263,6 +301,13 @@ void TarvoCleanup()
     if (g_Entry.cleanedUp)
         return;
     g_Entry.cleanedUp = true;
+    if (g_Entry.firstSceneOperation != nullptr)
+    {
+        g_Entry.firstSceneOperation->SetAllowSceneActivation(true);
+        g_Entry.firstSceneOperation->Release();
+        g_Entry.firstSceneOperation = nullptr;
+    }
+    ResetSplashScreen();
     PlayerCleanup(true);
     EngineStaticCleanup();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 
@@ -22,12 +23,14 @@ void PresentAndResetFrame(GfxDevice& device)
     SetFrameAwaitingPresent(false);
 }
 
-// The per-display layers drawn over the cameras, with sRGB writes off as the UI expects.
+// The per-display layers drawn over the cameras, with sRGB writes off as the UI expects, then the
+// start-up splash screen while it shows.
 void RenderDisplayOverlay(GfxDevice& device, int display)
 {
     const bool sRGBWrite = device.GetSRGBWrite();
     device.SetSRGBWrite(false);
     RunGUIDisplayHook(display, sRGBWrite);
+    DrawSplashScreenStep();
     device.SetSRGBWrite(sRGBWrite);
 }
 } // namespace

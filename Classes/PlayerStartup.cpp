@@ -540,8 +540,11 @@ void InstallPlayerLoopSteps()
     steps[kStepGraphicsDeviceUpdateEnd] = &GraphicsDeviceUpdateEndStep;
     steps[kStepGameCenterCallbacks] = &GameCenterCallbacksStep;
     // The canvases are placed, rebuilt and batched before the frame is drawn (without this no
-    // canvas ever drew in the player). The before-render hooks run from each camera's render.
+    // canvas ever drew in the player). The frame's cameras render without the before-render hooks
+    // (only a script's render runs them), so the step hands the camera and world canvases to their
+    // cameras; without it no such canvas drew.
     steps[kStepCanvasWillRenderHooks] = &PlayerLoopWillRenderHookStep;
+    steps[kStepCanvasBeforeRenderHooks] = &PlayerLoopBeforeRenderHookStep;
     steps[kStepInputFrameEnd] = &InputFrameEndStep;
     steps[kStepGUIEventsEndFrame] = &GUIEventsEndFrameStep;
     // The game service keeps its store under the application's Library folder and takes the

@@ -4,6 +4,8 @@
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/GraphStateSaver.h"
+#include "Game/Camera/ImageEffects/ImageEffect.h"
+#include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
@@ -1086,6 +1088,14 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&SpringSliderPuzzleItemState::s_Type, &SpringSliderPuzzleItem::s_Type,
                                &ShipSwayState::s_Type, &ShipSway::s_Type, &MechanismFlag::s_Type, &RailSlider::s_Type,
                                &ShipMarker::s_Type, &ShipFlag::s_Type, &ShipRailSlider::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The first family of camera image effects.
+    for (qv::TypeInfo* type :
+         {&ImageEffect::s_Type, &ImageEffectUtil::s_Type, &ColorCorrectionRamp::s_Type, &Grayscale::s_Type,
+          &SepiaTone::s_Type, &EdgeDetectionColor::s_Type, &Twirl::s_Type, &Vortex::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The second family of camera image effects.
+    for (qv::TypeInfo* type : {&PostEffect::s_Type, &CameraInfo::s_Type, &Fisheye::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

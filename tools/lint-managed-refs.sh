@@ -15,7 +15,7 @@
 # Usage: lint-managed-refs.sh [root]   |   lint-managed-refs.sh --self-test
 set -uo pipefail
 
-managed_ref='(Ref[[:space:]]*<|(System|TarvoEngine|Game)::[A-Za-z:]+[[:space:]]*\*|Scripting(Object|String|Array|Exception)Ptr)'
+managed_ref='((^|[^A-Za-z0-9_])Ref[[:space:]]*<|(System|TarvoEngine|Game)::[A-Za-z:]+[[:space:]]*\*|Scripting(Object|String|Array|Exception)Ptr)'
 containers='std::(unique_ptr|shared_ptr|weak_ptr|span|vector|deque|list|set|multiset|unordered_set|unordered_multiset|array|map|multimap|unordered_map|unordered_multimap|pair|tuple|optional|any)|dynamic_array|core::(vector|hash_map|hash_set|flat_map)|vector_map|vector_set'
 all_patterns=(
   "(${containers})[[:space:]]*<[^;]*${managed_ref}"
@@ -168,7 +168,9 @@ void Fill(Vector3* out, const char* text);
 catch (System::ArgumentException* e) { qv::Raise(e); }
 auto* d = static_cast<System::Delegate*>(raw);
 CLEAN
-  printf '%s\n' 'std::vector<int32_t> counts;' 'CallbackArray<Camera*> cameraPreCull;' >"$tmp/Runtime/Clean.cpp"
+  # A native handle type whose name ends in Ref is no managed reference.
+  printf '%s\n' 'std::vector<int32_t> counts;' 'CallbackArray<Camera*> cameraPreCull;' \
+    'std::map<int, MTLRef<MTLSamplerState>> samplers;' >"$tmp/Runtime/Clean.cpp"
   if ! out=$(check "$tmp"); then
     echo "lint-managed-refs self-test: clean code refused:"
     echo "$out"

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/GraphicsCapsMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalInternalShaders.h"
 
 #include <algorithm>
 
@@ -185,7 +186,12 @@ void TarvoBlitToSystemBuffer(GfxDeviceMetal& device, RenderSurfaceBase* engineCo
     const MTLRef<MTLCommandBuffer>& buffer = device.GetCurrentCommandBuffer();
     if (buffer == nullptr)
         return;
-    // A copy of equal sizes is a blit; a scaled one needs the blit program of the draw path.
+    // The device's final blit draws the frame into the drawable (scaled to it); a plain copy
+    // stands in only when its pipeline cannot be made.
+    BlitProgramMetal& program = device.GetBlitProgram();
+    if (program.Prepare(device.GetMetalDevice(), destination) && program.pipeline != nullptr &&
+        program.Blit(device, source, 0, 0, 0, 0) != nullptr)
+        return;
     if (source->width() != destination->width() || source->height() != destination->height())
         WarningStringOnce("Metal: a rendering size other than the drawable's is copied unscaled");
     const uint32_t w = std::min(source->width(), destination->width());

@@ -134,6 +134,8 @@ const char* GetHostUsageText()
            "                     the frames instead of the paced null output\n"
            "  --cloud-folder DIR the cloud documents container, a local folder (TARVO_CLOUD_FOLDER;\n"
            "                     default none: the cloud is unavailable)\n"
+           "  --deferred-shading on|off  offer the deferred shading path where the device can draw it\n"
+           "                     (TARVO_DEFERRED_SHADING; default off: deferred cameras draw forward)\n"
            "  --version          print the engine version\n"
            "  -h, --help         show this text\n"
            "Control lines: resign, activate, lowmem, quit, and the shell's input commands\n"
@@ -217,6 +219,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             text = &out.audioWav;
         else if (std::strcmp(arg, "--cloud-folder") == 0)
             text = &out.cloudFolder;
+        else if (std::strcmp(arg, "--deferred-shading") == 0)
+            text = &out.deferredPath;
         else if (std::strcmp(arg, "--frames") == 0)
             count = &out.frames;
         else if (std::strcmp(arg, "--frames-every") == 0)
@@ -243,7 +247,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             (text == &out.screenDpi && !ParseScreenDpiSetting(value, check.screenDpi)) ||
             (text == &out.extraDisplays && !ParseExtraDisplaysSetting(value, check)) ||
             (text == &out.fixedFrameTime && !ParseFixedFrameTimeSetting(value, check.fixedFrameTime)) ||
-            (text == &out.particleSeed && !ParseParticleSeedSetting(value, check.particleSeed)))
+            (text == &out.particleSeed && !ParseParticleSeedSetting(value, check.particleSeed)) ||
+            (text == &out.deferredPath && !ParseDeferredShadingSetting(value, check.deferredShading)))
         {
             error = std::string("option '") + arg + "' cannot use '" + value + "'";
             return false;
@@ -297,6 +302,8 @@ bool ResolveHostPlatformSettings(const HostOptions& options, PlatformSettings& o
         settings.audioWavPath = options.audioWav;
     if (!options.cloudFolder.empty())
         settings.cloudFolder = options.cloudFolder;
+    if (!options.deferredPath.empty())
+        ParseDeferredShadingSetting(options.deferredPath.c_str(), settings.deferredShading);
     // The player works in its Data folder: a relative name means the caller's folder.
     if (!settings.audioWavPath.empty() && settings.audioWavPath[0] != '/')
     {

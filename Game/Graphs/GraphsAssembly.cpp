@@ -3,6 +3,7 @@
 #include "Game/Graphs/Check/BoxSpinnerCheck.h"
 #include "Game/Graphs/Check/CardTableCheck.h"
 #include "Game/Graphs/Check/CheckLogNode.h"
+#include "Game/Graphs/Check/CrossbowRelayCheck.h"
 #include "Game/Graphs/Check/CutsceneExtrasCheck.h"
 #include "Game/Graphs/Check/DialsMazeCheck.h"
 #include "Game/Graphs/Check/EffectsRoomCheck.h"
@@ -73,6 +74,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, SlidesChaseCheck::s_Type);
     qv::RegisterType(assembly, SlidesTrackCheck::s_Type);
     qv::RegisterType(assembly, MechanismsCCheck::s_Type);
+    qv::RegisterType(assembly, CrossbowRelayCheck::s_Type);
 #define GAME_GRAPH_CLASS(Graph)                                                                                        \
     qv::RegisterType(assembly, Graph::s_Type);                                                                         \
     qv::RegisterType(assembly, Graph##Component::s_Type);

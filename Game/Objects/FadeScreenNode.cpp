@@ -59,14 +59,23 @@ void FadeScreenNode::FadeOut(float Time, TarvoEngine::Color Colour)
 
 void FadeScreenNode::OnFadedIn()
 {
-    RaiseEvent(FadedIn, this);
-    GiveBackBlock();
+    RaiseThenGiveBack(FadedIn);
 }
 
 void FadeScreenNode::OnFadedOut()
 {
-    RaiseEvent(FadedOut, this);
-    GiveBackBlock();
+    RaiseThenGiveBack(FadedOut);
+}
+
+void FadeScreenNode::RaiseThenGiveBack(qv::Ref<Handler>& event)
+{
+    // Given back even when a handler throws: else no touch would ever come again.
+    struct BlockGivenBack
+    {
+        qv::Ref<FadeScreenNode> node;
+        ~BlockGivenBack() { node->GiveBackBlock(); }
+    } const back{this};
+    RaiseEvent(event, this);
 }
 
 void FadeScreenNode::OnFadeDropped()

@@ -37,6 +37,8 @@ class FadeScreenNode final : public LogicNode
     // fade ending at once gives back a block it holds.
     qv::Ref<ScreenFader> FaderAndBlock();
     void GiveBackBlock();
+    // Raises the fade's end, then gives the block back, also when a handler throws.
+    void RaiseThenGiveBack(qv::Ref<Handler>& event);
 };
 #undef GAME_FADE_SCREEN_NODE_FIELDS
 } // namespace Game

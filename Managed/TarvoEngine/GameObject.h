@@ -63,6 +63,12 @@ class GameObject : public Object
     {
         GetComponentsInternal(TypeObjectOf<T>(), true, true, includeInactive, false, results);
     }
+    // This object's first, then each parent's.
+    template <class T>
+    void GetComponentsInParent(bool includeInactive, qv::Ref<System::Collections::Generic::List<qv::Ref<T>>> results)
+    {
+        GetComponentsInternal(TypeObjectOf<T>(), false, true, includeInactive, true, results);
+    }
 
     template <class T, class Self> friend qv::Ref<T> GetComponentThroughSlot(Self*, qv::Ref<System::Type>);
 };

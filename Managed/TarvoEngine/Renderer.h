@@ -35,7 +35,8 @@ namespace TarvoEngine
 class LineRenderer : public Renderer
 {
     QV_CLASS(LineRenderer, Renderer)
-    // positionCount (numPositions the old name; a negative count logs and leaves no point),
+    // positionCount (numPositions and SetVertexCount the old names, obsolete; a negative count logs and
+    // leaves no point),
     // SetPosition (an index outside the points logs), the start and end widths (over the width
     // multiplier) and colours (8 bits a channel), useWorldSpace. Writes only, as the API has them.
     QV_API_TarvoEngine_LineRenderer LineRenderer() = default;

@@ -38,6 +38,7 @@
 #include "Managed/TarvoEngine/SendMouseEvents.h"
 #include "Managed/TarvoEngine/SerializationTypes.h"
 #include "Managed/TarvoEngine/SocialPlatforms.h"
+#include "Managed/TarvoEngine/Sprite.h"
 #include "Managed/TarvoEngine/StackTraceUtility.h"
 #include "Managed/TarvoEngine/TarvoException.h"
 #include "Managed/TarvoEngine/TextEditor.h"
@@ -255,6 +256,8 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::SendMouseEvents::s_Type,
         &TarvoEngine::SendMouseEvents::HitInfo::s_Type,
         &TarvoEngine::Light::s_Type,
+        &TarvoEngine::Sprite::s_Type,
+        &TarvoEngine::Sprites::DataUtility::s_Type,
         // Particle systems and the legacy emitter.
         &qv::TypeOfTraits<TarvoEngine::ParticleSystemStopBehavior>::s_Type,
         &TarvoEngine::ParticleSystem::s_Type,
@@ -286,6 +289,7 @@ qv::Assembly* RegisterTarvoEngineAssembly()
         &TarvoEngine::Canvas::s_Type,
         &TarvoEngine::Canvas::WillRenderCanvases::s_Type,
         &TarvoEngine::CanvasGroup::s_Type,
+        &TarvoEngine::IRaycastLocationFilter::s_Type,
         &TarvoEngine::CanvasRenderer::s_Type,
         &TarvoEngine::RectTransform::s_Type,
         &TarvoEngine::RectTransform::ReapplyDrivenProperties::s_Type,

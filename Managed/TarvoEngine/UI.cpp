@@ -7,7 +7,16 @@
 QV_DEFINE_TYPE(TarvoEngine::Canvas, "TarvoEngine", "Canvas") {}
 QV_DEFINE_NESTED_DELEGATE(TarvoEngine::Canvas::WillRenderCanvases, "TarvoEngine", "WillRenderCanvases",
                           TarvoEngine::Canvas)
-QV_DEFINE_TYPE(TarvoEngine::CanvasGroup, "TarvoEngine", "CanvasGroup") {}
+QV_DEFINE_INTERFACE(TarvoEngine::IRaycastLocationFilter, "TarvoEngine", "IRaycastLocationFilter")
+{
+    using I = TarvoEngine::IRaycastLocationFilter;
+    t.Method<&I::IsLocationValid>("IsLocationValid",
+                                  qv::kMethodAttrPublic | qv::kMethodAttrVirtual | qv::kMethodAttrAbstract);
+}
+QV_DEFINE_TYPE(TarvoEngine::CanvasGroup, "TarvoEngine", "CanvasGroup")
+{
+    t.Interface<TarvoEngine::IRaycastLocationFilter>();
+}
 QV_DEFINE_TYPE(TarvoEngine::CanvasRenderer, "TarvoEngine", "CanvasRenderer") {}
 QV_DEFINE_TYPE(TarvoEngine::RectTransform, "TarvoEngine", "RectTransform") {}
 QV_DEFINE_NESTED_DELEGATE(TarvoEngine::RectTransform::ReapplyDrivenProperties, "TarvoEngine", "ReapplyDrivenProperties",

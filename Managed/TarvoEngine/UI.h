@@ -21,6 +21,18 @@ class CanvasGroup;
 class CanvasRenderer;
 class RectTransform;
 class RectTransformUtility;
+
+// Components that accept or refuse a raycast at a screen point (a canvas group, masks, images); the
+// UI library asks every one on the way up from a graphic it hit.
+class IRaycastLocationFilter
+{
+    QV_INTERFACE(IRaycastLocationFilter)
+  public:
+    virtual bool IsLocationValid(Vector2 screenPoint, qv::Ref<Camera> eventCamera) = 0;
+
+  protected:
+    ~IRaycastLocationFilter() = default;
+};
 // The lists the vertex-stream conversions read and write in place.
 template <class T> using StreamList = qv::Ref<System::Collections::Generic::List<T>>;
 } // namespace TarvoEngine
@@ -46,12 +58,18 @@ class Canvas : public Behaviour
     QV_API_TarvoEngine_Canvas Canvas() = default;
 };
 
-class CanvasGroup : public Behaviour
+class CanvasGroup : public Behaviour, public IRaycastLocationFilter
 {
     QV_CLASS(CanvasGroup, Behaviour)
     // alpha (kept within 0..1, NaN stores 0), interactable, blocksRaycasts, ignoreParentGroups;
     // IsRaycastLocationValid answers blocksRaycasts for any point and camera.
     QV_API_TarvoEngine_CanvasGroup CanvasGroup() = default;
+
+  public:
+    bool IsLocationValid(Vector2 screenPoint, qv::Ref<Camera> eventCamera) override
+    {
+        return IsRaycastLocationValid(screenPoint, eventCamera);
+    }
 };
 
 class CanvasRenderer : public Component

@@ -1,5 +1,6 @@
 #include "Managed/UI/UIAssembly.h"
 
+#include "Managed/UI/Controls/Selectable.h"
 #include "Managed/UI/Controls/SelectableStates.h"
 #include "Managed/UI/Core/CanvasRebuildRegistry.h"
 #include "Managed/UI/Core/IndexedList.h"
@@ -8,6 +9,7 @@
 #include "Managed/UI/Events/EventDispatch.h"
 #include "Managed/UI/Events/EventRecords.h"
 #include "Managed/UI/Events/EventSystem.h"
+#include "Managed/UI/Events/GraphicRaycaster.h"
 #include "Managed/UI/Events/InputModuleBase.h"
 #include "Managed/UI/Events/InputSource.h"
 #include "Managed/UI/Events/PointerInputModuleBase.h"
@@ -15,7 +17,14 @@
 #include "Managed/UI/Events/StandaloneInputModule.h"
 #include "Managed/UI/Events/UIBehaviourBase.h"
 #include "Managed/UI/Layout/LayoutRebuildRequest.h"
+#include "Managed/UI/Rendering/CanvasGraphicTable.h"
+#include "Managed/UI/Rendering/Graphic.h"
+#include "Managed/UI/Rendering/MaskQueries.h"
+#include "Managed/UI/Rendering/MaskableGraphic.h"
+#include "Managed/UI/Rendering/ModifierInterfaces.h"
 #include "Managed/UI/Rendering/RectClipperRegistry.h"
+#include "Managed/UI/Rendering/RectClipping.h"
+#include "Managed/UI/Rendering/StencilMasking.h"
 #include "Managed/UI/Rendering/VertexHelper.h"
 
 namespace TarvoEngine::UI
@@ -55,6 +64,11 @@ qv::Assembly* RegisterUIAssembly()
                             &CanvasRebuildRegistry::s_Type,
                             &IRectClipper::s_Type,
                             &RectClipperRegistry::s_Type,
+                            &IRectClippable::s_Type,
+                            &ClipRectMath::s_Type,
+                            &RectCornerClipper::s_Type,
+                            &RectMask2D::s_Type,
+                            &MaskQueries::s_Type,
                             &VertexHelper::s_Type,
                             &ILayoutSizeSource::s_Type,
                             &ILayoutDriver::s_Type,
@@ -71,7 +85,23 @@ qv::Assembly* RegisterUIAssembly()
                             &g_TweenCoroutineRunnerDef,
                             &qv::TypeOfTraits<NavigationMode>::s_Type,
                             &StateColors::s_Type,
-                            &StateTriggers::s_Type})
+                            &StateTriggers::s_Type,
+                            &Selectable::s_Type,
+                            &Navigation::s_Type,
+                            &SpriteState::s_Type,
+                            &IMeshModifier::s_Type,
+                            &IRenderMaterialModifier::s_Type,
+                            &IStencilMaskable::s_Type,
+                            &Graphic::s_Type,
+                            &CanvasGraphicTable::s_Type,
+                            &qv::TypeOfTraits<BlockerKind>::s_Type,
+                            &GraphicRaycaster::s_Type,
+                            &UIObjectUtil::s_Type,
+                            &StencilMaterialEntry::s_Type,
+                            &StencilMaterialCache::s_Type,
+                            &Mask::s_Type,
+                            &CullChangedEvent::s_Type,
+                            &MaskableGraphic::s_Type})
         qv::RegisterType(a, *t);
 #define TARVO_UI_REGISTER_RECEIVER_(Kind, Interface, Operation, Record, Checked) qv::RegisterType(a, Interface::s_Type);
     TARVO_UI_EVENT_KINDS(TARVO_UI_REGISTER_RECEIVER_)

@@ -1,5 +1,6 @@
 #include "Platform/Metal/Metal.h"
 
+#include "Platform/Metal/MetalDraw.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
 
@@ -687,7 +688,7 @@ MTLRef<MTLBlitCommandEncoder> MTLCommandBuffer::blitCommandEncoder()
     return std::make_shared<MTLBlitCommandEncoder>(*this);
 }
 
-void MTLCommandBuffer::Execute()
+void MTLCommandBuffer::Execute(const std::function<void()>& retired)
 {
     std::vector<std::function<void()>> work;
     std::vector<MTLRef<CAMetalDrawable>> drawables;
@@ -701,6 +702,8 @@ void MTLCommandBuffer::Execute()
         item();
     for (const MTLRef<CAMetalDrawable>& drawable : drawables)
         drawable->Present();
+    if (retired)
+        retired();
     std::vector<std::function<void(MTLCommandBuffer&)>> handlers;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -717,7 +720,7 @@ void MTLCommandBuffer::Execute()
 // --- Encoders: the work they append runs on the completion thread ---
 
 MTLRenderCommandEncoder::MTLRenderCommandEncoder(MTLCommandBuffer& owner, const MTLRenderPassDescriptor& descriptor)
-    : m_Owner(owner), m_Desc(descriptor)
+    : m_Owner(owner), m_Desc(descriptor), m_Execute(GetMetalStandInConfig().executeDraws)
 {
     MTLRenderPassDescriptor desc = m_Desc;
     m_Owner.AddWork(
@@ -779,6 +782,212 @@ void ApplyStore(const MTLRenderPassAttachmentDescriptor& attachment)
     attachment.resolveTexture->WriteLevel(attachment.resolveLevel, attachment.resolveSlice, resolved);
 }
 } // namespace
+
+void MTLRenderCommandEncoder::setVertexBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index)
+{
+    Note("setVertexBuffer");
+    if (index >= 31)
+        return;
+    m_Buffers[0][index] = {buffer, offset};
+    ++m_BufferBinds;
+}
+
+void MTLRenderCommandEncoder::setFragmentBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index)
+{
+    Note("setFragmentBuffer");
+    if (index >= 31)
+        return;
+    m_Buffers[1][index] = {buffer, offset};
+    ++m_BufferBinds;
+}
+
+int MTLRenderCommandEncoder::callCount(const std::string& operation) const
+{
+    int count = 0;
+    for (const auto& call : m_Calls)
+        if (operation == call.first)
+            count += call.second;
+    return count;
+}
+
+void MTLRenderCommandEncoder::setRenderPipelineState(const MTLRef<MTLRenderPipelineState>& state)
+{
+    Note("setRenderPipelineState");
+    m_Recorded.pipeline = state;
+}
+
+void MTLRenderCommandEncoder::setDepthStencilState(const MTLRef<MTLDepthStencilState>& state)
+{
+    Note("setDepthStencilState");
+    m_Recorded.depthStencil = state;
+}
+
+void MTLRenderCommandEncoder::setStencilReferenceValue(uint32_t value)
+{
+    Note("setStencilReferenceValue");
+    m_Recorded.stencilReference = value;
+}
+
+void MTLRenderCommandEncoder::setCullMode(uint32_t mode)
+{
+    Note("setCullMode");
+    m_Recorded.cullMode = mode;
+}
+
+void MTLRenderCommandEncoder::setFrontFacingWinding(uint32_t winding)
+{
+    Note("setFrontFacingWinding");
+    m_Recorded.winding = winding;
+}
+
+void MTLRenderCommandEncoder::setDepthBias(float bias, float slopeScale, float)
+{
+    Note("setDepthBias");
+    m_Recorded.depthBias = bias;
+    m_Recorded.slopeScale = slopeScale;
+}
+
+void MTLRenderCommandEncoder::setTriangleFillMode(uint32_t mode)
+{
+    Note("setTriangleFillMode");
+    m_Recorded.fillMode = mode;
+}
+
+void MTLRenderCommandEncoder::setScissorRect(const MTLScissorRect& rect)
+{
+    Note("setScissorRect");
+    m_Recorded.scissor = rect;
+    m_ScissorSet = true;
+}
+
+void MTLRenderCommandEncoder::setVertexTexture(const MTLRef<MTLTexture>& texture, uint32_t index)
+{
+    Note("setVertexTexture");
+    if (index < 31)
+        m_Recorded.textures[0][index] = texture;
+}
+
+void MTLRenderCommandEncoder::setFragmentTexture(const MTLRef<MTLTexture>& texture, uint32_t index)
+{
+    Note("setFragmentTexture");
+    if (index < 31)
+        m_Recorded.textures[1][index] = texture;
+}
+
+void MTLRenderCommandEncoder::setVertexSamplerState(const MTLRef<MTLSamplerState>& sampler, uint32_t index)
+{
+    Note("setVertexSamplerState");
+    if (index < 16)
+        m_Recorded.samplers[0][index] = sampler;
+}
+
+void MTLRenderCommandEncoder::setFragmentSamplerState(const MTLRef<MTLSamplerState>& sampler, uint32_t index)
+{
+    Note("setFragmentSamplerState");
+    if (index < 16)
+        m_Recorded.samplers[1][index] = sampler;
+}
+
+void MTLRenderCommandEncoder::Draw(uint32_t type, uint32_t start, uint32_t count, uint32_t instances, bool indexed,
+                                   uint32_t indexType, const MTLRef<MTLBuffer>& indexBuffer, size_t indexOffset,
+                                   const MTLRef<MTLBuffer>& indirectBuffer, size_t indirectOffset)
+{
+    m_Drew = true;
+    if (!m_Execute)
+        return;
+    auto draw = std::make_shared<MetalDrawCall>();
+    draw->pipeline = m_Recorded.pipeline;
+    draw->depthStencil = m_Recorded.depthStencil;
+    draw->stencilReference = m_Recorded.stencilReference;
+    draw->cullMode = m_Recorded.cullMode;
+    draw->winding = m_Recorded.winding;
+    draw->fillMode = m_Recorded.fillMode;
+    draw->depthBias = m_Recorded.depthBias;
+    draw->slopeScale = m_Recorded.slopeScale;
+    draw->viewportSet = m_ViewportSet;
+    draw->viewport = m_Viewport;
+    draw->scissorSet = m_ScissorSet;
+    draw->scissor = m_Recorded.scissor;
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        for (int i = 0; i < 31; ++i)
+        {
+            draw->buffers[stage][i] = m_Buffers[stage][i].buffer;
+            draw->offsets[stage][i] = m_Buffers[stage][i].offset;
+            draw->textures[stage][i] = m_Recorded.textures[stage][i];
+        }
+        for (int i = 0; i < 16; ++i)
+            draw->samplers[stage][i] = m_Recorded.samplers[stage][i];
+    }
+    draw->primitive = type;
+    draw->vertexStart = start;
+    draw->count = count;
+    draw->instances = instances;
+    draw->indexed = indexed;
+    draw->indexType = indexType;
+    draw->indexBuffer = indexBuffer;
+    draw->indexOffset = indexOffset;
+    draw->indirectBuffer = indirectBuffer;
+    draw->indirectOffset = indirectOffset;
+    const MTLRenderPassDescriptor pass = m_Desc;
+    std::shared_ptr<std::vector<std::string>> said = m_DrawErrors;
+    m_Owner.AddWork(
+        [draw, pass, said]
+        {
+            std::string error;
+            if (MetalExecuteDraw(*draw, pass, error))
+                return;
+            if (std::find(said->begin(), said->end(), error) != said->end())
+                return;
+            said->push_back(error);
+            ErrorString(("Metal stand-in: a draw is not run by the executor: " + error).c_str());
+        });
+}
+
+void MTLRenderCommandEncoder::drawPrimitives(uint32_t type, uint32_t vertexStart, uint32_t vertexCount,
+                                             uint32_t instanceCount)
+{
+    Note("drawPrimitives");
+    m_Recorded.lastPrimitive = type;
+    m_Recorded.lastCount = vertexCount;
+    m_Recorded.lastInstances = instanceCount;
+    Draw(type, vertexStart, vertexCount, instanceCount, false, 0, nullptr, 0, nullptr, 0);
+}
+
+void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t indexCount, uint32_t indexType,
+                                                    const MTLRef<MTLBuffer>& indexBuffer, size_t indexBufferOffset,
+                                                    uint32_t instanceCount)
+{
+    Note("drawIndexedPrimitives");
+    m_Recorded.lastPrimitive = type;
+    m_Recorded.lastCount = indexCount;
+    m_Recorded.lastInstances = instanceCount;
+    m_Recorded.lastIndexOffset = indexBufferOffset;
+    Draw(type, 0, indexCount, instanceCount, true, indexType, indexBuffer, indexBufferOffset, nullptr, 0);
+}
+
+void MTLRenderCommandEncoder::drawPrimitives(uint32_t type, const MTLRef<MTLBuffer>& indirectBuffer,
+                                             size_t indirectBufferOffset)
+{
+    Note("drawPrimitivesIndirect");
+    m_Recorded.lastPrimitive = type;
+    m_Recorded.lastIndirectBuffer = indirectBuffer;
+    m_Recorded.lastIndirectOffset = indirectBufferOffset;
+    Draw(type, 0, 0, 0, false, 0, nullptr, 0, indirectBuffer, indirectBufferOffset);
+}
+
+void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t indexType,
+                                                    const MTLRef<MTLBuffer>& indexBuffer, size_t indexBufferOffset,
+                                                    const MTLRef<MTLBuffer>& indirectBuffer,
+                                                    size_t indirectBufferOffset)
+{
+    Note("drawIndexedPrimitivesIndirect");
+    m_Recorded.lastPrimitive = type;
+    m_Recorded.lastIndexOffset = indexBufferOffset;
+    m_Recorded.lastIndirectBuffer = indirectBuffer;
+    m_Recorded.lastIndirectOffset = indirectBufferOffset;
+    Draw(type, 0, 0, 0, true, indexType, indexBuffer, indexBufferOffset, indirectBuffer, indirectBufferOffset);
+}
 
 void MTLRenderCommandEncoder::endEncoding()
 {
@@ -977,9 +1186,12 @@ void* MTLCommandQueue::CompletionThread(void* self)
                 --queue.m_Released;
             ++queue.m_Running;
         }
-        next->Execute();
-        std::lock_guard<std::mutex> lock(queue.m_Mutex);
-        --queue.m_Running;
+        next->Execute(
+            [&queue]
+            {
+                std::lock_guard<std::mutex> lock(queue.m_Mutex);
+                --queue.m_Running;
+            });
     }
 }
 
@@ -1029,4 +1241,24 @@ void CAMetalDrawable::Present()
 {
     if (m_Texture != nullptr)
         m_Layer.Deliver(*m_Texture);
+}
+
+MTLRef<MTLTexture> MTLNewTextureView(const MTLRef<MTLTexture>& parent, uint32_t pixelFormat, MTLTextureType type,
+                                     uint32_t level, uint32_t slice)
+{
+    if (parent == nullptr || level >= parent->mipmapLevelCount() || slice >= parent->SliceCount())
+        return nullptr;
+    MTLTextureDescriptor desc = parent->descriptor();
+    desc.textureType = type;
+    desc.pixelFormat = pixelFormat;
+    desc.width = parent->LevelWidth(level);
+    desc.height = parent->LevelHeight(level);
+    desc.depth = 1;
+    desc.mipmapLevelCount = 1;
+    desc.arrayLength = 1;
+    MTLRef<MTLTexture> view = std::make_shared<MTLTexture>(desc);
+    view->m_Parent = parent;
+    view->m_ParentLevel = level;
+    view->m_ParentSlice = slice;
+    return view;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -159,6 +160,8 @@ struct MetalStandInConfig
     std::vector<std::string> missingClasses;
     // Whether the texture descriptor class declares the "usage" property.
     bool textureUsageProperty = true;
+    // Off: draws are encoded and recorded only (benchmarks of the encoding path).
+    bool executeDraws = true;
 };
 void SetMetalStandInConfig(const MetalStandInConfig& config);
 MetalStandInConfig GetMetalStandInConfig();
@@ -247,7 +250,17 @@ class MTLTexture
     uint32_t LevelDepth(uint32_t level) const;
     uint32_t SliceCount() const;
 
+    // A view's parent and the level and slice of it the view shows (null for a texture of its
+    // own). Views are read by draws only, which the stand-in records without running.
+    const MTLRef<MTLTexture>& parentTexture() const { return m_Parent; }
+    uint32_t parentRelativeLevel() const { return m_ParentLevel; }
+    uint32_t parentRelativeSlice() const { return m_ParentSlice; }
+    friend MTLRef<MTLTexture> MTLNewTextureView(const MTLRef<MTLTexture>& parent, uint32_t pixelFormat,
+                                                MTLTextureType type, uint32_t level, uint32_t slice);
+
   private:
+    MTLRef<MTLTexture> m_Parent;
+    uint32_t m_ParentLevel = 0, m_ParentSlice = 0;
     size_t LevelBytes(uint32_t level) const;
     std::vector<uint8_t>& Storage(uint32_t level, uint32_t slice);
     const std::vector<uint8_t>& Storage(uint32_t level, uint32_t slice) const;
@@ -291,22 +304,110 @@ struct MTLViewport
 {
     double originX, originY, width, height, znear, zfar;
 };
+struct MTLScissorRect
+{
+    uint32_t x, y, width, height;
+};
+
+class MTLRenderPipelineState;
+class MTLDepthStencilState;
+class MTLSamplerState;
 
 // Encoders append work to their command buffer; it runs when the buffer completes.
 class MTLRenderCommandEncoder
 {
   public:
     MTLRenderCommandEncoder(MTLCommandBuffer& owner, const MTLRenderPassDescriptor& descriptor);
-    void setViewport(const MTLViewport& viewport) { m_Viewport = viewport; }
+    void setViewport(const MTLViewport& viewport)
+    {
+        m_Viewport = viewport;
+        m_ViewportSet = true;
+    }
     const MTLViewport& viewport() const { return m_Viewport; }
     void endEncoding();
     const MTLRenderPassDescriptor& descriptor() const { return m_Desc; }
 
+    // Buffer bindings by stage (0 vertex, 1 fragment) and index 0..30; each call is counted.
+    struct BufferBinding
+    {
+        MTLRef<MTLBuffer> buffer;
+        size_t offset = 0;
+    };
+    void setVertexBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index);
+    void setFragmentBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index);
+    const BufferBinding& vertexBuffer(uint32_t index) const { return m_Buffers[0][index < 31 ? index : 30]; }
+    const BufferBinding& fragmentBuffer(uint32_t index) const { return m_Buffers[1][index < 31 ? index : 30]; }
+    int bufferBindCount() const { return m_BufferBinds; }
+
+    // Render state and draws, recorded as encoded: the last value of each and how often each
+    // operation was called (by its name, "setRenderPipelineState" ...). Each draw runs at commit
+    // through the executor (MetalDraw.h) with the state it was encoded with; what the executor
+    // does not run gives one error per pass naming it, and that draw draws nothing.
+    void setRenderPipelineState(const MTLRef<MTLRenderPipelineState>& state);
+    void setDepthStencilState(const MTLRef<MTLDepthStencilState>& state);
+    void setStencilReferenceValue(uint32_t value);
+    void setCullMode(uint32_t mode);
+    void setFrontFacingWinding(uint32_t winding);
+    void setDepthBias(float bias, float slopeScale, float clamp);
+    void setTriangleFillMode(uint32_t mode);
+    void setScissorRect(const MTLScissorRect& rect);
+    void setVertexTexture(const MTLRef<MTLTexture>& texture, uint32_t index);
+    void setFragmentTexture(const MTLRef<MTLTexture>& texture, uint32_t index);
+    void setVertexSamplerState(const MTLRef<MTLSamplerState>& sampler, uint32_t index);
+    void setFragmentSamplerState(const MTLRef<MTLSamplerState>& sampler, uint32_t index);
+    void drawPrimitives(uint32_t type, uint32_t vertexStart, uint32_t vertexCount, uint32_t instanceCount);
+    void drawIndexedPrimitives(uint32_t type, uint32_t indexCount, uint32_t indexType,
+                               const MTLRef<MTLBuffer>& indexBuffer, size_t indexBufferOffset, uint32_t instanceCount);
+    // The indirect forms: the arguments stay in the buffer (recorded as its offset).
+    void drawPrimitives(uint32_t type, const MTLRef<MTLBuffer>& indirectBuffer, size_t indirectBufferOffset);
+    void drawIndexedPrimitives(uint32_t type, uint32_t indexType, const MTLRef<MTLBuffer>& indexBuffer,
+                               size_t indexBufferOffset, const MTLRef<MTLBuffer>& indirectBuffer,
+                               size_t indirectBufferOffset);
+    struct Recorded
+    {
+        MTLRef<MTLRenderPipelineState> pipeline;
+        MTLRef<MTLDepthStencilState> depthStencil;
+        uint32_t stencilReference = 0, cullMode = 0, winding = 0, fillMode = 0;
+        float depthBias = 0, slopeScale = 0;
+        MTLScissorRect scissor{};
+        MTLRef<MTLTexture> textures[2][31];
+        MTLRef<MTLSamplerState> samplers[2][16];
+        uint32_t lastPrimitive = 0, lastCount = 0, lastInstances = 0;
+        size_t lastIndexOffset = 0;
+        MTLRef<MTLBuffer> lastIndirectBuffer;
+        size_t lastIndirectOffset = 0;
+    };
+    const Recorded& recorded() const { return m_Recorded; }
+    int callCount(const std::string& operation) const;
+
   private:
+    // Operations are counted by their literal's address (a few, so a short list).
+    void Note(const char* operation)
+    {
+        for (auto& call : m_Calls)
+            if (call.first == operation)
+            {
+                ++call.second;
+                return;
+            }
+        m_Calls.emplace_back(operation, 1);
+    }
     MTLCommandBuffer& m_Owner;
     MTLRenderPassDescriptor m_Desc;
     MTLViewport m_Viewport{};
     bool m_Ended = false;
+    BufferBinding m_Buffers[2][31];
+    int m_BufferBinds = 0;
+    Recorded m_Recorded;
+    std::vector<std::pair<const char*, int>> m_Calls;
+    bool m_Drew = false;
+    bool m_ViewportSet = false, m_ScissorSet = false, m_Execute = true;
+    // Draws waiting for the pass's end, run in encoding order; the first failure of each kind
+    // is said once per pass.
+    std::shared_ptr<std::vector<std::string>> m_DrawErrors = std::make_shared<std::vector<std::string>>();
+    void Draw(uint32_t type, uint32_t start, uint32_t count, uint32_t instances, bool indexed, uint32_t indexType,
+              const MTLRef<MTLBuffer>& indexBuffer, size_t indexOffset, const MTLRef<MTLBuffer>& indirectBuffer,
+              size_t indirectOffset);
 };
 
 class MTLBlitCommandEncoder
@@ -347,8 +448,10 @@ class MTLCommandBuffer : public std::enable_shared_from_this<MTLCommandBuffer>
 
     // The encoders' work (runs on the completion thread).
     void AddWork(std::function<void()> work);
-    // Completion thread: runs the work, marks the status and calls the handlers.
-    void Execute();
+    // Completion thread: runs the work, calls `retired` (the queue drops it from its pending count
+    // there, so nobody woken by the completion sees it still pending), then marks the status and
+    // calls the handlers.
+    void Execute(const std::function<void()>& retired = nullptr);
 
   private:
     std::weak_ptr<MTLCommandQueue> m_Queue;
@@ -396,6 +499,24 @@ class MTLCommandQueue : public std::enable_shared_from_this<MTLCommandQueue>
     std::unique_ptr<ThreadHolder> m_Thread;
 };
 
+// newTextureViewWithPixelFormat:textureType:levels:slices: with one level and one slice; null for
+// a level or slice outside the parent.
+MTLRef<MTLTexture> MTLNewTextureView(const MTLRef<MTLTexture>& parent, uint32_t pixelFormat, MTLTextureType type,
+                                     uint32_t level, uint32_t slice);
+
+class MTLLibrary;
+class MTLFunction;
+class MTLSamplerState;
+class MTLRenderPipelineState;
+class MTLComputePipelineState;
+class MTLDepthStencilState;
+struct MTLCompileOptions;
+struct MTLSamplerDescriptor;
+struct MTLRenderPipelineDescriptor;
+struct MTLComputePipelineDescriptor;
+struct MTLDepthStencilDescriptor;
+struct NSError;
+
 class MTLDevice
 {
   public:
@@ -413,6 +534,18 @@ class MTLDevice
     // more levels than the chain, an unsupported sample count), with one logged error.
     MTLRef<MTLTexture> newTextureWithDescriptor(const MTLTextureDescriptor& descriptor);
     MTLRef<MTLCommandQueue> newCommandQueue();
+    // The shader library and sampler states (MetalLibrary.h). A library is null, with *error set,
+    // when the source leaves the documented subset; an error may also come beside a library.
+    MTLRef<MTLLibrary> newLibraryWithSource(const std::string& source, const MTLCompileOptions& options,
+                                            MTLRef<NSError>* error);
+    MTLRef<MTLSamplerState> newSamplerStateWithDescriptor(const MTLSamplerDescriptor& descriptor);
+    // Null with *error set when a function is missing or not of its stage's kind, or an attribute
+    // is described without a format.
+    MTLRef<MTLRenderPipelineState> newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor& descriptor,
+                                                                        MTLRef<NSError>* error);
+    MTLRef<MTLComputePipelineState>
+    newComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor& descriptor, MTLRef<NSError>* error);
+    MTLRef<MTLDepthStencilState> newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor& descriptor);
 
     // Live objects the device made (tests check that nothing leaks or grows).
     static int LiveBufferCount();

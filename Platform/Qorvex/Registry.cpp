@@ -522,7 +522,8 @@ bool ValidateFields(const TypeInfo* type, std::string* problems)
         return true;
     bool valueType = type->IsValueType();
     uint32_t start = valueType ? 16 : DataEndOf(type->parent);
-    // Each interface a class adds is a C++ base with its own vtable pointer before the members.
+    // Each interface a class adds is a C++ base with its own vtable pointer before the members, placed
+    // at pointer alignment after the base's data (a base ending in a bool leaves a gap before them).
     uint32_t interfaceBytes = valueType ? 0 : 8 * type->interfaces.size();
     uint32_t end = valueType ? type->instanceSize : (type->dataSize != 0 ? type->dataSize : type->instanceSize);
     uint32_t previousEnd = start;
@@ -547,7 +548,9 @@ bool ValidateFields(const TypeInfo* type, std::string* problems)
         else if (f.offset < start)
             report(f.name, "inside the base class");
         else if (f.size != 0 && (type->flags & kTypeRuntimeLayout) == 0 &&
-                 f.offset > AlignUp(previousEnd + (first ? interfaceBytes : 0), align))
+                 f.offset >
+                     AlignUp(first && interfaceBytes != 0 ? AlignUp(previousEnd, 8) + interfaceBytes : previousEnd,
+                             align))
             report(f.name, std::string("a member between ") + previous + " and this field is not registered");
         if (end != 0 && f.offset + size > end && f.offset + size > type->instanceSize)
             report(f.name, "past the end of the instance");

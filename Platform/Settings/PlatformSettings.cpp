@@ -21,6 +21,7 @@ const char* const kSettingMetalDevice = "TARVO_METAL_DEVICE";
 const char* const kSettingMetalFeatureSets = "TARVO_METAL_FEATURE_SETS";
 const char* const kSettingMetalSampleCounts = "TARVO_METAL_SAMPLE_COUNTS";
 const char* const kSettingMetalSystem = "TARVO_METAL_SYSTEM";
+const char* const kSettingDeferredShading = "TARVO_DEFERRED_SHADING";
 
 namespace
 {
@@ -242,6 +243,14 @@ bool ParseMetalFeatureSetsSetting(const char* text, int& out)
     return ParseNumberList(text, kSets, 3, out);
 }
 
+bool ParseDeferredShadingSetting(const char* text, bool& out)
+{
+    if (std::strcmp(text, "on") != 0 && std::strcmp(text, "off") != 0)
+        return false;
+    out = std::strcmp(text, "on") == 0;
+    return true;
+}
+
 bool ParseMetalSampleCountsSetting(const char* text, uint32_t& counts, bool& answered)
 {
     if (std::strcmp(text, "unanswered") == 0)
@@ -326,6 +335,9 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
         else
             refuse(kSettingMetalSystem, v);
     }
+    if (const char* v = lookup(kSettingDeferredShading);
+        v != nullptr && !ParseDeferredShadingSetting(v, settings.deferredShading))
+        refuse(kSettingDeferredShading, v);
     if (ok)
         out = settings;
     return ok;

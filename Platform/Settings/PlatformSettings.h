@@ -49,6 +49,9 @@ struct PlatformSettings
     uint32_t metalSampleCounts = (1u << 2) | (1u << 4) | (1u << 8);
     bool metalAnswersSampleCount = true;
     std::string metalSystemVersion = "10.0";
+    // The capability record offers the deferred shading path where the OpenGL ES device can draw
+    // it (off: the path falls back to forward everywhere).
+    bool deferredShading = false;
 };
 
 // Names of the environment settings.
@@ -66,6 +69,7 @@ extern const char* const kSettingMetalDevice;       // the device's name, at mos
 extern const char* const kSettingMetalFeatureSets;  // "1,4,7" (any of them) or "none"
 extern const char* const kSettingMetalSampleCounts; // "2,4,8" (any of them), "none" or "unanswered"
 extern const char* const kSettingMetalSystem;       // "major.minor[.patch]"
+extern const char* const kSettingDeferredShading;   // "on" or "off"
 
 // Value parsers shared with the host's options. False for malformed or out-of-range text.
 bool ParseDisplaySizeSetting(const char* text, PlatformDisplaySize& out);
@@ -77,6 +81,7 @@ bool ParseGameServiceSetting(const char* text, int& out);
 bool ParseParticleSeedSetting(const char* text, int64_t& out);
 bool ParseMetalFeatureSetsSetting(const char* text, int& out);
 bool ParseMetalSampleCountsSetting(const char* text, uint32_t& counts, bool& answered);
+bool ParseDeferredShadingSetting(const char* text, bool& out);
 
 // Reads every TARVO_ setting through `lookup` (getenv by default) over the defaults. False with
 // `error` naming the setting and the value when one is malformed.

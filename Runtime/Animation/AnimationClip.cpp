@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Kinetra/Controller.h"
 #include "Runtime/Core/Callbacks/Seams.h"
@@ -503,6 +504,7 @@ void RegisterAnimationClasses()
                          &RegisterAnimationClipRenames, nullptr, nullptr});
     RegisterAnimationComponentClass();
     RegisterAvatarClass();
+    RegisterAnimatorClass();
     // Stored controller constants keep their old field names readable.
     kinetra::RegisterControllerFieldRenames();
 }

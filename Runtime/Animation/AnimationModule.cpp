@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -27,6 +28,7 @@ void AnimationModuleStartup(ModuleRegistry&)
     SetAnimationStateNetworkProvider(g_NetworkProvider);
     SetAnimatorSkinningHook(&ComputeAnimatorSkinMatrices);
     GetGlobalCallbacks().scriptClassMethodsResolved.Register(&OnScriptClassCacheCreated);
+    CreateDirectorRuntime();
 }
 
 void AnimationModuleSecondary(ModuleRegistry&) {}
@@ -34,6 +36,7 @@ void AnimationModuleSecondary(ModuleRegistry&) {}
 void AnimationModuleShutdown(ModuleRegistry&)
 {
     GetGlobalCallbacks().scriptClassMethodsResolved.Unregister(&OnScriptClassCacheCreated);
+    DestroyDirectorRuntime();
     AnimationClip::SetClipChangedHook(nullptr);
     SetAnimatorSkinningHook(nullptr);
     if (g_NetworkProvider != nullptr)

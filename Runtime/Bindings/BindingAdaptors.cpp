@@ -64,6 +64,14 @@ TarvoEngine::Rect ManagedValueOf(const Rectf& r)
 {
     return TarvoEngine::Rect{r.x, r.y, r.width, r.height};
 }
+TarvoEngine::Vector4 ManagedValueOf(const Vector4f& v)
+{
+    return TarvoEngine::Vector4{v.x, v.y, v.z, v.w};
+}
+Vector4f ToNative(const TarvoEngine::Vector4& v)
+{
+    return Vector4f(v.x, v.y, v.z, v.w);
+}
 
 bool RunManagedRaiser(int32_t logContextInstanceID, void (*raise)(void*), void* data)
 {

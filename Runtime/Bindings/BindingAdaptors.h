@@ -101,6 +101,7 @@ static_assert(sizeof(TarvoEngine::Matrix4x4) == sizeof(Matrix4x4f), "both matric
 Matrix4x4f ToNative(const TarvoEngine::Matrix4x4& m);
 ColorRGBAf ToNative(const TarvoEngine::Color& c);
 Rectf ToNative(const TarvoEngine::Rect& r);
+Vector4f ToNative(const TarvoEngine::Vector4& v);
 
 TarvoEngine::Matrix4x4 ManagedValueOf(const Matrix4x4f& native);
 TarvoEngine::Color ManagedValueOf(const ColorRGBAf& c);
@@ -108,6 +109,7 @@ TarvoEngine::Vector2 ManagedValueOf(const Vector2f& v);
 TarvoEngine::Vector3 ManagedValueOf(const Vector3f& v);
 TarvoEngine::Quaternion ManagedValueOf(const Quaternionf& q);
 TarvoEngine::Rect ManagedValueOf(const Rectf& r);
+TarvoEngine::Vector4 ManagedValueOf(const Vector4f& v);
 
 template <typename T> struct BindingRefElement;
 template <typename T> struct BindingRefElement<qv::Ref<T>>

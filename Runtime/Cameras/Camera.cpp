@@ -99,7 +99,8 @@ Camera::Camera(MemLabel label) : Behaviour(label)
 {
     for (Matrix4x4f* m :
          {&m_WorldToCameraMatrix, &m_ProjectionMatrix, &m_WorldToClipMatrix, &m_NonObliqueProjectionMatrix,
-          &m_CullingMatrix, &m_PreviousViewProjectionMatrix, &m_NonJitteredProjectionMatrix})
+          &m_CullingMatrix, &m_PreviousViewProjectionMatrix, &m_NonJitteredProjectionMatrix, &m_StereoViewMatrices[0],
+          &m_StereoViewMatrices[1], &m_StereoProjectionMatrices[0], &m_StereoProjectionMatrices[1]})
         m->SetIdentity();
     CopySortSettingsFromGraphicsSettings();
     m_NormalizedViewPortRect = Rectf{0.0f, 0.0f, 0.0f, 0.0f};

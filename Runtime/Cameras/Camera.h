@@ -176,7 +176,12 @@ class Camera : public Behaviour
     Rectf GetScreenViewportRect() const;
     RectInt GetPixelRect() const { return RoundRectToPixels(GetScreenViewportRect()); }
     // No stereo module exists: never.
-    bool GetStereoEnabled() const { return false; }
+    // Stereo: the VR module is there, renders stereo and the camera targets an eye; a camera with
+    // a target texture only while it renders its eyes into it (or as a type 8 camera).
+    bool GetStereoEnabled() const;
+    // The eye's view and projection: the VR module's while stereo is on, else the stored ones.
+    const Matrix4x4f& GetStereoViewMatrix(int eye) const;
+    const Matrix4x4f& GetStereoProjectionMatrix(int eye) const;
     const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
     void SetNormalizedViewportRect(const Rectf& rect);
     float GetAspect() const { return m_Aspect; }
@@ -294,13 +299,16 @@ class Camera : public Behaviour
     // One cull for both eyes: a stereo camera with implicit stereo matrices targeting both eyes, or
     // a mirror-mode camera.
     bool UsesCombinedStereoCulling() const;
-    // Needs a VR module reporting single-pass rendering: never here.
-    bool UsesSinglePassStereo() const { return false; }
+    // A VR module reporting single-pass rendering, stereo on and the player's single-pass path.
+    bool UsesSinglePassStereo() const;
     // The eyes a stereo render covers, [first, end): target eye bit 0 the left (0), bit 1 the
     // right (1); mirror mode eye 0 only.
     static void GetStereoEyeRange(int targetEye, bool mirrorMode, int& first, int& end);
-    // The per-eye render. Without a VR module it stops after saving the matrix state and viewport
-    // (nothing is culled or drawn); the stereo-into-target flag it raised stays set.
+    // The per-eye render: the eyes of the target eye (or eye 0 in mirror mode) culled once for both
+    // or once each, then drawn by `function` with each eye's matrices between the module's begin
+    // and end of the eye; the camera's matrices, viewport, aspect and target come back. Without a
+    // VR module it stops after saving the matrix state and viewport (nothing is culled or drawn);
+    // the stereo-into-target flag it raised stays set.
     void RenderStereo(int renderFlags, int cullFlags, PerformEyeRenderFunction* function);
     bool GetStereoIntoTarget() const { return m_StereoIntoTarget; }
     int GetTargetEye() const { return m_TargetEye; }
@@ -483,6 +491,8 @@ class Camera : public Behaviour
     bool m_ForceIntoRT = false;
     bool m_StereoMirrorMode = false;
     bool m_StereoIntoTarget = false;
+    mutable Matrix4x4f m_StereoViewMatrices[2];
+    mutable Matrix4x4f m_StereoProjectionMatrices[2];
     bool m_IsRendering = false;
     bool m_InRenderCall = false;
     bool m_IsCulling = false;

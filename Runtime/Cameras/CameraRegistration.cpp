@@ -100,11 +100,10 @@ bool CurrentCameraBuiltinTextures(RenderTexture* out[kBuiltinRenderTextureTypeCo
     Camera* camera = RenderingCamera();
     if (camera == nullptr)
         return false;
-    const CameraStackRenderingState* stack = GetRenderManager().GetCurrentStackState();
     for (int i = 0; i < kBuiltinRenderTextureTypeCount; ++i)
-        out[i] = stack != nullptr ? stack->GetBuiltinTemp(i) : nullptr;
+        out[i] = GetBuiltinRenderTarget(*camera, i);
+    // Outside a stack too.
     out[1] = RenderTexture::GetActive(0);
-    out[2] = camera->GetCurrentTargetTexture();
     return true;
 }
 

@@ -8,12 +8,16 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/VRInterfaces.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -106,6 +110,8 @@ void CameraStackRenderingState::Reset()
     ReleaseStackTextures();
     m_TargetType = kStackTargetBackBuffer;
     m_CurrentCamera = m_FirstCamera = m_LastCamera = nullptr;
+    m_LeftEyeCamera = m_RightEyeCamera = nullptr;
+    m_EyeIndex = 0;
     m_Description = CameraTargetDescription();
     m_NeedsIntermediate = m_HDR = m_Deferred = m_MSAA = m_FirstStack = m_HasCommandBuffers = false;
 }
@@ -118,10 +124,30 @@ void CameraStackRenderingState::Setup(const CameraStack& stack, bool firstStack)
     m_MSAA = stack.msaa;
     m_HasCommandBuffers = stack.hasCommandBuffers;
     m_Description = stack.description;
+    ChooseEyeCameras(stack);
     m_FirstStack = firstStack;
     m_FirstCamera = stack.cameras.empty() ? nullptr : ResolveCamera(stack.cameras.front());
     m_LastCamera = stack.cameras.empty() ? nullptr : ResolveCamera(stack.cameras.back());
     ChooseTargetType();
+}
+
+void CameraStackRenderingState::ChooseEyeCameras(const CameraStack& stack)
+{
+    m_LeftEyeCamera = m_RightEyeCamera = nullptr;
+    Camera* last = stack.cameras.empty() ? nullptr : ResolveCamera(stack.cameras.back());
+    if (last == nullptr)
+        return;
+    if (last->GetTargetEye() == 1)
+        m_LeftEyeCamera = last;
+    else if (last->GetTargetEye() == 2)
+        m_RightEyeCamera = last;
+    Camera* before = stack.cameras.size() >= 2 ? ResolveCamera(stack.cameras[stack.cameras.size() - 2]) : nullptr;
+    if (before == nullptr || !before->GetStereoEnabled())
+        return;
+    if (m_LeftEyeCamera == last)
+        m_RightEyeCamera = before;
+    else if (m_RightEyeCamera == last)
+        m_LeftEyeCamera = before;
 }
 
 void CameraStackRenderingState::SetupForCamera(Camera& camera)
@@ -139,6 +165,26 @@ void CameraStackRenderingState::SetupForCamera(Camera& camera)
 
 void CameraStackRenderingState::ChooseTargetType()
 {
+    if (m_Description.stereo)
+    {
+        const Rectf& v = m_Description.viewport;
+        constexpr float kEpsilon = 0.000001f;
+        const bool fullViewport = std::fabs(v.x) <= kEpsilon && std::fabs(v.y) <= kEpsilon &&
+                                  std::fabs(v.width - 1.0f) <= kEpsilon && std::fabs(v.height - 1.0f) <= kEpsilon;
+        const IVRModule* vr = GetVRModule();
+        if (!fullViewport || m_NeedsIntermediate || m_HDR || m_Deferred || m_HasCommandBuffers || !m_FirstStack)
+            m_TargetType = kStackTargetStereoIntermediate;
+        else if (!m_MSAA || vr == nullptr)
+            m_TargetType = kStackTargetStereoEyeTextures;
+        else
+        {
+            const int dimension = vr->GetEyeTextureDesc().dimension;
+            const bool resolves = (dimension == 2 || dimension == 5) && vr->DeviceResolvesMultisampled(dimension);
+            m_TargetType = (dimension == 2 || dimension == 5) && !resolves ? kStackTargetStereoResolve
+                                                                           : kStackTargetStereoEyeTextures;
+        }
+        return;
+    }
     if (RenderTexture* target = m_Description.targetTexture)
     {
         const int format = target->GetColorFormat();
@@ -160,10 +206,50 @@ void CameraStackRenderingState::ChooseTargetType()
         m_TargetType = kStackTargetBackBuffer;
 }
 
+RenderTexture* CameraStackRenderingState::GetStereoIntermediate()
+{
+    const IVRModule* vr = GetVRModule();
+    if (m_Intermediate == nullptr && vr != nullptr)
+    {
+        RenderBufferManager* pool = GetRenderBufferManagerPtr();
+        const VREyeTextureDesc eye = vr->GetEyeTextureDesc();
+        const Rectf viewport =
+            m_FirstCamera != nullptr ? m_FirstCamera->GetNormalizedViewportRect() : Rectf{0, 0, 1, 1};
+        RenderTextureDesc desc;
+        desc.width = static_cast<int>(std::floor(static_cast<float>(eye.width) * viewport.width + 0.5f));
+        desc.height = static_cast<int>(std::floor(static_cast<float>(eye.height) * viewport.height + 0.5f));
+        if (pool == nullptr || desc.width <= 0 || desc.height <= 0)
+            return nullptr;
+        desc.depthFormat = kDepthFormat24;
+        desc.colorFormat = GetCameraTargetFormat(m_HDR);
+        desc.samples = m_MSAA ? GetQualityAntiAliasing() : 1;
+        desc.flags &= ~kRTFlagSRGB;
+        if (eye.dimension == 5)
+        {
+            desc.dimension = kTexDim2DArray;
+            desc.volumeDepth = 2;
+            m_Intermediate = pool->GetTempBuffer(desc);
+        }
+        else
+        {
+            m_Intermediate = pool->GetTempBuffer(desc);
+            m_RightIntermediate = pool->GetTempBuffer(desc);
+        }
+    }
+    return m_EyeIndex == 1 && m_RightIntermediate != nullptr ? m_RightIntermediate : m_Intermediate;
+}
+
 RenderTexture* CameraStackRenderingState::GetStackTarget()
 {
     if (m_TargetType == kStackTargetCameraTarget)
         return m_Description.targetTexture;
+    if (m_TargetType == kStackTargetStereoEyeTextures)
+    {
+        const IVRModule* vr = GetVRModule();
+        return vr != nullptr ? vr->GetEyeTexture(m_EyeIndex) : nullptr;
+    }
+    if (m_TargetType == kStackTargetStereoIntermediate || m_TargetType == kStackTargetStereoResolve)
+        return GetStereoIntermediate();
     if (m_TargetType != kStackTargetIntermediate)
         return nullptr;
     if (m_Intermediate == nullptr)
@@ -198,15 +284,44 @@ RenderTexture* CameraStackRenderingState::GetStackFinalTarget(bool eyeFlag) cons
         if (m_Description.targetTexture == nullptr && m_CurrentCamera != nullptr)
             return m_CurrentCamera->GetCurrentTargetTexture();
         return m_Description.targetTexture;
-    default:
+    case kStackTargetIntermediate:
         if (!eyeFlag && m_CurrentCamera != nullptr && m_CurrentCamera == m_LastCamera)
             return m_CurrentCamera->GetTargetTexture();
         return m_Intermediate;
+    default:
+        break;
+    }
+    const IVRModule* vr = GetVRModule();
+    RenderTexture* eyeTexture = vr != nullptr ? vr->GetEyeTexture(m_EyeIndex) : nullptr;
+    RenderTexture* intermediate =
+        m_EyeIndex == 1 && m_RightIntermediate != nullptr ? m_RightIntermediate : m_Intermediate;
+    switch (m_TargetType)
+    {
+    case kStackTargetStereoResolve:
+        return intermediate;
+    case kStackTargetStereoEyeTextures:
+        return eyeTexture;
+    case kStackTargetStereoIntermediate:
+    {
+        const bool eyeCamera =
+            m_CurrentCamera != nullptr && (m_CurrentCamera == m_LeftEyeCamera || m_CurrentCamera == m_RightEyeCamera);
+        if (eyeFlag || (!eyeCamera && m_CurrentCamera != m_LastCamera))
+            return intermediate;
+        return eyeTexture;
+    }
+    default:
+        ErrorString(Format("Unknown camera stack stereo target type: %d.", m_TargetType).c_str());
+        return nullptr;
     }
 }
 
 RenderTexture* CameraStackRenderingState::GetStackFinalTargetForEvents() const
 {
+    if (m_TargetType >= kStackTargetStereoIntermediate)
+    {
+        const IVRModule* vr = GetVRModule();
+        return vr != nullptr ? vr->GetEyeTexture(m_EyeIndex) : nullptr;
+    }
     if (m_TargetType == kStackTargetBackBuffer || m_CurrentCamera == nullptr)
         return nullptr;
     return m_CurrentCamera->GetTargetTexture();
@@ -238,6 +353,15 @@ RenderTexture* CameraStackRenderingState::GetTemporaryBuiltinRenderTexture(int t
     return texture;
 }
 
+RenderTexture* GetBuiltinRenderTarget(const Camera& camera, int index)
+{
+    if (index == kRTRefCameraTarget)
+        return camera.GetCurrentTargetTexture();
+    const RenderManager* manager = GetRenderManagerPtr();
+    const CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    return stack != nullptr ? stack->GetBuiltinTemp(index) : nullptr;
+}
+
 RenderTexture* CameraStackRenderingState::GetBuiltinTemp(int type) const
 {
     if (type == kRTRefActiveTarget)
@@ -255,11 +379,12 @@ void CameraStackRenderingState::ReleaseStackTextures()
         texture = nullptr;
     }
     m_BuiltinTempsAsked = 0;
-    if (m_Intermediate == nullptr)
-        return;
-    if (pool != nullptr)
-        pool->ReleaseTempBuffer(m_Intermediate);
-    m_Intermediate = nullptr;
+    for (RenderTexture** intermediate : {&m_Intermediate, &m_RightIntermediate})
+    {
+        if (*intermediate != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(*intermediate);
+        *intermediate = nullptr;
+    }
 }
 
 CameraStackScope::CameraStackScope(Camera& camera)
@@ -313,6 +438,26 @@ int GetQualityAntiAliasing()
 void CameraStackRenderingState::EndCameraStack()
 {
     // Only the stereo target types (3-5) have work here, and they need a VR module.
-    if (m_TargetType <= kStackTargetBackBuffer)
+    IVRModule* vr = GetVRModule();
+    if (m_TargetType <= kStackTargetBackBuffer || vr == nullptr)
         return;
+    if (m_TargetType == kStackTargetStereoResolve)
+    {
+        RenderTexture* left = vr->GetEyeTexture(0);
+        RenderTexture* right = vr->GetEyeTexture(1);
+        if (m_Intermediate != nullptr && left != nullptr)
+        {
+            RenderTexture::SetActive(m_Intermediate);
+            m_Intermediate->ResolveInto(*left);
+        }
+        const bool mirror = m_CurrentCamera != nullptr && m_CurrentCamera->GetStereoMirrorMode();
+        if (m_RightIntermediate != nullptr && right != nullptr && right != left && !mirror)
+        {
+            RenderTexture::SetActive(m_RightIntermediate);
+            m_RightIntermediate->ResolveInto(*right);
+        }
+    }
+    if (m_CurrentCamera != nullptr)
+        vr->CameraFinished(*m_CurrentCamera);
+    vr->EndStereoFrame();
 }

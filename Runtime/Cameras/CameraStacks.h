@@ -3,10 +3,12 @@
 // (viewport, target texture or buffers, display) share one decision where their pixels go, the
 // stack's target type: straight into the back buffer (2), into the cameras' own target (1), or
 // into one intermediate texture (0) that the last camera's image filters (or a plain copy) put on
-// the final target. The render manager builds the stacks of each list every frame and keeps the
-// state of the stack it renders current; a camera rendered outside a walk (a script render, a test)
-// gets a one-camera stack of its own. No stereo module exists: descriptions are never stereo and
-// the stereo target types (3-5) do not occur. Main thread only.
+// the final target. Stereo stacks (a VR module renders stereo) draw through an intermediate (3),
+// straight into the module's eye textures (4), or through multisampled eye intermediates resolved
+// into them at the stack's end (5). The render manager builds the stacks of each list every frame
+// and keeps the state of the stack it renders current; a camera rendered outside a walk (a script
+// render, a test) gets a one-camera stack of its own. No VR module ships: without one
+// descriptions are never stereo and types 3-5 do not occur. Main thread only.
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -55,6 +57,9 @@ enum CameraStackTargetType : int
     kStackTargetIntermediate = 0,
     kStackTargetCameraTarget = 1,
     kStackTargetBackBuffer = 2,
+    kStackTargetStereoIntermediate = 3,
+    kStackTargetStereoEyeTextures = 4,
+    kStackTargetStereoResolve = 5,
 };
 
 class CameraStackRenderingState
@@ -88,9 +93,17 @@ class CameraStackRenderingState
     RenderTexture* GetBuiltinTemp(int type) const;
     // The intermediate and the temporary built-in textures go back to the pool.
     void ReleaseStackTextures();
-    // After the stack's last camera: stereo stacks resolve their eye intermediates and tell the VR
-    // module the frame's stereo rendering ended. Without a module no stack is stereo: nothing.
+    // After the stack's last camera: stereo stacks resolve their eye intermediates (type 5) and
+    // tell the VR module the camera finished and the frame's stereo rendering ended. Without a
+    // module no stack is stereo: nothing.
     void EndCameraStack();
+    // The eye whose textures are current (0 left, 1 right).
+    void SetEyeIndex(int eye) { m_EyeIndex = eye == 1 ? 1 : 0; }
+    int GetEyeIndex() const { return m_EyeIndex; }
+    // The stack's cameras that target one eye (m_TargetEye 1 or 2): its last one and, when it is
+    // stereo, the camera before it for the other eye.
+    Camera* GetLeftEyeCamera() const { return m_LeftEyeCamera; }
+    Camera* GetRightEyeCamera() const { return m_RightEyeCamera; }
 
     int GetTargetType() const { return m_TargetType; }
     Camera* GetCurrentCamera() const { return m_CurrentCamera; }
@@ -101,8 +114,14 @@ class CameraStackRenderingState
 
   private:
     void ChooseTargetType();
+    void ChooseEyeCameras(const CameraStack& stack);
+    RenderTexture* GetStereoIntermediate();
 
     RenderTexture* m_Intermediate = nullptr;
+    RenderTexture* m_RightIntermediate = nullptr; // stereo 2D eyes: the right eye's own
+    Camera* m_LeftEyeCamera = nullptr;
+    Camera* m_RightEyeCamera = nullptr;
+    int m_EyeIndex = 0;
     RenderTexture* m_BuiltinTemps[kBuiltinRenderTextureTypeCount] = {};
     uint32_t m_BuiltinTempsAsked = 0; // a bit per type: cached, possibly as none
     int m_TargetType = kStackTargetBackBuffer;
@@ -133,6 +152,11 @@ class CameraStackScope
     Camera* m_PreviousCamera = nullptr;
     CameraStackRenderingState* m_PreviousState = nullptr;
 };
+
+// A command buffer's built-in target `index` while `camera` renders: 2 the camera's current target
+// texture; otherwise the current stack's temporary built-in texture of the type (1 the active
+// render texture); null outside a stack.
+RenderTexture* GetBuiltinRenderTarget(const Camera& camera, int index);
 
 // The camera target's colour format: HDR formats when asked and the tier allows, else the default.
 int GetCameraTargetFormat(bool hdr);

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Lighting/LightProbeProxyVolumes.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/VRInterfaces.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Rendering/RenderableScene.h"
 #include "Runtime/Rendering/RendererUpdateManager.h"
@@ -131,6 +133,17 @@ void RenderManager::RenderOneCamera(Camera& camera)
 {
     ApplySceneChanges();
     m_CurrentCamera = camera.GetInstanceID();
+    if (camera.GetStereoEnabled())
+    {
+        // A stereo camera culls per eye in its stereo render, when the VR module draws the eyes.
+        const IVRModule* vr = GetVRModule();
+        if (vr != nullptr && vr->RendersEyes() && camera.GetEnabled())
+        {
+            Camera::DefaultPerformEyeRenderFunction eyes;
+            camera.RenderStereo(kRenderFlagSetupViewport, 0, &eyes);
+        }
+    }
+    else
     {
         CullResults results;
         if (camera.GetEnabled())

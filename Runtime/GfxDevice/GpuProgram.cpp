@@ -15,6 +15,7 @@
 namespace
 {
 GlslGpuProgramFactory g_GlslFactory = nullptr;
+MetalGpuProgramFactory g_MetalFactory = nullptr;
 SubProgramDeleter g_SubProgramDeleter = nullptr;
 
 bool IsGLESRenderer(int renderer)
@@ -211,6 +212,16 @@ GlslGpuProgramFactory GetGlslGpuProgramFactory()
     return g_GlslFactory;
 }
 
+void SetMetalGpuProgramFactory(MetalGpuProgramFactory factory)
+{
+    g_MetalFactory = factory;
+}
+
+MetalGpuProgramFactory GetMetalGpuProgramFactory()
+{
+    return g_MetalFactory;
+}
+
 void SetSubProgramDeleter(SubProgramDeleter deleter)
 {
     NoteSeamInstalled("SetSubProgramDeleter", deleter != nullptr);
@@ -235,7 +246,14 @@ GpuProgram* GfxDevice::CreateGpuProgram(int programType, const char* source, Gpu
         return nullptr;
     }
     if (programType == 23 || programType == 24)
-        return nullptr; // no Metal back end in this build
+    {
+        if (renderer != kGfxRendererMetal || g_MetalFactory == nullptr)
+            return nullptr;
+        const size_t length = output != nullptr && output->sourceSize != 0
+                                  ? output->sourceSize
+                                  : (source != nullptr ? std::strlen(source) : 0);
+        return g_MetalFactory(programType, reinterpret_cast<const uint8_t*>(source), length, output);
+    }
     ErrorString("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled "
                 "shader asset from an old Tarvo version.");
     return nullptr;

@@ -145,12 +145,19 @@ struct GpuProgramOutput
     uint32_t channelMask = 0;
     UsedPropertyNames* usedNames = nullptr;
     const char* shaderName = nullptr;
+    // The source's length in bytes (a Metal blob holds NULs; 0 when the caller knows none).
+    size_t sourceSize = 0;
 };
 
 // The OpenGL ES back end installs the maker of its GLSL programs (types 2 to 8).
 typedef GpuProgram* (*GlslGpuProgramFactory)(const char* source, GpuProgramOutput* output);
 void SetGlslGpuProgramFactory(GlslGpuProgramFactory factory);
 GlslGpuProgramFactory GetGlslGpuProgramFactory();
+// The Metal back end installs the maker of its programs (types 23 and 24) from the blob.
+typedef GpuProgram* (*MetalGpuProgramFactory)(int programType, const uint8_t* blob, size_t length,
+                                              GpuProgramOutput* output);
+void SetMetalGpuProgramFactory(MetalGpuProgramFactory factory);
+MetalGpuProgramFactory GetMetalGpuProgramFactory();
 
 // Sub-programs belong to the runtime shader above the device; it installs their deleter, which
 // DestroySubProgram calls.

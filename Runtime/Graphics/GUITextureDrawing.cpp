@@ -263,3 +263,30 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
             vbo->DrawChunk(chunk, kGUITextureChannels, layout, declaration, nullptr, 0);
     }
 }
+
+void DrawGUITextureQuad(const Rectf& rect, Texture* texture, const ColorRGBAf& color, const Rectf& uvRect)
+{
+    Material* material = GetGUITextureMaterial();
+    PassContext* context = GetGlobalPassContextPtr();
+    if (texture == nullptr || material == nullptr || context == nullptr)
+        return;
+    SetMainTexture(*material, *texture);
+    Shader* shader = material->GetShader();
+    int32_t channels = 0;
+    if (!material->SetPass(0, *context, shader != nullptr ? shader->GetActiveSubShaderIndex() : 0, &channels))
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const float r = color.r * 0.5f, g = color.g * 0.5f, b = color.b * 0.5f, a = color.a * 0.5f;
+    const float x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    const float u = uvRect.x, v = uvRect.y, uw = uvRect.width, vh = uvRect.height;
+    const float corners[4][4] = {
+        {x, y, u, v}, {x, y + h, u, v + vh}, {x + w, y + h, u + uw, v + vh}, {x + w, y, u + uw, v}};
+    device.ImmediateBegin(kPrimitiveQuads, static_cast<uint32_t>(channels));
+    for (const auto& c : corners)
+    {
+        device.ImmediateColor(r, g, b, a);
+        device.ImmediateTexCoordAll(c[2], c[3], 0.0f);
+        device.ImmediateVertex(c[0], c[1], 0.0f);
+    }
+    device.ImmediateEnd();
+}

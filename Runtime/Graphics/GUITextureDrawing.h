@@ -18,6 +18,11 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
                     int topBorder, int bottomBorder, ColorRGBA32 color, float borderScale, Material* material,
                     int pass);
 
+// One immediate-mode quad of `texture` over `rect` with the GUI texture material's pass 0: its colour
+// is `color` x 0.5 in every channel (the shader doubles it), z 0, texture coordinates from `uvRect`
+// (x, y, width, height). Nothing for a null texture or without the material.
+void DrawGUITextureQuad(const Rectf& rect, Texture* texture, const ColorRGBAf& color, const Rectf& uvRect);
+
 // Made on first use from "Hidden/Internal-GUITexture" (kHideFlagsHideAndDontSave), again when destroyed; the
 // render texture's class clean-up forgets it.
 Material* GetGUITextureMaterial();

@@ -262,3 +262,6 @@ template void SubMesh::Transfer(SwappedBinaryStreamReader&);
 template void SubMesh::Transfer(TypeTreeBuilder&);
 template void SubMesh::Transfer(VersionTolerantReader&);
 template void SubMesh::Transfer(PPtrRemapper&);
+// A fixed-layout record read from outside this file (a sprite's sub-meshes) takes the span readers.
+template void SubMesh::Transfer(SpanReader<false>&);
+template void SubMesh::Transfer(SpanReader<true>&);

@@ -16,6 +16,7 @@ IPhysics* g_Physics = nullptr;
 IRaycast* g_Raycast = nullptr;
 IPhysics2D* g_Physics2D = nullptr;
 TextRendering::ITextRendering* g_TextRendering = nullptr;
+IVRModule* g_VR = nullptr;
 void* g_NetworkTransport = nullptr;
 } // namespace module_interfaces_detail
 
@@ -44,16 +45,12 @@ TARVO_MODULE_SLOT(IPhysics, GetPhysicsModule, SetPhysicsModule, g_Physics)
 TARVO_MODULE_SLOT(IRaycast, GetRaycastInterface, SetRaycastInterface, g_Raycast)
 TARVO_MODULE_SLOT(IPhysics2D, GetPhysics2DModule, SetPhysics2DModule, g_Physics2D)
 TARVO_MODULE_SLOT(TextRendering::ITextRendering, GetTextRenderingModule, SetTextRenderingModule, g_TextRendering)
+TARVO_MODULE_SLOT(IVRModule, GetVRModule, SetVRModule, g_VR)
 #undef TARVO_MODULE_SLOT
 
 void SetNetworkTransportInterface(void* transport)
 {
     g_NetworkTransport = transport;
-}
-
-IVRModule* GetVRModule()
-{
-    return nullptr;
 }
 
 namespace

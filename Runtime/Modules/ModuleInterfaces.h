@@ -41,5 +41,6 @@ TextRendering::ITextRendering* GetTextRenderingModule();
 TextRendering::ITextRendering* SetTextRenderingModule(TextRendering::ITextRendering* module);
 // Cleared by the networking shutdown; nothing reads it.
 void SetNetworkTransportInterface(void* transport);
-// Nothing installs a VR module in this program: its readers skip the work.
+// Nothing installs a VR module in this program (tests do): its readers skip the work.
 IVRModule* GetVRModule();
+IVRModule* SetVRModule(IVRModule* module);

@@ -165,7 +165,7 @@ void RegisterAllNativeClasses()
     TARVO_STUB_CLASS(GameBehaviour, Behaviour, 114, "", false, true);
     TARVO_STUB_CLASS(Shader, NamedObject, 48, "", false, false);
     TARVO_STUB_CLASS(Material, NamedObject, 21, "", false, false);
-    TARVO_STUB_CLASS(Sprite, NamedObject, 213, "", false, false);
+    TARVO_STUB_CLASS(Sprite, NamedObject, 213, "", false, false);   // completed by the sprites module
     TARVO_STUB_CLASS(TextAsset, NamedObject, 49, "", false, false); // completed by the scripting classes
     TARVO_STUB_CLASS(Texture, NamedObject, 27, "", true, false);
     TARVO_STUB_CLASS(Texture2D, Texture, 28, "", false, false);

@@ -44,6 +44,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Sprites/SpritesModule.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/UIModule.h"
@@ -54,9 +55,9 @@
 namespace
 {
 // Static modules in their fixed order: Animation, Audio, ParticleSystem, LegacyParticles, Physics,
-// Physics2D, TextRendering, UI, IMGUI, then GI. Each adds its line here when its library lands (and
+// Physics2D, TextRendering, UI, IMGUI, Sprites, then GI. Each adds its line here when its library lands (and
 // the array's size with it).
-const std::array<StaticModuleEntry, 9> kModules = {{
+const std::array<StaticModuleEntry, 10> kModules = {{
     {"Animation", &RegisterAnimationModule},
     {"Audio", &RegisterAudioModule},
     {"ParticleSystem", &RegisterParticleSystemModule},
@@ -65,6 +66,7 @@ const std::array<StaticModuleEntry, 9> kModules = {{
     {"TextRendering", &RegisterTextRenderingModule},
     {"UI", &RegisterUIModule},
     {"IMGUI", &RegisterIMGUIModule},
+    {"Sprites", &RegisterSpritesModule},
     {"GI", &RegisterGIModule},
 }};
 

@@ -122,6 +122,21 @@ SerializedProperty TextureProperty2D(const char* name, const char* description, 
     return texture;
 }
 
+// The stencil reference, masks, the comparison and pass operation of every face, and the colour
+// mask of the first target, read from the named properties.
+void BindStencilState(SerializedShaderState& state, const StencilPropertiesForTools& names)
+{
+    state.stencilRef.name.Init(names.reference);
+    state.stencilReadMask.name.Init(names.readMask);
+    state.stencilWriteMask.name.Init(names.writeMask);
+    for (SerializedStencilOp* op : {&state.stencilOp, &state.stencilOpFront, &state.stencilOpBack})
+    {
+        op->comp.name.Init(names.compare);
+        op->pass.name.Init(names.passOperation);
+    }
+    state.rtBlend[0].colMask.name.Init(names.colorMask);
+}
+
 // The simple shader with `passCount` copies of its pass; `adjustState` (may be null) changes the
 // render state of each. With `laterPassDefine` the passes after the first have programs of their own:
 // the every-pass variants with that name defined too.
@@ -132,7 +147,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const std::vector<const char*>& floats = {}, bool lightTypeVariants = false,
                                const char* laterPassDefine = nullptr, bool shadowCasterPass = false,
                                const char* passTag = nullptr, const std::vector<const char*>& passTagValues = {},
-                               bool secondTexCoord = false, const std::vector<SerializedProperty>* properties = nullptr)
+                               bool secondTexCoord = false, const std::vector<SerializedProperty>* properties = nullptr,
+                               const StencilPropertiesForTools* stencil = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -144,6 +160,10 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         parsed.m_PropInfo.m_Props = *properties;
     for (const char* name : floats)
         parsed.m_PropInfo.m_Props.push_back(FloatProperty(name));
+    if (stencil != nullptr)
+        for (const char* name : {stencil->reference, stencil->compare, stencil->passOperation, stencil->readMask,
+                                 stencil->writeMask, stencil->colorMask})
+            parsed.m_PropInfo.m_Props.push_back(FloatProperty(name));
 
     SerializedPass pass;
     pass.m_Type = 0;
@@ -247,6 +267,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         sub.m_Passes.push_back(pass);
         if (adjustState != nullptr)
             adjustState(sub.m_Passes.back().m_State, p);
+        if (stencil != nullptr)
+            BindStencilState(sub.m_Passes.back().m_State, *stencil);
         if (passTag != nullptr && static_cast<size_t>(p) < passTagValues.size())
             sub.m_Passes.back().m_State.m_Tags.tags[ShaderTagRegistry::GetID(passTag)] =
                 ShaderTagRegistry::GetID(passTagValues[static_cast<size_t>(p)]);
@@ -329,14 +351,15 @@ void SetAdditivePassState(SerializedShaderState& state, int passIndex)
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out)
 {
     if (shader.additivePass)
-        return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
-                                         &SetAdditivePassState, out, shader.queue, true, shader.requireOptions,
-                                         shader.keywords, shader.floats, shader.lightTypeVariants,
-                                         "TARVO_ADDITIVE_PASS", shader.shadowCasterPass);
+        return WriteGlslShaderWithPasses(
+            shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2, &SetAdditivePassState, out, shader.queue,
+            true, shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
+            "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr, shader.stencilProperties);
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
                                      shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
                                      shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
-                                     nullptr, shader.shadowCasterPass);
+                                     nullptr, shader.shadowCasterPass, nullptr, {}, false, nullptr,
+                                     shader.stencilProperties);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,

@@ -40,6 +40,18 @@ bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, 
 // blending by source alpha (one minus source alpha) without depth writes. With `additivePass` a
 // second pass follows, "ForwardAdd", added (one, one) without depth writes; its programs are the same
 // texts with "TARVO_ADDITIVE_PASS" defined in the fragment stage.
+// Float properties a shader's passes read their stencil state and colour write mask from, each
+// declared by the shader (default 0; a material sets them).
+struct StencilPropertiesForTools
+{
+    const char* reference = nullptr;
+    const char* compare = nullptr;
+    const char* passOperation = nullptr;
+    const char* readMask = nullptr;
+    const char* writeMask = nullptr;
+    const char* colorMask = nullptr;
+};
+
 struct GlslShaderForTools
 {
     const char* name = nullptr;
@@ -63,6 +75,8 @@ struct GlslShaderForTools
     // A last pass tagged "ShadowCaster": the texts' programs with TARVO_SHADOW_CASTER_PASS defined in
     // the fragment stage (and every keyword set as above).
     bool shadowCasterPass = false;
+    // Every pass's stencil state and colour mask bound to these properties (none: fixed state).
+    const StencilPropertiesForTools* stencilProperties = nullptr;
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 

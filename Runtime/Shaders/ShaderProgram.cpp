@@ -83,6 +83,7 @@ GpuProgram* SubProgram::CreateGpuProgram()
     GpuProgramOutput output;
     output.shaderName = m_ProgramName.c_str();
     output.usedNames = m_PassReferences;
+    output.sourceSize = m_ProgramCode.size();
     const char* source = m_ProgramCode.empty() ? "" : reinterpret_cast<const char*>(m_ProgramCode.data());
     GpuProgram* program = device.CreateGpuProgram(m_GpuProgramType, source, &output);
     if (program == nullptr)

@@ -369,6 +369,25 @@ TEST(HostOptions, ParticleSeedOptionWinsOverTheEnvironment)
     EXPECT_NE(error.find("--particle-seed"), std::string::npos) << error;
 }
 
+TEST(HostOptions, DeferredShadingOptionWinsOverTheEnvironment)
+{
+    HostOptions options;
+    std::string error;
+    const char* on[] = {"p", "--deferred-shading", "on"};
+    ASSERT_TRUE(ParseHostOptions(3, on, options, error)) << error;
+    setenv("TARVO_DEFERRED_SHADING", "off", 1);
+    PlatformSettings settings;
+    ASSERT_TRUE(ResolveHostPlatformSettings(options, settings, error)) << error;
+    EXPECT_TRUE(settings.deferredShading);
+    HostOptions none;
+    ASSERT_TRUE(ResolveHostPlatformSettings(none, settings, error)) << error;
+    EXPECT_FALSE(settings.deferredShading);
+    unsetenv("TARVO_DEFERRED_SHADING");
+    const char* bad[] = {"p", "--deferred-shading", "yes"};
+    EXPECT_FALSE(ParseHostOptions(3, bad, options, error));
+    EXPECT_NE(error.find("--deferred-shading"), std::string::npos) << error;
+}
+
 TEST(HostOptions, OnlyATouchReplayAtAFixedFrameTimeFixesTheRandomSeed)
 {
     struct Case

@@ -8539,6 +8539,96 @@ def case_ui_rebuild(args):
         check(near(pixel(x, y), (0, 0, 255)), "outside the quads at (%d, %d): %r" % (x, y, pixel(x, y)), output)
 
 
+# The ui-graphics replay (touch y from the top of the 480 x 320 screen): G at frame 5, G again once
+# its raycast target is off (frame 20), Q's canvas while a box collider blocks it, Q once blocking
+# is off (frame 40).
+UI_GRAPHICS_TAPS = ("5 touch 1 began 250 170\n6 touch 1 ended 250 170\n25 touch 2 began 250 170\n"
+                    "26 touch 2 ended 250 170\n30 touch 3 began 50 50\n31 touch 3 ended 50 50\n"
+                    "45 touch 4 began 50 50\n46 touch 4 ended 50 50\n")
+UI_GRAPHICS_LINE = re.compile(r"GraphicCheck: (\d+) (\S+) (\S+)\n")
+
+
+def ui_graphics_run(args, folder, name, frames_at):
+    # One run of 50 frames on the fixed clock with the replay: (frames(n) -> pixel(x, y) or None
+    # without EGL, the check's lines as (frame, object, what), output). The frames are read and
+    # deleted at once.
+    frames = os.path.join(args.work, name + "-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    replay = write_replay(args, name + ".touches", UI_GRAPHICS_TAPS)
+    code, output = run_player(args, folder, "--frames", "50", "--fixed-frame-time", "1/60", "--touches", replay,
+                              "--frames-out", frames, "--frames-at", ",".join(str(n) for n in frames_at),
+                              settings={"TARVO_SCREEN_SIZE": "480x320"})
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    check("Exception" not in output, "%s: an exception was logged" % name, output)
+    check(not MISSING_SCRIPT.search(output), "%s: a script did not load" % name, output)
+    pictures = {}
+    if has_egl(output):
+        for n in frames_at:
+            with open(os.path.join(frames, "frame-%06d.png" % n), "rb") as f:
+                width, height, rows = decode_png_rgba(f.read())
+            check((width, height) == (480, 320), "%s: frame size %dx%d" % (name, width, height), output)
+            pictures[n] = (lambda r: lambda x, y: tuple(r[height - 1 - y][4 * x:4 * x + 3]))(rows)
+    shutil.rmtree(frames, ignore_errors=True)
+    lines = [(int(f), o, w) for f, o, w in UI_GRAPHICS_LINE.findall(output)]
+    return (pictures.get if pictures else None), lines, output
+
+
+def case_ui_graphics(args):
+    # UI graphics through the player (tools/datagen, variant ui-graphics): the overlay canvas's quad
+    # graphics R (red, x 100..300, y 100..200 from the bottom) and G (white, x 200..400, over R), built
+    # one after the other into the one shared mesh, over the camera's dark blue; the tap on G's part
+    # reaches G, whose click fades its renderer colour to blue over 0.1 s of unscaled time (each step,
+    # the first at the click included, adds 1/60 s: half way at the third, blue from the sixth); with
+    # G no raycast target the same tap reaches R; a tap on the camera canvas's Q reaches nothing while
+    # a box collider blocks it and Q once blocking is off.
+    frames, lines, output = ui_graphics_run(args, generate(args, "ui-graphics"), "ui-graphics",
+                                            [1, 6, 7, 8, 11, 12])
+    check(lines == [(6, "G", "click"), (6, "G", "fade"), (20, "G", "raycast-target-off"), (26, "R", "click"),
+                    (40, "UiGraphics.CameraCanvas", "blocking-none"), (46, "Q", "click")],
+          "the check's lines %r" % lines, output)
+    if frames is None:
+        return
+    first = frames(1)
+    for x0, x1, colour in ((102, 198, (255, 0, 0)), (202, 398, (255, 255, 255))):
+        for x in range(x0, x1, 4):
+            for y in range(102, 199, 4):
+                check(near(first(x, y), colour), "frame 1 at (%d, %d): %r, not %r" % (x, y, first(x, y), colour),
+                      output)
+    for x, y in [(97, 150), (403, 150), (150, 97), (350, 203), (240, 40), (240, 300)]:
+        check(near(first(x, y), (0, 0, 128)), "frame 1 outside the quads at (%d, %d): %r" % (x, y, first(x, y)),
+              output)
+    # The camera canvas's Q (yellow, x 20..80, y 240..300 from the bottom) is drawn by its camera.
+    for x in range(22, 79, 4):
+        for y in range(242, 299, 4):
+            check(near(first(x, y), (255, 255, 0)), "frame 1 Q at (%d, %d): %r" % (x, y, first(x, y)), output)
+    for x, y in [(17, 270), (83, 270), (50, 237), (50, 303)]:
+        check(near(first(x, y), (0, 0, 128)), "frame 1 outside Q at (%d, %d): %r" % (x, y, first(x, y)), output)
+    # The fade's frames: the click's frame a sixth of the way, 0.05 s (the third step) half way, the
+    # sixth step and later blue; R keeps its colour.
+    for frame, colour in ((6, (212, 212, 255)), (8, (128, 128, 255)), (11, (0, 0, 255)), (12, (0, 0, 255))):
+        for x, y in [(250, 150), (350, 120), (390, 190)]:
+            check(near(frames(frame)(x, y), colour),
+                  "frame %d at (%d, %d): %r, not %r" % (frame, x, y, frames(frame)(x, y), colour), output)
+        check(near(frames(frame)(150, 150), (255, 0, 0)), "frame %d: R changed" % frame, output)
+    check(frames(7)(250, 150)[0] < 212 and frames(7)(250, 150)[0] > 128, "frame 7 is not between", output)
+
+
+def case_ui_graphics_broken(args):
+    # Bad scene data (--preset broken): R's colour stored as NaN (drawn black), G's material a
+    # reference that loads as missing (G draws with the default material, white), a graphic
+    # raycaster on the event system's object, which holds no canvas, and the camera canvas's
+    # blocking stored as 9, which blocks with neither physics kind: the replay runs without an
+    # exception, and the tap on Q already reaches it while the box collider stands before it.
+    frames, lines, output = ui_graphics_run(args, generate_preset(args, "ui-graphics", "broken"), "broken", [1])
+    check(lines == [(6, "G", "click"), (6, "G", "fade"), (20, "G", "raycast-target-off"), (26, "R", "click"),
+                    (31, "Q", "click"), (40, "UiGraphics.CameraCanvas", "blocking-none"), (46, "Q", "click")],
+          "broken: the check's lines %r" % lines, output)
+    if frames is None:
+        return
+    check(near(frames(1)(150, 150), (0, 0, 0)), "broken: R at %r" % (frames(1)(150, 150),), output)
+    check(near(frames(1)(350, 150), (255, 255, 255)), "broken: G at %r" % (frames(1)(350, 150),), output)
+
+
 # Shadows: the shadow room's top-down orthographic camera (2 units half-height at 320x240: 60 pixels a
 # unit, +x right, +z up) over a white floor at y = 0 and a unit box centred at (0, 0.5, 0).
 SHADOW_ROOM_PIXELS_PER_UNIT = 60
@@ -12479,14 +12569,16 @@ def case_temple_hammer_broken(args):
 
 
 # The Seance cabinet in its sub-room (tarvo-datagen --variant seance-cabinet): "Begin" called through the
-# host's driver, item B on receiver B in no state (text 2, dismissed; it stays), readied and placed
+# host's driver, item B on receiver B in no state (text 2, dismissed; it stays), receiver D touched
+# twice before its item (its locked touch: text 1 each time, dismissed in between), readied and placed
 # (checkpoint 1), chain K (item B given back, checkpoint 2), chain L's cutscene and the face links
 # (checkpoint 6), item C on receiver C (7), chains B and J, G (5), M (8), I, H, N and O (3), item A taken
 # (9) and placed (4), item D placed (10), receiver D touched once locked (no text: the controller hands
 # locked items no touch), chain R's cutscene with the white flash 3.0 s in (11).
 SEANCE_CABINET_CHECKPOINTS = ["SeanceCabinet.Step%02d" % n for n in (1, 2, 6, 7, 5, 8, 3, 9, 4, 10, 11)]
 SEANCE_CABINET_HOST = "Seance.Cabinet.Graph"
-SEANCE_CABINET_LOOKS = ("wrong-state-text", "panel-before", "in-cutscene", "white", "panel-after")
+SEANCE_CABINET_LOOKS = ("wrong-state-text", "receiver-d-touched-text", "receiver-d-again-text", "panel-before",
+                        "in-cutscene", "white", "panel-after")
 SEANCE_CABINET_LINKED = ["Seance.Cabinet.Face%d" % n for n in (1, 2, 3, 4, 5, 6)]
 
 
@@ -12524,7 +12616,8 @@ def case_seance_cabinet(args):
     moments = ship_first_section_moments(first, "seance-cabinet")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
     frames = moments["end"] + 10
-    at = lab_frames_at(frames, moments, ("white", "panel-before", "panel-after", "wrong-state-text", "locked-touch"))
+    at = lab_frames_at(frames, moments, ("white", "panel-before", "panel-after", "wrong-state-text", "locked-touch",
+                                         "receiver-d-touched-text", "receiver-d-touched", "receiver-d-again-text"))
 
     def run(n):
         home = os.path.join(args.work, "home-%d" % n)
@@ -12553,6 +12646,11 @@ def case_seance_cabinet(args):
     shown = [ship_frame_pixel(runs[0][1], moments[m], 320, 180) for m in ("wrong-state-text", "locked-touch")]
     closed = ship_frame_pixel(runs[0][1], moments["panel-before"], 320, 180)
     check(shown[0] != closed and shown[1] == closed, "the message box at the texts %r, closed %r" % (shown, closed))
+    # Receiver D's locked touch before its item: text 1's box up after each touch (the touch's frames and
+    # its release raise it more than once, the graph shows it once), closed between them.
+    touched = [ship_frame_pixel(runs[0][1], moments[m], 320, 180)
+               for m in ("receiver-d-touched-text", "receiver-d-touched", "receiver-d-again-text")]
+    check(touched == [shown[0], closed, shown[0]], "the locked touch's box %r, closed %r" % (touched, closed))
     ids, records = lab_ferrofluid_save(runs[0][0])
     check(ids == [checkpoint_id(c) for c in SEANCE_CABINET_CHECKPOINTS], "slot checkpoints %r" % ids)
     inventory = records.get(("Game Controller", "InventoryManager"), "")
@@ -12962,11 +13060,33 @@ def seance_table_saved(home):
     return checkpoints, names, released, records
 
 
+def seance_table_past(name, home):
+    # Slot 0 past the level once its panel has recorded the end: no current level (the sub-room's only
+    # one), the level furthest, no checkpoints and no level state left.
+    record, _ = lab_hub_slot(home)
+    checkpoints, records = lab_ferrofluid_save(home)
+    check("<furthestLevel>0</furthestLevel>" in record and "<currentLevel>-1</currentLevel>" in record and
+          re.search(r"<checkpoints>\s*</checkpoints>|<checkpoints />", record) is not None and not checkpoints and
+          not records, "%s: after the level's end slot 0 holds %s and %r" % (name, record, sorted(records)))
+
+
+def seance_table_before_end(name, home, checkpoints_reached):
+    # Slot 0 before the closing: the checkpoints reached in order, CardsReleased alone in the host's
+    # saver, the three taken items out of the strip.
+    checkpoints, names, released, records = seance_table_saved(home)
+    check(checkpoints == [checkpoint_id(c) for c in checkpoints_reached] and released and names == ["CardsReleased"],
+          "%s: slot 0 holds %r and the saver %r" % (name, checkpoints, names))
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    for item in ("Object21", "Object29", "Object76"):
+        check("<String>Seance.Table.%s</String>" not in inventory, "%s: %s is still held" % (name, item), inventory)
+
+
 def case_seance_table(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No error, no warning but the two looped clips'; no exception; input free at every
     # moment where the player acts; the 13 checkpoints in the order reached and the level's end once,
-    # after checkpoint 13; the closing's frame black; slot 0 holds CardsReleased alone in the saver.
+    # after checkpoint 13; the closing's frame black; slot 0 then past the level (its panel records the
+    # end: no checkpoint, no level state left).
     first = generations_alike(args, "seance-table")
     moments = ship_first_section_moments(first, "seance-table")
     check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
@@ -12994,20 +13114,17 @@ def case_seance_table(args):
     black = ship_frame_pixel(runs[0][1], moments["closing-black"], 320, 180)
     check(black == (0, 0, 0), "the closing's frame is %r, not black" % (black,))
     check(ship_frame_pixel(runs[0][1], moments["wrong-card"], 320, 180) != (0, 0, 0), "black before the closing")
-    checkpoints, names, released, records = seance_table_saved(runs[0][0])
-    check(len(checkpoints) == 13 and released and names == ["CardsReleased"],
-          "slot 0 holds %r and the saver %r" % (checkpoints, names))
-    inventory = records.get(("Game Controller", "InventoryManager"), "")
-    for item in ("Object21", "Object29", "Object76"):
-        check("<String>Seance.Table.%s</String>" not in inventory, "%s is still held" % item, inventory)
+    for home, _ in runs:
+        seance_table_past("run", home)
 
 
 def case_seance_table_continue(args):
     # A run stopped after the second riddle (checkpoint 3) on the null device, and a run on its home
     # that continues slot 0: the saver gives the release back (no card refused for it), the board starts
     # at riddle 1 again (riddles 1 and 2 answered again, their checkpoints already reached), and it ends
-    # alike. Two continued runs write the same save folders and the same log; the slot's records equal
-    # the uninterrupted run's.
+    # alike, slot 0 past the level. Two continued runs write the same save folders and the same log. A
+    # third, stopped before the closing, leaves slot 0 as the uninterrupted run stopped there does:
+    # checkpoints 1-12 in the order reached, the release, the saver's and the strip's records alike.
     folder = generate(args, "seance-table")
     moments = ship_first_section_moments(folder, "seance-table")
     frames = moments["end"] + 10
@@ -13018,10 +13135,15 @@ def case_seance_table_continue(args):
         return seance_table_run(args, folder, "uninterrupted", "seance-table.touches", frames, whole,
                                 extra=("-batchmode",))
     _, where = lab_shared_run(args, "seance_table", folder, uninterrupted, "seance-table.touches", frames, "1/60")
-    whole = os.path.join(where, "home-0")
+    seance_table_past("uninterrupted", os.path.join(where, "home-0"))
+    before_end = os.path.join(args.work, "home-before-end")
+    shutil.rmtree(before_end, ignore_errors=True)
+    seance_table_run(args, folder, "uninterrupted to the closing", "seance-table.touches", moments["last-active"] + 10,
+                     before_end, extra=("-batchmode",))
+    seance_table_before_end("uninterrupted to the closing", before_end, SEANCE_TABLE_ORDER[:12])
     later = ship_first_section_moments(folder, "seance-table-continue")
     outputs, homes = [], []
-    for n in range(2):
+    for n in range(3):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         seance_table_run(args, folder, "to the second riddle", "seance-table.touches", moments["riddle-2"] + 10, home,
@@ -13029,15 +13151,26 @@ def case_seance_table_continue(args):
         checkpoints, names, released, _ = seance_table_saved(home)
         check(len(checkpoints) == 3 and released and names == ["CardsReleased"],
               "the first run saved %r and %r" % (checkpoints, names))
-        output = seance_table_run(args, folder, "continued", "seance-table-continue.touches", later["end"] + 10, home,
+        stop = "last-active" if n == 2 else "end"
+        output = seance_table_run(args, folder, "continued", "seance-table-continue.touches", later[stop] + 10, home,
                                   extra=("-batchmode",))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
         check(output.count("GameProgress: checkpoint already reached: SeanceTable.Step02") == 1 and
               output.count("GameProgress: checkpoint already reached: SeanceTable.Step03") == 1,
               "riddles 1 and 2 were not answered again", output)
+        if n == 2:
+            seance_table_before_end("continued to the closing", home, SEANCE_TABLE_ORDER[:12])
+            _, continued = lab_ferrofluid_save(home)
+            _, uninterrupted_records = lab_ferrofluid_save(before_end)
+            check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+            for key in ((SEANCE_TABLE_HOST, "GraphStateSaver"), ("Game Controller", "InventoryManager")):
+                check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", uninterrupted_records[key]),
+                      "%s %s differs after the continuation" % key, continued[key] + "\n" + uninterrupted_records[key])
+            continue
         check(temple_dagger_reached(output)[-11:] == SEANCE_TABLE_ORDER[2:], "the checkpoints after the continuation",
               output)
         check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+        seance_table_past("continued", home)
         for moment in later:
             if moment not in SEANCE_TABLE_HELD:
                 check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment,
@@ -13045,12 +13178,6 @@ def case_seance_table_continue(args):
         outputs.append(output)
         homes.append(home)
     expect_continued_alike(outputs, homes)
-    _, continued = lab_ferrofluid_save(homes[0])
-    _, uninterrupted_records = lab_ferrofluid_save(whole)
-    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
-    for key in ((SEANCE_TABLE_HOST, "GraphStateSaver"), ("Game Controller", "InventoryManager")):
-        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", uninterrupted_records[key]),
-              "%s %s differs after the continuation" % key, continued[key] + "\n" + uninterrupted_records[key])
 
 
 def case_seance_table_broken(args):
@@ -13058,7 +13185,7 @@ def case_seance_table_broken(args):
     # (one look-up warning and one null reference when the fourth riddle's delay ends, the particles
     # skipped), the locked piece without its puzzle item (its hint and its locked read warn, the
     # not-locked branch hands the item back), the closing's end face without a view (refused: the
-    # cutscene calls back at once, checkpoint 13 is saved and the level ends). No crash.
+    # cutscene calls back at once, checkpoint 13 is saved and the level ends, slot 0 past it). No crash.
     folder = generate(args, "seance-table-broken")
     moments = ship_first_section_moments(folder, "seance-table")
     home = os.path.join(args.work, "home")
@@ -13079,7 +13206,13 @@ def case_seance_table_broken(args):
     check("has no PuzzleItem" in output and "SeanceTable.Step13" in output, "the chains did not run", output)
     check_room_run(output, temple_dagger_reached(output), SEANCE_TABLE_ORDER, moments, SEANCE_TABLE_HELD)
     check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
-    _, records = lab_ferrofluid_save(home)
+    seance_table_past("broken", home)
+    # Stopped after the second receiver, the strip still holds the item the not-locked branch handed back.
+    before_end = os.path.join(args.work, "home-before-end")
+    shutil.rmtree(before_end, ignore_errors=True)
+    seance_table_run(args, folder, "broken to the closing", "seance-table.touches", moments["receiver-2"] + 10,
+                     before_end, extra=("-batchmode",))
+    _, records = lab_ferrofluid_save(before_end)
     inventory = records.get(("Game Controller", "InventoryManager"), "")
     check("<String>Seance.Table.Object21</String>" in inventory, "the not-locked branch kept the item", inventory)
 
@@ -13266,8 +13399,9 @@ def temple_crossbow_shots_events(output, event):
 
 def case_temple_crossbow_shots(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
-    # save folder. No warning and no error; the unlit sandbag shot holds nothing, the eye's wait holds
-    # input; "EyeHasBeenShot" once while the first bolt flies, "End" once after the second; checkpoints 1
+    # save folder. No warning and no error; the crossbow turned on its mount by drags: the bolt at the
+    # sandbag (not yet active) with the fire unlit and the bolt past the eye hold nothing and solve
+    # nothing, the eye's wait holds input; "EyeHasBeenShot" once while the first bolt flies, "End" once after the second; checkpoints 1
     # and 2 in slot 0 with both flags saved, both targets solved, the ambience on clip group 1, the final
     # items active and the pickup still locked.
     first = generations_alike(args, "temple-crossbow-shots")
@@ -13287,6 +13421,14 @@ def case_temple_crossbow_shots(args):
                        TEMPLE_CROSSBOW_SHOTS_LOOKS)
         for look in ("eye-face", "eye-hit", "sandbag-hit"):
             check("input blocks 1, fades replaced 0 at %s\n" % look in output, "input free at %s" % look, output)
+        # The bolts at the sandbag before it is active and past the eye solve nothing and hold nothing.
+        for moment in ("sandbag-unlit", "missed", "latched"):
+            check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "input held at %s" % moment, output)
+        # The crossbow's relay passes each shot on once, with the target in line: the sandbag, the eye
+        # (missed, then hit), the sandbag.
+        relayed = re.findall(r"crossbow relay: a shot at (\S+) at frame \d+\n", output)
+        check(relayed == ["Temple.sandbagTarget", "Temple.eyeTarget", "Temple.eyeTarget", "Temple.sandbagTarget"],
+              "relayed shots %r" % relayed, output)
         eye = temple_crossbow_shots_events(output, "EyeHasBeenShot")
         check(len(eye) == 1 and moments["latched"] < eye[0] < moments["latched"] + 120,
               "EyeHasBeenShot raised at %r" % eye, output)
@@ -13399,6 +13541,925 @@ def case_temple_crossbow_shots_broken(args):
     check(len(temple_crossbow_shots_events(output, "End")) == 1, "renamed: End was not raised once", output)
 
 
+# The whole Ship's replay (ship.touches, ship.moments; tarvo-datagen writes them with the variant
+# "ship"): slot 0's campaign started at the Ship, the corners' step tables in the master's chain. The
+# host's driver reports each nested graph's event as "GraphInputCheck: Ship.Graph/FIELD raised EVENT".
+# The graphs whose "End" the replay reaches, in the master's fan-out order; the key relays.
+SHIP_PLAYED_ENDS = ["Ship_MiniShipFirstSection", "ShipChestExterior", "Ship_ChestDarien", "Ship_ChestWaterPuzzle",
+                    "Ship_MiniShipSecondSection", "Ship_RoundTableWeights", "Ship_Chronograph"]
+SHIP_RELAYS = [("Ship_MiniShipFirstSection", "ChestKeyPickedUp"), ("ShipChestExterior", "ChestFrontKeyUncovered")]
+
+
+def ship_events(output):
+    return [(g, e) for g, e in re.findall(r"GraphInputCheck: Ship\.Graph/(\w+) raised (\w+) at frame \d+\n", output)]
+
+
+def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, cpus=None):
+    # One run of a whole-Ship replay at 1/60 s frames on its own home (its frames every tenth to
+    # frames_out, or the null device): exit 0, every script loaded, no error but the device-profile
+    # download's, no warning, ASan clean, the level loaded once, no input block held at any moment
+    # (the looks inside a held chain aside). The checkpoints in the order reached, and the output.
+    output = lab_clean_run(args, folder, name, touches, frames, home, "1/60",
+                           frames_out if frames_out is not None else NULL_DEVICE,
+                           ["--frames-every", "10"] if frames_out is not None else [], True, 1200, cpus=cpus)
+    # The weights table's closing clip group (3, clamped to 2) is the one warning a run may give.
+    warnings = ship_first_section_warnings(output)
+    check(warnings in ([], [SHIP_WEIGHTS_CLIP_GROUP]), "%s: warnings %r" % (name, warnings), output)
+    check(output.count('LevelLoader: "Ship" is in at frame') == 1, "%s: the Ship did not load once" % name, output)
+    with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
+        named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames and
+                 not line.rstrip().endswith(" look")]
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    check(all(m in blocks for m in named) and not any(blocks[m] for m in named),
+          "%s: the input blocks at the moments are %r" % (name, blocks), output)
+    return temple_dagger_reached(output), output
+
+
+def case_ship_playthrough(args):
+    # The whole Ship's replay, twice side by side, the second with two CPU-bound processes beside it:
+    # each nested graph the replay plays raises "End" once, in the master's fan-out order, and the key
+    # relays once each before the chest exterior's end; the checkpoints come in the corners' order,
+    # distinct; no input block at any moment; every wrong item dropped on a receiver on the way stays
+    # in the strip while every item placed has left it; slot 0 holds the passed checkpoints' hashes
+    # in order with the Ship current; every dumped frame the same SHA-1 and the save folders alike.
+    import threading
+    folder = generate(args, "ship")
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    frames = max(moments.values()) + 10
+    homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
+    outs = [os.path.join(args.work, "frames-%d" % n) for n in range(2)]
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
+    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
+            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
+            for _ in range(2)]
+    results = [None, None]
+    try:
+        def play(n):
+            try:
+                results[n] = ship_whole_run(args, folder, "run %d" % n, "ship.touches", frames, homes[n], outs[n],
+                                            cpus=cpus[n])
+            except Exception as failure:  # raised below, a player's time-out among them
+                results[n] = failure
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for n in range(2):
+        if isinstance(results[n], Exception):
+            raise results[n]
+    reached, output = results[0]
+    check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
+    check(ship_first_section_warnings(output) == [SHIP_WEIGHTS_CLIP_GROUP], "the weights' clip group warned not once",
+          output)
+    events = ship_events(output)
+    check([g for g, e in events if e == "End"] == SHIP_PLAYED_ENDS, "the graphs' ends: %r" % events, output)
+    for relay in SHIP_RELAYS:
+        check(events.count(relay) == 1 and events.index(relay) < events.index(("ShipChestExterior", "End")),
+              "the relay %r: %r" % (relay, events), output)
+    check(ship_events(results[1][1]) == events, "the second run's events: %r" % ship_events(results[1][1]))
+    # The corners' checkpoints, each corner's after the one before it, none twice; the weights'
+    # "End" begins the chronograph, whose "Begin" saves its first checkpoint and raises its "End".
+    order = ["firstSection", "chest", "darien", "waterChest", "secondSection", "weights", "chrono"]
+    corners = [next((k for k, p in enumerate(order) if c.startswith(p + "Checkpoint")), len(order)) for c in reached]
+    check(len(set(reached)) == len(reached) and corners == sorted(corners) and set(corners) == set(range(len(order))),
+          "the checkpoints reached %r" % reached, output)
+    expect_runs_alike(outs, homes)
+    ids, fields, records = lab_slot(homes[0])
+    check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
+    check(fields.get("currentLevel") == str(SHIP_LEVEL), "slot 0's record: %r" % fields)
+    inventory = records.get(("Game Controller", "InventoryManager"), "")
+    for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection"):
+        check("<String>Ship.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
+              inventory)
+    for placed in ("receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1",
+                   "second.inventoryItem2", "second.inventoryItem3"):
+        check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
+    for n in range(2):
+        shutil.rmtree(outs[n], ignore_errors=True)
+
+
+# A resume point in each corner the whole Ship's replay plays, just after a checkpoint's save, and the
+# corner's place in the chain (the first graph whose "End" the continued run raises).
+SHIP_RESUMES = [("ship-first-section:receiver-active", 0), ("ship-chest-exterior:piece-taken", 1),
+                ("ship-chest-darien:reveal-4", 2), ("ship-water-chest:compartment", 3), ("ship-second-section:begun", 4)]
+
+
+def case_ship_continue(args):
+    # The whole Ship continued on the null device at a resume point of each corner it plays, from the
+    # slot file a run of ship.touches stopped just after the point saved: no first-load sequence
+    # (every input block given back when the load has settled), the checkpoints after the point
+    # reached as the uninterrupted run reaches them, the graphs' ends from the point's corner on, and
+    # at the end the slot file the uninterrupted run writes, field by field (play time aside), with
+    # every level record alike.
+    folder = generate(args, "ship")
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    whole = os.path.join(args.work, "home-whole")
+    reached, output = ship_whole_run(args, folder, "uninterrupted", "ship.touches", max(moments.values()) + 10, whole)
+    ends = [g for g, e in ship_events(output) if e == "End"]
+    expected = lab_slot(whole)
+    for point, corner in SHIP_RESUMES:
+        home = os.path.join(args.work, "home-" + point.replace(":", "-"))
+        before, _ = ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 5, home)
+        name = "ship-continue-" + point.replace(":", "-")
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        code, output = run_player(args, folder, "--frames", str(max(later.values()) + 10), "--fixed-frame-time", "1/60",
+                                  "--touches", os.path.join(folder, name + ".touches"), "-batchmode",
+                                  settings={"XDG_DATA_HOME": home}, timeout=600)
+        check(code == 0 and "Exception" not in output and "runtime error" not in output,
+              "%s: exit status %d" % (name, code), output)
+        # Each continued run plays on through the weights table: its closing clip group warns once.
+        check(ship_first_section_warnings(output) == [SHIP_WEIGHTS_CLIP_GROUP],
+              "%s: warnings %r" % (name, ship_first_section_warnings(output)), output)
+        blocks = dict((m, int(b)) for b, m in
+                      re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+        check(blocks.get("ship:resumed", 2) < 2 and blocks.get("ship:resumed-settled") == 0,
+              "%s: the input blocks after the load %r" % (name, blocks), output)
+        check(before + temple_dagger_reached(output) == reached,
+              "%s: reached %r then %r, not %r" % (name, before, temple_dagger_reached(output), reached), output)
+        check([g for g, e in ship_events(output) if e == "End"] == ends[corner:],
+              "%s: the graphs' ends %r" % (name, ship_events(output)), output)
+        ids, fields, records = lab_slot(home)
+        check((ids, fields) == expected[:2], "%s: slot 0 holds %r, %r, not %r" % (name, ids, fields, expected[:2]))
+        check(records == expected[2], "%s: the level records differ: %r" %
+              (name, sorted(k for k in records if records[k] != expected[2].get(k))))
+
+
+# The whole Seance ("seance"): one campaign level holding every Seance corner under the master graph
+# (the focus camera on its own host), the objects several of its graphs name made once. The Seance is
+# the campaign's third level, after the Lab.
+SEANCE_LEVEL = 2
+SEANCE_GRAPHS = {"Seance", "Seance_Desk", "Seance_Camera", "Seance_Cabinet", "Seance_Table", "Seance_FocusCamera"}
+SEANCE_OPEN_EVERY = 30
+SEANCE_OPEN_FRAMES = 360
+
+
+def whole_level_open_run(args, folder, name, home, continued, level, level_name, extra=()):
+    # A whole level on slot 0 at 1/60 s frames on the null device: a campaign started at the level
+    # (its levels before passed) or slot 0 continued; the input blocks logged every SEANCE_OPEN_EVERY
+    # frames, a save 320 frames in. Exit 0, every script loaded, no error but the device-profile
+    # download's, no exception, ASan clean, the level loaded once. The output and the input blocks by
+    # frame since the load.
+    loader = "LevelLoader(Clone)"
+    start = ([(2, "SetCurrentSlot 0"), (4, "ContinueGame")] if continued else
+             [(2, "CreateSlot Player"), (4, "SetCurrentSlot 0"), (6, "StartCampaignAt %d" % level)])
+    lines = ["%d message %s %s" % (tick, loader, line) for tick, line in start]
+    loaded = start[-1][0] // 2 + 4
+    for frame in range(SEANCE_OPEN_EVERY, SEANCE_OPEN_FRAMES, SEANCE_OPEN_EVERY):
+        lines.append("%d message %s LogInputBlocks f%d" % (2 * (loaded + frame), loader, frame))
+    lines.append("%d message %s RequestSave" % (2 * (loaded + 320), loader))
+    lines.sort(key=lambda l: int(l.split()[0]))
+    touches = write_replay(args, name + ".touches", "\n".join(lines) + "\n")
+    if not continued:
+        shutil.rmtree(home, ignore_errors=True)
+    frames = loaded + SEANCE_OPEN_FRAMES
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches", touches,
+                              "-batchmode", *extra, settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing"),
+          "%s: %d errors were logged" % (name, errors), output)
+    check(output.count('LevelLoader: "%s" is in at frame' % level_name) == 1,
+          "%s: %s did not load once" % (name, level_name), output)
+    logged = re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n", output)
+    blocks = dict((int(f), int(b)) for b, f in logged)
+    check(sorted(blocks) == list(range(SEANCE_OPEN_EVERY, SEANCE_OPEN_FRAMES, SEANCE_OPEN_EVERY)),
+          "%s: the input blocks were logged at %r" % (name, sorted(blocks)), output)
+    return output, blocks
+
+
+def seance_open_run(args, folder, name, home, continued, extra=()):
+    return whole_level_open_run(args, folder, name, home, continued, SEANCE_LEVEL, "Seance", extra)
+
+
+def seance_open_loudest(args, name):
+    # The loudest sample the run's mix (its --audio-wav file, seance_open_wav) holds.
+    _, channels = read_float_wav(seance_open_wav(args, name))
+    return max(max(abs(x) for x in c) for c in channels)
+
+
+def seance_open_wav(args, name):
+    return os.path.join(args.work, name + ".wav")
+
+
+def seance_open_saves(output):
+    # The frames (since the start) slot 0 was saved at.
+    return [float(t) for t in re.findall(r"SaveManager: saving slot 0 at ([\d.]+) s\n", output)]
+
+
+def case_seance(args):
+    # The whole Seance on slot 0. Generation refuses a checkpoint whose hash is another's, naming both
+    # and their two graphs. A campaign started at the Seance (the Lab passed: the Seance current, the
+    # Lab furthest): the introduction plays once, holding input (the black, the 2 s fade-in and the
+    # cut cutscene) and giving it all back by the 270th frame, then saves once before the replay's own
+    # save; its sound is in the mix; no warning. Slot 0 saves the Seance as its current level with no
+    # checkpoint, the master's IntroPending false and every nested graph's published flags under its
+    # field path (the picture's and the release's among them), the focus camera's saver its armed
+    # button. A second start writes the same slot file. Slot 0 continued: the flag is back before the
+    # load's reaction, so no introduction holds input nor saves; the flag stays false.
+    expect_duplicate_checkpoint_refused(args, "seance-duplicate-checkpoint", SEANCE_GRAPHS)
+    folder = generate(args, "seance")
+    home = os.path.join(args.work, "home")
+    output, blocks = seance_open_run(args, folder, "started", home, False,
+                                     ("--audio-wav", seance_open_wav(args, "started")))
+    check(seance_open_loudest(args, "started") > 0.1, "started: the introduction's sound is not heard")
+    check(all(blocks[f] >= 1 for f in blocks if f < 120) and all(blocks[f] == 0 for f in blocks if f >= 270) and
+          all(blocks[a] >= blocks[b] for a, b in zip(sorted(blocks), sorted(blocks)[1:])),
+          "started: the input blocks since the load %r" % blocks, output)
+    check(ship_first_section_warnings(output) == [], "started: warnings %r" % ship_first_section_warnings(output),
+          output)
+    saves = seance_open_saves(output)
+    check(len(saves) == 2 and saves[0] < 270 / 60.0 + 0.5, "started: slot 0 saved at %r" % saves, output)
+    fields, flags = whole_level_slot(home, "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL - 1), "currentLevel": str(SEANCE_LEVEL), "checkpoints": 0},
+          "started: slot 0 holds %r" % fields)
+    nested = set(p for p, _ in flags) - {"(graph)"}
+    check(flags.get(("(graph)", "IntroPending")) == "false" and
+          nested == {"Seance_Desk", "Seance_Camera", "Seance_Table"} and
+          flags.get(("Seance_Camera", "CameraArmed")) == "false" and
+          flags.get(("Seance_Table", "CardsReleased")) == "false" and
+          len([p for p, _ in flags if p == "Seance_Desk"]) == 8,
+          "started: the master's saver holds %r" % flags)
+    _, focus = whole_level_slot(home, "Seance.FocusCamera.Graph")
+    check(focus == {("(graph)", "ButtonArmed"): "false"}, "started: the focus camera's saver holds %r" % focus)
+    again = os.path.join(args.work, "home-again")
+    seance_open_run(args, folder, "started-again", again, False)
+    with open(os.path.join(home, "tarvo3d", "Documents", "slot0.save"), "rb") as first, \
+            open(os.path.join(again, "tarvo3d", "Documents", "slot0.save"), "rb") as second:
+        check(first.read() == second.read(), "started twice: the slot files differ")
+    output, blocks = seance_open_run(args, folder, "continued", home, True)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "continued: the save was not read",
+          output)
+    check(all(blocks[f] == 0 for f in blocks), "continued: the input blocks since the load %r" % blocks, output)
+    check(len(seance_open_saves(output)) == 1, "continued: slot 0 saved at %r" % seance_open_saves(output), output)
+    fields, flags = whole_level_slot(home, "Seance.Graph")
+    check(fields["currentLevel"] == str(SEANCE_LEVEL) and flags.get(("(graph)", "IntroPending")) == "false",
+          "continued: slot 0 holds %r, the saver %r" % (fields, flags))
+
+
+def case_seance_broken(args):
+    # Bad scene data in the whole Seance, each on a campaign started at the Seance: the introduction's
+    # cutscene named otherwise (--rename-object IntroCutscene) is warned about at binding and refused
+    # by its node (no Finished: its object stays shown, nothing saved but the replay's own save), the
+    # input given back; the sound's object named otherwise (--rename-object IntroSound) is warned about
+    # at binding only (the audio node skips the missing target): the mix stays silent, and the
+    # cutscene plays and saves.
+    folder = generate_renamed(args, "seance", "IntroCutscene")
+    home = os.path.join(args.work, "home-no-cutscene")
+    output, blocks = seance_open_run(args, folder, "no-cutscene", home, False)
+    warned = ship_first_section_warnings(output)
+    # The data's first scene is the Seance itself, which the campaign then loads again: each load warns.
+    check(warned == ["Seance finds no object named Seance.IntroCutscene (introCutscene)",
+                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
+          "no cutscene: warnings %r" % warned, output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 150), "no cutscene: the input blocks %r" % blocks, output)
+    check(len(seance_open_saves(output)) == 1, "no cutscene: slot 0 saved at %r" % seance_open_saves(output), output)
+    fields, flags = whole_level_slot(home, "Seance.Graph")
+    check(fields["currentLevel"] == str(SEANCE_LEVEL) and flags.get(("(graph)", "IntroPending")) == "false",
+          "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
+    folder = generate_renamed(args, "seance", "IntroSound")
+    home = os.path.join(args.work, "home-no-sound")
+    output, blocks = seance_open_run(args, folder, "no-sound", home, False,
+                                     ("--audio-wav", seance_open_wav(args, "no-sound")))
+    check(seance_open_loudest(args, "no-sound") == 0.0, "no sound: a sound is heard")
+    warned = ship_first_section_warnings(output)
+    check(warned == ["Seance finds no object named Seance.IntroSound (soundObject)"] * 2,
+          "no sound: warnings %r" % warned, output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 270), "no sound: the input blocks %r" % blocks, output)
+    saves = seance_open_saves(output)
+    check(len(saves) == 2 and saves[0] < 270 / 60.0 + 0.5, "no sound: slot 0 saved at %r" % saves, output)
+
+
+
+# The whole Seance's replay (seance.touches, written by the generator from the master's story over the
+# corners' step tables): the campaign on slot 0 at the Seance, its introduction, the focus camera's
+# table on its own and the cabinet's after the graph start's "Begin", to the table's first piece.
+SEANCE_WHOLE_CABINET = ["SeanceCabinet.Step%02d" % n for n in (1, 2, 6, 7, 5, 8, 3, 9, 4, 10, 11)]
+
+
+def case_seance_whole_opening(args):
+    # On the null device: exit 0, the level loaded once, no error but the device-profile download's,
+    # no warning; no input block at any moment of the two corners' (looks and the cabinet's closing
+    # cutscene aside); the focus camera's "End" raised once, by its moment; the cabinet's eleven
+    # checkpoints in its order and no other; slot 0 then holds them with the Seance current.
+    folder = generate(args, "seance")
+    moments = read_moments(os.path.join(folder, "seance.moments"))
+    looks = set()
+    with open(os.path.join(folder, "seance.moments")) as f:
+        looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+    frames = moments["seance-table:begun"]
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "seance.touches"), "-batchmode", settings={"XDG_DATA_HOME": home},
+                              timeout=600)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "exit status %d" % code, output)
+    check(not MISSING_SCRIPT.search(output), "a game script did not load", output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "a script or a message failed", output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "crashed", output)
+    check(output.count("TarvoEngine.Debug:LogError") == output.count("Device profiles: the download brought nothing"),
+          "an error was logged", output)
+    check(output.count('LevelLoader: "Seance" is in at frame') == 1, "the Seance did not load once", output)
+    check(ship_first_section_warnings(output) == [], "warnings %r" % ship_first_section_warnings(output), output)
+    blocks = dict((m, int(b)) for b, m in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n",
+                                                     output))
+    played = [m for m in moments if m.startswith(("seance-focus-camera:", "seance-cabinet:")) or m == "seance:opening"]
+    check(all(m in blocks for m in played), "moments not reached: %r" % [m for m in played if m not in blocks], output)
+    held = [m for m in played if m not in looks and m != "seance-cabinet:end" and blocks.get(m) != 0]
+    check(not held, "input held at %r" % held, output)
+    ended = [int(f) for f in re.findall(r"GraphInputCheck: Seance\.FocusCamera\.Graph raised End at frame (\d+)\n",
+                                        output)]
+    check(len(ended) == 1 and ended[0] <= moments["seance-focus-camera:ended"],
+          "the focus camera's End at %r" % ended, output)
+    checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(checkpoints == SEANCE_WHOLE_CABINET, "checkpoints %r" % checkpoints, output)
+    fields, _ = whole_level_slot(home, "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL - 1), "currentLevel": str(SEANCE_LEVEL),
+                     "checkpoints": len(SEANCE_WHOLE_CABINET)}, "slot 0 holds %r" % fields)
+
+
+# The whole replay's checkpoints as the log reports them, in the story's order: the cabinet's, the
+# table's first pickup, the camera's (its second press notes 9 again), the desk's "Begin" inside the
+# camera's "End", the table's riddles and chains, the desk's (the board's words note 17 again), the
+# table's closing.
+SEANCE_WHOLE_CHECKPOINTS = (SEANCE_WHOLE_CABINET + ["SeanceTable.Step06"] + SEANCE_CAMERA_LOGGED +
+                            ["SeanceDesk.Step01"] +
+                            ["SeanceTable.Step%02d" % n for n in (2, 3, 4, 5, 7, 9, 8, 1, 10, 11, 12)] +
+                            ["SeanceDesk.Step%02d" % n for n in (9, 6, 3, 4, 5, 10, 8, 2, 16, 17, 17, 17, 17, 17, 14,
+                                                                 15, 11, 12, 13)] +
+                            ["SeanceTable.Step13"])
+# The master's connections and the focus camera's end: (host, event, the moment it comes by).
+SEANCE_WHOLE_EVENTS = [("Seance\\.FocusCamera\\.Graph", "End", "seance-focus-camera:ended"),
+                       ("Seance\\.Graph/Seance_Camera", "Picture taken", "seance-camera:picture-taken"),
+                       ("Seance\\.Graph/Seance_Camera", "End", "seance-camera:end"),
+                       ("Seance\\.Graph/Seance_Desk", "End", "seance-desk:end")]
+
+
+def seance_whole_run(args, folder, name, frames, home, digests=None, cpus=None):
+    # The whole replay on slot 0 from a fresh home: rendered with a digest of every frame, or on the
+    # null device. Exit 0, the Seance loaded once, no error but the device-profile download's, no
+    # exception, no crash. The output.
+    shutil.rmtree(home, ignore_errors=True)
+    shown = ["--frame-digests", digests] if digests else ["-batchmode"]
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, "seance.touches"), *shown, settings={"XDG_DATA_HOME": home},
+                              timeout=900, cpus=cpus)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check(output.count("TarvoEngine.Debug:LogError") == output.count("Device profiles: the download brought nothing"),
+          "%s: an error was logged" % name, output)
+    check(output.count('LevelLoader: "Seance" is in at frame') == 1, "%s: the Seance did not load once" % name, output)
+    return output
+
+
+def case_seance_whole(args):
+    # The whole Seance's replay to the level's end, twice side by side, the second beside two CPU-bound
+    # processes: the introduction once; every corner's chains in the story's order (its checkpoints in
+    # order); the focus camera's "End" and each of the master's connections once, by its moment; no
+    # input block at a moment (looks inside a chain aside); the warnings only the sub-rooms'
+    # own (a checkpoint noted again, a looped clip); a desk touch before the desk's "Begin" answered by
+    # nothing. After the table's closing slot 0 holds the next
+    # level, the Seance furthest, no checkpoint. Every frame's SHA-1 and the save folders alike.
+    import threading
+    folder = generate(args, "seance")
+    moments = read_moments(os.path.join(folder, "seance.moments"))
+    with open(os.path.join(folder, "seance.moments")) as f:
+        looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+    frames = moments["seance-table:end"] + 60
+    homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
+    digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
+    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
+            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
+            for _ in range(2)]
+    results = [None, None]
+    try:
+        def play(n):
+            try:
+                results[n] = seance_whole_run(args, folder, "run %d" % n, frames, homes[n], digests[n], cpus[n])
+            except Exception as failure:  # raised below, a player's time-out among them
+                results[n] = failure
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for r in results:
+        if isinstance(r, Exception):
+            raise r
+    output = results[0]
+    checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(checkpoints == SEANCE_WHOLE_CHECKPOINTS, "checkpoints %r" % checkpoints, output)
+    for host, event, moment in SEANCE_WHOLE_EVENTS:
+        fired = [int(f) for f in re.findall(r"GraphInputCheck: %s raised %s at frame (\d+)\n" % (host, event), output)]
+        check(len(fired) == 1 and fired[0] <= moments[moment], "%s's %s at %r (by %s, frame %d)" %
+              (host, event, fired, moment, moments[moment]), output)
+    blocks = dict((m, int(b)) for b, m in
+                  re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+    check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],
+          output)
+    held = [m for m in moments if m not in looks and blocks[m] != 0]
+    check(not held, "input held at %r" % held, output)
+    # The early desk touch (its faces locked): no save, no checkpoint, no event since the moment before.
+    early = output[output.find(" at seance-cabinet:end\n"):output.find(" at seance-desk:early-item14\n")]
+    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
+          "the early desk touch was answered", output)
+    warned = [w for w in ship_first_section_warnings(output)
+              if not w.startswith("GameProgress: checkpoint already reached: ") and "loops and never ends" not in w]
+    check(warned == [], "warnings %r" % warned, output)
+    fields, _ = whole_level_slot(homes[0], "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL), "currentLevel": str(SEANCE_LEVEL + 1), "checkpoints": 0},
+          "slot 0 holds %r after the end" % fields)
+    with open(digests[0]) as first, open(digests[1]) as second:
+        a, b = first.read(), second.read()
+    check(a == b and len(a.splitlines()) == frames, "the two runs' frames differ (%d, %d digests)" %
+          (len(a.splitlines()), len(b.splitlines())))
+    documents = [os.path.join(h, "tarvo3d", "Documents") for h in homes]
+    listed = [sorted(os.listdir(d)) for d in documents]
+    check(listed[0] == listed[1], "the save folders hold %r and %r" % tuple(listed))
+    for name in listed[0]:
+        with open(os.path.join(documents[0], name), "rb") as x, open(os.path.join(documents[1], name), "rb") as y:
+            check(x.read() == y.read(), "the save folders' %s differ" % name)
+
+
+# The whole replay's resume points: the cabinet after chain L's cutscene, the camera armed, the picture
+# taken (the table's cards released), the desk before its board, the table's last piece before the
+# desk (the desk and the closing left). The boards' words are not saved: no point lies among them.
+SEANCE_WHOLE_RESUMES = ["seance-cabinet:chain-l", "seance-camera:armed", "seance-camera:picture-taken",
+                        "seance-desk:hint-set", "seance-table:last-active"]
+
+
+def case_seance_whole_continue(args):
+    # On the null device: the whole replay to each resume point (slot 0 as the game saved it there),
+    # then slot 0 continued with that point's continued replay: no introduction (no save before the
+    # load's input blocks are given back), the rest of the story's checkpoints as the whole run logs
+    # them after the point, every moment reached with no input block (as case_seance_whole), the same
+    # connections still to fire, and at the end slot 0 holding the same record as the whole run's.
+    folder = generate(args, "seance")
+    moments = read_moments(os.path.join(folder, "seance.moments"))
+    frames = moments["seance-table:end"] + 60
+    whole_home = os.path.join(args.work, "home-whole")
+    whole = seance_whole_run(args, folder, "whole", frames, whole_home)
+    record, _ = read_slot_file(os.path.join(whole_home, "tarvo3d", "Documents", "slot0.save"))
+    for point in SEANCE_WHOLE_RESUMES:
+        name = "seance-continue-" + point.replace(":", "-")
+        home = os.path.join(args.work, "home-" + name)
+        seance_whole_run(args, folder, point, moments[point] + 1, home)
+        continued = read_moments(os.path.join(folder, name + ".moments"))
+        later = continued["seance-table:end"] + 60
+        code, output = run_player(args, folder, "--frames", str(later), "--fixed-frame-time", "1/60", "--touches",
+                                  os.path.join(folder, name + ".touches"), "-batchmode",
+                                  settings={"XDG_DATA_HOME": home}, timeout=900)
+        check(code == 0 and "tarvo-player: ran %d frames\n" % later in output, "%s: exit status %d" % (name, code),
+              output)
+        check("Exception" not in output and "runtime error" not in output and "ERROR: AddressSanitizer" not in output,
+              "%s: failed" % name, output)
+        check(output.count("TarvoEngine.Debug:LogError") ==
+              output.count("Device profiles: the download brought nothing"), "%s: an error was logged" % name, output)
+        settled = output.find(" at seance:resumed-settled\n")
+        check(settled > 0 and "SaveManager: saving slot 0" not in output[:settled],
+              "%s: the introduction played again" % name, output)
+        after = whole[whole.find(" at %s\n" % point):]
+        expected = re.findall(r"GameProgress: checkpoint (\S+)\n", after)
+        checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output[settled:])
+        check(checkpoints == expected, "%s: checkpoints %r, the whole run's after it %r" % (name, checkpoints, expected),
+              output)
+        for host, event, _ in SEANCE_WHOLE_EVENTS:
+            pattern = r"GraphInputCheck: %s raised %s at frame" % (host, event)
+            check(len(re.findall(pattern, output)) == len(re.findall(pattern, after)),
+                  "%s: %s's %s fired otherwise than in the whole run" % (name, host, event), output)
+        blocks = dict((m, int(b)) for b, m in
+                      re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+        check(all(m in blocks for m in continued), "%s: moments not reached: %r" %
+              (name, [m for m in continued if m not in blocks]), output)
+        ended, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+        check(ended == record, "%s: slot 0's record at the end differs from the whole run's" % name)
+
+
+# The Temple's skull (variant temple-skull): "Begin", the expected item dropped on the inactive receiver
+# (it stays), the activator with the receiver empty (cutscene 2 and 0.5 s held), the item placed
+# (checkpoint 1), the activator again (cutscene 1, checkpoint 2), the second item (the clips, the white
+# fade, the eyepiece's sequence, cutscene 3) and the final item (cutscene 4, 15 s held, the black fade,
+# "End").
+TEMPLE_SKULL_CHECKPOINTS = ["skullCheckpoint1", "skullCheckpoint2"]
+TEMPLE_SKULL_HOST = "Temple.Skull.Graph"
+TEMPLE_SKULL_LOOKS = ("short-cutscene", "cutscene-1", "clips", "white", "cutscene-4", "black")
+
+
+def temple_skull_run(args, folder, name, touches, frames, home, frames_out=None, at=(), batch=False):
+    # One run of the sub-room with a replay on its own home (on the null device when `batch`); the
+    # output (exit 0, the level loaded once by the replay's campaign lines, no crash, no exception).
+    extra = frames_options(frames_out, at)
+    code, output = run_player(args, folder, *(["-batchmode"] if batch else []), "--frames", str(frames),
+                              "--fixed-frame-time", "1/60", "--touches", os.path.join(folder, touches), *extra,
+                              settings={"XDG_DATA_HOME": home}, timeout=300)
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    loaded = [int(n) for n in re.findall(r'LevelLoader: "TempleSkull" is in at frame (\d+)\n', output)]
+    check(len(loaded) == 1 and loaded[0] < 10, "%s: the level was loaded at %r" % (name, loaded), output)
+    if not batch:
+        expect_good_run(output, frames, frames - loaded[0] + 1)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+    check("no graph on" not in output and "does not have receiver" not in output and "not found!" not in output,
+          "%s: a replay message reached nothing" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check("Exception" not in output, "%s: a chain failed" % name, output)
+    return output
+
+
+def temple_skull_ends(output):
+    return [int(n) for n in re.findall(r"GraphInputCheck: %s raised End at frame (\d+)\n" %
+                                       re.escape(TEMPLE_SKULL_HOST), output)]
+
+
+def temple_skull_mean(path):
+    # The frame's mean red, green and blue.
+    with open(path, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    sums = [0, 0, 0]
+    for row in rows:
+        for channel in range(3):
+            sums[channel] += sum(row[channel::4])
+    return [total / float(width * height) for total in sums]
+
+
+def case_temple_skull(args):
+    # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
+    # save folder. No error; the one warning the looping clip 3's block input gives; input free at
+    # every moment but the looks (cutscenes 2, 1 and 4, clip 1, the held waits and the fades); the
+    # early drop leaves the item held (no checkpoint before the placement); checkpoints 1 and 2 in slot
+    # 0; the frame at the white fade's peak white, the last before "End" black; "End" once, at least
+    # 16 s after the final item's tap.
+    first = generations_alike(args, "temple-skull")
+    moments = ship_first_section_moments(first, "temple-skull")
+    check(list(moments)[0] == "begun" and list(moments)[-1] == "end", "moments %r" % moments)
+    frames = moments["end"] + 10
+    at = lab_frames_at(frames, moments, ("white", "black", "second-ready"))
+
+    def run(n):
+        home = os.path.join(args.work, "home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        out = os.path.join(args.work, "frames-%d" % n)
+        output = temple_skull_run(args, first, "run %d" % n, "temple-skull.touches", frames, home, out, at)
+        check(ship_first_section_warnings(output) == ["Play Saved Animation: skullClip3 loops and never ends; "
+                                                      "input is not blocked"],
+              "warnings: %r" % ship_first_section_warnings(output), output)
+        check_room_run(output, temple_dagger_reached(output), TEMPLE_SKULL_CHECKPOINTS, moments, TEMPLE_SKULL_LOOKS)
+        saves = [m.start() for m in re.finditer(r"GameProgress: checkpoint skullCheckpoint1\n", output)]
+        early = output.find("input blocks 0, fades replaced 0 at dropped-early\n")
+        check(len(saves) == 1 and 0 <= early < saves[0], "the early drop was taken", output)
+        ends = temple_skull_ends(output)
+        check(len(ends) == 1 and moments["black"] < ends[0] <= moments["end"] and
+              ends[0] - moments["cutscene-4"] >= 16 * 60 - 20, "End raised at %r" % ends, output)
+        white = temple_skull_mean(os.path.join(out, "frame-%06d.png" % moments["white"]))
+        black = temple_skull_mean(os.path.join(out, "frame-%06d.png" % moments["black"]))
+        check(all(c > 230 for c in white), "the white fade's peak is %r" % white)
+        check(all(c < 2 for c in black), "the last frame before End is %r" % black)
+        return output
+
+    lab_shared_run(args, "temple_skull", first, lambda: run(0), "temple-skull.touches", frames, "1/60")
+    run(1)
+    runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
+    expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
+    ids, records = lab_ferrofluid_save(runs[0][0])
+    check(ids == [checkpoint_id(c) for c in TEMPLE_SKULL_CHECKPOINTS], "slot checkpoints %r" % ids)
+    check("<Solved>true</Solved>" in records.get(("Temple.skullReceiver", "PuzzleItemReceiveInventory"), ""),
+          "the receiver is not solved")
+    check("<State>0</State>" in records.get(("Temple.skullActivator", "PuzzleItemButton"), ""),
+          "the activator is not locked")
+
+
+def case_temple_skull_continue(args):
+    # On the null device: a run stopped after checkpoint 2 (the second item active) and a run on its
+    # home that continues slot 0 with the rest of the replay: the second and final items reach "End"
+    # once, as the uninterrupted run does, with no checkpoint saved again; the same records. Two
+    # continued runs leave the same save folders.
+    folder = generate(args, "temple-skull")
+    moments = ship_first_section_moments(folder, "temple-skull")
+    frames = moments["end"] + 10
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    temple_skull_run(args, folder, "uninterrupted", "temple-skull.touches", frames, whole, batch=True)
+    later = ship_first_section_moments(folder, "temple-skull-continue")
+    homes = []
+    for n in range(2):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        output = temple_skull_run(args, folder, "to checkpoint 2", "temple-skull.touches",
+                                  moments["second-ready"] + 10, home, batch=True)
+        ids, _ = lab_ferrofluid_save(home)
+        check(ids == [checkpoint_id(c) for c in TEMPLE_SKULL_CHECKPOINTS], "checkpoints after the first run %r" % ids,
+              output)
+        output = temple_skull_run(args, folder, "continued", "temple-skull-continue.touches", later["end"] + 10, home,
+                                  batch=True)
+        check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
+        check(temple_dagger_reached(output) == [], "the continued run reached %r" % temple_dagger_reached(output),
+              output)
+        check(len(temple_skull_ends(output)) == 1, "End was not raised once", output)
+        check("input blocks 0, fades replaced 0 at end\n" in output, "input held at the end", output)
+        homes.append(home)
+    expect_saves_alike(homes)
+    continued_ids, continued = lab_ferrofluid_save(homes[0])
+    whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
+    check(continued_ids == whole_ids == [checkpoint_id(c) for c in TEMPLE_SKULL_CHECKPOINTS],
+          "checkpoints %r, uninterrupted %r" % (continued_ids, whole_ids))
+    check(sorted(continued) == sorted(uninterrupted_records), "other records: %r" % sorted(continued))
+    for key, value in uninterrupted_records.items():
+        check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", value),
+              "%s %s differs after the continuation" % key, continued[key] + "\n" + value)
+
+
+def case_temple_skull_broken(args):
+    # On the null device. The eyepiece's view switch named otherwise (--rename-object SkullSequence; the
+    # eyepiece itself is the controller's, which every cutscene needs): its name is warned about once at
+    # each binding (the level's own load, and the replay's campaign loads it again); behind the white
+    # fade the arm and play steps are skipped with one warning each and the chain goes on (the eyepiece
+    # on); the final item's solve skips the stop with one warning; checkpoints 1 and 2, "End" once, input
+    # free at the end. No crash.
+    folder = generate_renamed(args, "temple-skull", "SkullSequence")
+    moments = ship_first_section_moments(folder, "temple-skull")
+    home = os.path.join(args.work, "home-renamed")
+    shutil.rmtree(home, ignore_errors=True)
+    output = temple_skull_run(args, folder, "renamed", "temple-skull.touches", moments["end"] + 10, home, batch=True)
+    warned = [w for w in ship_first_section_warnings(output) if w.startswith("Temple_Skull")]
+    check(warned == ["Temple_Skull finds no object named Temple.skullSequence (sequenceToArm)"] * 2 +
+          ["Temple_Skull: %s is missing: its step is skipped" % r
+           for r in ("sequenceToArm", "sequenceToPlay", "sequenceToStop")], "renamed: warnings %r" % warned, output)
+    check("eyepiece on, button hidden, depth blur none at revealed\n" in output, "renamed: the eyepiece is off",
+          output)
+    check(temple_dagger_reached(output) == TEMPLE_SKULL_CHECKPOINTS,
+          "renamed: reached %r" % temple_dagger_reached(output), output)
+    check(len(temple_skull_ends(output)) == 1, "renamed: End was not raised once", output)
+    check("input blocks 0, fades replaced 0 at end\n" in output, "renamed: input held at the end", output)
+
+# The whole Temple ("temple"): one campaign level holding every Temple corner under the master graph,
+# the objects several of its graphs name made once. The Temple is the campaign's fifth and last level.
+TEMPLE_LEVEL = 4
+TEMPLE_GRAPHS = {"temple", "Temple_Sarcophagus", "Temple_BoardGame", "Temple_Hammer", "Temple_Dagger",
+                 "Temple_FireRun", "Temple_CompassPuzzle", "Temple_Mirror", "Temple_PlaquePuzzle", "Temple_Skull",
+                 "Temple_NewBoxDoor", "Temple_CrossbowFired", "Temple_FirstCrossbowSection"}
+TEMPLE_OPEN_EVERY = 30
+TEMPLE_OPEN_FRAMES = 360
+
+
+def temple_open_run(args, folder, name, home, continued):
+    # The whole Temple on slot 0 at 1/60 s frames on the null device: a campaign started at the Temple
+    # (its levels before passed) or slot 0 continued; the input blocks logged every TEMPLE_OPEN_EVERY
+    # frames, a save 320 frames in. Exit 0, every script loaded, no error but the device-profile
+    # download's, no exception, ASan clean, the level loaded once. The output and the input blocks by
+    # frame since the load.
+    loader = "LevelLoader(Clone)"
+    start = ([(2, "SetCurrentSlot 0"), (4, "ContinueGame")] if continued else
+             [(2, "CreateSlot Player"), (4, "SetCurrentSlot 0"), (6, "StartCampaignAt %d" % TEMPLE_LEVEL)])
+    lines = ["%d message %s %s" % (tick, loader, line) for tick, line in start]
+    loaded = start[-1][0] // 2 + 4
+    for frame in range(TEMPLE_OPEN_EVERY, TEMPLE_OPEN_FRAMES, TEMPLE_OPEN_EVERY):
+        lines.append("%d message %s LogInputBlocks f%d" % (2 * (loaded + frame), loader, frame))
+    lines.append("%d message %s RequestSave" % (2 * (loaded + 320), loader))
+    lines.sort(key=lambda l: int(l.split()[0]))
+    touches = write_replay(args, name + ".touches", "\n".join(lines) + "\n")
+    if not continued:
+        shutil.rmtree(home, ignore_errors=True)
+    frames = loaded + TEMPLE_OPEN_FRAMES
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches", touches,
+                              "-batchmode", settings={"XDG_DATA_HOME": home}, timeout=600)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check(errors == output.count("Device profiles: the download brought nothing"),
+          "%s: %d errors were logged" % (name, errors), output)
+    check(output.count('LevelLoader: "Temple" is in at frame') == 1, "%s: the Temple did not load once" % name, output)
+    blocks = dict((int(f), int(b)) for b, f in re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at f(\d+)\n",
+                                                          output))
+    check(sorted(blocks) == list(range(TEMPLE_OPEN_EVERY, TEMPLE_OPEN_FRAMES, TEMPLE_OPEN_EVERY)),
+          "%s: the input blocks were logged at %r" % (name, sorted(blocks)), output)
+    return output, blocks
+
+
+def temple_open_slot(home):
+    return whole_level_slot(home, "Temple.Graph")
+
+
+
+def case_temple(args):
+    # The whole Temple on slot 0. Generation refuses a checkpoint whose hash is another's, naming both
+    # and their two graphs. A campaign started at the Temple: every name binds (no warning), the graph
+    # start begins the sarcophagus, whose "Begin" holds no input; slot 0 saves the Temple as its
+    # current level with the master's fire unlit and every nested graph's fields under its field path.
+    # A second start writes the same slot file; slot 0 continued reads the save and plays on.
+    expect_duplicate_checkpoint_refused(args, "temple-duplicate-checkpoint", TEMPLE_GRAPHS)
+    folder = generate(args, "temple")
+    home = os.path.join(args.work, "home")
+    output, blocks = temple_open_run(args, folder, "started", home, False)
+    check(ship_first_section_warnings(output) == [], "started: warnings %r" % ship_first_section_warnings(output),
+          output)
+    check(all(blocks[f] == 0 for f in blocks), "started: the input blocks since the load %r" % blocks, output)
+    fields, flags = temple_open_slot(home)
+    check(fields["furthestLevel"] == str(TEMPLE_LEVEL - 1) and fields["currentLevel"] == str(TEMPLE_LEVEL),
+          "started: slot 0 holds %r" % fields)
+    nested = set(p for p, _ in flags) - {"(graph)"}
+    check(flags.get(("(graph)", "fireHasBeenLit")) == "false" and nested <= TEMPLE_GRAPHS and
+          flags.get(("Temple_Hammer", "solvedBefore")) == "false" and
+          flags.get(("Temple_Mirror", "swapState")) == "true",
+          "started: the master's saver holds %r" % flags)
+    again = os.path.join(args.work, "home-again")
+    temple_open_run(args, folder, "started-again", again, False)
+    with open(os.path.join(home, "tarvo3d", "Documents", "slot0.save"), "rb") as first, \
+            open(os.path.join(again, "tarvo3d", "Documents", "slot0.save"), "rb") as second:
+        check(first.read() == second.read(), "started twice: the slot files differ")
+    output, blocks = temple_open_run(args, folder, "continued", home, True)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "continued: the save was not read",
+          output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 300), "continued: the input blocks since the load %r" % blocks,
+          output)
+    continued, _ = temple_open_slot(home)
+    check(continued["currentLevel"] == str(TEMPLE_LEVEL), "continued: slot 0 holds %r" % continued)
+
+
+def case_temple_broken(args):
+    # Bad scene data in the whole Temple, each on a campaign started at the Temple: the master object
+    # named otherwise (temple-no-master-object, its checks off): the level loads and runs with nothing
+    # holding input; the eye target named otherwise (--rename-object TempleEyeTarget) is warned about at
+    # binding, naming it, by the master and the crossbow graph, and the rest of the room loads and
+    # plays on.
+    folder = generate(args, "temple-no-master-object")
+    home = os.path.join(args.work, "home-no-master")
+    output, blocks = temple_open_run(args, folder, "no-master", home, False)
+    check(all(blocks[f] == 0 for f in blocks), "no master: the input blocks %r" % blocks, output)
+    folder = generate_renamed(args, "temple", "TempleEyeTarget")
+    home = os.path.join(args.work, "home-renamed")
+    output, blocks = temple_open_run(args, folder, "renamed", home, False)
+    warned = ship_first_section_warnings(output)
+    check(len(warned) >= 1 and all("Temple.eyeTarget" in w for w in warned) and
+          any(w.startswith("temple finds no object named Temple.eyeTarget (eye)") for w in warned),
+          "renamed: warnings %r" % warned, output)
+    check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
+
+
+def case_deferred_shading_setting(args):
+    # The stand-in setting that offers the deferred path: "on" or "off" by option or variable, any
+    # other value refused before the start; on the smoke room, whose cameras draw forward, it
+    # changes no frame (its digests equal those of a run without it, and of a run with it off).
+    code, out, err = run_player_streams(args, None, "--deferred-shading", "maybe", timeout=30)
+    check(code == 2 and "option '--deferred-shading' cannot use 'maybe'" in err and out == "",
+          "a bad --deferred-shading value must be a usage error (status %d)" % code, out + err)
+    folder = generate(args, "smoke-room")
+    digests = {}
+    for setting in (None, "on", "off"):
+        target = os.path.join(args.work, "deferred-%s.digests" % setting)
+        extra = ["--deferred-shading", setting] if setting is not None else []
+        code, out, err = run_player_streams(args, folder, "--frames", "3", "--frame-digests", target, *extra)
+        check(code == 0, "--deferred-shading %s: exit status %d" % (setting, code), out + err)
+        if not has_egl(out):
+            return
+        digests[setting] = read_frame_digests(target, 3, out + err)
+    check(digests["on"] == digests[None] == digests["off"], "the setting changed the smoke room's frames: %r" % digests)
+    code, out, err = run_player_streams(args, folder, "--frames", "1", settings={"TARVO_DEFERRED_SHADING": "yes"})
+    check("TARVO_DEFERRED_SHADING" in err, "a bad TARVO_DEFERRED_SHADING is not named", out + err)
+
+
+def splash_frames(args, variant, at, frames):
+    # The variant at 320x240 on a clock of 1/30 s a frame: (frame n -> (x, y) -> RGB with y from the
+    # bottom, output) of the frames `at`, or (None, output) without EGL.
+    out = os.path.join(args.work, variant + "-frames")
+    shutil.rmtree(out, ignore_errors=True)
+    code, output = run_player(args, generate(args, variant), "--fixed-frame-time", "1/30", "--frames", str(frames),
+                              "--frames-out", out, "--frames-at", ",".join(str(n) for n in at),
+                              settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return None, output
+    check(code == 0, "exit status %d" % code, output)
+    read = {}
+    for n in at:
+        with open(os.path.join(out, "frame-%06d.png" % n), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        check((width, height) == (320, 240), "frame %d is %dx%d" % (n, width, height), output)
+        read[n] = rows
+    shutil.rmtree(out, ignore_errors=True)
+    return (lambda n: lambda x, y: tuple(read[n][239 - y][4 * x:4 * x + 3])), output
+
+
+def case_splash_screen(args):
+    # The start-up splash on 320x240: the logo area is (20, 0, 280, 240); beside the engine logo the
+    # current logo fills (20, 60, 280, 180), its square box 0.8 of 180 zoomed by 1 / ((end - now) x 0.03
+    # + 1), centred at (160, 150), and the engine logo (2:1) 48 x 24 at (136, 36). Logos of 1 s show
+    # 2 s each and fade over 0.8 s: alpha 0.5 at 0.4 s (frame 12), 1 at 1 s (frame 30) and at 3 s
+    # (frame 90, the second logo). At 4 s the fade-out begins and waits a frame for the first scene,
+    # so from frame 137 the lit cube alone is on the screen.
+    frames, output = splash_frames(args, "splash", [12, 30, 90, 100, 128, 137], 137)
+    if frames is None:
+        return
+    check("Exception" not in output and "error" not in output.lower(), "the splash run logged a failure", output)
+    background = (26, 51, 77)
+    logos = [(230, 60, 40), (40, 200, 90)]
+    for n, logo, alpha in [(12, logos[0], 0.5), (30, logos[0], 1.0), (90, logos[1], 1.0)]:
+        got = frames(n)(160, 150)
+        want = blend(logo, alpha, background)
+        check(near(got, want, 3), "frame %d: the logo's centre is %r, not %r" % (n, got, want), output)
+    # The engine logo (white) is timed over the whole 4 s: faded in and out over its first and last 0.8 s.
+    for n in [12, 30, 90, 100]:
+        check(near(frames(n)(5, 5), background), "frame %d: the background is %r" % (n, frames(n)(5, 5)), output)
+        t = n / 30.0
+        engine = blend((255, 255, 255), min(1.0, min(t, 4.0 - t) / 0.8), background)
+        check(near(frames(n)(160, 48), engine, 3),
+              "frame %d: the engine logo is %r, not %r" % (n, frames(n)(160, 48), engine), output)
+
+    def logo_width(n):
+        row = [frames(n)(x, 150) for x in range(320)]
+        inside = [x for x in range(320) if not near(row[x], background, 4)]
+        return (max(inside) - min(inside) + 1) if inside else 0
+    for n, now, end in [(12, 0.4, 2.0), (30, 1.0, 2.0), (90, 3.0, 4.0)]:
+        side = 144.0 / ((end - now) * 0.6 * 0.05 + 1.0)
+        check(abs(logo_width(n) - side) <= 2, "frame %d: the logo is %d wide, not %.1f" % (n, logo_width(n), side),
+              output)
+    check(logo_width(12) < logo_width(30), "the logo does not grow", output)
+    # Before the fade the cube is hidden: the screen's centre line below the logo is the background.
+    check(near(frames(100)(160, 20), background), "frame 100 shows %r below the logo" % (frames(100)(160, 20),),
+          output)
+    # The fade-out starts again once the scene is active (a frame after 4 s): at frame 128 it has run
+    # 7 frames, t = 2 x 7 / 30 and the background's alpha 1 - t^2 (3 - 2 t) over the camera's black.
+    t = 2 * 7 / 30.0
+    fading = blend(background, 1 - t * t * (3 - 2 * t), (0, 0, 0))
+    check(near(frames(128)(5, 5), fading, 3), "frame 128: the fading background is %r, not %r" %
+          (frames(128)(5, 5), fading), output)
+    cube = frames(137)
+    check(near(cube(5, 5), (0, 0, 0)), "after the fade the camera's clear is %r" % (cube(5, 5),), output)
+    check(max(cube(160, 120)) > 40, "after the fade the cube's centre is %r" % (cube(160, 120),), output)
+
+    # Without the splash the first frame is the cube.
+    first, output = splash_frames(args, "splash-off", [1], 1)
+    if first is None:
+        return
+    check(near(first(1)(5, 5), (0, 0, 0)) and first(1)(160, 120) == cube(160, 120),
+          "without the splash the first frame is %r, %r, not the cube" % (first(1)(5, 5), first(1)(160, 120)), output)
+
+
+def case_script_draw(args):
+    # A script draws in immediate mode over its camera's viewport (the upper right eighth of 320x240:
+    # x 200-279, y 150-209 from the bottom) GL.LoadOrtho's quad (0, 0)-(1, 1), yellow, and a magenta
+    # line strip across its middle; the screen's camera shows the script's line renderer (cyan, at
+    # y -1 from x -2 to 2, 0.1 to 0.5 wide: 0.3 at its middle) and the red square its mesh calls wrote
+    # (-2.5, 0.5)-(-1.5, 1.5).
+    pixel, output = frame_pixels(args, "script-draw", 3)
+    if pixel is None:
+        return
+    check("ScriptDrawCheck: 3 points, 4 vertices" in output, "the script did not fill the line and the mesh", output)
+    yellow, cyan, red, black = (255, 255, 0), (0, 255, 255), (255, 0, 0), (0, 0, 0)
+    for x, y in [(200, 150), (279, 150), (200, 209), (279, 209), (220, 200)]:
+        check(near(pixel(x, y), yellow), "the quad's corner (%d, %d) is %r" % (x, y, pixel(x, y)), output)
+    for x, y in [(199, 170), (280, 170), (230, 149), (230, 210)]:
+        check(near(pixel(x, y), black), "outside the viewport (%d, %d) is %r" % (x, y, pixel(x, y)), output)
+    # The strip lies on the boundary of rows 179 and 180: the samples split it between the two.
+    strip = [y for y in range(150, 210) if not near(pixel(240, y), yellow)]
+    check(strip == [179, 180] and all(pixel(240, y)[0] == 255 and pixel(240, y)[2] > 100 for y in strip),
+          "the line strip covers rows %r at x 240 (%r), not 179-180" % (strip, [pixel(240, y) for y in strip]),
+          output)
+    check(near(pixel(219, 180), pixel(260, 180)) and near(pixel(206, 180), yellow, 3),
+          "the strip does not run from 0.1 to 0.9: %r %r %r" % (pixel(219, 180), pixel(260, 180), pixel(206, 180)),
+          output)
+    centre_x, centre_y = project((0.0, -1.0, 0.0))
+    # Its width at the middle: the column's coverage (the samples blend its edges into the black).
+    covered = sum(pixel(centre_x, y)[1] for y in range(centre_y - 20, centre_y + 20)) / 255.0
+    width = 0.3 * 240 / (2 * math.tan(math.radians(30)) * 6)
+    check(near(pixel(centre_x, centre_y), cyan) and abs(covered - width) <= 1.0,
+          "the line is %.1f pixels wide at its middle, not %.1f" % (covered, width), output)
+    left, bottom = project((-2.5, 0.5, 0.0))
+    right, top = project((-1.5, 1.5, 0.0))
+    middle = project((-2.0, 1.0, 0.0))
+    check(near(pixel(*middle), red), "the mesh's middle is %r" % (pixel(*middle),), output)
+    for x, y, inside in [(left + 2, middle[1], True), (left - 2, middle[1], False), (right - 2, middle[1], True),
+                         (right + 2, middle[1], False), (middle[0], bottom + 2, True), (middle[0], bottom - 2, False),
+                         (middle[0], top - 2, True), (middle[0], top + 2, False)]:
+        check(near(pixel(x, y), red if inside else black),
+              "the mesh at (%d, %d) is %r (%s)" % (x, y, pixel(x, y), "inside" if inside else "outside"), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)
@@ -13426,3 +14487,4 @@ def main():
 
 if __name__ == "__main__":
     sys.exit(main())
+

@@ -85,12 +85,14 @@
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/GUICheck.h"
+#include "Managed/PlayerCheck/GraphicCheck.h"
 #include "Managed/PlayerCheck/MouseCheck.h"
 #include "Managed/PlayerCheck/ParticleCheck.h"
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/RebuildCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
+#include "Managed/PlayerCheck/ScriptDrawCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
@@ -98,6 +100,9 @@
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
+#include "Managed/UI/Events/EventSystem.h"
+#include "Managed/UI/Events/GraphicRaycaster.h"
+#include "Managed/UI/Events/StandaloneInputModule.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
@@ -148,6 +153,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Sprites/Sprite.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
@@ -313,6 +319,10 @@ const Variant kVariants[] = {
                    "three-level tree of logged layout groups every 10 frames and builds a red and a green quad "
                    "through one shared vertex helper and mesh into two canvas renderers, over a camera clearing to "
                    "blue"},
+    {"ui-graphics", "the default data plus the canvas shader, an overlay canvas with a graphic raycaster over a red "
+                    "and a white quad graphic (the white one fades to blue when clicked), a camera canvas whose quad "
+                    "is behind a box collider, and an event system with a standalone input module (--preset broken "
+                    "stores a NaN colour, a missing material, a raycaster without a canvas and blocking 9)"},
     {"text-generator", "the default data plus a script that lays \"Tarvo\" out with a text generator (the built-in "
                        "font at 24, centred in 200 x 60) and draws its vertices with the font's material on an overlay "
                        "canvas, over a camera clearing to black"},
@@ -504,6 +514,11 @@ const Variant kVariants[] = {
                 "solved by the realtime GI module from the scene's GI data folder"},
     {"gi-room-hostile", "the GI room's quad with three damaged systems instead of the floor: a count past the "
                         "data, an atlas offset outside the atlas, a wrong magic"},
+    {"splash", "the start-up splash screen (background (0.1, 0.2, 0.3), two logo sprites of 1 s and the engine "
+               "logo) before a lit cube"},
+    {"splash-off", "the splash data with the splash screen off: the lit cube from the first frame"},
+    {"script-draw", "a script's immediate-mode quad and line strip over a camera's viewport, its line renderer of "
+                    "three points 0.1 to 0.5 wide and its mesh written through SetVertices and SetTriangles"},
 };
 
 // The names the game code looks objects up by: the runtime's master object and the check graph's.
@@ -2079,12 +2094,61 @@ bool MakeBuiltinSkin(Font& font, BuiltinSkin& out)
     return true;
 }
 
+// A texture of one colour and the sprite over all of it (100 pixels per unit), named `name`; null
+// when either cannot be made.
+Sprite* MakeSolidSprite(const char* name, int width, int height, const uint8_t (&rgba)[4], Texture2D*& texture)
+{
+    texture = Make<Texture2D>();
+    Sprite* sprite = Make<Sprite>();
+    if (texture == nullptr || sprite == nullptr || !texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, 0))
+        return nullptr;
+    texture->SetName(name);
+    texture->GetSettingsForEdit().m_FilterMode = 0;
+    uint8_t* pixels = texture->GetCPUImage()->GetData();
+    for (int i = 0; i < width * height; ++i)
+        std::memcpy(pixels + i * 4, rgba, 4);
+    sprite->SetName(name);
+    sprite->m_Rect = Rectf{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    sprite->m_Pivot = Vector2f(0.5f, 0.5f);
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.texture = texture;
+    rd.textureRect = sprite->m_Rect;
+    return sprite;
+}
+
+// The splash data's logos (64 x 64, shown 1 s each, so 2 s) over the background (0.1, 0.2, 0.3),
+// with the fixed zoom, in the shared assets of the global managers (path IDs 9100 and on).
+constexpr uint8_t kSplashLogoColors[2][4] = {{230, 60, 40, 255}, {40, 200, 90, 255}};
+bool AddSplashLogos(PlayerSettings& player, FileToWrite& assets, bool shown)
+{
+    SplashScreenSettings& splash = player.GetSplashScreenSettings();
+    splash.m_ShowTarvoSplashScreen = shown;
+    splash.m_ShowTarvoSplashLogo = true;
+    splash.m_SplashScreenAnimation = SplashScreenSettings::kAnimationFixed;
+    splash.m_SplashScreenLogoStyle = SplashScreenSettings::kLogoStyleLightOnDark;
+    splash.m_SplashScreenBackgroundColor = ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        Texture2D* texture = nullptr;
+        Sprite* logo = MakeSolidSprite(i == 0 ? "SplashLogo1" : "SplashLogo2", 64, 64, kSplashLogoColors[i], texture);
+        if (logo == nullptr)
+            return false;
+        assets.objects.push_back({9100 + 2 * i, texture});
+        assets.objects.push_back({9101 + 2 * i, logo});
+        SplashScreenLogo entry;
+        entry.logo = PPtr<Sprite>(logo);
+        entry.duration = 1.0f;
+        splash.m_SplashScreenLogos.push_back(entry);
+    }
+    return true;
+}
+
 // "tarvo default resources": the error shader (local ID 17), the clear shader (68), the soft spot
 // cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103) and its material
 // (10100) over the text shader (10101). The shaders'
 // records carry program blobs, which the engine's writer does not store, so their bytes are
 // assembled here.
-bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
+bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo)
 {
     std::vector<uint8_t> errorShader, clearShader;
     if (!WriteErrorShaderForTools(errorShader) || !WriteClearShaderForTools(clearShader))
@@ -2153,6 +2217,18 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
     for (size_t i = 0; i < skin.textures.size(); ++i)
         pm.BindForWrite(skin.textures[i]->GetInstanceID(), stream, 11001 + static_cast<int64_t>(i));
     pm.BindForWrite(skin.script->GetInstanceID(), stream, 12001);
+    // The splash data's engine logo "TarvoSplash-cube.png" (10403, its sprite 10404): 32 x 16 white.
+    Texture2D* engineLogoTexture = nullptr;
+    Sprite* engineLogo = nullptr;
+    if (splashLogo)
+    {
+        static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+        engineLogo = MakeSolidSprite("TarvoSplash-cube", 32, 16, kWhite, engineLogoTexture);
+        if (engineLogo == nullptr)
+            return false;
+        pm.BindForWrite(engineLogoTexture->GetInstanceID(), stream, 10403);
+        pm.BindForWrite(engineLogo->GetInstanceID(), stream, 10404);
+    }
     pm.SetFileIDMapping(stream, stream, 0);
     pm.SetActiveStream(stream);
     bool ok = writer.AddRawObject(17, type, errorShader.data(), errorShader.size()) &&
@@ -2163,6 +2239,8 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
               writer.AddRawObject(10101, type, fontShaderBytes.data(), fontShaderBytes.size());
     for (size_t i = 0; ok && i < skin.textures.size(); ++i)
         ok = WriteObject(writer, 11001 + static_cast<int64_t>(i), *skin.textures[i]);
+    if (engineLogo != nullptr)
+        ok = ok && WriteObject(writer, 10403, *engineLogoTexture) && WriteObject(writer, 10404, *engineLogo);
     ok = ok && WriteObject(writer, 12001, *skin.script) &&
          WriteObject(writer, 11000, *skin.behaviour, kReadWriteFromSerializedFile,
                      static_cast<int16_t>(writer.AddScriptReference(0, 12001))) &&
@@ -2173,6 +2251,11 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees)
     DestroySingleObject(fontTexture);
     DestroySingleObject(fontMaterial);
     DestroySingleObject(fontShader);
+    if (engineLogo != nullptr)
+    {
+        DestroySingleObject(engineLogo);
+        DestroySingleObject(engineLogoTexture);
+    }
     if (!ok)
         std::fprintf(stderr, "tarvo-datagen: writing 'tarvo default resources' failed\n");
     return ok;
@@ -3351,7 +3434,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-forms")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "ui-events" || v == "ui-rebuild")
+    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics")
         scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.UI.dll"));
     if (v == "rotating-items")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3699,6 +3782,44 @@ int Generate(const Options& options)
         level.objects.push_back({203, clear});
         level.scripts.push_back({203, 1, 9});
     }
+    if (v == "script-draw")
+    {
+        // The screen's camera 6 units before the origin clearing black, the line renderer and the mesh
+        // object the script fills, and the script's camera over the upper right eighth of the screen,
+        // clearing nothing and drawing no object, after the first.
+        GameObject& main = CreateGameObject("ScriptDraw.Camera", {"Transform", "Camera"});
+        main.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+        Camera* mainCamera = main.QueryComponent<Camera>();
+        mainCamera->SetClearFlags(kCameraClearSolidColor);
+        mainCamera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        GameObject& line = CreateGameObject("ScriptDraw.Line", {"Transform", "LineRenderer"});
+        GameObject& meshObject = CreateGameObject("ScriptDraw.Mesh", {"Transform", "MeshFilter", "MeshRenderer"});
+        GameScript* drawScript = CreateGameScriptForClass(&PlayerCheck::ScriptDrawCheck::s_Type);
+        GameObject& go = CreateGameObject("ScriptDraw.GLCamera", {"Transform", "Camera"});
+        Camera* camera = go.QueryComponent<Camera>();
+        Component* draw = drawScript == nullptr
+                              ? nullptr
+                              : AddComponent(go, TypeOf<GameBehaviour>(),
+                                             const_cast<qv::TypeInfo*>(&PlayerCheck::ScriptDrawCheck::s_Type), &error);
+        if (draw == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the drawing script cannot be added: %s\n", error.c_str());
+            return 1;
+        }
+        camera->SetClearFlags(kCameraClearNothing);
+        camera->SetNormalizedViewportRect(Rectf{0.625f, 0.625f, 0.25f, 0.25f});
+        camera->SetCullingMask(0);
+        camera->SetDepth(2.0f);
+        scripts->GetScripts().push_back(drawScript->GetInstanceID());
+        assets.objects.push_back({9120, drawScript});
+        int64_t pathID = 210;
+        for (Object* object : std::initializer_list<Object*>{
+                 &main, main.QueryTransform(), mainCamera, &line, line.QueryTransform(), &line.GetComponentAtIndex(1),
+                 &meshObject, meshObject.QueryTransform(), &meshObject.GetComponentAtIndex(1),
+                 &meshObject.GetComponentAtIndex(2), &go, go.QueryTransform(), camera, draw})
+            level.objects.push_back({pathID++, object});
+        level.scripts.push_back({pathID - 1, 1, 9120});
+    }
     // One script of that class on an object of its own: the script asset at `scriptID`, the object,
     // its transform and the script component from `objectID` on.
     auto addScriptObject = [&](const char* name, const qv::TypeInfo* type, int64_t scriptID, int64_t objectID)
@@ -3941,6 +4062,125 @@ int Generate(const Options& options)
         {
             std::fprintf(stderr, "tarvo-datagen: the ui-rebuild check cannot be made: %s\n", error.c_str());
             return 1;
+        }
+    }
+    // The ui-graphics scene: a main camera clearing to dark blue; an overlay canvas with a graphic
+    // raycaster holding the quad graphics R (red, x 100..300, y 100..200 from the bottom left) and G
+    // (white, x 200..400, drawn over R), which fades to blue when clicked; a camera canvas 10 units
+    // before the camera with a raycaster blocked by 3D colliders, holding the quad Q (x 20..80,
+    // y 240..300) behind a box collider; the event system with its input module and the check,
+    // which turns G's raycast target off at frame 20 and Q's canvas's blocking off at frame 40.
+    // --preset broken stores a NaN colour in R, a material reference that loads as missing in G, a
+    // raycaster on the event system's object (no canvas) and blocking 9 on the camera canvas.
+    std::vector<uint8_t> graphicsShaderBytes;
+    if (v == "ui-graphics")
+    {
+        auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        const GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
+        if (shader == nullptr || !WriteGlslShaderForTools(desc, graphicsShaderBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ui-graphics shader cannot be made\n");
+            return 1;
+        }
+        shader->SetName("UI/Default");
+        mapper->AddShader(shader->GetInstanceID(), "UI/Default");
+        assets.objects.push_back({45, shader});
+        assets.raw[45] = &graphicsShaderBytes;
+        enum : size_t
+        {
+            kQuad,
+            kClickLog,
+            kFade,
+            kCheck,
+            kRaycaster,
+            kEventSystem,
+            kInputModule,
+        };
+        const std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::QuadGraphic::s_Type,
+                                                          &PlayerCheck::ClickLog::s_Type,
+                                                          &PlayerCheck::FadeOnClick::s_Type,
+                                                          &PlayerCheck::GraphicCheck::s_Type,
+                                                          &TarvoEngine::UI::GraphicRaycaster::s_Type,
+                                                          &TarvoEngine::UI::EventSystem::s_Type,
+                                                          &TarvoEngine::UI::StandaloneInputModule::s_Type};
+        std::vector<int64_t> scriptIDs;
+        for (size_t i = 0; i < classes.size(); ++i)
+            scriptIDs.push_back(27010 + int64_t(i));
+        TouchRoom room{assets, level, *scripts, classes, scriptIDs, 27100, {}};
+        if (!room.MakeScripts("ui-graphics"))
+            return 1;
+        GameObject& cameraObject = room.AddMainCamera("UiGraphics.Camera", Vector3f(0.0f, 0.0f, 0.0f));
+        Camera* camera = cameraObject.QueryComponent<Camera>();
+        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.5f, 1.0f));
+        // An object with a rect transform (and the named component, if any) under `parent`, all in
+        // the level.
+        auto element = [&](const char* name, const char* component, GameObject* parent) -> GameObject&
+        {
+            GameObject& go = component == nullptr ? CreateGameObject(name, {"RectTransform"})
+                                                  : CreateGameObject(name, {"RectTransform", component});
+            if (parent != nullptr)
+                go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+            level.objects.push_back({room.pathID++, &go});
+            for (size_t i = 0; i < go.GetComponentCount(); ++i)
+                level.objects.push_back({room.pathID++, &go.GetComponentAtIndex(i)});
+            return go;
+        };
+        // A quad graphic at (x, y, w, h) from its canvas's lower left; its managed instance.
+        auto quad = [&](const char* name, GameObject& canvas, float x, float y, float w, float h,
+                        TarvoEngine::Color color, size_t logScript) -> PlayerCheck::QuadGraphic*
+        {
+            GameObject& go = element(name, "CanvasRenderer", &canvas);
+            auto* rect = static_cast<RectTransform*>(go.QueryTransform());
+            rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
+            rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
+            rect->SetPivot(Vector2f(0.0f, 0.0f));
+            rect->SetAnchoredPosition(Vector2f(x, y));
+            rect->SetSizeDelta(Vector2f(w, h));
+            auto* graphic = static_cast<PlayerCheck::QuadGraphic*>(room.AddScriptInstance(go, kQuad));
+            if (graphic != nullptr)
+                graphic->SetStoredColor(color);
+            room.AddScriptInstance(go, logScript);
+            return graphic;
+        };
+        const bool broken = options.preset == "broken";
+        GameObject& overlay = element("UiGraphics.Overlay", "Canvas", nullptr);
+        overlay.QueryComponent<Canvas>()->SetRenderMode(kCanvasOverlay);
+        room.AddScriptInstance(overlay, kRaycaster);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        quad("R", overlay, 100, 100, 200, 100, TarvoEngine::Color{broken ? nan : 1.0f, 0, 0, 1}, kClickLog);
+        PlayerCheck::QuadGraphic* g = quad("G", overlay, 200, 100, 200, 100, TarvoEngine::Color{1, 1, 1, 1}, kFade);
+        GameObject& cameraCanvas = element("UiGraphics.CameraCanvas", "Canvas", nullptr);
+        Canvas* canvas = cameraCanvas.QueryComponent<Canvas>();
+        canvas->SetRenderMode(kCanvasCamera);
+        canvas->SetCamera(camera);
+        canvas->SetPlaneDistance(10.0f);
+        auto* blocked =
+            static_cast<TarvoEngine::UI::GraphicRaycaster*>(room.AddScriptInstance(cameraCanvas, kRaycaster));
+        quad("Q", cameraCanvas, 20, 240, 60, 60, TarvoEngine::Color{1, 1, 0, 1}, kClickLog);
+        // Halfway to Q along the camera's view of Q's centre (screen (50, 270) of 480 x 320, 60
+        // degrees high at 10 units: 0.036 units a pixel there).
+        GameObject& box = room.AddBox("UiGraphics.Blocker", Vector3f(-3.43f, 1.98f, 5.0f));
+        box.QueryComponent<BoxCollider>()->SetSize(Vector3f(3.0f, 3.0f, 0.5f));
+        GameObject& system = element("UiGraphics.EventSystem", nullptr, nullptr);
+        room.AddScriptInstance(system, kEventSystem);
+        room.AddScriptInstance(system, kInputModule);
+        auto* check = static_cast<PlayerCheck::GraphicCheck*>(room.AddScriptInstance(system, kCheck));
+        if (g == nullptr || blocked == nullptr || check == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ui-graphics scene cannot be made: %s\n", room.error.c_str());
+            return 1;
+        }
+        check->noTarget = g;
+        check->blocking = blocked;
+        blocked->set_blockingObjects(broken ? TarvoEngine::UI::BlockerKind(9)
+                                            : TarvoEngine::UI::BlockerKind::Physics3D);
+        if (broken)
+        {
+            room.AddScriptInstance(system, kRaycaster);
+            // A material that is never written: the reference loads as missing.
+            auto* lost =
+                static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+            g->SetStoredMaterial(qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(lost)));
         }
     }
     // An overlay canvas with one element, 200 x 60 at its centre, whose script lays "Tarvo" out with
@@ -4399,6 +4639,29 @@ int Generate(const Options& options)
             shared.objects.push_back({pathID++, asset});
         pathID = 300;
         for (Object* object : builtinChecks.scene)
+            level.objects.push_back({pathID++, object});
+        level.externals.push_back(shared.stream);
+    }
+
+    // The splash screen's logos in the managers' assets, the lit cube as the first scene behind it.
+    SmokeRoom::Content litCube;
+    if (v == "splash" || v == "splash-off")
+    {
+        if (!SmokeRoom::BuildLitCube(litCube) || !AddSplashLogos(*player, assets, v == "splash"))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the splash screen's data cannot be made\n");
+            return 1;
+        }
+        int64_t pathID = 300;
+        for (size_t i = 0; i < litCube.shaders.size(); ++i)
+        {
+            shared.raw[pathID] = &litCube.shaderBytes[i];
+            shared.objects.push_back({pathID++, litCube.shaders[i]});
+        }
+        for (Object* asset : litCube.assets)
+            shared.objects.push_back({pathID++, asset});
+        pathID = 300;
+        for (Object* object : litCube.scene)
             level.objects.push_back({pathID++, object});
         level.externals.push_back(shared.stream);
     }
@@ -6126,7 +6389,7 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees);
+    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

@@ -13,6 +13,10 @@
 // BM_ShipLevelLoad, BM_ShipFrame/<moment>: the same on the whole Ship, "opening" its first-load
 // sequence, "water" and "table" with the camera on the water chest's mechanism face and on the swaying
 // weights table's main face once the first-load cutscene is over.
+// BM_SeanceLevelLoad, BM_SeanceFrame/<moment>: the same on the whole Seance, "intro" its introduction,
+// "camera" and "table" with the camera on the camera puzzle's entry face and on the table's face once
+// the introduction's cutscene is over.
+// BM_TempleLevelLoad: the same on the whole Temple, the campaign's last level.
 // BM_ShadowFieldFrame/on, /off: one whole frame of the generator's field of 500 shadow-casting boxes
 // under the sun in four cascades, with the quality level's shadows on (hard) and off.
 #include "Classes/EngineEntry.h"
@@ -77,6 +81,8 @@ enum Moment : int32_t
     kHub,
     kShipWater,
     kShipTable,
+    kSeanceCamera,
+    kSeanceTable,
 };
 
 struct Variant
@@ -87,13 +93,21 @@ struct Variant
 constexpr Variant kTutorial = {"tutorial", 0};
 constexpr Variant kLab = {"lab", 1};
 constexpr Variant kShip = {"ship", 3};
+constexpr Variant kSeance = {"seance", 2};
+constexpr Variant kTemple = {"temple", 4};
 constexpr Variant kShadowField = {"shadow-field", -1}; // not a campaign: its scene is the first one
 
 // The faces the moments look at, and the cutscene that opens the Lab.
-constexpr const char* kMomentFaces[] = {nullptr, "Lab.Cabinet.Face", "Lab.Hub.Entrance", "Ship.waterMechanismFace",
-                                        "Ship.table.mainFace"};
+constexpr const char* kMomentFaces[] = {nullptr,
+                                        "Lab.Cabinet.Face",
+                                        "Lab.Hub.Entrance",
+                                        "Ship.waterMechanismFace",
+                                        "Ship.table.mainFace",
+                                        "Seance.CameraPuzzle.EntryFace",
+                                        "Seance.Table.Object107"};
 constexpr const char* kOpeningCutscene = "Lab.OpeningCutscene";
 constexpr const char* kShipOpeningCutscene = "Ship.openingCutscene";
+constexpr const char* kSeanceIntroCutscene = "Seance.IntroCutscene";
 // More frames than any load or opening takes: a session that needs them has failed.
 constexpr int kFrameLimit = 900;
 
@@ -153,7 +167,9 @@ bool PrepareMoment(PlayerSession& session, const Variant& variant, int32_t momen
         return false;
     if (moment == kOpening)
         return true;
-    qv::Ref<TarvoEngine::GameObject> opening = FindObject(&variant == &kShip ? kShipOpeningCutscene : kOpeningCutscene);
+    qv::Ref<TarvoEngine::GameObject> opening = FindObject(&variant == &kShip     ? kShipOpeningCutscene
+                                                          : &variant == &kSeance ? kSeanceIntroCutscene
+                                                                                 : kOpeningCutscene);
     qv::Ref<Game::Cutscene> cutscene = opening.IsNull() ? nullptr : opening->GetComponent<Game::Cutscene>();
     if (cutscene.IsNull())
         return false;
@@ -261,7 +277,7 @@ struct SessionProcess
 struct BenchData
 {
     std::string root;
-    SessionProcess sessions[4];
+    SessionProcess sessions[6];
 
     ~BenchData()
     {
@@ -296,6 +312,8 @@ SessionProcess* Session(const Variant& variant, std::string& error)
     SessionProcess& session = data.sessions[&variant == &kLab           ? 1
                                             : &variant == &kShadowField ? 2
                                             : &variant == &kShip        ? 3
+                                            : &variant == &kSeance      ? 4
+                                            : &variant == &kTemple      ? 5
                                                                         : 0];
     if (session.pid >= 0)
         return &session;
@@ -403,6 +421,18 @@ void BM_ShipLevelLoad(benchmark::State& state)
 }
 BENCHMARK(BM_ShipLevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_SeanceLevelLoad(benchmark::State& state)
+{
+    RunLevelLoad(state, kSeance);
+}
+BENCHMARK(BM_SeanceLevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TempleLevelLoad(benchmark::State& state)
+{
+    RunLevelLoad(state, kTemple);
+}
+BENCHMARK(BM_TempleLevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Frames of one moment, each run of the benchmark on a preparation of its own (so that the opening's
 // frames are the level's first ones).
 void RunMomentFrames(benchmark::State& state, const Variant& variant, Moment moment, Operation operation = kRunFrame,
@@ -458,6 +488,20 @@ const bool g_ShipFrames = []
         benchmark::RegisterBenchmark((std::string("BM_ShipFrame/") + name).c_str(),
                                      [moment = moment](benchmark::State& state)
                                      { RunMomentFrames(state, kShip, moment); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+// BM_SeanceFrame/intro, /camera, /table.
+const bool g_SeanceFrames = []
+{
+    const std::pair<const char*, Moment> moments[] = {
+        {"intro", kOpening}, {"camera", kSeanceCamera}, {"table", kSeanceTable}};
+    for (const auto& [name, moment] : moments)
+        benchmark::RegisterBenchmark((std::string("BM_SeanceFrame/") + name).c_str(),
+                                     [moment = moment](benchmark::State& state)
+                                     { RunMomentFrames(state, kSeance, moment); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     return true;

@@ -20,12 +20,16 @@
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Bindings/InternalCallTables.h"
+#include "Runtime/Cameras/CameraRegistration.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/GameBehaviour.h"
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/UI/UIModule.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -70,6 +74,8 @@ qv::Assembly* RegisterUIBenchAssembly()
     qv::Assembly* a = qv::GetOrCreateAssembly("UIBench.dll");
     qv::RegisterType(a, Filler::s_Type);
     qv::RegisterType(a, DownReceiver::s_Type);
+    RegisterGraphicBenchTypes(a);
+    RegisterClipBenchTypes(a);
     return a;
 }
 
@@ -105,6 +111,10 @@ void UIBench::EnsureWorld()
                 RegisterScriptingNativeClasses();
                 RegisterScriptAssetClasses();
                 RegisterMeshClasses();
+                RegisterShaderRuntimeClasses();
+                RegisterRenderingClasses();
+                RegisterCameraClasses();
+                RegisterUIClasses();
             });
         SetEngineRegistrationLists(&kUIBenchLists);
         const char* argv[] = {"tarvo_managed_ui_bench"};

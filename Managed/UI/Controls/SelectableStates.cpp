@@ -42,8 +42,63 @@ QV_DEFINE_TYPE(TarvoEngine::UI::StateTriggers, "TarvoEngine.UI", "StateTriggers"
     t.FieldAttr("m_DisabledTrigger", &Former::s_Type, "disabledTrigger");
 }
 
+QV_DEFINE_STRUCT(TarvoEngine::UI::SpriteState, "TarvoEngine.UI", "SpriteState", qv::kTypeAttrPublic)
+{
+    using S = TarvoEngine::UI::SpriteState;
+    using Former = TarvoEngine::Serialization::FormerlySerializedAsAttribute;
+    t.Field("m_HighlightedSprite", &S::m_HighlightedSprite, qv::kFieldAttrPrivate);
+    t.Field("m_PressedSprite", &S::m_PressedSprite, qv::kFieldAttrPrivate);
+    t.Field("m_DisabledSprite", &S::m_DisabledSprite, qv::kFieldAttrPrivate);
+    for (const char* field : {"m_HighlightedSprite", "m_PressedSprite", "m_DisabledSprite"})
+        t.FieldAttr(field, &TarvoEngine::SerializeField::s_Type);
+    t.FieldAttr("m_HighlightedSprite", &Former::s_Type, "highlightedSprite");
+    t.FieldAttr("m_HighlightedSprite", &Former::s_Type, "m_SelectedSprite");
+    t.FieldAttr("m_PressedSprite", &Former::s_Type, "pressedSprite");
+    t.FieldAttr("m_DisabledSprite", &Former::s_Type, "disabledSprite");
+}
+
+QV_DEFINE_STRUCT(TarvoEngine::UI::Navigation, "TarvoEngine.UI", "Navigation", qv::kTypeAttrPublic)
+{
+    using N = TarvoEngine::UI::Navigation;
+    using Former = TarvoEngine::Serialization::FormerlySerializedAsAttribute;
+    t.Field("m_Mode", &N::m_Mode, qv::kFieldAttrPrivate);
+    t.Field("m_SelectOnUp", &N::m_SelectOnUp, qv::kFieldAttrPrivate);
+    t.Field("m_SelectOnDown", &N::m_SelectOnDown, qv::kFieldAttrPrivate);
+    t.Field("m_SelectOnLeft", &N::m_SelectOnLeft, qv::kFieldAttrPrivate);
+    t.Field("m_SelectOnRight", &N::m_SelectOnRight, qv::kFieldAttrPrivate);
+    const char* const fields[][2] = {{"m_Mode", "mode"},
+                                     {"m_SelectOnUp", "selectOnUp"},
+                                     {"m_SelectOnDown", "selectOnDown"},
+                                     {"m_SelectOnLeft", "selectOnLeft"},
+                                     {"m_SelectOnRight", "selectOnRight"}};
+    for (const auto& field : fields)
+    {
+        t.FieldAttr(field[0], &TarvoEngine::SerializeField::s_Type);
+        t.FieldAttr(field[0], &Former::s_Type, field[1]);
+    }
+}
+
 namespace TarvoEngine::UI
 {
+Navigation Navigation::Defaults()
+{
+    Navigation n{};
+    n.m_Mode = NavigationMode::Automatic;
+    return n;
+}
+
+bool SpriteState::Equals(const SpriteState& other) const
+{
+    return m_HighlightedSprite == other.m_HighlightedSprite && m_PressedSprite == other.m_PressedSprite &&
+           m_DisabledSprite == other.m_DisabledSprite;
+}
+
+bool Navigation::Equals(const Navigation& other) const
+{
+    return m_Mode == other.m_Mode && m_SelectOnUp == other.m_SelectOnUp && m_SelectOnDown == other.m_SelectOnDown &&
+           m_SelectOnLeft == other.m_SelectOnLeft && m_SelectOnRight == other.m_SelectOnRight;
+}
+
 StateColors StateColors::Defaults()
 {
     StateColors s{};

@@ -1,8 +1,11 @@
 #pragma once
 // The stored look and navigation settings of a selectable control: the tint colours of its states
-// (StateColors), the animator trigger names (StateTriggers) and the navigation mode bits. Plain data
+// (StateColors), the sprites of its states (SpriteState), the animator trigger names
+// (StateTriggers) and the navigation mode with its four neighbours (Navigation). Plain data
 // with defaults and equality; their fields keep their order and former names, which scene data uses.
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/Sprite.h"
+#include "Managed/UI/Controls/Selectable.h"
 #include "Managed/UI/Core/UILiterals.h"
 #include "Platform/Qorvex/Object.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -74,4 +77,47 @@ class StateTriggers final : public System::Object
     qv::Ref<System::String> GetDisabledTrigger() const { return m_DisabledTrigger; }
 };
 #undef TARVO_UI_STATE_TRIGGERS_FIELDS
+
+// The highlighted, pressed and disabled sprites (the normal state shows the image's own); all none
+// in a new record.
+struct SpriteState
+{
+    QV_STRUCT(SpriteState)
+    qv::Ref<TarvoEngine::Sprite> m_HighlightedSprite;
+    qv::Ref<TarvoEngine::Sprite> m_PressedSprite;
+    qv::Ref<TarvoEngine::Sprite> m_DisabledSprite;
+
+    qv::Ref<TarvoEngine::Sprite> GetHighlightedSprite() const { return m_HighlightedSprite; }
+    qv::Ref<TarvoEngine::Sprite> GetPressedSprite() const { return m_PressedSprite; }
+    qv::Ref<TarvoEngine::Sprite> GetDisabledSprite() const { return m_DisabledSprite; }
+    // Pairwise under the engine's object equality (a destroyed sprite equals none), in that order.
+    bool Equals(const SpriteState& other) const;
+};
+
+// The mode and the explicit neighbours. Only Defaults gives mode Automatic; any other new record has
+// mode None and no neighbours.
+struct Navigation
+{
+    QV_STRUCT(Navigation)
+    NavigationMode m_Mode;
+    qv::Ref<Selectable> m_SelectOnUp;
+    qv::Ref<Selectable> m_SelectOnDown;
+    qv::Ref<Selectable> m_SelectOnLeft;
+    qv::Ref<Selectable> m_SelectOnRight;
+
+    NavigationMode GetMode() const { return m_Mode; }
+    void SetMode(NavigationMode value) { m_Mode = value; }
+    qv::Ref<Selectable> GetSelectOnUp() const { return m_SelectOnUp; }
+    void SetSelectOnUp(qv::Ref<Selectable> value) { m_SelectOnUp = value; }
+    qv::Ref<Selectable> GetSelectOnDown() const { return m_SelectOnDown; }
+    void SetSelectOnDown(qv::Ref<Selectable> value) { m_SelectOnDown = value; }
+    qv::Ref<Selectable> GetSelectOnLeft() const { return m_SelectOnLeft; }
+    void SetSelectOnLeft(qv::Ref<Selectable> value) { m_SelectOnLeft = value; }
+    qv::Ref<Selectable> GetSelectOnRight() const { return m_SelectOnRight; }
+    void SetSelectOnRight(qv::Ref<Selectable> value) { m_SelectOnRight = value; }
+    static Navigation Defaults();
+    // The modes equal, then the neighbours under the engine's object equality (a destroyed one
+    // equals none).
+    bool Equals(const Navigation& other) const;
+};
 } // namespace TarvoEngine::UI

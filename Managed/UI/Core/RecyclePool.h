@@ -128,4 +128,14 @@ class ListRecycler
                                                   [](qv::Ref<ItemList> l) { l->Clear(); }));
     }
 };
+
+// A list of the recycler for one scope, given back however the scope ends.
+template <class E> struct ScopedList
+{
+    ScopedList() : list(ListRecycler<E>::Get()) {}
+    ~ScopedList() { ListRecycler<E>::Release(list); }
+    ScopedList(const ScopedList&) = delete;
+    ScopedList& operator=(const ScopedList&) = delete;
+    qv::Ref<System::Collections::Generic::List<E>> list;
+};
 } // namespace TarvoEngine::UI

@@ -90,3 +90,25 @@ inline constexpr char16_t kNoModule[] = u"No module";
 inline constexpr char16_t kModuleLabel[] = u"Pointer input module of type: ";
 inline constexpr char16_t kPointerLabel[] = u"Pointer: ";
 } // namespace TarvoEngine::UI::Literals
+
+namespace TarvoEngine::UI::Literals
+{
+// Stencil masks: the shader properties a stencil copy sets (the canvas shader declares them), the
+// alpha-clip toggle and keyword, the texts of a mask nested too deep and of a base material lacking
+// a property, and the format naming each copy (reference, operation, compare, write mask, read
+// mask, colour mask, alpha clip, base name).
+inline constexpr char16_t kStencilRefProperty[] = u"_StencilRef";
+inline constexpr char16_t kStencilOpProperty[] = u"_StencilPass";
+inline constexpr char16_t kStencilCompProperty[] = u"_StencilCompare";
+inline constexpr char16_t kStencilReadMaskProperty[] = u"_StencilReadBits";
+inline constexpr char16_t kStencilWriteMaskProperty[] = u"_StencilWriteBits";
+inline constexpr char16_t kColorMaskProperty[] = u"_ColorWriteBits";
+inline constexpr char16_t kAlphaClipProperty[] = u"_AlphaClipToggle";
+inline constexpr char16_t kAlphaClipKeyword[] = u"UI_ALPHA_CLIP";
+inline constexpr char kMaskTooDeep[] = "A stencil mask may sit under at most seven others; this one does not mask.";
+inline constexpr char kStencilPropertyMissingPrefix[] = "The material cannot take part in stencil masking: ";
+inline constexpr char kStencilPropertyMissingMiddle[] = " has no ";
+inline constexpr char kStencilPropertyMissingSuffix[] = " property.";
+inline constexpr char kStencilCopyFormat[] =
+    "Stencil copy id:%d op:%d comp:%d write:%d read:%d colour:%d alphaclip:%s (%s)";
+} // namespace TarvoEngine::UI::Literals

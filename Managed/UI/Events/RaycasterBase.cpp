@@ -29,6 +29,16 @@ qv::Ref<qv::Array<TarvoEngine::RaycastHit>> PhysicsRaycastAll(TarvoEngine::Ray r
 {
     return TarvoEngine::Physics::RaycastAll(ray, maxDistance, mask);
 }
+bool Physics2DRaycast(TarvoEngine::Vector2 origin, TarvoEngine::Vector2 direction, float maxDistance, int32_t mask,
+                      TarvoEngine::RaycastHit2D& hit)
+{
+    hit = TarvoEngine::Physics2D::Raycast(origin, direction, maxDistance, mask);
+    return static_cast<bool>(hit);
+}
+qv::Ref<System::Array> Physics2DRayIntersectionAll(TarvoEngine::Ray ray, float maxDistance, int32_t mask)
+{
+    return TarvoEngine::Physics2D::GetRayIntersectionAll(ray, maxDistance, mask);
+}
 
 int32_t IndexByIdentity(qv::Ref<RaycasterList> list, const RaycasterBase* raycaster)
 {
@@ -72,8 +82,8 @@ qv::Ref<System::String> RaycasterBase::ToString()
 }
 
 PhysicsRaycastBindings::PhysicsRaycastBindings()
-    : m_Raycast3D(&PhysicsRaycast), m_Raycast3DAll(&PhysicsRaycastAll), m_Raycast2D(nullptr),
-      m_RayIntersectionAll2D(nullptr)
+    : m_Raycast3D(&PhysicsRaycast), m_Raycast3DAll(&PhysicsRaycastAll), m_Raycast2D(&Physics2DRaycast),
+      m_RayIntersectionAll2D(&Physics2DRayIntersectionAll)
 {
 }
 

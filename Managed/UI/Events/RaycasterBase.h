@@ -3,6 +3,7 @@
 // registry of the enabled ones, in the order they were enabled, which the event system walks, and
 // the physics ray casts they may use.
 #include "Managed/TarvoEngine/Physics.h"
+#include "Managed/TarvoEngine/Physics2D.h"
 #include "Managed/TarvoEngine/Ray.h"
 #include "Managed/UI/Events/EventRecords.h"
 #include "Managed/UI/Events/UIBehaviourBase.h"
@@ -54,8 +55,8 @@ class RaycasterRegistry : public System::Object
 #undef TARVO_UI_RAYCASTER_REGISTRY_STATICS
 
 // The physics ray casts the raycasters use, each possibly missing: a missing one is the absence of
-// that kind of physics (nothing added, nothing blocks). The 3D casts are bound to the linked physics
-// API; the 2D ones stay empty until the 2D managed API offers them.
+// that kind of physics (nothing added, nothing blocks). All four are bound to the linked 3D and 2D
+// physics APIs.
 #define TARVO_UI_PHYSICS_BINDINGS_STATICS(F) F(private, qv::Ref<PhysicsRaycastBindings>, s_Instance, )
 class PhysicsRaycastBindings final : public System::Object
 {
@@ -65,8 +66,9 @@ class PhysicsRaycastBindings final : public System::Object
     using Raycast3D = bool (*)(TarvoEngine::Ray ray, TarvoEngine::RaycastHit& hit, float maxDistance, int32_t mask);
     using Raycast3DAll = qv::Ref<qv::Array<TarvoEngine::RaycastHit>> (*)(TarvoEngine::Ray ray, float maxDistance,
                                                                          int32_t mask);
+    // True when a live collider was hit.
     using Raycast2D = bool (*)(TarvoEngine::Vector2 origin, TarvoEngine::Vector2 direction, float maxDistance,
-                               int32_t mask, qv::Ref<System::Object>& hit);
+                               int32_t mask, TarvoEngine::RaycastHit2D& hit);
     using RayIntersectionAll2D = qv::Ref<System::Array> (*)(TarvoEngine::Ray ray, float maxDistance, int32_t mask);
 
     PhysicsRaycastBindings();

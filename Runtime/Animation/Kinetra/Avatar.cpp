@@ -453,6 +453,39 @@ void ValuesFromPose(uint32_t count, const SkeletonPose& pose, const NodeValueBin
         WriteBound(bindings[i], pose.m_X[i], values);
 }
 
+bool RemoveChainRootMotion(const AvatarConstant& constant, const NodeValueBinding* bindings, const math::xform& motion,
+                           ValueArray& values, memory::Allocator& allocator)
+{
+    const Skeleton* chain = constant.m_RootMotionSkeleton.Get();
+    const SkeletonPose* defaults =
+        !constant.m_DefaultPose.IsNull() ? constant.m_DefaultPose.Get() : constant.m_AvatarSkeletonPose.Get();
+    if (chain == nullptr || bindings == nullptr || defaults == nullptr || chain->NodeCount() < 2 ||
+        constant.m_RootMotionSkeletonIndexArray.size() != chain->NodeCount())
+        return false;
+    const int32_t* map = constant.m_RootMotionSkeletonIndexArray.data();
+    for (uint32_t i = 0; i < chain->NodeCount(); ++i)
+        if (map[i] >= int32_t(defaults->Count()))
+            return false;
+    SkeletonPose* local = skeleton::AllocateXformPose(*chain, allocator);
+    SkeletonPose* global = skeleton::AllocateXformPose(*chain, allocator);
+    const bool ok = local != nullptr && global != nullptr;
+    if (ok)
+    {
+        const int32_t node = int32_t(chain->NodeCount() - 1);
+        const int32_t parent = chain->Parent(node);
+        PoseChainFromValues(*chain, *defaults, values, bindings, map, *local, node, -1);
+        skeleton::LocalToGlobal(*chain, *local, *global);
+        (*local)[0] = motion;
+        skeleton::NodeLocalToGlobal(*chain, *local, *global, parent, -1);
+        Store((*local)[node], InverseCompose(Load((*global)[node]), Load((*global)[parent])));
+        (*local)[0] = math::xform();
+        ValuesFromPoseChain(*chain, *local, bindings, map, values, node, -1);
+    }
+    skeleton::FreeXformPose(global, allocator);
+    skeleton::FreeXformPose(local, allocator);
+    return ok;
+}
+
 void RegisterAvatarFieldRenames()
 {
     RegisterFieldRename("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");

@@ -146,6 +146,12 @@ void PoseChainFromValues(const Skeleton& chain, const SkeletonPose& defaultPose,
 void ValuesFromPoseChain(const Skeleton& chain, const SkeletonPose& pose, const NodeValueBinding* bindings,
                          const int32_t* chainToAvatar, ValueArray& values, int32_t node, int32_t stop);
 void ValuesFromPose(uint32_t count, const SkeletonPose& pose, const NodeValueBinding* bindings, ValueArray& values);
+// Takes the root-motion transform out of the bound values of a generic avatar's root-motion node
+// (the last node of its root-motion chain): with the chain root placed at `motion` the node keeps
+// the global transform it had, and the chain root is written as the identity. False (values
+// untouched) without a chain of at least two mapped nodes, a default pose or memory.
+bool RemoveChainRootMotion(const AvatarConstant& constant, const NodeValueBinding* bindings, const math::xform& motion,
+                           ValueArray& values, memory::Allocator& allocator);
 
 // At class registration: the old names of two fields of stored avatar constants.
 void RegisterAvatarFieldRenames();

@@ -215,7 +215,10 @@ void WeightsFreeformCartesian(const Blend2dData& data, BlendFloat2 p, uint32_t n
         offsets[i] = {p.x - pos[i].x, p.y - pos[i].y};
     for (uint32_t i = 0; i < n; ++i)
     {
+        // No early exit on a negative term: the input's side of each pair is unpredictable, and a
+        // mispredicted exit costs more than the few terms left (NaN terms change nothing either way).
         float h = 1.0f;
+        bool negative = false;
         const uint32_t* neighbours = lists[i].m_NeighbourArray.data();
         const uint32_t count = lists[i].m_NeighbourArray.size();
         const BlendFloat2 d = offsets[i];
@@ -226,14 +229,10 @@ void WeightsFreeformCartesian(const Blend2dData& data, BlendFloat2 p, uint32_t n
                 continue;
             const uint32_t pi = j * n + i;
             const float v = 1.0f - (d.x * pair[pi].x + d.y * pair[pi].y) * inverse[pi];
-            if (v < 0.0f)
-            {
-                h = 0.0f;
-                break;
-            }
+            negative |= v < 0.0f;
             h = v < h ? v : h;
         }
-        w[i] = h;
+        w[i] = negative ? 0.0f : h;
     }
     NormaliseWeights(w, n);
 }
@@ -590,7 +589,9 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeParams& par
                 BlendTreeLeaf& leaf = result.m_Leaves[out++];
                 leaf.m_Weight = w;
                 leaf.m_ClipIndex = int32_t(node.m_ClipIndex);
-                leaf.m_SpeedFactor = node.m_DurationScale == 0.0f ? 1.0f : 1.0f / node.m_DurationScale;
+                // Scale 1 (the usual one) spares the division; 1 / 1 is exactly 1.
+                const float scale = node.m_DurationScale;
+                leaf.m_SpeedFactor = scale == 0.0f || scale == 1.0f ? 1.0f : 1.0f / scale;
                 leaf.m_Mirror = node.m_Mirror;
                 leaf.m_CycleOffset = node.m_CycleOffset;
                 leaf.m_LeafOrdinal = ordinal;

@@ -391,6 +391,32 @@ void HumanPoseFromClipStart(const ClipMuscleConstant& constant, const OffsetArra
                   });
 }
 
+void SubtractHumanReferencePose(const ClipMuscleConstant& constant, HumanPose& pose)
+{
+    HumanPose reference;
+    const OffsetArray<float>& stored = constant.m_ValueArrayReferencePose;
+    if (stored.size() != 0)
+        HumanPoseFrom(reference,
+                      [&](uint32_t k, float f)
+                      {
+                          const int32_t index = constant.m_IndexArray[k];
+                          if (index < 0)
+                              return f;
+                          return uint32_t(index) < stored.size() ? stored[index] : 0.0f;
+                      });
+    else
+        HumanPoseFromClipStart(constant, constant.m_ValueArrayDelta, reference);
+    if (constant.m_Mirror)
+        human::HumanPoseMirror(reference);
+    const X r = pose::Load(reference.m_RootX), p = pose::Load(pose.m_RootX);
+    const auto rc = pose::Conjugate(r.q);
+    const X root{pose::Rotate(rc, p.t - r.t), pose::Multiply(rc, p.q), p.s * r.s};
+    human::HumanPoseSub(pose, pose, reference);
+    pose::Store(pose.m_RootX, root);
+    for (uint32_t i = 0; i < 4; ++i)
+        pose.m_GoalArray[i].m_X = math::xform();
+}
+
 void ClipToHumanPose(const ClipMuscleConstant& constant, const ClipTimeInput& input, const float* values,
                      const MotionResult& motion, HumanPose& pose)
 {

@@ -106,6 +106,10 @@ void HumanPoseFromClipStart(const ClipMuscleConstant& constant, const OffsetArra
 // the motion result and the goals in motion space.
 void ClipToHumanPose(const ClipMuscleConstant& constant, const ClipTimeInput& input, const float* values,
                      const MotionResult& motion, HumanPose& pose);
+// An additive humanoid clip's pose made relative to the clip's reference pose (its stored
+// reference values, else its start; mirrored with the clip): the root relative to the reference
+// root, the reference muscles and offsets subtracted, the four goals the identity.
+void SubtractHumanReferencePose(const ClipMuscleConstant& constant, HumanPose& pose);
 
 // Generic values of the sampled time into `target` (and its mask). Slots the clip does not animate
 // take `defaults` and the mask byte `defaultsValid`; an integer curve whose rounded value is not an

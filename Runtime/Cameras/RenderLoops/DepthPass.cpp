@@ -33,11 +33,20 @@ struct DepthEntry
     uint16_t canvasOrder;
 };
 
+// What the sort moves (two fifths of an entry's bytes): the key, then the slot and the entry as
+// one 128-bit word, so that the depth order is one comparison.
+struct DepthSortItem
+{
+    unsigned __int128 word;
+    uint32_t Entry() const { return static_cast<uint32_t>(word); }
+};
+
 struct DepthPassRun
 {
     const RenderNode* nodes = nullptr;
     Matrix4x4f viewMatrix;
     dynamic_array<DepthEntry> entries{kMemTempJobAlloc};
+    dynamic_array<DepthSortItem> order{kMemTempJobAlloc};
     bool dynamicBatching = false;
     bool replacement = false;     // draw every pass of the sub-shader instead of its shadow caster
     int32_t shadowProjection = 1; // the quality level's, for the casters' shadow variant
@@ -63,18 +72,33 @@ uint32_t DepthEntrySubMesh(const RenderNode& node, int32_t materialIndex)
 void SortDepthEntriesJob(void* data)
 {
     DepthPassRun& run = *static_cast<DepthPassRun*>(data);
+    run.order.resize_uninitialized(run.entries.size());
+    for (size_t e = 0; e < run.entries.size(); ++e)
+        run.order[e] =
+            DepthSortItem{(static_cast<unsigned __int128>(run.entries[e].sortKey) << 64) |
+                          (static_cast<unsigned __int128>(static_cast<uint32_t>(run.entries[e].materialIndex)) << 32) |
+                          static_cast<uint32_t>(e)};
+    // Ties that no key separates keep the order the entries were collected in.
     if (run.replacement)
-        SortRenderRange(run.entries.data(), run.entries.size(),
-                        [](const DepthEntry& a, const DepthEntry& b)
+    {
+        const DepthEntry* entries = run.entries.data();
+        SortRenderRange(run.order.data(), run.order.size(),
+                        [entries](const DepthSortItem& x, const DepthSortItem& y)
                         {
+                            const DepthEntry& a = entries[x.Entry()];
+                            const DepthEntry& b = entries[y.Entry()];
                             if (a.sortingValue != b.sortingValue)
                                 return a.sortingValue < b.sortingValue;
-                            return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.canvasOrder > b.canvasOrder;
+                            if (a.sortKey != b.sortKey)
+                                return a.sortKey < b.sortKey;
+                            if (a.canvasOrder != b.canvasOrder)
+                                return a.canvasOrder > b.canvasOrder;
+                            return x.Entry() < y.Entry();
                         });
+    }
     else
-        SortRenderRange(run.entries.data(), run.entries.size(),
-                        [](const DepthEntry& a, const DepthEntry& b)
-                        { return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.materialIndex < b.materialIndex; });
+        SortRenderRange(run.order.data(), run.order.size(),
+                        [](const DepthSortItem& a, const DepthSortItem& b) { return a.word < b.word; });
 }
 
 struct DepthPassSlice
@@ -103,7 +127,7 @@ void DrawDepthSlice(void* record, void*)
     uint32_t lastWord = 0xFFFFFFFFu;
     for (uint32_t e = slice.begin; e < slice.end; ++e)
     {
-        const DepthEntry& entry = run.entries[e];
+        const DepthEntry& entry = run.entries[run.order[e].Entry()];
         const RenderNode& node = run.nodes[entry.nodeIndex];
         SharedMaterialData* material = node.materials[entry.materialIndex].data;
         const bool negative = (node.transformType & kTransformTypeNegativeScale) != 0;

@@ -1,11 +1,19 @@
 #pragma once
-// The motion-vector pass's rules: whether the device and the graphics settings can run it, whether
-// a camera asks for it, which objects it draws and with what, and the target's depth. The pass that
-// draws "_CameraMotionVectorsTexture" builds on these. Main thread, or jobs reading nodes only.
+// The motion-vector pass: after the opaque objects and the sky, a camera that asks for it gets
+// "_CameraMotionVectorsTexture" (format 13) with the camera's own motion drawn over the whole
+// screen, then the motion of every opaque object that moved, deforms or asks to be drawn, each
+// alone, sorted on a job and drawn in slices through the device's asynchronous path. Here too the
+// rules it draws by: whether the device and the graphics settings can run it, whether a camera
+// asks for it, which objects it draws and with what, and the target's depth. The pass runs on the
+// main thread; its draw jobs read the loop, the records and the nodes only.
+#include "Runtime/Core/Math/Matrix4x4.h"
+
 #include <cstdint>
 
+class RenderLoopContext;
 class RenderTexture;
 class Shader;
+class SharedMaterialData;
 struct RenderNode;
 namespace Pallastre
 {
@@ -46,3 +54,34 @@ inline int MotionVectorCameraPass(bool ownDepth)
 {
     return ownDepth ? 2 : 1;
 }
+
+// What one run of the pass did (statistics and tests).
+struct MotionVectorPassStats
+{
+    RenderTexture* texture = nullptr; // the published texture; null when the pass did not run
+    bool ownDepth = false;
+    uint32_t entries = 0;          // objects drawn
+    uint32_t ownPassEntries = 0;   // of them with their shader's own "MOTIONVECTORS" pass
+    uint32_t forcedNoMotion = 0;   // of them with "_ForceNoMotion" 1
+    uint32_t lastPositionData = 0; // of them with "_HasLastPositionData" 1
+};
+
+// The matrices every entry carries: the camera's view-projection of the previous frame and its
+// current one without jitter, both for the device.
+struct MotionVectorMatrices
+{
+    Matrix4x4f previousViewProjection;
+    Matrix4x4f nonJitteredViewProjection;
+};
+
+// The whole pass for the context's camera. Nothing happens (no texture, the global keeps its
+// earlier value) without the camera's request, the device's support, the settings' shader with at
+// least 3 passes and its "MOTIONVECTORS" pass, or when the pool gives no texture.
+MotionVectorPassStats RenderMotionVectors(RenderLoopContext& context);
+// The objects of the context's opaque list into the bound target: entries chosen by
+// ChooseMotionVectorDraw (the object's own pass, else `builtinShader`'s "MOTIONVECTORS" pass with
+// `builtin`), sorted by their records (sorting value, queue, depth bucket, mesh and sub-mesh
+// descending, distance descending, canvas order descending, record order) and drawn in slices
+// of at least 128 entries over the workers.
+MotionVectorPassStats DrawMotionVectorObjects(RenderLoopContext& context, SharedMaterialData& builtin,
+                                              Shader& builtinShader, const MotionVectorMatrices& matrices);

@@ -3,8 +3,10 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Cameras/Lights/CameraLights.h"
+#include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/DepthPass.h"
 #include "Runtime/Cameras/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/MotionVectors.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Cameras/RenderLoops/RenderNodeQueueBuild.h"
 #include "Runtime/Cameras/RenderLoops/SceneLightProbes.h"
@@ -302,6 +304,8 @@ int CalculateRenderingPath(const Camera& camera, int path)
     const Matrix4x4f& projection = camera.GetProjectionMatrix();
     if (projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f)
         return 1;
+    if (path == 3 && !HasDeferredShadingMaterial(camera))
+        return 1;
     return path;
 }
 
@@ -336,6 +340,7 @@ void DispatchRenderLoop(RenderLoopContext& context, int renderingPath, CullResul
     (void)renderingPath;
     RenderForwardShaderLoop(context, context.opaqueObjects, results, true, false, true, 0);
     camera.RenderSkybox();
+    RenderMotionVectors(context);
     camera.RenderOpaqueImageEffects();
     if (haveDevice)
     {

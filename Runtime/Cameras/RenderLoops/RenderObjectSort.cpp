@@ -144,3 +144,35 @@ void SortForwardTransparent(ForwardPassEntry* entries, size_t count, const Rende
                           [&context](const ForwardPassEntry& a, const ForwardPassEntry& b)
                           { return ForwardTransparentLess(context, a, b); });
 }
+
+bool DeferredShadingLess(const RenderObjectSortContext& context, int32_t ia, int32_t ib)
+{
+    const RenderObjectRecord& a = context.objects[ia];
+    const RenderObjectRecord& b = context.objects[ib];
+    if (a.sortingValue != b.sortingValue)
+        return a.sortingValue < b.sortingValue;
+    if (Queue(a) != Queue(b))
+        return Queue(a) < Queue(b);
+    const int rule = StaticRule(a, b);
+    if (rule == -1 || rule == 1)
+        return rule == -1;
+    if (rule == 0)
+    {
+        if (context.depthBuckets && DepthBucket(a.sortDistance) != DepthBucket(b.sortDistance))
+            return DepthBucket(a.sortDistance) < DepthBucket(b.sortDistance);
+        if (a.lightmapWord != b.lightmapWord)
+            return a.lightmapWord < b.lightmapWord;
+        if (a.batchKey != b.batchKey)
+            return a.batchKey < b.batchKey;
+        if (a.meshAndSubMesh != b.meshAndSubMesh)
+            return a.meshAndSubMesh > b.meshAndSubMesh;
+        if (a.sortDistance != b.sortDistance)
+            return a.sortDistance > b.sortDistance;
+    }
+    return ia < ib;
+}
+
+void SortDeferredShading(int32_t* order, size_t count, const RenderObjectSortContext& context)
+{
+    SortRenderRange(order, count, [&context](int32_t a, int32_t b) { return DeferredShadingLess(context, a, b); });
+}

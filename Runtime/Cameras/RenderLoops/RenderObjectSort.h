@@ -77,6 +77,12 @@ bool ForwardTransparentLess(const RenderObjectSortContext& context, const Forwar
 void SortForwardOpaque(ForwardPassEntry* entries, size_t count, const RenderObjectSortContext& context);
 void SortForwardTransparent(ForwardPassEntry* entries, size_t count, const RenderObjectSortContext& context);
 
+// The deferred shading order of two records by index (sorting value, queue, the static rule, then
+// the depth bucket when on, the lightmap word, and with equal batch keys mesh and sub-mesh
+// descending and distance descending, else the batch key); ties by index.
+bool DeferredShadingLess(const RenderObjectSortContext& context, int32_t a, int32_t b);
+void SortDeferredShading(int32_t* order, size_t count, const RenderObjectSortContext& context);
+
 // The depth bucket of a record: the top byte of its sort distance's bit pattern.
 uint32_t DepthBucket(float sortDistance);
 

@@ -93,6 +93,8 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabel label, const MTLRef<MTLDevice>& device)
     m_BackBufferDepth = m_BackDepth;
 
     m_ScratchRing = new MetalScratchBuffer(*m_Device, 0, kScratchMinimumSize, 16, 4);
+    m_Constants.SetScratchRing(m_ScratchRing);
+    InstallMetalProgramFactory();
     TextureIdMap::Initialize();
 
     ClearRandomWriteTargets();
@@ -126,6 +128,19 @@ GfxDeviceMetal::~GfxDeviceMetal()
         GetMetalShellHooks().releaseShellObjects();
     ReleaseDynamicVBO();
     ReleaseBaseResources();
+    RemoveMetalProgramFactory();
+    m_Clear.Release(*this);
+    m_Blit = BlitProgramMetal();
+    m_Samplers.clear();
+    m_Pipelines.clear();
+    m_LastPipelineHit = m_Pipelines.end();
+    m_ComputePipelines.clear();
+    m_ComputeFunctions.clear();
+    m_DepthStencilStates.clear();
+    m_VertexDeclarations.Clear();
+    m_Constants.ReleaseRegion();
+    m_Constants.EndFrame();
+    m_Constants.SetScratchRing(nullptr);
     delete m_ScratchRing;
     m_ScratchRing = nullptr;
     GetMetalDeferredReleaseList().Process(true);
@@ -150,38 +165,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     g_CurrentMetalDevice.compare_exchange_strong(self, nullptr);
 }
 
-// --- Programs and state (kept for the draw path) ---
-
-void GfxDeviceMetal::SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParameters* const* params,
-                                              const uint8_t* const* values)
-{
-    (void)params;
-    (void)values;
-    EnsureRenderPass();
-    for (int stage = 0; stage < kShaderTypeCount; ++stage)
-        m_Programs[stage] = programs != nullptr ? programs[stage] : nullptr;
-}
-
-void GfxDeviceMetal::ApplyShaderProperties(const ShaderPropertySheet& properties)
-{
-    (void)properties;
-    EnsureRenderPass();
-}
-
-bool GfxDeviceMetal::IsShaderActive(int stage)
-{
-    return stage >= 0 && stage < kShaderTypeCount && m_Programs[stage] != nullptr;
-}
-
-void GfxDeviceMetal::DestroySubProgram(Pallastre::SubProgram* subProgram)
-{
-    DeleteSubProgram(subProgram);
-}
-
-void GfxDeviceMetal::PrepareForDraw()
-{
-    EnsureRenderPass();
-}
+// --- State (kept for the draw path) ---
 
 GfxBlendState* GfxDeviceMetal::CreateBlendState(const GfxBlendDesc& desc)
 {
@@ -201,36 +185,6 @@ GfxStencilState* GfxDeviceMetal::CreateStencilState(const GfxStencilDesc& desc)
 GfxRasterState* GfxDeviceMetal::CreateRasterState(const GfxRasterDesc& desc)
 {
     return static_cast<GfxRasterState*>(InternState(m_StateObjects, 'r', desc));
-}
-
-void GfxDeviceMetal::SetStencilState(const GfxStencilState* state, int stencilRef)
-{
-    m_Stencil = state;
-    m_StencilRef = stencilRef;
-}
-
-void GfxDeviceMetal::SetViewport(const RectInt& rect)
-{
-    m_Viewport = rect;
-    if (m_Command.renderEncoder != nullptr)
-        m_Command.renderEncoder->setViewport({static_cast<double>(rect.x), static_cast<double>(rect.y),
-                                              static_cast<double>(rect.width), static_cast<double>(rect.height), 0.0,
-                                              1.0});
-}
-
-void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
-{
-    m_Scissor = rect;
-    m_ScissorEnabled = true;
-}
-
-void GfxDeviceMetal::SetTextures(int stage, int count, const GfxTextureBinding* bindings)
-{
-    if (stage < 0 || stage >= kShaderTypeCount || bindings == nullptr)
-        return;
-    for (int i = 0; i < count; ++i)
-        if (bindings[i].unit >= 0 && bindings[i].unit < 32)
-            m_BoundTextures[stage][bindings[i].unit] = bindings[i].textureID;
 }
 
 // --- Buffers ---
@@ -328,15 +282,45 @@ void GfxDeviceMetal::DestroyComputeBuffer(ComputeBufferID buffer)
     m_ComputeBuffers.erase(it);
 }
 
+namespace
+{
+// A read or write past the buffer's data is clamped to it, with a warning.
+size_t ClampedComputeSize(const char* what, size_t size, size_t available)
+{
+    if (size <= available)
+        return size;
+    char message[160];
+    std::snprintf(message, sizeof(message), "Metal: compute buffer %s of %zu bytes clamped to its %zu bytes of data",
+                  what, size, available);
+    WarningString(message);
+    return available;
+}
+} // namespace
+
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
 {
     auto it = m_ComputeBuffers.find(buffer);
     if (it == m_ComputeBuffers.end() || destination == nullptr)
         return;
+    WaitForComputeWriter(buffer);
     const MetalScratchAllocation& storage = it->second->GetStorage();
     if (storage.contents == nullptr)
         return;
     const size_t available = storage.size > 4 ? storage.size - 4 : 0;
     std::memcpy(destination, storage.contents + storage.offset + it->second->GetDataOffset(),
-                size < available ? size : available);
+                ClampedComputeSize("read", size, available));
+}
+
+void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
+{
+    auto it = m_ComputeBuffers.find(buffer);
+    if (it == m_ComputeBuffers.end() || data == nullptr)
+        return;
+    WaitForComputeWriter(buffer);
+    const MetalScratchAllocation& storage = it->second->GetStorage();
+    if (storage.contents == nullptr)
+        return;
+    const size_t available = storage.size > 4 ? storage.size - 4 : 0;
+    std::memcpy(storage.contents + storage.offset + it->second->GetDataOffset(), data,
+                ClampedComputeSize("write", size, available));
 }

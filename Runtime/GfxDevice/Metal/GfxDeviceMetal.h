@@ -11,12 +11,18 @@
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetalFactory.h"
 #include "Runtime/GfxDevice/Metal/MetalBuffers.h"
+#include "Runtime/GfxDevice/Metal/MetalConstants.h"
+#include "Runtime/GfxDevice/Metal/MetalInternalShaders.h"
+#include "Runtime/GfxDevice/Metal/MetalPipelines.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // A strong reference in a record that the base allocates and frees as plain memory: null or a
 // reference of its own (see AssignSurfaceTexture).
@@ -59,6 +65,43 @@ uint32_t MetalPixelFormatForTextureFormat(int format, bool sRGB, int& convertedF
 // Render-texture format -> Metal pixel format; 0 for formats without colour storage.
 uint32_t MetalPixelFormatForRenderTextureFormat(int format, bool sRGB);
 
+// A vertex declaration: a copy of the channel layout; the engine's handle is this object.
+class VertexDeclarationMetal
+{
+  public:
+    explicit VertexDeclarationMetal(const VertexChannelLayout& layout) : m_Layout(layout) {}
+    const VertexChannelLayout& GetLayout() const { return m_Layout; }
+    static VertexDeclarationMetal* FromHandle(VertexDeclaration* handle)
+    {
+        return reinterpret_cast<VertexDeclarationMetal*>(handle);
+    }
+    VertexDeclaration* ToHandle() { return reinterpret_cast<VertexDeclaration*>(this); }
+
+  private:
+    VertexChannelLayout m_Layout;
+};
+
+class VertexDeclarationCacheMetal : public VertexDeclarationCache
+{
+  public:
+    ~VertexDeclarationCacheMetal() override;
+
+  protected:
+    VertexDeclaration* CreateDeclaration(const VertexChannelLayout& layout) override;
+    void DestroyDeclaration(VertexDeclaration* declaration) override;
+};
+
+// A texture's sampler key: 4 bytes zero, filter (0 point, 1 bilinear, 2 trilinear), wrap (0 repeat,
+// 1 clamp), anisotropy, flags; compared bytewise.
+typedef std::array<uint8_t, 8> MetalSamplerKey;
+
+// A compute program: its pipeline and thread-group size (the engine's handle is this record).
+struct ComputeProgramMetal
+{
+    MTLRef<MTLComputePipelineState> pipeline;
+    uint32_t threadGroup[3] = {1, 1, 1};
+};
+
 // The device's command state: the frame's command buffer, the open render encoder (compute
 // encoders are not made yet) and the descriptor of the current render pass.
 struct MetalCommandState
@@ -95,7 +138,7 @@ class GfxDeviceMetal : public GfxThreadableDevice
     void StartCommandBuffer();
     void EnsureCommandBuffer();
     void CommitCommandBuffer(bool wait);
-    void EndComputeEncoder() {}
+    void EndComputeEncoder();
     void OpenRenderEncoder(const MTLRenderPassDescriptor& descriptor);
     void EndRenderEncoder();
     void BeginRenderPass(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil);
@@ -114,28 +157,96 @@ class GfxDeviceMetal : public GfxThreadableDevice
     bool IsShaderActive(int stage) override;
     void DestroySubProgram(Pallastre::SubProgram* subProgram) override;
     void PrepareForDraw() override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void CommitVertexDeclarations() override;
+    // The cached sampler state of the key, made on first use.
+    MTLRef<MTLSamplerState> GetSamplerState(const MetalSamplerKey& key);
+    size_t GetSamplerStateCount() const { return m_Samplers.size(); }
+    MetalConstantBufferSet& GetConstants() { return m_Constants; }
+    const MetalBuiltinMatrixSlot& GetBuiltinMatrixSlot(int kind) const { return m_MatrixSlots[kind]; }
+    GpuProgram* GetCurrentProgram(int stage) const { return m_Programs[stage]; }
+
+    // --- Pipeline and depth-stencil caches (GfxDeviceMetalPipelines.cpp) ---
+    // Null without both programs (nothing cached) or after a failed creation (cached as null).
+    MTLRef<MTLRenderPipelineState> GetPipelineState(const MetalPipelineStateKey& key);
+    MTLRef<MTLComputePipelineState> GetComputePipelineState(const MTLRef<MTLFunction>& function);
+    MTLRef<MTLDepthStencilState> GetDepthStencilState(const MetalDepthStencilKey& key);
+    size_t GetPipelineCount() const { return m_Pipelines.size(); }
+    // --- Compute programs and random-write targets (GfxDeviceMetalCompute.cpp) ---
+    // Null (one message) for data under 12 bytes, a source that does not compile or lacks
+    // "computeMain", or a thread group above the device's limit.
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* source, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle*& program) override;
+    // An index outside 0..7 is refused with one error.
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_RandomWriteHighest >= 0; }
+    // Compute work goes to a compute encoder on the frame's command buffer: SetComputeProgram ends
+    // the render pass and opens it, UpdateComputeResources binds buffer i at index i (marked
+    // written by the command buffer), DispatchComputeProgram dispatches and ends it. A read or
+    // write of a buffer a dispatch wrote first commits and waits (a new command buffer follows).
+    void SetComputeProgram(ComputeProgramHandle* program) override;
+    void UpdateComputeResources(int textureCount, const GfxTextureBinding* textures, int bufferCount,
+                                const ComputeBufferID* buffers) override;
+    void DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
+    const MTLRef<MTLComputeCommandEncoder>& GetComputeEncoder() const { return m_ComputeEncoder; }
+    // Indirect work: with the indirect capability the arguments stay in the compute buffer (after
+    // its counter); without it they are read when the work is encoded, after waiting for the GPU
+    // work that wrote them.
+    void DispatchComputeProgramIndirect(ComputeProgramHandle* program, ComputeBufferID argumentsBufferID,
+                                        uint32_t offset) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argumentsBufferID, uint32_t offset) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+                             VertexDeclaration* vertexDeclaration, uint32_t inputMask, int topology,
+                             ComputeBufferID argumentsBufferID, uint32_t offset) override;
+    // 16-bit indices from firstIndex (the interface's last argument) x 2 bytes.
+    void DrawProceduralIndexed(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                               int firstIndex) override;
+    void DrawProceduralIndexedIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argumentsBufferID,
+                                       uint32_t offset) override;
+
+    // The device's own programs (MetalInternalShaders.h).
+    BlitProgramMetal& GetBlitProgram() { return m_Blit; }
+    ClearProgramsMetal& GetClearPrograms() { return m_Clear; }
+    size_t GetDepthStencilStateCount() const { return m_DepthStencilStates.size(); }
 
     // Render state: kept, applied by the draw path of the next stage.
     GfxBlendState* CreateBlendState(const GfxBlendDesc& desc) override;
     GfxDepthState* CreateDepthState(const GfxDepthDesc& desc) override;
     GfxStencilState* CreateStencilState(const GfxStencilDesc& desc) override;
     GfxRasterState* CreateRasterState(const GfxRasterDesc& desc) override;
+    // --- Render state and draws (GfxDeviceMetalDraw.cpp): setters record, the next draw applies
+    // what changed ---
     void SetBlendState(const GfxBlendState* state) override { m_Blend = state; }
-    void SetRasterState(const GfxRasterState* state) override { m_Raster = state; }
-    void SetDepthState(const GfxDepthState* state) override { m_Depth = state; }
+    void SetRasterState(const GfxRasterState* state) override;
+    void SetDepthState(const GfxDepthState* state) override;
     void SetStencilState(const GfxStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enabled) override { m_SRGBWrite = enabled; }
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetWireframe(bool enabled) override { m_Wireframe = enabled; }
+    void SetWireframe(bool enabled) override;
     bool GetWireframe() override { return m_Wireframe; }
-    void SetNegativeScaleWinding(bool negativeScale) override { m_NegativeScale = negativeScale; }
+    void SetNegativeScaleWinding(bool negativeScale) override;
+    void SetInvertWinding(bool invert) override;
+    void SetForcedCullMode(int cullMode) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetFlipProjectionY(bool flip) override;
+    void InvalidateState() override;
     void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() override { return m_Viewport; }
     void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override { m_ScissorEnabled = false; }
+    void DisableScissor() override;
     bool IsScissorEnabled() override { return m_ScissorEnabled; }
     RectInt GetScissorRect() override { return m_Scissor; }
     void SetTextures(int stage, int count, const GfxTextureBinding* bindings) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const int* strides, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    // The viewport and scissor as the pass takes them (flipped on the back buffer).
+    const RectInt& GetPassViewport() const { return m_PassViewport; }
+    const RectInt& GetPassScissor() const { return m_PassScissor; }
 
     // --- Buffers (GfxDeviceMetal.cpp) ---
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
@@ -149,7 +260,14 @@ class GfxDeviceMetal : public GfxThreadableDevice
     DynamicVBO* CreateDynamicVBO() override;
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    // Both clamp to the buffer's data size (one warning each time they do).
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    // Only for a buffer with a counter: the 32-bit value at its start.
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    // A blit of the source's counter into the destination's data at the offset (refused, with one
+    // error, past the destination's data).
+    void CopyComputeBufferCount(ComputeBufferID sourceID, ComputeBufferID destinationID, uint32_t offset) override;
     void* GetNativeDevicePointer() override { return m_Device.get(); }
 
     // --- Frames and passes (GfxDeviceMetalFrames.cpp) ---
@@ -251,12 +369,59 @@ class GfxDeviceMetal : public GfxThreadableDevice
     RenderSurfaceMetal* m_BackColor = nullptr;
     RenderDepthSurfaceMetal* m_BackDepth = nullptr;
     // State.
+    friend struct ClearProgramsMetal; // saves and restores it around its quad
     std::map<std::string, void*> m_StateObjects;
     const GfxBlendState* m_Blend = nullptr;
     const GfxRasterState* m_Raster = nullptr;
     const GfxDepthState* m_Depth = nullptr;
     const GfxStencilState* m_Stencil = nullptr;
     GpuProgram* m_Programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* m_Params[kShaderTypeCount] = {};
+    MetalConstantBufferSet m_Constants;
+    MetalBuiltinMatrixSlot m_MatrixSlots[kGpuProgramPerDrawMatrixCount];
+    VertexDeclarationCacheMetal m_VertexDeclarations;
+    std::map<MetalSamplerKey, MTLRef<MTLSamplerState>> m_Samplers;
+    dynamic_array<uint8_t> m_GivenValues{kMemGfxDevice};
+    std::map<MetalPipelineStateKey, MTLRef<MTLRenderPipelineState>, MetalKeyLess<MetalPipelineStateKey>> m_Pipelines;
+    std::map<const MTLFunction*, MTLRef<MTLComputePipelineState>> m_ComputePipelines;
+    std::vector<MTLRef<MTLFunction>> m_ComputeFunctions; // keeps the keys' functions alive
+    std::map<MetalDepthStencilKey, MTLRef<MTLDepthStencilState>, MetalKeyLess<MetalDepthStencilKey>>
+        m_DepthStencilStates;
+    int32_t m_RandomWriteTextures[8] = {};
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    int m_RandomWriteHighest = -1;
+    void BindRandomWriteTargets();
+    // Waits for the GPU work that wrote the buffer (the current command buffer is committed first).
+    void WaitForComputeWriter(ComputeBufferID buffer);
+    MTLRef<MTLComputeCommandEncoder> m_ComputeEncoder;
+    ComputeProgramMetal* m_CurrentCompute = nullptr;
+    std::map<ComputeBufferID, std::weak_ptr<MTLCommandBuffer>> m_ComputeWriters;
+    std::vector<std::pair<ComputeBufferID, int>> m_ComputeBound;
+    // Reads three uint32 of arguments at 4 + offset of the buffer, waiting for its writer first;
+    // false when the buffer is missing or too short.
+    bool ReadIndirectArguments(ComputeBufferID buffer, uint32_t offset, uint32_t arguments[3]);
+    void BindComputeBuffer(ComputeBufferID id, int index);
+    BlitProgramMetal m_Blit;
+    ClearProgramsMetal m_Clear;
+    decltype(m_Pipelines)::iterator m_LastPipelineHit = m_Pipelines.end();
+    void RemovePipelinesOf(const GpuProgram* program);
+    // Draw preparation: the pipeline for the current programs and targets, then the changed
+    // state; false (the draw is skipped) without a pipeline state.
+    bool PrepareDraw(const VertexDeclaration* declaration, const int* strides, int streamCount, int& firstIndex,
+                     bool& readsMissing);
+    bool BindTexture(int stage, int unit, int samplerUnit, int32_t textureID);
+    RectInt FlippedOnBackBuffer(const RectInt& rect) const;
+    void CountDraw(int topology, int count, int instances, bool firstOfCall);
+    bool m_RasterDirty = true;
+    bool m_DepthStencilDirty = true;
+    bool m_TexturesRebind = true;
+    bool m_InvertWinding = false;
+    int32_t m_ForcedCull = -1;
+    MTLRef<MTLRenderPipelineState> m_CurrentPipeline;
+    RectInt m_PassViewport;
+    RectInt m_PassScissor;
+    void ApplyValueStream(int stage, const uint8_t* values);
+    void WriteBuiltinMatrix(int kind, const Matrix4x4f& matrix);
     int32_t m_BoundTextures[kShaderTypeCount][32] = {};
     // Textures.
     mutable ReadWriteSpinLock m_TextureLock;
@@ -265,6 +430,10 @@ class GfxDeviceMetal : public GfxThreadableDevice
     int m_GrabBlits = 0;
     int m_GrabReadbacks = 0;
 };
+
+// Makes GfxDevice::CreateGpuProgram build Metal programs (types 23, 24) on the live Metal device.
+void InstallMetalProgramFactory();
+void RemoveMetalProgramFactory();
 
 // The current command buffer of the live Metal device, for the shell's present step (null when
 // none).

@@ -70,6 +70,8 @@ void GfxDeviceMetal::CommitCommandBuffer(bool wait)
     EndComputeEncoder();
     if (m_ScratchRing != nullptr)
         m_ScratchRing->EndFrame();
+    // The frame's constant region goes with the ring's frame; the next layout takes a new one.
+    m_Constants.EndFrame();
     if (m_Command.commandBuffer == nullptr)
         return;
     MTLRef<MTLCommandBuffer> buffer = m_Command.commandBuffer;
@@ -197,9 +199,9 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t clearFlags, const float color[4], 
     OpenRenderEncoder(desc);
     InvalidateState();
     m_InPass = true;
-    m_Command.renderEncoder->setViewport({static_cast<double>(m_Viewport.x), static_cast<double>(m_Viewport.y),
-                                          static_cast<double>(m_Viewport.width), static_cast<double>(m_Viewport.height),
-                                          0.0, 1.0});
+    const RectInt& v = m_PassViewport;
+    m_Command.renderEncoder->setViewport({static_cast<double>(v.x), static_cast<double>(v.y),
+                                          static_cast<double>(v.width), static_cast<double>(v.height), 0.0, 1.0});
 }
 
 void GfxDeviceMetal::EnsureRenderPass()
@@ -234,6 +236,7 @@ void GfxDeviceMetal::EndRenderPass()
     m_Active.mipLevel = 0;
     m_Viewport = RectInt{0, 0, m_BackColor->width, m_BackColor->height};
     m_Scissor = m_Viewport;
+    m_PassViewport = m_PassScissor = m_Viewport;
     m_InPass = false;
 }
 
@@ -267,6 +270,7 @@ void GfxDeviceMetal::SetActiveRenderTargets(const RenderTargetSetup& setup)
     const int height = first != nullptr ? first->height >> mip : 0;
     m_Viewport = RectInt{0, 0, width, height};
     m_Scissor = m_Viewport;
+    m_PassViewport = m_PassScissor = m_Viewport;
 }
 
 // --- Device operations ---
@@ -288,6 +292,7 @@ void GfxDeviceMetal::BeginFrame()
         m_LastBackBufferRefresh = frame;
     }
     EnsureCommandBuffer();
+    m_Constants.BeginFrame();
     SetInsideFrame(true);
 }
 

@@ -61,18 +61,9 @@ void MetalDynamicVBO::DrawChunkImpl(const ChunkRecord& record, uint32_t channelM
     (void)layout;
     if (record.vertexBuffer == nullptr || record.stride == 0 || (record.hasIndices && record.indexBuffer == nullptr))
         return;
-    const uint32_t first = (record.stride - 1 + record.vertexOffset) / record.stride;
-    for (int i = 0; i < count; ++i)
-    {
-        DrawBuffersRange& r = records[i];
-        if (record.hasIndices)
-        {
-            r.firstIndexByte += record.indexOffset;
-            r.baseVertex += first;
-        }
-        else
-            r.firstVertex += first;
-    }
+    // The chunk's views start at its allocations (their storage offsets), so the records' vertex and
+    // index positions are already relative to them.
+    (void)records;
     GfxBuffer* streams[1] = {record.vertexBuffer};
     const int strides[1] = {static_cast<int>(record.stride)};
     m_Device.DrawBuffers(record.hasIndices ? record.indexBuffer : nullptr, streams, strides, 1, records, count,

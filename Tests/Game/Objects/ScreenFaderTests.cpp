@@ -281,6 +281,29 @@ TEST_F(ScreenFaderTest, TheNodeHoldsTheInputUntilItsEventAndGivesEveryBlockBackO
     EXPECT_TRUE(asserts.empty());
 }
 
+// A handler of the fade's end that throws: the exception goes on to the fader's caller, and the
+// node's block goes back all the same, for a fade-out and a fade-in.
+TEST_F(ScreenFaderTest, TheNodeGivesItsBlockBackWhenAHandlerOfItsEndThrows)
+{
+    qv::Ref<GameController> controller = Controller();
+    qv::Ref<FadeScreenNode> node = qv::New<FadeScreenNode>();
+    const auto throwing = [](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { qv::ThrowNullReference(); };
+    node->add_FadedOut(qv::MakeDelegateFromLambda<FadeScreenNode::Handler>(throwing));
+    node->add_FadedIn(qv::MakeDelegateFromLambda<FadeScreenNode::Handler>(throwing));
+    for (bool in : {false, true})
+    {
+        if (in)
+            node->FadeIn(0.1f, kBlack);
+        else
+            node->FadeOut(0.1f, kBlack);
+        EXPECT_EQ(controller->InputBlockCount(), 1) << in;
+        qv::Ref<System::Exception> e = qv::Catch([&] { Frames(10); });
+        ASSERT_FALSE(e.IsNull()) << in;
+        EXPECT_STREQ(e->GetClass()->name, "NullReferenceException");
+        EXPECT_EQ(controller->InputBlockCount(), 0) << in;
+    }
+}
+
 TEST_F(ScreenFaderTest, TheNodeWithoutAFaderFailsBeforeBlocking)
 {
     qv::Ref<GameController> controller = Controller();

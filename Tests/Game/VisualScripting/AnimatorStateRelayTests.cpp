@@ -54,6 +54,7 @@ class AnimatorStateRelayTest : public GameFixture
     void SetUp() override
     {
         GameFixture::SetUp();
+        m_AnimatorFactory = TypeContainer<::Animator>::rtti.factory;
         TypeContainer<::Animator>::rtti.factory = &ProduceObjectOfClass<AnimatorStandIn>;
         Calls().clear();
         SentMessages().clear();
@@ -64,7 +65,7 @@ class AnimatorStateRelayTest : public GameFixture
             DestroySingleObject(GetCachedNativePointer(relay.get()));
         relay = nullptr;
         GameFixture::TearDown();
-        TypeContainer<::Animator>::rtti.factory = nullptr;
+        TypeContainer<::Animator>::rtti.factory = m_AnimatorFactory;
     }
     // The relay under test (its native host is destroyed after the test).
     qv::Ref<AnimatorStateRelay> MakeRelay(const char* value)
@@ -93,6 +94,7 @@ class AnimatorStateRelayTest : public GameFixture
     }
 
     qv::Ref<AnimatorStateRelay> relay;
+    ObjectFactory m_AnimatorFactory = nullptr; // the registered one, back after the test
 };
 
 TEST_F(AnimatorStateRelayTest, EachCallbackSendsItsMessageWithTheValueToTheAnimatorsObjectOnly)

@@ -3,6 +3,7 @@
 #include "Managed/TarvoEngine/TarvoEngineAssembly.h"
 #include "Managed/UI/UIAssembly.h"
 #include "Platform/ClassLibrary/System/ClassLibrary.h"
+#include "Platform/Qorvex/Exception.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Bindings/InternalCallTables.h"
 #include "Runtime/Cameras/CameraRegistration.h"
@@ -18,11 +19,14 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Settings/TagManager.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Sprites/Sprite.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/UIModule.h"
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestWorld.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 // The engine log's macro of that name; the managed handler's method has it too.
@@ -90,6 +94,24 @@ QV_DEFINE_TYPE(UITest::FailingClipper, "UITest", "FailingClipper")
 QV_DEFINE_TYPE(UITest::NotingModule, "UITest", "NotingModule") {}
 QV_DEFINE_TYPE(UITest::ScriptedInput, "UITest", "ScriptedInput") {}
 QV_DEFINE_TYPE(UITest::ListRaycaster, "UITest", "ListRaycaster") {}
+QV_DEFINE_TYPE(UITest::TestGraphic, "UITest", "TestGraphic") {}
+QV_DEFINE_TYPE(UITest::ModifierProbe, "UITest", "ModifierProbe")
+{
+    t.Interface<TarvoEngine::UI::IRenderMaterialModifier>().Interface<TarvoEngine::UI::IMeshModifier>();
+}
+QV_DEFINE_TYPE(UITest::ClipTarget, "UITest", "ClipTarget")
+{
+    t.Interface<TarvoEngine::UI::IRectClippable>();
+}
+QV_DEFINE_TYPE(UITest::ClipGraphic, "UITest", "ClipGraphic")
+{
+    t.Interface<TarvoEngine::UI::IRectClippable>();
+}
+QV_DEFINE_TYPE(UITest::TestMaskable, "UITest", "TestMaskable") {}
+QV_DEFINE_TYPE(UITest::FilterProbe, "UITest", "FilterProbe")
+{
+    t.Interface<TarvoEngine::IRaycastLocationFilter>();
+}
 
 namespace UITest
 {
@@ -139,6 +161,48 @@ void Recorder::Note(const char* event, qv::Ref<UIEventData> e)
         (*hook)(*this, event, e);
     if (throwOn != nullptr && std::strcmp(throwOn, event) == 0)
         qv::ThrowInvalidOperation("receiver failed");
+}
+
+namespace
+{
+void NoteClip(TarvoEngine::GameObject& go, const char* what, TarvoEngine::Rect r, bool valid)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, " %g %g %g %g %d", r.m_XMin, r.m_YMin, r.m_Width, r.m_Height, valid);
+    Events().push_back(go.get_name()->ToUtf8() + " " + what + text);
+}
+} // namespace
+
+void ClipTarget::RefreshClipping()
+{
+    Events().push_back(get_gameObject()->get_name()->ToUtf8() + " refresh");
+}
+
+qv::Ref<TarvoEngine::RectTransform> ClipTarget::GetClippableRect()
+{
+    return GetComponent<TarvoEngine::RectTransform>();
+}
+
+void ClipTarget::ApplyClipRect(TarvoEngine::Rect r, bool valid)
+{
+    Note("apply", r, valid);
+    if (failApply)
+        qv::ThrowInvalidOperation("apply failed");
+}
+
+void ClipTarget::Note(const char* what, TarvoEngine::Rect r, bool valid)
+{
+    NoteClip(*get_gameObject(), what, r, valid);
+}
+
+void ClipGraphic::CullToClipRect(TarvoEngine::Rect r, bool valid)
+{
+    NoteClip(*get_gameObject(), "cull", r, valid);
+}
+
+void ClipGraphic::ApplyClipRect(TarvoEngine::Rect r, bool valid)
+{
+    NoteClip(*get_gameObject(), "apply", r, valid);
 }
 
 void FailingClipper::ApplyClipping()
@@ -256,15 +320,52 @@ void ListRaycaster::Raycast(qv::Ref<PointerEvent> pointer, qv::Ref<RaycastResult
     }
 }
 
+void TestGraphic::OnPopulateMesh(qv::Ref<VertexHelper> vh)
+{
+    ++populates;
+    Graphic::OnPopulateMesh(vh);
+    for (int32_t i = 0; i < extraVertices; ++i)
+        vh->AddVertex(TarvoEngine::Vector3{}, TarvoEngine::Color32{255, 255, 255, 255}, TarvoEngine::Vector2{});
+}
+
+void TestGraphic::DestroySharedObjects()
+{
+    Statics& s = S();
+    for (qv::Ref<TarvoEngine::Object> o :
+         {qv::Ref<TarvoEngine::Object>(s.s_DefaultMaterial), qv::Ref<TarvoEngine::Object>(s.s_SharedMesh)})
+        if (o != nullptr)
+            TarvoEngine::Object::DestroyImmediate(o, true);
+    s.s_DefaultMaterial = nullptr;
+    s.s_SharedMesh = nullptr;
+}
+
+qv::Ref<TarvoEngine::Material> ModifierProbe::ModifyRenderMaterial(qv::Ref<TarvoEngine::Material> baseMaterial)
+{
+    Events().push_back(std::string(label) + " material " +
+                       (baseMaterial == nullptr ? std::string("none") : baseMaterial->get_name()->ToUtf8()));
+    return replacement.IsNull() ? baseMaterial : replacement;
+}
+
+void ModifierProbe::ModifyMesh(qv::Ref<TarvoEngine::Mesh>)
+{
+    Events().push_back(std::string(label) + " legacy-mesh");
+}
+
+void ModifierProbe::ModifyMesh(qv::Ref<VertexHelper> verts)
+{
+    Events().push_back(std::string(label) + " mesh " + std::to_string(verts->GetVertexCount()));
+}
+
 namespace
 {
 qv::Assembly* RegisterUITestAssembly()
 {
     qv::Assembly* a = qv::GetOrCreateAssembly("UITest.dll");
-    for (qv::TypeInfo* t :
-         {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
-          &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type, &FailingClipper::s_Type,
-          &NotingModule::s_Type, &ScriptedInput::s_Type, &ListRaycaster::s_Type})
+    for (qv::TypeInfo* t : {&RecordingLogHandler::s_Type, &Recorder::s_Type, &SubRecorder::s_Type, &ClickOnly::s_Type,
+                            &TapRecorder::s_Type, &LayoutGroupProbe::s_Type, &LayoutSizeProbe::s_Type,
+                            &FailingClipper::s_Type, &NotingModule::s_Type, &ScriptedInput::s_Type,
+                            &ListRaycaster::s_Type, &TestGraphic::s_Type, &ModifierProbe::s_Type, &FilterProbe::s_Type,
+                            &ClipTarget::s_Type, &ClipGraphic::s_Type, &TestMaskable::s_Type})
         qv::RegisterType(a, *t);
     return a;
 }
@@ -293,6 +394,8 @@ void RegisterUITestRenderingClasses()
     RegisterRenderingClasses();
     RegisterCameraClasses();
     RegisterUIClasses();
+    RegisterTextureClasses();
+    RegisterSpriteClasses();
 }
 const bool s_RenderingClasses = AddSuiteClassList(&RegisterUITestRenderingClasses);
 
@@ -339,6 +442,7 @@ void UIFixture::TearDown()
         if (Object* o = InstanceIDToObjectNoLoad(id))
             DestroyGameObjectTree(static_cast<::GameObject*>(o));
     m_Made.clear();
+    TestGraphic::DestroySharedObjects();
     auto* logger = dynamic_cast<TarvoEngine::Logger*>(TarvoEngine::Debug::get_logger().get());
     if (logger != nullptr)
         logger->set_logHandler(m_PreviousHandler);

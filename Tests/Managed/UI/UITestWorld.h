@@ -12,7 +12,11 @@
 #include "Managed/UI/Events/InputSource.h"
 #include "Managed/UI/Events/RaycasterBase.h"
 #include "Managed/UI/Layout/LayoutInterfaces.h"
+#include "Managed/UI/Rendering/Graphic.h"
+#include "Managed/UI/Rendering/MaskableGraphic.h"
+#include "Managed/UI/Rendering/ModifierInterfaces.h"
 #include "Managed/UI/Rendering/RectClipperRegistry.h"
+#include "Managed/UI/Rendering/RectClipping.h"
 #include "Platform/Qorvex/Heap.h"
 #include "Platform/Qorvex/Runtime.h"
 
@@ -264,11 +268,112 @@ class ListRaycaster : public RaycasterBase
     int32_t sortPriority = 0;
 };
 
+// A graphic with the default quad, or `extraVertices` more vertices than that (to meet the helper's
+// limit); counts its populates.
+class TestGraphic : public Graphic
+{
+    QV_CLASS(TestGraphic, Graphic)
+  public:
+    TestGraphic() = default;
+    using Graphic::OnPopulateMesh;
+    void OnPopulateMesh(qv::Ref<VertexHelper> vh) override;
+    // As if no graphic had been enabled yet.
+    static void ForgetWhiteTexture() { S().s_WhiteTexture = nullptr; }
+    // Destroys the default material and the shared mesh the graphics made (made again on use).
+    static void DestroySharedObjects();
+    int32_t populates = 0;
+    int32_t extraVertices = 0;
+};
+
+// A material and mesh modifier that notes what it is given ("<label> material <name>", "<label>
+// mesh <vertices>", "<label> legacy-mesh") and answers `replacement` when it is set.
+class ModifierProbe : public TarvoEngine::GameBehaviour, public IRenderMaterialModifier, public IMeshModifier
+{
+    QV_CLASS(ModifierProbe, TarvoEngine::GameBehaviour)
+  public:
+    ModifierProbe() = default;
+    qv::Ref<TarvoEngine::Material> ModifyRenderMaterial(qv::Ref<TarvoEngine::Material> baseMaterial) override;
+    void ModifyMesh(qv::Ref<TarvoEngine::Mesh> mesh) override;
+    void ModifyMesh(qv::Ref<VertexHelper> verts) override;
+    const char* label = "modifier";
+    qv::Ref<TarvoEngine::Material> replacement;
+};
+
+// A raycast filter that answers `accept` and counts the questions.
+class FilterProbe : public TarvoEngine::GameBehaviour, public TarvoEngine::IRaycastLocationFilter
+{
+    QV_CLASS(FilterProbe, TarvoEngine::GameBehaviour)
+  public:
+    FilterProbe() = default;
+    bool IsLocationValid(TarvoEngine::Vector2, qv::Ref<TarvoEngine::Camera>) override
+    {
+        ++asked;
+        return accept;
+    }
+    bool accept = true;
+    int32_t asked = 0;
+};
+
+// A private field of a managed object, by name (the test asserts it exists).
+template <class T> T& FieldOf(System::Object* object, const qv::TypeInfo& type, const char* name)
+{
+    const qv::FieldInfo* field = type.FindField(name);
+    EXPECT_NE(field, nullptr) << name;
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + field->offset);
+}
+
 // Points a module at an input source (the field no library code sets).
 void SetInputOverride(qv::Ref<InputModuleBase> module, qv::Ref<InputSource> input);
 
 // The unscaled clock the modules read, moved by the test.
 float& Now();
+
+// A rectangular clipping target that notes every call: "<object> apply|cull x y w h valid" and
+// "<object> refresh"; `failApply` makes ApplyClipRect throw after the note.
+class ClipTarget final : public TarvoEngine::GameBehaviour, public IRectClippable
+{
+    QV_CLASS(ClipTarget, TarvoEngine::GameBehaviour)
+  public:
+    ClipTarget() = default;
+    qv::Ref<TarvoEngine::GameObject> GetClippableObject() override { return get_gameObject(); }
+    void RefreshClipping() override;
+    qv::Ref<TarvoEngine::RectTransform> GetClippableRect() override;
+    void CullToClipRect(TarvoEngine::Rect r, bool valid) override { Note("cull", r, valid); }
+    void ApplyClipRect(TarvoEngine::Rect r, bool valid) override;
+    bool failApply = false;
+
+  private:
+    void Note(const char* what, TarvoEngine::Rect r, bool valid);
+};
+
+// A graphic that is a clipping target, noting as ClipTarget does ("<object> cull ..." and so on).
+class ClipGraphic final : public Graphic, public IRectClippable
+{
+    QV_CLASS(ClipGraphic, Graphic)
+  public:
+    ClipGraphic() = default;
+    qv::Ref<TarvoEngine::GameObject> GetClippableObject() override { return get_gameObject(); }
+    void RefreshClipping() override {}
+    qv::Ref<TarvoEngine::RectTransform> GetClippableRect() override { return GetRectTransform(); }
+    void CullToClipRect(TarvoEngine::Rect r, bool valid) override;
+    void ApplyClipRect(TarvoEngine::Rect r, bool valid) override;
+};
+
+// A maskable graphic that draws the plain quad, with its stencil and cull state open to tests.
+class TestMaskable final : public MaskableGraphic
+{
+    QV_CLASS(TestMaskable, MaskableGraphic)
+  public:
+    TestMaskable() = default;
+    using MaskableGraphic::ApplyCullState;
+    using MaskableGraphic::GetRootCanvasRect;
+    void SetStencilDepthForTest(int32_t depth)
+    {
+        m_StencilDepth = depth;
+        m_RecalculateStencil = false;
+    }
+    qv::Ref<TarvoEngine::Material> HeldStencilMaterial() { return m_StencilMaterial; }
+};
 
 class UIFixture : public ::testing::Test
 {

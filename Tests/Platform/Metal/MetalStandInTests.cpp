@@ -253,3 +253,31 @@ TEST(MetalStandIn, StressCommitsFromTwoThreads)
     EXPECT_EQ(600, completed.load());
     EXPECT_TRUE(ordered.load());
 }
+
+// A buffer leaves the queue's pending count before it reports completion: whoever a completed
+// handler or a wait wakes sees it gone at once (the device's destruction relies on this).
+TEST(MetalStandIn, CompletedBuffersAreNoLongerPendingWhenTheyReportIt)
+{
+    MTLDevice device(Present());
+    MTLRef<MTLCommandQueue> queue = device.newCommandQueue();
+    int pendingAfterWait = 0, pendingInHandler = 0;
+    std::atomic<int> handlerSawPending{0};
+    for (int i = 0; i < 2000; ++i)
+    {
+        MTLRef<MTLCommandBuffer> buffer = queue->commandBuffer();
+        MTLCommandQueue* raw = queue.get();
+        buffer->addCompletedHandler(
+            [raw, &handlerSawPending](MTLCommandBuffer&)
+            {
+                if (raw->PendingCount() != 0)
+                    handlerSawPending.fetch_add(1);
+            });
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        if (queue->PendingCount() != 0)
+            ++pendingAfterWait;
+    }
+    pendingInHandler = handlerSawPending.load();
+    EXPECT_EQ(0, pendingAfterWait);
+    EXPECT_EQ(0, pendingInHandler);
+}

@@ -24,6 +24,26 @@ class Forgetful : public System::Object
     int32_t c;
 };
 
+// A base whose data ends in a bool, and a class below it that adds an interface: the interface's
+// vtable pointer sits at pointer alignment after the bool, then the first field.
+class EndsInFlag : public System::Object
+{
+    QV_CLASS(EndsInFlag, System::Object)
+  public:
+    EndsInFlag() = default;
+    int32_t count;
+    bool flag;
+};
+class ShapedAfterFlag : public EndsInFlag, public IShape
+{
+    QV_CLASS(ShapedAfterFlag, EndsInFlag)
+  public:
+    ShapedAfterFlag() = default;
+    int32_t Sides() override { return 3; }
+    bool first;
+    int32_t second;
+};
+
 // Defined but listed in no assembly: the registration check finds it.
 class Unlisted : public System::Object
 {
@@ -58,6 +78,17 @@ QV_DEFINE_TYPE(QvTest::Forgetful, "QvTest", "Forgetful")
     t.Field("c", &Forgetful::c);
 }
 QV_DEFINE_TYPE(QvTest::Unlisted, "QvTest", "Unlisted") {}
+QV_DEFINE_TYPE(QvTest::EndsInFlag, "QvTest", "EndsInFlag")
+{
+    t.Field("count", &EndsInFlag::count);
+    t.Field("flag", &EndsInFlag::flag);
+}
+QV_DEFINE_TYPE(QvTest::ShapedAfterFlag, "QvTest", "ShapedAfterFlag")
+{
+    t.Interface<QvTest::IShape>();
+    t.Field("first", &ShapedAfterFlag::first);
+    t.Field("second", &ShapedAfterFlag::second);
+}
 
 // ---- internal-call stubs, as the member-list generator writes them ------------------------------------
 namespace QvTest::icall
@@ -299,6 +330,28 @@ TEST(QorvexFieldList, MembersInitialValuesConstructorBodyAndRegistration)
         << "an attribute the body gives before any member of its own goes on the class";
     EXPECT_FALSE(fields[3].HasAttribute(&System::Object::s_Type)) << "not on the listed fields' last";
     EXPECT_FALSE(qv::FindMethod(&Player::s_Type, "Hit", 1)->HasAttribute(&System::Object::s_Type));
+}
+
+namespace
+{
+class FlagTypesEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override
+    {
+        qv::Assembly* a = qv::GetOrCreateAssembly("QvTest.dll");
+        qv::RegisterType(a, QvTest::EndsInFlag::s_Type);
+        qv::RegisterType(a, QvTest::ShapedAfterFlag::s_Type);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const s_FlagTypesEnv =
+    ::testing::AddGlobalTestEnvironment(new FlagTypesEnvironment);
+} // namespace
+
+TEST(QorvexFieldList, AnInterfaceAfterABaseEndingInABoolLeavesNoUnregisteredMember)
+{
+    std::string problems;
+    EXPECT_TRUE(qv::ValidateFields(&ShapedAfterFlag::s_Type, &problems)) << problems;
 }
 
 TEST(QorvexFieldList, ValidatorNamesAMemberThatIsNotRegistered)

@@ -218,3 +218,26 @@ TEST(PlatformSettings, MetalAnswersParseOrAreRefused)
     EXPECT_TRUE(ReadPlatformSettings(defaults, error, &FakeLookup));
     EXPECT_FALSE(defaults.metalFramework);
 }
+
+TEST(PlatformSettings, DeferredShadingIsOnOrOffAndOffByDefault)
+{
+    const struct
+    {
+        const char* text;
+        bool ok, on;
+    } cases[] = {
+        {"on", true, true}, {"off", true, false}, {"On", false, false}, {"1", false, false}, {"", false, false}};
+    for (const auto& c : cases)
+    {
+        g_Environment = {{"TARVO_DEFERRED_SHADING", c.text}};
+        PlatformSettings s;
+        std::string error;
+        EXPECT_EQ(c.ok, ReadPlatformSettings(s, error, &FakeLookup)) << c.text;
+        if (c.ok)
+            EXPECT_EQ(c.on, s.deferredShading) << c.text;
+        else
+            EXPECT_NE(error.find("TARVO_DEFERRED_SHADING"), std::string::npos) << error;
+    }
+    g_Environment.clear();
+    EXPECT_FALSE(PlatformSettings().deferredShading);
+}

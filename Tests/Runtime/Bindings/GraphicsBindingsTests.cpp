@@ -210,3 +210,34 @@ TEST_F(ManagedImmediateDrawing, DrawTextureWithoutATextureIsReportedAndDrawsNoth
     DestroySingleObject(GetGUITextureMaterial());
     ForgetGUITextureMaterial();
 }
+
+// PopMatrix puts back all three matrices, the world one too, though only the world changed after
+// the push; a clear of neither colour nor depth asks for flags 0.
+TEST_F(ManagedImmediateDrawing, PopMatrixRestoresEveryMatrixAndAClearOfNothingPassesNoFlags)
+{
+    Matrix4x4f world, view, projection;
+    world.SetIdentity();
+    world.Get(1, 3) = 2.0f;
+    view.SetIdentity();
+    view.Get(0, 3) = -1.0f;
+    projection.SetOrtho(0, 4, 0, 4, -1, 1);
+    // The view's setter resets the world matrix: the world goes last.
+    m_Device.SetViewMatrix(view);
+    m_Device.SetProjectionMatrix(projection);
+    m_Device.SetWorldMatrix(world);
+    TarvoEngine::GL::PushMatrix();
+    Matrix4x4f moved;
+    moved.SetIdentity();
+    moved.Get(1, 3) = 7.0f;
+    m_Device.SetWorldMatrix(moved);
+    TarvoEngine::GL::PopMatrix();
+    EXPECT_EQ(m_Device.GetWorldMatrix().Get(1, 3), 2.0f);
+    EXPECT_EQ(m_Device.GetViewMatrix().Get(0, 3), -1.0f);
+    EXPECT_EQ(m_Device.GetProjectionMatrix().Get(0, 0), projection.Get(0, 0));
+
+    m_Device.SetViewport(
+        RectInt{0, 0, std::max(1, m_Device.GetCurrentTargetWidth()), std::max(1, m_Device.GetCurrentTargetHeight())});
+    TarvoEngine::GL::Clear(false, false, TarvoEngine::Color{0, 0, 0, 1});
+    ASSERT_EQ(m_Device.clears.size(), 1u);
+    EXPECT_EQ(m_Device.clears[0], 0u);
+}

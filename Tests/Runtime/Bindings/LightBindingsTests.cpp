@@ -97,6 +97,7 @@ TEST_F(ManagedLights, ADestroyedLightRaises)
     qv::Ref<TarvoEngine::Light> light = MakeLight(&native);
     TarvoEngine::Object::DestroyImmediate(light);
     EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { light->get_intensity(); }).get()), "NullReferenceException: ");
+    EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { light->get_color(); }).get()), "NullReferenceException: ");
     EXPECT_EQ(ManagedExceptionText(qv::Catch(
                                        [&] {
                                            light->set_color(TarvoEngine::Color{1, 1, 1, 1});

@@ -14,7 +14,9 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Runtime/Bindings/QueryTestSupport.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using TarvoEngine::Color;
 using TarvoEngine::Color32;
@@ -272,4 +274,45 @@ TEST_F(ManagedMeshes, AFilterHandsOutItsOwnMeshAndTakesNewOnes)
 
     TarvoEngine::Object::DestroyImmediate(managed);
     EXPECT_EQ(ManagedExceptionText(qv::Catch([&] { managed->set_mesh(shared); }).get()), "NullReferenceException: ");
+}
+
+// The channel bridges at their edges: texture coordinates of dimension 1 read as null and set
+// nothing, sub-mesh -1 answers every sub-mesh's triangles in order, and a Color32 array handed over
+// as float colours (value type 0) is refused for its 4-byte elements.
+TEST_F(ManagedMeshes, BridgeEdgesDimensionOneAllSubMeshesAndNarrowColours)
+{
+    qv::Ref<TarvoEngine::Mesh> mesh = NewMesh();
+    mesh->set_vertices(ArrayOf<Vector3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
+    mesh->set_uv(ArrayOf<Vector2>({{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+    EXPECT_TRUE(TarvoEngine::icall::Mesh_GetAllocArrayFromChannelImpl(mesh, MeshInternalShaderChannel::TexCoord0,
+                                                                      MeshInternalVertexChannelType::Float, 1)
+                    .IsNull());
+    qv::Ref<qv::Array<float>> ones = qv::Array<float>::New(4);
+    TarvoEngine::icall::Mesh_SetArrayForChannelImpl(mesh, MeshInternalShaderChannel::TexCoord0,
+                                                    MeshInternalVertexChannelType::Float, 1, ones, 4);
+    EXPECT_FLOAT_EQ(mesh->get_uv()->Data()[3].x, 1.0f) << "dimension 1 sets nothing";
+
+    Native(mesh).SetSubMeshCount(3, false);
+    const std::vector<std::vector<int32_t>> parts = {{0, 1, 2}, {1, 3, 2}, {0, 3, 2}};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        qv::Ref<qv::Array<int32_t>> part = qv::Array<int32_t>::New(3);
+        std::copy(parts[i].begin(), parts[i].end(), part->Data());
+        TarvoEngine::icall::Mesh_SetTrianglesImpl(mesh, i, part, 3, true);
+    }
+    qv::Ref<qv::Array<int32_t>> all = TarvoEngine::icall::Mesh_GetTrianglesImpl(mesh, -1);
+    ASSERT_EQ(all->Length(), 9);
+    const std::vector<int32_t> expected = {0, 1, 2, 1, 3, 2, 0, 3, 2};
+    EXPECT_EQ(std::vector<int32_t>(all->Data(), all->Data() + 9), expected);
+
+    qv::Ref<qv::Array<Color32>> narrow = ArrayOf<Color32>({{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}});
+    EXPECT_NE(qv::Catch(
+                  [&]
+                  {
+                      TarvoEngine::icall::Mesh_SetArrayForChannelImpl(
+                          mesh, MeshInternalShaderChannel::Color, MeshInternalVertexChannelType::Float, 4, narrow, 4);
+                  })
+                  .get(),
+              nullptr);
+    EXPECT_EQ(mesh->get_colors32()->Length(), 0);
 }

@@ -262,3 +262,39 @@ TEST_F(ManagedRenderers, RenderSettingsSkyboxesAndSortingLayersReadBackWhatWasSe
     TarvoEngine::Gizmos::DrawIcon(TarvoEngine::Vector3{}, nullptr);
     TarvoEngine::Gizmos::set_color(TarvoEngine::Color{1, 0, 0, 1});
 }
+
+// The point count's old names do what positionCount does and are marked obsolete with their
+// messages; a negative count logs and leaves no point.
+TEST_F(ManagedRenderers, OldPointCountNamesAndANegativeCount)
+{
+    GameObject* go = Make("OldLine");
+    LineRenderer* native = static_cast<LineRenderer*>(AddComponent(*go, ::TypeOf<LineRenderer>()));
+    native->ResetDefaults();
+    qv::Ref<TarvoEngine::LineRenderer> line =
+        qv::AsObject<TarvoEngine::LineRenderer>(GetOrCreateScriptingWrapper(native));
+    line->SetVertexCount(3);
+    EXPECT_EQ(3, native->GetPositionCount());
+    {
+        ConsoleCapture console;
+        line->set_positionCount(-1);
+        EXPECT_TRUE(console.Contains("LineRenderer.SetPositionsCount: Vertex count can't be set to negative value!"))
+            << console.Text();
+    }
+    EXPECT_EQ(0, native->GetPositionCount());
+
+    struct Case
+    {
+        const char* method;
+        const char* message;
+    };
+    for (const Case c : {Case{"set_numPositions", "Use positionCount property (TarvoUpgradable) -> positionCount"},
+                         Case{"SetVertexCount", "Use numPositions instead."}})
+    {
+        const qv::MethodInfo* method = qv::FindMethod(&TarvoEngine::LineRenderer::s_Type, c.method, 1);
+        ASSERT_NE(method, nullptr) << c.method;
+        ASSERT_EQ(method->attributeCount, 1u) << c.method;
+        EXPECT_EQ(method->attributes[0].type, &System::ObsoleteAttribute::s_Type) << c.method;
+        EXPECT_STREQ(method->attributes[0].text, c.message);
+    }
+    EXPECT_EQ(qv::FindMethod(&TarvoEngine::LineRenderer::s_Type, "set_positionCount", 1)->attributeCount, 0u);
+}

@@ -3,10 +3,16 @@
 // back to the pool afterwards, and when "SOFTPARTICLES_ON" is on. The command buffers of every
 // camera event at their points of the render.
 #include "CameraTestSupport.h"
+#include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/MotionVectors.h"
+#include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
@@ -15,6 +21,8 @@
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ObjectScopes.h"
 #include "Tests/Runtime/Graphics/CommandStreamWriter.h"
 #include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
@@ -22,6 +30,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using ::testing::ElementsAre;
 
@@ -77,6 +87,26 @@ int32_t GlobalTextureID(const char* name)
 bool SoftParticlesOn()
 {
     return GetGlobalPassContextPtr()->keywords.IsEnabled(ShaderKeywordRegistry::GetIndex("SOFTPARTICLES_ON"));
+}
+
+// Graphics settings whose deferred shader has `passes` passes (none: no shader).
+GraphicsSettings* MakeDeferredSettings(int passes)
+{
+    auto* settings = static_cast<GraphicsSettings*>(
+        Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (passes > 0)
+    {
+        TestShaderBuilder builder("Test/DeferredShading");
+        std::vector<SerializedPass> list;
+        for (int p = 0; p < passes; ++p)
+        {
+            list.push_back(MakeTestPass(p == 0 ? "L" : "F", nullptr));
+            builder.AddProgramPair(list.back(), kGood);
+        }
+        builder.AddSubShader(list);
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = LoadShaderFromBytes(builder.Bytes());
+    }
+    return settings;
 }
 
 class CameraDepthTextureTest : public CameraTest
@@ -236,6 +266,7 @@ TEST_F(CameraDepthTextureTest, NothingIsTakenWithoutAModeOrADepthFormat)
         {0, false, 3, false},
     };
     GetGraphicsCaps().hasDeferredPath = true;
+    ScopedManager settingsScope(kGraphicsSettings, MakeDeferredSettings(2));
     for (const auto& c : cases)
     {
         GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] = c.depthFormat;
@@ -256,6 +287,46 @@ TEST_F(CameraDepthTextureTest, NothingIsTakenWithoutAModeOrADepthFormat)
             EXPECT_EQ(pool.GetCreatedCount(), createdBefore) << "mode " << c.mode;
         }
     }
+    DestroySingleObject(GetDeferredShadingMaterial());
+}
+
+TEST_F(CameraDepthTextureTest, ADeferredCameraWithoutAUsableDeferredShaderRendersForwardWithOneWarning)
+{
+    GetGraphicsCaps().hasDeferredPath = true;
+    ClearLogMessageOnceHistory();
+    if (Material* kept = GetDeferredShadingMaterial())
+        DestroySingleObject(kept); // an earlier test's
+    Camera* camera = MakeCamera("Deferred cam");
+    camera->SetRenderingPath(3);
+    {
+        ConsoleCapture console;
+        ScopedManager settingsScope(kGraphicsSettings, MakeDeferredSettings(0));
+        EXPECT_EQ(CalculateRenderingPath(*camera, 3), 1) << "no shader: forward, the opaque objects drawn";
+        EXPECT_EQ(CalculateRenderingPath(*camera, 3), 1);
+        EXPECT_EQ(console.Count("camera 'Deferred cam' renders forward"), 1u) << console.Text();
+    }
+    {
+        ConsoleCapture console;
+        ScopedManager settingsScope(kGraphicsSettings, MakeDeferredSettings(1));
+        EXPECT_EQ(CalculateRenderingPath(*camera, 3), 1) << "one pass is refused";
+        EXPECT_TRUE(console.Contains("needs to have at least 2 passes")) << console.Text();
+    }
+    Material* accepted = nullptr;
+    {
+        ScopedManager settingsScope(kGraphicsSettings, MakeDeferredSettings(2));
+        EXPECT_EQ(CalculateRenderingPath(*camera, 3), 3);
+        accepted = GetDeferredShadingMaterial();
+        ASSERT_NE(accepted, nullptr);
+        EXPECT_EQ(accepted->GetHideFlags(), 61u);
+    }
+    {
+        ConsoleCapture console;
+        ScopedManager settingsScope(kGraphicsSettings, MakeDeferredSettings(1));
+        EXPECT_EQ(CalculateRenderingPath(*camera, 3), 3) << "a refused shader keeps the earlier material";
+        EXPECT_EQ(GetDeferredShadingMaterial(), accepted);
+    }
+    EXPECT_EQ(CalculateRenderingPath(*camera, 1), 1);
+    DestroySingleObject(accepted);
 }
 
 TEST_F(CameraDepthTextureTest, SoftParticlesNeedTheQualityLevelsSwitchAPerspectiveViewAndTheDepthTexture)
@@ -358,4 +429,101 @@ TEST_F(CameraDepthTextureTest, EachEventsCommandBuffersRunInListOrderAtTheirPoin
     camera->GetCommandBuffers().RemoveAllCommandBuffers();
     DestroySingleObject(sky);
     DestroySingleObject(skyShader);
+}
+
+TEST_F(CameraDepthTextureTest, MotionVectorsGoIntoTheStacksTextureOnlyWhenTheCameraTheDeviceAndThePoolAllowIt)
+{
+    TestShaderBuilder builder("Test/MotionBuiltin");
+    SerializedPass object = MakeTestPass("O", "MotionVectors");
+    builder.AddProgramPair(object, kGood);
+    SerializedPass camera = MakeTestPass("C", nullptr);
+    builder.AddProgramPair(camera, kGood);
+    SerializedPass cameraOwnDepth = MakeTestPass("D", nullptr);
+    builder.AddProgramPair(cameraOwnDepth, kGood);
+    builder.AddSubShader({object, camera, cameraOwnDepth});
+    Shader* shader = LoadShaderFromBytes(builder.Bytes());
+    auto* settings = static_cast<GraphicsSettings*>(
+        Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = shader;
+    ScopedManager settingsScope(kGraphicsSettings, settings);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.maxRenderTextureSize = caps.maxTextureSize = 4096;
+    caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
+    caps.npotRenderTextures = 2;
+    Camera* cam = MakeCamera("Cam");
+    cam->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 0.5f, 0.5f});
+    MakeRenderer("Box", Vector3f(0.0f, 0.0f, 10.0f));
+    auto makeTarget = [](int samples)
+    {
+        auto* texture = static_cast<RenderTexture*>(
+            Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+        texture->ResetDefaults();
+        texture->SetWidth(64);
+        texture->SetHeight(32);
+        texture->SetAntiAliasing(samples);
+        return texture;
+    };
+    RenderTexture* target = makeTarget(1);
+    RenderTexture* multisampled = makeTarget(4);
+
+    // Runs the pass in a one-camera stack; `before` runs first in the stack.
+    auto run = [&](const std::function<void(CameraStackRenderingState&)>& before)
+    {
+        MotionVectorPassStats stats;
+        int textureFormat = -1, textureDepth = -1, width = 0, height = 0;
+        Render(*cam,
+               [&](Camera& c)
+               {
+                   CameraStackScope stack(c);
+                   if (before)
+                       before(*GetRenderManager().GetCurrentStackState());
+                   CullResults results;
+                   c.Cull(results);
+                   SharedRendererScene* scene = SharedRendererScene::Build(results);
+                   RenderLoopContext* context = CreateRenderLoopContext(c, results, *scene);
+                   BuildRenderObjectRecords(*context);
+                   device.ClearCalls();
+                   stats = RenderMotionVectors(*context);
+                   if (stats.texture != nullptr)
+                   {
+                       textureFormat = stats.texture->GetColorFormat();
+                       textureDepth = stats.texture->GetDepthFormat();
+                       width = stats.texture->GetWidth();
+                       height = stats.texture->GetHeight();
+                       EXPECT_EQ(GlobalTextureID("_CameraMotionVectorsTexture"), stats.texture->GetTextureID().m_ID);
+                   }
+                   context->Release();
+               });
+        return std::make_tuple(stats.texture != nullptr, stats.ownDepth, textureFormat, textureDepth, width, height);
+    };
+    GetGraphicsCaps().supportsRenderTextureFormat[13] = false;
+    cam->SetDepthTextureMode(5);
+    EXPECT_FALSE(std::get<0>(run(nullptr))) << "the device renders no half floats";
+    GetGraphicsCaps().supportsRenderTextureFormat[13] = true;
+    {
+        ConsoleCapture console;
+        const auto failed =
+            run([](CameraStackRenderingState& stack)
+                { EXPECT_EQ(stack.GetTemporaryBuiltinRenderTexture(15, 8, 8, 0, 13, 0, 1, 3, 0), nullptr); });
+        EXPECT_FALSE(std::get<0>(failed)) << "the pool gave no texture: the pass is skipped";
+        EXPECT_EQ(0u, device.CountCalls(kGfxOp_DrawBuffers) + device.CountCalls(kGfxOp_ImmediateEnd))
+            << "nothing drawn into the camera's target";
+        EXPECT_EQ(GlobalTextureID("_CameraMotionVectorsTexture"), -1) << "the global keeps its value";
+    }
+    EXPECT_EQ(run(nullptr), std::make_tuple(true, true, 13, static_cast<int>(kDepthFormat24), 512, 384))
+        << "on screen: the camera's pixel size with a depth buffer of its own";
+    cam->SetTargetTexture(target);
+    EXPECT_EQ(run(nullptr), std::make_tuple(true, false, 13, static_cast<int>(kDepthFormatNone), 64, 32))
+        << "a target with one sample lends its size and depth";
+    cam->SetTargetTexture(multisampled);
+    EXPECT_EQ(run(nullptr), std::make_tuple(true, true, 13, static_cast<int>(kDepthFormat24), 32, 16))
+        << "a multisampled target: the camera's pixel size, its own depth";
+    cam->SetTargetTexture(nullptr);
+    RenderTexture::SetActive(nullptr);
+    // The pooled textures were made on this device: they go while it is here.
+    GetRenderBufferManager().Cleanup();
+    DestroySingleObject(target);
+    DestroySingleObject(multisampled);
+    DestroySingleObject(settings);
+    DestroySingleObject(shader);
 }

@@ -1,6 +1,8 @@
 // Camera stacks: which enabled cameras share a stack (same viewport, target and display, in list
 // order), what a stack's flags gather from its cameras, where a stack draws (the back buffer, the
-// cameras' own target, or an intermediate texture), and its cache of temporary built-in textures.
+// cameras' own target, or an intermediate texture; for stereo the eye textures or intermediates of
+// them), its cache of temporary built-in textures, and a camera's stereo render through a VR
+// module of the tests.
 #include "CameraTestSupport.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
@@ -9,6 +11,8 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Modules/ImageFilterHooks.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/VRInterfaces.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectScopes.h"
@@ -332,4 +336,197 @@ TEST_F(CameraStackTest, CommandBuffersReachTheStacksBuiltinTexturesWhileItsCamer
         << console.Text();
     EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount()) << "the stack's textures went back with it";
     camera->GetCommandBuffers().RemoveAllCommandBuffers();
+}
+
+namespace
+{
+// A VR module of the tests: stereo on, eyes 32 x 24 of its own textures, each eye's view moved
+// along x by the eye number; it logs the eyes it is told about.
+class TestVRModule : public IVRModule
+{
+  public:
+    bool IsStereoActive() const override { return active; }
+    bool RendersEyes() const override { return true; }
+    int GetRenderingMode() const override { return 1; }
+    float GetEyeAspect(int, const Rectf&) const override { return 1.5f; }
+    Matrix4x4f GetEyeViewMatrix(const Camera&, int eye) const override
+    {
+        Matrix4x4f m;
+        m.SetTranslate(Vector3f(static_cast<float>(eye) + 10.0f, 0.0f, 0.0f));
+        return m;
+    }
+    Matrix4x4f GetEyeProjectionMatrix(const Camera&, int) const override
+    {
+        Matrix4x4f m;
+        m.SetIdentity();
+        return m;
+    }
+    void GetCombinedCullingMatrices(const Camera&, Matrix4x4f& view, Matrix4x4f& projection) const override
+    {
+        view.SetTranslate(Vector3f(20.0f, 0.0f, 0.0f));
+        projection.SetIdentity();
+    }
+    void SetCombinedCulling(bool on) override { log.push_back(on ? "combined" : "per eye"); }
+    void BeginEye(Camera&, int eye) override { log.push_back("begin " + std::to_string(eye)); }
+    void EndEye(Camera&, int eye) override { log.push_back("end " + std::to_string(eye)); }
+    VREyeTextureDesc GetEyeTextureDesc() const override { return VREyeTextureDesc{32, 24, 4, dimension}; }
+    RenderTexture* GetEyeTexture(int eye) const override { return eyes[eye == 1 ? 1 : 0]; }
+    bool DeviceResolvesMultisampled(int) const override { return resolves; }
+    void CameraFinished(Camera&) override { log.push_back("camera finished"); }
+    void EndStereoFrame() override { log.push_back("frame ended"); }
+
+    bool active = true;
+    bool resolves = false;
+    int dimension = 2;
+    RenderTexture* eyes[2] = {};
+    std::vector<std::string> log;
+};
+
+// Logs each eye it draws with the view the camera has then.
+class LoggingEyeFunction final : public Camera::PerformEyeRenderFunction
+{
+  public:
+    explicit LoggingEyeFunction(std::vector<std::string>& log) : m_Log(log) {}
+    void operator()(Camera* camera, CullResults* results, uint32_t) override
+    {
+        m_Log.push_back("draw at " + std::to_string(static_cast<int>(camera->GetWorldToCameraMatrix().Get(0, 3))) +
+                        (results != nullptr ? "" : " without results"));
+    }
+
+  private:
+    std::vector<std::string>& m_Log;
+};
+} // namespace
+
+TEST_F(CameraStackTest, AStereoRenderDrawsTheTargetEyesThroughTheModuleAndNothingWithoutOne)
+{
+    Camera* camera = BackBufferCamera("Eyes", 0.0f);
+    const Matrix4x4f viewBefore = camera->GetWorldToCameraMatrix();
+    const struct
+    {
+        int targetEye;
+        bool mirror, module;
+        std::vector<std::string> log;
+    } cases[] = {
+        {3, false, true, {"combined", "begin 0", "draw at 10", "end 0", "begin 1", "draw at 11", "end 1"}},
+        {1, false, true, {"per eye", "begin 0", "draw at 10", "end 0"}}, // the left eye only
+        {2, false, true, {"per eye", "begin 1", "draw at 11", "end 1"}}, // the right eye only
+        {3, true, true, {"combined", "begin 0", "draw at 10", "end 0"}}, // mirror mode: eye 0
+        {3, false, false, {}},                                           // no module: nothing at all
+    };
+    for (const auto& c : cases)
+    {
+        TestVRModule vr;
+        const ScopedGlobal<IVRModule*> module(SetVRModule, c.module ? &vr : nullptr, GetVRModule());
+        camera->SetTargetEye(c.targetEye);
+        camera->SetStereoMirrorMode(c.mirror);
+        EXPECT_EQ(c.module, camera->GetStereoEnabled());
+        LoggingEyeFunction eyes(vr.log);
+        camera->RenderStereo(kRenderFlagSetupViewport, 0, &eyes);
+        EXPECT_EQ(vr.log, c.log) << "target eye " << c.targetEye << (c.mirror ? " mirrored" : "");
+        if (c.module)
+        {
+            EXPECT_FALSE(camera->GetStereoIntoTarget());
+            EXPECT_TRUE(camera->IsAspectImplicit()) << "the aspect follows the viewport again";
+            EXPECT_EQ(camera->GetWorldToCameraMatrix().Get(0, 3), viewBefore.Get(0, 3)) << "the view comes back";
+        }
+    }
+    camera->SetStereoMirrorMode(false);
+    camera->SetTargetEye(3);
+    {
+        TestVRModule vr;
+        const ScopedGlobal<IVRModule*> module(SetVRModule, &vr, GetVRModule());
+        camera->SetTargetEye(0);
+        EXPECT_FALSE(camera->GetStereoEnabled()) << "a camera targeting no eye is mono";
+        camera->SetTargetEye(3);
+        vr.active = false;
+        EXPECT_FALSE(camera->GetStereoEnabled()) << "the module renders no stereo";
+    }
+    // The eye function itself: null arguments draw nothing and leave the camera as it was.
+    EXPECT_TRUE(camera->GetStereoIntoTarget()) << "without a module the raised flag stays";
+    Camera::DefaultPerformEyeRenderFunction function;
+    CullResults results;
+    const Matrix4x4f view = camera->GetWorldToCameraMatrix();
+    function(nullptr, &results, 4);
+    function(camera, nullptr, 4);
+    EXPECT_TRUE(camera->GetStereoIntoTarget());
+    EXPECT_EQ(camera->GetWorldToCameraMatrix().Get(0, 3), view.Get(0, 3));
+}
+
+TEST_F(CameraStackTest, StereoStacksDrawThroughAnIntermediateTheEyeTexturesOrResolvedEyeIntermediates)
+{
+    TestVRModule vr;
+    const ScopedGlobal<IVRModule*> module(SetVRModule, &vr, GetVRModule());
+    RenderTexture* eyes[2];
+    for (RenderTexture*& eye : eyes)
+    {
+        eye = static_cast<RenderTexture*>(
+            Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+        eye->ResetDefaults();
+        eye->SetWidth(32);
+        eye->SetHeight(24);
+    }
+    vr.eyes[0] = eyes[0];
+    vr.eyes[1] = eyes[1];
+    Camera* camera = BackBufferCamera("Eyes", 0.0f);
+    camera->SetTargetEye(1);
+    const struct
+    {
+        const char* what;
+        Rectf viewport;
+        bool firstStack, hdr, msaa, resolves;
+        int dimension, type;
+    } cases[] = {
+        {"the whole screen", {0, 0, 1, 1}, true, false, false, false, 2, 4},
+        {"part of it", {0, 0, 0.5f, 1}, true, false, false, false, 2, 3},
+        {"a later stack", {0, 0, 1, 1}, false, false, false, false, 2, 3},
+        {"HDR", {0, 0, 1, 1}, true, true, false, false, 2, 3},
+        {"multisampled 2D eyes", {0, 0, 1, 1}, true, false, true, false, 2, 5},
+        {"multisampled eyes the device resolves", {0, 0, 1, 1}, true, false, true, true, 2, 4},
+        {"multisampled 2D-array eyes", {0, 0, 1, 1}, true, false, true, false, 5, 5},
+        {"multisampled eyes of another kind", {0, 0, 1, 1}, true, false, true, false, 3, 4},
+    };
+    for (const auto& c : cases)
+    {
+        vr.resolves = c.resolves;
+        vr.dimension = c.dimension;
+        camera->SetNormalizedViewportRect(c.viewport);
+        CameraStack stack;
+        stack.cameras.push_back(camera->GetInstanceID());
+        stack.description = DescribeCameraTarget(*camera);
+        ASSERT_TRUE(stack.description.stereo) << c.what;
+        stack.hdr = c.hdr;
+        stack.msaa = c.msaa;
+        CameraStackRenderingState state;
+        state.Setup(stack, c.firstStack);
+        EXPECT_EQ(state.GetTargetType(), c.type) << c.what;
+        EXPECT_EQ(state.GetLeftEyeCamera(), camera) << "the last camera targets the left eye";
+        EXPECT_EQ(state.GetRightEyeCamera(), nullptr);
+    }
+    // Type 3: the eyes' intermediates take the eye size scaled by the viewport; an eye camera's
+    // final image goes to its eye texture, the filters' reads come from the intermediate.
+    vr.dimension = 2;
+    camera->SetNormalizedViewportRect(Rectf{0, 0, 0.5f, 1});
+    CameraStack stack;
+    stack.cameras.push_back(camera->GetInstanceID());
+    stack.description = DescribeCameraTarget(*camera);
+    CameraStackRenderingState state;
+    state.Setup(stack, true);
+    state.SetCurrentCamera(camera);
+    ASSERT_EQ(state.GetTargetType(), kStackTargetStereoIntermediate);
+    RenderTexture* left = state.GetStackTarget();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->GetWidth(), 16);
+    EXPECT_EQ(left->GetHeight(), 24);
+    state.SetEyeIndex(1);
+    RenderTexture* right = state.GetStackTarget();
+    EXPECT_NE(right, left) << "one intermediate per 2D eye";
+    EXPECT_EQ(state.GetStackFinalTarget(false), eyes[1]);
+    EXPECT_EQ(state.GetStackFinalTarget(true), right);
+    EXPECT_EQ(state.GetStackFinalTargetForEvents(), eyes[1]);
+    state.EndCameraStack();
+    EXPECT_EQ(vr.log, (std::vector<std::string>{"camera finished", "frame ended"}));
+    state.ReleaseStackTextures();
+    for (RenderTexture* eye : eyes)
+        DestroySingleObject(eye);
 }

@@ -2,10 +2,12 @@
 // 200 small meshes with one material in a handful of draws with dynamic batching and one draw each
 // without; a material with instancing variants applies its pass with "INSTANCING_ON". Command
 // buffers draw a real mesh and mesh renderer by instance ID through the installed hooks, and a
-// camera's buffer before the opaque objects adds its nodes only after the sort job read them.
+// camera's buffer before the opaque objects adds its nodes only after the sort job read them. The
+// motion-vector pass's objects draw with their matrices on the driver.
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RenderLoops/DepthPass.h"
 #include "Runtime/Cameras/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/MotionVectors.h"
 #include "Runtime/Cameras/RenderLoops/NodeBatcher.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -15,6 +17,7 @@
 #include "Runtime/MeshData/SharedMeshData.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -411,4 +414,119 @@ TEST_F(ForwardLoopLiveTest, ABufferBeforeTheOpaqueObjectsGrowsTheQueueOnlyAfterT
         DestroyJobSystem();
     }
     camera->GetCommandBuffers().RemoveAllCommandBuffers();
+}
+
+namespace
+{
+// Object motion in normalized device coordinates, written as 0.5 + motion (red x, green y), blue
+// the no-motion flag: the pass's matrices reach the program as its inputs.
+const char* const kMotionGLSL =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 _NonJitteredVP;\n"
+    "uniform highp mat4 _PreviousVP;\n"
+    "uniform highp mat4 _PreviousM;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "out highp vec2 motion;\n"
+    "void main() {\n"
+    "  highp vec4 now = _NonJitteredVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+    "  highp vec4 before = _PreviousVP * (_PreviousM * in_POSITION0);\n"
+    "  motion = now.xy / now.w - before.xy / before.w;\n"
+    "  gl_Position = now;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp float _ForceNoMotion;\n"
+    "in highp vec2 motion;\n"
+    "out mediump vec4 SV_Target0;\n"
+    "void main() { SV_Target0 = vec4(0.5 + motion * (1.0 - _ForceNoMotion), _ForceNoMotion, 1.0); }\n"
+    "#endif\n";
+} // namespace
+
+TEST_F(ForwardLoopLiveTest, MotionVectorsOfMovedAndForcedObjectsReachTheDriverWithTheirMatrices)
+{
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteSimpleGlslShaderForTools("Test/MotionVectors", kMotionGLSL, nullptr, "MotionVectors", bytes));
+    m_Shaders.push_back(LoadShaderFromBytes(bytes));
+    Shader* motionShader = m_Shaders.back();
+    Material* motionMaterial = Material::CreateMaterial(motionShader, 0);
+    // A quad 0.3 wide and 1 high around the origin, both windings; placed by each renderer's matrices.
+    Mesh* quad = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quad->ResetDefaults();
+    const Vector3f corners[4] = {Vector3f(-0.15f, -0.5f, 0.5f), Vector3f(0.15f, -0.5f, 0.5f),
+                                 Vector3f(0.15f, 0.5f, 0.5f), Vector3f(-0.15f, 0.5f, 0.5f)};
+    quad->SetVertices(corners, 4);
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    ASSERT_TRUE(quad->SetIndices(indices, 12, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    quad->RecalculateBounds();
+    quad->UploadMeshData();
+    // Left: moved 0.1 along x since the last frame; middle: still (skipped); right: still, mode 2.
+    const struct
+    {
+        float x, moved;
+        uint32_t mode;
+    } placed[] = {{-0.5f, 0.1f, 1}, {0.0f, 0.0f, 1}, {0.6f, 0.0f, 2}};
+    std::vector<SceneEntry> entries;
+    std::vector<AABB> bounds;
+    for (const auto& p : placed)
+    {
+        GameObject* go = MakeGameObject("Moving", false);
+        m_Objects.push_back(go);
+        MeshRenderer* renderer = AddComponent<MeshRenderer>(go);
+        renderer->SetSharedMesh(quad->GetInstanceID());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, m_Material->GetInstanceID());
+        TransformInfo& info = renderer->GetTransformInfo();
+        info.worldMatrix.SetTranslate(Vector3f(p.x, 0.0f, 0.0f));
+        info.prevWorldMatrix.SetTranslate(Vector3f(p.x - p.moved, 0.0f, 0.0f));
+        info.rendererFlags = (info.rendererFlags & ~kMotionVectorField) | (p.mode << kMotionVectorShift);
+        entries.push_back(SceneEntry{renderer, 0, -1, 0, 0});
+        bounds.push_back(AABB::Zero());
+    }
+    const float black[4] = {0, 0, 0, 1};
+    D().Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+    {
+        CullResults results;
+        results.parameters.rendererLists[kCullListScene] = {bounds.data(), entries.data(), entries.size()};
+        results.AllocateVisibleLists();
+        for (size_t i = 0; i < entries.size(); ++i)
+            results.visible[kCullListScene].indices[i] = static_cast<int32_t>(i);
+        results.visible[kCullListScene].count = static_cast<int32_t>(entries.size());
+        SharedRendererScene* scene = SharedRendererScene::Build(results);
+        RenderLoopContext* context = TARVO_NEW(RenderLoopContext, kMemTempJobAlloc)();
+        scene->Retain();
+        context->sharedScene = scene;
+        context->nodeQueue = &scene->renderNodeQueue;
+        context->viewMatrix.SetIdentity();
+        BuildRenderObjectRecords(*context);
+        // The camera moved too: the previous view-projection was 0.05 to the left.
+        MotionVectorMatrices matrices;
+        matrices.nonJitteredViewProjection.SetIdentity();
+        matrices.previousViewProjection.SetTranslate(Vector3f(-0.05f, 0.0f, 0.0f));
+        SharedMaterialData* data = motionMaterial->AcquireSharedDataForRender();
+        ASSERT_NE(data, nullptr);
+        const MotionVectorPassStats stats = DrawMotionVectorObjects(*context, *data, *motionShader, matrices);
+        data->Release(kMemMaterial);
+        EXPECT_EQ(2u, stats.entries);
+        EXPECT_EQ(1u, stats.forcedNoMotion);
+        context->Release();
+    }
+    auto at = [&](float ndcX)
+    {
+        uint8_t rgba[4] = {};
+        EXPECT_TRUE(D().ReadbackScreenPixels(static_cast<int>((ndcX + 1.0f) * 32.0f), 32, 1, 1, rgba));
+        return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+    };
+    const std::vector<int> moved = at(-0.5f), still = at(0.0f), forced = at(0.6f);
+    // 0.1 of its own and 0.05 of the camera's: 0.5 + 0.15 = 0.65.
+    EXPECT_NEAR(moved[0], 166, 1) << "the object's and the camera's motion along x";
+    EXPECT_NEAR(moved[1], 128, 1) << "none along y";
+    EXPECT_EQ(moved[2], 0);
+    EXPECT_EQ(still, (std::vector<int>{0, 0, 0})) << "a still object of mode 1 is left to the camera's pass";
+    EXPECT_NEAR(forced[0], 128, 1) << "mode 2 writes no motion";
+    EXPECT_EQ(forced[2], 255);
+    DestroySingleObject(motionMaterial);
+    DestroySingleObject(quad);
 }

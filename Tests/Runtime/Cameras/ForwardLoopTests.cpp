@@ -6,6 +6,7 @@
 #include "Runtime/Cameras/Lights/LightCulling.h"
 #include "Runtime/Cameras/RenderLoops/DepthPass.h"
 #include "Runtime/Cameras/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/MotionVectors.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -704,4 +705,121 @@ TEST_F(ReplacementRecordTest, TheReplacementPassDrawsTransparentAndShadowsOnlySl
                               .entries);
             EXPECT_EQ(6, m_Recording.CountCalls(kGfxOp_DrawBuffers)) << "every pass of the matching sub-shader";
         });
+}
+
+namespace
+{
+// The motion-vector pass's objects over the opaque list of a context: renderers placed with a
+// world matrix, a previous one and a motion-vector mode.
+class MotionVectorObjectsTest : public ForwardLoopTest
+{
+  protected:
+    // A shader whose only pass is a forward pass, or which has its own "MOTIONVECTORS" pass too.
+    Shader* ObjectShader(bool ownPass)
+    {
+        TestShaderBuilder builder(ownPass ? "Test/OwnMotion" : "Test/PlainMotion");
+        AddMaterialTestProperties(builder);
+        SerializedPass forward = MakeTestPass("F", "ForwardBase");
+        builder.AddProgramPair(forward, kGood);
+        SerializedPass motion = MakeTestPass("M", "MotionVectors");
+        builder.AddProgramPair(motion, kGood);
+        if (ownPass)
+            builder.AddSubShader({forward, motion});
+        else
+            builder.AddSubShader({forward});
+        return Load(builder);
+    }
+    // The settings' shader: object motion in its "MOTIONVECTORS" pass, camera motion in 1 and 2.
+    Shader* BuiltinShader()
+    {
+        TestShaderBuilder builder("Test/MotionBuiltin");
+        AddMaterialTestProperties(builder);
+        SerializedPass object = MakeTestPass("O", "MotionVectors");
+        builder.AddProgramPair(object, kGood);
+        SerializedPass camera = MakeTestPass("C", nullptr);
+        builder.AddProgramPair(camera, kGood);
+        SerializedPass cameraOwnDepth = MakeTestPass("D", nullptr);
+        builder.AddProgramPair(cameraOwnDepth, kGood);
+        builder.AddSubShader({object, camera, cameraOwnDepth});
+        return Load(builder);
+    }
+    void AddMoving(Material* material, int count, uint32_t mode, float moved, bool lastPositions = false)
+    {
+        const size_t first = m_Entries.size();
+        AddRenderers(material, count);
+        for (size_t i = first; i < m_Entries.size(); ++i)
+        {
+            TransformInfo& info = m_Entries[i].renderer->GetTransformInfo();
+            info.worldMatrix.SetTranslate(Vector3f(static_cast<float>(i), 0.0f, 5.0f));
+            info.prevWorldMatrix.SetTranslate(Vector3f(static_cast<float>(i) - moved, 0.0f, 5.0f));
+            info.rendererFlags = (info.rendererFlags & ~(kMotionVectorField | kMotionVectorPassFlag)) |
+                                 (mode << kMotionVectorShift) | (lastPositions ? kMotionVectorPassFlag : 0u);
+        }
+    }
+    // Draws the objects of every renderer; answers the run's figures and the draws it made.
+    MotionVectorPassStats Draw(Shader& builtinShader, uint32_t& draws)
+    {
+        Material* builtin = NewMaterial(&builtinShader);
+        MotionVectorPassStats stats;
+        WithContext(
+            [&](RenderLoopContext& context, CullResults&)
+            {
+                SharedMaterialData* data = builtin->AcquireSharedDataForRender();
+                ASSERT_NE(data, nullptr);
+                m_Recording.ClearCalls();
+                MotionVectorMatrices matrices;
+                matrices.previousViewProjection.SetIdentity();
+                matrices.nonJitteredViewProjection.SetIdentity();
+                stats = DrawMotionVectorObjects(context, *data, builtinShader, matrices);
+                draws = static_cast<uint32_t>(m_Recording.CountCalls(kGfxOp_DrawBuffers));
+                data->Release(kMemMaterial);
+            });
+        return stats;
+    }
+};
+} // namespace
+
+TEST_F(MotionVectorObjectsTest, OnlyMovingForcedOwnPassAndDeformingObjectsAreDrawnEachAlone)
+{
+    Material* plain = NewMaterial(ObjectShader(false));
+    Material* own = NewMaterial(ObjectShader(true));
+    AddMoving(plain, 3, 1, 0.1f);       // moved: drawn with the built-in material
+    AddMoving(plain, 4, 1, 0.0f);       // static: not drawn
+    AddMoving(plain, 2, 2, 0.0f);       // no motion, drawn anyway and told so
+    AddMoving(own, 5, 1, 0.0f);         // static with its own pass: drawn
+    AddMoving(plain, 6, 0, 0.1f);       // mode 0: camera motion only
+    AddMoving(plain, 1, 1, 0.0f, true); // previous positions: drawn, keeps its own draw
+    Shader* builtin = BuiltinShader();
+    uint32_t draws = 0;
+    const MotionVectorPassStats stats = Draw(*builtin, draws);
+    EXPECT_EQ(11u, stats.entries);
+    EXPECT_EQ(5u, stats.ownPassEntries);
+    EXPECT_EQ(2u, stats.forcedNoMotion);
+    EXPECT_EQ(1u, stats.lastPositionData);
+    EXPECT_EQ(11u, draws) << "one draw per entry: no batching in the motion pass";
+}
+
+TEST_F(MotionVectorObjectsTest, EveryEntryIsDrawnOnceWhateverTheWorkers)
+{
+    AddMoving(NewMaterial(ObjectShader(false)), 300, 1, 0.1f);
+    Shader* builtin = BuiltinShader();
+    uint32_t serial = 0;
+    EXPECT_EQ(300u, Draw(*builtin, serial).entries);
+    EXPECT_EQ(300u, serial);
+    ScopedJobWorkers workers(4);
+    GraphicsJobsScope graphicsJobs;
+    for (int round = 0; round < 5; ++round)
+    {
+        uint32_t draws = 0;
+        Draw(*builtin, draws);
+        EXPECT_EQ(300u, draws) << "300 entries over 4 workers: slices of at least 128";
+    }
+}
+
+TEST_F(MotionVectorObjectsTest, ABuiltinShaderWithoutAMotionPassDrawsNothing)
+{
+    AddMoving(NewMaterial(ObjectShader(false)), 3, 1, 0.1f);
+    uint32_t draws = 0;
+    EXPECT_EQ(0u, Draw(*ObjectShader(false), draws).entries);
+    EXPECT_EQ(0u, draws);
 }

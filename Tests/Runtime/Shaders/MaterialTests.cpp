@@ -4,6 +4,7 @@
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/ShaderData/ShaderTags.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Tests/Common/ChildCheck.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedGlobal.h"
@@ -54,6 +55,32 @@ TEST_F(MaterialTest, AToolShadersDeclaredFloatsAreInTheBuiltSheet)
         EXPECT_TRUE(material->HasProperty(PropID("_Color")));
         EXPECT_FLOAT_EQ(0.0f, material->GetFloat(PropID("_Glow")));
     }
+}
+
+// A tool shader whose stencil state and colour mask follow properties: every face's comparison and
+// pass operation, the reference, both masks and the first target's colour mask read them, and the
+// material holds them.
+TEST_F(MaterialTest, AToolShadersStencilStateFollowsItsProperties)
+{
+    const StencilPropertiesForTools names{"_Ref", "_Comp", "_Op", "_Read", "_Write", "_Colours"};
+    GlslShaderForTools desc{.name = "Test/Stencil", .es3Text = kGood, .es2Text = kGood};
+    desc.stencilProperties = &names;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteGlslShaderForTools(desc, bytes));
+    Shader* shader = LoadBytes(bytes);
+    const Pallastre::PassState& state = shader->GetRuntime()->subShaders.at(0)->passes[0]->state;
+    EXPECT_EQ(PropID("_Ref"), state.stencilRef.property);
+    EXPECT_EQ(PropID("_Read"), state.stencilReadMask.property);
+    EXPECT_EQ(PropID("_Write"), state.stencilWriteMask.property);
+    for (int face = 0; face < 3; ++face)
+    {
+        EXPECT_EQ(PropID("_Op"), state.stencilOps[face][Pallastre::kStencilOpPass].property) << face;
+        EXPECT_EQ(PropID("_Comp"), state.stencilOps[face][Pallastre::kStencilOpCompare].property) << face;
+    }
+    EXPECT_EQ(PropID("_Colours"), state.blend[0][Pallastre::kBlendColorMask].property);
+    Material* material = NewMaterial(shader);
+    for (const char* name : {"_Ref", "_Comp", "_Op", "_Read", "_Write", "_Colours"})
+        EXPECT_TRUE(material->HasProperty(PropID(name))) << name;
 }
 
 // Saved values reach only built properties of their own type; completing adds what is missing once.

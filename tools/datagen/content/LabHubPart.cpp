@@ -251,22 +251,9 @@ bool HubBuild(Room& room, int)
     // The music, with the hub's mood.
     room.Moods(kMusic, {kHubMood});
 
-    // The level's end records the slot's next level: a panel (the hub ends the Lab) with its widget
-    // panel and rate button below it.
-    GameObject& end = room.Plain(kLevelEndName, Vector3f(0.0f, 0.0f, 0.0f));
-    GameObject& endPanel = room.Plain((std::string(kLevelEndName) + ".Panel").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-    GameObject& rate = room.Plain((std::string(kLevelEndName) + ".Rate").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-    for (GameObject* child : {&endPanel, &rate})
-    {
-        child->SetLayer(kHudLayer);
-        child->QueryTransform()->SetParent(end.QueryTransform(), Transform::kLocalPositionStays);
-    }
-    room.Add(endPanel, kPanel);
-    auto* panel = room.Add<Game::LevelEndPanel>(end, kLevelEnd);
-    if (panel == nullptr)
+    // The level's end records the slot's next level: a panel (the hub ends the Lab).
+    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd) == nullptr)
         return false;
-    panel->RateButton = Wrap<TarvoEngine::GameObject>(&rate);
-    room.Controller()->levelEndPanel = panel;
 
     // The sub-room's own set-up (in the whole Lab the master's objects serve): the cutscene camera.
     if (room.Whole())

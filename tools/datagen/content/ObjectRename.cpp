@@ -1,5 +1,6 @@
 #include "tools/datagen/content/ObjectRename.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -49,7 +50,11 @@ bool Resolve(const std::vector<Literal>& table, const std::string& name, std::st
                 last.push_back(&l);
         }
     const std::vector<const Literal*>& found = !exact.empty() ? exact : !ending.empty() ? ending : last;
-    if (found.size() == 1)
+    // A whole level's table lists a name several graphs share once per graph: one text is one object.
+    const bool oneText =
+        !found.empty() && std::all_of(found.begin(), found.end(),
+                                      [&](const Literal* l) { return std::strcmp(l->text, found.front()->text) == 0; });
+    if (found.size() == 1 || oneText)
     {
         text = found.front()->text;
         return true;

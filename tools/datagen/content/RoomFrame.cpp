@@ -16,6 +16,7 @@
 #include "Game/Objects/InventoryPickups.h"
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLaserMirror.h"
@@ -31,6 +32,7 @@
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/GameObject.h"
@@ -55,6 +57,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -1226,5 +1229,73 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
         return true;
     };
     return scene;
+}
+
+Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_t script)
+{
+    GameObject& end = room.Plain(name.c_str(), Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject& endPanel = room.Plain((name + ".Panel").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject& rate = room.Plain((name + ".Rate").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
+    for (GameObject* child : {&endPanel, &rate})
+    {
+        child->SetLayer(kHudLayer);
+        child->QueryTransform()->SetParent(end.QueryTransform(), Transform::kLocalPositionStays);
+    }
+    room.Add(endPanel, kPanel);
+    auto* panel = room.Add<Game::LevelEndPanel>(end, script);
+    if (panel == nullptr)
+        return nullptr;
+    panel->RateButton = Wrap<TarvoEngine::GameObject>(&rate);
+    room.Controller()->levelEndPanel = panel;
+    return panel;
+}
+
+bool NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals, const std::string& name)
+{
+    static std::map<const std::vector<ObjectRename::Literal>*, std::set<std::string>> shared;
+    auto found = shared.find(&literals);
+    if (found == shared.end())
+        found = shared.emplace(&literals, NamedByTwoGraphs(literals)).first;
+    return found->second.count(name) != 0;
+}
+
+AudioClip* AddToneClip(SmokeRoom::Content& shapes, const char* name)
+{
+    auto* tone =
+        static_cast<AudioClip*>(::Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (tone == nullptr)
+        return nullptr;
+    tone->ResetDefaults();
+    tone->SetName(name);
+    tone->m_Channels = 1;
+    tone->m_Frequency = 48000;
+    tone->m_BitsPerSample = 16;
+    tone->m_Length = 1.0f;
+    tone->m_Resource.m_Source = kToneResource;
+    tone->m_Resource.m_Size = kToneBytes;
+    shapes.assets.push_back(tone);
+    return tone;
+}
+
+AudioClip* ToneClip(Room& room, const char* name)
+{
+    AudioClip* tone = FindAsset<AudioClip>(room.Shapes(), name);
+    if (tone == nullptr)
+        room.Fail(std::string("no tone clip ") + name);
+    return tone;
+}
+
+std::set<std::string> NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals)
+{
+    std::map<std::string, std::set<std::string>> graphs; // text -> the graphs naming it
+    for (const ObjectRename::Literal& l : literals)
+        if (l.graph != nullptr && (std::strcmp(l.role, "object") == 0 || std::strcmp(l.role, "clip") == 0 ||
+                                   std::strcmp(l.role, "mood") == 0))
+            graphs[l.text].insert(l.graph);
+    std::set<std::string> names;
+    for (const auto& [text, by] : graphs)
+        if (by.size() > 1)
+            names.insert(text);
+    return names;
 }
 } // namespace RoomFrame

@@ -27,11 +27,13 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 class AnimationClip;
+class AudioClip;
 class Component;
 class GameObject;
 class Material;
@@ -49,6 +51,7 @@ class GameController;
 class HUD;
 class InventoryItem;
 class InventoryManager;
+class LevelEndPanel;
 class MessageBox;
 class MusicManager;
 class PuzzleItem;
@@ -356,6 +359,8 @@ class Room
     // "<name>.View") that an earlier corner or the level itself made, else null: the one way a part
     // asks for a shared object (Plain, Face, Held and Add go through it).
     GameObject* Shared(const std::string& name);
+    // The level's start face (the first face made), or null before it.
+    Game::Face* StartFace() const { return m_StartFace; }
 
   private:
     size_t ScriptOf(size_t script) const;
@@ -408,4 +413,26 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
 // FOLDER/Data/Raw; false with the reason.
 bool WriteMovies(const std::string& folder, const std::vector<const char*>& movies, uint32_t milliseconds,
                  std::string& error);
+
+// --- The level's end: for a corner's build -----------------------------------------------------------
+
+// The level's end panel, which records the slot's next level when the level ends: the object `name`
+// with the corner's LevelEndPanel (script `script`) and under it, on the HUD layer, its widget panel
+// "<name>.Panel" and rate button "<name>.Rate"; the controller's panel. Null on a failure.
+Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_t script);
+
+// --- A whole level's shared names: for a RoomSet's `shared` ------------------------------------------
+
+// The objects, clips and moods two or more graphs of a whole level's literal table name (what its
+// RoomSet's `shared` makes once), and whether `name` is one of them (each table's set found once, a
+// table known by its address).
+std::set<std::string> NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals);
+bool NamedByTwoGraphs(const std::vector<ObjectRename::Literal>& literals, const std::string& name);
+
+// --- Sounds: for a corner's buildShapes and build ------------------------------------------------------
+
+// A clip of the generator's tone beside the data (kToneResource) named `name` among the assets, or
+// null; ToneClip finds it again for the build (null, and the generation fails, when none was made).
+AudioClip* AddToneClip(SmokeRoom::Content& shapes, const char* name);
+AudioClip* ToneClip(Room& room, const char* name);
 } // namespace RoomFrame

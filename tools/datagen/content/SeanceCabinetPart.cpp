@@ -1,7 +1,8 @@
 // The Seance cabinet (variants "seance-cabinet", "seance-cabinet-broken") on the room frame
 // (SeanceRoom.h): every name the Seance_Cabinet graph looks up (Game/Graphs/Seance/SeanceData.def) on
 // exactly one object with its role's components, in rows before the main camera: the four receivers
-// (A locked until chain O frees it, B, C and D active), the pickups C, D and A (A waiting for chain J),
+// (A locked until chain O frees it, B, C and D active; D without a touch receiver, so a touch on it is
+// its locked touch), the pickups C, D and A (A waiting for chain J),
 // item B carried from the start in no state (its stand-in graph readies it), the twelve solved pieces
 // as buttons (piece 12 active, so its chain and piece 23's open each other; the others waiting for
 // their chains), the latch, the shown and toggled pieces, the clips on their targets and the sounds'
@@ -128,16 +129,19 @@ const HeldRow kHeld[] = {{kCabinetItemB, {0.9f, 0.3f, 0.3f}, "ITEM_SEANCE_CABINE
                          {kCabinetItemA, {0.9f, 0.9f, 0.3f}, "ITEM_SEANCE_CABINET_A", 1, false}};
 constexpr Vector3f kCarriedAt{-20.0f, 0.0f, 0.0f};
 
+// A receiver takes items by drops only; one without a touch receiver answers a touch on it with its
+// locked touch (the controller hands a touch only to an active item that can take it).
 struct ReceiverRow
 {
     const char* name;
     const char* item;
     int state;
+    bool takesTouches;
 };
-const ReceiverRow kReceivers[] = {{kCabinetReceiverA, kCabinetItemA, 0},
-                                  {kCabinetReceiverB, kCabinetItemB, 2},
-                                  {kCabinetReceiverC, kCabinetItemC, 2},
-                                  {kCabinetReceiverD, kCabinetItemD, 2}};
+const ReceiverRow kReceivers[] = {{kCabinetReceiverA, kCabinetItemA, 0, true},
+                                  {kCabinetReceiverB, kCabinetItemB, 2, true},
+                                  {kCabinetReceiverC, kCabinetItemC, 2, true},
+                                  {kCabinetReceiverD, kCabinetItemD, 2, false}};
 
 // The puzzle items that are buttons and the state each starts in.
 struct ButtonRow
@@ -276,13 +280,20 @@ bool CabinetBuild(Room& room, int fault)
         Hinted(ScriptOn<Game::InventoryItemPickup>(*room.Object(h.name)), h.name);
     for (const ReceiverRow& r : kReceivers)
     {
-        auto* receiver = room.Item<Game::PuzzleItemReceiveInventory>(r.name, kReceiver, r.state);
+        GameObject* go = room.Object(r.name);
+        if (go == nullptr)
+            return false;
+        Game::PuzzleItemReceiveInventory* receiver = nullptr;
+        if (r.takesTouches)
+            receiver = room.Item<Game::PuzzleItemReceiveInventory>(r.name, kReceiver, r.state);
+        else if ((receiver = room.Add<Game::PuzzleItemReceiveInventory>(*go, kReceiver)) != nullptr)
+            receiver->SetState(r.state);
         if (Hinted(receiver, r.name) == nullptr)
             return false;
         receiver->items->Add(held[r.item]);
-        room.Add(*room.Object(r.name), kDropEvent);
+        room.Add(*go, kDropEvent);
     }
-    // Receiver D also answers a touch while locked.
+    // Receiver D answers a touch it takes no touch for (its locked touch) with the graph's text 1.
     room.Add(*room.Object(kCabinetReceiverD), kLockedEvent);
     for (const ButtonRow& b : kButtons)
     {
@@ -398,6 +409,10 @@ CabinetRows CabinetTable()
         {Wait(10), Message(host + " CallInput Begin"), Wait(10), Moment("begun")},
         // Item B (slot 0) on receiver B in no state: text 2; it stays in the strip.
         row({HudDrag("slot0", "receiverB", face, 22)}, text("wrong-state")),
+        // Receiver D touched (it takes items, no touches): its locked touch, raised by the touch's frames
+        // and its release, shows text 1 once; dismissed, a second touch shows it again.
+        row({Tap("receiverD", face, 2)}, text("receiver-d-touched")),
+        row({Tap("receiverD", face, 2)}, text("receiver-d-again")),
         // Readied (the Seance's other graphs) and on receiver B: piece 29 shown, the receiver locked, the
         // camera to face 31; there piece 29 active (checkpoint 1).
         {Message(std::string(kItemStatesName) + " CallInput Ready"), HudDrag("slot0", "receiverB", face, 22),
@@ -429,8 +444,8 @@ CabinetRows CabinetTable()
         // Item D taken and on receiver D: the receiver locked, piece 40 active, 46 and 47 toggled
         // (checkpoint 10).
         row(take("itemD"), {HudDrag("slot1", "receiverD", face, 22), Wait(30), Moment("receiver-d")}),
-        // Receiver D touched once locked: the controller hands no touch to a locked item, so its
-        // locked-touch message (for a piece not yet active) does not come.
+        // Receiver D touched once locked (state 0, its collider off): the controller's ray passes it
+        // over, so no locked touch and no text.
         {Tap("receiverD", face, 2), Wait(40), Moment("locked-touch")},
         // R: the panel hidden, cutscene R (4 s); 3.0 s in the white flash (0.2 s), 0.1 s into it the
         // toggles and the layer; after the cutscene the panel shown (checkpoint 11).

@@ -12,7 +12,7 @@ const std::vector<const Corner*>& Corners()
 
 const RoomSet& Set()
 {
-    static const RoomSet set{"Seance", &Corners};
+    static const RoomSet set{"Seance", &Corners, [] { return &WholeCorner(); }, &CampaignLevels, &SharedName};
     return set;
 }
 } // namespace SeanceRoom

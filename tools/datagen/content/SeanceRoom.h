@@ -7,6 +7,7 @@
 // of the room register beside them.
 #include "tools/datagen/content/RoomFrame.h"
 
+#include <string>
 #include <vector>
 
 namespace SeanceRoom
@@ -24,6 +25,12 @@ const Corner& CabinetCorner();
 const Corner& FocusCameraCorner();
 const Corner& TableCorner();
 const std::vector<const Corner*>& Corners();
+// The whole Seance (variant "seance" and its bad scene data; SeanceWholePart.cpp).
+const Corner& WholeCorner();
+// The whole Seance's campaign: the loaders' level list.
+std::vector<std::string> CampaignLevels();
+// Whether two or more of the Seance's graphs name the object or clip, which the whole Seance makes once.
+bool SharedName(const std::string& name);
 // The Seance's set on the frame.
 const RoomSet& Set();
 } // namespace SeanceRoom

@@ -21,6 +21,7 @@
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryDroppedOnReceiverEvent.h"
 #include "Game/Objects/InventoryManager.h"
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/Scripts/Nodes/MoodAndStopNodes.h"
 #include "Game/Scripts/Nodes/PuzzleItemSolvedEvent.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
@@ -36,9 +37,11 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/SeanceRoom.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <iterator>
 #include <map>
@@ -75,6 +78,7 @@ enum Own : size_t
     kClipPlayer,
     kMessageBox,
     kMusic,
+    kLevelEnd,
     kOwnCount
 };
 
@@ -83,6 +87,7 @@ constexpr const char* kRenamedParticles = "Seance.Table.Object165 Renamed";
 constexpr const char* kMessageRoot = "Seance.Table.MessageBox";
 constexpr const char* kMessageGrey = "Seance.Table.MessageGrey";
 constexpr const char* kSparks = "Seance.Table.Sparks";
+constexpr const char* kLevelEndName = "Seance.Table.LevelEnd";
 constexpr float kClipSeconds = 0.25f;
 // The first item's clip outlasts the picked-up item's presentation, so the item it hands over is
 // presented after it.
@@ -473,6 +478,9 @@ bool Build(Room& room, int fault)
     }
     if (room.HudMessageBox(kMessageRoot, kMessageBox, kMessageGrey) == nullptr)
         return false;
+    // The closing's level end records the slot's next level.
+    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd) == nullptr)
+        return false;
     // The inventory and the HUD are the frame's.
     if (room.Object(kTableObject158) != &room.Controls() || room.Object(kGameController) != &room.Controls())
         return room.Fail(std::string("the inventory and the cutscenes' controller are not on ") + kGameController);
@@ -500,13 +508,18 @@ std::map<std::string, Vector3f> ReplayPoints()
     return points;
 }
 
-bool ReplayPoint(const Built&, const std::string& name, Vector3f& at)
+// The same points where the place stands in the scene built (in the whole Seance, under its corner's root).
+bool ReplayPoint(const Built& built, const std::string& name, Vector3f& at)
 {
     const std::map<std::string, Vector3f> points = ReplayPoints();
     const auto found = points.find(name);
     if (found == points.end())
         return false;
-    at = found->second;
+    GameObject* place = built.shapes == nullptr ? nullptr : FindShape(*built.shapes, kTableObject19);
+    const Vector3f shift = place == nullptr || place->QueryTransform() == nullptr
+                               ? Vector3f()
+                               : place->QueryTransform()->GetPosition() - kPlaceAt;
+    at = found->second + shift;
     return true;
 }
 
@@ -657,7 +670,7 @@ const SeanceRoom::Corner& SeanceRoom::TableCorner()
          &Game::PuzzleItemTarotCard::s_Type, &Game::PuzzleItemChalkboard::s_Type, &Game::Cutscene::s_Type,
          &Game::PuzzleItemSolvedEvent::s_Type, &Game::InventoryDroppedOnReceiverEvent::s_Type,
          &Game::TarotCardPlacedEvent::s_Type, &Game::RandomClipPlayer::s_Type, &Game::MessageBox::s_Type,
-         &Game::MusicManager::s_Type},
+         &Game::MusicManager::s_Type, &Game::LevelEndPanel::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Seance/Seance_Table.literals.inc"
@@ -671,6 +684,6 @@ const SeanceRoom::Corner& SeanceRoom::TableCorner()
         &ReplayObjects,
         &ReplaySteps,
         &ReplayPoint};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 13);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 14);
     return corner;
 }

@@ -195,6 +195,10 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
 bool Build(Room& room, int)
 {
     std::vector<std::string> items(std::begin(kTouched), std::end(kTouched));
+    // In the whole Ship the chests' receivers stand on this board (they are its second and third
+    // linked objects): its faces hold them, so an item is dropped on them from here.
+    if (room.Whole())
+        items.insert(items.end(), {kLinkedHintObject2, kLinkedHintObject3});
     // The faces: the board's (the start face) unlocked, the chest's locked until "Begin"; the chest's
     // are panels with colliders of their own.
     for (const FaceAt& f : kFaces)

@@ -426,21 +426,9 @@ bool Build(Room& room, int fault)
     view->ViewMask = TarvoEngine::LayerMask::FromInt(1);
     room.Clip(kChronoViewSwitch, kViewClip);
 
-    // The level's end records the slot's next level: its panel with its widget panel and rate button.
-    GameObject& end = room.Plain(kLevelEndName, Vector3f(0.0f, 0.0f, 0.0f));
-    GameObject& endPanel = room.Plain((std::string(kLevelEndName) + ".Panel").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-    GameObject& rate = room.Plain((std::string(kLevelEndName) + ".Rate").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-    for (GameObject* child : {&endPanel, &rate})
-    {
-        child->SetLayer(kHudLayer);
-        child->QueryTransform()->SetParent(end.QueryTransform(), Transform::kLocalPositionStays);
-    }
-    room.Add(endPanel, kPanel);
-    auto* panel = room.Add<Game::LevelEndPanel>(end, kLevelEnd);
-    if (panel == nullptr)
+    // The level's end records the slot's next level: its panel (the room frame's).
+    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd) == nullptr)
         return false;
-    panel->RateButton = Wrap<TarvoEngine::GameObject>(&rate);
-    room.Controller()->levelEndPanel = panel;
 
     // Without the view switch the last item's solve stops at its first step and the level never ends;
     // the four cutscenes need their four objects (the broken room's one aside).

@@ -224,7 +224,7 @@ bool Build(Room& room, int fault)
             if (face != nullptr)
                 face->Locked = f.locked;
         }
-        else if (f.name == kFirstFace)
+        else if (f.name == kFirstFace || (room.Whole() && f.name == kRevealFace))
             face = room.Face(f.name, f.at, viewFrom, f.locked, items, kFirstFaceSize);
         else
             face = room.Face(f.name, f.at, viewFrom, f.locked, items);
@@ -240,6 +240,14 @@ bool Build(Room& room, int fault)
             // The first face: a spread on it from the start face, the back button back.
             start->AdjacentFaces->Add(face->get_transform());
             face->FaceLink = start;
+        }
+        else if (room.Whole() && f.name == kRevealFace)
+        {
+            // In the whole level the reveal locks this corner's first face, and the second section
+            // gets back here for its third receiver: a spread on the reveal face from the level's
+            // start face, a pinch back to it.
+            room.StartFace()->AdjacentFaces->Add(face->get_transform());
+            face->FaceLink = room.StartFace();
         }
     }
     // The pickups (locked until the chains wake them) and the wrong item in the inventory.

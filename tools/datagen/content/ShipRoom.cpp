@@ -12,9 +12,6 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
 
-#include <cstring>
-#include <map>
-#include <set>
 #include <string>
 
 namespace ShipRoom
@@ -31,20 +28,7 @@ const std::vector<const Corner*>& Corners()
 
 bool SharedName(const std::string& name)
 {
-    static const std::set<std::string> shared = []
-    {
-        std::map<std::string, std::set<std::string>> graphs; // text -> the graphs naming it
-        for (const ObjectRename::Literal& l : WholeCorner().literals)
-            if (l.graph != nullptr && (std::strcmp(l.role, "object") == 0 || std::strcmp(l.role, "clip") == 0 ||
-                                       std::strcmp(l.role, "mood") == 0))
-                graphs[l.text].insert(l.graph);
-        std::set<std::string> names;
-        for (const auto& [text, by] : graphs)
-            if (by.size() > 1)
-                names.insert(text);
-        return names;
-    }();
-    return shared.count(name) != 0;
+    return NamedByTwoGraphs(WholeCorner().literals, name);
 }
 
 const RoomSet& Set()

@@ -31,8 +31,10 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/ShipRoom.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
 
 #include <map>
 #include <string>
@@ -388,6 +390,16 @@ const std::map<std::string, Vector3f>& ReplayPoints()
     return points;
 }
 
+// The same point where the slider stands in the scene built (in the whole Ship, under its corner's root).
+bool ReplayPoint(const Built& built, const std::string& name, Vector3f& at)
+{
+    GameObject* slider = built.shapes == nullptr ? nullptr : FindShape(*built.shapes, T("springSlider"));
+    if (name != "slider-end" || slider == nullptr || slider->QueryTransform() == nullptr)
+        return false;
+    at = slider->QueryTransform()->GetPosition() + Vector3f(1.6f, 0.0f, 0.0f);
+    return true;
+}
+
 // The playthrough's table: each row a step of the player's and the frames its chain needs to
 // settle, ending on the moment it names; the faces are where the camera stands when the row begins.
 std::vector<Playthrough::Step> ReplaySteps(const Built&)
@@ -509,7 +521,8 @@ const Corner& WeightsCorner()
         &Build,
         &WriteReplay,
         &ReplayObjects,
-        &ReplaySteps};
+        &ReplaySteps,
+        &ReplayPoint};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 9);
     return corner;
 }

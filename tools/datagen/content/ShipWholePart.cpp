@@ -6,7 +6,8 @@
 // and add their roles (ShipRoom::SharedName, Room::Shared). This part gives the whole Ship's own: the
 // master object's graph start, the first-load sequence's objects (the opening face, the level's start
 // face before the row; the opening object it hides, its cutscene and sound, the object it switches
-// on) and the one literal table of every graph the level holds.
+// on), the one literal table of every graph the level holds, and the level's story over the corners'
+// step tables (ship.touches, RoomWholeReplay.h).
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Graphs/Ship/ship.graph.h"
@@ -17,6 +18,8 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "tools/datagen/content/Playthrough.h"
+#include "tools/datagen/content/RoomWholeReplay.h"
 #include "tools/datagen/content/ShipRoom.h"
 
 #include <string>
@@ -123,6 +126,162 @@ std::vector<ObjectRename::Literal> AllLiterals()
         all.insert(all.end(), c->literals.begin(), c->literals.end());
     return all;
 }
+
+// The Ship's place in the campaign (CampaignLevels), the frames a corner's table waits before its
+// first step, and a camera's move between two faces.
+constexpr int kShipLevel = 3, kStartFrames = 39, kMoveFrames = 90;
+// The first load's black, its 2 s fade-in and the cutscene, with the first section's own start: every
+// input block given back by the level's 300th frame; a continued load holds less.
+constexpr int kOpeningFrames = 330;
+
+// The prompt of a pickup tapped 20 frames before closed.
+std::vector<Playthrough::Step> PieceTakenSteps()
+{
+    using namespace Playthrough;
+    return {Wait(58), HudTap("prompt", 2), Wait(20), Moment("piece13-taken")};
+}
+
+// The way to the first section's reveal face: a spread on it from the start face, a pinch back.
+constexpr const char* kRevealWay = "ShipFirstSection.reveal";
+
+// The master chains the seven graphs: each one's "End" raises the next one's "Begin" 0.1 s later
+// (the first section's comes with the graph start); the first section's ChestKeyPickedUp and the
+// chest exterior's ChestFrontKeyUncovered reach the other graph inside the raise. The story ends
+// with the weights table's end (the chronograph's "Begin" raises its "End" at once).
+const std::vector<RoomWholeReplay::Piece>& Story()
+{
+    static const std::vector<RoomWholeReplay::Piece> story = {
+        // The level's strip holds every corner's given item from the start, in the corners' order (the
+        // first section's, the two chests', the second section's two, the chronograph's), then what
+        // is taken, each last.
+        {.corner = "ShipFirstSection",
+         .input = nullptr,
+         .from = nullptr,
+         .slotOffset = 0,
+         .settle = 80,
+         .slots = {0, 6}},
+        // The chest exterior's thirteenth piece is the water chest's pickup: taken, its prompt closed.
+        {.corner = "ShipChestExterior",
+         .input = "Begin",
+         .from = "ShipFirstSection",
+         .slotOffset = 0,
+         .until = "piece13",
+         .slots = {6}},
+        {.corner = "ShipChestExterior",
+         .input = nullptr,
+         .from = "ShipFirstSection",
+         .slotOffset = 0,
+         .steps = &PieceTakenSteps,
+         .stays = true},
+        {.corner = "ShipChestExterior",
+         .input = "Begin",
+         .from = "ShipFirstSection",
+         .slotOffset = 0,
+         .after = "piece13",
+         .slots = {6, 8},
+         .stays = true},
+        // The first chest's receiver is the chest exterior's second linked object, on its board.
+        {.corner = "ShipChestDarien",
+         .input = "Begin",
+         .from = "ShipChestExterior",
+         .slotOffset = 0,
+         .until = "reveal-4"},
+        {.corner = "ShipChestDarien",
+         .input = "Begin",
+         .from = "ShipChestExterior",
+         .slotOffset = 0,
+         .after = "reveal-4",
+         .until = "placed",
+         .slots = {7, 1},
+         .on = "ShipChestExterior"},
+        // The piece placed, the graph brings the camera to the chest's place face; its end waits out
+        // the water chest's "Begin", whose camera move holds input.
+        {.corner = "ShipChestDarien",
+         .input = "Begin",
+         .from = "ShipChestExterior",
+         .slotOffset = 0,
+         .broughtThere = true,
+         .settle = 90,
+         .after = "placed"},
+        // The water chest's "Begin" brings the camera to its main face; its receiver is the chest
+        // exterior's third linked object, on its board, and the match face is focused by its chain.
+        {.corner = "ShipWaterChest",
+         .input = "Begin",
+         .from = "ShipChestDarien",
+         .slotOffset = 0,
+         .broughtThere = true,
+         .until = "compartment"},
+        {.corner = "ShipWaterChest",
+         .input = "Begin",
+         .from = "ShipChestDarien",
+         .slotOffset = 0,
+         .after = "compartment",
+         .until = "matched",
+         .slots = {6, 2},
+         .on = "ShipChestExterior"},
+        {.corner = "ShipWaterChest",
+         .input = "Begin",
+         .from = "ShipChestDarien",
+         .slotOffset = 0,
+         .broughtThere = true,
+         .after = "matched"},
+        // The second section's first item and wrong item are the strip's fourth and fifth; each item
+        // it takes goes last.
+        {.corner = "ShipSecondSection",
+         .input = "Begin",
+         .from = "ShipWaterChest",
+         .slotOffset = 0,
+         .until = "first-match",
+         .slots = {3, 4}},
+        {.corner = "ShipSecondSection",
+         .input = "Begin",
+         .from = "ShipWaterChest",
+         .slotOffset = 0,
+         .after = "first-match",
+         .until = "item3-taken",
+         .slots = {3, 6},
+         .stays = true},
+        // Its third receiver stands in the first section, on the reveal face that section unlocked.
+        {.corner = "ShipSecondSection",
+         .input = "Begin",
+         .from = "ShipWaterChest",
+         .slotOffset = 0,
+         .after = "item3-taken",
+         .until = "third-match",
+         .slots = {3, 6},
+         .on = kRevealWay},
+        {.corner = "ShipSecondSection",
+         .input = "Begin",
+         .from = "ShipWaterChest",
+         .slotOffset = 0,
+         .after = "third-match",
+         .slots = {3, 6}},
+        // The weights table's strip follows the six items the level holds by then.
+        {.corner = "ShipWeights", .input = "Begin", .from = "ShipSecondSection", .slotOffset = 6},
+    };
+    return story;
+}
+
+// The whole Ship's writeReplay: ship.touches and its continued replays ("ship-continue-<moment>").
+bool WriteShip(const Built& built, const std::string& folder, std::string& error)
+{
+    RoomWholeReplay::Level ship = RoomWholeReplay::FrameOf(built, Corners(), kShipLevel, kStartFrames, kMoveFrames);
+    ship.name = "ship";
+    ship.title = "Ship";
+    ship.openingFrames = kOpeningFrames;
+    ship.resumedFrames = kOpeningFrames;
+    ship.story = Story();
+    ship.starts[kRevealWay] = kRevealFace;
+    ship.enter[kRevealWay] = {Playthrough::Spread(kRevealFace, "start"), Playthrough::Wait(kMoveFrames)};
+    ship.leave[kRevealWay] = {Playthrough::Pinch(kRevealFace, kRevealFace), Playthrough::Wait(kMoveFrames)};
+    // A resume point in each corner the story plays, just after a checkpoint's save, from which the
+    // continued run's way back (the corner entered from the start face) meets the steps after it.
+    return RoomWholeReplay::Write(built, ship,
+                                  {"ship-first-section:receiver-active", "ship-chest-exterior:piece-taken",
+                                   "ship-chest-darien:reveal-4", "ship-water-chest:compartment",
+                                   "ship-second-section:begun"},
+                                  folder, error);
+}
 } // namespace
 } // namespace ShipWholePart
 
@@ -154,7 +313,7 @@ const ShipRoom::Corner& ShipRoom::WholeCorner()
         {},
         &WholeShapes,
         &WholeBuild,
-        nullptr};
+        &WriteShip};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 2);
     return corner;
 }

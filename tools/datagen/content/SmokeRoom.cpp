@@ -2573,4 +2573,30 @@ bool BuildGIRoom(Content& out, Object* lightmapSettings, bool hostile, std::vect
     return true;
 }
 
+bool BuildLitCube(Content& out)
+{
+    Material* grey =
+        MakeCheckMaterial(out, ForwardLitShaderForTools("LitCube/Lit"), "LitCube", ColorRGBAf(0.8f, 0.8f, 0.8f, 1));
+    Mesh* cube = MakeCube();
+    if (grey == nullptr || cube == nullptr)
+        return false;
+    out.assets.push_back(cube);
+    AddBlackCamera(out, "LitCube.Camera");
+    if (!AddBlackAmbient(out))
+        return false;
+    const float toRadians = static_cast<float>(M_PI) / 180.0f;
+    GameObject& sun = CreateGameObject("LitCube.Sun", {"Transform", "Light"});
+    sun.QueryTransform()->SetLocalPositionRotationAndScale(
+        Vector3f(0, 3, -3), EulerToQuaternion(Vector3f(35, 40, 0) * toRadians), Vector3f(1, 1, 1));
+    Light* light = sun.QueryComponent<Light>();
+    light->SetType(kLightDirectional);
+    light->SetIntensity(1.0f);
+    light->SetColor(ColorRGBAf(1, 1, 1, 1));
+    out.scene.insert(out.scene.end(), {&sun, sun.QueryTransform(), light});
+    AddMeshObject(out, "LitCube.Cube", cube, grey, Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    auto* transform = static_cast<Transform*>(out.scene[out.scene.size() - 3]);
+    transform->SetLocalRotation(EulerToQuaternion(Vector3f(20, 35, 0) * toRadians));
+    return true;
+}
+
 } // namespace SmokeRoom

@@ -334,4 +334,9 @@ struct GIRoomFile
 };
 bool BuildGIRoom(Content& out, Object* lightmapSettings, bool hostile, std::vector<GIRoomFile>& files);
 
+// The first scene behind the splash screen: a camera clearing to black 6 units before a grey cube
+// turned to show three faces, lit by a white sun from the upper left front alone (black ambient).
+// Tests/Classes/PlayerEndToEnd.py (case splash_screen) checks its pixels after the splash.
+bool BuildLitCube(Content& out);
+
 } // namespace SmokeRoom

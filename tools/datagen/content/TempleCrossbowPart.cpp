@@ -1,28 +1,38 @@
 // The Temple's crossbow shots (variant "temple-crossbow-shots") on the Temple's frame
 // (tools/datagen/content/TempleRoom.h): every object the Temple_CrossbowFired graph looks up by name,
 // from the Temple's name table, on one board. The crossbow (the first crossbow section's, made by
-// TempleRoom::Crossbow) stands right, active with its trigger; its bolt flies left along the shot row,
-// where the eye target stands first and the sandbag target behind it, both crossbow targets in state
-// 2 whose colliders span the row, so the bolt's ray meets them whatever its frame step. The eye locks
-// when solved (its collider off), so the second bolt flies on to the sandbag. Roles: the reward, final
+// TempleRoom::Crossbow) stands right, active with its trigger, on a mount the player turns by a drag
+// to one of three aims about the crossbow's middle: 10 degrees up, its bolt flies just above the eye
+// (a miss inside the eye's aim cone); level, along the shot row to the eye target; 10 degrees down,
+// to the sandbag target. Both
+// are crossbow targets whose colliders reach well about their line, so the bolt's ray meets them
+// whatever its frame step; the eye starts active, the sandbag touchable but not active until the fire
+// is lit (the fire run activates it in the whole room; here the replay does), so a bolt at it before
+// bounces off. The crossbow carries its shot relay, which no graph hears, and the relay's check,
+// which logs each shot passed on. Roles: the reward, final
 // and hint objects are buttons, locked; the pickup is a pickup, touchable but locked (a touch shows
 // the message box); the ambience carries a clip player with two groups of the tone. Every face views
 // the board from the main camera's place. The replay (temple-crossbow-shots.touches, .moments, and the
-// -continue run after checkpoint 1) calls "Fired at sandbag" with the fire unlit, "Fired at eye" with
-// no bolt flying (a miss), cocks the crossbow by a drag, fires it by pushing its trigger and calls
-// "Fired at eye" as the bolt flies to the eye; after the first cutscene it re-arms the crossbow (the
-// bolt's flight locks it), shoots again and calls "Fired at sandbag" with the fire lit, to "End"
-// (Tests/Classes/PlayerEndToEnd.py, cases player_e2e_temple_crossbow_shots*).
+// -continue run after checkpoint 1) aims, cocks the crossbow by a drag and fires it by pushing its
+// trigger four times, each time calling the input the master calls as the bolt flies: at the sandbag
+// with the fire unlit ("Fired at sandbag", nothing), past the eye ("Fired at eye", a miss), at the eye,
+// and, the sandbag activated, at the sandbag with the fire lit, to "End"; each shot but the first re-arms
+// the crossbow (the bolt's flight locks it) (Tests/Classes/PlayerEndToEnd.py, cases
+// player_e2e_temple_crossbow_shots*).
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/Mechanisms/Projectile.h"
+#include "Game/Graphs/Check/CrossbowRelayCheck.h"
 #include "Game/Graphs/Temple/Temple_CrossbowFired.graph.h"
+#include "Game/Objects/DoorsAndRelays.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
+#include "Game/Scripts/Nodes/TempleCrossbowFiredEvent.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemButton.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemCrossbow.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemCrossbowTarget.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 #include "Game/Scripts/Scene/MeshBlender.h"
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/RandomClipPlayer.h"
@@ -30,11 +40,14 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/TempleRoom.h"
 
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <string>
@@ -61,6 +74,10 @@ enum OwnScript : size_t
     kTarget,
     kClipPlayer,
     kMusic,
+    kMount,
+    kRelay,
+    kShotRelay,
+    kShotRelayCheck,
     kOwnCount
 };
 
@@ -71,6 +88,15 @@ constexpr const char* kMessageGrey = "Temple.CrossbowShots.MessageBox.Grey";
 constexpr const char* kTriggerName = "Temple.CrossbowShots.Trigger";
 constexpr const char* kBoltName = "Temple.CrossbowShots.Bolt";
 constexpr const char* kFollower = "Temple.CrossbowShots.Follower";
+constexpr const char* kMountName = "Temple.CrossbowShots.Mount";
+constexpr const char* kPivotName = "Temple.CrossbowShots.Pivot";
+// The mount's three aims, degrees apart: up (past the eye, inside its aim cone: a miss), level (the
+// eye), down (the sandbag). It rests on the first; the turns below go from there.
+constexpr float kAimStep = 10.0f;
+// The angle about the crossbow's middle (counterclockwise on the screen) at which the player grabs
+// the mount's bar, resting on the first aim.
+constexpr float kGrabDegrees = 90.0f - kAimStep;
+constexpr float kPI = 3.14159265f;
 
 struct Shape
 {
@@ -97,19 +123,31 @@ const Shape kShapes[] = {
     {kCrossbowHintObject1, {-4.5f, 1.0f, 0.0f}, kItem, {0.5f, 0.9f, 0.5f}, true},
     {kCrossbowHintObject2, {-3.0f, 1.0f, 0.0f}, kItem, {0.5f, 0.5f, 0.9f}, true},
     {kCrossbowPickupItem, {3.0f, 1.0f, 0.0f}, kItem, {0.9f, 0.5f, 0.5f}, true},
-    // The shot row: the sandbag, the eye, the crossbow pulled along +x, its bolt and trigger.
-    {kSandbagTarget, {-6.0f, kShotRow, 0.0f}, {1.2f, 1.6f, 1.2f}, {0.7f, 0.6f, 0.4f}, true},
+    // The shot row: the eye, the crossbow pulled along +x, its bolt and trigger; the sandbag on the
+    // line of the mount's second aim, the mount's bar above the crossbow.
+    {kSandbagTarget, {-5.97f, -2.9f, 0.0f}, {1.2f, 1.6f, 1.2f}, {0.7f, 0.6f, 0.4f}, true},
     {kTempleEyeTarget, {-3.0f, kShotRow, 0.0f}, {0.8f, 1.2f, 1.2f}, {0.9f, 0.9f, 0.6f}, true},
     {kTempleCrossbow, {2.0f, kShotRow - 0.5f, 0.0f}, {1.2f, 0.6f, 0.4f}, {0.6f, 0.4f, 0.2f}, true},
     {kBoltName, {2.0f, kShotRow, 0.0f}, {0.8f, 0.1f, 0.1f}, {0.9f, 0.9f, 0.9f}, false},
     {kTriggerName, {5.0f, kShotRow - 0.5f, 0.0f}, {0.4f, 0.6f, 0.4f}, {0.3f, 0.3f, 0.3f}, true},
+    {kMountName, {2.0f, kShotRow + 1.0f, 0.0f}, {1.6f, 0.5f, 0.4f}, {0.4f, 0.3f, 0.2f}, true},
 };
 constexpr size_t kCrossbowShape = 12;
 
 // The touched items, which every face holds (the board is one).
-const char* const kTouched[] = {kCrossbowRewardItem1, kCrossbowRewardItem2, kCrossbowRewardItem3, kCrossbowRewardItem4,
-                                kCrossbowFinalItem1,  kCrossbowFinalItem2,  kCrossbowFinalItem3,  kCrossbowHintObject1,
-                                kCrossbowHintObject2, kCrossbowPickupItem,  kTempleCrossbow,      kTriggerName};
+const char* const kTouched[] = {kCrossbowRewardItem1,
+                                kCrossbowRewardItem2,
+                                kCrossbowRewardItem3,
+                                kCrossbowRewardItem4,
+                                kCrossbowFinalItem1,
+                                kCrossbowFinalItem2,
+                                kCrossbowFinalItem3,
+                                kCrossbowHintObject1,
+                                kCrossbowHintObject2,
+                                kCrossbowPickupItem,
+                                kTempleCrossbow,
+                                kTriggerName,
+                                kMountName};
 
 struct FaceAt
 {
@@ -193,28 +231,64 @@ bool Build(Room& room, int)
         room, {kTempleCrossbow, kTriggerName, kBoltName, kFollower}, kShapes[kCrossbowShape].at, kCrossbow);
     if (crossbow == nullptr)
         return false;
-    crossbow->springStrength = 2.0f;
     crossbow->SetState(2);
     qv::Ref<Game::PuzzleItem> trigger = crossbow->linkedItem;
-    qv::As<Game::PuzzleItemSlider>(trigger)->disableWhenSolved = false;
     trigger->SetState(2);
-    // The bolt meets what its ray finds on any layer; its flight ends hidden, its own item and the
-    // trigger (its companion, locked while it flies) active again.
-    GameObject& boltObject = *room.Object(kBoltName);
-    Game::Projectile* bolt = crossbow->bolt.get();
-    bolt->collisionLayers.m_Mask = ~0u;
-    room.Add(boltObject, kVisibility);
-    auto* boltItem = room.Item<Game::PuzzleItemButton>(kBoltName, kButton, 0);
-    if (boltItem == nullptr)
+    // The bolt's flight ends hidden, its own item and the trigger (its companion) active again.
+    room.Add(*room.Object(kBoltName), kVisibility);
+    if (room.Item<Game::PuzzleItemButton>(kBoltName, kButton, 0) == nullptr)
         return false;
-    bolt->companionItem = trigger;
-    // The two targets, active; the eye locks when solved, opening the way to the sandbag.
+    // The mount turns the crossbow (and its follower) about the crossbow's middle; it rests on each
+    // aim. The bolt rides on the crossbow by itself; the trigger stays where it is.
+    auto* mount = room.Item<Game::PuzzleItemRotateBetweenPointsWithSegments>(kMountName, kMount, 2);
+    if (mount == nullptr)
+        return false;
+    GameObject& pivot = room.Plain(kPivotName, kShapes[kCrossbowShape].at);
+    mount->axisTransform = ManagedTransform(pivot);
+    mount->axis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
+    mount->segmentCount = 2;
+    mount->lowerAngle = 0.0f;
+    mount->upperAngle = 2.0f * kAimStep;
+    mount->solveAtUpper = false;
+    mount->springStiffness = 400.0f;
+    mount->releaseOnSolve = false;
+    // Its relay hears the end of a move to an aim.
+    if (room.Add<Game::MessageRelay>(*room.Object(kMountName), kRelay) == nullptr)
+        return false;
+    Transform* mountTransform = room.Object(kMountName)->QueryTransform();
+    for (const char* name : {kTempleCrossbow, kFollower})
+        room.Object(name)->QueryTransform()->SetParent(mountTransform, Transform::kWorldPositionStays);
+    // At rest on its first aim: the mount, with the crossbow, and the bolt riding on it turned up about
+    // the crossbow's middle.
+    const Vector3f pivotAt = kShapes[kCrossbowShape].at;
+    const float up = -kAimStep * kPI / 180.0f;
+    const auto turned = [&](Vector3f at)
+    {
+        const Vector3f d = at - pivotAt;
+        return pivotAt +
+               Vector3f(d.x * std::cos(up) - d.y * std::sin(up), d.x * std::sin(up) + d.y * std::cos(up), d.z);
+    };
+    mountTransform->SetPositionAndRotation(turned(mountTransform->GetPosition()),
+                                           EulerToQuaternion(Vector3f(0.0f, 0.0f, up)));
+    Transform* boltTransform = room.Object(kBoltName)->QueryTransform();
+    boltTransform->SetPositionAndRotation(turned(boltTransform->GetPosition()),
+                                          EulerToQuaternion(Vector3f(0.0f, 0.0f, up)));
+    // The crossbow's shot relay, which no graph hears: its check logs each shot it passes on.
+    auto* shotRelay = room.Add<Game::TempleCrossbowFiredEvent>(*room.Object(kTempleCrossbow), kShotRelay);
+    auto* relayCheck = room.Add<Game::CrossbowRelayCheck>(*room.Object(kTempleCrossbow), kShotRelayCheck);
+    if (shotRelay == nullptr || relayCheck == nullptr)
+        return false;
+    relayCheck->relay = shotRelay;
+    // The two targets; the eye locks when solved.
     for (const char* name : {kTempleEyeTarget, kSandbagTarget})
     {
-        auto* target = room.Item<Game::PuzzleItemCrossbowTarget>(name, kTarget, 2);
+        auto* target = room.Item<Game::PuzzleItemCrossbowTarget>(name, kTarget, name == kSandbagTarget ? 1 : 2);
         if (target == nullptr)
             return false;
         target->lockWhenSolved = true;
+        // The sandbag's aim cone narrower than the eye's, so that no aim has both in line.
+        if (name == kSandbagTarget)
+            target->aimAngle = 5.0f;
     }
     if (!room.Ok())
         return false;
@@ -264,7 +338,10 @@ bool Build(Room& room, int)
 
 std::map<std::string, std::string> ReplayObjects(const Built&)
 {
-    return {{"crossbow", kTempleCrossbow}, {"trigger", kTriggerName}, {"pickup", kCrossbowPickupItem}};
+    return {{"crossbow", kTempleCrossbow},
+            {"trigger", kTriggerName},
+            {"pickup", kCrossbowPickupItem},
+            {"mount", kMountName}};
 }
 
 // The playthrough's table: each row a step of the player's and the frames its flow needs to settle,
@@ -275,24 +352,52 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
     using namespace Playthrough;
     const std::string start = kStartFace;
     const std::string input = std::string(CrossbowShotsCorner().hostName) + " CallInput ";
-    const std::vector<std::vector<Step>> rows = {
+    // The mount's bar is grabbed above the crossbow's middle, 1.5 units up; the finger ends 5 units
+    // out at the new aim's angle, so the bar turns by that angle from wherever it stands (on the
+    // screen's 31.2 pixels a unit; y down). Let go, it settles on the nearest aim.
+    const auto turn = [&](float degrees)
+    {
+        const float from = kGrabDegrees * kPI / 180.0f, to = (kGrabDegrees + degrees) * kPI / 180.0f;
+        const float dx = 5.0f * std::cos(to) - 1.5f * std::cos(from), dy = 5.0f * std::sin(to) - 1.5f * std::sin(from);
+        return DragBy("mount", start, dx * 31.2f, -dy * 31.2f, 40);
+    };
+    // Re-armed (a bolt's flight locks the crossbow), pulled into its latch, its trigger pushed home.
+    const auto shoot = [&](bool rearm, const std::string& latched, const std::string& called)
+    {
+        std::vector<Step> row;
+        if (rearm)
+            row = {Message(std::string(kTempleCrossbow) + " SetState 2"), Wait(10)};
+        row.push_back(DragBy("crossbow", start, 120.0f, 0.0f, 90));
+        row.push_back(Wait(30));
+        if (!latched.empty())
+            row.push_back(Moment(latched));
+        row.push_back(DragBy("trigger", start, 0.0f, -60.0f, 20));
+        row.push_back(Message(input + called));
+        return row;
+    };
+    std::vector<std::vector<Step>> rows = {
         // The pickup touched while locked: the message box, closed by a touch after its hold.
         {Wait(10), Tap("pickup", start, 2), Wait(20), Look("pickup-box"), Wait(90), Tap("pickup", start, 2), Wait(20),
          Moment("pickup-box-closed")},
-        // At the sandbag with the fire unlit: nothing.
-        {Message(input + "Fired at sandbag false"), Wait(20), Moment("sandbag-unlit")},
-        // At the eye with no bolt in flight: the eye face, 2.0 s held, then the return face.
-        {Message(input + "Fired at eye false"), Wait(10), Look("eye-face"), Wait(130), Moment("missed")},
-        // The crossbow pulled into its latch; its trigger pushed home: the bolt flies to the eye. Its
-        // hit raises "EyeHasBeenShot"; after the wait the first cutscene, after it checkpoint 1.
-        {DragBy("crossbow", start, 120.0f, 0.0f, 90), Wait(30), Moment("latched"),
-         DragBy("trigger", start, 0.0f, -60.0f, 20), Message(input + "Fired at eye false"), Wait(20), Look("eye-hit"),
-         Wait(380), Moment("eye-done")},
-        // The crossbow re-armed and shot again: the bolt flies past the locked eye to the sandbag;
-        // at its hit the second cutscene, after it checkpoint 2 and "End".
-        {Message(std::string(kTempleCrossbow) + " SetState 2"), Wait(10), DragBy("crossbow", start, 120.0f, 0.0f, 90),
-         Wait(30), Moment("relatched"), DragBy("trigger", start, 0.0f, -60.0f, 20),
-         Message(input + "Fired at sandbag true"), Wait(20), Look("sandbag-hit"), Wait(380), Moment("end")},
+        // Aimed at the sandbag, not yet active, with the fire unlit: the bolt bounces off; nothing.
+        {turn(2.0f * kAimStep), Wait(40), Moment("aimed-sandbag")},
+        shoot(false, "", "Fired at sandbag false"),
+        {Wait(60), Moment("sandbag-unlit")},
+        // Aimed at the eye, up inside its cone, the bolt passing above it: the eye face, 2.0 s held,
+        // then the return face.
+        {turn(-2.0f * kAimStep), Wait(40)},
+        shoot(true, "", "Fired at eye false"),
+        {Wait(10), Look("eye-face"), Wait(130), Moment("missed")},
+        // Aimed level: the bolt hits the eye, which raises "EyeHasBeenShot"; after the wait the first
+        // cutscene, after it checkpoint 1.
+        {turn(kAimStep), Wait(40)},
+        shoot(true, "latched", "Fired at eye false"),
+        {Wait(20), Look("eye-hit"), Wait(380), Moment("eye-done")},
+        // The fire lit (the sandbag active) and the sandbag aimed at again: at its hit the second
+        // cutscene, after it checkpoint 2 and "End".
+        {Message(std::string(kSandbagTarget) + " SetState 2"), Wait(10), turn(kAimStep), Wait(40)},
+        shoot(true, "relatched", "Fired at sandbag true"),
+        {Wait(20), Look("sandbag-hit"), Wait(380), Moment("end")},
     };
     std::vector<Step> steps;
     for (const std::vector<Step>& row : rows)
@@ -328,7 +433,8 @@ const Corner& CrossbowShotsCorner()
         {&Game::PuzzleItemButton::s_Type, &Game::Cutscene::s_Type, &Game::MessageBox::s_Type,
          &Game::PuzzleItemCrossbow::s_Type, &Game::PuzzleItemCrossbowTrigger::s_Type, &Game::Projectile::s_Type,
          &Game::MeshBlender::s_Type, &Game::PuzzleItemCrossbowTarget::s_Type, &Game::RandomClipPlayer::s_Type,
-         &Game::MusicManager::s_Type},
+         &Game::MusicManager::s_Type, &Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type,
+         &Game::MessageRelay::s_Type, &Game::TempleCrossbowFiredEvent::s_Type, &Game::CrossbowRelayCheck::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Temple/Temple_CrossbowFired.literals.inc"
@@ -341,7 +447,7 @@ const Corner& CrossbowShotsCorner()
         &WriteReplay,
         &ReplayObjects,
         &ReplaySteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 10);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 14);
     return corner;
 }
 } // namespace TempleRoom

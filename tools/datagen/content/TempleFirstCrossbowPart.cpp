@@ -510,7 +510,8 @@ Game::PuzzleItemCrossbow* Crossbow(Room& room, const CrossbowNames& names, Vecto
     blend->weights = qv::Array<float>::New(1);
     crossbow->slideAxis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
     crossbow->slideLength = 1.0f;
-    crossbow->springStrength = 0.05f;
+    // The spring slams it home within its fire window once the trigger lets the latch go.
+    crossbow->springStrength = 2.0f;
     crossbow->bolt = bolt;
     crossbow->blendTarget = blend;
     crossbow->follower = ManagedTransform(follower);
@@ -520,7 +521,12 @@ Game::PuzzleItemCrossbow* Crossbow(Room& room, const CrossbowNames& names, Vecto
     trigger->slideAxis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
     trigger->slideLength = 0.3f;
     trigger->crossbow = crossbow;
+    // The trigger stays enabled when pushed home: it releases the latch from its own step.
+    trigger->disableWhenSolved = false;
     bolt->launcher = crossbow;
+    // The bolt meets what its ray finds on any layer; its flight locks the trigger, its companion.
+    bolt->collisionLayers.m_Mask = ~0u;
+    bolt->companionItem = trigger;
     return crossbow;
 }
 } // namespace TempleRoom

@@ -136,6 +136,9 @@ void FinishProbeFrame(RenderTexture* texture)
     benchmark::DoNotOptimize(rgba);
     RenderTexture::SetActive(nullptr);
     device.EndFrame();
+    // The player's frame loop starts each frame's dynamic vertex buffers from their first chunk.
+    static uint32_t frame = 0;
+    device.SetDynamicVBOFrame(++frame);
     device.BeginFrame();
 }
 

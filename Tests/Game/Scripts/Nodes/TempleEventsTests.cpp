@@ -1,5 +1,6 @@
 // The Temple relays: the crossbow's shot reaches the graphs with the crossbow's own arguments (its
-// target, null when none was in line) and the relay as the sender; a slider's move reaches them with
+// target, null when none was in line) and the relay as the sender, every subscriber in turn, even
+// with the relay disabled; a slider's move reaches them with
 // fresh empty arguments; without listeners nothing is raised; without the puzzle item each relay
 // reports once and never fires.
 #include "Game/Scripts/Nodes/TempleCrossbowFiredEvent.h"
@@ -51,6 +52,48 @@ TEST_F(TempleEventsTest, AShotReachesTheGraphsWithTheCrossbowsArgumentsAndTheRel
     for (const Heard& h : heard)
         EXPECT_EQ(h.sender, relay.get()) << "the relay, not the crossbow";
     EXPECT_EQ(heard[1].args, fromCrossbow) << "the crossbow's own arguments, passed through";
+}
+
+// The crossbow relay's subscribers, by case: every one hears each shot once, in subscription order,
+// with the one arguments object the crossbow passed and the relay as sender; a disabled relay (it has
+// no disable of its own) relays all the same.
+TEST_F(TempleEventsTest, EveryCrossbowRelaySubscriberHearsTheCrossbowsArgumentsInOrder)
+{
+    const struct
+    {
+        const char* what;
+        int subscribers;
+        bool disabled;
+    } cases[] = {{"one", 1, false}, {"two", 2, false}, {"disabled", 2, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        heard.clear();
+        qv::Ref<TarvoEngine::GameObject> go = Make("Crossbow");
+        qv::Ref<Game::PuzzleItemCrossbow> crossbow = Add<Game::PuzzleItemCrossbow>(go);
+        qv::Ref<Game::TempleCrossbowFiredEvent> relay = Add<Game::TempleCrossbowFiredEvent>(go);
+        relay->Start();
+        std::vector<int> order;
+        for (int n = 0; n < c.subscribers; ++n)
+            relay->add_Fired(qv::MakeDelegateFromLambda<Game::TempleCrossbowFiredEventHandler>(
+                [&, n](qv::Ref<System::Object> sender, qv::Ref<Game::TempleCrossbowFiredEventArgs> a)
+                {
+                    order.push_back(n);
+                    heard.push_back({sender.get(), a.get(), a->get_target().get()});
+                }));
+        if (c.disabled)
+            relay->set_enabled(false);
+        qv::Ref<TarvoEngine::GameObject> eye = Make("Eye");
+        crossbow->ReportShot(eye);
+        ASSERT_EQ(heard.size(), size_t(c.subscribers));
+        for (int n = 0; n < c.subscribers; ++n)
+        {
+            EXPECT_EQ(order[n], n);
+            EXPECT_EQ(heard[n].sender, relay.get());
+            EXPECT_EQ(heard[n].args, heard[0].args) << "one arguments object";
+            EXPECT_EQ(heard[n].target, eye.get());
+        }
+    }
 }
 
 TEST_F(TempleEventsTest, ASlidersMoveReachesTheGraphsWithFreshEmptyArguments)

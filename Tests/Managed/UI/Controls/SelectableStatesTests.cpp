@@ -1,6 +1,9 @@
 #include "Managed/UI/Controls/SelectableStates.h"
 #include "Managed/UI/Core/PropertySetter.h"
 #include "Platform/Qorvex/Box.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Sprites/Sprite.h"
 #include "Tests/Managed/UI/UITestWorld.h"
 
 #include <string>
@@ -67,6 +70,14 @@ TEST_F(SelectableStatesTest, StoredFieldsCarryTheirFormerNames)
         {&StateTriggers::s_Type, "m_HighlightedTrigger", {"m_SelectedTrigger", "highlightedTrigger"}},
         {&StateTriggers::s_Type, "m_PressedTrigger", {"pressedTrigger"}},
         {&StateTriggers::s_Type, "m_DisabledTrigger", {"disabledTrigger"}},
+        {&SpriteState::s_Type, "m_HighlightedSprite", {"highlightedSprite", "m_SelectedSprite"}},
+        {&SpriteState::s_Type, "m_PressedSprite", {"pressedSprite"}},
+        {&SpriteState::s_Type, "m_DisabledSprite", {"disabledSprite"}},
+        {&Navigation::s_Type, "m_Mode", {"mode"}},
+        {&Navigation::s_Type, "m_SelectOnUp", {"selectOnUp"}},
+        {&Navigation::s_Type, "m_SelectOnDown", {"selectOnDown"}},
+        {&Navigation::s_Type, "m_SelectOnLeft", {"selectOnLeft"}},
+        {&Navigation::s_Type, "m_SelectOnRight", {"selectOnRight"}},
     };
     for (const Case& c : cases)
     {
@@ -86,4 +97,72 @@ TEST_F(SelectableStatesTest, StoredFieldsCarryTheirFormerNames)
         EXPECT_TRUE(serialized) << c.field;
         EXPECT_EQ(formers, c.formers) << c.field;
     }
+}
+
+// Only Defaults gives mode Automatic; neighbours compare under the engine's object equality, so a
+// destroyed one equals none.
+TEST_F(SelectableStatesTest, NavigationDefaultsAndNeighbourEquality)
+{
+    const Navigation zero{};
+    EXPECT_EQ(zero.GetMode(), NavigationMode::None);
+    EXPECT_TRUE(zero.GetSelectOnUp().IsNull());
+    const Navigation d = Navigation::Defaults();
+    EXPECT_EQ(d.GetMode(), NavigationMode::Automatic);
+    EXPECT_FALSE(d.Equals(zero));
+
+    ObjectRef go = Make("neighbour");
+    qv::Ref<Selectable> neighbour = go->AddComponent<Selectable>();
+    Navigation explicitUp = d;
+    explicitUp.SetSelectOnUp(neighbour);
+    EXPECT_FALSE(explicitUp.Equals(d));
+    Navigation right = d;
+    right.SetSelectOnRight(neighbour);
+    EXPECT_FALSE(right.Equals(explicitUp)) << "the same neighbour on another side";
+    Navigation same = d;
+    same.SetSelectOnUp(neighbour);
+    EXPECT_TRUE(explicitUp.Equals(same));
+    TarvoEngine::Object::DestroyImmediate(neighbour);
+    EXPECT_TRUE(explicitUp.Equals(d)) << "a destroyed neighbour equals none";
+    EXPECT_TRUE(d.Equals(explicitUp));
+}
+
+// Sprites compare pairwise under the engine's object equality: the same sprite in another state
+// differs, a destroyed one equals none.
+TEST_F(SelectableStatesTest, SpriteStatesCompareBySprite)
+{
+    const SpriteState none{};
+    EXPECT_TRUE(none.GetHighlightedSprite().IsNull());
+    EXPECT_TRUE(none.Equals(SpriteState{}));
+    auto* native =
+        static_cast<::Sprite*>(::Object::Produce(::TypeOf<::Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(native, nullptr);
+    native->ResetDefaults();
+    qv::Ref<TarvoEngine::Sprite> sprite = qv::AsObject<TarvoEngine::Sprite>(GetOrCreateScriptingWrapper(native));
+    ASSERT_FALSE(sprite.IsNull());
+    struct Case
+    {
+        const char* name;
+        qv::Ref<TarvoEngine::Sprite> SpriteState::*field;
+    };
+    const Case cases[] = {{"highlighted", &SpriteState::m_HighlightedSprite},
+                          {"pressed", &SpriteState::m_PressedSprite},
+                          {"disabled", &SpriteState::m_DisabledSprite}};
+    for (const Case& a : cases)
+    {
+        SpriteState x{};
+        x.*a.field = sprite;
+        EXPECT_FALSE(x.Equals(none)) << a.name;
+        EXPECT_FALSE(none.Equals(x)) << a.name;
+        for (const Case& b : cases)
+        {
+            SpriteState y{};
+            y.*b.field = sprite;
+            EXPECT_EQ(x.Equals(y), a.field == b.field) << a.name << " against " << b.name;
+        }
+    }
+    SpriteState pressed{};
+    pressed.m_PressedSprite = sprite;
+    EXPECT_EQ(pressed.GetPressedSprite().get(), sprite.get());
+    TarvoEngine::Object::DestroyImmediate(sprite);
+    EXPECT_TRUE(pressed.Equals(none)) << "a destroyed sprite equals none";
 }

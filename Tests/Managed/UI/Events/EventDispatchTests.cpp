@@ -176,3 +176,29 @@ TEST_F(EventDispatchTest, AnInheritedReceiverAndReceiversDestroyedDuringTheWalk)
     EXPECT_TRUE(EventDispatch::FindReceiverObject<IPointerDownReceiver>(leaf).IsNull());
     EXPECT_EQ(EventsText(), "mid down");
 }
+
+// The collection's edges: a missing list is refused before the target is looked at; a destroyed or
+// inactive target adds nothing; a second call on the same list adds the receivers again.
+TEST_F(EventDispatchTest, CollectionRefusesNoListAndAddsNothingForAGoneTarget)
+{
+    EXPECT_TRUE(qv::Is<System::ArgumentException>(
+        qv::Catch([] { EventDispatch::CollectReceivers<IPointerDownReceiver>(ObjectRef(), nullptr); })));
+
+    ObjectRef go = Make("go");
+    Add<Recorder>(go);
+    Add<Recorder>(go);
+    qv::Ref<ComponentList> list = qv::New<ComponentList>();
+    EventDispatch::CollectReceivers<IPointerDownReceiver>(go, list);
+    EventDispatch::CollectReceivers<IPointerDownReceiver>(go, list);
+    EXPECT_EQ(list->Count(), 4) << "nothing is removed or de-duplicated";
+
+    ObjectRef off = Make("off");
+    Add<Recorder>(off);
+    off->SetActive(false);
+    EventDispatch::CollectReceivers<IPointerDownReceiver>(off, list);
+    ObjectRef gone = Make("gone");
+    Add<Recorder>(gone);
+    TarvoEngine::Object::DestroyImmediate(gone);
+    EventDispatch::CollectReceivers<IPointerDownReceiver>(gone, list);
+    EXPECT_EQ(list->Count(), 4);
+}

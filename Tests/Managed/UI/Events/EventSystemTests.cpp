@@ -1,7 +1,10 @@
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/UI/Events/EventSystem.h"
+#include "Managed/UI/Events/GraphicRaycaster.h"
 #include "Managed/UI/Events/InputModuleBase.h"
 #include "Managed/UI/Events/StandaloneInputModule.h"
+#include "Managed/UI/Rendering/MaskableGraphic.h"
+#include "Managed/UI/Rendering/StencilMasking.h"
 #include "Tests/Managed/UI/UITestWorld.h"
 
 #include <cmath>
@@ -196,14 +199,14 @@ TEST_F(UIFixture, AnObjectWithOnlyAnInputSourceSubclassGetsAPlainOne)
     (void)scripted;
 }
 
-TEST_F(UIFixture, ThePhysicsBindingsHoldThe3DCastsAndLeaveThe2DOnesEmpty)
+TEST_F(UIFixture, ThePhysicsBindingsHoldThe3DAnd2DCasts)
 {
     qv::Ref<PhysicsRaycastBindings> bindings = PhysicsRaycastBindings::GetInstance();
     EXPECT_EQ(PhysicsRaycastBindings::GetInstance().get(), bindings.get());
     EXPECT_NE(bindings->m_Raycast3D, nullptr);
     EXPECT_NE(bindings->m_Raycast3DAll, nullptr);
-    EXPECT_EQ(bindings->m_Raycast2D, nullptr);
-    EXPECT_EQ(bindings->m_RayIntersectionAll2D, nullptr);
+    EXPECT_NE(bindings->m_Raycast2D, nullptr);
+    EXPECT_NE(bindings->m_RayIntersectionAll2D, nullptr);
 }
 
 // The stored fields data may hold, with their former names.
@@ -226,6 +229,14 @@ TEST_F(UIFixture, TheStoredFieldsAreSerializedUnderTheirNamesAndFormerNames)
         {&StandaloneInputModule::s_Type, "m_MovesPerSecond", nullptr},
         {&StandaloneInputModule::s_Type, "m_FirstRepeatDelay", nullptr},
         {&StandaloneInputModule::s_Type, "m_ForceModuleActive", "m_AllowActivationOnMobileDevice"},
+        {&Graphic::s_Type, "m_Material", "m_Mat"},
+        {&Graphic::s_Type, "m_Color", nullptr},
+        {&Graphic::s_Type, "m_RaycastTarget", nullptr},
+        {&GraphicRaycaster::s_Type, "m_IgnoreReversed", "ignoreReversedGraphics"},
+        {&GraphicRaycaster::s_Type, "m_Blockers", "blockingObjects"},
+        {&GraphicRaycaster::s_Type, "m_BlockerMask", nullptr},
+        {&Mask::s_Type, "m_RenderMaskGraphic", "m_ShowGraphic"},
+        {&MaskableGraphic::s_Type, "m_OnCullChanged", nullptr},
     };
     for (const Case& c : cases)
     {
@@ -248,4 +259,9 @@ TEST_F(UIFixture, TheStoredFieldsAreSerializedUnderTheirNamesAndFormerNames)
     // Run-time state is not stored.
     for (const char* field : {"m_CurrentSelected", "m_Paused", "m_Modules"})
         EXPECT_NE(EventSystem::s_Type.FindField(field)->flags & qv::kFieldAttrNotSerialized, 0u) << field;
+    for (const char* field : {"m_CanvasRenderer", "m_GeometryDirty", "m_ColorTweenRunner", "m_UseLegacyMeshPath"})
+        EXPECT_NE(Graphic::s_Type.FindField(field)->flags & qv::kFieldAttrNotSerialized, 0u) << field;
+    for (const char* field : {"m_RecalculateStencil", "m_StencilMaterial", "m_ClipParent", "m_AcceptsMasking",
+                              "m_StencilDepth", "m_WorldCorners"})
+        EXPECT_NE(MaskableGraphic::s_Type.FindField(field)->flags & qv::kFieldAttrNotSerialized, 0u) << field;
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Kinetra/Avatar.h"
 #include "Runtime/Animation/Kinetra/HumanTraits.h"
+#include "Runtime/Animation/Kinetra/PoseMath.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraHumanoid.h"
 
 #include <cmath>
@@ -257,4 +258,72 @@ TEST(HumanTraits, CurveNamesAndTheirIdentifiers)
         EXPECT_EQ(kinetra::FindHumanCurveById(names[i].m_ID), i);
     }
     static_assert(kinetra::FindHumanCurveById(ComputeCRC32Constant("LeftFootT.x")) == 14);
+}
+
+TEST(AvatarConstant, RootMotionLeavesTheRootMotionNodeInPlaceUnderTheMovedRoot)
+{
+    using namespace kinetra::pose;
+    // Avatar: root (10), a (11) under it, b (12) under a, and c (13) under the root. The chain is
+    // root, a, b, with b the root-motion node; root, a and b have bound positions and rotations.
+    Skeleton* avatar = CreateSkeleton(4, 0, TestAllocator());
+    const int32_t parents[4] = {-1, 0, 1, 0};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        avatar->m_Node[i].m_ParentId = parents[i];
+        avatar->m_ID[i] = 10 + i;
+    }
+    Skeleton* chain = CreateSkeleton(3, 0, TestAllocator());
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        chain->m_Node[i].m_ParentId = parents[i];
+        chain->m_ID[i] = 10 + i;
+    }
+    SkeletonPose* avatarPose = AllocateXformPose(*avatar, TestAllocator());
+    (*avatarPose)[2].s = {2, 2, 2, 0}; // b's unbound scale comes from the default pose
+    AvatarConstant* constant =
+        kinetra::CreateAvatarConstant(avatar, avatarPose, nullptr, nullptr, chain, 2, math::xform(), TestAllocator());
+    ASSERT_NE(constant, nullptr);
+    ConstantPtr vc =
+        MakeConstant({kinetra::kPositionType, kinetra::kPositionType, kinetra::kPositionType, kinetra::kPositionType,
+                      kinetra::kQuaternionType, kinetra::kQuaternionType, kinetra::kQuaternionType});
+    ArrayPtr values = MakeArray(vc.get());
+    const kinetra::NodeValueBinding bindings[4] = {{0, 0, -1}, {1, 1, -1}, {2, 2, -1}, {3, -1, -1}};
+    const float h = std::sqrt(0.5f);
+    values->m_PositionValues[0] = float4(0.5f, 0, 0, 0);
+    values->m_PositionValues[1] = float4(0, 1, 0, 0);
+    values->m_PositionValues[2] = float4(0, 0, 2, 0);
+    values->m_PositionValues[3] = float4(7, 7, 7, 0);
+    values->m_QuaternionValues[0] = float4(0, 0, 0, 1);
+    values->m_QuaternionValues[1] = float4(0, h, 0, h);
+    values->m_QuaternionValues[2] = float4(h, 0, 0, h);
+    const auto node = [&](int32_t i, const math::float4& s) {
+        return X{values->m_PositionValues[i], values->m_QuaternionValues[i], float4(s.x, s.y, s.z, 0.0f)};
+    };
+    const math::float4 one{1, 1, 1, 0}, two{2, 2, 2, 0};
+    const X before = Compose(Compose(node(0, one), node(1, one)), node(2, two));
+
+    math::xform motion;
+    motion.t = {3, 0, -1, 0};
+    motion.q = {0, 0, h, h};
+    ASSERT_TRUE(kinetra::RemoveChainRootMotion(*constant, bindings, motion, *values, TestAllocator()));
+    const X after = Compose(Compose(Load(motion), node(1, one)), node(2, two));
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_NEAR(after.t.Lane(k), before.t.Lane(k), 1e-5f) << "b keeps its place, lane " << k;
+        EXPECT_NEAR(std::fabs(Dot(after.q, before.q)), 1.0f, 1e-5f);
+    }
+    EXPECT_EQ(values->m_PositionValues[0].Lane(0), 0.0f) << "the chain root is the identity";
+    EXPECT_EQ(values->m_QuaternionValues[0].Lane(3), 1.0f);
+    EXPECT_EQ(values->m_PositionValues[1].Lane(1), 1.0f) << "the parent of the node is unchanged";
+    EXPECT_EQ(values->m_PositionValues[3].Lane(0), 7.0f) << "nodes off the chain are unchanged";
+
+    // Without a chain nothing is written.
+    AvatarConstant* flat = kinetra::CreateAvatarConstant(avatar, avatarPose, nullptr, nullptr, nullptr, -1,
+                                                         math::xform(), TestAllocator());
+    EXPECT_FALSE(kinetra::RemoveChainRootMotion(*flat, bindings, motion, *values, TestAllocator()));
+    kinetra::DestroyAvatarConstant(flat, TestAllocator());
+    kinetra::DestroyAvatarConstant(constant, TestAllocator());
+    FreeXformPose(avatarPose, TestAllocator());
+    DestroySkeleton(chain, TestAllocator());
+    DestroySkeleton(avatar, TestAllocator());
 }

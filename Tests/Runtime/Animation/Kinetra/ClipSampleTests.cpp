@@ -318,6 +318,38 @@ ConstantOwner ConstantsClip(const std::vector<float>& values)
     return ConstantOwner(BuildClipMuscleConstant(in, TestAllocator()));
 }
 
+TEST(KinetraClipSample, AdditiveHumanPoseIsRelativeToTheClipStart)
+{
+    // The clip starts with its root at (1, 2, 3) turned 90 degrees about y, body muscle 5 at 0.5.
+    ConstantOwner c = ConstantsClip({1, 2, 3, 0, 1, 0, 1, 0.5f, -0.25f});
+    ASSERT_TRUE(c);
+    for (uint32_t j = 0; j < 7; ++j)
+        c->m_IndexArray[kRootCurveGroup + j] = int32_t(j);
+    c->m_IndexArray[kBodyMuscleCurve + 5] = 7;
+    c->m_IndexArray[kLeftFingerCurve + 3] = 8;
+    const std::vector<float> values = {2, 2, 3, 0, 1, 0, 1, 0.75f, -0.25f};
+    for (const bool mirror : {false, true})
+    {
+        c->m_Mirror = mirror;
+        HumanPose pose;
+        HumanPoseFromClipValues(*c, values.data(), pose);
+        if (mirror)
+            human::HumanPoseMirror(pose);
+        pose.m_GoalArray[2].m_X.t = {5, 5, 5, 0};
+        SubtractHumanReferencePose(*c, pose);
+        // One unit along x in the start's frame: +z after undoing its turn (mirrored, both the
+        // step and the turn flip).
+        EXPECT_NEAR(pose.m_RootX.t.x, 0.0f, 1e-5f) << mirror;
+        EXPECT_NEAR(pose.m_RootX.t.z, 1.0f, 1e-5f) << mirror;
+        EXPECT_NEAR(std::fabs(pose.m_RootX.q.w), 1.0f, 1e-5f) << mirror;
+        EXPECT_NEAR(std::fabs(pose.m_DoFArray[5]), 0.25f, 1e-6f) << mirror;
+        EXPECT_NEAR(pose.m_LeftHandPose.m_DoFArray[3], 0.0f, 1e-6f) << mirror;
+        EXPECT_NEAR(pose.m_RightHandPose.m_DoFArray[3], 0.0f, 1e-6f) << mirror;
+        for (uint32_t g = 0; g < 4; ++g)
+            EXPECT_EQ(pose.m_GoalArray[g].m_X.t.x, 0.0f) << "goal " << g << " is the identity";
+    }
+}
+
 TEST(KinetraClipSample, HumanoidGroupsAndPoseFromValues)
 {
     ConstantOwner c = ConstantsClip({1, 2, 3, 0, 0, 0, 2, 0.5f, -0.25f, 9});

@@ -1,7 +1,9 @@
 // The lower layer against a recording GL: entry points and fallbacks, extension tests, capability
 // rules on faked drivers, state-cache edge cases, error reports and GLSL failure handling.
 #include "GLESTestSupport.h"
+#include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/GfxDevice/GLES/TextureBlitProgramGLES.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <cstring>
 
@@ -498,6 +500,36 @@ TEST(GLESCapsFaked, VersionStringsLimitsAndFamilies)
         EXPECT_FALSE(caps.supportsTextureFormat[45]);
         EXPECT_EQ(caps.supportsRenderTextureFormat[25], caps.supportsRenderTextureFormat[19]);
         EXPECT_FALSE(caps.supportsRenderTextureFormat[7]);
+        GLWrapperGLES::SetCurrent(nullptr);
+    }
+}
+
+TEST(GLESCapsFaked, TheDeferredPathOnlyUnderItsSettingWithFourTargets)
+{
+    const PlatformSettings saved = GetPlatformSettings();
+    const ScopedGlobal<PlatformSettings> restore(SetPlatformSettings, saved, saved);
+    const struct
+    {
+        bool setting;
+        int colorAttachments;
+        bool deferred;
+    } cases[] = {{false, 8, false}, {true, 8, true}, {true, 4, true}, {true, 3, false}};
+    for (const auto& c : cases)
+    {
+        PlatformSettings settings = saved;
+        settings.deferredShading = c.setting;
+        SetPlatformSettings(settings);
+        FakeGL fake;
+        fake.integers[GL_MAX_COLOR_ATTACHMENTS] = c.colorAttachments;
+        GraphicsCaps caps;
+        GLWrapperGLES gl;
+        int level = kGLContextLevelES3;
+        {
+            ConsoleCapture quiet;
+            gl.Init(level, &caps);
+        }
+        EXPECT_EQ(caps.hasDeferredPath, c.deferred)
+            << "setting " << c.setting << ", " << c.colorAttachments << " targets";
         GLWrapperGLES::SetCurrent(nullptr);
     }
 }

@@ -1,0 +1,3 @@
+#include "Managed/TarvoEngine/Sprite.h"
+
+QV_DEFINE_TYPE(TarvoEngine::Sprite, "TarvoEngine", "Sprite") {}

@@ -1,0 +1,5 @@
+#include "Managed/UI/Controls/Selectable.h"
+
+#include "Platform/Qorvex/Reflection.h"
+
+QV_DEFINE_TYPE(TarvoEngine::UI::Selectable, "TarvoEngine.UI", "Selectable") {}

@@ -1,0 +1,684 @@
+#include "Platform/Metal/MetalDraw.h"
+
+#include "Platform/Metal/MetalLibrary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace
+{
+const uint32_t kWindingClockwise = 0;
+
+struct Fail
+{
+    std::string what;
+};
+
+bool IsByteColour(uint32_t format)
+{
+    return format == MTLPixelFormatRGBA8Unorm || format == MTLPixelFormatRGBA8Unorm_sRGB ||
+           format == MTLPixelFormatBGRA8Unorm || format == MTLPixelFormatBGRA8Unorm_sRGB;
+}
+bool IsBgra(uint32_t format)
+{
+    return format == MTLPixelFormatBGRA8Unorm || format == MTLPixelFormatBGRA8Unorm_sRGB;
+}
+bool IsSrgb(uint32_t format)
+{
+    return format == MTLPixelFormatRGBA8Unorm_sRGB || format == MTLPixelFormatBGRA8Unorm_sRGB;
+}
+double SrgbToLinear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double LinearToSrgb(double c)
+{
+    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+}
+
+// A byte-channel image (one level of one slice) read once per draw.
+struct Image
+{
+    uint32_t format = 0, width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+
+    void Read(const uint8_t* at, double out[4]) const
+    {
+        const int r = IsBgra(format) ? 2 : 0, b = IsBgra(format) ? 0 : 2;
+        out[0] = at[r] / 255.0;
+        out[1] = at[1] / 255.0;
+        out[2] = at[b] / 255.0;
+        out[3] = at[3] / 255.0;
+        if (IsSrgb(format))
+            for (int i = 0; i < 3; ++i)
+                out[i] = SrgbToLinear(out[i]);
+    }
+    void Texel(int x, int y, double out[4]) const { Read(&bytes[(size_t(y) * width + size_t(x)) * 4], out); }
+};
+
+int Address(int i, int size, uint32_t mode)
+{
+    if (mode == MTLSamplerAddressModeRepeat)
+        return ((i % size) + size) % size;
+    return std::clamp(i, 0, size - 1);
+}
+
+void Sample(const Image& image, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
+{
+    const int w = int(image.width), h = int(image.height);
+    const double u = uv[0] * w, v = uv[1] * h;
+    // Without derivatives the executor samples level 0, so minification and magnification agree
+    // only when both filters do (checked before the draw runs).
+    if (sampler.magFilter == MTLSamplerMinMagFilterNearest)
+    {
+        image.Texel(Address(int(std::floor(u)), w, sampler.sAddressMode),
+                    Address(int(std::floor(v)), h, sampler.tAddressMode), out);
+        return;
+    }
+    const double x = u - 0.5, y = v - 0.5;
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    double t[4][4];
+    image.Texel(Address(x0, w, sampler.sAddressMode), Address(y0, h, sampler.tAddressMode), t[0]);
+    image.Texel(Address(x0 + 1, w, sampler.sAddressMode), Address(y0, h, sampler.tAddressMode), t[1]);
+    image.Texel(Address(x0, w, sampler.sAddressMode), Address(y0 + 1, h, sampler.tAddressMode), t[2]);
+    image.Texel(Address(x0 + 1, w, sampler.sAddressMode), Address(y0 + 1, h, sampler.tAddressMode), t[3]);
+    for (int c = 0; c < 4; ++c)
+        out[c] = (t[0][c] * (1 - fx) + t[1][c] * fx) * (1 - fy) + (t[2][c] * (1 - fx) + t[3][c] * fx) * fy;
+}
+
+bool Compare(uint32_t function, double incoming, double stored)
+{
+    switch (function)
+    {
+    case MTLCompareFunctionNever:
+        return false;
+    case MTLCompareFunctionLess:
+        return incoming < stored;
+    case MTLCompareFunctionEqual:
+        return incoming == stored;
+    case MTLCompareFunctionLessEqual:
+        return incoming <= stored;
+    case MTLCompareFunctionGreater:
+        return incoming > stored;
+    case MTLCompareFunctionNotEqual:
+        return incoming != stored;
+    case MTLCompareFunctionGreaterEqual:
+        return incoming >= stored;
+    default:
+        return true;
+    }
+}
+
+double Factor(uint32_t factor, int channel, const double src[4], const double dst[4])
+{
+    switch (factor)
+    {
+    case MTLBlendFactorZero:
+        return 0;
+    case MTLBlendFactorOne:
+        return 1;
+    case MTLBlendFactorSourceColor:
+        return src[channel];
+    case MTLBlendFactorOneMinusSourceColor:
+        return 1 - src[channel];
+    case MTLBlendFactorSourceAlpha:
+        return src[3];
+    case MTLBlendFactorOneMinusSourceAlpha:
+        return 1 - src[3];
+    case MTLBlendFactorDestinationColor:
+        return dst[channel];
+    case MTLBlendFactorOneMinusDestinationColor:
+        return 1 - dst[channel];
+    case MTLBlendFactorDestinationAlpha:
+        return dst[3];
+    case MTLBlendFactorOneMinusDestinationAlpha:
+        return 1 - dst[3];
+    case MTLBlendFactorSourceAlphaSaturated:
+        return channel == 3 ? 1 : std::min(src[3], 1 - dst[3]);
+    default:
+        throw Fail{"blend factor " + std::to_string(factor)};
+    }
+}
+
+double Blend(uint32_t operation, double s, double d)
+{
+    switch (operation)
+    {
+    case MTLBlendOperationAdd:
+        return s + d;
+    case MTLBlendOperationSubtract:
+        return s - d;
+    case MTLBlendOperationReverseSubtract:
+        return d - s;
+    case MTLBlendOperationMin:
+        return std::min(s, d);
+    case MTLBlendOperationMax:
+        return std::max(s, d);
+    default:
+        throw Fail{"blend operation " + std::to_string(operation)};
+    }
+}
+
+double HalfBits(uint16_t h)
+{
+    const int exponent = (h >> 10) & 31, mantissa = h & 1023;
+    const double sign = (h & 0x8000) != 0 ? -1 : 1;
+    if (exponent == 0)
+        return sign * std::ldexp(mantissa, -24);
+    if (exponent == 31)
+        return sign * INFINITY;
+    return sign * std::ldexp(1024 + mantissa, exponent - 25);
+}
+
+void FetchAttribute(uint32_t format, const uint8_t* at, double out[4])
+{
+    out[0] = out[1] = out[2] = 0;
+    out[3] = 1;
+    int count = 0;
+    switch (format)
+    {
+    case MTLVertexFormatFloat:
+    case MTLVertexFormatFloat2:
+    case MTLVertexFormatFloat3:
+    case MTLVertexFormatFloat4:
+        count = int(format - MTLVertexFormatFloat) + 1;
+        for (int i = 0; i < count; ++i)
+        {
+            float f;
+            std::memcpy(&f, at + i * 4, 4);
+            out[i] = f;
+        }
+        return;
+    case MTLVertexFormatHalf2:
+    case MTLVertexFormatHalf3:
+    case MTLVertexFormatHalf4:
+        count = int(format - MTLVertexFormatHalf2) + 2;
+        for (int i = 0; i < count; ++i)
+        {
+            uint16_t h;
+            std::memcpy(&h, at + i * 2, 2);
+            out[i] = HalfBits(h);
+        }
+        return;
+    case MTLVertexFormatUChar4Normalized:
+        for (int i = 0; i < 4; ++i)
+            out[i] = at[i] / 255.0;
+        return;
+    case MTLVertexFormatUChar2:
+    case MTLVertexFormatUChar3:
+    case MTLVertexFormatUChar4:
+        count = int(format - MTLVertexFormatUChar2) + 2;
+        for (int i = 0; i < count; ++i)
+            out[i] = at[i];
+        return;
+    default:
+        throw Fail{"vertex format " + std::to_string(format)};
+    }
+}
+
+size_t FormatBytes(uint32_t format)
+{
+    switch (format)
+    {
+    case MTLVertexFormatFloat:
+    case MTLVertexFormatFloat2:
+    case MTLVertexFormatFloat3:
+    case MTLVertexFormatFloat4:
+        return (format - MTLVertexFormatFloat + 1) * 4;
+    case MTLVertexFormatHalf2:
+    case MTLVertexFormatHalf3:
+    case MTLVertexFormatHalf4:
+        return (format - MTLVertexFormatHalf2 + 2) * 2;
+    case MTLVertexFormatUChar2:
+    case MTLVertexFormatUChar3:
+    case MTLVertexFormatUChar4:
+        return format - MTLVertexFormatUChar2 + 2;
+    default:
+        return 4;
+    }
+}
+
+// A vertex after its function: clip position and outputs (flattened, four per output).
+struct Vertex
+{
+    double p[4];
+    std::vector<double> v;
+};
+
+Vertex Lerp(const Vertex& a, const Vertex& b, double t)
+{
+    Vertex r;
+    for (int i = 0; i < 4; ++i)
+        r.p[i] = a.p[i] + (b.p[i] - a.p[i]) * t;
+    r.v.resize(a.v.size());
+    for (size_t i = 0; i < a.v.size(); ++i)
+        r.v[i] = a.v[i] + (b.v[i] - a.v[i]) * t;
+    return r;
+}
+
+// Clips a polygon to 0 <= z <= w (and w > 0): Metal's depth range, so nothing behind the eye
+// reaches the projection.
+std::vector<Vertex> ClipPolygon(std::vector<Vertex> polygon)
+{
+    const auto planes = {+0, +1, +2};
+    for (int plane : planes)
+    {
+        auto distance = [plane](const Vertex& v) {
+            return plane == 0 ? v.p[2] : plane == 1 ? v.p[3] - v.p[2] : v.p[3] - 1e-9;
+        };
+        std::vector<Vertex> out;
+        for (size_t i = 0; i < polygon.size(); ++i)
+        {
+            const Vertex &a = polygon[i], &b = polygon[(i + 1) % polygon.size()];
+            const double da = distance(a), db = distance(b);
+            if (da >= 0)
+                out.push_back(a);
+            if ((da >= 0) != (db >= 0))
+                out.push_back(Lerp(a, b, da / (da - db)));
+        }
+        polygon.swap(out);
+        if (polygon.empty())
+            break;
+    }
+    return polygon;
+}
+
+struct Target
+{
+    MTLRef<MTLTexture> texture;
+    uint32_t level = 0, slice = 0;
+    Image image;
+    bool used = false;
+};
+
+class Executor
+{
+  public:
+    Executor(const MetalDrawCall& draw, const MTLRenderPassDescriptor& pass) : m_Draw(draw), m_Pass(pass) {}
+
+    void Run()
+    {
+        if (m_Draw.pipeline == nullptr)
+            throw Fail{"a draw without a render pipeline state"};
+        const MTLRenderPipelineDescriptor& desc = m_Draw.pipeline->descriptor();
+        if (desc.vertexFunction == nullptr || desc.fragmentFunction == nullptr)
+            throw Fail{"a pipeline without both functions"};
+        if (m_Draw.primitive != MTLPrimitiveTypeTriangle && m_Draw.primitive != MTLPrimitiveTypeTriangleStrip)
+            throw Fail{"primitive type " + std::to_string(m_Draw.primitive) + " (only triangles are rasterised)"};
+        if (m_Draw.fillMode != 0)
+            throw Fail{"line fill mode"};
+        if (desc.alphaToCoverageEnabled)
+            throw Fail{"alpha to coverage"};
+        if (m_Draw.depthBias != 0 || m_Draw.slopeScale != 0)
+            throw Fail{"depth bias"};
+        SetUpTargets(desc);
+        SetUpTextures();
+        std::vector<uint32_t> indices = Indices();
+        const std::vector<int> attributes = MetalVertexFunctionAttributes(*desc.vertexFunction);
+        for (uint32_t instance = 0; instance < m_Instances; ++instance)
+        {
+            std::map<uint32_t, Vertex> shaded;
+            auto vertex = [&](uint32_t index) -> const Vertex&
+            {
+                auto found = shaded.find(index);
+                if (found != shaded.end())
+                    return found->second;
+                return shaded.emplace(index, Shade(desc, attributes, index, instance)).first->second;
+            };
+            const bool strip = m_Draw.primitive == MTLPrimitiveTypeTriangleStrip;
+            for (size_t i = 0; i + 2 < indices.size(); i += strip ? 1 : 3)
+            {
+                const bool odd = strip && (i % 2) == 1;
+                const Vertex a = vertex(indices[i]);
+                const Vertex b = vertex(indices[odd ? i + 2 : i + 1]);
+                const Vertex c = vertex(indices[odd ? i + 1 : i + 2]);
+                Triangle(desc, a, b, c);
+            }
+        }
+        for (Target* t : {&m_Color, &m_Depth})
+            if (t->used)
+                t->texture->WriteLevel(t->level, t->slice, t->image.bytes);
+    }
+
+  private:
+    const MetalDrawCall& m_Draw;
+    const MTLRenderPassDescriptor& m_Pass;
+    Target m_Color, m_Depth;
+    std::vector<float> m_DepthValues;
+    uint32_t m_Width = 0, m_Height = 0, m_Instances = 1;
+    Image m_Textures[31];
+    std::vector<std::string> m_OutputNames;
+    std::vector<int> m_OutputWidths;
+    MetalStageBindings m_Bindings[2];
+
+    void SetUpTargets(const MTLRenderPipelineDescriptor& desc)
+    {
+        for (int i = 1; i < 8; ++i)
+            if (m_Pass.colorAttachments[i].texture != nullptr)
+                throw Fail{"more than one colour attachment"};
+        const MTLRenderPassColorAttachmentDescriptor& color = m_Pass.colorAttachments[0];
+        if (color.texture != nullptr)
+        {
+            if (color.texture->sampleCount() > 1)
+                throw Fail{"multisample render targets"};
+            if (!IsByteColour(color.texture->pixelFormat()))
+                throw Fail{"colour attachment format " + std::to_string(color.texture->pixelFormat())};
+            m_Color.texture = color.texture;
+            m_Color.level = color.level;
+            m_Color.slice = color.slice;
+            m_Color.image.format = color.texture->pixelFormat();
+            m_Color.image.bytes = color.texture->ReadLevel(color.level, color.slice);
+            m_Color.used = true;
+            m_Width = color.texture->LevelWidth(color.level);
+            m_Height = color.texture->LevelHeight(color.level);
+        }
+        const MTLDepthStencilDescriptor* ds =
+            m_Draw.depthStencil != nullptr ? &m_Draw.depthStencil->descriptor() : nullptr;
+        if (ds != nullptr && (ds->hasFrontFaceStencil || ds->hasBackFaceStencil))
+            throw Fail{"stencil tests"};
+        const bool depthTest =
+            ds != nullptr && (ds->depthCompareFunction != MTLCompareFunctionAlways || ds->depthWriteEnabled);
+        const MTLRenderPassDepthAttachmentDescriptor& depth = m_Pass.depthAttachment;
+        if (depthTest && depth.texture != nullptr)
+        {
+            if (depth.texture->sampleCount() > 1)
+                throw Fail{"multisample render targets"};
+            if (depth.texture->pixelFormat() != MTLPixelFormatDepth32Float)
+                throw Fail{"depth attachment format " + std::to_string(depth.texture->pixelFormat())};
+            m_Depth.texture = depth.texture;
+            m_Depth.level = depth.level;
+            m_Depth.slice = depth.slice;
+            m_Depth.image.bytes = depth.texture->ReadLevel(depth.level, depth.slice);
+            m_Depth.used = ds->depthWriteEnabled;
+            if (m_Width == 0)
+            {
+                m_Width = depth.texture->LevelWidth(depth.level);
+                m_Height = depth.texture->LevelHeight(depth.level);
+            }
+        }
+        (void)desc;
+    }
+
+    void SetUpTextures()
+    {
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            m_Bindings[stage].buffers = m_Draw.buffers[stage];
+            m_Bindings[stage].offsets = m_Draw.offsets[stage];
+            m_Bindings[stage].textures = m_Draw.textures[stage];
+            m_Bindings[stage].samplers = m_Draw.samplers[stage];
+        }
+        for (int i = 0; i < 31; ++i)
+        {
+            const MTLRef<MTLTexture>& texture = m_Draw.textures[1][i];
+            if (texture == nullptr)
+                continue;
+            if (!IsByteColour(texture->pixelFormat()) || texture->textureType() != MTLTextureType2D)
+                throw Fail{"sampling texture format " + std::to_string(texture->pixelFormat()) + " of type " +
+                           std::to_string(texture->textureType())};
+            m_Textures[i].format = texture->pixelFormat();
+            m_Textures[i].width = texture->width();
+            m_Textures[i].height = texture->height();
+            m_Textures[i].bytes = texture->ReadLevel(0, 0);
+        }
+        for (int i = 0; i < 31; ++i)
+            if (m_Draw.textures[0][i] != nullptr)
+                throw Fail{"vertex textures"};
+        m_Bindings[1].sample =
+            [this](int texture, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
+        {
+            const Image& image = m_Textures[texture];
+            const uint32_t levels = m_Draw.textures[1][texture]->mipmapLevelCount();
+            // Level 0 is the whole answer only for a sampler that never leaves it.
+            if ((levels > 1 && sampler.mipFilter != MTLSamplerMipFilterNotMipmapped) ||
+                sampler.minFilter != sampler.magFilter)
+                throw Fail{"mipmapped or minifying sampling"};
+            Sample(image, sampler, uv, out);
+        };
+    }
+
+    std::vector<uint32_t> Indices()
+    {
+        uint32_t count = m_Draw.count, start = m_Draw.vertexStart;
+        m_Instances = m_Draw.instances;
+        if (m_Draw.indirectBuffer != nullptr)
+        {
+            uint32_t args[5] = {};
+            const size_t length = m_Draw.indirectBuffer->length();
+            const size_t words = m_Draw.indexed ? 5 : 4;
+            if (m_Draw.indirectOffset + words * 4 > length)
+                throw Fail{"indirect arguments past their buffer"};
+            std::memcpy(args, static_cast<const uint8_t*>(m_Draw.indirectBuffer->contents()) + m_Draw.indirectOffset,
+                        words * 4);
+            count = args[0];
+            m_Instances = args[1];
+            start = args[2];
+            if (m_Draw.indexed && args[3] != 0)
+                throw Fail{"a base vertex"};
+        }
+        std::vector<uint32_t> out;
+        if (!m_Draw.indexed)
+        {
+            for (uint32_t i = 0; i < count; ++i)
+                out.push_back(start + i);
+            return out;
+        }
+        if (m_Draw.indexBuffer == nullptr)
+            throw Fail{"an indexed draw without an index buffer"};
+        const size_t bytes = m_Draw.indexType == 1 ? 4 : 2;
+        const size_t first = m_Draw.indexOffset + size_t(m_Draw.indirectBuffer != nullptr ? start : 0) * bytes;
+        if (first + size_t(count) * bytes > m_Draw.indexBuffer->length())
+            throw Fail{"indices past their buffer"};
+        const uint8_t* at = static_cast<const uint8_t*>(m_Draw.indexBuffer->contents()) + first;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            uint32_t index = 0;
+            std::memcpy(&index, at + i * bytes, bytes);
+            out.push_back(index);
+        }
+        return out;
+    }
+
+    Vertex Shade(const MTLRenderPipelineDescriptor& desc, const std::vector<int>& used, uint32_t index,
+                 uint32_t instance)
+    {
+        double attributes[31][4] = {};
+        for (int a : used)
+        {
+            if (a < 0 || a >= 31)
+                continue;
+            const MTLVertexAttributeDescriptor& attribute = desc.vertexDescriptor.attributes[a];
+            if (attribute.format == MTLVertexFormatInvalid || attribute.bufferIndex >= 31)
+                throw Fail{"vertex attribute " + std::to_string(a) + " without a format"};
+            const MTLVertexBufferLayoutDescriptor& layout = desc.vertexDescriptor.layouts[attribute.bufferIndex];
+            const MTLRef<MTLBuffer>& buffer = m_Draw.buffers[0][attribute.bufferIndex];
+            if (buffer == nullptr)
+                throw Fail{"vertex buffer " + std::to_string(attribute.bufferIndex) + " not bound"};
+            const uint32_t element = layout.stepFunction == MTLVertexStepFunctionConstant ? 0
+                                     : layout.stepFunction == MTLVertexStepFunctionPerVertex
+                                         ? index
+                                         : instance / std::max(1u, layout.stepRate);
+            const size_t at =
+                m_Draw.offsets[0][attribute.bufferIndex] + size_t(element) * layout.stride + attribute.offset;
+            if (at + FormatBytes(attribute.format) > buffer->length())
+                throw Fail{"vertex " + std::to_string(index) + " past its buffer"};
+            FetchAttribute(attribute.format, static_cast<const uint8_t*>(buffer->contents()) + at, attributes[a]);
+        }
+        std::vector<MetalStageValue> outputs;
+        Vertex v;
+        std::string error;
+        if (!MetalRunVertexFunction(*desc.vertexFunction, attributes, index, instance, m_Bindings[0], outputs, v.p,
+                                    error))
+            throw Fail{error};
+        if (m_OutputNames.empty())
+            for (const MetalStageValue& out : outputs)
+            {
+                m_OutputNames.push_back(out.name);
+                m_OutputWidths.push_back(out.width);
+            }
+        for (const MetalStageValue& out : outputs)
+            v.v.insert(v.v.end(), out.c, out.c + 4);
+        return v;
+    }
+
+    void Triangle(const MTLRenderPipelineDescriptor& desc, const Vertex& a, const Vertex& b, const Vertex& c)
+    {
+        std::vector<Vertex> polygon = ClipPolygon({a, b, c});
+        if (polygon.size() < 3)
+            return;
+        const MTLViewport vp =
+            m_Draw.viewportSet ? m_Draw.viewport : MTLViewport{0, 0, double(m_Width), double(m_Height), 0, 1};
+        // To window coordinates (y down); p[3] keeps 1/w for perspective-correct interpolation.
+        for (Vertex& v : polygon)
+        {
+            const double invW = 1.0 / v.p[3];
+            v.p[0] = vp.originX + (v.p[0] * invW + 1) * 0.5 * vp.width;
+            v.p[1] = vp.originY + (1 - v.p[1] * invW) * 0.5 * vp.height;
+            v.p[2] = vp.znear + v.p[2] * invW * (vp.zfar - vp.znear);
+            v.p[3] = invW;
+        }
+        for (size_t i = 1; i + 1 < polygon.size(); ++i)
+            Raster(desc, polygon[0], polygon[i], polygon[i + 1]);
+    }
+
+    static double Edge(const Vertex& a, const Vertex& b, double x, double y)
+    {
+        return (b.p[0] - a.p[0]) * (y - a.p[1]) - (b.p[1] - a.p[1]) * (x - a.p[0]);
+    }
+    // Top-left rule in window coordinates with the triangle turned clockwise on screen.
+    static bool TopLeft(const Vertex& a, const Vertex& b)
+    {
+        const double dx = b.p[0] - a.p[0], dy = b.p[1] - a.p[1];
+        return (dy == 0 && dx > 0) || dy < 0;
+    }
+
+    void Raster(const MTLRenderPipelineDescriptor& desc, const Vertex& v0, const Vertex& in1, const Vertex& in2)
+    {
+        const double area = Edge(v0, in1, in2.p[0], in2.p[1]);
+        if (area == 0)
+            return;
+        // Clockwise on screen has a positive area here.
+        const bool clockwise = area > 0;
+        const bool front = clockwise == (m_Draw.winding == kWindingClockwise);
+        if ((m_Draw.cullMode == MTLCullModeFront && front) || (m_Draw.cullMode == MTLCullModeBack && !front))
+            return;
+        const Vertex& v1 = clockwise ? in1 : in2;
+        const Vertex& v2 = clockwise ? in2 : in1;
+        const double A = std::fabs(area);
+        int x0 = int(std::floor(std::min({v0.p[0], v1.p[0], v2.p[0]})));
+        int x1 = int(std::ceil(std::max({v0.p[0], v1.p[0], v2.p[0]})));
+        int y0 = int(std::floor(std::min({v0.p[1], v1.p[1], v2.p[1]})));
+        int y1 = int(std::ceil(std::max({v0.p[1], v1.p[1], v2.p[1]})));
+        int left = 0, top = 0, right = int(m_Width), bottom = int(m_Height);
+        if (m_Draw.scissorSet)
+        {
+            left = int(m_Draw.scissor.x);
+            top = int(m_Draw.scissor.y);
+            right = std::min(right, int(m_Draw.scissor.x + m_Draw.scissor.width));
+            bottom = std::min(bottom, int(m_Draw.scissor.y + m_Draw.scissor.height));
+        }
+        x0 = std::max(x0, left);
+        y0 = std::max(y0, top);
+        x1 = std::min(x1, right - 1);
+        y1 = std::min(y1, bottom - 1);
+        const bool tl0 = TopLeft(v1, v2), tl1 = TopLeft(v2, v0), tl2 = TopLeft(v0, v1);
+        const MTLDepthStencilDescriptor* ds =
+            m_Draw.depthStencil != nullptr ? &m_Draw.depthStencil->descriptor() : nullptr;
+        const size_t outputs = v0.v.size();
+        std::vector<MetalStageValue> inputs(m_OutputNames.size());
+        for (size_t i = 0; i < inputs.size(); ++i)
+        {
+            inputs[i].name = m_OutputNames[i];
+            inputs[i].width = m_OutputWidths[i];
+        }
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+            {
+                const double px = x + 0.5, py = y + 0.5;
+                const double e0 = Edge(v1, v2, px, py), e1 = Edge(v2, v0, px, py), e2 = Edge(v0, v1, px, py);
+                if (e0 < 0 || e1 < 0 || e2 < 0 || (e0 == 0 && !tl0) || (e1 == 0 && !tl1) || (e2 == 0 && !tl2))
+                    continue;
+                const double l0 = e0 / A, l1 = e1 / A, l2 = e2 / A;
+                const double z = l0 * v0.p[2] + l1 * v1.p[2] + l2 * v2.p[2];
+                const double q0 = l0 * v0.p[3], q1 = l1 * v1.p[3], q2 = l2 * v2.p[3], q = q0 + q1 + q2;
+                const size_t pixel = size_t(y) * m_Width + size_t(x);
+                float* depth = nullptr;
+                if (!m_Depth.image.bytes.empty())
+                {
+                    depth = reinterpret_cast<float*>(m_Depth.image.bytes.data()) + pixel;
+                    if (!Compare(ds->depthCompareFunction, float(z), *depth))
+                        continue;
+                }
+                for (size_t o = 0; o < outputs; ++o)
+                    inputs[o / 4].c[o % 4] = (q0 * v0.v[o] + q1 * v1.v[o] + q2 * v2.v[o]) / q;
+                const double fragCoord[4] = {px, py, z, q};
+                double color[4];
+                bool discarded = false;
+                std::string error;
+                if (!MetalRunFragmentFunction(*desc.fragmentFunction, inputs, fragCoord, m_Bindings[1], color,
+                                              discarded, error))
+                    throw Fail{error};
+                if (discarded)
+                    continue;
+                if (depth != nullptr && ds->depthWriteEnabled)
+                    *depth = float(z);
+                if (m_Color.used)
+                    WriteColour(desc.colorAttachments[0], pixel, color);
+            }
+    }
+
+    void WriteColour(const MTLRenderPipelineColorAttachmentDescriptor& attachment, size_t pixel, double src[4])
+    {
+        uint8_t* at = &m_Color.image.bytes[pixel * 4];
+        for (int i = 0; i < 4; ++i)
+            src[i] = std::clamp(src[i], 0.0, 1.0);
+        double out[4] = {src[0], src[1], src[2], src[3]};
+        if (attachment.blendingEnabled)
+        {
+            double dst[4];
+            m_Color.image.Read(at, dst);
+            for (int i = 0; i < 4; ++i)
+            {
+                const bool alpha = i == 3;
+                const double s =
+                    src[i] *
+                    Factor(alpha ? attachment.sourceAlphaBlendFactor : attachment.sourceRGBBlendFactor, i, src, dst);
+                const double d = dst[i] * Factor(alpha ? attachment.destinationAlphaBlendFactor
+                                                       : attachment.destinationRGBBlendFactor,
+                                                 i, src, dst);
+                out[i] = std::clamp(Blend(alpha ? attachment.alphaBlendOperation : attachment.rgbBlendOperation, s, d),
+                                    0.0, 1.0);
+            }
+        }
+        const uint32_t format = m_Color.image.format;
+        const int slot[4] = {IsBgra(format) ? 2 : 0, 1, IsBgra(format) ? 0 : 2, 3};
+        // Write mask bits: red 8, green 4, blue 2, alpha 1.
+        const uint32_t bits[4] = {8, 4, 2, 1};
+        for (int i = 0; i < 4; ++i)
+        {
+            if ((attachment.writeMask & bits[i]) == 0)
+                continue;
+            const double value = i < 3 && IsSrgb(format) ? LinearToSrgb(out[i]) : out[i];
+            at[slot[i]] = static_cast<uint8_t>(std::lround(value * 255.0));
+        }
+    }
+};
+} // namespace
+
+bool MetalExecuteDraw(const MetalDrawCall& draw, const MTLRenderPassDescriptor& pass, std::string& error)
+{
+    try
+    {
+        Executor(draw, pass).Run();
+        return true;
+    }
+    catch (const Fail& failure)
+    {
+        error = failure.what;
+        return false;
+    }
+}

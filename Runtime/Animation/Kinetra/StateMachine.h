@@ -1,0 +1,296 @@
+#pragma once
+// State machines of the controller runtime: their read-only constants (states, transitions,
+// conditions, selector nodes), the per-frame records the controller playable hands them, and the
+// decision steps: conditions, exit times, trigger consumption and the walk through selector nodes.
+// Indices read from a stored constant are checked once (CheckStateMachineConstant); evaluation
+// relies on that check.
+#include "Runtime/Animation/Kinetra/BlendTree.h"
+#include "Runtime/Animation/Kinetra/KinetraAllocator.h"
+#include "Runtime/Animation/Kinetra/Memory.h"
+#include "Runtime/Animation/Kinetra/OffsetPtr.h"
+#include "Runtime/Animation/Kinetra/ValueArray.h"
+#include "Runtime/Core/Strings/String.h"
+
+#include <cstdint>
+
+namespace kinetra
+{
+// Destinations at or above this number name selector state (destination - it).
+constexpr uint32_t kSelectorStateEncoding = 30000;
+constexpr uint32_t kNoDestination = 0xFFFFFFFFu;
+
+enum ConditionMode : uint32_t
+{
+    kConditionIf = 1,
+    kConditionIfNot = 2,
+    kConditionGreater = 3,
+    kConditionLess = 4,
+    kConditionEquals = 6,
+    kConditionNotEqual = 7,
+};
+
+enum InterruptionSource : uint32_t
+{
+    kInterruptionNone = 0,
+    kInterruptionSource = 1,
+    kInterruptionDestination = 2,
+    kInterruptionSourceThenDestination = 3,
+    kInterruptionDestinationThenSource = 4,
+};
+
+struct ConditionConstant
+{
+    uint32_t m_ConditionMode = 0;
+    uint32_t m_EventID = 0; // the parameter's identifier
+    float m_EventThreshold = 0.0f;
+};
+
+struct TransitionConstant
+{
+    uint32_t m_ConditionConstantCount = 0;
+    OffsetPtr<OffsetPtr<ConditionConstant>> m_ConditionConstantArray;
+    uint32_t m_DestinationState = 0;
+    uint32_t m_FullPathID = 0;
+    uint32_t m_ID = 0;
+    uint32_t m_UserID = 0;
+    float m_TransitionDuration = 0.0f; // normalised to the source state, or seconds when fixed
+    float m_TransitionOffset = 0.0f;
+    float m_ExitTime = 0.0f;
+    bool m_HasExitTime = false;
+    bool m_HasFixedDuration = false;
+    uint32_t m_InterruptionSource = kInterruptionNone;
+    bool m_OrderedInterruption = false;
+    bool m_CanTransitionToSelf = false;
+};
+
+struct StateConstant
+{
+    uint32_t m_TransitionConstantCount = 0;
+    OffsetPtr<OffsetPtr<TransitionConstant>> m_TransitionConstantArray; // in priority order
+    uint32_t m_BlendTreeConstantIndexCount = 0;
+    OffsetPtr<uint32_t> m_BlendTreeConstantIndexArray; // per motion set; kNoDestination for no motion
+    uint32_t m_BlendTreeCount = 0;
+    OffsetPtr<OffsetPtr<BlendTreeConstant>> m_BlendTreeConstantArray;
+    uint32_t m_NameID = 0;
+    uint32_t m_PathID = 0;
+    uint32_t m_FullPathID = 0;
+    uint32_t m_TagID = 0;
+    uint32_t m_SpeedParamID = 0;
+    uint32_t m_MirrorParamID = 0;
+    uint32_t m_CycleOffsetParamID = 0;
+    float m_Speed = 1.0f;
+    float m_CycleOffset = 0.0f;
+    bool m_IKOnFeet = false;
+    bool m_WriteDefaultValues = true;
+    bool m_Loop = false;
+    bool m_Mirror = false;
+};
+
+struct SelectorTransitionConstant
+{
+    uint32_t m_Destination = 0;
+    uint32_t m_ConditionConstantCount = 0;
+    OffsetPtr<OffsetPtr<ConditionConstant>> m_ConditionConstantArray;
+};
+
+struct SelectorStateConstant
+{
+    uint32_t m_TransitionConstantCount = 0;
+    OffsetPtr<OffsetPtr<SelectorTransitionConstant>> m_TransitionConstantArray;
+    uint32_t m_FullPathID = 0;
+    bool m_IsEntry = true;
+};
+
+struct StateMachineConstant
+{
+    uint32_t m_StateConstantCount = 0;
+    OffsetPtr<OffsetPtr<StateConstant>> m_StateConstantArray;
+    uint32_t m_AnyStateTransitionConstantCount = 0;
+    OffsetPtr<OffsetPtr<TransitionConstant>> m_AnyStateTransitionConstantArray;
+    uint32_t m_SelectorStateConstantCount = 0;
+    OffsetPtr<OffsetPtr<SelectorStateConstant>> m_SelectorStateConstantArray;
+    uint32_t m_DefaultState = 0;
+    uint32_t m_MotionSetCount = 1;
+};
+
+// A layer's pending jump: state ID 0 is a start offset for the state being entered.
+struct GotoStateRequest
+{
+    int32_t m_StateID = 0;
+    float m_NormalizedTime = 0.0f;
+    float m_TransitionDuration = 0.0f;
+    float m_TransitionTime = 0.0f;
+    float m_FixedTime = 0.0f; // seconds
+    bool m_Fixed = false;
+};
+
+struct StateMachineOutput
+{
+    int32_t m_CurrentEventMode = 128;
+    int32_t m_NextEventMode = 128;
+    int32_t m_InterruptedEventMode = 128;
+    void* m_StateMachineMixers = nullptr; // one per motion set, set by the controller playable
+    bool m_FootIK = false;
+    bool m_PoseHeld = false;
+    bool m_TransitionInterrupted = false;
+    bool m_ClipsRebound = false;
+    bool m_TransitionFinished = false;
+};
+
+// What a state machine reads of its controller each frame (the blend-tree side is the playables').
+struct StateMachineInput
+{
+    float m_DeltaTime = 0.0f;
+    BlendTreeClipList m_Clips; // the controller's clips, in its clip table's order
+    float m_Speed = 1.0f;
+    const ValueArray* m_Values = nullptr;
+    const float* m_MotionSetTimingWeights = nullptr; // one per motion set; null: 1 for each
+    GotoStateRequest* m_GotoStateRequest = nullptr;
+    int32_t m_FirstEval = 0;
+    int32_t m_LayerIndex = 0;
+};
+
+// Per motion set the blend-tree parameters, result and scratch a state's tree is evaluated with.
+struct StateMachineBlendWorkspace
+{
+    BlendTreeParams** m_Params = nullptr;
+    BlendTreeResult** m_Results = nullptr;
+    BlendTreeScratch** m_Scratches = nullptr;
+    uint32_t m_MotionSetCount = 0;
+};
+
+struct StateMachineScratch
+{
+    StateMachineBlendWorkspace m_BlendTrees;
+    const ValueArrayConstant* m_Parameters = nullptr; // set by the controller playable each frame
+    bool* m_TriggerConsumed = nullptr;                // one flag per bool value, triggers included
+    uint32_t m_LeafCapacity = 0;
+};
+
+// Event modes: bit sets of the behaviour message kinds (1 enter, 2 exit, 4 update, 8 move, 16 IK).
+constexpr int32_t kStateEnteredEventMode = 25;
+constexpr int32_t kStateLeftEventMode = 26;
+constexpr int32_t kStateContinuesEventMode = 28;
+constexpr int32_t kEventModeUnset = 128;
+
+// Construction. Every record holds references to the caller's records; each Destroy frees the
+// record's own arrays and then the record, and ignores null.
+ConditionConstant* CreateConditionConstant(uint32_t mode, uint32_t parameterID, float threshold,
+                                           memory::Allocator& allocator);
+void DestroyConditionConstant(ConditionConstant* condition, memory::Allocator& allocator);
+TransitionConstant* CreateTransitionConstant(ConditionConstant* const* conditions, uint32_t conditionCount,
+                                             uint32_t destination, float duration, float offset, float exitTime,
+                                             bool hasExitTime, bool hasFixedDuration, uint32_t interruptionSource,
+                                             bool orderedInterruption, bool canTransitionToSelf,
+                                             memory::Allocator& allocator);
+void DestroyTransitionConstant(TransitionConstant* transition, memory::Allocator& allocator);
+SelectorTransitionConstant* CreateSelectorTransitionConstant(uint32_t destination, ConditionConstant* const* conditions,
+                                                             uint32_t conditionCount, memory::Allocator& allocator);
+void DestroySelectorTransitionConstant(SelectorTransitionConstant* transition, memory::Allocator& allocator);
+SelectorStateConstant* CreateSelectorStateConstant(SelectorTransitionConstant* const* transitions, uint32_t count,
+                                                   uint32_t fullPathID, bool isEntry, memory::Allocator& allocator);
+void DestroySelectorStateConstant(SelectorStateConstant* selector, memory::Allocator& allocator);
+// The blend tree index array numbers the non-null trees in order, kNoDestination for null.
+StateConstant* CreateStateConstant(TransitionConstant* const* transitions, uint32_t transitionCount,
+                                   uint32_t speedParamID, bool ikOnFeet, bool writeDefaultValues, bool mirror,
+                                   uint32_t mirrorParamID, uint32_t cycleOffsetParamID, float speed, float cycleOffset,
+                                   BlendTreeConstant* const* blendTrees, uint32_t motionSetCount, uint32_t nameID,
+                                   uint32_t pathID, uint32_t fullPathID, uint32_t tagID, bool loop,
+                                   memory::Allocator& allocator);
+void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator);
+StateMachineConstant* CreateStateMachineConstant(StateConstant* const* states, uint32_t stateCount,
+                                                 uint32_t defaultState, TransitionConstant* const* anyState,
+                                                 uint32_t anyStateCount, SelectorStateConstant* const* selectors,
+                                                 uint32_t selectorCount, uint32_t motionSetCount,
+                                                 memory::Allocator& allocator);
+void DestroyStateMachineConstant(StateMachineConstant* constant, memory::Allocator& allocator);
+// Starts in the default state, no transition (index and source -1, type 1), auto weights 0.
+StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator);
+void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& allocator);
+// The blend-tree workspace sized for the largest tree (node count) of any state and motion set;
+// `leafCapacity` is the number of clip playables each state mixer has. Null when memory runs out.
+StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
+                                               memory::Allocator& allocator);
+void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator& allocator);
+StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator);
+void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator);
+
+// False with the reason when a record is missing or an index read from the constant is out of
+// range: the default state, transition and selector destinations, condition parameters (by
+// identifier in `parameters`, null: not checked), blend tree indices, and each blend tree's own
+// invariants.
+bool CheckStateMachineConstant(const StateMachineConstant& constant, const ValueArrayConstant* parameters,
+                               core::string& reason);
+
+// The first state whose full path, path or name identifier (in that order) is `id`; -1 for none.
+int32_t FindStateByID(const StateMachineConstant& constant, uint32_t id);
+// The transition in progress, null for none.
+const TransitionConstant* GetCurrentTransition(const StateMachineConstant& constant, const StateMachineMemory& memory);
+// Null for a motion set without motion.
+const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet);
+
+// The effective speed of a state: the input's speed times the speed parameter's value (1 when the
+// state names none or it does not exist) times |state speed|; the modifier is stored for the side.
+float ComputeStateSpeed(const StateConstant& state, const ValueArrayConstant* parameters, const ValueArray& values,
+                        float inputSpeed, StateMachineMemory& memory, bool next);
+
+bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* parameters,
+                       const ValueArray& values);
+
+struct TransitionCheck
+{
+    bool m_Pass = false;
+    float m_Overshoot = 0.0f; // normalised time past the exit point
+};
+// The conditions and exit time of a transition between two normalised times of its source.
+TransitionCheck EvaluateTransitionConditions(const TransitionConstant& transition, const ValueArrayConstant* parameters,
+                                             const ValueArray& values, float currentTime, float previousTime);
+// Marks each trigger an "if" condition reads in `consumed` (one flag per bool value, triggers
+// included); the controller clears the marked triggers once every state machine ran.
+void ConsumeTriggers(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, uint32_t count,
+                     const ValueArrayConstant* parameters, bool* consumed);
+// The state a destination ends in, walking selector nodes: the first selector transition whose
+// conditions hold (its triggers consumed), none holding gives state 0. The walk takes at most
+// selector count + 1 hops; a longer one ends in state 0 with one logged error. `transitionType`
+// gains 2 for each entry node and 4 for each exit node passed.
+uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArrayConstant* parameters,
+                            const ValueArray& values, uint32_t destination, uint32_t& transitionType, bool* consumed);
+
+struct TransitionSearch
+{
+    bool m_Taken = false;
+    bool m_Interrupted = false; // a transition was in progress and another was taken
+    TransitionCheck m_LastCheck;
+};
+// Takes the first passing transition of a list (source -1: the any-state list): a transition back
+// to the current state without "can transition to self" is passed over while idle. The taken one
+// consumes its triggers, starts the transition and writes the destination's start request.
+TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, uint32_t count,
+                                     float currentTime, float previousTime, const StateMachineConstant& constant,
+                                     const StateMachineInput& input, StateMachineOutput& output,
+                                     StateMachineMemory& memory, const StateMachineScratch& scratch, int32_t source);
+// The frame's search through the any-state list and the lists the transition in progress may be
+// interrupted from (its interruption source and ordering). `currentBefore` is the current state's
+// normalised time before this frame's update; `wasInTransition` whether a transition was running.
+TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
+                                   StateMachineOutput& output, StateMachineMemory& memory,
+                                   const StateMachineScratch& scratch, float currentBefore, bool wasInTransition);
+
+// A pending GotoState request naming a state of this machine starts a dynamic transition towards
+// it; a request for an unknown state stays pending. True when a transition started.
+bool ExecuteGotoState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                      StateMachineMemory& memory, bool wasInTransition);
+// A side's new normalised time from its previous one `previous` (updated to the time one step
+// back when a request sets the time): a pending start offset (request state ID 0) or, with
+// `started`, the start of a GotoState transition moves it to the requested time plus the fixed
+// time over the side's duration.
+float AdvanceStateTime(StateMachineMemory& memory, GotoStateRequest* request, float& previous, float step,
+                       float sideDuration, bool started);
+// The frame's progress of the transition in progress (`fixed`: its duration is in seconds); a
+// duration of 0 completes at once. `search` is the frame's transition search.
+void AdvanceTransition(const StateMachineInput& input, StateMachineMemory& memory, bool fixed,
+                       const TransitionSearch& search);
+// Once the progress reaches 1: the current state becomes the exit state and the next one current,
+// the mixers are rearranged on the next evaluation. True when it completed.
+bool CompleteTransition(StateMachineOutput& output, StateMachineMemory& memory);
+} // namespace kinetra

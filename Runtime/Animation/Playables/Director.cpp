@@ -1,0 +1,491 @@
+#include "Runtime/Animation/Playables/Director.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/Seams.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+
+#include <cstddef>
+
+namespace
+{
+DirectorRuntime* g_Director = nullptr;
+constexpr int kMaxCommandPasses = 10;
+
+struct StepSlot
+{
+    int position;
+    PlayerLoopStep step;
+};
+const StepSlot kDirectorSteps[] = {
+    {kStepDirectorBeginFrame, &DirectorSampleFrameTimeStep},
+    {kStepDirectorBeginFixed, &DirectorSampleFixedTimeStep},
+    {kStepDirectorPhase0, &DirectorPhase0Step},
+    {kStepDirectorPhase1, &DirectorPhase1Step},
+    {kStepDirectorPhase2, &DirectorPhase2Step},
+    {kStepDirectorPhase3, &DirectorPhase3Step},
+    {kStepDirectorPhase4, &DirectorPhase4Step},
+    {kStepDirectorPhase5, &DirectorPhase5Step},
+    {kStepDirectorPhase6, &DirectorPhase6Step},
+    {kStepDirectorNotPlaying, &DirectorDeferredStep},
+};
+
+// Script-callback indices handed out before the engine destroys its objects go stale.
+void ClearScriptCallbackCacheAtShutdown()
+{
+    if (g_Director != nullptr)
+        g_Director->ClearScriptCallbackCache();
+}
+
+DirectorTimeRecord FrameTimeFromTimeManager()
+{
+    DirectorTimeRecord r;
+    if (TimeManager* time = GetTimeManagerPtr())
+    {
+        r.deltaTime = time->GetDeltaTime();
+        r.unscaledDeltaTime = time->GetUnscaledDeltaTime();
+    }
+    r.sampledDelta = r.deltaTime;
+    return r;
+}
+
+DirectorTimeRecord FixedTimeFromTimeManager()
+{
+    DirectorTimeRecord r;
+    if (TimeManager* time = GetTimeManagerPtr())
+    {
+        r.deltaTime = time->GetFixedDeltaTime();
+        r.unscaledDeltaTime = time->GetUnscaledDeltaTime();
+    }
+    r.sampledDelta = r.deltaTime;
+    return r;
+}
+} // namespace
+
+DirectorRuntime::DirectorRuntime()
+{
+    m_Commands = AtomicStack::Create();
+    m_JobEntries.set_memory_label(kMemDirector);
+    m_CallbackSnapshot.set_memory_label(kMemDirector);
+    m_CallbackOutputs.set_memory_label(kMemDirector);
+    m_MovedToMainThread.set_memory_label(kMemDirector);
+    m_PortPool = TARVO_NEW(PlayablePortPool, kMemDirector)(1.0f);
+    SetPlayablePortPool(m_PortPool);
+    CreateHandleNodeLists();
+    for (int p = 0; p < kDirectorPhaseCount; ++p)
+    {
+        m_Parallel[p].set_memory_label(kMemDirector);
+        m_MainThread[p].set_memory_label(kMemDirector);
+    }
+}
+
+DirectorRuntime::~DirectorRuntime()
+{
+    // Graphs still alive go with the director (their handles turn stale).
+    ProcessGraphCommands();
+    for (IntrusiveList<PlayableGraph>* list : {&m_PlayingGraphs, &m_IdleGraphs})
+        while (!list->IsEmpty())
+        {
+            PlayableGraph* graph = list->head.next->owner;
+            if (graph->m_HandleNode != nullptr)
+            {
+                ++graph->m_HandleNode->version;
+                graph->m_HandleNode->target = nullptr;
+            }
+            graph->CarryOutDestroy();
+        }
+    while (AtomicNode* node = m_Commands->Pop())
+        TARVO_DELETE(reinterpret_cast<Command*>(node), kMemTempJobAlloc);
+    AtomicStack::Destroy(m_Commands);
+    ReleaseHandleNodeLists();
+    SetPlayablePortPool(nullptr);
+    TARVO_DELETE(m_PortPool, kMemDirector);
+}
+
+void DirectorRuntime::SampleFrameTime(const DirectorTimeRecord& time)
+{
+    m_PortPool->Refill();
+    m_FrameTime = time;
+    for (int p = 2; p < kDirectorPhaseCount; ++p)
+    {
+        for (Entry& e : m_Parallel[p])
+            e.graph->AdvanceFrameId();
+        for (Entry& e : m_MainThread[p])
+            e.graph->AdvanceFrameId();
+    }
+}
+
+void DirectorRuntime::SampleFixedTime(const DirectorTimeRecord& time)
+{
+    m_FixedTime = time;
+    for (int p = 0; p < 2; ++p)
+    {
+        for (Entry& e : m_Parallel[p])
+            e.graph->AdvanceFrameId();
+        for (Entry& e : m_MainThread[p])
+            e.graph->AdvanceFrameId();
+    }
+}
+
+void DirectorRuntime::RunPhaseStep(int phase)
+{
+    ProcessGraphCommands();
+    EvaluatePhase(phase);
+    RunOutputCallbacks(phase);
+}
+
+void DirectorRuntime::RunLatePhaseStep(bool playing)
+{
+    if (playing)
+        RunPhaseStep(5);
+    // Deleting playables posts no command and unlinks no graph: the list can be walked as it is.
+    m_PlayingGraphs.ForEach([](PlayableGraph& g) { g.ProcessPendingDestroys(); });
+    ProcessGraphCommands();
+}
+
+void DirectorRuntime::RunDeferredStep()
+{
+    dynamic_array<PlayableGraph*> graphs(kMemTempAlloc);
+    m_PlayingGraphs.ForEach(
+        [&](PlayableGraph& g)
+        {
+            if ((g.GetFlags() & kGraphDeferredEvaluation) != 0)
+                graphs.push_back(&g);
+        });
+    for (PlayableGraph* graph : graphs)
+        graph->EvaluateNow(0.0);
+    ProcessGraphCommands();
+}
+
+void DirectorRuntime::PostCommand(PlayableGraph* graph, int32_t kind)
+{
+    Command* command = TARVO_NEW(Command, kMemTempJobAlloc)();
+    command->graph = graph;
+    command->kind = kind;
+    m_Commands->Push(&command->link);
+}
+
+void DirectorRuntime::ProcessGraphCommands()
+{
+    if (m_Commands->IsEmpty())
+        return;
+    bool carriedOut = false;
+    dynamic_array<Command> batch(kMemTempAlloc);
+    for (int pass = 0; pass < kMaxCommandPasses; ++pass)
+    {
+        AtomicNode* top = m_Commands->PopAll();
+        if (top == nullptr)
+            break;
+        batch.clear();
+        while (top != nullptr)
+        {
+            AtomicNode* next = top->Next();
+            Command* command = reinterpret_cast<Command*>(top);
+            batch.push_back(*command);
+            TARVO_DELETE(command, kMemTempJobAlloc);
+            top = next;
+        }
+        // Newest first on the stack: oldest first here.
+        for (size_t i = batch.size(); i-- > 0;)
+        {
+            PlayableGraph* graph = batch[i].graph;
+            graph->m_DirectorLink.Unlink();
+            graph->AdvanceFrameId();
+            switch (batch[i].kind)
+            {
+            case kDirectorPlay:
+                graph->Evaluate(kEvaluateGraphStart, 0.0);
+                m_PlayingGraphs.PushFront(graph->m_DirectorLink);
+                break;
+            case kDirectorStop:
+                graph->Evaluate(kEvaluateGraphStop, 0.0);
+                m_IdleGraphs.PushFront(graph->m_DirectorLink);
+                break;
+            case kDirectorDestroy:
+                // A destroy command is the graph's last: later commands for it were posted before
+                // Destroy turned its handles stale, so none can follow.
+                for (size_t j = i; j-- > 0;)
+                    if (batch[j].graph == graph)
+                        batch[j].kind = -1;
+                graph->CarryOutDestroy();
+                break;
+            default:
+                break;
+            }
+            carriedOut = true;
+        }
+    }
+    if (carriedOut)
+        RebuildPhaseLists();
+}
+
+void DirectorRuntime::RebuildPhaseLists()
+{
+    ++m_RebuildCount;
+    for (int p = 0; p < kDirectorPhaseCount; ++p)
+    {
+        m_Parallel[p].clear();
+        m_MainThread[p].clear();
+        m_OutputCallbacks[p].clear();
+    }
+    dynamic_array<PlayableEvaluationCallback> requested(kMemTempAlloc);
+    m_PlayingGraphs.ForEach(
+        [&](PlayableGraph& graph)
+        {
+            const int phase = graph.GetPhase();
+            (graph.CanEvaluateOffMainThread() ? m_Parallel[phase] : m_MainThread[phase])
+                .push_back({m_FrameTime, &graph});
+            graph.ForEachOutput(
+                [&](PlayableOutput& output)
+                {
+                    requested.clear();
+                    output.GetEvaluationCallbacks(requested);
+                    for (const PlayableEvaluationCallback& c : requested)
+                    {
+                        if (c.phase < 0 || c.phase >= kDirectorPhaseCount || c.callback == nullptr)
+                            continue;
+                        std::vector<CallbackGroup>& groups = m_OutputCallbacks[c.phase];
+                        CallbackGroup* group = nullptr;
+                        for (CallbackGroup& g : groups)
+                            if (g.callback == c.callback)
+                                group = &g;
+                        if (group == nullptr)
+                        {
+                            groups.push_back({c.callback, dynamic_array<PlayableOutput*>(kMemDynamicArray)});
+                            group = &groups.back();
+                        }
+                        group->outputs.push_back(&output);
+                    }
+                });
+        });
+}
+
+double DirectorRuntime::DeltaOf(const PlayableGraph& graph, const DirectorTimeRecord& time)
+{
+    switch (graph.GetUpdateMode())
+    {
+    case kGraphUpdateScaled:
+        return time.sampledDelta;
+    case kGraphUpdateScaledTime:
+        return time.deltaTime;
+    case kGraphUpdateUnscaled:
+        return time.unscaledDeltaTime;
+    default:
+        return 0.0;
+    }
+}
+
+void DirectorRuntime::EvaluateBlockJob(void* data, unsigned index)
+{
+    DirectorRuntime& director = *static_cast<DirectorRuntime*>(data);
+    const BlockRange& range = director.m_JobRanges[index];
+    for (uint64_t i = range.start; i < range.start + range.count; ++i)
+    {
+        Entry& entry = director.m_JobEntries[size_t(i)];
+        entry.graph->Evaluate(kEvaluateFrame, DeltaOf(*entry.graph, entry.time));
+    }
+}
+
+void DirectorRuntime::EvaluatePhase(int phase)
+{
+    const DirectorTimeRecord& time = phase < 2 ? m_FixedTime : m_FrameTime;
+    dynamic_array<Entry>& parallel = m_Parallel[phase];
+    // A playable that must run on the main thread may have joined a graph since the lists were
+    // built: such a graph is evaluated on the main thread this frame.
+    m_JobEntries.clear();
+    m_MovedToMainThread.clear();
+    for (Entry& e : parallel)
+    {
+        if (e.graph->CanEvaluateOffMainThread())
+            m_JobEntries.push_back({time, e.graph});
+        else
+            m_MovedToMainThread.push_back(e.graph);
+    }
+    if (!m_JobEntries.empty())
+    {
+        // One graph is a job's smallest unit; graphs share a job so that waking a worker costs
+        // less than the work it gets (a graph of a few playables takes well under a microsecond).
+        const int count = int(m_JobEntries.size());
+        const int jobs = ConfigureBlockRanges(m_JobRanges, count, kGraphsPerJob);
+        JobFence fence;
+        ScheduleJobForEach(fence, &EvaluateBlockJob, this, unsigned(jobs), nullptr,
+                           jobs > 1 ? kJobScheduleStartAtOnce : kJobScheduleRunHere);
+        WaitForJobFence(fence);
+    }
+    for (PlayableGraph* graph : m_MovedToMainThread)
+        graph->Evaluate(kEvaluateFrame, DeltaOf(*graph, time));
+    for (size_t i = 0; i < m_MainThread[phase].size(); ++i)
+    {
+        PlayableGraph* graph = m_MainThread[phase][i].graph;
+        graph->Evaluate(kEvaluateFrame, DeltaOf(*graph, time));
+        graph->AfterEvaluate();
+    }
+    for (Entry& e : parallel)
+        e.graph->AfterEvaluate();
+}
+
+void DirectorRuntime::RunOutputCallbacks(int phase)
+{
+    const std::vector<CallbackGroup>& groups = m_OutputCallbacks[phase];
+    if (groups.empty())
+        return;
+    // A copy, flattened into arrays kept between frames: callbacks may change the lists.
+    m_CallbackSnapshot.clear();
+    m_CallbackOutputs.clear();
+    for (const CallbackGroup& group : groups)
+    {
+        m_CallbackSnapshot.push_back({group.callback, m_CallbackOutputs.size(), group.outputs.size()});
+        m_CallbackOutputs.insert(m_CallbackOutputs.end(), group.outputs.begin(), group.outputs.end());
+    }
+    for (size_t i = 0; i < m_CallbackSnapshot.size(); ++i)
+    {
+        const CallbackRun run = m_CallbackSnapshot[i];
+        run.callback(m_CallbackOutputs.data() + run.first, run.count);
+    }
+}
+
+int16_t DirectorRuntime::ResolveScriptCallbacks(ScriptPlayableClass* scriptClass)
+{
+    const ScriptPlayableBridge* bridge = GetScriptPlayableBridge();
+    if (scriptClass == nullptr || bridge == nullptr)
+        return -1;
+    auto found = m_ScriptClassIndex.find(scriptClass);
+    if (found != m_ScriptClassIndex.end())
+        return found->second;
+    ScriptPlayableClass* stop = scriptClass;
+    while (stop != nullptr && stop != bridge->scriptPlayableClass)
+        stop = bridge->baseClass(stop);
+    ScriptPlayableClass* key = scriptClass;
+    while (key != nullptr && key != stop && bridge->isGenericTypeDefinition(key))
+        key = bridge->baseClass(key);
+    if (key == nullptr)
+        key = scriptClass;
+    found = m_ScriptClassIndex.find(key);
+    if (found != m_ScriptClassIndex.end())
+        return found->second;
+    ScriptPlayableCallbacks record;
+    bool any = false;
+    for (int c = 0; c < kScriptPlayableCallbackCount; ++c)
+        for (ScriptPlayableClass* k = key; k != nullptr && k != stop; k = bridge->baseClass(k))
+            if (ScriptPlayableMethod* method = bridge->findDeclaredMethod(k, kScriptPlayableCallbackNames[c]))
+            {
+                record.methods[c] = method;
+                any = true;
+                break;
+            }
+    if (!any)
+    {
+        m_ScriptClassIndex[key] = -1;
+        return -1;
+    }
+    m_ScriptCallbacks.push_back(record);
+    const int16_t index = int16_t((int32_t(m_ScriptCallbacks.size()) << 2) | (m_CacheGeneration & 3));
+    m_ScriptClassIndex[key] = index;
+    return index;
+}
+
+const ScriptPlayableCallbacks& DirectorRuntime::GetScriptCallbacks(int16_t index) const
+{
+    if (index <= 0 || (index & 3) != (m_CacheGeneration & 3))
+        return m_NoCallbacks;
+    const size_t record = size_t(index / 4 - 1);
+    if (record >= m_ScriptCallbacks.size())
+        return m_NoCallbacks;
+    return m_ScriptCallbacks[record];
+}
+
+void DirectorRuntime::ClearScriptCallbackCache()
+{
+    ProcessGraphCommands();
+    m_ScriptClassIndex.clear();
+    m_ScriptCallbacks.clear();
+    m_CacheGeneration = uint8_t((m_CacheGeneration + 1) & 3);
+}
+
+size_t DirectorRuntime::PlayingGraphCount() const
+{
+    size_t n = 0;
+    for (const IntrusiveListNode<PlayableGraph>* g = m_PlayingGraphs.head.next; g != &m_PlayingGraphs.head; g = g->next)
+        ++n;
+    return n;
+}
+
+DirectorRuntime* GetDirector()
+{
+    return g_Director;
+}
+
+void CreateDirectorRuntime()
+{
+    if (g_Director != nullptr)
+        return;
+    g_Director = TARVO_NEW(DirectorRuntime, kMemDirector)();
+    PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
+    for (const StepSlot& slot : kDirectorSteps)
+        steps[slot.position] = slot.step;
+    GetGlobalCallbacks().shutdownBegins.Register(&ClearScriptCallbackCacheAtShutdown);
+    NoteSeamInstalled("CreateDirectorRuntime", true);
+}
+
+void DestroyDirectorRuntime()
+{
+    if (g_Director == nullptr)
+        return;
+    PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
+    for (const StepSlot& slot : kDirectorSteps)
+        if (steps[slot.position] == slot.step)
+            steps[slot.position] = nullptr;
+    GetGlobalCallbacks().shutdownBegins.Unregister(&ClearScriptCallbackCacheAtShutdown);
+    DirectorRuntime* director = g_Director;
+    TARVO_DELETE(director, kMemDirector);
+    g_Director = nullptr;
+    NoteSeamInstalled("CreateDirectorRuntime", false);
+}
+
+void DirectorSampleFrameTimeStep()
+{
+    if (g_Director != nullptr)
+        g_Director->SampleFrameTime(FrameTimeFromTimeManager());
+}
+
+void DirectorSampleFixedTimeStep()
+{
+    if (g_Director != nullptr)
+        g_Director->SampleFixedTime(FixedTimeFromTimeManager());
+}
+
+#define TARVO_DIRECTOR_PHASE_STEP(n)                                                                                   \
+    void DirectorPhase##n##Step()                                                                                      \
+    {                                                                                                                  \
+        if (g_Director != nullptr)                                                                                     \
+            g_Director->RunPhaseStep(n);                                                                               \
+    }
+TARVO_DIRECTOR_PHASE_STEP(0)
+TARVO_DIRECTOR_PHASE_STEP(1)
+TARVO_DIRECTOR_PHASE_STEP(2)
+TARVO_DIRECTOR_PHASE_STEP(3)
+TARVO_DIRECTOR_PHASE_STEP(4)
+#undef TARVO_DIRECTOR_PHASE_STEP
+
+void DirectorPhase5Step()
+{
+    if (g_Director != nullptr)
+        g_Director->RunLatePhaseStep(IsGamePlayingThisFrame());
+}
+
+void DirectorPhase6Step()
+{
+    GfxDevice* device = GetGfxDevicePtr();
+    if (g_Director != nullptr && device != nullptr && device->IsValidState())
+        g_Director->RunPhaseStep(6);
+}
+
+void DirectorDeferredStep()
+{
+    if (g_Director != nullptr)
+        g_Director->RunDeferredStep();
+}

@@ -1,0 +1,404 @@
+#include "Runtime/Animation/Playables/PlayableGraph.h"
+
+#include "Runtime/Animation/Playables/Director.h"
+#include "Runtime/Core/Hashes/Checksums.h"
+#include "Runtime/Core/Logging/Log.h"
+
+#include <cstring>
+
+const char* const kPlayableGraphNoOutputsMessage =
+    "PlayableGraph being evaluated with no outputs. Playables will not be updated";
+
+uint32_t PlayableOutputNameHash(const char* name)
+{
+    return name == nullptr ? 0 : ComputeCRC32(name, std::strlen(name));
+}
+
+// ---- outputs
+
+PlayableOutput::PlayableOutput(PlayableGraph* graph, uint32_t nameHash)
+    : m_GraphLink(this), m_Graph(graph), m_NameHash(nameHash)
+{
+}
+
+PlayableOutput::~PlayableOutput()
+{
+    if (m_HandleNode != nullptr)
+        RecycleHandleNode(kOutputHandleNode, m_HandleNode);
+}
+
+void PlayableOutput::ReleaseResources()
+{
+    if (m_HandleNode != nullptr)
+        RecycleHandleNode(kOutputHandleNode, m_HandleNode);
+    m_HandleNode = nullptr;
+}
+
+bool PlayableOutput::SetSourcePlayable(Playable* playable)
+{
+    if (playable == nullptr)
+    {
+        m_Source = kNullPlayableHandle;
+        return true;
+    }
+    const int32_t type = playable->GetPlayableType();
+    if (type != kPlayableTypeGeneric && type != GetAcceptedPlayableType())
+        return false;
+    m_SourceChanged = 1;
+    m_Source = playable->GetHandle();
+    return true;
+}
+
+Playable* PlayableOutput::GetSourcePlayable() const
+{
+    Playable* source = m_Source.Resolve();
+    if (source == nullptr || source->HasFlag(kPlayableDestroyed))
+        return nullptr;
+    return source;
+}
+
+PlayableOutputHandle PlayableOutput::GetHandle()
+{
+    if (m_HandleNode == nullptr)
+    {
+        m_HandleNode = AcquireHandleNode(kOutputHandleNode);
+        m_HandleNode->target = this;
+    }
+    return {m_HandleNode, m_HandleNode->version};
+}
+
+// ---- graphs
+
+PlayableGraph* PlayableGraph::Create()
+{
+    PlayableGraph* graph = TARVO_NEW(PlayableGraph, kMemDirector)();
+    graph->m_PendingDestroys.set_memory_label(kMemDirector);
+    if (DirectorRuntime* director = GetDirector())
+        director->LinkIdle(graph);
+    return graph;
+}
+
+PlayableGraph::~PlayableGraph() = default;
+
+PlayableGraphHandle PlayableGraph::GetHandle()
+{
+    if (m_HandleNode == nullptr)
+    {
+        m_HandleNode = AcquireHandleNode(kGraphHandleNode);
+        m_HandleNode->target = this;
+    }
+    return {m_HandleNode, m_HandleNode->version};
+}
+
+void PlayableGraph::AddPlayable(Playable* playable)
+{
+    if (playable == nullptr || playable->m_Graph == this)
+        return;
+    if (PlayableGraph* previous = playable->m_Graph)
+        --previous->m_PlayableCount;
+    m_Playables.PushBack(playable->m_GraphLink);
+    ++m_PlayableCount;
+    playable->m_Graph = this;
+    if (!playable->CanEvaluateOffMainThread())
+        m_Flags &= uint8_t(~kGraphOffMainThread);
+}
+
+void PlayableGraph::LinkOutput(PlayableOutput* output)
+{
+    m_Outputs.PushFront(output->m_GraphLink);
+}
+
+size_t PlayableGraph::GetOutputCount() const
+{
+    size_t n = 0;
+    for (const IntrusiveListNode<PlayableOutput>* o = m_Outputs.head.next; o != &m_Outputs.head; o = o->next)
+        ++n;
+    return n;
+}
+
+void PlayableGraph::RecomputeOffMainThreadFlag()
+{
+    bool all = true;
+    for (IntrusiveListNode<Playable>* p = m_Playables.head.next; p != &m_Playables.head; p = p->next)
+        if (!p->owner->CanEvaluateOffMainThread())
+        {
+            all = false;
+            break;
+        }
+    m_Flags = all ? uint8_t(m_Flags | kGraphOffMainThread) : uint8_t(m_Flags & ~kGraphOffMainThread);
+}
+
+void PlayableGraph::Play()
+{
+    if (IsPlaying())
+        return;
+    RecomputeOffMainThreadFlag();
+    if (m_UpdateMode != kGraphUpdateManual)
+        if (DirectorRuntime* director = GetDirector())
+            director->PostCommand(this, kDirectorPlay);
+    m_Flags |= kGraphPlaying;
+}
+
+void PlayableGraph::Stop()
+{
+    if (!IsPlaying())
+        return;
+    if (DirectorRuntime* director = GetDirector())
+        director->PostCommand(this, kDirectorStop);
+    m_Flags &= uint8_t(~kGraphPlaying);
+}
+
+void PlayableGraph::SetUpdateMode(int32_t mode)
+{
+    if (mode == kGraphUpdateManual)
+        if (DirectorRuntime* director = GetDirector())
+            director->PostCommand(this, kDirectorStop);
+    m_UpdateMode = mode;
+}
+
+void PlayableGraph::SetPhase(int32_t phase)
+{
+    if (IsPlaying() || phase < 0 || phase >= kDirectorPhaseCount)
+        return;
+    m_Phase = phase;
+}
+
+void PlayableGraph::Destroy(const PlayableGraphHandle& handle)
+{
+    PlayableGraph* graph = handle.Resolve();
+    if (graph == nullptr)
+        return;
+    ++graph->m_HandleNode->version;
+    graph->m_HandleNode->target = nullptr;
+    if (DirectorRuntime* director = GetDirector())
+        director->PostCommand(graph, kDirectorDestroy);
+    else
+        graph->CarryOutDestroy();
+}
+
+void PlayableGraph::DestroyPlayable(const PlayableHandle& handle)
+{
+    Playable* playable = handle.Resolve();
+    if (playable == nullptr || playable->m_Graph != this || playable->HasFlag(kPlayableDestroyed))
+        return;
+    Playable::DisconnectAllInputs(playable);
+    Playable::DisconnectFromTargets(playable);
+    playable->m_Flags |= kPlayableDestroyed;
+    m_PendingDestroys.push_back(handle);
+}
+
+void PlayableGraph::DestroySubtree(Playable* playable)
+{
+    // Inputs first; the cycle guard is the destroyed mark set before descending.
+    dynamic_array<Playable*> inputs(kMemTempAlloc);
+    for (int32_t i = 0; i < playable->GetInputCount(); ++i)
+        if (Playable* input = playable->GetInput(i))
+            inputs.push_back(input);
+    PlayableGraph* owner = playable->m_Graph;
+    if (owner != nullptr)
+        owner->DestroyPlayable(playable->GetHandle());
+    for (Playable* input : inputs)
+        if (!input->HasFlag(kPlayableDestroyed))
+            DestroySubtree(input);
+}
+
+void PlayableGraph::DestroySubgraph(const PlayableHandle& handle)
+{
+    Playable* playable = handle.Resolve();
+    if (playable == nullptr || playable->m_Graph != this || playable->HasFlag(kPlayableDestroyed))
+        return;
+    Playable::DisconnectFromTargets(playable);
+    DestroySubtree(playable);
+}
+
+bool PlayableGraph::Process(PlayableFrameInfo& info, Playable* node, Playable*, float, bool& changed)
+{
+    if (info.kind == kEvaluateGraphStart || info.kind == kEvaluateGraphStop || info.kind == kEvaluateGraphDestroy)
+    {
+        // Notification walks have no frame mark; their own mark stops a cycle.
+        if (node->m_LastNotifyWalk == m_NotifyWalk)
+            return false;
+        node->m_LastNotifyWalk = m_NotifyWalk;
+        if (info.kind == kEvaluateGraphStart)
+            node->NotifyGraphStart(info);
+        node->NotifyPlayState(info, info.effectivePlayState);
+        if (info.kind == kEvaluateGraphStop)
+            node->NotifyGraphStop(info);
+        return node->HasFlag(kPlayableTraverseInputs);
+    }
+    // A playable reachable along several paths (or a cycle) is processed once, on the first path.
+    if (node->m_LastFrameId == info.frameId)
+        return false;
+    node->m_LastFrameId = info.frameId;
+    if (info.effectivePlayState == kPlayablePlaying)
+        node->AdvanceTime(info.deltaTime * info.effectiveSpeed);
+    if (info.kind == kEvaluateExplicit)
+        node->NotifyGraphStart(info);
+    node->NotifyPlayState(info, info.effectivePlayState);
+    const bool nodeChanged = node->HasFlag(kPlayableConnectionsChanged);
+    if (info.effectivePlayState == kPlayablePlaying)
+    {
+        PlayableVisit visit{&info, node, nullptr, info.weight, nodeChanged};
+        node->PrepareFrame(visit);
+    }
+    if (nodeChanged)
+    {
+        node->m_Flags &= uint16_t(~kPlayableConnectionsChanged);
+        changed = true; // carried up to the output, also from below the source
+    }
+    return node->HasFlag(kPlayableTraverseInputs);
+}
+
+void PlayableGraph::Visit(PlayableFrameInfo& info, Playable* node, Playable* parent, float edgeWeight, bool& changed)
+{
+    if (parent == nullptr)
+    {
+        if (info.effectivePlayState == kPlayablePlaying)
+            info.effectivePlayState = node->GetPlayState();
+        info.effectiveSpeed = float(node->m_Speed);
+        info.effectiveWeight = info.weight = edgeWeight;
+    }
+    if (!Process(info, node, parent, edgeWeight, changed))
+        return;
+    const float w0 = info.effectiveWeight;
+    const float v0 = info.effectiveSpeed;
+    const int32_t p0 = info.effectivePlayState;
+    for (int32_t i = 0; i < node->GetInputCount(); ++i)
+    {
+        const PortConnection entry = node->m_Ports->inputs[size_t(i)];
+        Playable* child = entry.playable;
+        if (child == nullptr)
+            continue;
+        info.weight = entry.weight;
+        info.effectiveWeight = w0 * entry.weight;
+        info.effectiveSpeed = float(double(v0) * child->m_Speed);
+        info.effectivePlayState =
+            (p0 == kPlayablePlaying && child->GetPlayState() == kPlayablePlaying) ? kPlayablePlaying : kPlayablePaused;
+        Visit(info, child, node, entry.weight, changed);
+    }
+}
+
+void PlayableGraph::Evaluate(int32_t kind, double dt)
+{
+    PlayableFrameInfo info = {};
+    info.frameId = m_FrameId;
+    info.deltaTime = dt;
+    info.playerData = nullptr;
+    info.effectiveWeight = info.weight = info.effectiveSpeed = 1.0f;
+    info.effectivePlayState = (kind == kEvaluateGraphStop || kind == kEvaluateGraphDestroy) ? 0 : 1;
+    info.kind = kind;
+    m_LastDeltaTime = dt;
+    ++m_NotifyWalk;
+    if (m_Outputs.IsEmpty())
+        WarningString(kPlayableGraphNoOutputsMessage);
+    for (IntrusiveListNode<PlayableOutput>* o = m_Outputs.head.next; o != &m_Outputs.head; o = o->next)
+    {
+        PlayableOutput* output = o->owner;
+        Playable* source = output->GetSourcePlayable();
+        if (source == nullptr)
+            continue;
+        PlayableFrameInfo copy = info;
+        bool changed = false;
+        Visit(copy, source, nullptr, 1.0f, changed);
+        if (changed)
+            output->m_SourceChanged = 1;
+    }
+}
+
+void PlayableGraph::AfterEvaluate()
+{
+    for (IntrusiveListNode<PlayableOutput>* o = m_Outputs.head.next; o != &m_Outputs.head; o = o->next)
+        if (o->owner->m_SourceChanged != 0)
+        {
+            o->owner->OnSourceChanged();
+            o->owner->m_SourceChanged = 0;
+        }
+}
+
+void PlayableGraph::EvaluateNow(double dt)
+{
+    ++m_FrameId;
+    Evaluate(kEvaluateExplicit, dt);
+    struct Pair
+    {
+        PlayableOutputCallback callback;
+        PlayableOutput* output;
+    };
+    dynamic_array<Pair> byPhase[kDirectorPhaseCount];
+    dynamic_array<PlayableEvaluationCallback> requested(kMemTempAlloc);
+    for (IntrusiveListNode<PlayableOutput>* o = m_Outputs.head.next; o != &m_Outputs.head; o = o->next)
+    {
+        requested.clear();
+        o->owner->GetEvaluationCallbacks(requested);
+        for (const PlayableEvaluationCallback& c : requested)
+            if (c.phase >= 0 && c.phase < kDirectorPhaseCount)
+                byPhase[c.phase].push_back({c.callback, o->owner});
+    }
+    dynamic_array<PlayableOutput*> group(kMemTempAlloc);
+    for (dynamic_array<Pair>& pairs : byPhase)
+        for (size_t i = 0; i < pairs.size(); ++i)
+        {
+            if (pairs[i].callback == nullptr)
+                continue;
+            const PlayableOutputCallback callback = pairs[i].callback;
+            group.clear();
+            for (size_t j = i; j < pairs.size(); ++j)
+                if (pairs[j].callback == callback)
+                {
+                    group.push_back(pairs[j].output);
+                    pairs[j].callback = nullptr;
+                }
+            callback(group.data(), group.size());
+        }
+    m_Flags &= uint8_t(~kGraphDeferredEvaluation);
+    ProcessPendingDestroys();
+}
+
+void PlayableGraph::ProcessPendingDestroys()
+{
+    for (IntrusiveListNode<PlayableOutput>* o = m_Outputs.head.next; o != &m_Outputs.head; o = o->next)
+        if (o->owner->GetSourcePlayable() == nullptr && !(o->owner->m_Source == kNullPlayableHandle))
+            o->owner->SetSourcePlayable(nullptr);
+    if (m_PendingDestroys.empty())
+        return;
+    dynamic_array<PlayableHandle> pending(kMemTempAlloc);
+    pending.swap(m_PendingDestroys);
+    for (const PlayableHandle& handle : pending)
+    {
+        Playable* playable = handle.Resolve();
+        if (playable == nullptr)
+            continue;
+        playable->OnDestroy();
+        playable->m_GraphLink.Unlink();
+        playable->m_Graph = nullptr;
+        --m_PlayableCount;
+        TARVO_DELETE(playable, kMemDirector);
+    }
+    RecomputeOffMainThreadFlag();
+}
+
+void PlayableGraph::CarryOutDestroy()
+{
+    Evaluate(kEvaluateGraphDestroy, 0.0);
+    dynamic_array<Playable*> all(kMemTempAlloc);
+    for (IntrusiveListNode<Playable>* p = m_Playables.head.next; p != &m_Playables.head; p = p->next)
+        all.push_back(p->owner);
+    for (Playable* playable : all)
+        DestroyPlayable(playable->GetHandle());
+    ProcessPendingDestroys();
+    while (!m_Outputs.IsEmpty())
+    {
+        PlayableOutput* output = m_Outputs.head.next->owner;
+        output->ReleaseResources();
+        output->m_GraphLink.Unlink();
+        TARVO_DELETE(output, kMemDirector);
+    }
+    if (m_HandleNode != nullptr)
+    {
+        // The node's version already moved on when the destroy was requested.
+        RecycleHandleNode(kGraphHandleNode, m_HandleNode);
+        m_HandleNode = nullptr;
+    }
+    m_DirectorLink.Unlink();
+    TARVO_DELETE(this, kMemDirector);
+}

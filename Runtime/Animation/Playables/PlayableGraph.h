@@ -1,0 +1,217 @@
+#pragma once
+// A graph owns playables and outputs; each output drives the subtree below its source. Evaluation
+// walks every output's subtree depth-first, hands time, weight and play state down and visits each
+// playable once per frame. Play, Stop and Destroy post commands that the director carries out
+// between phases. Main thread, except Evaluate of kind 0 on a worker for a graph whose flag 0x04 is
+// set (its own graph, its own frame info).
+#include "Runtime/Animation/Playables/Playable.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/IntrusiveList.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+class PlayableOutput;
+
+enum PlayableEvaluationKind : int32_t
+{
+    kEvaluateFrame = 0,
+    kEvaluateGraphStart = 1,
+    kEvaluateGraphStop = 2,
+    kEvaluateExplicit = 3,
+    kEvaluateGraphDestroy = 4,
+};
+
+enum PlayableGraphFlags : uint8_t
+{
+    kGraphPlaying = 0x01,
+    kGraphDeferredEvaluation = 0x02,
+    kGraphOffMainThread = 0x04,
+};
+
+enum PlayableGraphUpdateMode : int32_t
+{
+    kGraphUpdateScaled = 0,
+    kGraphUpdateScaledTime = 1,
+    kGraphUpdateUnscaled = 2,
+    kGraphUpdateManual = 3,
+};
+
+constexpr int kDirectorPhaseCount = 7;
+
+struct PlayableFrameInfo
+{
+    uint64_t frameId;
+    double deltaTime;
+    void* playerData;
+    float effectiveWeight;
+    float weight;
+    float effectiveSpeed;
+    int32_t effectivePlayState;
+    int32_t kind;
+};
+
+// What PrepareFrame receives for each visited playable.
+struct PlayableVisit
+{
+    PlayableFrameInfo* info;
+    Playable* playable;
+    Playable* parent;
+    float edgeWeight;
+    bool connectionsChanged;
+};
+
+// Called once per phase with every output of the playing graphs that asked for it.
+using PlayableOutputCallback = void (*)(PlayableOutput* const* outputs, size_t count);
+
+struct PlayableEvaluationCallback
+{
+    PlayableOutputCallback callback;
+    int32_t phase;
+};
+
+class PlayableOutput
+{
+  public:
+    PlayableOutput(PlayableGraph* graph, uint32_t nameHash);
+    virtual ~PlayableOutput();
+    PlayableOutput(const PlayableOutput&) = delete;
+    PlayableOutput& operator=(const PlayableOutput&) = delete;
+
+    // Handle node: target := null, version + 1, back to its free list.
+    virtual void ReleaseResources();
+    virtual int32_t GetAcceptedPlayableType() const = 0;
+    virtual void GetEvaluationCallbacks(dynamic_array<PlayableEvaluationCallback>& list) = 0;
+    virtual bool SetSourcePlayable(Playable* playable);
+    virtual void OnTargetDestroyed(void*) {}
+    virtual void OnSourceChanged() = 0;
+
+    // Null when the source handle went stale or the source is marked destroyed.
+    Playable* GetSourcePlayable() const;
+    PlayableHandle GetSourceHandle() const { return m_Source; }
+    PlayableOutputHandle GetHandle();
+    PlayableGraph* GetGraph() const { return m_Graph; }
+    uint32_t GetNameHash() const { return m_NameHash; }
+    float GetWeight() const { return m_Weight; }
+    void SetWeight(float weight) { m_Weight = weight; }
+    int32_t GetSourceInputPort() const { return m_SourceInputPort; }
+    void SetSourceInputPort(int32_t port) { m_SourceInputPort = port; }
+    bool IsSourceChanged() const { return m_SourceChanged != 0; }
+    void SetSourceChanged(bool changed) { m_SourceChanged = changed ? 1 : 0; }
+
+  private:
+    friend class PlayableGraph;
+
+    IntrusiveListNode<PlayableOutput> m_GraphLink;
+    HandleNode* m_HandleNode = nullptr;
+    PlayableGraph* m_Graph;
+    PlayableHandle m_Source = kNullPlayableHandle;
+    float m_Weight = 1.0f;
+    uint32_t m_NameHash;
+    int32_t m_SourceInputPort = 0;
+    uint8_t m_SourceChanged = 0;
+};
+
+class PlayableGraph
+{
+  public:
+    // Only through Create and a destroy command.
+    PlayableGraph() = default;
+    ~PlayableGraph();
+    PlayableGraph(const PlayableGraph&) = delete;
+    PlayableGraph& operator=(const PlayableGraph&) = delete;
+
+    // Allocated with the director's label and linked at the front of its not-playing list.
+    static PlayableGraph* Create();
+    static PlayableGraph* FromHandle(const PlayableGraphHandle& handle) { return handle.Resolve(); }
+
+    PlayableGraphHandle GetHandle();
+
+    // Moves the playable out of another graph's list if it was in one.
+    void AddPlayable(Playable* playable);
+    // Creates a playable of type T (label Director) in this graph.
+    template <typename T, typename... Args> T* CreatePlayable(Args&&... args);
+    // Creates an output of type T (label Director) named `name` and links it at the front.
+    template <typename T, typename... Args> PlayableOutputHandle CreateOutput(const char* name, Args&&... args);
+
+    void Play();
+    void Stop();
+    void SetUpdateMode(int32_t mode);
+    void SetPhase(int32_t phase);
+    // Invalid handles do nothing; every handle to the graph is invalid at once, the graph goes when
+    // the director carries out the command.
+    static void Destroy(const PlayableGraphHandle& handle);
+    // Invalid handles, and playables of another graph, do nothing.
+    void DestroyPlayable(const PlayableHandle& handle);
+    void DestroySubgraph(const PlayableHandle& handle);
+    void Evaluate(int32_t kind, double dt);
+    void EvaluateNow(double dt);
+    void RequestDeferredEvaluation() { m_Flags |= kGraphDeferredEvaluation; }
+    void ProcessPendingDestroys();
+    // What the director runs after evaluating the graph: OnSourceChanged of every changed output.
+    void AfterEvaluate();
+    // AND of CanEvaluateOffMainThread() over the playables (flag 0x04).
+    void RecomputeOffMainThreadFlag();
+
+    int32_t GetUpdateMode() const { return m_UpdateMode; }
+    int32_t GetPhase() const { return m_Phase; }
+    uint8_t GetFlags() const { return m_Flags; }
+    bool IsPlaying() const { return (m_Flags & kGraphPlaying) != 0; }
+    bool CanEvaluateOffMainThread() const { return (m_Flags & kGraphOffMainThread) != 0; }
+    uint64_t GetFrameId() const { return m_FrameId; }
+    void AdvanceFrameId() { ++m_FrameId; }
+    int32_t GetPlayableCount() const { return m_PlayableCount; }
+    double GetLastDeltaTime() const { return m_LastDeltaTime; }
+    size_t GetOutputCount() const;
+    template <typename F> void ForEachOutput(F&& f) { m_Outputs.ForEach(f); }
+
+  private:
+    friend class DirectorRuntime;
+
+    void LinkOutput(PlayableOutput* output);
+    void Visit(PlayableFrameInfo& info, Playable* node, Playable* parent, float edgeWeight, bool& changed);
+    bool Process(PlayableFrameInfo& info, Playable* node, Playable* parent, float edgeWeight, bool& changed);
+    void DestroySubtree(Playable* playable);
+    // The destroy command's body: deletes the graph.
+    void CarryOutDestroy();
+
+    IntrusiveListNode<PlayableGraph> m_DirectorLink{this};
+    HandleNode* m_HandleNode = nullptr;
+    int32_t m_UpdateMode = kGraphUpdateScaled;
+    uint64_t m_FrameId = 0xdeadbeef;
+    int32_t m_Phase = 2;
+    int32_t m_PlayableCount = 0;
+    double m_LastDeltaTime = 0.0;
+    IntrusiveList<Playable> m_Playables;
+    dynamic_array<PlayableHandle> m_PendingDestroys;
+    IntrusiveList<PlayableOutput> m_Outputs;
+    uint8_t m_Flags = kGraphOffMainThread;
+    uint64_t m_NotifyWalk = 0;
+};
+
+// The warning a graph without outputs logs at every evaluation, word for word.
+extern const char* const kPlayableGraphNoOutputsMessage;
+
+// CRC-32 of an output name.
+uint32_t PlayableOutputNameHash(const char* name);
+
+template <typename T, typename... Args> T* PlayableGraph::CreatePlayable(Args&&... args)
+{
+    T* playable = TARVO_NEW(T, kMemDirector)(std::forward<Args>(args)...);
+    if (playable != nullptr)
+        AddPlayable(playable);
+    return playable;
+}
+
+template <typename T, typename... Args>
+PlayableOutputHandle PlayableGraph::CreateOutput(const char* name, Args&&... args)
+{
+    T* output = TARVO_NEW(T, kMemDirector)(this, PlayableOutputNameHash(name), std::forward<Args>(args)...);
+    if (output == nullptr)
+        return kNullPlayableOutputHandle;
+    LinkOutput(output);
+    return output->GetHandle();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// How one light of a deferred camera is drawn into the lighting buffer: quad or volume, the
+// volume's mesh, the stencil mark of its volume, the light draw's stencil, cull and depth states,
+// and whether its shadows are rendered. The draw itself reads this plan; the plan reads the light
+// and the G-buffer's light-layer stencil bits only, so every rule is checked without a device.
+#include "Runtime/GfxDevice/GfxStateDescs.h"
+
+#include <cstdint>
+
+class SharedLightData;
+struct LightLayerStencilTable;
+
+enum DeferredLightMesh : int
+{
+    kDeferredLightQuad = 0, // a viewport quad over the light's screen rectangle
+    kDeferredLightIcosahedron = 1,
+    kDeferredLightIcosphere = 2,
+    kDeferredLightPyramid = 3,
+};
+
+// What the light draw reads of its light-culling entry.
+struct DeferredLightInput
+{
+    const SharedLightData* light = nullptr;
+    int32_t bakeUsage = 0; // 0 realtime, 1 mixed
+    bool crossesNearPlane = false;
+    bool crossesFarPlane = false;
+    float screenRectHeight = 0.0f; // viewport units
+    bool hasShadowData = false;    // shadow-map job data or cached shadow data
+};
+
+struct DeferredLightPlan
+{
+    bool asQuad = false;
+    bool mark = false;            // the volume is stencil-marked before the light draw
+    uint8_t excludedBits = 0;     // L: the stencil bits of the layers the light excludes
+    uint8_t drawReference = 0x80; // the light draw's stencil reference
+    uint8_t markReference = 0;    // the volume mark's stencil reference
+    GfxStencilDesc drawStencil{}; // lightDraw, or lightDrawMarked after a mark
+    GfxStencilDesc markStencil{}; // volumeMark
+    uint8_t cullMode = 2;         // 0 off, 1 front, 2 back
+    uint8_t depthFunc = 4;        // less-equal, or greater for the back faces of a volume holding the camera
+    int mesh = kDeferredLightQuad;
+    bool renderShadows = false;
+    int32_t shadowType = 0; // after the quality lowering: 0 none, 1 hard, 2 soft
+};
+
+// A light with a non-finite range, spot angle or cookie size is never drawn: one warning naming
+// its object, then false.
+bool IsDeferredLightDrawable(const SharedLightData& light);
+
+// The plan for a drawable light; `qualityShadows` is the quality level's `shadows` (0 off, 1 hard
+// only, 2 all).
+DeferredLightPlan PlanDeferredLight(const DeferredLightInput& input, const LightLayerStencilTable& layers,
+                                    int qualityShadows);

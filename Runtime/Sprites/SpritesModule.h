@@ -1,0 +1,4 @@
+#pragma once
+// The sprites module: the Sprite asset class (Runtime/Sprites/README.md).
+
+void RegisterSpritesModule();

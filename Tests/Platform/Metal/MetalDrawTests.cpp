@@ -1,0 +1,265 @@
+#include "Platform/Metal/Metal.h"
+#include "Platform/Metal/MetalLibrary.h"
+#include "Tests/Common/ConsoleCapture.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Position and colour per vertex; the fragment function returns the colour, or samples texture
+// 0 at the colour's xy.
+const char* const kSource = R"(#include <metal_stdlib>
+using namespace metal;
+struct VIn
+{
+    float4 position [[attribute(0)]];
+    float4 color [[attribute(1)]];
+};
+struct VOut
+{
+    float4 position [[position]];
+    float4 color;
+};
+struct Globals
+{
+    float4 offset;
+};
+vertex VOut vmain(VIn in [[stage_in]], constant Globals& g [[buffer(1)]])
+{
+    VOut out;
+    out.position = in.position + g.offset;
+    out.color = in.color;
+    return out;
+}
+fragment half4 fcolor(VOut in [[stage_in]])
+{
+    if (in.color.a < 0.01)
+        discard_fragment();
+    return half4(in.color);
+}
+fragment half4 ftexture(VOut in [[stage_in]], texture2d<half> tex [[texture(0)]], sampler s [[sampler(0)]])
+{
+    return tex.sample(s, in.color.xy);
+}
+)";
+
+struct V
+{
+    float p[4];
+    float c[4];
+};
+
+class MetalDraw : public ::testing::Test
+{
+  protected:
+    MetalDraw() : m_Device(Present())
+    {
+        MTLRef<NSError> error;
+        m_Library = m_Device.newLibraryWithSource(kSource, MTLCompileOptions(), &error);
+        EXPECT_NE(nullptr, m_Library) << (error ? error->localizedFailureReason : "");
+        m_Queue = m_Device.newCommandQueue();
+        m_Target = m_Device.newTextureWithDescriptor(
+            MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 8, 8, false));
+        m_Depth = m_Device.newTextureWithDescriptor(
+            MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatDepth32Float, 8, 8, false));
+    }
+    static MetalStandInConfig Present()
+    {
+        MetalStandInConfig config;
+        config.frameworkPresent = true;
+        return config;
+    }
+    MTLRef<MTLRenderPipelineState> Pipeline(const char* fragment, bool blendAdd = false, uint32_t writeMask = 15)
+    {
+        MTLRenderPipelineDescriptor desc;
+        desc.vertexFunction = m_Library->newFunctionWithName("vmain");
+        desc.fragmentFunction = m_Library->newFunctionWithName(fragment);
+        desc.colorAttachments[0].pixelFormat = MTLPixelFormatRGBA8Unorm;
+        desc.colorAttachments[0].blendingEnabled = blendAdd;
+        desc.colorAttachments[0].destinationRGBBlendFactor = blendAdd ? MTLBlendFactorOne : MTLBlendFactorZero;
+        desc.colorAttachments[0].writeMask = writeMask;
+        desc.colorAttachmentCount = 1;
+        desc.depthAttachmentPixelFormat = MTLPixelFormatDepth32Float;
+        for (uint32_t a = 0; a < 2; ++a)
+        {
+            desc.vertexDescriptor.attributes[a] = {MTLVertexFormatFloat4, a * 16, 0, true};
+        }
+        desc.vertexDescriptor.layouts[0] = {sizeof(V), MTLVertexStepFunctionPerVertex, 1, true};
+        MTLRef<NSError> error;
+        MTLRef<MTLRenderPipelineState> state = m_Device.newRenderPipelineStateWithDescriptor(desc, &error);
+        EXPECT_NE(nullptr, state) << (error ? error->localizedFailureReason : "");
+        return state;
+    }
+    struct Pass
+    {
+        MTLRef<MTLCommandBuffer> commands;
+        MTLRef<MTLRenderCommandEncoder> encoder;
+    };
+    Pass Begin()
+    {
+        Pass pass;
+        pass.commands = m_Queue->commandBuffer();
+        MTLRenderPassDescriptor desc;
+        desc.colorAttachments[0].texture = m_Target;
+        desc.colorAttachments[0].loadAction = MTLLoadActionClear;
+        desc.colorAttachments[0].storeAction = MTLStoreActionStore;
+        desc.depthAttachment.texture = m_Depth;
+        desc.depthAttachment.loadAction = MTLLoadActionClear;
+        desc.depthAttachment.clearDepth = 1.0;
+        pass.encoder = pass.commands->renderCommandEncoderWithDescriptor(desc);
+        const float offset[4] = {0, 0, 0, 0};
+        pass.encoder->setVertexBuffer(m_Device.newBufferWithBytes(offset, sizeof(offset), 0), 0, 1);
+        return pass;
+    }
+    void Triangles(Pass& pass, const std::vector<V>& vertices)
+    {
+        pass.encoder->setVertexBuffer(m_Device.newBufferWithBytes(vertices.data(), vertices.size() * sizeof(V), 0), 0,
+                                      0);
+        pass.encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, uint32_t(vertices.size()), 1);
+    }
+    void End(Pass& pass)
+    {
+        pass.encoder->endEncoding();
+        pass.commands->commit();
+        pass.commands->waitUntilCompleted();
+    }
+    // RGBA bytes of pixel (x, y), row 0 at the top.
+    std::vector<uint8_t> Pixel(int x, int y) const
+    {
+        std::vector<uint8_t> out(4);
+        m_Target->getBytes(out.data(), 8 * 4, MTLRegionMake2D(uint32_t(x), uint32_t(y), 1, 1), 0);
+        return out;
+    }
+    int Count(uint8_t red) const
+    {
+        int n = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                n += Pixel(x, y)[0] == red;
+        return n;
+    }
+
+    MTLDevice m_Device;
+    MTLRef<MTLLibrary> m_Library;
+    MTLRef<MTLCommandQueue> m_Queue;
+    MTLRef<MTLTexture> m_Target, m_Depth;
+};
+
+// A quad of two triangles covering the left half, clip space y up (row 0 at the top).
+std::vector<V> LeftHalf(float z, const float c[4])
+{
+    const V tl{{-1, 1, z, 1}, {c[0], c[1], c[2], c[3]}}, tr{{0, 1, z, 1}, {c[0], c[1], c[2], c[3]}},
+        bl{{-1, -1, z, 1}, {c[0], c[1], c[2], c[3]}}, br{{0, -1, z, 1}, {c[0], c[1], c[2], c[3]}};
+    return {tl, tr, bl, tr, br, bl};
+}
+} // namespace
+
+TEST_F(MetalDraw, TrianglesCoverTheirPixelsOnceWithTheTopLeftRule)
+{
+    // Additive blending shows any pixel the shared diagonal would draw twice.
+    Pass pass = Begin();
+    pass.encoder->setRenderPipelineState(Pipeline("fcolor", true));
+    const float quarter[4] = {0.25f, 0.5f, 0, 1};
+    Triangles(pass, LeftHalf(0.5f, quarter));
+    End(pass);
+    EXPECT_EQ(32, Count(64)) << "left half, each pixel once";
+    EXPECT_EQ(32, Count(0));
+    EXPECT_EQ((std::vector<uint8_t>{64, 128, 0, 255}), Pixel(3, 7));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(4, 0)) << "the clear colour";
+}
+
+TEST_F(MetalDraw, DepthCullingWriteMaskAndDiscard)
+{
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, clear[4] = {0, 0, 1, 0};
+    MTLDepthStencilDescriptor less;
+    less.depthCompareFunction = MTLCompareFunctionLess;
+    less.depthWriteEnabled = true;
+    const struct
+    {
+        const char* name;
+        uint32_t cull, winding, mask;
+        bool secondNearer;
+        const float* second;
+        std::vector<uint8_t> expected;
+    } rows[] = {
+        {"nearer second wins", MTLCullModeNone, 0, 15, true, green, {0, 255, 0, 255}},
+        {"farther second fails the depth test", MTLCullModeNone, 0, 15, false, green, {255, 0, 0, 255}},
+        {"discarded fragments write nothing", MTLCullModeNone, 0, 15, true, clear, {255, 0, 0, 255}},
+        {"write mask green only", MTLCullModeNone, 0, 4, true, green, {0, 255, 0, 255}},
+        // The quads are clockwise on screen: front faces with clockwise winding.
+        {"back faces culled keeps them", MTLCullModeBack, 0, 15, true, green, {0, 255, 0, 255}},
+        {"front faces culled drops them", MTLCullModeFront, 0, 15, true, green, {0, 0, 0, 255}},
+        {"counter-clockwise winding makes them back faces", MTLCullModeBack, 1, 15, true, green, {0, 0, 0, 255}},
+    };
+    for (const auto& row : rows)
+    {
+        Pass pass = Begin();
+        pass.encoder->setRenderPipelineState(Pipeline("fcolor", false, row.mask));
+        pass.encoder->setDepthStencilState(m_Device.newDepthStencilStateWithDescriptor(less));
+        pass.encoder->setCullMode(row.cull);
+        pass.encoder->setFrontFacingWinding(row.winding);
+        Triangles(pass, LeftHalf(0.5f, red));
+        Triangles(pass, LeftHalf(row.secondNearer ? 0.25f : 0.75f, row.second));
+        End(pass);
+        EXPECT_EQ(row.expected, Pixel(1, 1)) << row.name;
+    }
+}
+
+TEST_F(MetalDraw, PerspectiveInterpolationViewportScissorAndSampling)
+{
+    // A texture of four texels sampled nearest and linear at the quad's colour as coordinates.
+    MTLRef<MTLTexture> texture = m_Device.newTextureWithDescriptor(
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 2, 1, false));
+    const uint8_t texels[8] = {0, 0, 0, 255, 200, 0, 0, 255};
+    texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 1), 0, texels, 8);
+    MTLSamplerDescriptor nearest;
+    MTLRef<MTLSamplerState> sampler = m_Device.newSamplerStateWithDescriptor(nearest);
+    Pass pass = Begin();
+    pass.encoder->setRenderPipelineState(Pipeline("ftexture"));
+    pass.encoder->setFragmentTexture(texture, 0);
+    pass.encoder->setFragmentSamplerState(sampler, 0);
+    pass.encoder->setViewport(MTLViewport{0, 0, 16, 8, 0, 1}); // the left half of clip space fills 8 columns
+    pass.encoder->setScissorRect(MTLScissorRect{0, 0, 8, 4});
+    // u runs 0..1 across the quad; w = 2 on the right edge bends it (perspective-correct).
+    std::vector<V> quad = {{{-1, 1, 0, 1}, {0, 0, 0, 1}},  {{0, 2, 0, 2}, {1, 0, 0, 1}},
+                           {{-1, -1, 0, 1}, {0, 0, 0, 1}}, {{0, 2, 0, 2}, {1, 0, 0, 1}},
+                           {{0, -2, 0, 2}, {1, 0, 0, 1}},  {{-1, -1, 0, 1}, {0, 0, 0, 1}}};
+    Triangles(pass, quad);
+    End(pass);
+    // Screen-linear u at column 4 would be 0.5625; perspective-correct is below 0.5 (texel 0).
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(4, 1));
+    EXPECT_EQ((std::vector<uint8_t>{200, 0, 0, 255}), Pixel(7, 1));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(7, 5)) << "outside the scissor";
+}
+
+TEST_F(MetalDraw, WhatTheExecutorDoesNotRunGivesOneErrorAndNoPixels)
+{
+    const float red[4] = {1, 0, 0, 1};
+    MTLDepthStencilDescriptor stencil;
+    stencil.hasFrontFaceStencil = true;
+    const struct
+    {
+        const char* what;
+        int setUp; // 0 stencil, 1 points, 2 no pipeline
+    } rows[] = {{"stencil tests", 0}, {"primitive type 0", 1}, {"a draw without a render pipeline state", 2}};
+    for (const auto& row : rows)
+    {
+        ConsoleCapture log;
+        Pass pass = Begin();
+        if (row.setUp != 2)
+            pass.encoder->setRenderPipelineState(Pipeline("fcolor"));
+        if (row.setUp == 0)
+            pass.encoder->setDepthStencilState(m_Device.newDepthStencilStateWithDescriptor(stencil));
+        const std::vector<V> quad = LeftHalf(0.5f, red);
+        pass.encoder->setVertexBuffer(m_Device.newBufferWithBytes(quad.data(), quad.size() * sizeof(V), 0), 0, 0);
+        for (int i = 0; i < 2; ++i)
+            pass.encoder->drawPrimitives(row.setUp == 1 ? MTLPrimitiveTypePoint : MTLPrimitiveTypeTriangle, 0, 6, 1);
+        End(pass);
+        EXPECT_EQ(1u, log.Count("a draw is not run by the executor")) << log.Text();
+        EXPECT_TRUE(log.Contains(row.what)) << log.Text();
+        EXPECT_EQ(0, 64 - Count(0)) << row.what;
+    }
+}

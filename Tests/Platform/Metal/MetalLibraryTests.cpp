@@ -1,0 +1,265 @@
+#include "Platform/Metal/MetalLibrary.h"
+#include "Tests/Common/ConsoleCapture.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+MetalStandInConfig WithFramework()
+{
+    MetalStandInConfig config;
+    config.frameworkPresent = true;
+    return config;
+}
+
+// Every form the subset has: structs with attributes, the three function kinds, textures, samplers,
+// swizzles, math, if, for, discard and writes.
+const char* const kWholeSubset = R"(#include <metal_stdlib>
+using namespace metal;
+
+struct VertexIn
+{
+    float3 position [[attribute(0)]];
+    float2 uv [[attribute(1)]];
+};
+struct VertexOut
+{
+    float4 position [[position]];
+    half2 uv;
+};
+struct Globals
+{
+    float4x4 matrix;
+    float4 tint;
+    bool flags[3];
+};
+
+vertex VertexOut vert(VertexIn in [[stage_in]], constant Globals& globals [[buffer(1)]])
+{
+    VertexOut out;
+    out.position = globals.matrix * float4(in.position, 1.0);
+    out.uv = half2(in.uv.yx);
+    return out;
+}
+
+fragment half4 frag(VertexOut in [[stage_in]], texture2d<half> tex [[texture(0)]], sampler s [[sampler(0)]],
+                    constant Globals& globals [[buffer(0)]])
+{
+    half4 c = tex.sample(s, float2(in.uv));
+    float sum = 0.0f;
+    for (int i = 0; i < 3; i++)
+    {
+        if (globals.flags[i])
+            sum += 1.0e-1f;
+        else
+            sum -= -2.5;
+    }
+    if (c.a < 0.5h)
+        discard_fragment();
+    return c * half(saturate(sum)) + half4(clamp(globals.tint.rgb, 0.0, 1.0), 1.0);
+}
+
+constexpr sampler clamped(coord::normalized, address::clamp_to_edge, filter::linear, mip_filter::linear);
+fragment half4 fixedSampler(VertexOut in [[stage_in]], texture2d<half> tex [[texture(0)]])
+{
+    constexpr sampler local(filter::nearest);
+    return tex.sample(clamped, float2(in.uv)) + tex.sample(local, float2(0.5));
+}
+
+kernel void fill(device uint* out [[buffer(0)]], texture2d<float, access::write> image [[texture(1)]],
+                 uint2 id [[thread_position_in_grid]])
+{
+    out[id.x] = id.x * 3 + 1;
+    image.write(float4(1.0), id);
+}
+)";
+} // namespace
+
+TEST(MetalLibrary, TheWholeSubsetCompilesAndNamesItsEntryPoints)
+{
+    MTLDevice device(WithFramework());
+    MTLRef<NSError> error;
+    MTLRef<MTLLibrary> library = device.newLibraryWithSource(kWholeSubset, MTLCompileOptions(), &error);
+    ASSERT_NE(nullptr, library) << (error != nullptr ? error->localizedFailureReason : "");
+    EXPECT_EQ(nullptr, error);
+    const struct
+    {
+        const char* name;
+        MTLFunctionType type;
+    } entries[] = {{"vert", MTLFunctionTypeVertex},
+                   {"frag", MTLFunctionTypeFragment},
+                   {"fixedSampler", MTLFunctionTypeFragment},
+                   {"fill", MTLFunctionTypeKernel}};
+    for (const auto& entry : entries)
+    {
+        MTLRef<MTLFunction> function = library->newFunctionWithName(entry.name);
+        ASSERT_NE(nullptr, function) << entry.name;
+        EXPECT_EQ(entry.type, function->functionType());
+        EXPECT_EQ(entry.name, function->name());
+    }
+    // A function without a stage qualifier, and a name the source lacks, are no entry points.
+    EXPECT_EQ(nullptr, library->newFunctionWithName("VertexIn"));
+    EXPECT_EQ(nullptr, library->newFunctionWithName("missing"));
+    EXPECT_EQ(nullptr, library->newFunctionWithName(nullptr));
+}
+
+TEST(MetalLibrary, WhatLeavesTheSubsetIsAnErrorWithItsLineAndText)
+{
+    MTLDevice device(WithFramework());
+    const struct
+    {
+        const char* source;
+        int line;
+        const char* what;
+    } rows[] = {
+        {"fragment float4 f()\n{\n    while (true) {}\n}\n", 3, "'while' is not in the subset"},
+        {"fragment float4 f()\n{\n    return colour;\n}\n", 3, "unknown name 'colour'"},
+        {"#define N 3\n", 1, "directive '#define N 3'"},
+        {"#include <other>\n", 1, "directive '#include <other>'"},
+        {"vertex float4 v(uint id [[vertex_id]])\n{\n    return float4(0);\n}\n", 1,
+         "attribute 'vertex_id' is not in the subset"},
+        {"fragment float4 f(texture2d<float> t [[texture(0)]])\n{\n    return t.gather(0);\n}\n", 3,
+         "method 'gather' is not in the subset"},
+        {"fragment float4 f()\n{\n    double x = 1;\n    return float4(x);\n}\n", 3, "unknown type 'double'"},
+        {"constant float k = 1;\n", 1, "'constant' is not in the subset at program scope"},
+        {"fragment float4 f()\n{\n    return float4(1);\n", 4, "missing '}'"},
+        {"fragment float4 f()\n{\n    float4 c = float4(1);\n    return c.xq;\n}\n", 4, "unknown member 'xq'"},
+        {"fragment float4 f()\n{\n    return \"x\";\n}\n", 3, "string and character literals"},
+        {"fragment float4 f()\n{\n    return float4(1) @ 2;\n}\n", 3, "character '@'"},
+        {"constexpr sampler s(filter::cubic);\n", 1, "sampler setting 'filter::cubic'"},
+        {"constexpr float k = 1;\n", 1, "only constexpr samplers"},
+    };
+    for (const auto& row : rows)
+    {
+        MTLRef<NSError> error;
+        MTLRef<MTLLibrary> library = device.newLibraryWithSource(row.source, MTLCompileOptions(), &error);
+        EXPECT_EQ(nullptr, library) << row.source;
+        ASSERT_NE(nullptr, error) << row.source;
+        EXPECT_EQ(row.line, error->line) << row.source;
+        EXPECT_EQ("Compilation failed", error->localizedDescription);
+        const std::string& reason = error->localizedFailureReason;
+        EXPECT_EQ(0u, reason.find("line " + std::to_string(row.line) + ": ")) << reason;
+        EXPECT_NE(std::string::npos, reason.find(row.what)) << reason;
+    }
+    // The reason carries the offending line's text.
+    MTLRef<NSError> error;
+    device.newLibraryWithSource(rows[0].source, MTLCompileOptions(), &error);
+    ASSERT_NE(nullptr, error);
+    EXPECT_NE(std::string::npos, error->localizedFailureReason.find("\n    while (true) {}"));
+}
+
+TEST(MetalLibrary, SamplerStatesKeepTheirDescriptor)
+{
+    MTLDevice device(WithFramework());
+    MTLSamplerDescriptor desc;
+    desc.minFilter = desc.magFilter = MTLSamplerMinMagFilterLinear;
+    desc.mipFilter = MTLSamplerMipFilterLinear;
+    desc.maxAnisotropy = 8;
+    desc.sAddressMode = MTLSamplerAddressModeRepeat;
+    desc.label = "s";
+    MTLRef<MTLSamplerState> state = device.newSamplerStateWithDescriptor(desc);
+    ASSERT_NE(nullptr, state);
+    EXPECT_EQ(MTLSamplerMipFilterLinear, state->descriptor().mipFilter);
+    EXPECT_EQ(8u, state->descriptor().maxAnisotropy);
+    EXPECT_EQ(MTLSamplerAddressModeRepeat, state->descriptor().sAddressMode);
+    EXPECT_EQ("s", state->label());
+}
+
+namespace
+{
+// Runs the kernel over `threads` threads with one buffer of `count` elements at index 0.
+template <class T>
+std::vector<T> RunKernel(MTLDevice& device, const char* source, size_t count, uint32_t threads, std::string& error)
+{
+    MTLRef<NSError> compileError;
+    MTLRef<MTLLibrary> library = device.newLibraryWithSource(source, MTLCompileOptions(), &compileError);
+    if (library == nullptr)
+    {
+        error = compileError->localizedFailureReason;
+        return {};
+    }
+    MTLComputePipelineDescriptor desc;
+    desc.computeFunction = library->newFunctionWithName("k");
+    MTLRef<MTLComputePipelineState> state = device.newComputePipelineStateWithDescriptor(desc, nullptr);
+    MTLRef<MTLBuffer> buffer = device.newBufferWithLength(count * sizeof(T), 0);
+    std::memset(buffer->contents(), 0, count * sizeof(T));
+    MTLRef<MTLCommandQueue> queue = device.newCommandQueue();
+    MTLRef<MTLCommandBuffer> commands = queue->commandBuffer();
+    MTLRef<MTLComputeCommandEncoder> encoder = MTLNewComputeCommandEncoder(*commands);
+    encoder->setComputePipelineState(state);
+    encoder->setBuffer(buffer, 0, 0);
+    encoder->dispatchThreadgroups(MTLSize{threads, 1, 1}, MTLSize{1, 1, 1});
+    encoder->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+    const T* values = static_cast<const T*>(buffer->contents());
+    return std::vector<T>(values, values + count);
+}
+} // namespace
+
+TEST(MetalLibrary, KernelsRunOverTheirGrid)
+{
+    MTLDevice device(WithFramework());
+    std::string error;
+    // Locals, for, if/else, compound assignment, math, swizzles and constructors.
+    const std::vector<float> floats = RunKernel<float>(device, R"(
+kernel void k(device float* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])
+{
+    float sum = 0.0;
+    for (int i = 0; i < 4; i++)
+    {
+        if (i % 2 == 0)
+            sum += float(i);
+        else
+            sum -= 0.5;
+    }
+    float2 v = float2(id.x, 2.0);
+    out[id.x] = max(sum, 0.0) + v.y * v.x + clamp(-3.0, 0.0, 1.0) + sqrt(4.0);
+}
+)",
+                                                       5, 5, error);
+    ASSERT_EQ(5u, floats.size()) << error;
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(1.0f + 2.0f * float(i) + 2.0f, floats[i]) << i;
+    // Unsigned arithmetic wraps like the GPU's.
+    const std::vector<uint32_t> wrapped =
+        RunKernel<uint32_t>(device,
+                            "kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n"
+                            "{\n    out[id.x] = id.x - 1u;\n}\n",
+                            2, 2, error);
+    ASSERT_EQ(2u, wrapped.size());
+    EXPECT_EQ(0xFFFFFFFFu, wrapped[0]);
+    EXPECT_EQ(0u, wrapped[1]);
+}
+
+TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
+{
+    MTLDevice device(WithFramework());
+    const struct
+    {
+        const char* source;
+        const char* what;
+    } rows[] = {
+        {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+         "    out[id.x + 5] = 1;\n}\n",
+         "index 5 is outside its buffer of 2"},
+        {"kernel void k(device uint* out [[buffer(0)]], texture2d<float, access::write> t [[texture(0)]], "
+         "uint2 id [[thread_position_in_grid]])\n{\n    out[id.x] = 1;\n}\n",
+         "parameter 't' is not run"},
+        {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+         "    out[id.x] = uint(length(float2(3.0, 4.0)));\n}\n",
+         "'length' is not run"},
+    };
+    for (const auto& row : rows)
+    {
+        ConsoleCapture log;
+        std::string error;
+        RunKernel<uint32_t>(device, row.source, 2, 2, error);
+        EXPECT_EQ("", error);
+        EXPECT_EQ(1u, log.Count("Metal stand-in: kernel 'k' stopped")) << log.Text();
+        EXPECT_TRUE(log.Contains(row.what)) << log.Text();
+    }
+}

@@ -1,0 +1,559 @@
+// State machines: exit times and conditions against the rules written out as tables, trigger
+// consumption, the selector walk (its bound included) and the check of hostile constants.
+#include "Runtime/Animation/Kinetra/BlendTree.h"
+#include "Runtime/Animation/Kinetra/StateMachine.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
+
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace kinetra;
+using namespace kinetra_test;
+
+namespace
+{
+// Parameters 100 float, 101 int, 102 bool, 103 trigger, 104 trigger (MakeConstant's identifiers).
+struct Parameters
+{
+    ConstantPtr constant = MakeConstant({kFloatType, kIntType, kBoolType, kTriggerType, kTriggerType});
+    ArrayPtr values = MakeArray(constant.get());
+    float& Float() { return values->m_FloatValues.Get()[0]; }
+    int32_t& Int() { return values->m_IntValues.Get()[0]; }
+    bool& Bool(uint32_t i) { return values->m_BoolValues.Get()[i]; }
+};
+
+// Owns every record it makes.
+struct Builder
+{
+    std::vector<ConditionConstant*> conditions;
+    std::vector<TransitionConstant*> transitions;
+    std::vector<SelectorTransitionConstant*> selectorTransitions;
+    std::vector<SelectorStateConstant*> selectors;
+    std::vector<StateConstant*> states;
+    std::vector<StateMachineConstant*> machines;
+
+    ConditionConstant* Condition(uint32_t mode, uint32_t id, float threshold = 0.0f)
+    {
+        return conditions.emplace_back(CreateConditionConstant(mode, id, threshold, TestAllocator()));
+    }
+    TransitionConstant* Transition(uint32_t destination, std::vector<ConditionConstant*> list, bool hasExitTime = false,
+                                   float exitTime = 0.0f)
+    {
+        return transitions.emplace_back(CreateTransitionConstant(list.data(), uint32_t(list.size()), destination, 0.25f,
+                                                                 0.0f, exitTime, hasExitTime, false, kInterruptionNone,
+                                                                 false, false, TestAllocator()));
+    }
+    SelectorStateConstant* Selector(bool entry, std::vector<std::pair<uint32_t, std::vector<ConditionConstant*>>> list)
+    {
+        std::vector<SelectorTransitionConstant*> made;
+        for (auto& [destination, conds] : list)
+            made.push_back(selectorTransitions.emplace_back(
+                CreateSelectorTransitionConstant(destination, conds.data(), uint32_t(conds.size()), TestAllocator())));
+        return selectors.emplace_back(CreateSelectorStateConstant(
+            made.data(), uint32_t(made.size()), 900 + uint32_t(selectors.size()), entry, TestAllocator()));
+    }
+    StateConstant* State(uint32_t id, std::vector<TransitionConstant*> list = {})
+    {
+        return states.emplace_back(CreateStateConstant(list.data(), uint32_t(list.size()), 0, false, true, false, 0, 0,
+                                                       1.0f, 0.0f, nullptr, 1, id, id + 1, id + 2, 0, true,
+                                                       TestAllocator()));
+    }
+    StateMachineConstant* Machine(std::vector<StateConstant*> s, std::vector<SelectorStateConstant*> sel = {},
+                                  std::vector<TransitionConstant*> any = {})
+    {
+        return machines.emplace_back(CreateStateMachineConstant(s.data(), uint32_t(s.size()), 0, any.data(),
+                                                                uint32_t(any.size()), sel.data(), uint32_t(sel.size()),
+                                                                1, TestAllocator()));
+    }
+    ~Builder()
+    {
+        for (auto* m : machines)
+            DestroyStateMachineConstant(m, TestAllocator());
+        for (auto* s : states)
+            DestroyStateConstant(s, TestAllocator());
+        for (auto* s : selectors)
+            DestroySelectorStateConstant(s, TestAllocator());
+        for (auto* t : selectorTransitions)
+            DestroySelectorTransitionConstant(t, TestAllocator());
+        for (auto* t : transitions)
+            DestroyTransitionConstant(t, TestAllocator());
+        for (auto* c : conditions)
+            DestroyConditionConstant(c, TestAllocator());
+    }
+};
+} // namespace
+
+TEST(KinetraStateMachine, ExitTimesAreCrossedOncePerCycleOrOnceAboveOne)
+{
+    Parameters p;
+    Builder b;
+    struct Case
+    {
+        float exit, previous, current;
+        bool conditions, pass;
+        float overshoot;
+    };
+    const Case cases[] = {
+        {0.75f, 1.7f, 2.1f, false, true, 0.35f}, // the first cycle's 1.75 is crossed, 2.75 is not
+        {0.75f, 2.5f, 2.74f, false, false, 0.0f},
+        {0.75f, 2.5f, 2.75f, false, true, 0.0f},  // the exit point itself counts
+        {0.75f, 0.75f, 0.9f, false, false, 0.0f}, // already past at the previous time
+        {1.5f, 1.4f, 1.6f, false, true, 0.1f},
+        {1.5f, 2.4f, 2.6f, false, false, 0.0f}, // above 1: never again in later cycles
+        {0.5f, 0.4f, 0.6f, true, false, 0.0f},  // crossed, but the condition fails
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<ConditionConstant*> conditions;
+        if (c.conditions)
+            conditions.push_back(b.Condition(kConditionIf, 102));
+        const TransitionConstant* t = b.Transition(0, conditions, true, c.exit);
+        const TransitionCheck r = EvaluateTransitionConditions(*t, p.constant.get(), *p.values, c.current, c.previous);
+        EXPECT_EQ(r.m_Pass, c.pass) << c.exit << " " << c.previous << " " << c.current;
+        if (c.pass)
+        {
+            EXPECT_NEAR(r.m_Overshoot, c.overshoot, 1e-5f) << c.exit << " " << c.previous << " " << c.current;
+        }
+    }
+    // Neither exit time nor conditions: never; conditions alone: when they hold.
+    const TransitionConstant* bare = b.Transition(0, {});
+    EXPECT_FALSE(EvaluateTransitionConditions(*bare, p.constant.get(), *p.values, 5.0f, 0.0f).m_Pass);
+    const TransitionConstant* onBool = b.Transition(0, {b.Condition(kConditionIf, 102)});
+    EXPECT_FALSE(EvaluateTransitionConditions(*onBool, p.constant.get(), *p.values, 0.1f, 0.0f).m_Pass);
+    p.Bool(0) = true;
+    EXPECT_TRUE(EvaluateTransitionConditions(*onBool, p.constant.get(), *p.values, 0.1f, 0.0f).m_Pass);
+}
+
+TEST(KinetraStateMachine, ConditionsByParameterTypeAndMode)
+{
+    Parameters p;
+    p.Float() = 0.5f;
+    p.Int() = 3;
+    p.Bool(0) = true;
+    struct Case
+    {
+        uint32_t mode, id;
+        float threshold;
+        bool holds;
+    };
+    const Case cases[] = {
+        {kConditionGreater, 100, 0.25f, true},
+        {kConditionLess, 100, 0.25f, false},
+        {kConditionEquals, 100, 0.5f, false}, // floats know only greater and less
+        {kConditionEquals, 101, 3.0f, true},
+        {kConditionNotEqual, 101, 3.0f, false},
+        {kConditionGreater, 101, 2.5f, true},
+        {kConditionIf, 101, 0.0f, false},
+        {kConditionIf, 102, 0.0f, true},
+        {kConditionIfNot, 102, 0.0f, false},
+        {kConditionIfNot, 103, 0.0f, true},
+        {kConditionGreater, 102, -1.0f, false},
+        {0, 100, -1.0f, false},
+        {5, 101, 3.0f, false},
+        {8, 102, 0.0f, false},
+        {kConditionGreater, 555, -1.0f, false}, // no such parameter
+    };
+    for (const Case& c : cases)
+    {
+        const ConditionConstant condition{c.mode, c.id, c.threshold};
+        EXPECT_EQ(EvaluateCondition(condition, p.constant.get(), *p.values), c.holds) << c.mode << " on " << c.id;
+    }
+}
+
+TEST(KinetraStateMachine, OnlyIfConditionsOnTriggersAreConsumed)
+{
+    Parameters p;
+    Builder b;
+    const TransitionConstant* t = b.Transition(
+        0, {b.Condition(kConditionIf, 103), b.Condition(kConditionIf, 104), b.Condition(kConditionIf, 102)});
+    bool consumed[3] = {false, false, false};
+    ConsumeTriggers(t->m_ConditionConstantArray, t->m_ConditionConstantCount, p.constant.get(), consumed);
+    EXPECT_FALSE(consumed[0]) << "a bool is no trigger";
+    EXPECT_TRUE(consumed[1] && consumed[2]) << "both triggers of the transition";
+    bool none[3] = {false, false, false};
+    const TransitionConstant* negated = b.Transition(0, {b.Condition(kConditionIfNot, 103)});
+    ConsumeTriggers(negated->m_ConditionConstantArray, 1, p.constant.get(), none);
+    EXPECT_FALSE(none[1]);
+}
+
+TEST(KinetraStateMachine, SelectorWalkEndsInAStateOrStateZero)
+{
+    Parameters p;
+    p.Bool(1) = true; // trigger 103
+    Builder b;
+    // Selector 0 (entry): on trigger 103 to selector 1 (exit), else state 2; selector 1 to state 1.
+    // Selector 2's only transition fails. Selectors 3 and 4 send each other back and forth.
+    b.Selector(true, {{kSelectorStateEncoding + 1, {b.Condition(kConditionIf, 103)}}, {2, {}}});
+    b.Selector(false, {{1, {}}});
+    b.Selector(true, {{2, {b.Condition(kConditionIf, 102)}}});
+    b.Selector(true, {{kSelectorStateEncoding + 4, {b.Condition(kConditionIfNot, 102)}}});
+    b.Selector(true, {{kSelectorStateEncoding + 3, {}}});
+    StateMachineConstant* m = b.Machine({b.State(10), b.State(20), b.State(30)}, b.selectors);
+    core::string reason;
+    ASSERT_TRUE(CheckStateMachineConstant(*m, p.constant.get(), reason)) << reason.c_str();
+
+    bool consumed[3] = {};
+    uint32_t type = 1;
+    EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kSelectorStateEncoding, type, consumed), 1u);
+    EXPECT_EQ(type, 7u) << "an entry and an exit node passed";
+    EXPECT_TRUE(consumed[1]);
+    EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, 2, type, consumed), 2u);
+    EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kNoDestination, type, consumed), 0u);
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kSelectorStateEncoding + 2, type, consumed), 0u);
+        EXPECT_TRUE(console.Text().empty()) << "all transitions failing is no error";
+    }
+    ConsoleCapture console;
+    EXPECT_EQ(ResolveDestination(*m, p.constant.get(), *p.values, kSelectorStateEncoding + 3, type, consumed), 0u);
+    EXPECT_EQ(console.Count("selector walk"), 1u) << console.Text();
+}
+
+TEST(KinetraStateMachine, StatesAreFoundByFullPathThenPathThenName)
+{
+    Builder b;
+    // Identifiers: name n, path n + 1, full path n + 2. States are searched in order.
+    StateMachineConstant* m = b.Machine({b.State(19), b.State(20), b.State(40)});
+    EXPECT_EQ(FindStateByID(*m, 20), 0) << "state 0's path before state 1's name";
+    EXPECT_EQ(FindStateByID(*m, 21), 0);
+    EXPECT_EQ(FindStateByID(*m, 22), 1) << "state 1's full path";
+    EXPECT_EQ(FindStateByID(*m, 40), 2);
+    EXPECT_EQ(FindStateByID(*m, 99), -1);
+    StateMachineMemory* memory = CreateStateMachineMemory(*m, TestAllocator());
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->m_CurrentStateIndex, 0u);
+    EXPECT_EQ(memory->m_TransitionIndex, -1);
+    EXPECT_EQ(memory->m_TransitionSourceStateIndex, -1);
+    EXPECT_EQ(memory->m_TransitionType, 1u);
+    EXPECT_EQ(GetCurrentTransition(*m, *memory), nullptr);
+    DestroyStateMachineMemory(memory, TestAllocator());
+}
+
+TEST(KinetraStateMachine, HostileConstantsFailTheirCheck)
+{
+    Parameters p;
+    struct Case
+    {
+        const char* what;
+        const char* reason;
+        void (*breakIt)(Builder& b, std::vector<StateConstant*>& states, std::vector<SelectorStateConstant*>& sel);
+    };
+    const Case cases[] = {
+        {"a transition to state 12 of 2", "state 12 of 2",
+         [](Builder& b, std::vector<StateConstant*>& s, std::vector<SelectorStateConstant*>&)
+         { s[0] = b.State(1, {b.Transition(12, {b.Condition(kConditionIf, 102)})}); }},
+        {"a condition on a parameter the controller lacks", "parameter 109",
+         [](Builder& b, std::vector<StateConstant*>& s, std::vector<SelectorStateConstant*>&)
+         { s[1] = b.State(2, {b.Transition(0, {b.Condition(kConditionIf, 109)})}); }},
+        {"a selector to selector 5 of 1", "selector 5 of 1",
+         [](Builder& b, std::vector<StateConstant*>&, std::vector<SelectorStateConstant*>& sel) {
+             sel[0] = b.Selector(true, {{kSelectorStateEncoding + 5, {}}});
+         }},
+        {"a blend tree index past the trees", "blend tree 3 of 0",
+         [](Builder&, std::vector<StateConstant*>& s, std::vector<SelectorStateConstant*>&)
+         { s[0]->m_BlendTreeConstantIndexArray.Get()[0] = 3; }},
+    };
+    for (const Case& c : cases)
+    {
+        Builder b;
+        std::vector<StateConstant*> states = {b.State(1), b.State(2)};
+        std::vector<SelectorStateConstant*> selectors = {b.Selector(true, {{1, {}}})};
+        core::string reason;
+        ASSERT_TRUE(CheckStateMachineConstant(*b.Machine(states, selectors), p.constant.get(), reason))
+            << reason.c_str();
+        c.breakIt(b, states, selectors);
+        EXPECT_FALSE(CheckStateMachineConstant(*b.Machine(states, selectors), p.constant.get(), reason)) << c.what;
+        EXPECT_NE(std::string(reason.c_str()).find(c.reason), std::string::npos) << c.what << ": " << reason.c_str();
+    }
+    Builder b;
+    StateMachineConstant* m = b.Machine({b.State(1)});
+    m->m_DefaultState = 4;
+    core::string reason;
+    EXPECT_FALSE(CheckStateMachineConstant(*m, p.constant.get(), reason));
+}
+
+namespace
+{
+// A memory, output and scratch over one machine, searched as one frame would.
+struct Frame
+{
+    Parameters p;
+    StateMachineMemory* memory = nullptr;
+    StateMachineOutput output;
+    GotoStateRequest request;
+    bool consumed[3] = {};
+    StateMachineScratch scratch;
+    StateMachineInput input;
+    explicit Frame(const StateMachineConstant& m) : memory(CreateStateMachineMemory(m, TestAllocator()))
+    {
+        scratch.m_Parameters = p.constant.get();
+        scratch.m_TriggerConsumed = consumed;
+        input.m_Values = p.values.get();
+        input.m_GotoStateRequest = &request;
+        input.m_DeltaTime = 0.1f;
+        memory->m_CurrentStateDuration = 2.0f;
+        memory->m_CurrentStatePreviousTime = 0.2f;
+    }
+    ~Frame() { DestroyStateMachineMemory(memory, TestAllocator()); }
+    // In the transition at `index` of `source`'s list towards `next`.
+    void InTransition(int32_t source, int32_t index, uint32_t next)
+    {
+        memory->m_InTransition = true;
+        memory->m_TransitionSourceStateIndex = source;
+        memory->m_TransitionIndex = index;
+        memory->m_NextStateIndex = next;
+        memory->m_NextStateDuration = 1.0f;
+    }
+    TransitionSearch Search(const StateMachineConstant& m)
+    {
+        return SearchTransitions(m, input, output, *memory, scratch, 0.1f, memory->m_InTransition);
+    }
+};
+
+TransitionConstant* Interruptible(Builder& b, uint32_t destination, uint32_t source, bool ordered)
+{
+    TransitionConstant* t = b.Transition(destination, {b.Condition(kConditionIf, 102)});
+    t->m_InterruptionSource = source;
+    t->m_OrderedInterruption = ordered;
+    return t;
+}
+} // namespace
+
+TEST(KinetraStateMachine, TakenTransitionStartsItAndWritesTheStartRequest)
+{
+    Builder b;
+    TransitionConstant* exit = b.Transition(1, {}, true, 0.15f);
+    exit->m_TransitionOffset = 0.3f;
+    StateMachineConstant* m = b.Machine({b.State(10, {exit}), b.State(20)});
+    Frame f(*m);
+    const TransitionSearch s = f.Search(*m);
+    ASSERT_TRUE(s.m_Taken);
+    EXPECT_FALSE(s.m_Interrupted);
+    EXPECT_TRUE(f.memory->m_InTransition && f.memory->m_ActiveGotoState);
+    EXPECT_EQ(f.memory->m_NextStateIndex, 1u);
+    EXPECT_EQ(f.memory->m_TransitionIndex, 0);
+    EXPECT_EQ(f.memory->m_TransitionSourceStateIndex, 0);
+    EXPECT_EQ(f.memory->m_TransitionStartTime, 0.15f) << "the exit time";
+    EXPECT_EQ(f.request.m_StateID, 0);
+    EXPECT_EQ(f.request.m_NormalizedTime, 0.3f);
+    EXPECT_NEAR(f.request.m_FixedTime, 0.05f * 2.0f, 1e-6f) << "overshoot times the state's duration";
+    EXPECT_EQ(f.output.m_NextEventMode, kStateEnteredEventMode);
+}
+
+TEST(KinetraStateMachine, SelfTransitionsAreSkippedOnlyWhileIdle)
+{
+    Builder b;
+    TransitionConstant* self = b.Transition(0, {b.Condition(kConditionIf, 102)});
+    TransitionConstant* away = Interruptible(b, 1, kInterruptionSource, false);
+    StateMachineConstant* m = b.Machine({b.State(10, {self, away}), b.State(20)});
+    {
+        Frame f(*m);
+        f.p.Bool(0) = true;
+        EXPECT_TRUE(f.Search(*m).m_Taken) << "the next transition instead";
+        EXPECT_EQ(f.memory->m_TransitionIndex, 1) << "the self transition was passed over";
+    }
+    Frame f(*m);
+    f.p.Bool(0) = true;
+    f.InTransition(0, 1, 1);
+    const TransitionSearch s = f.Search(*m);
+    EXPECT_TRUE(s.m_Taken && s.m_Interrupted);
+    EXPECT_EQ(f.memory->m_TransitionIndex, 0);
+    EXPECT_EQ(f.memory->m_NextStateIndex, 0u) << "taken during a transition";
+}
+
+TEST(KinetraStateMachine, InterruptionSourcesAndOrderingDecideWhatInterrupts)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t source;
+        bool ordered;
+        int passing; // index in state 0's list of the one passing transition besides T (index 1); -1: any state
+        bool taken;
+    };
+    const Case cases[] = {
+        {"none: not even the any state", kInterruptionNone, false, -1, false},
+        {"none: not the source either", kInterruptionNone, false, 0, false},
+        {"source: the any state", kInterruptionSource, false, -1, true},
+        {"source: before T", kInterruptionSource, false, 0, true},
+        {"source: after T", kInterruptionSource, false, 2, true},
+        {"ordered: before T", kInterruptionSource, true, 0, true},
+        {"ordered: after T", kInterruptionSource, true, 2, false},
+        {"destination: not the source's list", kInterruptionDestination, false, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        Builder b;
+        // State 0: [a, T, c] with only the case's one passing (bool 102); T towards state 1, which
+        // has no transitions; the any-state list holds one transition on trigger 103.
+        TransitionConstant* list[3];
+        for (int i = 0; i < 3; ++i)
+            list[i] = b.Transition(2, {b.Condition(kConditionIf, i == c.passing ? 102 : 104)});
+        list[1] = Interruptible(b, 1, c.source, c.ordered);
+        list[1]->m_ConditionConstantArray[0]->m_EventID = 104;
+        TransitionConstant* any = b.Transition(2, {b.Condition(kConditionIf, 103)});
+        StateMachineConstant* m =
+            b.Machine({b.State(10, {list[0], list[1], list[2]}), b.State(20), b.State(30)}, {}, {any});
+        Frame f(*m);
+        f.p.Bool(c.passing < 0 ? 1 : 0) = true;
+        f.InTransition(0, 1, 1);
+        const TransitionSearch s = f.Search(*m);
+        EXPECT_EQ(s.m_Taken, c.taken) << c.what;
+        if (c.taken)
+        {
+            EXPECT_EQ(f.memory->m_NextStateIndex, 2u) << c.what;
+        }
+    }
+}
+
+TEST(KinetraStateMachine, TriggersAreConsumedOnlyByTheTakenTransition)
+{
+    Builder b;
+    TransitionConstant* both = b.Transition(1, {b.Condition(kConditionIf, 103), b.Condition(kConditionIf, 104)});
+    StateMachineConstant* m = b.Machine({b.State(10, {both}), b.State(20)});
+    for (const bool second : {true, false})
+    {
+        Frame f(*m);
+        f.p.Bool(1) = true;
+        f.p.Bool(2) = second;
+        EXPECT_EQ(f.Search(*m).m_Taken, second);
+        EXPECT_EQ(f.consumed[1], second) << "the first trigger";
+        EXPECT_EQ(f.consumed[2], second) << "the second trigger";
+    }
+}
+
+TEST(KinetraStateMachine, ZeroDurationTransitionCompletesInTheFrameItStarts)
+{
+    Builder b;
+    TransitionConstant* now = b.Transition(1, {b.Condition(kConditionIf, 102)});
+    now->m_TransitionDuration = 0.0f;
+    StateMachineConstant* m = b.Machine({b.State(10, {now}), b.State(20)});
+    Frame f(*m);
+    f.p.Bool(0) = true;
+    const TransitionSearch s = f.Search(*m);
+    ASSERT_TRUE(s.m_Taken);
+    f.memory->m_NextStatePreviousTime = 0.1f;
+    AdvanceTransition(f.input, *f.memory, false, s);
+    ASSERT_TRUE(CompleteTransition(f.output, *f.memory));
+    EXPECT_TRUE(f.output.m_TransitionFinished);
+    EXPECT_FALSE(f.memory->m_InTransition);
+    EXPECT_EQ(f.memory->m_CurrentStateIndex, 1u);
+    EXPECT_EQ(f.memory->m_CurrentStatePreviousTime, 0.1f);
+    EXPECT_EQ(f.memory->m_ExitStateIndex, 0u);
+    EXPECT_EQ(f.memory->m_ExitStatePreviousTime, 0.2f);
+    EXPECT_EQ(f.memory->m_TransitionIndex, -1);
+    EXPECT_TRUE(f.memory->m_CleanAfterTransition);
+    EXPECT_EQ(f.output.m_CurrentEventMode, kStateLeftEventMode);
+
+    // A quarter of the source's duration (2 s) at 0.1 s frames: 0.2 of the way per frame.
+    Frame g(*m);
+    g.InTransition(0, 0, 1);
+    g.memory->m_TransitionDuration = 0.25f;
+    AdvanceTransition(g.input, *g.memory, false, TransitionSearch());
+    EXPECT_NEAR(g.memory->m_TransitionTime, 0.2f, 1e-6f);
+    EXPECT_FALSE(CompleteTransition(g.output, *g.memory));
+    // Fixed: 0.25 s, so 0.4 per 0.1 s frame.
+    AdvanceTransition(g.input, *g.memory, true, TransitionSearch());
+    EXPECT_NEAR(g.memory->m_TransitionTime, 0.6f, 1e-6f);
+}
+
+TEST(KinetraStateMachine, GotoStateRequests)
+{
+    Builder b;
+    StateMachineConstant* m = b.Machine({b.State(10), b.State(20)});
+    {
+        // State ID 0: a start offset for the current state, no transition.
+        Frame f(*m);
+        f.memory->m_ActiveGotoState = true;
+        f.request = {0, 0.6f, 0.0f, 0.0f, 0.5f, false};
+        EXPECT_FALSE(ExecuteGotoState(*m, f.input, f.output, *f.memory, false));
+        float previous = 0.2f;
+        const float t = AdvanceStateTime(*f.memory, &f.request, previous, 0.05f, 2.0f, false);
+        EXPECT_NEAR(t, 0.85f, 1e-6f) << "the requested time plus 0.5 s of a 2 s state";
+        EXPECT_NEAR(previous, 0.8f, 1e-6f);
+        EXPECT_FALSE(f.memory->m_ActiveGotoState);
+        EXPECT_FALSE(f.memory->m_InTransition);
+        EXPECT_EQ(f.request.m_FixedTime, 0.0f);
+        EXPECT_NEAR(AdvanceStateTime(*f.memory, &f.request, previous, 0.05f, 2.0f, false), 0.85f, 1e-6f)
+            << "later frames just step";
+    }
+    {
+        // A state by its full path: a dynamic transition starts.
+        Frame f(*m);
+        f.memory->m_ActiveGotoState = true;
+        f.request = {22, 0.3f, 0.4f, 0.1f, 0.0f, true};
+        ASSERT_TRUE(ExecuteGotoState(*m, f.input, f.output, *f.memory, true));
+        EXPECT_TRUE(f.memory->m_InTransition && f.memory->m_InDynamicTransition);
+        EXPECT_EQ(f.memory->m_NextStateIndex, 1u);
+        EXPECT_EQ(f.memory->m_TransitionIndex, -1);
+        EXPECT_EQ(f.memory->m_TransitionDuration, 0.4f);
+        EXPECT_EQ(f.memory->m_TransitionStartTime, 0.2f);
+        EXPECT_NEAR(f.memory->m_NextStatePreviousTime, 0.4f, 1e-6f);
+        EXPECT_TRUE(f.output.m_TransitionInterrupted);
+        EXPECT_EQ(f.output.m_NextEventMode, kStateEnteredEventMode);
+        EXPECT_FALSE(f.Search(*m).m_Taken) << "no search during a dynamic transition";
+    }
+    Frame f(*m);
+    f.memory->m_ActiveGotoState = true;
+    f.request.m_StateID = 77;
+    EXPECT_FALSE(ExecuteGotoState(*m, f.input, f.output, *f.memory, false));
+    EXPECT_TRUE(f.memory->m_ActiveGotoState) << "an unknown state stays pending";
+}
+
+TEST(KinetraStateMachine, StateSpeedFromItsParameterAndTheScratchPerMotionSet)
+{
+    Parameters p;
+    p.Float() = 0.5f;
+    struct Case
+    {
+        uint32_t parameter;
+        float stateSpeed, expected, modifier;
+    };
+    const Case cases[] = {
+        {0, 2.0f, 3.0f, 1.0f},    // none named: 1.5 × 1 × 2
+        {100, -2.0f, 1.5f, 0.5f}, // the float's value, the state speed's magnitude
+        {101, 2.0f, 3.0f, 1.0f},  // an int is no speed
+        {555, 2.0f, 3.0f, 1.0f},  // missing
+    };
+    Builder b;
+    for (const Case& c : cases)
+    {
+        StateConstant* state = b.State(1);
+        state->m_SpeedParamID = c.parameter;
+        state->m_Speed = c.stateSpeed;
+        StateMachineMemory memory;
+        EXPECT_FLOAT_EQ(ComputeStateSpeed(*state, p.constant.get(), *p.values, 1.5f, memory, true), c.expected)
+            << c.parameter;
+        EXPECT_EQ(memory.m_NextStateSpeedModifier, c.modifier) << c.parameter;
+        EXPECT_EQ(memory.m_CurrentStateSpeedModifier, 0.0f) << "the other side is left alone";
+    }
+
+    // Two motion sets, one tree in the second: a workspace per motion set.
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(0, TestAllocator());
+    BlendTreeConstant* trees[2] = {nullptr, tree};
+    StateConstant* state = CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, trees, 2, 1, 2, 3,
+                                               0, true, TestAllocator());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(GetStateBlendTree(*state, 0), nullptr);
+    EXPECT_EQ(GetStateBlendTree(*state, 1), tree);
+    StateMachineConstant* m = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 2, TestAllocator());
+    core::string reason;
+    EXPECT_TRUE(CheckStateMachineConstant(*m, p.constant.get(), reason)) << reason.c_str();
+    StateMachineScratch* scratch = CreateStateMachineScratch(*m, 4, TestAllocator());
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_EQ(scratch->m_LeafCapacity, 4u);
+    ASSERT_EQ(scratch->m_BlendTrees.m_MotionSetCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_NE(scratch->m_BlendTrees.m_Params[i], nullptr);
+        ASSERT_NE(scratch->m_BlendTrees.m_Scratches[i], nullptr);
+        EXPECT_GE(scratch->m_BlendTrees.m_Scratches[i]->m_Count, tree->m_NodeCount);
+    }
+    DestroyStateMachineScratch(scratch, TestAllocator());
+    DestroyStateMachineConstant(m, TestAllocator());
+    DestroyStateConstant(state, TestAllocator());
+    DestroyBlendTree(tree, TestAllocator());
+}

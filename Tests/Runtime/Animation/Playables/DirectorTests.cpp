@@ -1,0 +1,172 @@
+// The director's steps: when a command takes effect, fixed-step phases, frames while not playing,
+// grouped output callbacks and the main-thread fallback of the parallel lists.
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Tests/Common/ScopedJobWorkers.h"
+#include "Tests/Runtime/Animation/Playables/PlayablesTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+using namespace playables_test;
+
+namespace
+{
+std::vector<std::pair<int, size_t>> g_CallbackLog;
+int g_Phase = -1;
+void CallbackA(PlayableOutput* const*, size_t count)
+{
+    g_CallbackLog.push_back({g_Phase * 10 + 1, count});
+}
+void CallbackB(PlayableOutput* const*, size_t count)
+{
+    g_CallbackLog.push_back({g_Phase * 10 + 2, count});
+}
+
+class ThreadPlayable : public RecordingPlayable
+{
+  public:
+    using RecordingPlayable::RecordingPlayable;
+    void PrepareFrame(const PlayableVisit& visit) override
+    {
+        thread = std::this_thread::get_id();
+        RecordingPlayable::PrepareFrame(visit);
+    }
+    std::thread::id thread;
+};
+
+class DirectorTest : public ::testing::Test
+{
+  protected:
+    // A graph of one recording playable under a test output, in `phase`.
+    template <typename T = RecordingPlayable> T* MakePlaying(int phase, TestOutput** output = nullptr)
+    {
+        PlayableGraph* graph = PlayableGraph::Create();
+        graph->SetPhase(phase);
+        T* root = graph->CreatePlayable<T>();
+        TestOutput* o = static_cast<TestOutput*>(graph->CreateOutput<TestOutput>("o").Resolve());
+        o->SetSourcePlayable(root);
+        if (output != nullptr)
+            *output = o;
+        graph->Play();
+        return root;
+    }
+    ScopedDirector director;
+};
+
+TEST_F(DirectorTest, PlayDuringPhaseTwoStartsAtPhaseThreesStep)
+{
+    RecordingPlayable* late = nullptr;
+    RecordingPlayable* same = nullptr;
+    director->SampleFrameTime(Delta(0.1f));
+    director->RunPhaseStep(2);
+    // Posted "during phase 2", after its commands were carried out.
+    late = MakePlaying(2);
+    same = MakePlaying(3);
+    EXPECT_EQ(director->PlayingGraphCount(), 0u);
+    director->RunPhaseStep(3);
+    EXPECT_EQ(director->PlayingGraphCount(), 2u);
+    EXPECT_EQ(same->prepared, 1) << "a phase-3 graph is started and evaluated in that step";
+    EXPECT_EQ(late->prepared, 0);
+    director->RunPhaseStep(4);
+    director->SampleFrameTime(Delta(0.1f));
+    director->RunPhaseStep(2);
+    EXPECT_EQ(late->prepared, 1) << "from the next step of its own phase";
+}
+
+TEST_F(DirectorTest, FixedPhaseRunsOncePerFixedStepWithTheFixedDelta)
+{
+    RecordingPlayable* fixed = MakePlaying(0);
+    director->ProcessGraphCommands();
+    for (int steps : {0, 1, 3})
+    {
+        const int before = fixed->prepared;
+        director->SampleFrameTime(Delta(0.05f));
+        for (int i = 0; i < steps; ++i)
+        {
+            director->SampleFixedTime(Delta(0.02f));
+            director->RunPhaseStep(0);
+            director->RunPhaseStep(1);
+        }
+        director->RunPhaseStep(2);
+        EXPECT_EQ(fixed->prepared - before, steps);
+        if (steps > 0)
+        {
+            EXPECT_NEAR(fixed->lastDelta, 0.02, 1e-7);
+        }
+    }
+}
+
+TEST_F(DirectorTest, WhileNotPlayingOnlyTheDeferredStepEvaluates)
+{
+    TestOutput* output = nullptr;
+    RecordingPlayable* root = MakePlaying(2, &output);
+    director->ProcessGraphCommands();
+    // Not playing: the loop skips phases 0 to 4; phase 5 only destroys and carries out commands.
+    director->SampleFrameTime(Delta(0.1f));
+    director->RunLatePhaseStep(false);
+    director->RunDeferredStep();
+    EXPECT_EQ(root->prepared, 0) << "no deferred evaluation was asked for";
+    root->GetGraph()->RequestDeferredEvaluation();
+    director->RunDeferredStep();
+    EXPECT_EQ(root->prepared, 1);
+    EXPECT_DOUBLE_EQ(root->lastDelta, 0.0);
+    EXPECT_EQ(root->GetGraph()->GetFlags() & kGraphDeferredEvaluation, 0);
+
+    // The positions the director fills, with their run conditions in the loop.
+    const PlayerLoopStep* steps = GetPlayerLoopStepTable().steps;
+    EXPECT_EQ(steps[kStepDirectorPhase3], &DirectorPhase3Step);
+    EXPECT_EQ(steps[kStepDirectorNotPlaying], &DirectorDeferredStep);
+    EXPECT_EQ(steps[kStepDirectorBeginFixed], &DirectorSampleFixedTimeStep);
+}
+
+TEST_F(DirectorTest, OutputCallbacksAreGroupedByFunctionAndListsRebuiltOnlyOnCommands)
+{
+    TestOutput* first = nullptr;
+    TestOutput* second = nullptr;
+    MakePlaying(3, &first);
+    MakePlaying(3, &second);
+    first->callbacks = {{&CallbackA, 3}, {&CallbackB, 4}};
+    second->callbacks = {{&CallbackA, 3}, {&CallbackA, 4}};
+    g_CallbackLog.clear();
+    director->SampleFrameTime(Delta(0.1f));
+    const uint32_t rebuilds = director->RebuildCount();
+    for (int phase = 2; phase <= 4; ++phase)
+    {
+        g_Phase = phase;
+        director->RunPhaseStep(phase);
+    }
+    EXPECT_EQ(director->RebuildCount(), rebuilds + 1);
+    // Graphs are linked at the front: the second graph's output comes first.
+    const std::vector<std::pair<int, size_t>> expected = {{31, 2}, {41, 1}, {42, 1}};
+    EXPECT_EQ(g_CallbackLog, expected);
+    g_CallbackLog.clear();
+    director->SampleFrameTime(Delta(0.1f));
+    for (int phase = 2; phase <= 4; ++phase)
+    {
+        g_Phase = phase;
+        director->RunPhaseStep(phase);
+    }
+    EXPECT_EQ(director->RebuildCount(), rebuilds + 1) << "no command, no rebuild";
+    EXPECT_EQ(g_CallbackLog, expected);
+}
+
+TEST_F(DirectorTest, MainThreadOnlyPlayableJoiningAPlayingGraphRunsOnTheMainThread)
+{
+    ScopedJobWorkers workers(2);
+    ThreadPlayable* root = MakePlaying<ThreadPlayable>(2);
+    director->SampleFrameTime(Delta(0.1f));
+    director->RunPhaseStep(2);
+    EXPECT_EQ(director->ParallelListSize(2), 1u);
+    ThreadPlayable* managed = root->GetGraph()->CreatePlayable<ThreadPlayable>(0, true);
+    ASSERT_TRUE(Playable::Connect(managed, root, 0, -1));
+    EXPECT_FALSE(root->GetGraph()->CanEvaluateOffMainThread());
+    director->SampleFrameTime(Delta(0.1f));
+    director->RunPhaseStep(2);
+    EXPECT_EQ(managed->prepared, 1);
+    EXPECT_EQ(managed->thread, std::this_thread::get_id());
+    EXPECT_EQ(root->thread, std::this_thread::get_id());
+    EXPECT_EQ(director->ParallelListSize(2), 1u) << "the lists wait for the next command";
+}
+} // namespace

@@ -1,0 +1,187 @@
+// Graph evaluation (effective weight, speed and play state, once per frame), notifications, commands
+// as the director carries them out, destruction and hostile topologies.
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Runtime/Animation/Playables/PlayablesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace playables_test;
+
+namespace
+{
+class PlayableGraphTest : public ::testing::Test
+{
+  protected:
+    void Frame(float dt, int phase = 2)
+    {
+        director->SampleFrameTime(Delta(dt));
+        director->RunPhaseStep(phase);
+    }
+    void Start(PlayableGraph* graph)
+    {
+        graph->Play();
+        director->ProcessGraphCommands();
+    }
+    void Drop(PlayableGraph* graph)
+    {
+        PlayableGraph::Destroy(graph->GetHandle());
+        director->ProcessGraphCommands();
+    }
+    ScopedDirector director;
+};
+
+TEST_F(PlayableGraphTest, WalkHandsWeightSpeedAndPlayStateDownOncePerPlayable)
+{
+    // root (speed 2) -> a (0.5) and b, both over shared (weight 0.25 under a, 0.75 under b).
+    PlayableGraph* graph = PlayableGraph::Create();
+    RecordingPlayable* root = graph->CreatePlayable<RecordingPlayable>();
+    RecordingPlayable* a = graph->CreatePlayable<RecordingPlayable>();
+    RecordingPlayable* b = graph->CreatePlayable<RecordingPlayable>();
+    RecordingPlayable* shared = graph->CreatePlayable<RecordingPlayable>();
+    RecordingPlayable* sharedB = graph->CreatePlayable<RecordingPlayable>();
+    ASSERT_TRUE(Playable::Connect(a, root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(b, root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(shared, a, 0, -1));
+    // `shared` has one output port, so b reaches it through its input slot directly.
+    ASSERT_TRUE(b->SetInputConnection(shared, -1));
+    ASSERT_TRUE(Playable::Connect(sharedB, b, 0, -1));
+    root->SetSpeed(2.0);
+    a->SetSpeed(0.5);
+    root->SetInputWeight(0, 0.5f);
+    a->SetInputWeight(0, 0.25f);
+    b->SetInputWeight(0, 0.75f);
+    TestOutput* output = nullptr;
+    graph->CreateOutput<TestOutput>("o");
+    graph->ForEachOutput([&](PlayableOutput& o) { output = static_cast<TestOutput*>(&o); });
+    output->SetSourcePlayable(root);
+    Start(graph);
+    Frame(0.1f);
+    EXPECT_EQ(shared->prepared, 1) << "visited once, through the first path";
+    EXPECT_NEAR(shared->lastDelta, 0.1, 1e-6) << "speed 2 over 0.5";
+    EXPECT_NEAR(shared->GetTime(), 0.1, 1e-6);
+    EXPECT_FLOAT_EQ(shared->lastEffectiveWeight, 0.125f);
+    EXPECT_NEAR(sharedB->lastDelta, 0.2, 1e-6) << "siblings do not compound";
+    EXPECT_NEAR(root->GetTime(), 0.2, 1e-6);
+    Frame(0.1f);
+    EXPECT_EQ(shared->prepared, 2);
+
+    // Pausing a: it is not advanced and hears state 0 once; its input inherits 0.
+    a->SetPlayState(kPlayablePaused);
+    const double before = shared->GetTime();
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(a->stateChanges, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(shared->stateChanges, (std::vector<int32_t>{1, 0}));
+    EXPECT_DOUBLE_EQ(shared->GetTime(), before);
+    EXPECT_EQ(a->prepared, 2);
+    Drop(graph);
+}
+
+TEST_F(PlayableGraphTest, ConnectionChangesBelowTheSourceReachTheOutput)
+{
+    RecordingPlayable* root = nullptr;
+    TestOutput* output = nullptr;
+    PlayableGraph* graph = PlayableGraph::Create();
+    root = graph->CreatePlayable<RecordingPlayable>();
+    RecordingPlayable* nested = graph->CreatePlayable<RecordingPlayable>();
+    ASSERT_TRUE(Playable::Connect(nested, root, 0, -1));
+    graph->CreateOutput<TestOutput>("o");
+    graph->ForEachOutput([&](PlayableOutput& o) { output = static_cast<TestOutput*>(&o); });
+    output->SetSourcePlayable(root);
+    Start(graph);
+    Frame(0.1f);
+    EXPECT_EQ(output->sourceChanges, 1);
+    Frame(0.1f);
+    EXPECT_EQ(output->sourceChanges, 1) << "nothing changed";
+    RecordingPlayable* leaf = graph->CreatePlayable<RecordingPlayable>();
+    ASSERT_TRUE(Playable::Connect(leaf, nested, 0, -1));
+    Frame(0.1f);
+    EXPECT_EQ(output->sourceChanges, 2) << "a leaf connected under a nested node";
+    Drop(graph);
+}
+
+TEST_F(PlayableGraphTest, CommandsMoveGraphsBetweenTheLists)
+{
+    TestOutput* output = nullptr;
+    PlayableGraph* graph = PlayableGraph::Create();
+    RecordingPlayable* root = graph->CreatePlayable<RecordingPlayable>();
+    graph->CreateOutput<TestOutput>("o");
+    graph->ForEachOutput([&](PlayableOutput& o) { output = static_cast<TestOutput*>(&o); });
+    output->SetSourcePlayable(root);
+
+    graph->Play();
+    graph->Stop();
+    director->ProcessGraphCommands();
+    EXPECT_EQ(director->PlayingGraphCount(), 0u) << "stop right after play";
+    EXPECT_EQ(root->stateChanges, (std::vector<int32_t>{1, 0}));
+
+    Start(graph);
+    EXPECT_EQ(director->PlayingGraphCount(), 1u);
+    graph->SetUpdateMode(kGraphUpdateManual);
+    director->ProcessGraphCommands();
+    EXPECT_EQ(director->PlayingGraphCount(), 0u) << "manual update leaves the playing list";
+    EXPECT_TRUE(graph->IsPlaying());
+    graph->Play();
+    director->ProcessGraphCommands();
+    EXPECT_EQ(director->PlayingGraphCount(), 0u) << "still flagged playing: Play is ignored";
+    Drop(graph);
+}
+
+TEST_F(PlayableGraphTest, GraphWithoutOutputsWarnsOnEveryEvaluation)
+{
+    PlayableGraph* graph = PlayableGraph::Create();
+    RecordingPlayable* p = graph->CreatePlayable<RecordingPlayable>();
+    ConsoleCapture console;
+    Start(graph);
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(console.Count(kPlayableGraphNoOutputsMessage), 3u) << "the start evaluation and two frames";
+    EXPECT_EQ(p->prepared, 0);
+    Drop(graph);
+}
+
+TEST_F(PlayableGraphTest, HostileTopologiesAndRepeatedDestroysAreHarmless)
+{
+    TestOutput* output = nullptr;
+    PlayableGraph* graph = PlayableGraph::Create();
+    RecordingPlayable* a = graph->CreatePlayable<RecordingPlayable>();
+    RecordingPlayable* b = graph->CreatePlayable<RecordingPlayable>();
+    RecordingPlayable* c = graph->CreatePlayable<RecordingPlayable>();
+    ASSERT_TRUE(Playable::Connect(b, a, 0, -1));
+    ASSERT_TRUE(Playable::Connect(c, b, 0, -1));
+    ASSERT_TRUE(Playable::Connect(a, c, 0, -1)) << "a cycle a <- b <- c <- a";
+    graph->CreateOutput<TestOutput>("o");
+    graph->ForEachOutput([&](PlayableOutput& o) { output = static_cast<TestOutput*>(&o); });
+    output->SetSourcePlayable(a);
+    Start(graph);
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(a->prepared, 2);
+    EXPECT_EQ(c->prepared, 2);
+
+    // Another graph's handle, twice the same playable, twice the same graph.
+    PlayableGraph* other = PlayableGraph::Create();
+    other->DestroyPlayable(b->GetHandle());
+    other->DestroySubgraph(b->GetHandle());
+    EXPECT_FALSE(b->HasFlag(kPlayableDestroyed));
+    const PlayableHandle bHandle = b->GetHandle();
+    graph->DestroySubgraph(a->GetHandle());
+    graph->DestroyPlayable(bHandle);
+    EXPECT_EQ(graph->GetPlayableCount(), 3);
+    Frame(0.1f);
+    director->RunLatePhaseStep(true);
+    EXPECT_EQ(graph->GetPlayableCount(), 0) << "the cycle is destroyed whole";
+    EXPECT_FALSE(bHandle.IsValid());
+    EXPECT_EQ(output->GetSourcePlayable(), nullptr);
+
+    const PlayableGraphHandle handle = graph->GetHandle();
+    PlayableGraph::Destroy(handle);
+    EXPECT_FALSE(handle.IsValid()) << "invalid at once";
+    PlayableGraph::Destroy(handle);
+    director->ProcessGraphCommands();
+    PlayableGraph::Destroy(handle);
+    director->ProcessGraphCommands();
+    Drop(other);
+    EXPECT_EQ(director->PlayingGraphCount(), 0u);
+}
+} // namespace

@@ -1,0 +1,191 @@
+#include "Runtime/GfxDevice/Metal/MetalBuffers.h"
+#include "Runtime/Images/TextureFormat.h"
+#include "Tests/Runtime/GfxDevice/Metal/MetalDeviceFixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const kKernel = "kernel void computeMain(device uint* out [[buffer(0)]], uint2 id "
+                            "[[thread_position_in_grid]])\n{\n    out[id.x] = id.x * 3 + 1;\n}\n";
+
+std::vector<uint8_t> ComputeBlob(const std::string& source, uint32_t x, uint32_t y, uint32_t z)
+{
+    std::vector<uint8_t> blob(source.begin(), source.end());
+    for (uint32_t size : {x, y, z})
+    {
+        const size_t at = blob.size();
+        blob.resize(at + 4);
+        std::memcpy(blob.data() + at, &size, 4);
+    }
+    return blob;
+}
+} // namespace
+
+TEST_F(MetalDeviceTest, ComputeProgramsAreMadeFromTheirBlobOrRefused)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> blob;
+        const char* message;
+    } rows[] = {
+        {"a good kernel", ComputeBlob(kKernel, 64, 4, 1), nullptr},
+        {"11 bytes", std::vector<uint8_t>(11, 0), "shorter than 12"},
+        {"a source outside the subset", ComputeBlob("kernel void computeMain() { while (1) {} }", 1, 1, 1),
+         "Failed to create compute library"},
+        {"no computeMain", ComputeBlob("kernel void other(uint2 id [[thread_position_in_grid]]) { }", 1, 1, 1),
+         "Failed to get shader entry point"},
+        {"1025 threads", ComputeBlob(kKernel, 1025, 1, 1), "1025 threads"},
+        // 65536 x 65536 x 1 wraps to 0 in 32 bits; in 64 bits it is far above the limit.
+        {"a product that wraps in 32 bits", ComputeBlob(kKernel, 65536, 65536, 1), "4294967296 threads"},
+    };
+    for (const auto& row : rows)
+    {
+        ConsoleCapture log;
+        ComputeProgramHandle* program = D().CreateComputeProgram(row.blob.data(), row.blob.size());
+        EXPECT_EQ(row.message == nullptr, program != nullptr) << row.what;
+        if (row.message != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(row.message)) << row.what << ": " << log.Text();
+        }
+        if (program != nullptr)
+        {
+            const auto* record = reinterpret_cast<const ComputeProgramMetal*>(program);
+            EXPECT_EQ(64u, record->threadGroup[0]);
+            EXPECT_EQ(4u, record->threadGroup[1]);
+            ASSERT_NE(nullptr, record->pipeline);
+            EXPECT_EQ(MTLFunctionTypeKernel, record->pipeline->function()->functionType());
+            D().DestroyComputeProgram(program);
+            EXPECT_EQ(nullptr, program);
+        }
+    }
+}
+
+TEST_F(MetalDeviceTest, RandomWriteTargetsAreBoundBeforeEachDraw)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    {
+        ConsoleCapture log;
+        D().SetRandomWriteTargetTexture(8, Id(5));
+        D().SetRandomWriteTargetBuffer(-1, 2);
+        EXPECT_EQ(2u, log.Count("Random write target index out of bounds"));
+        EXPECT_FALSE(D().HasRandomWriteTargets());
+    }
+    std::vector<uint8_t> pixels(4 * 4 * 4, 9);
+    D().UploadTexture2D(Id(31), kTexDim2D, pixels.data(), pixels.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    D().CreateComputeBuffer(12, 8, 4, 0);
+    D().SetRandomWriteTargetTexture(3, Id(31));
+    D().SetRandomWriteTargetBuffer(1, 12);
+    EXPECT_TRUE(D().HasRandomWriteTargets());
+    D().BeginFrame();
+    D().PrepareForDraw();
+    MTLRenderCommandEncoder& encoder = *D().GetRenderEncoder();
+    EXPECT_EQ(D().GetTexture(Id(31)), encoder.recorded().textures[1][3]);
+    EXPECT_EQ(nullptr, encoder.recorded().textures[1][0]);
+    EXPECT_NE(nullptr, encoder.fragmentBuffer(1).buffer);
+    // A later target in the same slot replaces the earlier kind.
+    D().SetRandomWriteTargetTexture(1, Id(31));
+    D().PrepareForDraw();
+    EXPECT_EQ(D().GetTexture(Id(31)), encoder.recorded().textures[1][1]);
+    D().ClearRandomWriteTargets();
+    EXPECT_FALSE(D().HasRandomWriteTargets());
+    D().DestroyComputeBuffer(12);
+}
+
+TEST_F(MetalDeviceTest, AKernelsWritesAreReadBackAfterItsDispatch)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    const std::vector<uint8_t> blob = ComputeBlob(kKernel, 8, 1, 1);
+    ComputeProgramHandle* program = D().CreateComputeProgram(blob.data(), blob.size());
+    ASSERT_NE(nullptr, program);
+    D().CreateComputeBuffer(40, 1000, 4, 0);
+    D().BeginFrame();
+    const MTLRef<MTLCommandBuffer> encoding = D().GetCurrentCommandBuffer();
+    D().SetComputeProgram(program);
+    const ComputeBufferID buffers[] = {40};
+    D().UpdateComputeResources(0, nullptr, 1, buffers);
+    D().DispatchComputeProgram(program, 125, 1, 1);
+    EXPECT_EQ(nullptr, D().GetComputeEncoder());
+    std::vector<uint32_t> read(1000, 0);
+    D().GetComputeBufferData(40, read.data(), read.size() * 4);
+    // The read committed the frame's buffer, waited for it and started a new one.
+    EXPECT_EQ(MTLCommandBufferStatusCompleted, encoding->status());
+    EXPECT_NE(encoding, D().GetCurrentCommandBuffer());
+    ASSERT_NE(nullptr, D().GetCurrentCommandBuffer());
+    for (uint32_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(i * 3 + 1, read[i]) << i;
+    // A second read waits for nothing.
+    const MTLRef<MTLCommandBuffer> next = D().GetCurrentCommandBuffer();
+    D().GetComputeBufferData(40, read.data(), 4);
+    EXPECT_EQ(next, D().GetCurrentCommandBuffer());
+    D().DestroyComputeBuffer(40);
+    D().DestroyComputeProgram(program);
+}
+
+TEST_F(MetalDeviceTest, IndirectDispatchesTakeTheArgumentsTheGPUWrote)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    // The first kernel writes the group counts (1, 2, 3) the second dispatch takes.
+    const std::vector<uint8_t> countsBlob =
+        ComputeBlob("kernel void computeMain(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n"
+                    "{\n    out[id.x] = id.x + 1;\n}\n",
+                    3, 1, 1);
+    const std::vector<uint8_t> fillBlob = ComputeBlob(kKernel, 8, 1, 1);
+    ComputeProgramHandle* counts = D().CreateComputeProgram(countsBlob.data(), countsBlob.size());
+    ComputeProgramHandle* fill = D().CreateComputeProgram(fillBlob.data(), fillBlob.size());
+    ASSERT_NE(nullptr, counts);
+    ASSERT_NE(nullptr, fill);
+    for (bool indirect : {true, false})
+    {
+        GetGraphicsCaps().metalHasIndirectArguments = indirect;
+        D().CreateComputeBuffer(60, 3, 4, 0);
+        D().CreateComputeBuffer(61, 16, 4, 0);
+        D().BeginFrame();
+        const MTLRef<MTLCommandBuffer> encoding = D().GetCurrentCommandBuffer();
+        const ComputeBufferID argumentsBuffer[] = {60};
+        D().SetComputeProgram(counts);
+        D().UpdateComputeResources(0, nullptr, 1, argumentsBuffer);
+        D().DispatchComputeProgram(counts, 1, 1, 1);
+        const ComputeBufferID target[] = {61};
+        D().SetComputeProgram(fill);
+        D().UpdateComputeResources(0, nullptr, 1, target);
+        D().DispatchComputeProgramIndirect(fill, 60, 0);
+        // Read on the CPU at encoding time, the arguments needed the first dispatch done.
+        EXPECT_EQ(!indirect, encoding != D().GetCurrentCommandBuffer()) << indirect;
+        std::vector<uint32_t> read(16, 0xFFFFFFFF);
+        D().GetComputeBufferData(61, read.data(), read.size() * 4);
+        for (uint32_t i = 0; i < 16; ++i)
+            EXPECT_EQ(i < 8 ? i * 3 + 1 : 0u, read[i]) << indirect << " " << i;
+        D().DestroyComputeBuffer(60);
+        D().DestroyComputeBuffer(61);
+        D().PresentFrame();
+    }
+    GetGraphicsCaps().metalHasIndirectArguments = true;
+    D().DestroyComputeProgram(counts);
+    D().DestroyComputeProgram(fill);
+}
+
+TEST_F(MetalDeviceTest, CountersAreSetAndCopiedIntoAnotherBuffer)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    D().CreateComputeBuffer(80, 4, 4, 2); // with a counter
+    D().CreateComputeBuffer(81, 4, 4, 0);
+    D().SetComputeBufferCounterValue(81, 5); // no counter: nothing
+    D().SetComputeBufferCounterValue(80, 7);
+    D().BeginFrame();
+    D().CopyComputeBufferCount(80, 81, 4);
+    {
+        ConsoleCapture log;
+        D().CopyComputeBufferCount(80, 81, 16);
+        EXPECT_EQ(1u, log.Count("copied past its destination"));
+    }
+    std::vector<uint32_t> read(4, 0xFFFFFFFF);
+    D().GetComputeBufferData(81, read.data(), 16);
+    EXPECT_EQ((std::vector<uint32_t>{0, 7, 0, 0}), read);
+    D().DestroyComputeBuffer(80);
+    D().DestroyComputeBuffer(81);
+}

@@ -1,0 +1,117 @@
+// The whole Temple (variants "temple", "temple-no-master-object", "temple-duplicate-checkpoint") on the
+// Temple's frame (TempleRoom.h): one campaign level with every sub-room's corner in one scene, each
+// built as its plain sub-room builds it and moved under a root at its place in a row, in the master's
+// chain order. An object two or more of the Temple's graphs name is made once, by the first corner of
+// the chain that makes it; the later corners find it and add their roles (TempleRoom::SharedName,
+// Room::Shared). This part gives the whole Temple's own: the master object's graph start, the level's
+// start face before the row and the one literal table of every graph the level holds.
+#include "Game/Graphs/Temple/temple.graph.h"
+#include "Game/VisualScripting/Events/GraphEvents.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Runtime/Objects/GameObject.h"
+#include "tools/datagen/content/TempleRoom.h"
+
+#include <string>
+#include <vector>
+
+namespace TempleWholePart
+{
+namespace
+{
+using namespace TempleRoom;
+
+enum Own : size_t
+{
+    kStartEvent = kCornerScripts,
+    kOwnCount
+};
+
+// The whole Temple's own faults beside the frame's.
+enum Fault
+{
+    kNoMasterObject = kWholeNoLayerB + 1, // no object carries the master object's name: nothing begins
+};
+
+#define TEMPLE_DATA(id, text, role) [[maybe_unused]] constexpr const char* k##id = text;
+#include "Game/Graphs/Temple/TempleData.def"
+#undef TEMPLE_DATA
+
+// The level's own objects are the frame's and the master object: no shapes of its own.
+bool WholeShapes(SmokeRoom::Content&, int)
+{
+    return true;
+}
+
+// The object the generator placed with the save path's services under that name, or null.
+GameObject* PlacedObject(const std::string& name)
+{
+    std::vector<::Object*> objects;
+    FindObjectsOfType(TypeOf<GameObject>(), objects, true);
+    for (::Object* o : objects)
+        if (auto* go = static_cast<GameObject*>(o); name == go->GetName())
+            return go;
+    return nullptr;
+}
+
+bool WholeBuild(Room& room, int fault)
+{
+    if (room.Object(kGameController) != &room.Controls())
+        return room.Fail(std::string("the master's controller ") + kGameController + " is not the controller's object");
+    // The master object hears the graphs' start from the scene's first wake; the broken variant names
+    // it otherwise, so the graphs find no master object and nothing begins.
+    const std::string masterName = Game::GraphRuntimeLiterals::MasterObjectName()->ToUtf8();
+    GameObject* master = PlacedObject(masterName);
+    if (master == nullptr)
+        return room.Fail("the whole Temple has no master object");
+    room.Add(*master, kStartEvent);
+    if (fault == kNoMasterObject)
+        master->SetName((masterName + " (renamed)").c_str());
+    return room.Ok();
+}
+
+std::vector<ObjectRename::Literal> AllLiterals()
+{
+    std::vector<ObjectRename::Literal> all = {
+#define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
+#include "Game/Graphs/Temple/temple.literals.inc"
+#undef GRAPH_LITERAL
+    };
+    for (const Corner* c : Corners())
+        all.insert(all.end(), c->literals.begin(), c->literals.end());
+    return all;
+}
+} // namespace
+} // namespace TempleWholePart
+
+std::vector<std::string> TempleRoom::CampaignLevels()
+{
+    return {"Tutorial", "Lab", "Seance", "Ship", WholeCorner().levelName};
+}
+
+const TempleRoom::Corner& TempleRoom::WholeCorner()
+{
+    using namespace TempleWholePart;
+    static const Corner corner{
+        "Temple",
+        "Temple.Graph",
+        nullptr,
+        {{"temple",
+          "the whole Temple (tools/datagen/content/TempleWholePart.cpp on TempleRoom.h): every Temple corner in one "
+          "scene, each under a root at its place, the objects several graphs name made once, with the master object",
+          kWholePlain},
+         {"temple-no-master-object", "temple with its master object named otherwise (checks off): nothing begins",
+          kNoMasterObject, false},
+         {"temple-duplicate-checkpoint",
+          "temple with a checkpoint added whose hash is another's, which generation refuses naming both",
+          kWholeDuplicateCheckpoint}},
+        &Game::templeComponent::s_Type,
+        {&Game::GraphStartEvent::s_Type},
+        AllLiterals(),
+        8,
+        {},
+        &WholeShapes,
+        &WholeBuild,
+        nullptr};
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 1);
+    return corner;
+}
