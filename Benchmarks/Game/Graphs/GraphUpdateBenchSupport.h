@@ -4,12 +4,15 @@
 #include "Game/Scripts/Nodes/PlayAnimationNodes.h"
 #include "Game/VisualScripting/Actions/DelayNode.h"
 #include "Game/VisualScripting/Nodes/AnimationPlaybackNodes.h"
+#include "Game/VisualScripting/Nodes/AudioSourceNodes.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/Qorvex/Reflection.h"
 
 #include <benchmark/benchmark.h>
 #include <gc/gc.h>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -218,6 +221,91 @@ inline void TimeObjectComparisons(benchmark::State& state,
         benchmark::DoNotOptimize(changed);
     }
     state.SetItemsProcessed(state.iterations() * shadows);
+    state.SetLabel("baseline");
+}
+// A master graph's driven nodes, graph by graph in fan-out order: its animation nodes, the one other
+// clip node kind the room drives (`Special`: the Seance's and Ship's named clips, the Temple's portal),
+// its sound nodes and its delays' flags.
+struct MasterDriven
+{
+    int32_t animations;
+    int32_t special;
+    int32_t sounds;
+    int32_t delays;
+};
+
+constexpr int32_t MasterNodesPerFrame(std::span<const MasterDriven> graphs)
+{
+    int32_t n = 0;
+    for (const MasterDriven& d : graphs)
+        n += d.animations + d.special + d.sounds + d.delays;
+    return n;
+}
+
+// An object of each name and the master object after them, as in a whole level's scene: every look-up
+// is bound once and none repeats a frame (the caller keeps the array in static storage).
+inline qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>> MasterRoom(const std::vector<const char*>& names)
+{
+    auto objects = NamedObjects(names, 1);
+    qv::Ref<TarvoEngine::GameObject> master =
+        TarvoEngine::GameObject::Create(Game::GraphRuntimeLiterals::MasterObjectName());
+    master->AddComponent<Game::GraphMasterComponent>();
+    objects->Data()[names.size()] = master;
+    return objects;
+}
+
+// The plain loop a master's Update is measured against: the same node updates, graph by graph in the
+// same order (no delay running, as on most frames).
+template <class Special> void TimeMasterPlainNodeUpdates(benchmark::State& state, std::span<const MasterDriven> graphs)
+{
+    struct Nodes
+    {
+        qv::Ref<qv::Array<qv::Ref<Game::PlayAnimationNode>>> animations;
+        qv::Ref<qv::Array<qv::Ref<Special>>> special;
+        qv::Ref<qv::Array<qv::Ref<Game::PlayAudioSourceNode>>> sounds;
+        qv::Ref<qv::Array<qv::Ref<Game::DelayNode>>> delays;
+        std::vector<char> running;
+    };
+    std::vector<Nodes> nodes;
+    for (const MasterDriven& d : graphs)
+    {
+        Nodes n{qv::Array<qv::Ref<Game::PlayAnimationNode>>::New(d.animations),
+                qv::Array<qv::Ref<Special>>::New(d.special),
+                qv::Array<qv::Ref<Game::PlayAudioSourceNode>>::New(d.sounds),
+                qv::Array<qv::Ref<Game::DelayNode>>::New(d.delays), std::vector<char>(size_t(d.delays), 0)};
+        for (int32_t i = 0; i < d.animations; ++i)
+            n.animations->Data()[i] = qv::New<Game::PlayAnimationNode>();
+        for (int32_t i = 0; i < d.special; ++i)
+            n.special->Data()[i] = qv::New<Special>();
+        for (int32_t i = 0; i < d.sounds; ++i)
+            n.sounds->Data()[i] = qv::New<Game::PlayAudioSourceNode>();
+        for (int32_t i = 0; i < d.delays; ++i)
+            n.delays->Data()[i] = qv::New<Game::DelayNode>();
+        nodes.push_back(n);
+    }
+    int32_t completions = 0;
+    for (auto _ : state)
+    {
+        for (Nodes& n : nodes)
+        {
+            for (int32_t i = 0; i < n.animations->Length(); ++i)
+                n.animations->Data()[i]->Update();
+            for (int32_t i = 0; i < n.special->Length(); ++i)
+                n.special->Data()[i]->Update();
+            for (int32_t i = 0; i < n.sounds->Length(); ++i)
+                n.sounds->Data()[i]->Update();
+            for (int32_t i = 0; i < n.delays->Length(); ++i)
+            {
+                if (!n.running[size_t(i)])
+                    continue;
+                n.running[size_t(i)] = n.delays->Data()[i]->Update();
+                if (n.running[size_t(i)] && n.delays->Data()[i]->get_AfterDelay())
+                    ++completions;
+            }
+        }
+        benchmark::DoNotOptimize(completions);
+    }
+    state.SetItemsProcessed(state.iterations() * MasterNodesPerFrame(graphs));
     state.SetLabel("baseline");
 }
 } // namespace GraphUpdateBench
