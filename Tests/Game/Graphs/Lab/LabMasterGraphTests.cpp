@@ -32,6 +32,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
+#include "Tests/Game/Graphs/GraphFieldSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 
 #include <cstdio>
@@ -43,33 +44,11 @@
 
 namespace GameTest::LabMasterGraph
 {
+using namespace GameTest::GraphFields;
+
 #define LAB_DATA(id, text, role) [[maybe_unused]] constexpr const char* k##id = text;
 #include "Game/Graphs/Lab/LabData.def"
 #undef LAB_DATA
-
-// The class's fields, its bases' first.
-std::vector<const qv::FieldInfo*> FieldsOf(const qv::TypeInfo* type)
-{
-    std::vector<const qv::FieldInfo*> fields;
-    if (type == nullptr)
-        return fields;
-    fields = FieldsOf(type->parent);
-    qv::EnsureDescribed(type);
-    for (const qv::FieldInfo& f : type->fields)
-        if (!f.IsStatic())
-            fields.push_back(&f);
-    return fields;
-}
-
-bool Is(const qv::TypeInfo* type, const qv::TypeInfo& base)
-{
-    return type == &base || (type != nullptr && type->IsSubclassOf(&base));
-}
-
-template <class T> T& At(System::Object* object, const qv::FieldInfo* field)
-{
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + field->offset);
-}
 
 // The handlers an object's event lists hold, and those of the logic objects it holds `depth` levels
 // down (a graph's nodes and sub-graphs, their nodes).
@@ -91,13 +70,6 @@ int32_t Handlers(System::Object* object, int depth)
         }
     }
     return n;
-}
-
-// How many handlers one event list holds.
-int32_t Listeners(System::Object* source, const char* event)
-{
-    qv::Ref<System::Delegate> list = FieldOf<qv::Ref<System::Delegate>>(source, event);
-    return list.IsNull() ? 0 : list->GetInvocationList()->Length();
 }
 
 // A socket field's value as text: a number, true/false, a text in quotes, "null" or "object".

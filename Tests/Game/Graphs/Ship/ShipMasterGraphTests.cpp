@@ -28,6 +28,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
+#include "Tests/Game/Graphs/GraphFieldSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 
 #include <cmath>
@@ -38,40 +39,11 @@
 
 namespace GameTest::ShipMasterGraph
 {
+using namespace GameTest::GraphFields;
+
 #define SHIP_DATA(id, text, role) [[maybe_unused]] constexpr const char* k##id = text;
 #include "Game/Graphs/Ship/ShipData.def"
 #undef SHIP_DATA
-
-// The class's fields, its bases' first.
-std::vector<const qv::FieldInfo*> FieldsOf(const qv::TypeInfo* type)
-{
-    std::vector<const qv::FieldInfo*> fields;
-    if (type == nullptr)
-        return fields;
-    fields = FieldsOf(type->parent);
-    qv::EnsureDescribed(type);
-    for (const qv::FieldInfo& f : type->fields)
-        if (!f.IsStatic())
-            fields.push_back(&f);
-    return fields;
-}
-
-bool Is(const qv::TypeInfo* type, const qv::TypeInfo& base)
-{
-    return type == &base || (type != nullptr && type->IsSubclassOf(&base));
-}
-
-template <class T> T& At(System::Object* object, const qv::FieldInfo* field)
-{
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + field->offset);
-}
-
-// How many handlers one event list holds.
-int32_t Listeners(System::Object* source, const char* event)
-{
-    qv::Ref<System::Delegate> list = FieldOf<qv::Ref<System::Delegate>>(source, event);
-    return list.IsNull() ? 0 : list->GetInvocationList()->Length();
-}
 
 // A socket field's value as text: a number, true/false, a colour, "null" or "object".
 std::string ValueText(System::Object* object, const char* name)

@@ -18,6 +18,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
+#include "Tests/Game/Graphs/GraphFieldSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 
 #include <string>
@@ -25,34 +26,11 @@
 
 namespace GameTest::TempleMasterGraph
 {
+using namespace GameTest::GraphFields;
+
 #define TEMPLE_DATA(id, text, role) [[maybe_unused]] constexpr const char* k##id = text;
 #include "Game/Graphs/Temple/TempleData.def"
 #undef TEMPLE_DATA
-
-// The class's fields, its bases' first.
-std::vector<const qv::FieldInfo*> FieldsOf(const qv::TypeInfo* type)
-{
-    std::vector<const qv::FieldInfo*> fields;
-    if (type == nullptr)
-        return fields;
-    fields = FieldsOf(type->parent);
-    qv::EnsureDescribed(type);
-    for (const qv::FieldInfo& f : type->fields)
-        if (!f.IsStatic())
-            fields.push_back(&f);
-    return fields;
-}
-
-template <class T> T& At(System::Object* object, const qv::FieldInfo* field)
-{
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + field->offset);
-}
-
-int32_t Listeners(System::Object* source, const char* event)
-{
-    qv::Ref<System::Delegate> list = FieldOf<qv::Ref<System::Delegate>>(source, event);
-    return list.IsNull() ? 0 : list->GetInvocationList()->Length();
-}
 
 // The twelve graphs in fan-out order, each with the list its "Begin" relay fills first (none for the
 // crossbow graph, which has no "Begin"), and its "End" raised as its own relay does.
