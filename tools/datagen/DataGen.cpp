@@ -100,6 +100,7 @@
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
+#include "Managed/UI/Core/UILiterals.h"
 #include "Managed/UI/Events/EventSystem.h"
 #include "Managed/UI/Events/GraphicRaycaster.h"
 #include "Managed/UI/Events/StandaloneInputModule.h"
@@ -2706,7 +2707,8 @@ const char* const kHalveEs2 =
 // The canvas variants' "UI/Default": "_MainTex" times the vertex colour, blended. With
 // "_UseClipRect" set, nothing outside "_ClipRect" (min x, min y, max x, max y in the canvas's
 // space, where the batch's vertices lie) is drawn: the minimum edges are inside, the maximum ones
-// outside, so clip rectangles that share an edge never both draw a pixel.
+// outside, so clip rectangles that share an edge never both draw a pixel. With the alpha-clip
+// keyword (a stencil mask's copy) transparent fragments are dropped, so they write no stencil.
 const char* const kCanvasDefaultEs3 =
     "#ifdef VERTEX\n"
     "#version 300 es\n"
@@ -2739,6 +2741,10 @@ const char* const kCanvasDefaultEs3 =
     "                               any(greaterThanEqual(canvasPos, _ClipRect.zw))))\n"
     "        discard;\n"
     "    SV_Target0 = texture(_MainTex, uv) * tint;\n"
+    "#ifdef UI_ALPHA_CLIP\n"
+    "    if (SV_Target0.a < 0.001)\n"
+    "        discard;\n"
+    "#endif\n"
     "}\n"
     "#endif\n";
 const char* const kCanvasDefaultEs2 =
@@ -2770,8 +2776,27 @@ const char* const kCanvasDefaultEs2 =
     "                               any(greaterThanEqual(canvasPos, _ClipRect.zw))))\n"
     "        discard;\n"
     "    gl_FragColor = texture2D(_MainTex, uv) * tint;\n"
+    "#ifdef UI_ALPHA_CLIP\n"
+    "    if (gl_FragColor.a < 0.001)\n"
+    "        discard;\n"
+    "#endif\n"
     "}\n"
     "#endif\n";
+
+// "UI/Default" itself: the texts above, translucent, its stencil state, colour mask and alpha clip
+// bound to the properties the UI library's stencil masks set (named once in its literals).
+GlslShaderForTools CanvasDefaultShader()
+{
+    namespace L = TarvoEngine::UI::Literals;
+    static const StencilPropertiesForTools stencil{L::kStencilRefPropertyUtf8,       L::kStencilCompPropertyUtf8,
+                                                   L::kStencilOpPropertyUtf8,        L::kStencilReadMaskPropertyUtf8,
+                                                   L::kStencilWriteMaskPropertyUtf8, L::kColorMaskPropertyUtf8};
+    GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
+    desc.keywords = {L::kAlphaClipKeywordUtf8};
+    desc.floats = {L::kAlphaClipPropertyUtf8};
+    desc.stencilProperties = &stencil;
+    return desc;
+}
 
 // The built-in device profile list, written by the game's own profile writer: a profile of the large
 // tablet, and with `forHost` one of the model this host reports.
@@ -3968,7 +3993,7 @@ int Generate(const Options& options)
     if (v == "canvas" || v == "canvas-clip")
     {
         auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        const GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
+        const GlslShaderForTools desc = CanvasDefaultShader();
         GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::CanvasCheck::s_Type);
         GameObject& root = CreateGameObject("PlayerCheck.Canvas", {"RectTransform", "Canvas"});
         GameObject& quad = CreateGameObject("PlayerCheck.Quad", {"RectTransform", "CanvasRenderer"});
@@ -4010,7 +4035,7 @@ int Generate(const Options& options)
     if (v == "ui-rebuild")
     {
         auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        const GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
+        const GlslShaderForTools desc = CanvasDefaultShader();
         GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::RebuildCheck::s_Type);
         GameScript* logScript = CreateGameScriptForClass(&PlayerCheck::LayoutLog::s_Type);
         if (shader == nullptr || checkScript == nullptr || logScript == nullptr ||
@@ -4076,7 +4101,7 @@ int Generate(const Options& options)
     if (v == "ui-graphics")
     {
         auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        const GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
+        const GlslShaderForTools desc = CanvasDefaultShader();
         if (shader == nullptr || !WriteGlslShaderForTools(desc, graphicsShaderBytes))
         {
             std::fprintf(stderr, "tarvo-datagen: the ui-graphics shader cannot be made\n");
