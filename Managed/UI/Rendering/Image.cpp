@@ -374,8 +374,11 @@ void Image::OnPopulateMesh(qv::Ref<VertexHelper> vh)
     case ImageKind::Tiled:
         BuildTiledMesh(vh);
         break;
+    case ImageKind::Filled:
+        BuildFilledMesh(vh, m_KeepAspect);
+        break;
     default:
-        // Filled images and stored kinds outside the four add nothing to the cleared helper.
+        // Stored kinds outside the four add nothing to the cleared helper.
         vh->Clear();
         break;
     }
@@ -621,5 +624,208 @@ void Image::BuildTiledMesh(qv::Ref<VertexHelper> vh)
     quad(xMax, 0, r.get_width(), yMin, Vector2{uvMax.x, outer.y}, Vector2{outer.z, uvMin.y});
     quad(0, yMax, xMin, r.get_height(), Vector2{outer.x, uvMax.y}, Vector2{uvMin.x, outer.w});
     quad(xMax, yMax, r.get_width(), r.get_height(), Vector2{uvMax.x, uvMax.y}, Vector2{outer.z, outer.w});
+}
+
+void Image::AppendQuad(qv::Ref<VertexHelper> vh, qv::Ref<qv::Array<Vector3>> positions, Color32 color,
+                       qv::Ref<qv::Array<Vector3>> uvs)
+{
+    const int32_t first = vh->GetVertexCount();
+    for (int32_t i = 0; i < 4; ++i)
+        vh->AddVertex((*positions)[i], color, Vector2{(*uvs)[i].x, (*uvs)[i].y});
+    vh->AddTriangle(first, first + 1, first + 2);
+    vh->AddTriangle(first + 2, first + 3, first);
+}
+
+void Image::BuildFilledMesh(qv::Ref<VertexHelper> vh, bool keepAspect)
+{
+    vh->Clear();
+    const float f = m_FillFraction;
+    // NaN passes the fraction's clamp; like a fraction too small it draws nothing.
+    if (!(f >= 0.001f))
+        return;
+    Vector4 v = ComputeDrawBounds(keepAspect);
+    const Vector4 outer = TarvoEngine::Sprites::DataUtility::GetOuterUV(get_shownSprite());
+    float tx0 = outer.x, ty0 = outer.y, tx1 = outer.z, ty1 = outer.w;
+    if (m_FillShape == FillShape::Horizontal)
+    {
+        const float fill = (tx1 - tx0) * f;
+        if (m_FillStart == 1)
+        {
+            v.x = v.z - (v.z - v.x) * f;
+            tx0 = tx1 - fill;
+        }
+        else
+        {
+            v.z = v.x + (v.z - v.x) * f;
+            tx1 = tx0 + fill;
+        }
+    }
+    else if (m_FillShape == FillShape::Vertical)
+    {
+        const float fill = (ty1 - ty0) * f;
+        if (m_FillStart == 1)
+        {
+            v.y = v.w - (v.w - v.y) * f;
+            ty0 = ty1 - fill;
+        }
+        else
+        {
+            v.w = v.y + (v.w - v.y) * f;
+            ty1 = ty0 + fill;
+        }
+    }
+    Statics& s = S();
+    qv::Array<Vector3>& positions = *s.s_QuadPositions;
+    qv::Array<Vector3>& uvs = *s.s_QuadUVs;
+    // Corner order 0 (min, min), 1 (min, max), 2 (max, max), 3 (max, min) over fractions of the
+    // rectangle and the uv range.
+    auto setQuad = [&](float fx0, float fy0, float fx1, float fy1)
+    {
+        const float x0 = Mathf::Lerp(v.x, v.z, fx0), x1 = Mathf::Lerp(v.x, v.z, fx1);
+        const float y0 = Mathf::Lerp(v.y, v.w, fy0), y1 = Mathf::Lerp(v.y, v.w, fy1);
+        const float u0 = Mathf::Lerp(tx0, tx1, fx0), u1 = Mathf::Lerp(tx0, tx1, fx1);
+        const float w0 = Mathf::Lerp(ty0, ty1, fy0), w1 = Mathf::Lerp(ty0, ty1, fy1);
+        positions[0] = Vector3{x0, y0, 0};
+        positions[1] = Vector3{x0, y1, 0};
+        positions[2] = Vector3{x1, y1, 0};
+        positions[3] = Vector3{x1, y0, 0};
+        uvs[0] = Vector3{u0, w0, 0};
+        uvs[1] = Vector3{u0, w1, 0};
+        uvs[2] = Vector3{u1, w1, 0};
+        uvs[3] = Vector3{u1, w0, 0};
+    };
+    const Color32 color = Color32::FromColor(GetColor());
+    auto appendIfCut = [&](float fill, int32_t corner)
+    {
+        if (CutRadialQuad(s.s_QuadPositions, s.s_QuadUVs, fill, m_FillClockwise, corner))
+            AppendQuad(vh, s.s_QuadPositions, color, s.s_QuadUVs);
+    };
+    setQuad(0, 0, 1, 1);
+    if (f >= 1 || m_FillShape == FillShape::Horizontal || m_FillShape == FillShape::Vertical)
+    {
+        AppendQuad(vh, s.s_QuadPositions, color, s.s_QuadUVs);
+        return;
+    }
+    const int32_t start = m_FillStart;
+    switch (m_FillShape)
+    {
+    case FillShape::QuarterRadial:
+        appendIfCut(f, start);
+        break;
+    case FillShape::HalfRadial:
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            const int32_t even = start > 1 ? 1 : 0;
+            const bool first = side == even;
+            if (start == 0 || start == 2)
+                setQuad(first ? 0.0f : 0.5f, 0, first ? 0.5f : 1.0f, 1);
+            else
+                setQuad(0, first ? 0.5f : 0.0f, 1, first ? 1.0f : 0.5f);
+            const float value = m_FillClockwise ? f * 2 - float(side) : f * 2 - float(1 - side);
+            appendIfCut(Mathf::Clamp01(value), side + start + 3);
+        }
+        break;
+    case FillShape::FullRadial:
+        for (int32_t corner = 0; corner < 4; ++corner)
+        {
+            const bool left = corner < 2, bottom = corner == 0 || corner == 3;
+            setQuad(left ? 0.0f : 0.5f, bottom ? 0.0f : 0.5f, left ? 0.5f : 1.0f, bottom ? 0.5f : 1.0f);
+            const int32_t k = (corner + start) & 3;
+            const float value = m_FillClockwise ? f * 4 - float(k) : f * 4 - float(3 - k);
+            appendIfCut(Mathf::Clamp01(value), corner + 2);
+        }
+        break;
+    default:
+        // Shapes outside the five append nothing.
+        break;
+    }
+}
+
+bool Image::CutRadialQuad(qv::Ref<qv::Array<Vector3>> positions, qv::Ref<qv::Array<Vector3>> uvs, float fill,
+                          bool invert, int32_t corner)
+{
+    if (fill < 0.001f)
+        return false;
+    if ((corner & 1) != 0)
+        invert = !invert;
+    if (!invert && fill > 0.999f)
+        return true;
+    float angle = Mathf::Clamp01(fill);
+    if (invert)
+        angle = 1.0f - angle;
+    angle *= 1.5707964f;
+    const float c = std::cos(angle), s = std::sin(angle);
+    CutQuadCorners(*positions, c, s, invert, corner);
+    CutQuadCorners(*uvs, c, s, invert, corner);
+    return true;
+}
+
+void Image::CutQuadCorners(qv::Array<Vector3>& xy, float cos, float sin, bool invert, int32_t corner)
+{
+    // Masked: a corner index never leaves the four (any start a caller passes).
+    const int32_t i0 = corner & 3, i1 = (corner + 1) & 3, i2 = (corner + 2) & 3, i3 = (corner + 3) & 3;
+    float c = cos, s = sin;
+    if ((corner & 1) != 0)
+    {
+        if (s > c)
+        {
+            c /= s;
+            s = 1;
+            if (invert)
+            {
+                xy[i1].x = Mathf::Lerp(xy[i0].x, xy[i2].x, c);
+                xy[i2].x = xy[i1].x;
+            }
+        }
+        else if (c > s)
+        {
+            s /= c;
+            c = 1;
+            if (!invert)
+            {
+                xy[i2].y = Mathf::Lerp(xy[i0].y, xy[i2].y, s);
+                xy[i3].y = xy[i2].y;
+            }
+        }
+        else
+        {
+            c = 1;
+            s = 1;
+        }
+        if (!invert)
+            xy[i3].x = Mathf::Lerp(xy[i0].x, xy[i2].x, c);
+        else
+            xy[i1].y = Mathf::Lerp(xy[i0].y, xy[i2].y, s);
+        return;
+    }
+    if (c > s)
+    {
+        s /= c;
+        c = 1;
+        if (!invert)
+        {
+            xy[i1].y = Mathf::Lerp(xy[i0].y, xy[i2].y, s);
+            xy[i2].y = xy[i1].y;
+        }
+    }
+    else if (s > c)
+    {
+        c /= s;
+        s = 1;
+        if (invert)
+        {
+            xy[i2].x = Mathf::Lerp(xy[i0].x, xy[i2].x, c);
+            xy[i3].x = xy[i2].x;
+        }
+    }
+    else
+    {
+        c = 1;
+        s = 1;
+    }
+    if (invert)
+        xy[i3].y = Mathf::Lerp(xy[i0].y, xy[i2].y, s);
+    else
+        xy[i1].x = Mathf::Lerp(xy[i0].x, xy[i2].x, c);
 }
 } // namespace TarvoEngine::UI

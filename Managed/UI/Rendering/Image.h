@@ -2,7 +2,8 @@
 // The graphic that draws a sprite into its rect transform: once over the drawing rectangle (its
 // padding kept out, optionally in the sprite's aspect), nine-sliced with fixed corners, or tiled at
 // the sprite's size inside its border. It picks the renderer's texture and material from the
-// sprite, reports layout sizes from it, can size its rect to it, and can refuse raycasts on pixels
+// sprite (or a filled part of it), reports layout sizes from it, can size its rect to it, and can
+// refuse raycasts on pixels
 // whose alpha lies below a threshold.
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/MathTypes.h"
@@ -184,6 +185,17 @@ class Image : public MaskableGraphic,
     void BuildTiledMesh(qv::Ref<VertexHelper> vh);
     static void AppendQuad(qv::Ref<VertexHelper> vh, TarvoEngine::Vector2 positionMin, TarvoEngine::Vector2 positionMax,
                            TarvoEngine::Color32 color, TarvoEngine::Vector2 uvMin, TarvoEngine::Vector2 uvMax);
+    // The four corners of each array in order, uv from x and y of the uvs.
+    static void AppendQuad(qv::Ref<VertexHelper> vh, qv::Ref<qv::Array<TarvoEngine::Vector3>> positions,
+                           TarvoEngine::Color32 color, qv::Ref<qv::Array<TarvoEngine::Vector3>> uvs);
+    // A strip of the drawing rectangle (linear shapes) or a pie slice around a corner, an edge's
+    // midpoint or the centre (radial ones); empty below a fraction of 0.001, and for NaN.
+    void BuildFilledMesh(qv::Ref<VertexHelper> vh, bool keepAspect);
+    // Whether the quad is drawn; if so its corners have been cut to the sweep of `fill` around
+    // `corner` (masked to the four).
+    static bool CutRadialQuad(qv::Ref<qv::Array<TarvoEngine::Vector3>> positions,
+                              qv::Ref<qv::Array<TarvoEngine::Vector3>> uvs, float fill, bool invert, int32_t corner);
+    static void CutQuadCorners(qv::Array<TarvoEngine::Vector3>& xy, float cos, float sin, bool invert, int32_t corner);
 
   private:
     TarvoEngine::Vector2 MapToSpriteSpace(TarvoEngine::Vector2 local, TarvoEngine::Rect rect);

@@ -434,3 +434,87 @@ TEST_F(ImageTest, BadStoredDataNeverCrashes)
     image->set_alphaHitTestMinimumThreshold(0.5f);
     image->IsLocationValid(Vector2{0, 0}, nullptr);
 }
+
+// Filled images over 0..100 x 0..100: strips from either edge, whole or skipped quadrants, a cut
+// quarter, half fills around an edge's midpoint; nothing below 0.001 or for NaN.
+TEST_F(ImageTest, FilledMeshes)
+{
+    qv::Ref<Image> image = MakeImage(Vector2{100, 100}, MakeSprite(SpriteSpec{}), Vector2{0, 0});
+    image->set_kind(ImageKind::Filled);
+    struct Case
+    {
+        const char* name;
+        FillShape shape;
+        int32_t start;
+        bool clockwise;
+        float fraction;
+        size_t vertices;
+        Rect bounds; // of all vertices (unchecked when empty)
+    } const cases[] = {
+        {"too small", FillShape::Horizontal, 0, true, 0.0009f, 0, {}},
+        {"a thousandth", FillShape::Horizontal, 0, true, 0.001f, 4, Rect{0, 0, 0.1f, 100}},
+        {"right quarter", FillShape::Horizontal, 1, true, 0.25f, 4, Rect{75, 0, 25, 100}},
+        {"left quarter", FillShape::Horizontal, 0, true, 0.25f, 4, Rect{0, 0, 25, 100}},
+        {"top half", FillShape::Vertical, 1, true, 0.5f, 4, Rect{0, 50, 100, 50}},
+        {"whole", FillShape::FullRadial, 2, false, 1, 4, Rect{0, 0, 100, 100}},
+        {"bottom-left quadrant", FillShape::FullRadial, 0, true, 0.25f, 4, Rect{0, 0, 50, 50}},
+        {"bottom-right quadrant", FillShape::FullRadial, 1, true, 0.25f, 4, Rect{50, 0, 50, 50}},
+        {"right half", FillShape::FullRadial, 0, false, 0.5f, 8, Rect{50, 0, 50, 100}},
+        {"uncut quarter", FillShape::QuarterRadial, 0, false, 0.9995f, 4, Rect{0, 0, 100, 100}},
+        {"half of a half", FillShape::HalfRadial, 1, true, 0.5f, 4, Rect{0, 50, 100, 50}},
+        {"NaN", FillShape::FullRadial, 0, true, kNaN, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        image->set_fillShape(c.shape);
+        image->set_fillStart(c.start);
+        image->set_fillClockwise(c.clockwise);
+        image->set_fillFraction(c.fraction);
+        const Mesh mesh = Populate(image);
+        ASSERT_EQ(mesh.vertices.size(), c.vertices);
+        if (c.vertices == 0)
+            continue;
+        EXPECT_NEAR(mesh.MinX(), c.bounds.get_xMin(), 1e-3);
+        EXPECT_NEAR(mesh.MinY(), c.bounds.get_yMin(), 1e-3);
+        EXPECT_NEAR(mesh.MaxX(), c.bounds.get_xMax(), 1e-3);
+        EXPECT_NEAR(mesh.MaxY(), c.bounds.get_yMax(), 1e-3);
+    }
+    // Counter-clockwise from the bottom, half: the top-right quadrant, then the bottom-right one.
+    image->set_fillShape(FillShape::FullRadial);
+    image->set_fillClockwise(false);
+    image->set_fillFraction(0.5f);
+    Mesh mesh = Populate(image);
+    EXPECT_NEAR(mesh.vertices[0].position.y, 50, 1e-3);
+    EXPECT_NEAR(mesh.vertices[4].position.y, 0, 1e-3);
+    // A half fill from the left edge: the top half, then the bottom half, both around (0, 50).
+    image->set_fillShape(FillShape::HalfRadial);
+    image->set_fillStart(1);
+    image->set_fillFraction(1);
+    image->set_fillFraction(0.99f);
+    mesh = Populate(image);
+    ASSERT_EQ(mesh.vertices.size(), 8u);
+    EXPECT_NEAR(mesh.vertices[0].position.y, 50, 1e-3);
+    EXPECT_NEAR(mesh.vertices[1].position.y, 100, 1e-3);
+    EXPECT_NEAR(mesh.vertices[4].position.y, 0, 1e-3);
+    // Clockwise quarter from the bottom-left at one half: corner 3 moves onto the top-right one,
+    // leaving the triangle bottom-left, top-left, top-right; the uvs cut alike.
+    image->set_fillShape(FillShape::QuarterRadial);
+    image->set_fillClockwise(true);
+    image->set_fillFraction(0.5f);
+    mesh = Populate(image);
+    ASSERT_EQ(mesh.vertices.size(), 4u);
+    EXPECT_NEAR(mesh.vertices[3].position.x, 100, 1e-2);
+    EXPECT_NEAR(mesh.vertices[3].position.y, 100, 1e-2);
+    EXPECT_NEAR(mesh.vertices[3].uv0.y, mesh.vertices[2].uv0.y, 1e-4);
+    EXPECT_NEAR(mesh.vertices[0].position.x, 0, 1e-3);
+    EXPECT_NEAR(mesh.vertices[1].position.y, 100, 1e-3);
+    // Every start a run-time caller sets is wrapped before it names a corner (F7 of the setter);
+    // the cut itself masks a corner outside the four.
+    image->set_fillStart(7);
+    EXPECT_EQ(image->get_fillStart(), 3);
+    EXPECT_EQ(Populate(image).vertices.size(), 4u);
+    qv::Ref<qv::Array<TarvoEngine::Vector3>> xy = qv::Array<TarvoEngine::Vector3>::New(4);
+    qv::Ref<qv::Array<TarvoEngine::Vector3>> uv = qv::Array<TarvoEngine::Vector3>::New(4);
+    EXPECT_TRUE(Image::CutRadialQuad(xy, uv, 0.5f, true, 1000003));
+}
