@@ -1,5 +1,6 @@
 #include "Managed/UI/Rendering/Image.h"
 
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/TarvoException.h"
