@@ -204,11 +204,13 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <sys/stat.h>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -726,6 +728,24 @@ struct TouchRoom
         return box;
     }
 };
+
+// A UI check room: the scripts of `classes` in the assets at path IDs 27010 on, the level's objects
+// from 27100, and a main camera clearing to dark blue; none when a script cannot be made.
+std::optional<TouchRoom> MakeUiRoom(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts,
+                                    std::vector<const qv::TypeInfo*> classes, const char* what, const char* cameraName,
+                                    Camera*& camera)
+{
+    std::vector<int64_t> scriptIDs;
+    for (size_t i = 0; i < classes.size(); ++i)
+        scriptIDs.push_back(27010 + int64_t(i));
+    std::optional<TouchRoom> room(std::in_place, assets, level, scripts, std::move(classes), std::move(scriptIDs),
+                                  27100);
+    if (!room->MakeScripts(what))
+        return std::nullopt;
+    camera = room->AddMainCamera(cameraName, Vector3f(0.0f, 0.0f, 0.0f)).QueryComponent<Camera>();
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.5f, 1.0f));
+    return room;
+}
 
 // The campaign a touch room's level belongs to: the whole Lab's, between the tutorial and a later
 // level; any other level alone.
@@ -4195,15 +4215,12 @@ int Generate(const Options& options)
                                                           &TarvoEngine::UI::GraphicRaycaster::s_Type,
                                                           &TarvoEngine::UI::EventSystem::s_Type,
                                                           &TarvoEngine::UI::StandaloneInputModule::s_Type};
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < classes.size(); ++i)
-            scriptIDs.push_back(27010 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, classes, scriptIDs, 27100, {}};
-        if (!room.MakeScripts("ui-graphics"))
+        Camera* camera = nullptr;
+        std::optional<TouchRoom> made =
+            MakeUiRoom(assets, level, *scripts, classes, "ui-graphics", "UiGraphics.Camera", camera);
+        if (!made)
             return 1;
-        GameObject& cameraObject = room.AddMainCamera("UiGraphics.Camera", Vector3f(0.0f, 0.0f, 0.0f));
-        Camera* camera = cameraObject.QueryComponent<Camera>();
-        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.5f, 1.0f));
+        TouchRoom& room = *made;
         // A quad graphic at (x, y, w, h) from its canvas's lower left; its managed instance.
         auto quad = [&](const char* name, GameObject& canvas, float x, float y, float w, float h,
                         TarvoEngine::Color color, size_t logScript) -> PlayerCheck::QuadGraphic*
@@ -4289,14 +4306,12 @@ int Generate(const Options& options)
                                                           &TarvoEngine::UI::GraphicRaycaster::s_Type,
                                                           &TarvoEngine::UI::EventSystem::s_Type,
                                                           &TarvoEngine::UI::StandaloneInputModule::s_Type};
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < classes.size(); ++i)
-            scriptIDs.push_back(27010 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, classes, scriptIDs, 27100, {}};
-        if (!room.MakeScripts("ui-masks"))
+        Camera* camera = nullptr;
+        std::optional<TouchRoom> made =
+            MakeUiRoom(assets, level, *scripts, classes, "ui-masks", "UiMasks.Camera", camera);
+        if (!made)
             return 1;
-        GameObject& cameraObject = room.AddMainCamera("UiMasks.Camera", Vector3f(0.0f, 0.0f, 0.0f));
-        cameraObject.QueryComponent<Camera>()->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.5f, 1.0f));
+        TouchRoom& room = *made;
         // The readable sprites, in the shared assets from 27050: a white disc of radius 50 in 100 x
         // 100, a 16 x 16 frame (green border 4 wide around grey) and an 8 x 8 checker of 4 x 4 black
         // and white squares; with --preset broken also a 0 x 0 one.
