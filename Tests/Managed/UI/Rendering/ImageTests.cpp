@@ -518,3 +518,44 @@ TEST_F(ImageTest, FilledMeshes)
     qv::Ref<qv::Array<TarvoEngine::Vector3>> uv = qv::Array<TarvoEngine::Vector3>::New(4);
     EXPECT_TRUE(Image::CutRadialQuad(xy, uv, 0.5f, true, 1000003));
 }
+
+// The stored fields, in order after the graphic's, each a serialized field; data stored under the
+// older name "m_Frame" loads into the sprite; the replacement and the threshold are never stored.
+TEST_F(ImageTest, StoredFieldsAndTheirFormerNames)
+{
+    qv::EnsureDescribed(&Image::s_Type);
+    struct Case
+    {
+        const char* field;
+        std::vector<std::string> formers;
+    };
+    const Case cases[] = {{"m_Sprite", {"m_Frame"}}, {"m_Kind", {}},      {"m_KeepAspect", {}},
+                          {"m_DrawCenter", {}},      {"m_FillShape", {}}, {"m_FillFraction", {}},
+                          {"m_FillClockwise", {}},   {"m_FillStart", {}}};
+    uint32_t previousOffset = 0;
+    for (const Case& c : cases)
+    {
+        const qv::FieldInfo* f = Image::s_Type.FindField(c.field);
+        ASSERT_NE(f, nullptr) << c.field;
+        EXPECT_EQ(f->flags & qv::kFieldAttrNotSerialized, 0u) << c.field;
+        EXPECT_GT(f->offset, previousOffset) << c.field << " is out of order";
+        previousOffset = f->offset;
+        bool serialized = false;
+        std::vector<std::string> formers;
+        for (uint32_t i = 0; i < f->attributeCount; ++i)
+        {
+            const std::string name = f->attributes[i].type->name;
+            serialized |= name == "SerializeField";
+            if (name == "FormerlySerializedAsAttribute")
+                formers.push_back(f->attributes[i].text);
+        }
+        EXPECT_TRUE(serialized) << c.field;
+        EXPECT_EQ(formers, c.formers) << c.field;
+    }
+    for (const char* field : {"m_ReplacementSprite", "m_AlphaHitThreshold"})
+    {
+        const qv::FieldInfo* f = Image::s_Type.FindField(field);
+        ASSERT_NE(f, nullptr) << field;
+        EXPECT_NE(f->flags & qv::kFieldAttrNotSerialized, 0u) << field;
+    }
+}
