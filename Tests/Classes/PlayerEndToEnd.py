@@ -14473,6 +14473,16 @@ def ui_masks_lines_and_frame(args, preset):
     # transparent corner (threshold 0.5) the image G below.
     check(lines == [(2, "B", "culled"), (6, "D", "click"), (11, "G", "click")], "the check's lines %r" % lines,
           output)
+    if frames:
+        # P, filled a quarter of a clockwise sweep from the bottom: its bottom-left quadrant alone
+        # (a start stored as 9 is reset to the bottom on loading; unreset it would name the
+        # bottom-right one).
+        pixel = frames(1)
+        for x, y, colour in ((202, 12, (255, 255, 255)), (238, 48, (255, 255, 255)), (220, 30, (255, 255, 255)),
+                             (260, 30, UI_MASKS_CLEAR), (220, 70, UI_MASKS_CLEAR), (260, 70, UI_MASKS_CLEAR),
+                             (242, 30, UI_MASKS_CLEAR), (220, 52, UI_MASKS_CLEAR)):
+            check(near(pixel(x, y), colour), "the quarter fill at (%d, %d): %r, not %r" % (x, y, pixel(x, y), colour),
+                  output)
     return (frames(1) if frames else None), output
 
 
@@ -14482,7 +14492,8 @@ def case_ui_masks(args):
     # 100) within a pixel and the blue B culled; a disc stencil mask (centre (60, 260), radius 50, its
     # graphic not drawn) over a white image; two nested disc masks (centres (180, 260), (230, 260))
     # leaving their yellow image only in their intersection; the frame sliced to 310..410 x 220..260
-    # with its 4 x 4 corners; the checker tiled over 400..464 x 20..84, repeating every 8 pixels.
+    # with its 4 x 4 corners; the checker tiled over 400..464 x 20..84, repeating every 8 pixels; the
+    # quarter fill (both cases).
     pixel, output = ui_masks_lines_and_frame(args, None)
     if pixel is None:
         return
@@ -14525,7 +14536,7 @@ def case_ui_masks(args):
 def case_ui_masks_broken(args):
     # Bad scene data (--preset broken): G's sprite a reference that loads as missing (its plain green
     # quad), the checker's kind 9 (nothing drawn) with fill shape -1 and a NaN fill fraction, the
-    # frame's sprite 0 x 0 (a plain quad): no exception, the same lines.
+    # frame's sprite 0 x 0 (a plain quad), the quarter fill's start 9: no exception, the same lines.
     pixel, output = ui_masks_lines_and_frame(args, "broken")
     check("Exception" not in output, "broken: an exception was logged", output)
     if pixel is None:

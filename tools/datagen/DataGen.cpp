@@ -332,9 +332,10 @@ const Variant kVariants[] = {
                     "stores a NaN colour, a missing material, a raycaster without a canvas and blocking 9)"},
     {"ui-masks", "the default data plus the canvas shader over a camera clearing to dark blue: an overlay canvas "
                  "with a rect mask over a red image and a blue one wholly outside it, a disc stencil mask over a "
-                 "white image, two nested disc masks over a yellow one, a sliced frame, a tiled checker, and a disc "
-                 "image refusing taps on its transparent pixels above a green one (--preset broken stores a "
-                 "missing sprite, kind 9, fill shape -1, a NaN fill fraction and a 0 x 0 sprite)"},
+                 "white image, two nested disc masks over a yellow one, a sliced frame, a tiled checker, a quarter "
+                 "fill, and a disc image refusing taps on its transparent pixels above a green one (--preset broken "
+                 "stores a missing sprite, kind 9, fill shape -1, a NaN fill fraction, fill start 9 and a 0 x 0 "
+                 "sprite)"},
     {"text-generator", "the default data plus a script that lays \"Tarvo\" out with a text generator (the built-in "
                        "font at 24, centred in 200 x 60) and draws its vertices with the font's material on an overlay "
                        "canvas, over a camera clearing to black"},
@@ -4278,7 +4279,8 @@ int Generate(const Options& options)
     // 250..300, wholly outside: culled); a disc stencil mask M (10..110 x 210..310, its graphic not
     // drawn) over the white W covering it; the disc masks O (130..230) and, inside it, I (180..280)
     // (both y 210..310) over the yellow Y (130..280); the frame F sliced to 310..410 x 220..260; the
-    // checker T tiled over 400..464 x 20..84; the green image G (10..90 x 10..90) below the disc
+    // checker T tiled over 400..464 x 20..84; P (200..280 x 10..90) filled a quarter of a clockwise
+    // sweep from the bottom; the green image G (10..90 x 10..90) below the disc
     // image D (the same rectangle, alpha threshold 0.5); the event system with its input module.
     std::vector<uint8_t> masksShaderBytes;
     if (v == "ui-masks")
@@ -4313,11 +4315,11 @@ int Generate(const Options& options)
             return 1;
         TouchRoom& room = *made;
         // The readable sprites, in the shared assets from 27050: a white disc of radius 50 in 100 x
-        // 100, a 16 x 16 frame (green border 4 wide around grey) and an 8 x 8 checker of 4 x 4 black
-        // and white squares; with --preset broken also a 0 x 0 one.
+        // 100, a 16 x 16 frame (green border 4 wide around grey), an 8 x 8 checker of 4 x 4 black
+        // and white squares and a white one; with --preset broken also a 0 x 0 one.
         const bool broken = options.preset == "broken";
-        Texture2D* textures[4] = {};
-        Sprite* sprites[4] = {};
+        Texture2D* textures[5] = {};
+        Sprite* sprites[5] = {};
         sprites[0] = MakePaintedSprite(
             "UiMasks.Disc", 100, 100,
             [](int x, int y, uint8_t* texel)
@@ -4345,10 +4347,11 @@ int Generate(const Options& options)
                 texel[3] = 255;
             },
             textures[2]);
+        const uint8_t opaqueWhite[4] = {255, 255, 255, 255};
+        sprites[3] = MakeSolidSprite("UiMasks.White", 8, 8, opaqueWhite, textures[3]);
         if (broken)
-            sprites[3] = MakePaintedSprite(
-                "UiMasks.Empty", 1, 1, [](int, int, uint8_t* texel) { std::memset(texel, 255, 4); }, textures[3]);
-        const int madeSprites = broken ? 4 : 3;
+            sprites[4] = MakeSolidSprite("UiMasks.Empty", 1, 1, opaqueWhite, textures[4]);
+        const int madeSprites = broken ? 5 : 4;
         for (int i = 0; i < madeSprites; ++i)
         {
             if (sprites[i] == nullptr)
@@ -4360,7 +4363,7 @@ int Generate(const Options& options)
             assets.objects.push_back({27051 + 2 * i, sprites[i]});
         }
         if (broken)
-            sprites[3]->m_Rect = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+            sprites[4]->m_Rect = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
         using TarvoEngine::UI::Image;
         // An image at (x, y, w, h) from its parent's lower left, in a colour, with one of the sprites
         // (or none), its stored fields written as scene data holds them.
@@ -4412,6 +4415,7 @@ int Generate(const Options& options)
             image("Y", *inner, -50, 0, 150, 100, TarvoEngine::Color{1, 1, 0, 1}, -1);
         const Placed frame = image("F", overlay, 310, 220, 100, 40, white, 1);
         const Placed checker = image("T", overlay, 400, 20, 64, 64, white, 2);
+        const Placed pie = image("P", overlay, 200, 10, 80, 80, white, 3);
         const Placed below = image("G", overlay, 10, 10, 80, 80, TarvoEngine::Color{0, 1, 0, 1}, -1);
         const Placed disc = image("D", overlay, 10, 10, 80, 80, TarvoEngine::Color{1, 0.5f, 0, 1}, 0);
         GameObject& system = room.AddUIElement("UiMasks.EventSystem", nullptr, nullptr);
@@ -4422,7 +4426,7 @@ int Generate(const Options& options)
                 ? nullptr
                 : static_cast<PlayerCheck::HitThreshold*>(room.AddScriptInstance(*disc.go, kHitThreshold));
         if (blue.go == nullptr || single == nullptr || inner == nullptr || frame.go == nullptr ||
-            checker.go == nullptr || below.go == nullptr || threshold == nullptr ||
+            checker.go == nullptr || pie.go == nullptr || below.go == nullptr || threshold == nullptr ||
             room.AddScriptInstance(*blue.go, kCullLog) == nullptr ||
             room.AddScriptInstance(*below.go, kClickLog) == nullptr ||
             room.AddScriptInstance(*disc.go, kClickLog) == nullptr)
@@ -4435,6 +4439,10 @@ int Generate(const Options& options)
             TarvoEngine::UI::ImageKind::NineSliced;
         StoredField<TarvoEngine::UI::ImageKind>(checker.image, Image::s_Type, "m_Kind") =
             TarvoEngine::UI::ImageKind::Tiled;
+        // A quarter of a full clockwise sweep from the bottom: the bottom-left quadrant.
+        StoredField<TarvoEngine::UI::ImageKind>(pie.image, Image::s_Type, "m_Kind") =
+            TarvoEngine::UI::ImageKind::Filled;
+        StoredField<float>(pie.image, Image::s_Type, "m_FillFraction") = 0.25f;
         if (broken)
         {
             // A sprite reference that loads as missing, a kind and fill no setter would store, and
@@ -4447,8 +4455,10 @@ int Generate(const Options& options)
                 TarvoEngine::UI::FillShape(-1);
             StoredField<float>(checker.image, Image::s_Type, "m_FillFraction") =
                 std::numeric_limits<float>::quiet_NaN();
+            // A start outside the full sweep's four, which loading resets to the bottom.
+            StoredField<int32_t>(pie.image, Image::s_Type, "m_FillStart") = 9;
             StoredField<qv::Ref<TarvoEngine::Sprite>>(frame.image, Image::s_Type, "m_Sprite") =
-                qv::AsObject<TarvoEngine::Sprite>(GetOrCreateScriptingWrapper(sprites[3]));
+                qv::AsObject<TarvoEngine::Sprite>(GetOrCreateScriptingWrapper(sprites[4]));
         }
     }
     // An overlay canvas with one element, 200 x 60 at its centre, whose script lays "Tarvo" out with
