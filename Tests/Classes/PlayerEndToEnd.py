@@ -14466,9 +14466,9 @@ UI_MASKS_TAPS = "5 touch 1 began 50 270\n6 touch 1 ended 50 270\n10 touch 2 bega
 UI_MASKS_CLEAR = (0, 0, 128)
 
 
-def ui_masks_lines_and_frame(args, preset):
-    folder = generate(args, "ui-masks") if preset is None else generate_preset(args, "ui-masks", preset)
-    frames, lines, output = ui_graphics_run(args, folder, preset or "ui-masks", [1], UI_MASKS_TAPS, 20)
+def ui_masks_lines_and_frame(args, preset, variant="ui-masks"):
+    folder = generate(args, variant) if preset is None else generate_preset(args, variant, preset)
+    frames, lines, output = ui_graphics_run(args, folder, preset or variant, [1], UI_MASKS_TAPS, 20)
     # B lies wholly outside its rect mask: culled; the tap on the disc reaches D, the one on its
     # transparent corner (threshold 0.5) the image G below.
     check(lines == [(2, "B", "culled"), (6, "D", "click"), (11, "G", "click")], "the check's lines %r" % lines,
@@ -14486,7 +14486,7 @@ def ui_masks_lines_and_frame(args, preset):
     return (frames(1) if frames else None), output
 
 
-def case_ui_masks(args):
+def case_ui_masks(args, variant="ui-masks"):
     # Masks and images through the player (tools/datagen, variant ui-masks), positions from the
     # lower left, over the camera's dark blue: the red R clipped by its rect mask to (100, 100, 200,
     # 100) within a pixel and the blue B culled; a disc stencil mask (centre (60, 260), radius 50, its
@@ -14494,9 +14494,11 @@ def case_ui_masks(args):
     # leaving their yellow image only in their intersection; the frame sliced to 310..410 x 220..260
     # with its 4 x 4 corners; the checker tiled over 400..464 x 20..84, repeating every 8 pixels; the
     # quarter fill (both cases).
-    pixel, output = ui_masks_lines_and_frame(args, None)
+    pixel, output = ui_masks_lines_and_frame(args, None, variant)
     if pixel is None:
         return
+    check(variant != "ui-masks-es2" or "Context level  <OpenGL ES 2.0>" in output, "not drawn through OpenGL ES 2",
+          output)
     for x in range(101, 299, 3):
         for y in range(101, 199, 3):
             check(near(pixel(x, y), (255, 0, 0)), "inside the rect mask (%d, %d): %r" % (x, y, pixel(x, y)), output)
@@ -14531,6 +14533,12 @@ def case_ui_masks(args):
                   output)
             check(pixel(x, y) != pixel(x + 4, y) and pixel(x, y)[0] in (0, 255), "no checker at (%d, %d)" % (x, y),
                   output)
+
+
+def case_ui_masks_es2(args):
+    # The same through OpenGL ES 2 alone: the canvas shader's ES 2 text clips, tests and writes the
+    # stencil and drops transparent fragments alike.
+    case_ui_masks(args, "ui-masks-es2")
 
 
 def case_ui_masks_broken(args):

@@ -336,6 +336,7 @@ const Variant kVariants[] = {
                  "fill, and a disc image refusing taps on its transparent pixels above a green one (--preset broken "
                  "stores a missing sprite, kind 9, fill shape -1, a NaN fill fraction, fill start 9 and a 0 x 0 "
                  "sprite)"},
+    {"ui-masks-es2", "the ui-masks data with OpenGL ES 2 as the only graphics API"},
     {"text-generator", "the default data plus a script that lays \"Tarvo\" out with a text generator (the built-in "
                        "font at 24, centred in 200 x 60) and draws its vertices with the font's material on an overlay "
                        "canvas, over a camera clearing to black"},
@@ -3386,7 +3387,7 @@ int Generate(const Options& options)
     // A device that offers Metal runs the readback data on it; elsewhere the probe falls through.
     if (v == "render-texture-readback")
         build->m_GraphicsAPIs.push_back(16);
-    if (v != "smoke-room-es2")
+    if (v != "smoke-room-es2" && v != "ui-masks-es2")
         build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
     Object* input = Object::Produce(FindTypeByName("InputManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
@@ -3556,7 +3557,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-forms")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics" || v == "ui-masks")
+    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics" || v == "ui-masks" || v == "ui-masks-es2")
         scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.UI.dll"));
     if (v == "rotating-items")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -4283,7 +4284,7 @@ int Generate(const Options& options)
     // sweep from the bottom; the green image G (10..90 x 10..90) below the disc
     // image D (the same rectangle, alpha threshold 0.5); the event system with its input module.
     std::vector<uint8_t> masksShaderBytes;
-    if (v == "ui-masks")
+    if (v == "ui-masks" || v == "ui-masks-es2")
     {
         if (!AddCanvasShader(assets, *mapper, masksShaderBytes))
             return 1;
