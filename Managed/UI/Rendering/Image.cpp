@@ -29,6 +29,7 @@ QV_DEFINE_ENUM(TarvoEngine::UI::FillStartFull, "TarvoEngine.UI", "FillStartFull"
 QV_DEFINE_TYPE(TarvoEngine::UI::Image, "TarvoEngine.UI", "Image")
 {
     using Former = TarvoEngine::Serialization::FormerlySerializedAsAttribute;
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "UI/Image");
     t.Interface<TarvoEngine::UI::ILayoutSizeSource>()
         .Interface<TarvoEngine::IRaycastLocationFilter>()
         .Interface<TarvoEngine::ISerializationCallbackReceiver>();
