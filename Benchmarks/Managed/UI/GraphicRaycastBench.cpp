@@ -1,8 +1,8 @@
 // One graphic raycaster's cast over an overlay canvas of 1,000 graphics, half of them under the
 // pointer, against a plain C++ loop doing the same rectangle tests over arrays and the same sort by
 // depth, greater first. The raycaster's lists are warm: the counter "managed_bytes" is what one cast
-// allocates on the managed heap (0). Figures (release build, pinned, every CPU busy; CPU time):
-// 230 us against 10.4 us (305 us before the corners were walked once per rectangle, points clearly
+// allocates on the managed heap (0). Figures (release build, pinned, every CPU busy): 198 us
+// against 9.1 us (327 us before the corners were walked once per rectangle, points clearly
 // outside a rectangle's bounds answered without the edge distances and the filter walk searched by
 // the filter interface). What is left is one engine call per graphic for its renderer's cull and
 // depth, its rectangle and its filter walk (two component searches and a canvas lookup per
