@@ -239,6 +239,8 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::ClickLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::FadeOnClick::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GraphicCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::CullLog::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::HitThreshold::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ScriptDrawCheck::s_Type);
     return assembly;
 }

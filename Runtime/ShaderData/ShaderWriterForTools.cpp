@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslText,
                                           const std::vector<const char*>& keywords,
@@ -102,12 +103,13 @@ SerializedProperty ColorProperty(const char* name, const char* description)
 }
 
 // A float property, 0 by default.
-SerializedProperty FloatProperty(const char* name)
+SerializedProperty FloatProperty(const char* name, float defaultValue = 0.0f)
 {
     SerializedProperty value;
     value.m_Name = name;
     value.m_Description = name;
     value.m_Type = kSerializedPropFloat;
+    value.m_DefValue[0] = defaultValue;
     return value;
 }
 
@@ -160,10 +162,14 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         parsed.m_PropInfo.m_Props = *properties;
     for (const char* name : floats)
         parsed.m_PropInfo.m_Props.push_back(FloatProperty(name));
+    // A material that sets none of them draws as without stencil: reference 0, compare always, keep,
+    // both masks full, every colour written.
     if (stencil != nullptr)
-        for (const char* name : {stencil->reference, stencil->compare, stencil->passOperation, stencil->readMask,
-                                 stencil->writeMask, stencil->colorMask})
-            parsed.m_PropInfo.m_Props.push_back(FloatProperty(name));
+        for (const auto& [name, neutral] :
+             {std::pair{stencil->reference, 0.0f}, std::pair{stencil->compare, 8.0f},
+              std::pair{stencil->passOperation, 0.0f}, std::pair{stencil->readMask, 255.0f},
+              std::pair{stencil->writeMask, 255.0f}, std::pair{stencil->colorMask, 15.0f}})
+            parsed.m_PropInfo.m_Props.push_back(FloatProperty(name, neutral));
 
     SerializedPass pass;
     pass.m_Type = 0;

@@ -41,7 +41,8 @@ bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, 
 // second pass follows, "ForwardAdd", added (one, one) without depth writes; its programs are the same
 // texts with "TARVO_ADDITIVE_PASS" defined in the fragment stage.
 // Float properties a shader's passes read their stencil state and colour write mask from, each
-// declared by the shader (default 0; a material sets them).
+// declared by the shader with the value that leaves stencil and colour as without them (reference 0,
+// compare always (8), keep (0), masks 255, colour mask 15); a material sets them.
 struct StencilPropertiesForTools
 {
     const char* reference = nullptr;

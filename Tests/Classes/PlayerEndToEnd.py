@@ -8548,14 +8548,15 @@ UI_GRAPHICS_TAPS = ("5 touch 1 began 250 170\n6 touch 1 ended 250 170\n25 touch 
 UI_GRAPHICS_LINE = re.compile(r"GraphicCheck: (\d+) (\S+) (\S+)\n")
 
 
-def ui_graphics_run(args, folder, name, frames_at):
-    # One run of 50 frames on the fixed clock with the replay: (frames(n) -> pixel(x, y) or None
-    # without EGL, the check's lines as (frame, object, what), output). The frames are read and
-    # deleted at once.
+def ui_graphics_run(args, folder, name, frames_at, taps=UI_GRAPHICS_TAPS, frame_count=50):
+    # One run of `frame_count` frames on the fixed clock with the replay: (frames(n) -> pixel(x, y)
+    # or None without EGL, the check's lines as (frame, object, what), output). The frames are read
+    # and deleted at once.
     frames = os.path.join(args.work, name + "-frames")
     shutil.rmtree(frames, ignore_errors=True)
-    replay = write_replay(args, name + ".touches", UI_GRAPHICS_TAPS)
-    code, output = run_player(args, folder, "--frames", "50", "--fixed-frame-time", "1/60", "--touches", replay,
+    replay = write_replay(args, name + ".touches", taps)
+    code, output = run_player(args, folder, "--frames", str(frame_count), "--fixed-frame-time", "1/60", "--touches",
+                              replay,
                               "--frames-out", frames, "--frames-at", ",".join(str(n) for n in frames_at),
                               settings={"TARVO_SCREEN_SIZE": "480x320"})
     check(code == 0, "%s: exit status %d" % (name, code), output)
@@ -14458,6 +14459,99 @@ def case_script_draw(args):
                          (middle[0], top - 2, True), (middle[0], top + 2, False)]:
         check(near(pixel(x, y), red if inside else black),
               "the mesh at (%d, %d) is %r (%s)" % (x, y, pixel(x, y), "inside" if inside else "outside"), output)
+
+# The ui-masks replay (touch y from the top of the 480 x 320 screen): the disc image D's centre, then
+# a corner of its square outside the disc.
+UI_MASKS_TAPS = "5 touch 1 began 50 270\n6 touch 1 ended 50 270\n10 touch 2 began 14 306\n11 touch 2 ended 14 306\n"
+UI_MASKS_CLEAR = (0, 0, 128)
+
+
+def ui_masks_lines_and_frame(args, preset, variant="ui-masks"):
+    folder = generate(args, variant) if preset is None else generate_preset(args, variant, preset)
+    frames, lines, output = ui_graphics_run(args, folder, preset or variant, [1], UI_MASKS_TAPS, 20)
+    # B lies wholly outside its rect mask: culled; the tap on the disc reaches D, the one on its
+    # transparent corner (threshold 0.5) the image G below.
+    check(lines == [(2, "B", "culled"), (6, "D", "click"), (11, "G", "click")], "the check's lines %r" % lines,
+          output)
+    if frames:
+        # P, filled a quarter of a clockwise sweep from the bottom: its bottom-left quadrant alone
+        # (a start stored as 9 is reset to the bottom on loading; unreset it would name the
+        # bottom-right one).
+        pixel = frames(1)
+        for x, y, colour in ((202, 12, (255, 255, 255)), (238, 48, (255, 255, 255)), (220, 30, (255, 255, 255)),
+                             (260, 30, UI_MASKS_CLEAR), (220, 70, UI_MASKS_CLEAR), (260, 70, UI_MASKS_CLEAR),
+                             (242, 30, UI_MASKS_CLEAR), (220, 52, UI_MASKS_CLEAR)):
+            check(near(pixel(x, y), colour), "the quarter fill at (%d, %d): %r, not %r" % (x, y, pixel(x, y), colour),
+                  output)
+    return (frames(1) if frames else None), output
+
+
+def case_ui_masks(args, variant="ui-masks"):
+    # Masks and images through the player (tools/datagen, variant ui-masks), positions from the
+    # lower left, over the camera's dark blue: the red R clipped by its rect mask to (100, 100, 200,
+    # 100) within a pixel and the blue B culled; a disc stencil mask (centre (60, 260), radius 50, its
+    # graphic not drawn) over a white image; two nested disc masks (centres (180, 260), (230, 260))
+    # leaving their yellow image only in their intersection; the frame sliced to 310..410 x 220..260
+    # with its 4 x 4 corners; the checker tiled over 400..464 x 20..84, repeating every 8 pixels; the
+    # quarter fill (both cases).
+    pixel, output = ui_masks_lines_and_frame(args, None, variant)
+    if pixel is None:
+        return
+    check(variant != "ui-masks-es2" or "Context level  <OpenGL ES 2.0>" in output, "not drawn through OpenGL ES 2",
+          output)
+    for x in range(101, 299, 3):
+        for y in range(101, 199, 3):
+            check(near(pixel(x, y), (255, 0, 0)), "inside the rect mask (%d, %d): %r" % (x, y, pixel(x, y)), output)
+    for x, y in [(98, 150), (301, 150), (200, 98), (200, 201), (50, 150), (350, 150), (300, 260), (395, 290)]:
+        check(near(pixel(x, y), UI_MASKS_CLEAR), "outside the rect mask (%d, %d): %r" % (x, y, pixel(x, y)), output)
+    everywhere = [(x, y) for x in range(480) for y in range(320)]
+    blue = [at for at in everywhere if near(pixel(*at), (0, 0, 255))]
+    check(not blue, "blue pixels, so B was drawn: %r" % blue[:5], output)
+    magenta = [at for at in everywhere if near(pixel(*at), (255, 0, 255), 40)]
+    check(not magenta, "the disc masks' own colour at %r" % magenta[:5], output)
+    for k in range(8):
+        a = k * math.pi / 4
+        for radius, colour in ((45, (255, 255, 255)), (55, UI_MASKS_CLEAR)):
+            x, y = int(round(60 + radius * math.cos(a))), int(round(260 + radius * math.sin(a)))
+            if 10 <= x < 110 and 210 <= y < 310:
+                check(near(pixel(x, y), colour), "disc mask at radius %d (%d, %d): %r" % (radius, x, y, pixel(x, y)),
+                      output)
+    for x, y, colour in ((205, 260, (255, 255, 0)), (205, 295, (255, 255, 0)), (205, 225, (255, 255, 0)),
+                         (150, 260, UI_MASKS_CLEAR), (260, 260, UI_MASKS_CLEAR), (140, 300, UI_MASKS_CLEAR)):
+        check(near(pixel(x, y), colour), "nested masks at (%d, %d): %r, not %r" % (x, y, pixel(x, y), colour), output)
+    green, grey = (0, 255, 0), (128, 128, 128)
+    for x0, y0 in ((310, 220), (406, 220), (310, 256), (406, 256)):
+        for x in range(x0, x0 + 4):
+            for y in range(y0, y0 + 4):
+                check(near(pixel(x, y), green), "frame corner (%d, %d): %r" % (x, y, pixel(x, y)), output)
+    for x, y, colour in ((312, 240, green), (316, 240, grey), (360, 221, green), (360, 225, grey), (360, 240, grey),
+                         (407, 240, green), (360, 258, green), (309, 240, UI_MASKS_CLEAR)):
+        check(near(pixel(x, y), colour), "frame at (%d, %d): %r, not %r" % (x, y, pixel(x, y), colour), output)
+    for x in range(400, 456):
+        for y in range(20, 76):
+            check(pixel(x, y) == pixel(x + 8, y) == pixel(x, y + 8), "the checker at (%d, %d) does not repeat" % (x, y),
+                  output)
+            check(pixel(x, y) != pixel(x + 4, y) and pixel(x, y)[0] in (0, 255), "no checker at (%d, %d)" % (x, y),
+                  output)
+
+
+def case_ui_masks_es2(args):
+    # The same through OpenGL ES 2 alone: the canvas shader's ES 2 text clips, tests and writes the
+    # stencil and drops transparent fragments alike.
+    case_ui_masks(args, "ui-masks-es2")
+
+
+def case_ui_masks_broken(args):
+    # Bad scene data (--preset broken): G's sprite a reference that loads as missing (its plain green
+    # quad), the checker's kind 9 (nothing drawn) with fill shape -1 and a NaN fill fraction, the
+    # frame's sprite 0 x 0 (a plain quad), the quarter fill's start 9: no exception, the same lines.
+    pixel, output = ui_masks_lines_and_frame(args, "broken")
+    check("Exception" not in output, "broken: an exception was logged", output)
+    if pixel is None:
+        return
+    check(near(pixel(12, 12), (0, 255, 0)), "broken: G at %r" % (pixel(12, 12),), output)
+    check(near(pixel(430, 50), UI_MASKS_CLEAR), "broken: the kind-9 checker drew %r" % (pixel(430, 50),), output)
+    check(near(pixel(360, 240), (255, 255, 255)), "broken: the frame at %r" % (pixel(360, 240),), output)
 
 
 def main():
