@@ -14265,6 +14265,14 @@ def temple_open_slot(home):
     return whole_level_slot(home, "Temple.Graph")
 
 
+def temple_begun(home):
+    # Whether slot 0's level state has the sarcophagus's begin face unlocked, which its "Begin" does.
+    _, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    face = re.search(r"<objectName>Temple\.sarcophagusBeginFace</objectName>.*?<Locked>(\w+)</Locked>", state, re.S)
+    check(face is not None, "the sarcophagus's begin face is not saved", state)
+    return face.group(1) == "false"
+
+
 
 def case_temple(args):
     # The whole Temple on slot 0. Generation refuses a checkpoint whose hash is another's, naming both
@@ -14282,6 +14290,7 @@ def case_temple(args):
     fields, flags = temple_open_slot(home)
     check(fields["furthestLevel"] == str(TEMPLE_LEVEL - 1) and fields["currentLevel"] == str(TEMPLE_LEVEL),
           "started: slot 0 holds %r" % fields)
+    check(temple_begun(home), "started: the sarcophagus did not begin")
     nested = set(p for p, _ in flags) - {"(graph)"}
     check(flags.get(("(graph)", "fireHasBeenLit")) == "false" and nested <= TEMPLE_GRAPHS and
           flags.get(("Temple_Hammer", "solvedBefore")) == "false" and
@@ -14303,15 +14312,21 @@ def case_temple(args):
 
 
 def case_temple_broken(args):
-    # Bad scene data in the whole Temple, each on a campaign started at the Temple: the master object
-    # named otherwise (temple-no-master-object, its checks off): the level loads and runs with nothing
-    # holding input; the eye target named otherwise (--rename-object TempleEyeTarget) is warned about at
+    # Bad scene data in the whole Temple, each on a campaign started at the Temple: no master object
+    # (temple-no-master-object, its checks off: the object inactive and named otherwise): the master
+    # warns once at each binding (the level's own load, and the replay's campaign loads it again),
+    # naming the object it misses, nothing begins (the sarcophagus's begin face stays locked) and the
+    # level runs with nothing holding input; the eye target named otherwise (--rename-object TempleEyeTarget) is warned about at
     # binding, naming it, by the master and the crossbow graph, and the rest of the room loads and
     # plays on.
     folder = generate(args, "temple-no-master-object")
     home = os.path.join(args.work, "home-no-master")
     output, blocks = temple_open_run(args, folder, "no-master", home, False)
     check(all(blocks[f] == 0 for f in blocks), "no master: the input blocks %r" % blocks, output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["temple finds no object named Graph Master (master object)"] * 2,
+          "no master: warnings %r" % warned, output)
+    check(not temple_begun(home), "no master: the sarcophagus began")
     folder = generate_renamed(args, "temple", "TempleEyeTarget")
     home = os.path.join(args.work, "home-renamed")
     output, blocks = temple_open_run(args, folder, "renamed", home, False)

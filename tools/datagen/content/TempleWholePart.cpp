@@ -29,7 +29,7 @@ enum Own : size_t
 // The whole Temple's own faults beside the frame's.
 enum Fault
 {
-    kNoMasterObject = kWholeNoLayerB + 1, // no object carries the master object's name: nothing begins
+    kNoMasterObject = kWholeNoLayerB + 1, // the master object inactive and named otherwise: nothing begins
 };
 
 #define TEMPLE_DATA(id, text, role) [[maybe_unused]] constexpr const char* k##id = text;
@@ -57,15 +57,19 @@ bool WholeBuild(Room& room, int fault)
 {
     if (room.Object(kGameController) != &room.Controls())
         return room.Fail(std::string("the master's controller ") + kGameController + " is not the controller's object");
-    // The master object hears the graphs' start from the scene's first wake; the broken variant names
-    // it otherwise, so the graphs find no master object and nothing begins.
+    // The master object hears the graphs' start from the scene's first wake. The broken variant has
+    // none: its object is inactive (a master component claims the role on its wake, whatever its
+    // object's name) and named otherwise, so the master warns once and nothing begins.
     const std::string masterName = Game::GraphRuntimeLiterals::MasterObjectName()->ToUtf8();
     GameObject* master = PlacedObject(masterName);
     if (master == nullptr)
         return room.Fail("the whole Temple has no master object");
     room.Add(*master, kStartEvent);
     if (fault == kNoMasterObject)
+    {
         master->SetName((masterName + " (renamed)").c_str());
+        master->SetActive(false);
+    }
     return room.Ok();
 }
 
@@ -99,7 +103,8 @@ const TempleRoom::Corner& TempleRoom::WholeCorner()
           "the whole Temple (tools/datagen/content/TempleWholePart.cpp on TempleRoom.h): every Temple corner in one "
           "scene, each under a root at its place, the objects several graphs name made once, with the master object",
           kWholePlain},
-         {"temple-no-master-object", "temple with its master object named otherwise (checks off): nothing begins",
+         {"temple-no-master-object",
+          "temple with its master object inactive and named otherwise (checks off): one warning, nothing begins",
           kNoMasterObject, false},
          {"temple-duplicate-checkpoint",
           "temple with a checkpoint added whose hash is another's, which generation refuses naming both",
