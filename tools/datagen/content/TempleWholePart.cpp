@@ -8,7 +8,10 @@
 #include "Game/Graphs/Temple/temple.graph.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/GameObject.h"
+#include "tools/datagen/content/Playthrough.h"
+#include "tools/datagen/content/RoomWholeReplay.h"
 #include "tools/datagen/content/TempleRoom.h"
 
 #include <string>
@@ -36,7 +39,10 @@ enum Fault
 #include "Game/Graphs/Temple/TempleData.def"
 #undef TEMPLE_DATA
 
-// The level's own objects are the frame's and the master object: no shapes of its own.
+// The level's start face, made first: its view stands before the row of corners, seeing each.
+constexpr const char* kStartFace = "Temple.StartFace";
+
+// The level's own objects are the frame's, its start face and the master object: no shapes of its own.
 bool WholeShapes(SmokeRoom::Content&, int)
 {
     return true;
@@ -65,12 +71,45 @@ bool WholeBuild(Room& room, int fault)
     if (master == nullptr)
         return room.Fail("the whole Temple has no master object");
     room.Add(*master, kStartEvent);
+    if (room.Face(kStartFace, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, -WholeViewDistance()), false, {}) ==
+        nullptr)
+        return false;
     if (fault == kNoMasterObject)
     {
         master->SetName((masterName + " (renamed)").c_str());
         master->SetActive(false);
     }
     return room.Ok();
+}
+
+// The Temple's place in the campaign (CampaignLevels), the frames a corner's table waits before its
+// first step, and a camera's move between two faces.
+constexpr int kTempleLevel = 4, kStartFrames = 39, kMoveFrames = 90;
+// The first load holds no input: the graph start's "Begin" comes with the level's first frames.
+constexpr int kOpeningFrames = 30;
+
+// The master chains the graphs inside each "End": the sarcophagus's "Begin" comes with the graph
+// start, its "End" raises the plaque's "Begin" and the first crossbow section's.
+const std::vector<RoomWholeReplay::Piece>& Story()
+{
+    static const std::vector<RoomWholeReplay::Piece> story = {
+        {.corner = "TempleSarcophagus", .input = "Begin", .from = nullptr, .slotOffset = 2},
+        {.corner = "TemplePlaque", .input = "Begin", .from = "TempleSarcophagus", .slotOffset = 3},
+    };
+    return story;
+}
+
+// The whole Temple's writeReplay: temple.touches and its continued replays ("temple-continue-<moment>").
+bool WriteTemple(const Built& built, const std::string& folder, std::string& error)
+{
+    RoomWholeReplay::Level temple =
+        RoomWholeReplay::FrameOf(built, Corners(), kTempleLevel, kStartFrames, kMoveFrames);
+    temple.name = "temple";
+    temple.title = "Temple";
+    temple.openingFrames = kOpeningFrames;
+    temple.resumedFrames = kOpeningFrames;
+    temple.story = Story();
+    return RoomWholeReplay::Write(built, temple, {}, folder, error);
 }
 
 std::vector<ObjectRename::Literal> AllLiterals()
@@ -116,7 +155,7 @@ const TempleRoom::Corner& TempleRoom::WholeCorner()
         {},
         &WholeShapes,
         &WholeBuild,
-        nullptr};
+        &WriteTemple};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 1);
     return corner;
 }
