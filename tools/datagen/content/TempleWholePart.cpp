@@ -95,6 +95,21 @@ const std::vector<RoomWholeReplay::Piece>& Story()
     static const std::vector<RoomWholeReplay::Piece> story = {
         {.corner = "TempleSarcophagus", .input = "Begin", .from = nullptr, .slotOffset = 2},
         {.corner = "TemplePlaque", .input = "Begin", .from = "TempleSarcophagus", .slotOffset = 3},
+        // The first crossbow section to its crossbow armed; the strip holds the two given items and
+        // the sarcophagus's pickup before its own.
+        {.corner = "TempleFirstCrossbow",
+         .input = "Begin",
+         .from = "TempleSarcophagus",
+         .slotOffset = 3,
+         .settle = 120,
+         .settleBefore = "cutscene-done",
+         .until = "crossbow-armed"},
+        {.corner = "TempleBoardGame",
+         .input = "Begin",
+         .from = "TemplePlaque",
+         .slotOffset = 3,
+         .settle = 120,
+         .settleBefore = "cutscene-done"},
     };
     return story;
 }
