@@ -88,6 +88,13 @@ constexpr int kTempleLevel = 4, kStartFrames = 39, kMoveFrames = 90;
 // The first load holds no input: the graph start's "Begin" comes with the level's first frames.
 constexpr int kOpeningFrames = 30;
 
+// The hammer's item A, held since the board game's end, on its receiver A.
+std::vector<Playthrough::Step> ItemAPlacedSteps()
+{
+    using namespace Playthrough;
+    return {HudDrag("slot0", "receiver-a", "start", 22), Wait(30), Moment("placed-a")};
+}
+
 // The master chains the graphs inside each "End": the sarcophagus's "Begin" comes with the graph
 // start, its "End" raises the plaque's "Begin" and the first crossbow section's.
 const std::vector<RoomWholeReplay::Piece>& Story()
@@ -110,6 +117,21 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .slotOffset = 3,
          .settle = 120,
          .settleBefore = "cutscene-done"},
+        // The hammer's item A is the board game's next item, taken at its end: the strip's fourth, put
+        // on receiver A at once.
+        {.corner = "TempleHammer", .input = "Begin", .from = "TempleBoardGame", .slotOffset = 3, .until = "begun"},
+        {.corner = "TempleHammer",
+         .input = nullptr,
+         .from = "TempleBoardGame",
+         .slotOffset = 3,
+         .steps = &ItemAPlacedSteps,
+         .stays = true},
+        {.corner = "TempleHammer",
+         .input = "Begin",
+         .from = "TempleBoardGame",
+         .slotOffset = 3,
+         .after = "placed-a",
+         .stays = true},
     };
     return story;
 }
