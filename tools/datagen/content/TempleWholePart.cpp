@@ -132,6 +132,10 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .slotOffset = 3,
          .after = "placed-a",
          .stays = true},
+        // The mirror's and the dagger's wrong items are the strip's first two, what they take goes last.
+        {.corner = "TempleMirror", .input = "Begin", .from = "TempleHammer", .slotOffset = 0, .slots = {0, 3}},
+        {.corner = "TempleNewBoxDoor", .input = "Begin", .from = "TempleMirror", .slotOffset = 3},
+        {.corner = "TempleDagger", .input = "Begin", .from = "TempleNewBoxDoor", .slotOffset = 0, .slots = {1, 3}},
     };
     return story;
 }
