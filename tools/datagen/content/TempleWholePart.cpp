@@ -134,8 +134,17 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .stays = true},
         // The mirror's and the dagger's wrong items are the strip's first two, what they take goes last.
         {.corner = "TempleMirror", .input = "Begin", .from = "TempleHammer", .slotOffset = 0, .slots = {0, 3}},
-        {.corner = "TempleNewBoxDoor", .input = "Begin", .from = "TempleMirror", .slotOffset = 3},
+        // The door's first cutscene comes after the mirror's second swap's, which holds input longer.
+        {.corner = "TempleNewBoxDoor",
+         .input = "Begin",
+         .from = "TempleMirror",
+         .slotOffset = 3,
+         .settle = 120,
+         .settleBefore = "item-a-done"},
         {.corner = "TempleDagger", .input = "Begin", .from = "TempleNewBoxDoor", .slotOffset = 0, .slots = {1, 3}},
+        {.corner = "TempleFireRun", .input = "Begin", .from = "TempleDagger", .slotOffset = 3},
+        {.corner = "TempleCompass", .input = "Begin", .from = "TempleFireRun", .slotOffset = 3},
+        {.corner = "TempleSkull", .input = "Begin", .from = "TempleCompass", .slotOffset = 3},
     };
     return story;
 }
