@@ -6,6 +6,7 @@
 // Room::Shared). This part gives the whole Temple's own: the master object's graph start, the level's
 // start face before the row and the one literal table of every graph the level holds.
 #include "Game/Graphs/Temple/temple.graph.h"
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -26,6 +27,7 @@ using namespace TempleRoom;
 enum Own : size_t
 {
     kStartEvent = kCornerScripts,
+    kLevelEnd,
     kOwnCount
 };
 
@@ -41,6 +43,8 @@ enum Fault
 
 // The level's start face, made first: its view stands before the row of corners, seeing each.
 constexpr const char* kStartFace = "Temple.StartFace";
+// The level's end panel, which records the campaign completed when the skull's end ends the level.
+constexpr const char* kLevelEndName = "Temple.LevelEnd";
 
 // The level's own objects are the frame's, its start face and the master object: no shapes of its own.
 bool WholeShapes(SmokeRoom::Content&, int)
@@ -73,6 +77,8 @@ bool WholeBuild(Room& room, int fault)
     room.Add(*master, kStartEvent);
     if (room.Face(kStartFace, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, -WholeViewDistance()), false, {}) ==
         nullptr)
+        return false;
+    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd) == nullptr)
         return false;
     if (fault == kNoMasterObject)
     {
@@ -142,9 +148,19 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .settle = 120,
          .settleBefore = "item-a-done"},
         {.corner = "TempleDagger", .input = "Begin", .from = "TempleNewBoxDoor", .slotOffset = 0, .slots = {1, 3}},
-        {.corner = "TempleFireRun", .input = "Begin", .from = "TempleDagger", .slotOffset = 3},
-        {.corner = "TempleCompass", .input = "Begin", .from = "TempleFireRun", .slotOffset = 3},
-        {.corner = "TempleSkull", .input = "Begin", .from = "TempleCompass", .slotOffset = 3},
+        {.corner = "TempleFireRun",
+         .input = "Begin",
+         .from = "TempleDagger",
+         .slotOffset = 3,
+         .settle = 120,
+         .settleBefore = "end"},
+        {.corner = "TempleCompass",
+         .input = "Begin",
+         .from = "TempleFireRun",
+         .slotOffset = 3,
+         .settle = 120,
+         .settleBefore = "item-3-solved"},
+        {.corner = "TempleSkull", .input = "Begin", .from = "TempleCompass", .slotOffset = 3, .slack = 100, .settle = 200, .settleBefore = "revealed"},
     };
     return story;
 }
@@ -199,13 +215,13 @@ const TempleRoom::Corner& TempleRoom::WholeCorner()
           "temple with a checkpoint added whose hash is another's, which generation refuses naming both",
           kWholeDuplicateCheckpoint}},
         &Game::templeComponent::s_Type,
-        {&Game::GraphStartEvent::s_Type},
+        {&Game::GraphStartEvent::s_Type, &Game::LevelEndPanel::s_Type},
         AllLiterals(),
         8,
         {},
         &WholeShapes,
         &WholeBuild,
         &WriteTemple};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 1);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 2);
     return corner;
 }
