@@ -14337,6 +14337,158 @@ def case_temple_broken(args):
     check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
 
 
+# The whole Temple's replay (temple.touches; tarvo-datagen writes it with the variant "temple"): slot 0's
+# campaign started at the Temple, the corners' step tables in the master's chain, the first crossbow
+# section played to its armed crossbow (the latch and the two shots are not in the story). The graphs'
+# ends as the host's driver reports them, one per raise: the mirror's once per swap.
+TEMPLE_WHOLE_ENDS = ["Temple_Sarcophagus", "Temple_PlaquePuzzle", "Temple_BoardGame", "Temple_Hammer", "Temple_Mirror",
+                     "Temple_Mirror", "Temple_NewBoxDoor", "Temple_Dagger", "Temple_FireRun", "Temple_CompassPuzzle",
+                     "Temple_Skull"]
+# The corners' checkpoint names in the story's order, and how many each saves on the way.
+TEMPLE_WHOLE_CORNERS = [("sarcophagus", 2), ("plaque", 1), ("crossbowSection", 10), ("boardGame", 3), ("hammer", 6),
+                        ("mirror", 1), ("newBoxDoor", 3), ("dagger", 4), ("fireRun", 8), ("compass", 6), ("skull", 2)]
+# The skull's third clip loops: its player warns once and holds no input.
+TEMPLE_SKULL_LOOP = "Play Saved Animation: skullClip3 loops and never ends; input is not blocked"
+
+
+def temple_whole_events(output):
+    return re.findall(r"GraphInputCheck: Temple\.Graph/(\w+) raised (\w+) at frame \d+\n", output)
+
+
+def temple_whole_run(args, folder, name, touches, frames, home, digests=None, cpus=None, fresh=True):
+    # A whole-Temple replay at 1/60 s frames on its own home (every frame's digest to `digests`, or the
+    # null device): exit 0, every script loaded, no error but the device-profile download's, no
+    # exception, ASan clean, the Temple loaded once. The checkpoints in the order reached, and the output.
+    if fresh:
+        shutil.rmtree(home, ignore_errors=True)
+    shown = ["--frame-digests", digests] if digests else ["-batchmode"]
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *shown, settings={"XDG_DATA_HOME": home}, timeout=1500,
+                              cpus=cpus)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check(output.count("TarvoEngine.Debug:LogError") == output.count("Device profiles: the download brought nothing"),
+          "%s: an error was logged" % name, output)
+    check(output.count('LevelLoader: "Temple" is in at frame') == 1, "%s: the Temple did not load once" % name, output)
+    return re.findall(r"GameProgress: checkpoint (\S+)\n", output), output
+
+
+def case_temple_whole(args):
+    # The whole Temple's replay to the level's end, twice side by side, the second beside two CPU-bound
+    # processes: each nested graph's "End" once per raise in the master's chain order (the mirror's
+    # second swap raises it again and begins the door again); every checkpoint the story passes once,
+    # the corners' in the story's order; no input block at a moment (looks inside a chain aside); the
+    # one warning the skull's looped clip's. The skull's end ends the level once: slot 0 then holds the
+    # campaign completed (the Temple furthest, no current level, no checkpoints). Every frame's SHA-1
+    # and the save folders alike.
+    import threading
+    folder = generate(args, "temple")
+    moments = read_moments(os.path.join(folder, "temple.moments"))
+    with open(os.path.join(folder, "temple.moments")) as f:
+        looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+    frames = max(moments.values()) + 10
+    homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
+    digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
+    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
+            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
+            for _ in range(2)]
+    results = [None, None]
+    try:
+        def play(n):
+            try:
+                results[n] = temple_whole_run(args, folder, "run %d" % n, "temple.touches", frames, homes[n],
+                                              digests[n], cpus[n])
+            except Exception as failure:  # raised below, a player's time-out among them
+                results[n] = failure
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for r in results:
+        if isinstance(r, Exception):
+            raise r
+    reached, output = results[0]
+    check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
+    ends = [g for g, e in temple_whole_events(output) if e == "End"]
+    check(ends == TEMPLE_WHOLE_ENDS, "the graphs' ends: %r" % temple_whole_events(output), output)
+    check(temple_whole_events(results[1][1]) == temple_whole_events(output), "the second run's events differ")
+    order = [c for c, _ in TEMPLE_WHOLE_CORNERS]
+    corners = [next((k for k, c in enumerate(order) if r.startswith(c + "Checkpoint")), len(order)) for r in reached]
+    check(len(set(reached)) == len(reached) == sum(n for _, n in TEMPLE_WHOLE_CORNERS) and corners == sorted(corners)
+          and [corners.count(k) for k in range(len(order))] == [n for _, n in TEMPLE_WHOLE_CORNERS],
+          "the checkpoints reached %r" % reached, output)
+    blocks = dict((m, int(b)) for b, m in
+                  re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+    check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],
+          output)
+    held = [m for m in moments if m not in looks and blocks[m] != 0]
+    check(not held, "input held at %r" % held, output)
+    check(ship_first_section_warnings(output) == [TEMPLE_SKULL_LOOP],
+          "warnings %r" % ship_first_section_warnings(output), output)
+    check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+    check(output.find("GraphInputCheck: Temple.Graph/Temple_Skull raised End") >
+          output.find(" at temple-skull:revealed\n") > 0, "the level ended before the skull's reveal", output)
+    fields, _ = whole_level_slot(homes[0], "Temple.Graph")
+    check(fields == {"furthestLevel": str(TEMPLE_LEVEL), "currentLevel": "-1", "checkpoints": 0},
+          "slot 0 holds %r after the end" % fields)
+    with open(digests[0]) as first, open(digests[1]) as second:
+        a, b = first.read(), second.read()
+    check(a == b and len(a.splitlines()) == frames, "the two runs' frames differ (%d, %d digests)" %
+          (len(a.splitlines()), len(b.splitlines())))
+    expect_saves_alike(homes)
+
+
+# A resume point in a few corners of the whole Temple's replay, each just after a checkpoint's save,
+# and the first graph whose "End" the continued run raises (its place in TEMPLE_WHOLE_ENDS).
+TEMPLE_WHOLE_RESUMES = [("temple-hammer:item-b-taken", 3), ("temple-fire-run:clips-done", 8),
+                        ("temple-skull:second-ready", 10)]
+
+
+def case_temple_whole_continue(args):
+    # The whole Temple continued on the null device at each resume point, from the slot file a run of
+    # temple.touches stopped just after the point saved: slot 0 there holds the checkpoints passed, in
+    # order, with the Temple current; no save before the load's input blocks are given back; the
+    # checkpoints after the point reached as the uninterrupted run reaches them; the graphs' ends from
+    # the point's corner on; at the end the slot file the uninterrupted run writes, field by field
+    # (play time aside).
+    folder = generate(args, "temple")
+    moments = read_moments(os.path.join(folder, "temple.moments"))
+    whole = os.path.join(args.work, "home-whole")
+    reached, output = temple_whole_run(args, folder, "uninterrupted", "temple.touches", max(moments.values()) + 10,
+                                       whole)
+    ends = [g for g, e in temple_whole_events(output) if e == "End"]
+    expected = lab_slot(whole)
+    for point, corner in TEMPLE_WHOLE_RESUMES:
+        home = os.path.join(args.work, "home-" + point.replace(":", "-"))
+        before, _ = temple_whole_run(args, folder, "to " + point, "temple.touches", moments[point] + 5, home)
+        ids, fields, _ = lab_slot(home)
+        check(ids == [checkpoint_id(c) for c in before] and fields.get("currentLevel") == str(TEMPLE_LEVEL),
+              "%s: slot 0 holds %r, %r, not the hashes of %r" % (point, ids, fields, before))
+        name = "temple-continue-" + point.replace(":", "-")
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        after, output = temple_whole_run(args, folder, name, name + ".touches", max(later.values()) + 10, home,
+                                         fresh=False)
+        settled = output.find(" at temple:resumed-settled\n")
+        check(settled > 0 and "SaveManager: saving slot 0" not in output[:settled],
+              "%s: a save came before the load settled" % name, output)
+        check(before + after == reached, "%s: reached %r then %r, not %r" % (name, before, after, reached), output)
+        check([g for g, e in temple_whole_events(output) if e == "End"] == ends[corner:],
+              "%s: the graphs' ends %r" % (name, temple_whole_events(output)), output)
+        check(lab_slot(home)[:2] == expected[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2],
+                                                                                  expected[:2]))
+
+
 def case_deferred_shading_setting(args):
     # The stand-in setting that offers the deferred path: "on" or "off" by option or variable, any
     # other value refused before the start; on the smoke room, whose cameras draw forward, it

@@ -175,7 +175,15 @@ bool WriteTemple(const Built& built, const std::string& folder, std::string& err
     temple.openingFrames = kOpeningFrames;
     temple.resumedFrames = kOpeningFrames;
     temple.story = Story();
-    return RoomWholeReplay::Write(built, temple, {}, folder, error);
+    // A loaded game whose sarcophagus is solved shows its end face: the way back to the start face first.
+    const std::vector<Playthrough::Step>& back = temple.leave.at("TempleSarcophagus");
+    temple.resumed.insert(temple.resumed.end(), back.begin(), back.end());
+    // A resume point in three corners, each just after a checkpoint's save, from which the continued
+    // run's way back (the corner entered from the start face) meets the steps after it.
+    return RoomWholeReplay::Write(built, temple,
+                                  {"temple-hammer:item-b-taken", "temple-fire-run:clips-done",
+                                   "temple-skull:second-ready"},
+                                  folder, error);
 }
 
 std::vector<ObjectRename::Literal> AllLiterals()
