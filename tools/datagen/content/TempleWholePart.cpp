@@ -160,7 +160,13 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .slotOffset = 3,
          .settle = 120,
          .settleBefore = "item-3-solved"},
-        {.corner = "TempleSkull", .input = "Begin", .from = "TempleCompass", .slotOffset = 3, .slack = 100, .settle = 200, .settleBefore = "revealed"},
+        {.corner = "TempleSkull",
+         .input = "Begin",
+         .from = "TempleCompass",
+         .slotOffset = 3,
+         .slack = 100,
+         .settle = 200,
+         .settleBefore = "revealed"},
     };
     return story;
 }
@@ -168,8 +174,7 @@ const std::vector<RoomWholeReplay::Piece>& Story()
 // The whole Temple's writeReplay: temple.touches and its continued replays ("temple-continue-<moment>").
 bool WriteTemple(const Built& built, const std::string& folder, std::string& error)
 {
-    RoomWholeReplay::Level temple =
-        RoomWholeReplay::FrameOf(built, Corners(), kTempleLevel, kStartFrames, kMoveFrames);
+    RoomWholeReplay::Level temple = RoomWholeReplay::FrameOf(built, Corners(), kTempleLevel, kStartFrames, kMoveFrames);
     temple.name = "temple";
     temple.title = "Temple";
     temple.openingFrames = kOpeningFrames;
@@ -180,10 +185,9 @@ bool WriteTemple(const Built& built, const std::string& folder, std::string& err
     temple.resumed.insert(temple.resumed.end(), back.begin(), back.end());
     // A resume point in three corners, each just after a checkpoint's save, from which the continued
     // run's way back (the corner entered from the start face) meets the steps after it.
-    return RoomWholeReplay::Write(built, temple,
-                                  {"temple-hammer:item-b-taken", "temple-fire-run:clips-done",
-                                   "temple-skull:second-ready"},
-                                  folder, error);
+    return RoomWholeReplay::Write(
+        built, temple, {"temple-hammer:item-b-taken", "temple-fire-run:clips-done", "temple-skull:second-ready"},
+        folder, error);
 }
 
 std::vector<ObjectRename::Literal> AllLiterals()
