@@ -14309,6 +14309,27 @@ def case_temple(args):
           output)
     continued, _ = temple_open_slot(home)
     check(continued["currentLevel"] == str(TEMPLE_LEVEL), "continued: slot 0 holds %r" % continued)
+    # Slot 0 as the Ship's end leaves it (the loader's record of a level completed that is not the
+    # campaign's last: the Ship furthest, the next level in the campaign's list current, no checkpoint,
+    # no level state), continued by the front end's path: the Temple begins as a campaign started at
+    # it does, and slot 0 then saves the same progress and level state as the started run's.
+    shipped = os.path.join(args.work, "home-ship-end")
+    shutil.rmtree(shipped, ignore_errors=True)
+    documents = os.path.join(shipped, "tarvo3d", "Documents")
+    os.makedirs(documents)
+    with open(os.path.join(documents, "slot0.save"), "wb") as f:
+        f.write(game_slot_bytes(2, furthest=SHIP_LEVEL, current=SHIP_LEVEL + 1))
+    output, blocks = temple_open_run(args, folder, "from-ship-end", shipped, True)
+    check(ship_first_section_warnings(output) == [], "from the Ship's end: warnings %r" %
+          ship_first_section_warnings(output), output)
+    check("SaveManager: level state loaded" not in output, "from the Ship's end: a level state was loaded", output)
+    check(all(blocks[f] == 0 for f in blocks), "from the Ship's end: the input blocks %r" % blocks, output)
+    check(temple_begun(shipped), "from the Ship's end: the sarcophagus did not begin")
+    check(temple_open_slot(shipped) == (fields, flags), "from the Ship's end: slot 0 holds %r, not %r" %
+          (temple_open_slot(shipped), (fields, flags)))
+    check(read_slot_file(os.path.join(documents, "slot0.save"))[1] ==
+          read_slot_file(os.path.join(again, "tarvo3d", "Documents", "slot0.save"))[1],
+          "from the Ship's end: the level state differs from a campaign started at the Temple")
 
 
 def case_temple_broken(args):
