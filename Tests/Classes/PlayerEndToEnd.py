@@ -14470,44 +14470,83 @@ def case_temple_whole(args):
     expect_saves_alike(homes)
 
 
-# A resume point in a few corners of the whole Temple's replay, each just after a checkpoint's save,
-# and the first graph whose "End" the continued run raises (its place in TEMPLE_WHOLE_ENDS).
-TEMPLE_WHOLE_RESUMES = [("temple-hammer:item-b-taken", 3), ("temple-fire-run:clips-done", 8),
-                        ("temple-skull:second-ready", 10)]
+def temple_resume_points(folder, moments):
+    # The resume points the generator wrote a continued replay for (one in each corner the story
+    # plays, each just after a checkpoint's save), in the story's order.
+    named = [f[len("temple-continue-"):-len(".touches")] for f in os.listdir(folder)
+             if f.startswith("temple-continue-") and f.endswith(".touches")]
+    points = sorted((m for m in moments if m.replace(":", "-") in named), key=lambda m: moments[m])
+    check(len(points) == len(named), "continued replays without a moment: %r" % named)
+    return points
 
 
 def case_temple_whole_continue(args):
-    # The whole Temple continued on the null device at each resume point, from the slot file a run of
-    # temple.touches stopped just after the point saved: slot 0 there holds the checkpoints passed, in
-    # order, with the Temple current; no save before the load's input blocks are given back; the
-    # checkpoints after the point reached as the uninterrupted run reaches them; the graphs' ends from
-    # the point's corner on; at the end the slot file the uninterrupted run writes, field by field
-    # (play time aside).
+    # The whole Temple continued on the null device at each resume point, from slot 0 as the
+    # uninterrupted run of temple.touches saved it there (its slot versions watched as it goes,
+    # lab_watch_slot), three at a time: slot 0 at the point holds the checkpoints passed, in order,
+    # with the Temple current; the save read back once and no save before the load's input blocks are
+    # given back; to the next point the checkpoints and the graphs' ends the uninterrupted run reaches
+    # between the two, and there slot 0 equal to the uninterrupted run's field by field (play time
+    # aside); the last point's run goes on to the level's end, the slot record the campaign completed.
+    import concurrent.futures
+    import threading
     folder = generate(args, "temple")
     moments = read_moments(os.path.join(folder, "temple.moments"))
+    points = temple_resume_points(folder, moments)
+    check(len(points) >= 10, "the whole Temple's replay has the resume points %r" % points)
     whole = os.path.join(args.work, "home-whole")
-    reached, output = temple_whole_run(args, folder, "uninterrupted", "temple.touches", max(moments.values()) + 10,
-                                       whole)
-    ends = [g for g, e in temple_whole_events(output) if e == "End"]
+    shutil.rmtree(whole, ignore_errors=True)
+    shutil.rmtree(whole + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(whole, stop, versions))
+    watcher.start()
+    try:
+        reached, output = temple_whole_run(args, folder, "uninterrupted", "temple.touches",
+                                           max(moments.values()) + 10, whole, fresh=False)
+    finally:
+        stop.set()
+        watcher.join()
     expected = lab_slot(whole)
-    for point, corner in TEMPLE_WHOLE_RESUMES:
-        home = os.path.join(args.work, "home-" + point.replace(":", "-"))
-        before, _ = temple_whole_run(args, folder, "to " + point, "temple.touches", moments[point] + 5, home)
-        ids, fields, _ = lab_slot(home)
+
+    def between(text, start, end):
+        # The part of the uninterrupted run's output from one moment's log to another's (or the end).
+        first = text.find(" at %s\n" % start)
+        last = text.find(" at %s\n" % end) if end else len(text)
+        check(0 <= first < last, "the uninterrupted run logged no %s before %s" % (start, end), text)
+        return text[first:last]
+
+    def resumed(k):
+        point = points[k]
+        following = points[k + 1] if k + 1 < len(points) else None
+        source = lab_slot_at(output, versions, point)
+        ids, fields, _ = lab_slot(source)
+        before = lab_power_reached(output[:output.find(" at %s\n" % point)])
         check(ids == [checkpoint_id(c) for c in before] and fields.get("currentLevel") == str(TEMPLE_LEVEL),
               "%s: slot 0 holds %r, %r, not the hashes of %r" % (point, ids, fields, before))
         name = "temple-continue-" + point.replace(":", "-")
         later = read_moments(os.path.join(folder, name + ".moments"))
-        after, output = temple_whole_run(args, folder, name, name + ".touches", max(later.values()) + 10, home,
-                                         fresh=False)
-        settled = output.find(" at temple:resumed-settled\n")
-        check(settled > 0 and "SaveManager: saving slot 0" not in output[:settled],
-              "%s: a save came before the load settled" % name, output)
-        check(before + after == reached, "%s: reached %r then %r, not %r" % (name, before, after, reached), output)
-        check([g for g, e in temple_whole_events(output) if e == "End"] == ends[corner:],
-              "%s: the graphs' ends %r" % (name, temple_whole_events(output)), output)
-        check(lab_slot(home)[:2] == expected[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2],
-                                                                                  expected[:2]))
+        home = os.path.join(args.work, "resumed-%d" % k)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(source, home)
+        # A moment at frame f is logged in frame f + 1, the last one run (lab_resume_run).
+        end = later[following] + 1 if following else max(later.values()) + 10
+        after, run = temple_whole_run(args, folder, name, name + ".touches", end, home, fresh=False)
+        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+        check(run.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read" % name,
+              run)
+        settled = run.find(" at temple:resumed-settled\n")
+        check(settled > 0 and "SaveManager: saving slot 0" not in run[:settled],
+              "%s: a save came before the load settled" % name, run)
+        span = between(output, point, following)
+        check(after == re.findall(r"GameProgress: checkpoint (\S+)\n", span),
+              "%s: reached %r, not %r" % (name, after, re.findall(r"GameProgress: checkpoint (\S+)\n", span)), run)
+        check(temple_whole_events(run) == temple_whole_events(span),
+              "%s: the graphs' events %r, not %r" % (name, temple_whole_events(run), temple_whole_events(span)), run)
+        want = lab_slot(lab_slot_at(output, versions, following)) if following else expected
+        check(lab_slot(home)[:2] == want[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2], want[:2]))
+
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        list(pool.map(resumed, range(len(points))))
 
 
 def case_deferred_shading_setting(args):

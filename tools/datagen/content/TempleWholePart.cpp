@@ -171,6 +171,17 @@ const std::vector<RoomWholeReplay::Piece>& Story()
     return story;
 }
 
+// The whole Temple's resume points in the story's order.
+const std::vector<std::string>& ResumePoints()
+{
+    static const std::vector<std::string> points = {
+        "temple-sarcophagus:pickup-taken", "temple-plaque:end",          "temple-first-crossbow:receiver-1-filled",
+        "temple-board-game:placed",        "temple-hammer:item-b-taken", "temple-mirror:spinner-ready",
+        "temple-new-box-door:item-b-done", "temple-dagger:first-placed", "temple-fire-run:clips-done",
+        "temple-compass:item-2-solved",    "temple-skull:second-ready"};
+    return points;
+}
+
 // The whole Temple's writeReplay: temple.touches and its continued replays ("temple-continue-<moment>").
 bool WriteTemple(const Built& built, const std::string& folder, std::string& error)
 {
@@ -183,11 +194,9 @@ bool WriteTemple(const Built& built, const std::string& folder, std::string& err
     // A loaded game whose sarcophagus is solved shows its end face: the way back to the start face first.
     const std::vector<Playthrough::Step>& back = temple.leave.at("TempleSarcophagus");
     temple.resumed.insert(temple.resumed.end(), back.begin(), back.end());
-    // A resume point in three corners, each just after a checkpoint's save, from which the continued
-    // run's way back (the corner entered from the start face) meets the steps after it.
-    return RoomWholeReplay::Write(
-        built, temple, {"temple-hammer:item-b-taken", "temple-fire-run:clips-done", "temple-skull:second-ready"},
-        folder, error);
+    // A resume point in each corner the story plays, each just after a checkpoint's save, from which
+    // the continued run's way back (the corner entered from the start face) meets the steps after it.
+    return RoomWholeReplay::Write(built, temple, ResumePoints(), folder, error);
 }
 
 std::vector<ObjectRename::Literal> AllLiterals()
