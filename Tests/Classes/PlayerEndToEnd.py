@@ -14266,6 +14266,14 @@ def temple_open_slot(home):
     return whole_level_slot(home, "Temple.Graph")
 
 
+def temple_begun(home):
+    # Whether slot 0's level state has the sarcophagus's begin face unlocked, which its "Begin" does.
+    _, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    face = re.search(r"<objectName>Temple\.sarcophagusBeginFace</objectName>.*?<Locked>(\w+)</Locked>", state, re.S)
+    check(face is not None, "the sarcophagus's begin face is not saved", state)
+    return face.group(1) == "false"
+
+
 
 def case_temple(args):
     # The whole Temple on slot 0. Generation refuses a checkpoint whose hash is another's, naming both
@@ -14283,6 +14291,7 @@ def case_temple(args):
     fields, flags = temple_open_slot(home)
     check(fields["furthestLevel"] == str(TEMPLE_LEVEL - 1) and fields["currentLevel"] == str(TEMPLE_LEVEL),
           "started: slot 0 holds %r" % fields)
+    check(temple_begun(home), "started: the sarcophagus did not begin")
     nested = set(p for p, _ in flags) - {"(graph)"}
     check(flags.get(("(graph)", "fireHasBeenLit")) == "false" and nested <= TEMPLE_GRAPHS and
           flags.get(("Temple_Hammer", "solvedBefore")) == "false" and
@@ -14301,18 +14310,45 @@ def case_temple(args):
           output)
     continued, _ = temple_open_slot(home)
     check(continued["currentLevel"] == str(TEMPLE_LEVEL), "continued: slot 0 holds %r" % continued)
+    # Slot 0 as the Ship's end leaves it (the loader's record of a level completed that is not the
+    # campaign's last: the Ship furthest, the next level in the campaign's list current, no checkpoint,
+    # no level state), continued by the front end's path: the Temple begins as a campaign started at
+    # it does, and slot 0 then saves the same progress and level state as the started run's.
+    shipped = os.path.join(args.work, "home-ship-end")
+    shutil.rmtree(shipped, ignore_errors=True)
+    documents = os.path.join(shipped, "tarvo3d", "Documents")
+    os.makedirs(documents)
+    with open(os.path.join(documents, "slot0.save"), "wb") as f:
+        f.write(game_slot_bytes(2, furthest=SHIP_LEVEL, current=SHIP_LEVEL + 1))
+    output, blocks = temple_open_run(args, folder, "from-ship-end", shipped, True)
+    check(ship_first_section_warnings(output) == [], "from the Ship's end: warnings %r" %
+          ship_first_section_warnings(output), output)
+    check("SaveManager: level state loaded" not in output, "from the Ship's end: a level state was loaded", output)
+    check(all(blocks[f] == 0 for f in blocks), "from the Ship's end: the input blocks %r" % blocks, output)
+    check(temple_begun(shipped), "from the Ship's end: the sarcophagus did not begin")
+    check(temple_open_slot(shipped) == (fields, flags), "from the Ship's end: slot 0 holds %r, not %r" %
+          (temple_open_slot(shipped), (fields, flags)))
+    check(read_slot_file(os.path.join(documents, "slot0.save"))[1] ==
+          read_slot_file(os.path.join(again, "tarvo3d", "Documents", "slot0.save"))[1],
+          "from the Ship's end: the level state differs from a campaign started at the Temple")
 
 
 def case_temple_broken(args):
-    # Bad scene data in the whole Temple, each on a campaign started at the Temple: the master object
-    # named otherwise (temple-no-master-object, its checks off): the level loads and runs with nothing
-    # holding input; the eye target named otherwise (--rename-object TempleEyeTarget) is warned about at
+    # Bad scene data in the whole Temple, each on a campaign started at the Temple: no master object
+    # (temple-no-master-object, its checks off: the object inactive and named otherwise): the master
+    # warns once at each binding (the level's own load, and the replay's campaign loads it again),
+    # naming the object it misses, nothing begins (the sarcophagus's begin face stays locked) and the
+    # level runs with nothing holding input; the eye target named otherwise (--rename-object TempleEyeTarget) is warned about at
     # binding, naming it, by the master and the crossbow graph, and the rest of the room loads and
     # plays on.
     folder = generate(args, "temple-no-master-object")
     home = os.path.join(args.work, "home-no-master")
     output, blocks = temple_open_run(args, folder, "no-master", home, False)
     check(all(blocks[f] == 0 for f in blocks), "no master: the input blocks %r" % blocks, output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["temple finds no object named Graph Master (master object)"] * 2,
+          "no master: warnings %r" % warned, output)
+    check(not temple_begun(home), "no master: the sarcophagus began")
     folder = generate_renamed(args, "temple", "TempleEyeTarget")
     home = os.path.join(args.work, "home-renamed")
     output, blocks = temple_open_run(args, folder, "renamed", home, False)
@@ -14321,6 +14357,197 @@ def case_temple_broken(args):
           any(w.startswith("temple finds no object named Temple.eyeTarget (eye)") for w in warned),
           "renamed: warnings %r" % warned, output)
     check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
+
+
+# The whole Temple's replay (temple.touches; tarvo-datagen writes it with the variant "temple"): slot 0's
+# campaign started at the Temple, the corners' step tables in the master's chain, the first crossbow
+# section played to its armed crossbow (the latch and the two shots are not in the story). The graphs'
+# ends as the host's driver reports them, one per raise: the mirror's once per swap.
+TEMPLE_WHOLE_ENDS = ["Temple_Sarcophagus", "Temple_PlaquePuzzle", "Temple_BoardGame", "Temple_Hammer", "Temple_Mirror",
+                     "Temple_Mirror", "Temple_NewBoxDoor", "Temple_Dagger", "Temple_FireRun", "Temple_CompassPuzzle",
+                     "Temple_Skull"]
+# The corners' checkpoint names in the story's order, and how many each saves on the way.
+TEMPLE_WHOLE_CORNERS = [("sarcophagus", 2), ("plaque", 1), ("crossbowSection", 10), ("boardGame", 3), ("hammer", 6),
+                        ("mirror", 1), ("newBoxDoor", 3), ("dagger", 4), ("fireRun", 8), ("compass", 6), ("skull", 2)]
+# The skull's third clip loops: its player warns once and holds no input.
+TEMPLE_SKULL_LOOP = "Play Saved Animation: skullClip3 loops and never ends; input is not blocked"
+
+
+def temple_whole_events(output):
+    return re.findall(r"GraphInputCheck: Temple\.Graph/(\w+) raised (\w+) at frame \d+\n", output)
+
+
+def temple_whole_run(args, folder, name, touches, frames, home, digests=None, cpus=None, fresh=True):
+    # A whole-Temple replay at 1/60 s frames on its own home (every frame's digest to `digests`, or the
+    # null device): exit 0, every script loaded, no error but the device-profile download's, no
+    # exception, ASan clean, the Temple loaded once. The checkpoints in the order reached, and the output.
+    if fresh:
+        shutil.rmtree(home, ignore_errors=True)
+    shown = ["--frame-digests", digests] if digests else ["-batchmode"]
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *shown, settings={"XDG_DATA_HOME": home}, timeout=1500,
+                              cpus=cpus)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check(output.count("TarvoEngine.Debug:LogError") == output.count("Device profiles: the download brought nothing"),
+          "%s: an error was logged" % name, output)
+    check(output.count('LevelLoader: "Temple" is in at frame') == 1, "%s: the Temple did not load once" % name, output)
+    return re.findall(r"GameProgress: checkpoint (\S+)\n", output), output
+
+
+def case_temple_whole(args):
+    # The whole Temple's replay to the level's end, twice side by side, the second beside two CPU-bound
+    # processes: each nested graph's "End" once per raise in the master's chain order (the mirror's
+    # second swap raises it again and begins the door again); every checkpoint the story passes once,
+    # the corners' in the story's order; no input block at a moment (looks inside a chain aside); the
+    # one warning the skull's looped clip's. The skull's end ends the level once: slot 0 then holds the
+    # campaign completed (the Temple furthest, no current level, no checkpoints). Every frame's SHA-1
+    # and the save folders alike.
+    import threading
+    folder = generate(args, "temple")
+    moments = read_moments(os.path.join(folder, "temple.moments"))
+    with open(os.path.join(folder, "temple.moments")) as f:
+        looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+    frames = max(moments.values()) + 10
+    homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
+    digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
+    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
+            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
+            for _ in range(2)]
+    results = [None, None]
+    try:
+        def play(n):
+            try:
+                results[n] = temple_whole_run(args, folder, "run %d" % n, "temple.touches", frames, homes[n],
+                                              digests[n], cpus[n])
+            except Exception as failure:  # raised below, a player's time-out among them
+                results[n] = failure
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for r in results:
+        if isinstance(r, Exception):
+            raise r
+    reached, output = results[0]
+    check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
+    ends = [g for g, e in temple_whole_events(output) if e == "End"]
+    check(ends == TEMPLE_WHOLE_ENDS, "the graphs' ends: %r" % temple_whole_events(output), output)
+    check(temple_whole_events(results[1][1]) == temple_whole_events(output), "the second run's events differ")
+    order = [c for c, _ in TEMPLE_WHOLE_CORNERS]
+    corners = [next((k for k, c in enumerate(order) if r.startswith(c + "Checkpoint")), len(order)) for r in reached]
+    check(len(set(reached)) == len(reached) == sum(n for _, n in TEMPLE_WHOLE_CORNERS) and corners == sorted(corners)
+          and [corners.count(k) for k in range(len(order))] == [n for _, n in TEMPLE_WHOLE_CORNERS],
+          "the checkpoints reached %r" % reached, output)
+    blocks = dict((m, int(b)) for b, m in
+                  re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+    check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],
+          output)
+    held = [m for m in moments if m not in looks and blocks[m] != 0]
+    check(not held, "input held at %r" % held, output)
+    check(ship_first_section_warnings(output) == [TEMPLE_SKULL_LOOP],
+          "warnings %r" % ship_first_section_warnings(output), output)
+    check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+    check(output.find("GraphInputCheck: Temple.Graph/Temple_Skull raised End") >
+          output.find(" at temple-skull:revealed\n") > 0, "the level ended before the skull's reveal", output)
+    fields, _ = whole_level_slot(homes[0], "Temple.Graph")
+    check(fields == {"furthestLevel": str(TEMPLE_LEVEL), "currentLevel": "-1", "checkpoints": 0},
+          "slot 0 holds %r after the end" % fields)
+    with open(digests[0]) as first, open(digests[1]) as second:
+        a, b = first.read(), second.read()
+    check(a == b and len(a.splitlines()) == frames, "the two runs' frames differ (%d, %d digests)" %
+          (len(a.splitlines()), len(b.splitlines())))
+    expect_saves_alike(homes)
+
+
+def temple_resume_points(folder, moments):
+    # The resume points the generator wrote a continued replay for (one in each corner the story
+    # plays, each just after a checkpoint's save), in the story's order.
+    named = [f[len("temple-continue-"):-len(".touches")] for f in os.listdir(folder)
+             if f.startswith("temple-continue-") and f.endswith(".touches")]
+    points = sorted((m for m in moments if m.replace(":", "-") in named), key=lambda m: moments[m])
+    check(len(points) == len(named), "continued replays without a moment: %r" % named)
+    return points
+
+
+def case_temple_whole_continue(args):
+    # The whole Temple continued on the null device at each resume point, from slot 0 as the
+    # uninterrupted run of temple.touches saved it there (its slot versions watched as it goes,
+    # lab_watch_slot), three at a time: slot 0 at the point holds the checkpoints passed, in order,
+    # with the Temple current; the save read back once and no save before the load's input blocks are
+    # given back; to the next point the checkpoints and the graphs' ends the uninterrupted run reaches
+    # between the two, and there slot 0 equal to the uninterrupted run's field by field (play time
+    # aside); the last point's run goes on to the level's end, the slot record the campaign completed.
+    import concurrent.futures
+    import threading
+    folder = generate(args, "temple")
+    moments = read_moments(os.path.join(folder, "temple.moments"))
+    points = temple_resume_points(folder, moments)
+    check(len(points) >= 10, "the whole Temple's replay has the resume points %r" % points)
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    shutil.rmtree(whole + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(whole, stop, versions))
+    watcher.start()
+    try:
+        reached, output = temple_whole_run(args, folder, "uninterrupted", "temple.touches",
+                                           max(moments.values()) + 10, whole, fresh=False)
+    finally:
+        stop.set()
+        watcher.join()
+    expected = lab_slot(whole)
+
+    def between(text, start, end):
+        # The part of the uninterrupted run's output from one moment's log to another's (or the end).
+        first = text.find(" at %s\n" % start)
+        last = text.find(" at %s\n" % end) if end else len(text)
+        check(0 <= first < last, "the uninterrupted run logged no %s before %s" % (start, end), text)
+        return text[first:last]
+
+    def resumed(k):
+        point = points[k]
+        following = points[k + 1] if k + 1 < len(points) else None
+        source = lab_slot_at(output, versions, point)
+        ids, fields, _ = lab_slot(source)
+        before = lab_power_reached(output[:output.find(" at %s\n" % point)])
+        check(ids == [checkpoint_id(c) for c in before] and fields.get("currentLevel") == str(TEMPLE_LEVEL),
+              "%s: slot 0 holds %r, %r, not the hashes of %r" % (point, ids, fields, before))
+        name = "temple-continue-" + point.replace(":", "-")
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        home = os.path.join(args.work, "resumed-%d" % k)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(source, home)
+        # A moment at frame f is logged in frame f + 1, the last one run (lab_resume_run).
+        end = later[following] + 1 if following else max(later.values()) + 10
+        after, run = temple_whole_run(args, folder, name, name + ".touches", end, home, fresh=False)
+        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+        check(run.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read" % name,
+              run)
+        settled = run.find(" at temple:resumed-settled\n")
+        check(settled > 0 and "SaveManager: saving slot 0" not in run[:settled],
+              "%s: a save came before the load settled" % name, run)
+        span = between(output, point, following)
+        check(after == re.findall(r"GameProgress: checkpoint (\S+)\n", span),
+              "%s: reached %r, not %r" % (name, after, re.findall(r"GameProgress: checkpoint (\S+)\n", span)), run)
+        check(temple_whole_events(run) == temple_whole_events(span),
+              "%s: the graphs' events %r, not %r" % (name, temple_whole_events(run), temple_whole_events(span)), run)
+        want = lab_slot(lab_slot_at(output, versions, following)) if following else expected
+        check(lab_slot(home)[:2] == want[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2], want[:2]))
+
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        list(pool.map(resumed, range(len(points))))
 
 
 def case_deferred_shading_setting(args):
