@@ -162,6 +162,16 @@ TEST_F(BlurEffectsTest, AFrameWithoutMaterialOrTemporariesIsCopied)
         if (Game::Blur::get_material() != nullptr)
             TarvoEngine::Object::DestroyImmediate(Game::Blur::get_material());
     }
+    // A blit that raises mid-frame still gives every temporary back.
+    s_PoolFails = false;
+    s_TapsBeforeFailure = 2;
+    s_Pool.clear();
+    EXPECT_ANY_THROW(NewBlur()->OnRenderImage(NewTexture(64, 32), nullptr));
+    EXPECT_ANY_THROW(NewGlow()->OnRenderImage(NewTexture(64, 32), nullptr));
+    EXPECT_EQ(s_Pool.size(), 8u);
+    EXPECT_EQ(Outstanding(), 0);
+    s_TapsBeforeFailure = -1;
+
     // A non-finite spread counts as its default, with one warning.
     s_PoolFails = false;
     s_Taps.clear();

@@ -13,6 +13,7 @@
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Game/MaterialTestSupport.h"
@@ -59,6 +60,8 @@ class EffectFixture : public MaterialFixture
     // Every shader asked whether it is supported, by name, in order.
     static inline std::vector<std::string> s_Asked;
     static inline bool s_ImageEffects = true, s_RenderTextures = true, s_DepthFormat = true, s_PoolFails = false;
+    // Every multi-tap blit after this many raises the engine's argument exception (-1: none does).
+    static inline int32_t s_TapsBeforeFailure = -1;
     static inline int32_t s_PassCount = 1;
     static inline float s_DeltaTime = 1.0f / 60.0f;
     // Called with the material of every material blit, before it is recorded.
@@ -76,6 +79,7 @@ class EffectFixture : public MaterialFixture
         s_Asked.clear();
         s_ImageEffects = s_RenderTextures = s_DepthFormat = true;
         s_PoolFails = false;
+        s_TapsBeforeFailure = -1;
         s_PassCount = 1;
         s_DeltaTime = 1.0f / 60.0f;
         s_Watch = nullptr;
@@ -164,6 +168,10 @@ class EffectFixture : public MaterialFixture
     static void MultiTap(qv::Ref<TarvoEngine::Texture> from, qv::Ref<TarvoEngine::RenderTexture> to,
                          qv::Ref<TarvoEngine::Material> m, qv::Ref<qv::Array<TarvoEngine::Vector2>> taps)
     {
+        if (s_TapsBeforeFailure == 0)
+            RaiseArgumentException("the blit failed");
+        if (s_TapsBeforeFailure > 0)
+            --s_TapsBeforeFailure;
         s_Blits.push_back(Line(Named(m, "taps").c_str(), from, to));
         for (int32_t i = 0; i < taps->Length(); ++i)
             s_Taps.push_back((*taps)[i]);
