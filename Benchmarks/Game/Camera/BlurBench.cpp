@@ -1,0 +1,100 @@
+// Blur's image callback at 640 x 480 with 3 iterations (two quarter-size temporaries from the pool,
+// the downsample, three cones and the copy up) against the same calls made directly from C++: two
+// RenderTexture.GetTemporary, Graphics.BlitMultiTap four times with a kept tap array, one
+// Graphics.Blit and two releases. The device is the null one, so both sides measure what the
+// effect adds around the blits; a counter gives the managed bytes a frame allocates (0 once the
+// pool and the tap array are warm).
+#include "Benchmarks/Common/SceneBenchSupport.h"
+#include "Benchmarks/Game/GameBenchWorld.h"
+#include "Game/Camera/ImageEffects/BlurEffects.h"
+#include "Managed/TarvoEngine/Graphics.h"
+#include "Managed/TarvoEngine/Texture.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/Shader.h"
+
+#include <benchmark/benchmark.h>
+#include <gc/gc.h>
+
+namespace BlurBench
+{
+using TarvoEngine::RenderTexture;
+using TarvoEngine::Vector2;
+
+constexpr int32_t kWidth = 640, kHeight = 480;
+
+// In static storage, which the collector scans.
+struct BlurScene
+{
+    qv::Ref<Game::Blur> blur;
+    qv::Ref<RenderTexture> source;
+    qv::Ref<qv::Array<Vector2>> taps;
+};
+BlurScene g_Blur;
+
+BlurScene& Scene()
+{
+    static const bool built = []
+    {
+        GameBench::EnsureGameBenchWorld();
+        if (GetGfxDevicePtr() == nullptr)
+        {
+            static GfxDeviceNull device;
+            SetGfxDevice(&device);
+            SetRealGfxDevice(&device);
+        }
+        auto* shader = MakeBenchObject<::Shader>();
+        qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(QV_STR(u"Blur Camera"));
+        g_Blur.blur = go->AddComponent<Game::Blur>();
+        g_Blur.blur->blurShader = qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(shader));
+        g_Blur.source = RenderTexture::Create(kWidth, kHeight, 0);
+        g_Blur.taps = qv::Array<Vector2>::New(4);
+        return true;
+    }();
+    (void)built;
+    return g_Blur;
+}
+
+void BM_BlurEffect640x480(benchmark::State& state)
+{
+    BlurScene& scene = Scene();
+    scene.blur->OnRenderImage(scene.source, nullptr);
+    const size_t before = GC_get_total_bytes();
+    for (auto _ : state)
+        scene.blur->OnRenderImage(scene.source, nullptr);
+    state.counters["managed_bytes_per_frame"] =
+        double(GC_get_total_bytes() - before) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_BlurEffect640x480);
+
+void SetTaps(qv::Ref<qv::Array<Vector2>>& taps, float off)
+{
+    const float signs[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (int32_t i = 0; i < 4; ++i)
+        (*taps)[i] = Vector2{signs[i][0] * off, signs[i][1] * off};
+}
+
+void BM_BlurDirectBlits640x480(benchmark::State& state)
+{
+    BlurScene& scene = Scene();
+    scene.blur->OnRenderImage(scene.source, nullptr);
+    qv::Ref<TarvoEngine::Material> m = Game::Blur::get_material();
+    for (auto _ : state)
+    {
+        qv::Ref<RenderTexture> a = RenderTexture::GetTemporary(kWidth / 4, kHeight / 4);
+        qv::Ref<RenderTexture> b = RenderTexture::GetTemporary(kWidth / 4, kHeight / 4);
+        SetTaps(scene.taps, 1.0f);
+        TarvoEngine::Graphics::BlitMultiTap(scene.source, a, m, scene.taps);
+        SetTaps(scene.taps, 0.5f);
+        TarvoEngine::Graphics::BlitMultiTap(a, b, m, scene.taps);
+        SetTaps(scene.taps, 1.1f);
+        TarvoEngine::Graphics::BlitMultiTap(b, a, m, scene.taps);
+        SetTaps(scene.taps, 1.7f);
+        TarvoEngine::Graphics::BlitMultiTap(a, b, m, scene.taps);
+        TarvoEngine::Graphics::Blit(b, qv::Ref<RenderTexture>());
+        RenderTexture::ReleaseTemporary(a);
+        RenderTexture::ReleaseTemporary(b);
+    }
+}
+BENCHMARK(BM_BlurDirectBlits640x480);
+} // namespace BlurBench
