@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Game
 {
@@ -30,7 +31,7 @@ void DestroyHiddenMaterial(qv::Ref<Material>& material)
     material = nullptr;
 }
 
-void AskForDepthNormals(TarvoEngine::Component* effect)
+void AskForDepthNormals(qv::Ref<TarvoEngine::Component> effect)
 {
     qv::Ref<TarvoEngine::Camera> camera = effect->get_gameObject()->GetComponent<TarvoEngine::Camera>();
     if (camera != nullptr)
@@ -38,7 +39,7 @@ void AskForDepthNormals(TarvoEngine::Component* effect)
             static_cast<TarvoEngine::DepthTextureMode>(static_cast<int32_t>(camera->get_depthTextureMode()) | 2));
 }
 
-float FiniteSetting(float value, float fallback, bool& warned, TarvoEngine::Component* effect)
+float FiniteSetting(float value, float fallback, bool& warned, qv::Ref<TarvoEngine::Component> effect)
 {
     if (std::isfinite(value))
         return value;
@@ -64,8 +65,8 @@ EffectTemporaries::~EffectTemporaries()
 
 qv::Ref<RenderTexture> EffectTemporaries::Take(int32_t width, int32_t height)
 {
-    auto slot = std::find(m_Held.begin(), m_Held.end(), nullptr);
-    if (slot == m_Held.end())
+    auto slot = std::find(std::begin(m_Held), std::end(m_Held), nullptr);
+    if (slot == std::end(m_Held))
         return nullptr;
     qv::Ref<RenderTexture> t = RenderTexture::GetTemporary(std::max(1, width), std::max(1, height));
     *slot = t;
@@ -74,8 +75,8 @@ qv::Ref<RenderTexture> EffectTemporaries::Take(int32_t width, int32_t height)
 
 void EffectTemporaries::Release(const qv::Ref<RenderTexture>& texture)
 {
-    auto slot = std::find(m_Held.begin(), m_Held.end(), texture);
-    if (texture == nullptr || slot == m_Held.end())
+    auto slot = std::find(std::begin(m_Held), std::end(m_Held), texture);
+    if (texture == nullptr || slot == std::end(m_Held))
         return;
     *slot = nullptr;
     RenderTexture::ReleaseTemporary(texture);

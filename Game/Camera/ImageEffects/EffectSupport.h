@@ -6,8 +6,6 @@
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Texture.h"
 
-#include <array>
-
 namespace Game
 {
 // A material of the shader, hidden and never saved (hide flags 61); null without a shader.
@@ -17,11 +15,11 @@ void DestroyHiddenMaterial(qv::Ref<TarvoEngine::Material>& material);
 
 // Adds the depth-and-normals bit (2) to the depth texture mode of the camera on the effect's object;
 // no bit is ever removed.
-void AskForDepthNormals(TarvoEngine::Component* effect);
+void AskForDepthNormals(qv::Ref<TarvoEngine::Component> effect);
 
 // The value when finite, else the fallback; the first such value sets `warned` and warns, naming the
 // effect's object.
-float FiniteSetting(float value, float fallback, bool& warned, TarvoEngine::Component* effect);
+float FiniteSetting(float value, float fallback, bool& warned, qv::Ref<TarvoEngine::Component> effect);
 
 // The pooled textures one image callback takes; all still held are released when it goes out of
 // scope.
@@ -38,6 +36,7 @@ class EffectTemporaries
     void Release(const qv::Ref<TarvoEngine::RenderTexture>& texture);
 
   private:
-    std::array<qv::Ref<TarvoEngine::RenderTexture>, 8> m_Held{};
+    // On the callback's stack, which the collector scans.
+    qv::Ref<TarvoEngine::RenderTexture> m_Held[8]{};
 };
 } // namespace Game
