@@ -2,16 +2,22 @@
 // the downsample, three cones and the copy up) against the same calls made directly from C++: two
 // RenderTexture.GetTemporary, Graphics.BlitMultiTap four times with a kept tap array, one
 // Graphics.Blit and two releases. The device is the null one, so both sides measure what the
-// effect adds around the blits; a counter gives the managed bytes a frame allocates (0 once the
-// pool and the tap array are warm).
+// effect adds around the blits; a counter gives the managed bytes a frame allocates. Figures
+// (release preset, taskset -c 7, 3 repetitions of 0.3 s, load average about 37 on 15 CPUs): mean
+// 451 us against 433 us (1.04), median 427 us against 435 us (0.98); goal 1.1. A frame allocates
+// 12.4 kB on the managed heap against the direct side's 8.2 kB (the pool's two temporaries).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Graphics/GraphicsClassRegistration.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <benchmark/benchmark.h>
 #include <gc/gc.h>
@@ -37,12 +43,19 @@ BlurScene& Scene()
     static const bool built = []
     {
         GameBench::EnsureGameBenchWorld();
+        RegisterTextureClasses();
+        RegisterGraphicsClasses();
         if (GetGfxDevicePtr() == nullptr)
         {
             static GfxDeviceNull device;
             SetGfxDevice(&device);
             SetRealGfxDevice(&device);
         }
+        ::Texture::InitializeClass();
+        ::RenderTexture::InitializeClass();
+        // The pool the temporaries come from.
+        if (GetRenderBufferManagerPtr() == nullptr)
+            InitRenderBufferManager();
         auto* shader = MakeBenchObject<::Shader>();
         qv::Ref<TarvoEngine::GameObject> go = TarvoEngine::GameObject::Create(QV_STR(u"Blur Camera"));
         g_Blur.blur = go->AddComponent<Game::Blur>();
@@ -79,6 +92,7 @@ void BM_BlurDirectBlits640x480(benchmark::State& state)
     BlurScene& scene = Scene();
     scene.blur->OnRenderImage(scene.source, nullptr);
     qv::Ref<TarvoEngine::Material> m = Game::Blur::get_material();
+    const size_t before = GC_get_total_bytes();
     for (auto _ : state)
     {
         qv::Ref<RenderTexture> a = RenderTexture::GetTemporary(kWidth / 4, kHeight / 4);
@@ -95,6 +109,8 @@ void BM_BlurDirectBlits640x480(benchmark::State& state)
         RenderTexture::ReleaseTemporary(a);
         RenderTexture::ReleaseTemporary(b);
     }
+    state.counters["managed_bytes_per_frame"] =
+        double(GC_get_total_bytes() - before) / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_BlurDirectBlits640x480);
 } // namespace BlurBench
