@@ -14502,7 +14502,7 @@ IMAGE_EFFECT_POINTS = [(40, 30), (20, 30), (59, 30), (5, 5), (75, 5), (40, 90), 
 
 def case_image_effects_a(args):
     # One camera a cell draws the test card, then its effect: none, blur, glow, vignette with
-    # chromatic aberration, accumulation motion blur.
+    # chromatic aberration, accumulation motion blur, contrast stretch.
     cell, output = image_effect_cells(args, "image-effects-a")
     if cell is None:
         return
@@ -14525,6 +14525,13 @@ def case_image_effects_a(args):
     # Glow: light beside the square, none in the far black corner.
     check(grey(2, 20, 30) >= 60 and grey(2, 5, 5) <= 3, "glow: beside %r, corner %r" %
           (cell(2, 20, 30), cell(2, 5, 5)), output)
+    # Contrast stretch: the card's luminance (about 0.35) is above the lower limit 0.2, which the
+    # adaptation starts from; a frame's step, 0.01 of the distance, is below what the 8-bit 1 x 1
+    # adaptation texture holds, so the limit stays and the card is stretched by 0.5 / 0.2.
+    for x, y in IMAGE_EFFECT_POINTS:
+        want = tuple(min(255, round(c * 2.5)) for c in card(x, y))
+        check(near(cell(5, x, y), want, 3), "contrast stretch at (%d, %d): %r, not %r" % (x, y, cell(5, x, y), want),
+              output)
     # Vignette: the middle as the card, the light corner darkened.
     check(abs(grey(3, 40, 75) - card(40, 75)[1]) <= 6, "vignette: the middle %r" % (cell(3, 40, 75),), output)
     check(grey(3, 75, 115) <= 0.6 * card(75, 115)[1], "vignette: the corner %r" % (cell(3, 75, 115),), output)

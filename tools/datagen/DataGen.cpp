@@ -288,7 +288,7 @@ const Variant kVariants[] = {
                            "joined it: an inversion (execution order 10) before a halving (order -10)"},
     {"image-effects-a", "cameras in cells of a 4 x 2 grid, each drawing the generated test card "
                         "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: none, blur, "
-                        "glow, vignette with chromatic aberration and accumulation motion blur"},
+                        "glow, vignette with chromatic aberration, accumulation motion blur and contrast stretch"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -3797,9 +3797,12 @@ int Generate(const Options& options)
                                                    &Game::ScreenSpaceAmbientOcclusion::s_Type,
                                                    &Game::VignetteAndChromaticAberration::s_Type,
                                                    &Game::Grayscale::s_Type}
-                : std::vector<const qv::TypeInfo*>{nullptr, &Game::Blur::s_Type, &Game::Glow::s_Type,
+                : std::vector<const qv::TypeInfo*>{nullptr,
+                                                   &Game::Blur::s_Type,
+                                                   &Game::Glow::s_Type,
                                                    &Game::VignetteAndChromaticAberration::s_Type,
-                                                   &Game::MotionBlurAccumulation::s_Type};
+                                                   &Game::MotionBlurAccumulation::s_Type,
+                                                   &Game::ContrastStretch::s_Type};
         std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
         for (const qv::TypeInfo* type : cells)
             if (type != nullptr && std::find(classes.begin(), classes.end(), type) == classes.end())
@@ -3870,6 +3873,14 @@ int Generate(const Options& options)
                     trail->shader = shaderOf(kAccumulation);
                     if (bad)
                         trail->blurAmount = std::numeric_limits<float>::quiet_NaN();
+                }
+                else if (type == &Game::ContrastStretch::s_Type)
+                {
+                    auto* stretch = static_cast<Game::ContrastStretch*>(instance);
+                    stretch->shaderLum = shaderOf(kStretchLuminance);
+                    stretch->shaderReduce = shaderOf(kStretchReduce);
+                    stretch->shaderAdapt = shaderOf(kStretchAdapt);
+                    stretch->shaderApply = shaderOf(kStretchApply);
                 }
                 else if (type == &Game::ScreenSpaceAmbientOcclusion::s_Type)
                     static_cast<Game::ScreenSpaceAmbientOcclusion*>(instance)->ssaoShader =

@@ -73,6 +73,23 @@ Description Describe(Kind kind)
                 std::string("    col = vec4(tex.rgb, ") + kEffectNewFrameWeightProperty + ");\n"};
     case kThreePassOcclusion:
         return {"Tarvo/ImageEffects/ThreePassOcclusion", 3, 0, "", "    col = tex;\n"};
+    case kStretchLuminance:
+        return {"Tarvo/ImageEffects/StretchLuminance", 1, 0, "",
+                "    col = vec4(vec3(dot(tex.rgb, vec3(0.25, 0.5, 0.25))), 1.0);\n"};
+    case kStretchReduce:
+        return {"Tarvo/ImageEffects/StretchReduce", 1, 0, "", "    col = tex;\n"};
+    case kStretchAdapt:
+        return {"Tarvo/ImageEffects/StretchAdapt", 1, 0,
+                std::string("uniform highp vec4 ") + kEffectAdaptParamsProperty + ";\nuniform lowp sampler2D " +
+                    kEffectCurrentLuminanceProperty + ";\n",
+                std::string("    highp vec4 p = ") + kEffectAdaptParamsProperty +
+                    ";\n    col = vec4(vec3(clamp(mix(tex.r, texture(" + kEffectCurrentLuminanceProperty +
+                    ", vec2(0.5)).r, p.x), p.y, p.z)), 1.0);\n"};
+    case kStretchApply:
+        return {"Tarvo/ImageEffects/StretchApply", 1, 0,
+                std::string("uniform lowp sampler2D ") + kEffectAdaptTextureProperty + ";\n",
+                std::string("    mediump float a = max(texture(") + kEffectAdaptTextureProperty +
+                    ", vec2(0.5)).r, 0.01);\n    col = vec4(clamp(tex.rgb * (0.5 / a), 0.0, 1.0), 1.0);\n"};
     default:
         return {nullptr, 0, 0, "", ""};
     }

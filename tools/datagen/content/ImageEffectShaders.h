@@ -13,6 +13,10 @@
 //   chromatic aberration pass 0 a copy, pass 1 red and blue sampled 0.05 x strength x (uv - 0.5)
 //   inwards and outwards;
 // - accumulation: the frame with alpha "_AccumOrig", blended by source alpha over the kept image;
+// - contrast stretch: luminance l = dot(rgb, (0.25, 0.5, 0.25)) in every channel; the reduction a
+//   copy (the half-size blit's bilinear sample is the mean of the 2 x 2 texels below it); the
+//   adaptation clamp(mix(previous, "_CurTex" at the middle, p.x), p.y, p.z) with p =
+//   "_AdaptParams"; the application texture x 0.5 / adapted, clamped;
 // - a three-pass occlusion shader (a copy each pass) for the bad variant.
 #include <cstdint>
 #include <vector>
@@ -31,6 +35,10 @@ enum Kind
     kChromaticAberration,
     kAccumulation,
     kThreePassOcclusion,
+    kStretchLuminance,
+    kStretchReduce,
+    kStretchAdapt,
+    kStretchApply,
     kKindCount
 };
 const char* Name(Kind kind);
