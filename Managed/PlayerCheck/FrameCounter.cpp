@@ -128,6 +128,10 @@ void TestCard::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
 {
     if (m_Material.IsNull() && !shader.IsNull())
         m_Material = TarvoEngine::Material::Create(shader);
+    ++m_Frames;
+    if (switchFrame > 0 && !m_Material.IsNull())
+        m_Material->set_color(m_Frames < switchFrame ? TarvoEngine::Color{1.0f, 0.0f, 0.0f, 1.0f}
+                                                     : TarvoEngine::Color{0.0f, 0.0f, 1.0f, 1.0f});
     if (m_Material.IsNull())
         TarvoEngine::Graphics::Blit(source, destination);
     else

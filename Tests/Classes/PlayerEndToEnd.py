@@ -14460,29 +14460,36 @@ def case_script_draw(args):
               "the mesh at (%d, %d) is %r (%s)" % (x, y, pixel(x, y), "inside" if inside else "outside"), output)
 
 
-def image_effect_cells(args, variant, runs=2):
+def image_effect_frame_cells(png, output):
+    # cell(i, x, y) -> RGB in cell i's own pixels, y up, of a 320x240 image-effects frame. Cells are
+    # 80 x 120, four to a row, the first row at the top.
+    width, height, rows = decode_png_rgba(png)
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+
+    def cell(i, x, y):
+        px, py = 80 * (i % 4) + x, (120 if i < 4 else 0) + y
+        return tuple(rows[height - 1 - py][4 * px:4 * px + 3])
+    return cell
+
+
+def image_effect_cells(args, variant, runs=2, frames=None):
     # Plays an image-effects variant for 30 frames at 320x240 twice (the two frames must match byte
-    # for byte) and gives (cell(i, x, y) -> RGB in cell i's own pixels, y up, output), or (None,
-    # output) without EGL. Cells are 80 x 120, four to a row, the first row at the top.
+    # for byte) and gives (the last frame's cells (image_effect_frame_cells), output), or (None,
+    # output) without EGL. With `frames` the first run writes every frame into that folder.
     folder = generate(args, variant)
     shots = []
     for run in range(runs):
         target = os.path.join(args.work, "%s-%d.png" % (variant, run))
+        extra = ["--frames-out", frames] if frames is not None and run == 0 else []
         code, output = run_player(args, folder, "--frames", "30", "--fixed-frame-time", "1/60", "--screenshot",
-                                  target, settings={"TARVO_SCREEN_SIZE": "320x240"})
+                                  target, *extra, settings={"TARVO_SCREEN_SIZE": "320x240"})
         if not has_egl(output):
             return None, output
         check(code == 0, "exit status %d" % code, output)
         with open(target, "rb") as f:
             shots.append(f.read())
     check(all(shot == shots[0] for shot in shots), "two runs gave different frames", output)
-    width, height, rows = decode_png_rgba(shots[0])
-    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
-
-    def cell(i, x, y):
-        px, py = 80 * (i % 4) + x, (120 if i < 4 else 0) + y
-        return tuple(rows[height - 1 - py][4 * px:4 * px + 3])
-    return cell, output
+    return image_effect_frame_cells(shots[0], output), output
 
 
 def image_effect_card(x, y):
@@ -14502,10 +14509,22 @@ IMAGE_EFFECT_POINTS = [(40, 30), (20, 30), (59, 30), (5, 5), (75, 5), (40, 90), 
 
 def case_image_effects_a(args):
     # One camera a cell draws the test card, then its effect: none, blur, glow, vignette with
-    # chromatic aberration, accumulation motion blur, contrast stretch.
-    cell, output = image_effect_cells(args, "image-effects-a")
+    # chromatic aberration, accumulation motion blur, contrast stretch, and the motion blur over a
+    # flat card turning from red to blue at frame 10.
+    frames = os.path.join(args.work, "image-effects-a-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    cell, output = image_effect_cells(args, "image-effects-a", frames=frames)
     if cell is None:
         return
+    # The trail keeps 0.8 of the image each frame: after n blue frames blue is 1 - 0.8^n, red 0.8^n.
+    for frame in (1, 9, 10, 11, 12, 15, 20, 30):
+        with open(os.path.join(frames, "frame-%06d.png" % frame), "rb") as f:
+            trail = image_effect_frame_cells(f.read(), output)
+        n = max(0, frame - 9)
+        want = (round(255 * 0.8 ** n), 0, round(255 * (1 - 0.8 ** n)))
+        for x, y in ((40, 60), (5, 5), (75, 115)):
+            check(near(trail(6, x, y), want, 3), "the trail at frame %d (%d, %d): %r, not %r" %
+                  (frame, x, y, trail(6, x, y), want), output)
     check("xception" not in output, "an exception was raised", output)
     card = image_effect_card
     for x, y in IMAGE_EFFECT_POINTS:

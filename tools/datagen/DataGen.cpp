@@ -288,7 +288,8 @@ const Variant kVariants[] = {
                            "joined it: an inversion (execution order 10) before a halving (order -10)"},
     {"image-effects-a", "cameras in cells of a 4 x 2 grid, each drawing the generated test card "
                         "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: none, blur, "
-                        "glow, vignette with chromatic aberration, accumulation motion blur and contrast stretch"},
+                        "glow, vignette with chromatic aberration, accumulation motion blur, contrast stretch and accumulation "
+                        "motion blur over a flat card switching from red to blue at frame 10"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -3802,7 +3803,10 @@ int Generate(const Options& options)
                                                    &Game::Glow::s_Type,
                                                    &Game::VignetteAndChromaticAberration::s_Type,
                                                    &Game::MotionBlurAccumulation::s_Type,
-                                                   &Game::ContrastStretch::s_Type};
+                                                   &Game::ContrastStretch::s_Type,
+                                                   &Game::MotionBlurAccumulation::s_Type};
+        // That last cell's card is flat, red until frame 10 and blue from then, for the motion blur's trail.
+        const size_t switchingCell = bad ? cells.size() : 6;
         std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
         for (const qv::TypeInfo* type : cells)
             if (type != nullptr && std::find(classes.begin(), classes.end(), type) == classes.end())
@@ -3848,7 +3852,11 @@ int Generate(const Options& options)
                 }
                 System::Object* instance = static_cast<GameBehaviour*>(c)->GetInstance();
                 if (type == &PlayerCheck::TestCard::s_Type)
-                    static_cast<PlayerCheck::TestCard*>(instance)->shader = shaderOf(kCard);
+                {
+                    auto* card = static_cast<PlayerCheck::TestCard*>(instance);
+                    card->shader = shaderOf(cell == switchingCell ? kFlatCard : kCard);
+                    card->switchFrame = cell == switchingCell ? 10 : 0;
+                }
                 else if (type == &Game::Blur::s_Type && !bad)
                     static_cast<Game::Blur*>(instance)->blurShader = shaderOf(kBlurCone);
                 else if (type == &Game::Glow::s_Type)

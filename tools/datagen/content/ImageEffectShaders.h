@@ -17,6 +17,7 @@
 //   copy (the half-size blit's bilinear sample is the mean of the 2 x 2 texels below it); the
 //   adaptation clamp(mix(previous, "_CurTex" at the middle, p.x), p.y, p.z) with p =
 //   "_AdaptParams"; the application texture x 0.5 / adapted, clamped;
+// - flat card: "_Color" everywhere (the switching card of the motion-blur trail's cell);
 // - a three-pass occlusion shader (a copy each pass) for the bad variant.
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,7 @@ enum Kind
     kStretchReduce,
     kStretchAdapt,
     kStretchApply,
+    kFlatCard,
     kKindCount
 };
 const char* Name(Kind kind);
