@@ -286,10 +286,11 @@ const Variant kVariants[] = {
                        "at frame 1, 0 at frame 3, 5 at frame 6 and 0 again at frame 9"},
     {"image-filter-order", "an object whose script adds a camera clearing red at its start, after two image effects "
                            "joined it: an inversion (execution order 10) before a halving (order -10)"},
-    {"image-effects-a", "cameras in cells of a 4 x 2 grid, each drawing the generated test card "
-                        "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: none, blur, "
-                        "glow, vignette with chromatic aberration, accumulation motion blur, contrast stretch and accumulation "
-                        "motion blur over a flat card switching from red to blue at frame 10"},
+    {"image-effects-a",
+     "cameras in cells of a 4 x 2 grid, each drawing the generated test card "
+     "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: none, blur, "
+     "glow, vignette with chromatic aberration, accumulation motion blur, contrast stretch and accumulation "
+     "motion blur over a flat card switching from red to blue at frame 10"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},

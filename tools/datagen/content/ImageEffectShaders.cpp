@@ -91,7 +91,8 @@ Description Describe(Kind kind)
                 std::string("    mediump float a = max(texture(") + kEffectAdaptTextureProperty +
                     ", vec2(0.5)).r, 0.01);\n    col = vec4(clamp(tex.rgb * (0.5 / a), 0.0, 1.0), 1.0);\n"};
     case kFlatCard:
-        return {"Tarvo/ImageEffects/FlatCard", 1, 0, "uniform lowp vec4 _Color;\n", "    col = vec4(_Color.rgb, 1.0);\n"};
+        return {"Tarvo/ImageEffects/FlatCard", 1, 0, "uniform lowp vec4 _Color;\n",
+                "    col = vec4(_Color.rgb, 1.0);\n"};
     default:
         return {nullptr, 0, 0, "", ""};
     }
