@@ -1,11 +1,12 @@
 // Blur's image callback at 640 x 480 with 3 iterations (two quarter-size temporaries from the pool,
 // the downsample, three cones and the copy up) against the same calls made directly from C++: two
 // RenderTexture.GetTemporary, Graphics.BlitMultiTap four times with a kept tap array, one
-// Graphics.Blit and two releases. The device is the null one, so both sides measure what the
-// effect adds around the blits; a counter gives the managed bytes a frame allocates. Figures
-// (release preset, taskset -c 7, 3 repetitions of 0.3 s, load average about 37 on 15 CPUs): mean
-// 451 us against 433 us (1.04), median 427 us against 435 us (0.98); goal 1.1. A frame allocates
-// 12.4 kB on the managed heap against the direct side's 8.2 kB (the pool's two temporaries).
+// Graphics.Blit and two releases. The device is the null one with render-target caps, so both sides
+// measure what the effect adds around the blits; a counter gives the managed bytes a frame
+// allocates. Figures (release preset, taskset -c 7, 3 repetitions of 0.3 s, load average 21 to 30
+// on 15 CPUs, two runs): mean 3.17 us against 4.21 us (0.75) and 5.49 us against 4.89 us (1.12),
+// medians 2.75 against 4.34 (0.63) and 5.48 against 5.09 (1.08); goal 1.1. Neither side allocates
+// on the managed heap after the first frame.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
@@ -16,9 +17,11 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <gc/gc.h>
 
@@ -51,6 +54,13 @@ BlurScene& Scene()
             SetGfxDevice(&device);
             SetRealGfxDevice(&device);
         }
+        // Without render-target caps every blit into a temporary fails and logs an error with its
+        // stack trace, which both sides would then measure.
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.maxRenderTextureSize = std::max(caps.maxRenderTextureSize, 2048);
+        caps.npotRenderTextures = std::max(caps.npotRenderTextures, 2);
+        for (bool& supported : caps.supportsRenderTextureFormat)
+            supported = true;
         ::Texture::InitializeClass();
         ::RenderTexture::InitializeClass();
         // The pool the temporaries come from.
