@@ -4,6 +4,9 @@
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/GraphStateSaver.h"
+#include "Game/Camera/ImageEffects/AmbientOcclusion.h"
+#include "Game/Camera/ImageEffects/BlurEffects.h"
+#include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/SmallComponents.h"
@@ -1090,12 +1093,15 @@ qv::Assembly* RegisterGameAssembly()
                                &ShipMarker::s_Type, &ShipFlag::s_Type, &ShipRailSlider::s_Type})
         qv::RegisterType(assembly, *type);
     // The first family of camera image effects.
-    for (qv::TypeInfo* type :
-         {&ImageEffect::s_Type, &ImageEffectUtil::s_Type, &ColorCorrectionRamp::s_Type, &Grayscale::s_Type,
-          &SepiaTone::s_Type, &EdgeDetectionColor::s_Type, &Twirl::s_Type, &Vortex::s_Type})
+    for (qv::TypeInfo* type : {&ImageEffect::s_Type, &ImageEffectUtil::s_Type, &ColorCorrectionRamp::s_Type,
+                               &Grayscale::s_Type, &SepiaTone::s_Type, &EdgeDetectionColor::s_Type, &Twirl::s_Type,
+                               &Vortex::s_Type, &Blur::s_Type, &Glow::s_Type, &ContrastStretch::s_Type,
+                               &MotionBlurAccumulation::s_Type, &Noise::s_Type, &ScreenSpaceAmbientOcclusion::s_Type})
         qv::RegisterType(assembly, *type);
     // The second family of camera image effects.
-    for (qv::TypeInfo* type : {&PostEffect::s_Type, &CameraInfo::s_Type, &Fisheye::s_Type})
+    for (qv::TypeInfo* type :
+         {&PostEffect::s_Type, &PostEffectUtil::s_Type, &CameraInfo::s_Type, &ImageAntialiasing::s_Type,
+          &Fisheye::s_Type, &EdgeDetectionGeometry::s_Type, &VignetteAndChromaticAberration::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -150,7 +150,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const char* laterPassDefine = nullptr, bool shadowCasterPass = false,
                                const char* passTag = nullptr, const std::vector<const char*>& passTagValues = {},
                                bool secondTexCoord = false, const std::vector<SerializedProperty>* properties = nullptr,
-                               const StencilPropertiesForTools* stencil = nullptr)
+                               const StencilPropertiesForTools* stencil = nullptr,
+                               const char* passIndexDefine = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -198,7 +199,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     }
     // Variants: the same texts with their keywords (and a pass's own name) defined in the fragment stage.
     const size_t plainEntries = entries.size();
-    auto addVariant = [&](const std::vector<const char*>& defined, const char* passDefine = nullptr)
+    auto addVariant = [&](const std::vector<const char*>& defined, const char* passDefine = nullptr,
+                          const std::string& passValue = "1")
     {
         for (size_t e = 0; e < plainEntries; ++e)
         {
@@ -211,7 +213,7 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
             for (const char* keyword : defined)
                 defines += std::string("#define ") + keyword + " 1\n";
             if (passDefine != nullptr)
-                defines += std::string("#define ") + passDefine + " 1\n";
+                defines += std::string("#define ") + passDefine + " " + passValue + "\n";
             text.insert(at + fragment.size(), defines);
             entries.push_back(MakeGlslProgramEntry(entryTypes[e], text.c_str(), defined, channels));
             entryTypes.push_back(entryTypes[e]);
@@ -251,6 +253,15 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         for (const std::vector<const char*>& set : everyPassSets)
             if (!addVariant(set, laterPassDefine))
                 return false;
+    // With a pass index define, each pass its own copy of the plain texts, the index defined.
+    std::vector<size_t> indexedFrom;
+    if (passIndexDefine != nullptr)
+        for (int p = 0; p < passCount; ++p)
+        {
+            indexedFrom.push_back(entries.size());
+            if (!addVariant({}, passIndexDefine, std::to_string(p)))
+                return false;
+        }
     auto programsOf = [&](SerializedPass& to, size_t from, size_t end)
     {
         for (int stage = 1; stage <= 2; ++stage)
@@ -279,7 +290,10 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
             sub.m_Passes.back().m_State.m_Tags.tags[ShaderTagRegistry::GetID(passTag)] =
                 ShaderTagRegistry::GetID(passTagValues[static_cast<size_t>(p)]);
         // Vertex lights belong to the first pass alone.
-        if (p == 0)
+        if (passIndexDefine != nullptr)
+            programsOf(sub.m_Passes.back(), indexedFrom[static_cast<size_t>(p)],
+                       indexedFrom[static_cast<size_t>(p)] + plainEntries);
+        else if (p == 0)
             programsOf(sub.m_Passes.back(), 0, firstPassEntries);
         else if (laterPassDefine != nullptr)
             programsOf(sub.m_Passes.back(), firstPassEntries, entries.size());
@@ -680,6 +694,38 @@ bool WriteMultiPassBlitShaderForTools(const char* shaderName, const char* es3Tex
 {
     return passCount >= 1 &&
            WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, &SetBlitPassState, out);
+}
+
+namespace
+{
+void SetBlitAlphaBlendState(SerializedShaderState& state, int passIndex)
+{
+    SetBlitPassState(state, passIndex);
+    state.rtBlend[0].srcBlend.val = 5;   // source alpha
+    state.rtBlend[0].destBlend.val = 10; // one minus source alpha
+    state.rtBlend[0].srcBlendAlpha.val = 0;
+    state.rtBlend[0].destBlendAlpha.val = 1;
+}
+
+void SetBlitAddState(SerializedShaderState& state, int passIndex)
+{
+    SetBlitPassState(state, passIndex);
+    state.rtBlend[0].srcBlend.val = 1;
+    state.rtBlend[0].destBlend.val = 1;
+    state.rtBlend[0].srcBlendAlpha.val = 0;
+    state.rtBlend[0].destBlendAlpha.val = 1;
+}
+} // namespace
+
+bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text, int passCount,
+                                    int blend, std::vector<uint8_t>& out)
+{
+    void (*state)(SerializedShaderState&, int) = blend == 1   ? &SetBlitAlphaBlendState
+                                                 : blend == 2 ? &SetBlitAddState
+                                                              : &SetBlitPassState;
+    return passCount >= 1 && WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, state, out, nullptr,
+                                                       false, nullptr, {}, {}, false, nullptr, false, nullptr, {},
+                                                       false, nullptr, nullptr, "TARVO_BLIT_PASS");
 }
 
 bool WriteTaggedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* tag,

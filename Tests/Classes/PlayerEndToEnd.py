@@ -14781,6 +14781,122 @@ def case_ui_masks_broken(args):
     check(near(pixel(360, 240), (255, 255, 255)), "broken: the frame at %r" % (pixel(360, 240),), output)
 
 
+def image_effect_frame_cells(png, output):
+    # cell(i, x, y) -> RGB in cell i's own pixels, y up, of a 320x240 image-effects frame. Cells are
+    # 80 x 120, four to a row, the first row at the top.
+    width, height, rows = decode_png_rgba(png)
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+
+    def cell(i, x, y):
+        px, py = 80 * (i % 4) + x, (120 if i < 4 else 0) + y
+        return tuple(rows[height - 1 - py][4 * px:4 * px + 3])
+    return cell
+
+
+def image_effect_cells(args, variant, runs=2, frames=None):
+    # Plays an image-effects variant for 30 frames at 320x240 twice (the two frames must match byte
+    # for byte) and gives (the last frame's cells (image_effect_frame_cells), output), or (None,
+    # output) without EGL. With `frames` the first run writes every frame into that folder.
+    folder = generate(args, variant)
+    shots = []
+    for run in range(runs):
+        target = os.path.join(args.work, "%s-%d.png" % (variant, run))
+        extra = ["--frames-out", frames] if frames is not None and run == 0 else []
+        code, output = run_player(args, folder, "--frames", "30", "--fixed-frame-time", "1/60", "--screenshot",
+                                  target, *extra, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        if not has_egl(output):
+            return None, output
+        check(code == 0, "exit status %d" % code, output)
+        with open(target, "rb") as f:
+            shots.append(f.read())
+    check(all(shot == shots[0] for shot in shots), "two runs gave different frames", output)
+    return image_effect_frame_cells(shots[0], output), output
+
+
+def image_effect_card(x, y):
+    # The generated test card at a cell's pixel: a grey ramp over the top half, a white square on
+    # black below (tools/datagen/content/ImageEffectShaders.h).
+    u, v = (x + 0.5) / 80.0, (y + 0.5) / 120.0
+    if v >= 0.5:
+        return (round(u * 255),) * 3
+    return (255,) * 3 if abs(u - 0.5) < 0.2 and abs(v - 0.25) < 0.12 else (0, 0, 0)
+
+
+# Cell pixels two rows or more from the card's edges: the square's middle and sides, the black
+# corners, the ramp's dark, middle and light parts and its top corners.
+IMAGE_EFFECT_POINTS = [(40, 30), (20, 30), (59, 30), (5, 5), (75, 5), (40, 90), (10, 90), (70, 110), (5, 115),
+                       (75, 115)]
+
+
+def case_image_effects_a(args):
+    # One camera a cell draws the test card, then its effect: none, blur, glow, vignette with
+    # chromatic aberration, accumulation motion blur, contrast stretch, and the motion blur over a
+    # flat card turning from red to blue at frame 10.
+    frames = os.path.join(args.work, "image-effects-a-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    cell, output = image_effect_cells(args, "image-effects-a", frames=frames)
+    if cell is None:
+        return
+    # The trail keeps 0.8 of the image each frame: after n blue frames blue is 1 - 0.8^n, red 0.8^n.
+    for frame in (1, 9, 10, 11, 12, 15, 20, 30):
+        with open(os.path.join(frames, "frame-%06d.png" % frame), "rb") as f:
+            trail = image_effect_frame_cells(f.read(), output)
+        n = max(0, frame - 9)
+        want = (round(255 * 0.8 ** n), 0, round(255 * (1 - 0.8 ** n)))
+        for x, y in ((40, 60), (5, 5), (75, 115)):
+            check(near(trail(6, x, y), want, 3), "the trail at frame %d (%d, %d): %r, not %r" %
+                  (frame, x, y, trail(6, x, y), want), output)
+    check("xception" not in output, "an exception was raised", output)
+    card = image_effect_card
+    for x, y in IMAGE_EFFECT_POINTS:
+        check(near(cell(0, x, y), card(x, y), 3), "the plain card at (%d, %d): %r" % (x, y, cell(0, x, y)), output)
+        # A static card accumulates to itself.
+        check(near(cell(4, x, y), card(x, y), 3), "motion blur at (%d, %d): %r" % (x, y, cell(4, x, y)), output)
+        # The glow only adds.
+        check(all(g >= c - 3 for g, c in zip(cell(2, x, y), card(x, y))),
+              "glow below the card at (%d, %d): %r" % (x, y, cell(2, x, y)), output)
+    grey = lambda i, x, y: cell(i, x, y)[1]
+    # Blur: the square spreads into its black surround, the far corners stay black and the ramp's
+    # middle, symmetric about any point, keeps its value.
+    check(150 <= grey(1, 40, 30) <= 245, "blur: the square's middle %r" % (cell(1, 40, 30),), output)
+    check(30 <= grey(1, 20, 30) <= 150, "blur: beside the square %r" % (cell(1, 20, 30),), output)
+    check(grey(1, 5, 5) <= 3 and near(cell(1, 40, 90), card(40, 90), 4), "blur: corner %r, ramp %r" %
+          (cell(1, 5, 5), cell(1, 40, 90)), output)
+    # Glow: light beside the square, none in the far black corner.
+    check(grey(2, 20, 30) >= 60 and grey(2, 5, 5) <= 3, "glow: beside %r, corner %r" %
+          (cell(2, 20, 30), cell(2, 5, 5)), output)
+    # Contrast stretch: the card's luminance (about 0.35) is above the lower limit 0.2, which the
+    # adaptation starts from; a frame's step, 0.01 of the distance, is below what the 8-bit 1 x 1
+    # adaptation texture holds, so the limit stays and the card is stretched by 0.5 / 0.2.
+    for x, y in IMAGE_EFFECT_POINTS:
+        want = tuple(min(255, round(c * 2.5)) for c in card(x, y))
+        check(near(cell(5, x, y), want, 3), "contrast stretch at (%d, %d): %r, not %r" % (x, y, cell(5, x, y), want),
+              output)
+    # Vignette: the middle as the card, the light corner darkened.
+    check(abs(grey(3, 40, 75) - card(40, 75)[1]) <= 6, "vignette: the middle %r" % (cell(3, 40, 75),), output)
+    check(grey(3, 75, 115) <= 0.6 * card(75, 115)[1], "vignette: the corner %r" % (cell(3, 75, 115),), output)
+
+
+def case_image_effects_bad(args):
+    # Effects that cannot run let the card through: a blur without its shader, a motion blur whose
+    # blur amount is NaN (its default, one warning), a three-pass ambient occlusion (off, silent), a
+    # vignette missing its chromatic shader (logged at start and every frame) and a grayscale
+    # without its shader (off, silent).
+    cell, output = image_effect_cells(args, "image-effects-bad", runs=1)
+    if cell is None:
+        return
+    check("xception" not in output, "an exception was raised", output)
+    for i in range(1, 6):
+        for x, y in IMAGE_EFFECT_POINTS:
+            check(near(cell(i, x, y), image_effect_card(x, y), 3),
+                  "cell %d at (%d, %d): %r" % (i, x, y, cell(i, x, y)), output)
+    check(output.count("Missing shader in PlayerCheck.EffectCell4") == 31, "the vignette's missing shader, "
+          "logged at start and in each of the 30 frames", output)
+    check(output.count("Missing shader in") == 31, "another effect logged a missing shader", output)
+    check(output.count("An image effect setting is not a finite number") == 1, "one warning for the NaN setting",
+          output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

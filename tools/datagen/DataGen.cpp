@@ -11,6 +11,10 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/ImageEffects/AmbientOcclusion.h"
+#include "Game/Camera/ImageEffects/BlurEffects.h"
+#include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
+#include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/TouchInterface.h"
@@ -171,6 +175,7 @@
 #include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/HumanoidAvatar.h"
+#include "tools/datagen/content/ImageEffectShaders.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabWholeReplay.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
@@ -288,6 +293,14 @@ const Variant kVariants[] = {
                        "at frame 1, 0 at frame 3, 5 at frame 6 and 0 again at frame 9"},
     {"image-filter-order", "an object whose script adds a camera clearing red at its start, after two image effects "
                            "joined it: an inversion (execution order 10) before a halving (order -10)"},
+    {"image-effects-a",
+     "cameras in cells of a 4 x 2 grid, each drawing the generated test card "
+     "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: none, blur, "
+     "glow, vignette with chromatic aberration, accumulation motion blur, contrast stretch and accumulation "
+     "motion blur over a flat card switching from red to blue at frame 10"},
+    {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
+                          "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
+                          "and a grayscale without its shader"},
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
     {"input", "the default data plus a script that opens the on-screen keyboard, reports each frame's touches and "
               "quits once the keyboard is done"},
@@ -3587,6 +3600,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "image-effects-a" || v == "image-effects-bad")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     // The game's level list holds the whole Lab after the tutorial, built as the Lab's variant builds it.
     const bool labInGame = game;
     const bool roomCorner = RoomFrame::Select(labInGame ? "lab" : v);
@@ -3875,6 +3890,136 @@ int Generate(const Options& options)
             mapper->AddShader(shader->GetInstanceID(), shaders[i].name);
             assets.objects.push_back({78 + i, shader});
             assets.raw[78 + i] = shaders[i].bytes;
+        }
+    }
+    // The image-effects variants: one camera a cell (80 x 120 at 320 x 240), the test card drawn first
+    // (execution order -100), then the cell's effect with its shaders; assets and objects from 46500.
+    std::vector<std::vector<uint8_t>> effectShaderBytes(ImageEffectShaders::kKindCount);
+    if (v == "image-effects-a" || v == "image-effects-bad")
+    {
+        using namespace ImageEffectShaders;
+        Shader* effectShaders[kKindCount] = {};
+        for (int k = 0; k < kKindCount; ++k)
+        {
+            effectShaders[k] =
+                static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+            if (effectShaders[k] == nullptr || !Write(Kind(k), effectShaderBytes[size_t(k)]))
+            {
+                std::fprintf(stderr, "tarvo-datagen: the effect shader %s cannot be made\n", Name(Kind(k)));
+                return 1;
+            }
+            effectShaders[k]->SetName(Name(Kind(k)));
+            assets.objects.push_back({46500 + k, effectShaders[k]});
+            assets.raw[46500 + k] = &effectShaderBytes[size_t(k)];
+        }
+        const auto shaderOf = [&](Kind k)
+        { return qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(effectShaders[k])); };
+        const bool bad = v == "image-effects-bad";
+        const std::vector<const qv::TypeInfo*> cells =
+            bad ? std::vector<const qv::TypeInfo*>{nullptr,
+                                                   &Game::Blur::s_Type,
+                                                   &Game::MotionBlurAccumulation::s_Type,
+                                                   &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                   &Game::VignetteAndChromaticAberration::s_Type,
+                                                   &Game::Grayscale::s_Type}
+                : std::vector<const qv::TypeInfo*>{nullptr,
+                                                   &Game::Blur::s_Type,
+                                                   &Game::Glow::s_Type,
+                                                   &Game::VignetteAndChromaticAberration::s_Type,
+                                                   &Game::MotionBlurAccumulation::s_Type,
+                                                   &Game::ContrastStretch::s_Type,
+                                                   &Game::MotionBlurAccumulation::s_Type};
+        // That last cell's card is flat, red until frame 10 and blue from then, for the motion blur's trail.
+        const size_t switchingCell = bad ? cells.size() : 6;
+        std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
+        for (const qv::TypeInfo* type : cells)
+            if (type != nullptr && std::find(classes.begin(), classes.end(), type) == classes.end())
+                classes.push_back(type);
+        std::map<const qv::TypeInfo*, int64_t> scriptIDs;
+        for (const qv::TypeInfo* type : classes)
+        {
+            GameScript* script = CreateGameScriptForClass(type);
+            if (script == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: no script for the class %s\n", type->name);
+                return 1;
+            }
+            if (type == &PlayerCheck::TestCard::s_Type)
+                script->SetExecutionOrder(-100);
+            scriptIDs[type] = 46520 + int64_t(scriptIDs.size());
+            scripts->GetScripts().push_back(script->GetInstanceID());
+            assets.objects.push_back({scriptIDs[type], script});
+        }
+        int64_t pathID = 46500;
+        for (size_t cell = 0; cell < cells.size(); ++cell)
+        {
+            GameObject& go =
+                CreateGameObject(("PlayerCheck.EffectCell" + std::to_string(cell)).c_str(), {"Transform", "Camera"});
+            Camera* camera = go.QueryComponent<Camera>();
+            camera->SetClearFlags(kCameraClearSolidColor);
+            camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+            camera->SetNormalizedViewportRect(Rectf{0.25f * float(cell % 4), cell < 4 ? 0.5f : 0.0f, 0.25f, 0.5f});
+            camera->SetDepth(float(cell));
+            level.objects.push_back({pathID++, &go});
+            level.objects.push_back({pathID++, go.QueryTransform()});
+            level.objects.push_back({pathID++, camera});
+            std::vector<const qv::TypeInfo*> parts = {&PlayerCheck::TestCard::s_Type};
+            if (cells[cell] != nullptr)
+                parts.push_back(cells[cell]);
+            for (const qv::TypeInfo* type : parts)
+            {
+                Component* c = AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(type), &error);
+                if (c == nullptr)
+                {
+                    std::fprintf(stderr, "tarvo-datagen: the effect cell cannot be made: %s\n", error.c_str());
+                    return 1;
+                }
+                System::Object* instance = static_cast<GameBehaviour*>(c)->GetInstance();
+                if (type == &PlayerCheck::TestCard::s_Type)
+                {
+                    auto* card = static_cast<PlayerCheck::TestCard*>(instance);
+                    card->shader = shaderOf(cell == switchingCell ? kFlatCard : kCard);
+                    card->switchFrame = cell == switchingCell ? 10 : 0;
+                }
+                else if (type == &Game::Blur::s_Type && !bad)
+                    static_cast<Game::Blur*>(instance)->blurShader = shaderOf(kBlurCone);
+                else if (type == &Game::Glow::s_Type)
+                {
+                    auto* glow = static_cast<Game::Glow*>(instance);
+                    glow->downsampleShader = shaderOf(kGlowDownsample);
+                    glow->blurShader = shaderOf(kGlowCone);
+                    glow->compositeShader = shaderOf(kGlowComposite);
+                    glow->glowTint = TarvoEngine::Color{1.0f, 1.0f, 1.0f, 1.0f};
+                }
+                else if (type == &Game::VignetteAndChromaticAberration::s_Type)
+                {
+                    auto* vignette = static_cast<Game::VignetteAndChromaticAberration*>(instance);
+                    vignette->vignetteShader = shaderOf(kVignette);
+                    vignette->separableBlurShader = shaderOf(kSeparableBlur);
+                    if (!bad)
+                        vignette->chromaticAberrationShader = shaderOf(kChromaticAberration);
+                }
+                else if (type == &Game::MotionBlurAccumulation::s_Type)
+                {
+                    auto* trail = static_cast<Game::MotionBlurAccumulation*>(instance);
+                    trail->shader = shaderOf(kAccumulation);
+                    if (bad)
+                        trail->blurAmount = std::numeric_limits<float>::quiet_NaN();
+                }
+                else if (type == &Game::ContrastStretch::s_Type)
+                {
+                    auto* stretch = static_cast<Game::ContrastStretch*>(instance);
+                    stretch->shaderLum = shaderOf(kStretchLuminance);
+                    stretch->shaderReduce = shaderOf(kStretchReduce);
+                    stretch->shaderAdapt = shaderOf(kStretchAdapt);
+                    stretch->shaderApply = shaderOf(kStretchApply);
+                }
+                else if (type == &Game::ScreenSpaceAmbientOcclusion::s_Type)
+                    static_cast<Game::ScreenSpaceAmbientOcclusion*>(instance)->ssaoShader =
+                        shaderOf(kThreePassOcclusion);
+                level.objects.push_back({pathID, c});
+                level.scripts.push_back({pathID++, 1, scriptIDs[type]});
+            }
         }
     }
     if (v == "partial-clear")
