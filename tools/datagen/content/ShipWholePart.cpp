@@ -141,6 +141,14 @@ std::vector<Playthrough::Step> PieceTakenSteps()
     return {Wait(58), HudTap("prompt", 2), Wait(20), Moment("piece13-taken")};
 }
 
+// A chronograph pickup tapped from the level's start face before the weights' "End" began the
+// chronograph (its faces are locked, the camera stays, the pickup sleeps): nothing answers.
+std::vector<Playthrough::Step> EarlyChronographSteps()
+{
+    using namespace Playthrough;
+    return {Wait(10), Tap(kChronoPickupA, kMasterOpeningFace, 2), Wait(60), Moment("pickup-a")};
+}
+
 // The way to the first section's reveal face: a spread on it from the start face, a pinch back.
 constexpr const char* kRevealWay = "ShipFirstSection.reveal";
 
@@ -163,6 +171,12 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .slotOffset = 0,
          .settle = 80,
          .slots = {0, 6}},
+        {.corner = "ShipChronograph",
+         .input = nullptr,
+         .from = nullptr,
+         .slotOffset = 0,
+         .early = true,
+         .steps = &EarlyChronographSteps},
         // The chest exterior's thirteenth piece is the water chest's pickup: taken, its prompt closed.
         {.corner = "ShipChestExterior",
          .input = "Begin",
