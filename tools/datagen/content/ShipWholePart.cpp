@@ -157,8 +157,8 @@ constexpr const char* kChronographWay = "ShipChronograph.open";
 
 // The master chains the seven graphs: each one's "End" raises the next one's "Begin" 0.1 s later
 // (the first section's comes with the graph start); the first section's ChestKeyPickedUp and the
-// chest exterior's ChestFrontKeyUncovered reach the other graph inside the raise. The story ends
-// with the weights table's end (the chronograph's "Begin" raises its "End" at once).
+// chest exterior's ChestFrontKeyUncovered reach the other graph inside the raise. The chronograph's
+// "Begin" raises its "End" at once; the story ends with its last item, which ends the level.
 const std::vector<RoomWholeReplay::Piece>& Story()
 {
     static const std::vector<RoomWholeReplay::Piece> story = {
