@@ -13588,15 +13588,15 @@ def ship_events(output):
     return [(g, e) for g, e in re.findall(r"GraphInputCheck: Ship\.Graph/(\w+) raised (\w+) at frame \d+\n", output)]
 
 
-def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, cpus=None, warned=()):
-    # One run of a whole-Ship replay at 1/60 s frames on its own home (its frames every tenth to
-    # frames_out, or the null device): exit 0, every script loaded, no error but the device-profile
-    # download's, no warning but those `warned` (bad data's), ASan clean, the level loaded once, no
-    # input block held at any moment (the looks inside a held chain aside). The checkpoints in the
-    # order reached, and the output.
+def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, cpus=None, warned=(), fresh=True):
+    # One run of a whole-Ship replay at 1/60 s frames on its own home (fresh) or the one a run before
+    # it saved in (its frames every tenth to frames_out, or the null device): exit 0, every script
+    # loaded, no error but the device-profile download's, no warning but those `warned` (bad data's),
+    # ASan clean, the level loaded once, no input block held at any moment (the looks inside a held
+    # chain aside). The checkpoints in the order reached, and the output.
     output = lab_clean_run(args, folder, name, touches, frames, home, "1/60",
                            frames_out if frames_out is not None else NULL_DEVICE,
-                           ["--frames-every", "10"] if frames_out is not None else [], True, 1200, cpus=cpus)
+                           ["--frames-every", "10"] if frames_out is not None else [], fresh, 1200, cpus=cpus)
     # The weights table's closing clip group (3, clamped to 2) is the one warning a run may give.
     warnings = ship_first_section_warnings(output)
     check(warnings in (list(warned), list(warned) + [SHIP_WEIGHTS_CLIP_GROUP]), "%s: warnings %r" % (name, warnings),
@@ -13752,6 +13752,43 @@ def case_ship_continue(args):
         check((ids, fields) == expected[:2], "%s: slot 0 holds %r, %r, not %r" % (name, ids, fields, expected[:2]))
         check(records == expected[2], "%s: the level records differ: %r" %
               (name, sorted(k for k in records if records[k] != expected[2].get(k))))
+
+
+def case_ship_after_seance(args):
+    # The campaign as the Seance's end leaves it: the whole Seance's replay played to its end on the
+    # null device (slot 0 then at the Ship, the Seance furthest, no checkpoint), then the Ship's data
+    # on that home with slot 0 continued instead of a campaign started at the Ship, the replay's
+    # touches at the same ticks. The first-load sequence holds input once the Ship is in, the graphs
+    # end in the master's order, the checkpoints come as the uninterrupted run's, the level ends once
+    # and slot 0 moves on to the level after the Ship.
+    seance = generate(args, "seance")
+    seance_moments = read_moments(os.path.join(seance, "seance.moments"))
+    home = os.path.join(args.work, "home")
+    seance_whole_run(args, seance, "the Seance", seance_moments["seance-table:end"] + 60, home)
+    fields, _ = whole_level_slot(home, "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL), "currentLevel": str(SHIP_LEVEL), "checkpoints": 0},
+          "the Seance's end left slot 0 at %r" % fields)
+    folder = generate(args, "ship")
+    loader = "message LevelLoader(Clone) "
+    with open(os.path.join(folder, "ship.touches")) as f:
+        lines = f.read().splitlines()
+    check(lines[:3] == ["2 %sCreateSlot Player" % loader, "4 %sSetCurrentSlot 0" % loader,
+                        "6 %sStartCampaignAt %d" % (loader, SHIP_LEVEL)], "the replay starts with %r" % lines[:3])
+    # Frame 30 since the load (the Ship is in at frame 7): the black and the fade-in hold input.
+    start = ["4 %sSetCurrentSlot 0" % loader, "6 %sContinueGame" % loader, "74 %sLogInputBlocks first-load" % loader]
+    touches = write_replay(args, "ship-after-seance.touches", "\n".join(start + lines[3:]) + "\n")
+    shutil.copy(os.path.join(folder, "ship.moments"), os.path.join(args.work, "ship-after-seance.moments"))
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    reached, output = ship_whole_run(args, folder, "the Ship", touches, max(moments.values()) + 10, home, fresh=False)
+    check(re.search(r"LevelLoader: input blocks ([2-9]|\d\d+), fades replaced \d+ at first-load\n", output),
+          "no first-load sequence held input", output)
+    check([g for g, e in ship_events(output) if e == "End"] == SHIP_PLAYED_ENDS,
+          "the graphs' ends: %r" % ship_events(output), output)
+    check(reached == SHIP_WHOLE_CHECKPOINTS, "the checkpoints reached %r" % reached, output)
+    check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+    fields, _ = whole_level_slot(home, "Ship.Graph")
+    check(fields == {"furthestLevel": str(SHIP_LEVEL), "currentLevel": str(SHIP_LEVEL + 1), "checkpoints": 0},
+          "after the level's end slot 0 holds %r" % fields)
 
 
 # The whole Seance ("seance"): one campaign level holding every Seance corner under the master graph
