@@ -12852,6 +12852,15 @@ def case_ship_broken(args):
     fields, flags = ship_open_slot(home)
     check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
           "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
+    # No cutscene raises no "Finished": the opening object stays; the whole replay still plays every
+    # graph to the level's end.
+    opening = lab_slot(home)[2].get(("Ship.openingObject", "VisibilityController"), "")
+    check("<shown>true</shown>" in opening, "no cutscene: the opening object %r" % opening)
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    reached, output = ship_whole_run(args, folder, "no cutscene, played", "ship.touches", max(moments.values()) + 10,
+                                     os.path.join(args.work, "home-no-cutscene-whole"), warned=warned)
+    check(reached == SHIP_WHOLE_CHECKPOINTS, "no cutscene: the checkpoints reached %r" % reached, output)
+    check(output.count("GameController: the level ends\n") == 1, "no cutscene: the level did not end once", output)
     folder = generate_renamed(args, "ship", "firstFace")
     home = os.path.join(args.work, "home-renamed")
     output, blocks = ship_open_run(args, folder, "renamed", home, False)
@@ -12859,6 +12868,25 @@ def case_ship_broken(args):
     check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
           "renamed: warnings %r" % warned, output)
     check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
+    # Through the whole replay the renamed face is warned about once at each binding (the data's first
+    # scene and the campaign's load), its first focus is never heard, so the first item's hint is
+    # never offered; every checkpoint is still reached and the level still ends.
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    renamed = ["Ship_MiniShipFirstSection finds no object named Ship.firstFace (firstFace)"] * 2
+    home = os.path.join(args.work, "home-renamed-section")
+    ship_whole_run(args, folder, "renamed to the receiver", "ship.touches",
+                   moments["ship-first-section:receiver-active"] + 5, home, warned=renamed)
+    _, _, records = lab_slot(home)
+    _, flags = ship_open_slot(home)
+    check("<HintAvailable>false</HintAvailable>" in records.get(("Ship.firstItem", "PuzzleItemButton"), "") and
+          "<String>Ship.firstItem</String>" not in records.get(("Hints", "HintManager"), "") and
+          flags.get(("Ship_MiniShipFirstSection", "firstFaceVisited")) == "false",
+          "renamed: the first item's hint was offered: %r" % records.get(("Hints", "HintManager")))
+    home = os.path.join(args.work, "home-renamed-whole")
+    reached, output = ship_whole_run(args, folder, "renamed", "ship.touches", max(moments.values()) + 10, home,
+                                     warned=renamed)
+    check(reached == SHIP_WHOLE_CHECKPOINTS, "renamed: the checkpoints reached %r" % reached, output)
+    check(output.count("GameController: the level ends\n") == 1, "renamed: the level did not end once", output)
 
 # The Seance focus camera in its sub-room (tarvo-datagen --variant seance-focus-camera): the wrong item
 # refused by receiver 2, the button pressed unarmed (nothing), item 1 placed (face 1 focused, clip 1,
@@ -13549,23 +13577,31 @@ def case_temple_crossbow_shots_broken(args):
 SHIP_PLAYED_ENDS = ["Ship_MiniShipFirstSection", "ShipChestExterior", "Ship_ChestDarien", "Ship_ChestWaterPuzzle",
                     "Ship_MiniShipSecondSection", "Ship_RoundTableWeights", "Ship_Chronograph"]
 SHIP_RELAYS = [("Ship_MiniShipFirstSection", "ChestKeyPickedUp"), ("ShipChestExterior", "ChestFrontKeyUncovered")]
+# Every checkpoint the replay passes: each graph's as its sub-room's replay reaches them, in the
+# chain's order (the Ship names 66: the weights' eighteenth saves only when its sixth weight goes on
+# before its fifth, and the replay places the fifth first).
+SHIP_WHOLE_CHECKPOINTS = (SHIP_FIRST_SECTION_CHECKPOINTS + SHIP_CHEST_CHECKPOINTS + SHIP_CHEST_DARIEN_CHECKPOINTS +
+                          SHIP_WATER_CHEST_CHECKPOINTS + SHIP_SECOND_CHECKPOINTS + SHIP_WEIGHTS_CHECKPOINTS +
+                          SHIP_CHRONOGRAPH_CHECKPOINTS)
 
 
 def ship_events(output):
     return [(g, e) for g, e in re.findall(r"GraphInputCheck: Ship\.Graph/(\w+) raised (\w+) at frame \d+\n", output)]
 
 
-def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, cpus=None):
-    # One run of a whole-Ship replay at 1/60 s frames on its own home (its frames every tenth to
-    # frames_out, or the null device): exit 0, every script loaded, no error but the device-profile
-    # download's, no warning, ASan clean, the level loaded once, no input block held at any moment
-    # (the looks inside a held chain aside). The checkpoints in the order reached, and the output.
+def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, cpus=None, warned=(), fresh=True):
+    # One run of a whole-Ship replay at 1/60 s frames on its own home (fresh) or the one a run before
+    # it saved in (its frames every tenth to frames_out, or the null device): exit 0, every script
+    # loaded, no error but the device-profile download's, no warning but those `warned` (bad data's),
+    # ASan clean, the level loaded once, no input block held at any moment (the looks inside a held
+    # chain aside). The checkpoints in the order reached, and the output.
     output = lab_clean_run(args, folder, name, touches, frames, home, "1/60",
                            frames_out if frames_out is not None else NULL_DEVICE,
-                           ["--frames-every", "10"] if frames_out is not None else [], True, 1200, cpus=cpus)
+                           ["--frames-every", "10"] if frames_out is not None else [], fresh, 1200, cpus=cpus)
     # The weights table's closing clip group (3, clamped to 2) is the one warning a run may give.
     warnings = ship_first_section_warnings(output)
-    check(warnings in ([], [SHIP_WEIGHTS_CLIP_GROUP]), "%s: warnings %r" % (name, warnings), output)
+    check(warnings in (list(warned), list(warned) + [SHIP_WEIGHTS_CLIP_GROUP]), "%s: warnings %r" % (name, warnings),
+          output)
     check(output.count('LevelLoader: "Ship" is in at frame') == 1, "%s: the Ship did not load once" % name, output)
     with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
         named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames and
@@ -13581,9 +13617,9 @@ def case_ship_playthrough(args):
     # The whole Ship's replay, twice side by side, the second with two CPU-bound processes beside it:
     # each nested graph the replay plays raises "End" once, in the master's fan-out order, and the key
     # relays once each before the chest exterior's end; the checkpoints come in the corners' order,
-    # distinct; no input block at any moment; every wrong item dropped on a receiver on the way stays
-    # in the strip while every item placed has left it; slot 0 holds the passed checkpoints' hashes
-    # in order with the Ship current; every dumped frame the same SHA-1 and the save folders alike.
+    # distinct; no input block at any moment; the chronograph's last item ends the level once and
+    # slot 0 is at the next level with no checkpoints; the wrong moves on the way change nothing;
+    # every dumped frame the same SHA-1 and the save folders alike.
     import threading
     folder = generate(args, "ship")
     moments = read_moments(os.path.join(folder, "ship.moments"))
@@ -13626,40 +13662,53 @@ def case_ship_playthrough(args):
         check(events.count(relay) == 1 and events.index(relay) < events.index(("ShipChestExterior", "End")),
               "the relay %r: %r" % (relay, events), output)
     check(ship_events(results[1][1]) == events, "the second run's events: %r" % ship_events(results[1][1]))
-    # The corners' checkpoints, each corner's after the one before it, none twice; the weights'
-    # "End" begins the chronograph, whose "Begin" saves its first checkpoint and raises its "End".
-    order = ["firstSection", "chest", "darien", "waterChest", "secondSection", "weights", "chrono"]
-    corners = [next((k for k, p in enumerate(order) if c.startswith(p + "Checkpoint")), len(order)) for c in reached]
-    check(len(set(reached)) == len(reached) and corners == sorted(corners) and set(corners) == set(range(len(order))),
-          "the checkpoints reached %r" % reached, output)
+    # The corners' checkpoints in the chain's order, each corner's as its sub-room reaches them; the
+    # weights' "End" begins the chronograph, whose "Begin" saves its first checkpoint and raises its
+    # "End"; its last item ends the level once.
+    check(reached == SHIP_WHOLE_CHECKPOINTS, "the checkpoints reached %r" % reached, output)
+    check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
     expect_runs_alike(outs, homes)
-    ids, fields, records = lab_slot(homes[0])
-    check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
-    check(fields.get("currentLevel") == str(SHIP_LEVEL), "slot 0's record: %r" % fields)
-    inventory = records.get(("Game Controller", "InventoryManager"), "")
-    for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection"):
-        check("<String>Ship.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
-              inventory)
-    for placed in ("receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1",
-                   "second.inventoryItem2", "second.inventoryItem3"):
-        check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
+    # The level's end moved slot 0 on to the campaign's next level, with no checkpoints (the slot
+    # before the end: case_ship_continue).
+    fields, _ = whole_level_slot(homes[0], "Ship.Graph")
+    check(fields == {"furthestLevel": str(SHIP_LEVEL), "currentLevel": str(SHIP_LEVEL + 1), "checkpoints": 0},
+          "after the level's end slot 0 holds %r" % fields)
+    # Two wrong moves. A chronograph pickup tapped before the chronograph's "Begin" (its faces locked,
+    # the camera on the start face): no save, no checkpoint, no event since the moment before.
+    early = output[output.find(" at ship-first-section:end\n"):output.find(" at ship-chronograph:early-pickup-a\n")]
+    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
+          "the early chronograph touch was answered", output)
+    # The chest key dropped on its receiver in the wrong state: the box with its text covers the
+    # screen's middle (the first frame written 5 frames into it) until a touch closes it, and the key
+    # stays for its second drop (checkpoints and ends above).
+    if has_egl(output):
+        def written(frame):
+            return frame + (1 - frame) % 10
+        shown = ship_frame_pixel(outs[0], written(moments["ship-chest-exterior:box-shown"] + 5), 480, 180)
+        closed = ship_frame_pixel(outs[0], written(moments["ship-chest-exterior:box-closed"]), 480, 180)
+        check(min(shown) > 120 and max(closed) < 80, "the key's box: shown %r, closed %r" % (shown, closed))
     for n in range(2):
         shutil.rmtree(outs[n], ignore_errors=True)
 
 
 # A resume point in each corner the whole Ship's replay plays, just after a checkpoint's save, and the
-# corner's place in the chain (the first graph whose "End" the continued run raises).
+# corner's place in the chain (the first graph whose "End" the continued run raises; the chronograph's
+# comes inside its "Begin", before its point).
 SHIP_RESUMES = [("ship-first-section:receiver-active", 0), ("ship-chest-exterior:piece-taken", 1),
-                ("ship-chest-darien:reveal-4", 2), ("ship-water-chest:compartment", 3), ("ship-second-section:begun", 4)]
+                ("ship-chest-darien:reveal-4", 2), ("ship-water-chest:compartment", 3), ("ship-second-section:begun", 4),
+                ("ship-weights:weight5-placed", 5), ("ship-chronograph:weights", 7)]
 
 
 def case_ship_continue(args):
     # The whole Ship continued on the null device at a resume point of each corner it plays, from the
-    # slot file a run of ship.touches stopped just after the point saved: no first-load sequence
-    # (every input block given back when the load has settled), the checkpoints after the point
-    # reached as the uninterrupted run reaches them, the graphs' ends from the point's corner on, and
-    # at the end the slot file the uninterrupted run writes, field by field (play time aside), with
-    # every level record alike.
+    # slot file a run of ship.touches stopped just after the point saved, which holds the hashes of
+    # the checkpoints passed in order: no first-load sequence (every input block given back when the
+    # load has settled), the checkpoints after the point reached as the uninterrupted run reaches
+    # them, the graphs' ends from the point's corner on, and at the end the slot file the
+    # uninterrupted run writes at the level's end, field by field (play time aside), with every level
+    # record alike. Before the end (the chronograph's last checkpoint) slot 0 holds every checkpoint
+    # passed, every wrong item dropped on a receiver on the way is still in the strip and every item
+    # placed has left it.
     folder = generate(args, "ship")
     moments = read_moments(os.path.join(folder, "ship.moments"))
     whole = os.path.join(args.work, "home-whole")
@@ -13669,6 +13718,17 @@ def case_ship_continue(args):
     for point, corner in SHIP_RESUMES:
         home = os.path.join(args.work, "home-" + point.replace(":", "-"))
         before, _ = ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 5, home)
+        ids, _, records = lab_slot(home)
+        check(ids == [checkpoint_id(c) for c in before], "%s: slot 0 holds %r, not the hashes of %r" % (point, ids, before))
+        if point == SHIP_RESUMES[-1][0]:
+            check(before == SHIP_WHOLE_CHECKPOINTS, "before the end: reached %r" % before)
+            inventory = records.get(("Game Controller", "InventoryManager"), "")
+            for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection", "Chronograph"):
+                check("<String>Ship.%s.WrongItem</String>" % kept in inventory,
+                      "the %s's wrong item left the strip" % kept, inventory)
+            for placed in ["receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1",
+                           "second.inventoryItem2", "second.inventoryItem3"] + ["chronoPickup" + c for c in "ABCDEFG"]:
+                check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
         name = "ship-continue-" + point.replace(":", "-")
         later = read_moments(os.path.join(folder, name + ".moments"))
         code, output = run_player(args, folder, "--frames", str(max(later.values()) + 10), "--fixed-frame-time", "1/60",
@@ -13676,8 +13736,9 @@ def case_ship_continue(args):
                                   settings={"XDG_DATA_HOME": home}, timeout=600)
         check(code == 0 and "Exception" not in output and "runtime error" not in output,
               "%s: exit status %d" % (name, code), output)
-        # Each continued run plays on through the weights table: its closing clip group warns once.
-        check(ship_first_section_warnings(output) == [SHIP_WEIGHTS_CLIP_GROUP],
+        # A continued run that plays on through the weights table: its closing clip group warns once.
+        warned = [SHIP_WEIGHTS_CLIP_GROUP] if corner <= SHIP_PLAYED_ENDS.index("Ship_RoundTableWeights") else []
+        check(ship_first_section_warnings(output) == warned,
               "%s: warnings %r" % (name, ship_first_section_warnings(output)), output)
         blocks = dict((m, int(b)) for b, m in
                       re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
@@ -13687,10 +13748,48 @@ def case_ship_continue(args):
               "%s: reached %r then %r, not %r" % (name, before, temple_dagger_reached(output), reached), output)
         check([g for g, e in ship_events(output) if e == "End"] == ends[corner:],
               "%s: the graphs' ends %r" % (name, ship_events(output)), output)
+        check(output.count("GameController: the level ends\n") == 1, "%s: the level did not end once" % name, output)
         ids, fields, records = lab_slot(home)
         check((ids, fields) == expected[:2], "%s: slot 0 holds %r, %r, not %r" % (name, ids, fields, expected[:2]))
         check(records == expected[2], "%s: the level records differ: %r" %
               (name, sorted(k for k in records if records[k] != expected[2].get(k))))
+
+
+def case_ship_after_seance(args):
+    # The campaign as the Seance's end leaves it: the whole Seance's replay played to its end on the
+    # null device (slot 0 then at the Ship, the Seance furthest, no checkpoint), then the Ship's data
+    # on that home with slot 0 continued instead of a campaign started at the Ship, the replay's
+    # touches at the same ticks. The first-load sequence holds input once the Ship is in, the graphs
+    # end in the master's order, the checkpoints come as the uninterrupted run's, the level ends once
+    # and slot 0 moves on to the level after the Ship.
+    seance = generate(args, "seance")
+    seance_moments = read_moments(os.path.join(seance, "seance.moments"))
+    home = os.path.join(args.work, "home")
+    seance_whole_run(args, seance, "the Seance", seance_moments["seance-table:end"] + 60, home)
+    fields, _ = whole_level_slot(home, "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL), "currentLevel": str(SHIP_LEVEL), "checkpoints": 0},
+          "the Seance's end left slot 0 at %r" % fields)
+    folder = generate(args, "ship")
+    loader = "message LevelLoader(Clone) "
+    with open(os.path.join(folder, "ship.touches")) as f:
+        lines = f.read().splitlines()
+    check(lines[:3] == ["2 %sCreateSlot Player" % loader, "4 %sSetCurrentSlot 0" % loader,
+                        "6 %sStartCampaignAt %d" % (loader, SHIP_LEVEL)], "the replay starts with %r" % lines[:3])
+    # Frame 30 since the load (the Ship is in at frame 7): the black and the fade-in hold input.
+    start = ["4 %sSetCurrentSlot 0" % loader, "6 %sContinueGame" % loader, "74 %sLogInputBlocks first-load" % loader]
+    touches = write_replay(args, "ship-after-seance.touches", "\n".join(start + lines[3:]) + "\n")
+    shutil.copy(os.path.join(folder, "ship.moments"), os.path.join(args.work, "ship-after-seance.moments"))
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    reached, output = ship_whole_run(args, folder, "the Ship", touches, max(moments.values()) + 10, home, fresh=False)
+    check(re.search(r"LevelLoader: input blocks ([2-9]|\d\d+), fades replaced \d+ at first-load\n", output),
+          "no first-load sequence held input", output)
+    check([g for g, e in ship_events(output) if e == "End"] == SHIP_PLAYED_ENDS,
+          "the graphs' ends: %r" % ship_events(output), output)
+    check(reached == SHIP_WHOLE_CHECKPOINTS, "the checkpoints reached %r" % reached, output)
+    check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+    fields, _ = whole_level_slot(home, "Ship.Graph")
+    check(fields == {"furthestLevel": str(SHIP_LEVEL), "currentLevel": str(SHIP_LEVEL + 1), "checkpoints": 0},
+          "after the level's end slot 0 holds %r" % fields)
 
 
 # The whole Seance ("seance"): one campaign level holding every Seance corner under the master graph

@@ -283,7 +283,13 @@ bool Write(const Built& built, const Level& level, const std::vector<std::string
         continued.push_back(Playthrough::Look(level.name + ":resumed"));
         continued.push_back(Playthrough::Wait(level.resumedFrames));
         continued.push_back(Playthrough::Moment(level.name + ":resumed-settled"));
-        if (const Piece* piece = owners[size_t(at - steps.begin())]; piece != nullptr && !piece->broughtThere)
+        // The piece the continued run plays first is entered: the point's own, or the one after the
+        // point's last moment when that one stays where the point's piece left the camera (a load does not).
+        const size_t point = size_t(at - steps.begin());
+        const Piece* piece = owners[point];
+        if (point + 1 < owners.size() && owners[point + 1] != nullptr && owners[point + 1]->stays)
+            piece = owners[point + 1];
+        if (piece != nullptr && !piece->broughtThere)
             continued.insert(continued.end(), level.enter.at(PlayedAt(*piece)).begin(),
                              level.enter.at(PlayedAt(*piece)).end());
         const size_t from = continued.size();

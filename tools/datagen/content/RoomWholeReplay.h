@@ -95,8 +95,9 @@ bool Steps(const RoomFrame::Built& built, const Level& level, std::vector<Playth
 // Writes FOLDER/<name>.touches and .moments, and FOLDER/<name>-continue-<moment>.touches and .moments
 // for each of `resumeAt` (none: each moment of a piece, an early piece's aside, after which the piece
 // goes on from its corner's first face or ends), whose look "<name>:resumed" follows the load and
-// moment "<name>:resumed-settled" the load's input blocks; each moment sends the loader's
-// LogInputBlocks. False with the reason.
+// moment "<name>:resumed-settled" the load's input blocks, and which enters the piece it plays first
+// (after a piece's last moment, the next piece when that one stays: by its own way); each moment
+// sends the loader's LogInputBlocks. False with the reason.
 bool Write(const RoomFrame::Built& built, const Level& level, const std::vector<std::string>& resumeAt,
            const std::string& folder, std::string& error);
 
