@@ -58,6 +58,12 @@ struct Piece
     // Which of the corner's calls of `input` the piece follows (0: the first): a table that calls one
     // input twice in a row is played after the last.
     size_t call = 0;
+    // Answers no save keeps (a board's words, a riddle's cards): a continued replay resumed at a
+    // moment of the piece after its moment `againAfter` and before `againUntil` first plays the
+    // piece's steps after `againAfter` up to that moment again, their moments and looks
+    // "<replayName>:again-<moment>".
+    const char* againAfter = nullptr;
+    const char* againUntil = nullptr;
 };
 
 // What a whole level's frame tells the replay.
@@ -95,8 +101,8 @@ bool Steps(const RoomFrame::Built& built, const Level& level, std::vector<Playth
 // Writes FOLDER/<name>.touches and .moments, and FOLDER/<name>-continue-<moment>.touches and .moments
 // for each of `resumeAt` (none: each moment of a piece, an early piece's aside, after which the piece
 // goes on from its corner's first face or ends), whose look "<name>:resumed" follows the load and
-// moment "<name>:resumed-settled" the load's input blocks; each moment sends the loader's
-// LogInputBlocks. False with the reason.
+// moment "<name>:resumed-settled" the load's input blocks, then the piece's unsaved answers again
+// (Piece::againAfter); each moment sends the loader's LogInputBlocks. False with the reason.
 bool Write(const RoomFrame::Built& built, const Level& level, const std::vector<std::string>& resumeAt,
            const std::string& folder, std::string& error);
 
