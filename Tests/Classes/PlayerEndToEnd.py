@@ -14024,10 +14024,10 @@ def seance_whole_between(output, start, moment):
     return re.findall(r"GameProgress: checkpoint (\S+)\n", part), fired
 
 
-# Resume points the data offers that no continued replay can play yet: after the desk's single solved
-# items the camera stands where item 7's chain took it, and the watched faces' row goes on from there by
-# a pinch, which from the desk's first face (where a continued run enters) leads elsewhere.
-SEANCE_WHOLE_UNRESUMABLE = ("seance-desk:singles",)
+# Resume points the data offers that no continued replay can play yet: after the desk's item 7 the
+# camera stands on the face its chain focused, and the watched faces' row goes on from there by a
+# pinch, which from the desk's first face (where a continued run enters) leads elsewhere.
+SEANCE_WHOLE_UNRESUMABLE = ("seance-desk:item7", "seance-desk:singles")
 # Among the desk's words the continued replay types the words before the point again (their progress
 # is not saved), and the paper, whose text is saved, prints them a second time: its record is not
 # compared there.
