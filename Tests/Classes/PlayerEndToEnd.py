@@ -14024,10 +14024,6 @@ def seance_whole_between(output, start, moment):
     return re.findall(r"GameProgress: checkpoint (\S+)\n", part), fired
 
 
-# Resume points the data offers that no continued replay can play yet: after the desk's item 7 the
-# camera stands on the face its chain focused, and the watched faces' row goes on from there by a
-# pinch, which from the desk's first face (where a continued run enters) leads elsewhere.
-SEANCE_WHOLE_UNRESUMABLE = ("seance-desk:item7", "seance-desk:singles")
 # Among the desk's words the continued replay types the words before the point again (their progress
 # is not saved), and the paper, whose text is saved, prints them a second time: its record is not
 # compared there.
@@ -14052,8 +14048,7 @@ def case_seance_whole_continue(args):
     frames = moments["seance-table:end"] + 60
     whole_home = os.path.join(args.work, "home-whole")
     whole = seance_whole_run(args, folder, "whole", frames, whole_home)
-    points = [p for p in lab_resume_points(folder, moments, whole, "seance", seance_whole_looks(folder, "seance"), True)
-              if p not in SEANCE_WHOLE_UNRESUMABLE]
+    points = lab_resume_points(folder, moments, whole, "seance", seance_whole_looks(folder, "seance"), True)
     # Among them the points inside both boards' answers.
     boards = ["seance-%s:riddle-%d" % (corner, n) for corner in ("table", "desk") for n in (1, 2, 3)]
     check(all(p in points for p in boards), "the resume points %r lack %r" % (points, [p for p in boards

@@ -64,6 +64,9 @@ struct Piece
     // "<replayName>:again-<moment>".
     const char* againAfter = nullptr;
     const char* againUntil = nullptr;
+    // The piece's moments no continued replay goes on from, though the rules would choose them: the
+    // camera stands where a chain took it, and the piece's next steps leave from there.
+    std::vector<std::string> noResumeAt = {};
 };
 
 // What a whole level's frame tells the replay.
