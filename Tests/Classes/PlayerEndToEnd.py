@@ -14024,12 +14024,6 @@ def seance_whole_between(output, start, moment):
     return re.findall(r"GameProgress: checkpoint (\S+)\n", part), fired
 
 
-# Among the desk's words the continued replay types the words before the point again (their progress
-# is not saved), and the paper, whose text is saved, prints them a second time: its record is not
-# compared there.
-SEANCE_WHOLE_PAPER = ("Seance.Desk.RiddleBoard.Paper", "PrintedTextDisplay")
-
-
 def case_seance_whole_continue(args):
     # On the null device. The whole replay to the level's end; its resume points: the first moment
     # (no look) after each checkpoint noted, a checkpoint noted again too (lab_resume_points). Slot
@@ -14038,8 +14032,9 @@ def case_seance_whole_continue(args):
     # next point's moment (the last to the level's end): the save read back once, no introduction (no
     # save before the load's input blocks are given back), every moment reached with no input block
     # (looks aside); the desk's riddle board keeps no word in the save, so among its words the replay
-    # types the words before the point again (the chalkboard keeps its riddle), after which the
-    # checkpoints and the master's connections are the whole run's between the two points; then slot
+    # types the words before the point again on the paper a load empties (the chalkboard keeps its
+    # riddle), so each prints once, after which the checkpoints and the master's connections are the
+    # whole run's between the two points; then slot
     # 0 equals the whole run's there field by field (play time aside, lab_state_meaning), after the
     # last point the whole run's end record.
     import concurrent.futures
@@ -14089,9 +14084,6 @@ def case_seance_whole_continue(args):
         want = lab_slot(homes[following] if following else whole_home)
         fields, records = lab_state_meaning(fields, records)
         wanted, records_wanted = lab_state_meaning(want[1], want[2])
-        if point.startswith("seance-desk:riddle-"):
-            records.pop(SEANCE_WHOLE_PAPER, None)
-            records_wanted.pop(SEANCE_WHOLE_PAPER, None)
         check((ids, fields) == (want[0], wanted),
               "%s: slot 0's record %r, not %r" % (name, (ids, fields), (want[0], wanted)))
         differing = [(key, records.get(key), records_wanted.get(key))
