@@ -14024,6 +14024,18 @@ def seance_whole_between(output, start, moment):
     return re.findall(r"GameProgress: checkpoint (\S+)\n", part), fired
 
 
+# A load empties the desk's paper (the riddle board keeps no word), so a resumed paper holds only
+# what was typed since, the words before the point typed again once: the end of the whole run's.
+SEANCE_WHOLE_PAPER = ("Seance.Desk.RiddleBoard.Paper", "PrintedTextDisplay")
+
+
+def seance_paper_texts(record):
+    # The paper record's (first, second) texts; an empty text may be written as an empty element.
+    found = [re.search(r"<name>%s</name>\s*<value[^>]*?(?:/>|>([^<]*)</value>)" % field, record)
+             for field in ("firstText", "secondText")]
+    return tuple((f.group(1) or "") if f else "" for f in found)
+
+
 def case_seance_whole_continue(args):
     # On the null device. The whole replay to the level's end; its resume points: the first moment
     # (no look) after each checkpoint noted, a checkpoint noted again too (lab_resume_points). Slot
@@ -14035,8 +14047,8 @@ def case_seance_whole_continue(args):
     # types the words before the point again on the paper a load empties (the chalkboard keeps its
     # riddle), so each prints once, after which the checkpoints and the master's connections are the
     # whole run's between the two points; then slot
-    # 0 equals the whole run's there field by field (play time aside, lab_state_meaning), after the
-    # last point the whole run's end record.
+    # 0 equals the whole run's there field by field (play time aside, lab_state_meaning; the paper's
+    # texts the end of the whole run's), after the last point the whole run's end record.
     import concurrent.futures
     folder = generate(args, "seance")
     moments = read_moments(os.path.join(folder, "seance.moments"))
@@ -14086,6 +14098,9 @@ def case_seance_whole_continue(args):
         wanted, records_wanted = lab_state_meaning(want[1], want[2])
         check((ids, fields) == (want[0], wanted),
               "%s: slot 0's record %r, not %r" % (name, (ids, fields), (want[0], wanted)))
+        paper, paper_wanted = (seance_paper_texts(r.pop(SEANCE_WHOLE_PAPER, "")) for r in (records, records_wanted))
+        check(all(w.endswith(t) for t, w in zip(paper, paper_wanted)),
+              "%s: the paper %r is not the end of the whole run's %r" % (name, paper, paper_wanted))
         differing = [(key, records.get(key), records_wanted.get(key))
                      for key in sorted(set(records) | set(records_wanted))
                      if not states_alike(records.get(key, ""), records_wanted.get(key, ""), 0.01)]
