@@ -919,13 +919,13 @@ qv::Assembly* RegisterGameAssembly()
          {&GridCell::s_Type, &GridBlockState::s_Type, &GridBlock::s_Type, &TrackNode::s_Type, &NodeTrackSlider::s_Type,
           &TrackBlocker::s_Type, &TrackSliderTokenState::s_Type, &TrackSliderToken::s_Type})
         qv::RegisterType(assembly, *type);
-    // The tarot cards, their area and its record, the card receiver's entry, the riddle board, the
-    // journal entry and the keypad and its record.
+    // The tarot cards, their area and its record, the card receiver's entry, the riddle board and its
+    // record, the journal entry and the keypad and its record.
     for (qv::TypeInfo* type :
          {&PuzzleItemTarotCardAreaSlot::s_Type, &PuzzleItemTarotCardAreaState::s_Type, &PuzzleItemTarotCardArea::s_Type,
           &PuzzleItemTarotCard::s_Type, &PuzzleItemTarotCardReceiverEntry::s_Type, &ChalkboardRiddle::s_Type,
-          &PuzzleItemChalkboard::s_Type, &PuzzleItemJournalEntry::s_Type, &PuzzleItemKeypadState::s_Type,
-          &PuzzleItemKeypad::s_Type})
+          &PuzzleItemChalkboardState::s_Type, &PuzzleItemChalkboard::s_Type, &PuzzleItemJournalEntry::s_Type,
+          &PuzzleItemKeypadState::s_Type, &PuzzleItemKeypad::s_Type})
         qv::RegisterType(assembly, *type);
     // The gravity turner and snap levers, the box spinner's sliders and their record, the
     // rotator-linked items, the spring rotator, the bell and the winch.

@@ -8207,22 +8207,24 @@ def lab_watch_slot(home, stop, versions):
         time.sleep(0.001)
 
 
-def lab_resume_points(folder, moments, output):
-    # The resume points: for each checkpoint in the order first reached, the first moment the
-    # continuous run logged after it, where a continued replay begins (the steps from the checkpoint
-    # on), when the data holds one there (a continued replay enters a corner by its first face: none
-    # begins where the next touch is on another).
+def lab_resume_points(folder, moments, output, level="lab", looks=(), every=False):
+    # The resume points: for each checkpoint in the order first reached (every: each time it is
+    # noted, again too: the save there is one a player may go on from), the first moment the
+    # continuous run logged after it (not one of `looks`), where a continued replay begins (the steps
+    # from the checkpoint on), when the data holds one there (a continued replay enters a corner by
+    # its first face: none begins where the next touch is on another). The whole level's replays are
+    # "<level>-continue-*".
     logged = [(m.start(), m.group(1)) for m in re.finditer(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at (\S+)\n",
-                                                            output) if m.group(1) in moments]
+                                                            output) if m.group(1) in moments and m.group(1) not in looks]
     points, seen = [], set()
     for c in re.finditer(r"GameProgress: checkpoint (\S+)\n", output):
-        if c.group(1) in seen:
+        if c.group(1) in seen and not every:
             continue
         seen.add(c.group(1))
         after = [m for at, m in logged if at > c.start()]
         check(after, "no moment follows the checkpoint %s" % c.group(1), output)
         if after[0] not in points and os.path.isfile(
-                os.path.join(folder, "lab-continue-%s.touches" % after[0].replace(":", "-"))):
+                os.path.join(folder, "%s-continue-%s.touches" % (level, after[0].replace(":", "-")))):
             points.append(after[0])
     return points
 
@@ -13149,8 +13151,8 @@ def case_seance_table(args):
 
 def case_seance_table_continue(args):
     # A run stopped after the second riddle (checkpoint 3) on the null device, and a run on its home
-    # that continues slot 0: the saver gives the release back (no card refused for it), the board starts
-    # at riddle 1 again (riddles 1 and 2 answered again, their checkpoints already reached), and it ends
+    # that continues slot 0: the saver gives the release back (no card refused for it), the board goes
+    # on at riddle 3 (its riddle saved: the first checkpoint after the load is riddle 3's), and it ends
     # alike, slot 0 past the level. Two continued runs write the same save folders and the same log. A
     # third, stopped before the closing, leaves slot 0 as the uninterrupted run stopped there does:
     # checkpoints 1-12 in the order reached, the release, the saver's and the strip's records alike.
@@ -13184,9 +13186,10 @@ def case_seance_table_continue(args):
         output = seance_table_run(args, folder, "continued", "seance-table-continue.touches", later[stop] + 10, home,
                                   extra=("-batchmode",))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
-        check(output.count("GameProgress: checkpoint already reached: SeanceTable.Step02") == 1 and
-              output.count("GameProgress: checkpoint already reached: SeanceTable.Step03") == 1,
-              "riddles 1 and 2 were not answered again", output)
+        noted = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+        check("already reached: SeanceTable.Step02" not in output and
+              "already reached: SeanceTable.Step03" not in output and noted[:1] == ["SeanceTable.Step04"],
+              "the board did not go on at riddle 3: %r" % noted, output)
         if n == 2:
             seance_table_before_end("continued to the closing", home, SEANCE_TABLE_ORDER[:12])
             _, continued = lab_ferrofluid_save(home)
@@ -13196,7 +13199,7 @@ def case_seance_table_continue(args):
                 check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", uninterrupted_records[key]),
                       "%s %s differs after the continuation" % key, continued[key] + "\n" + uninterrupted_records[key])
             continue
-        check(temple_dagger_reached(output)[-11:] == SEANCE_TABLE_ORDER[2:], "the checkpoints after the continuation",
+        check(temple_dagger_reached(output) == SEANCE_TABLE_ORDER[3:], "the checkpoints after the continuation",
               output)
         check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
         seance_table_past("continued", home)
@@ -14008,14 +14011,15 @@ SEANCE_WHOLE_EVENTS = [("Seance\\.FocusCamera\\.Graph", "End", "seance-focus-cam
                        ("Seance\\.Graph/Seance_Desk", "End", "seance-desk:end")]
 
 
-def seance_whole_run(args, folder, name, frames, home, digests=None, cpus=None):
-    # The whole replay on slot 0 from a fresh home: rendered with a digest of every frame, or on the
-    # null device. Exit 0, the Seance loaded once, no error but the device-profile download's, no
-    # exception, no crash. The output.
-    shutil.rmtree(home, ignore_errors=True)
+def seance_whole_run(args, folder, name, frames, home, digests=None, cpus=None, touches="seance.touches", fresh=True):
+    # A whole-level replay (the whole replay) on slot 0 from a fresh home, or the one a run before it
+    # saved in: rendered with a digest of every frame, or on the null device. Exit 0, the Seance
+    # loaded once, no error but the device-profile download's, no exception, no crash. The output.
+    if fresh:
+        shutil.rmtree(home, ignore_errors=True)
     shown = ["--frame-digests", digests] if digests else ["-batchmode"]
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
-                              os.path.join(folder, "seance.touches"), *shown, settings={"XDG_DATA_HOME": home},
+                              os.path.join(folder, touches), *shown, settings={"XDG_DATA_HOME": home},
                               timeout=900, cpus=cpus)
     check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
@@ -14104,58 +14108,116 @@ def case_seance_whole(args):
             check(x.read() == y.read(), "the save folders' %s differ" % name)
 
 
-# The whole replay's resume points: the cabinet after chain L's cutscene, the camera armed, the picture
-# taken (the table's cards released), the desk before its board, the table's last piece before the
-# desk (the desk and the closing left). The boards' words are not saved: no point lies among them.
-SEANCE_WHOLE_RESUMES = ["seance-cabinet:chain-l", "seance-camera:armed", "seance-camera:picture-taken",
-                        "seance-desk:hint-set", "seance-table:last-active"]
+def seance_whole_looks(folder, name):
+    # The looks of a replay's moments file (moments inside a chain, which may hold input).
+    with open(os.path.join(folder, name + ".moments")) as f:
+        return set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+
+
+def seance_whole_between(output, start, moment):
+    # The checkpoints and the master's connections a run logged after the text position `start` up
+    # to its log of the moment (the end of the output with none).
+    end = output.find(" at %s\n" % moment, start) if moment else -1
+    part = output[start:end if end >= 0 else len(output)]
+    fired = [len(re.findall(r"GraphInputCheck: %s raised %s at frame" % (host, event), part))
+             for host, event, _ in SEANCE_WHOLE_EVENTS]
+    return re.findall(r"GameProgress: checkpoint (\S+)\n", part), fired
+
+
+# A load empties the desk's paper (the riddle board keeps no word), so a resumed paper holds only
+# what was typed since, the words before the point typed again once: the end of the whole run's.
+SEANCE_WHOLE_PAPER = ("Seance.Desk.RiddleBoard.Paper", "PrintedTextDisplay")
+
+
+def seance_paper_texts(record):
+    # The paper record's (first, second) texts; an empty text may be written as an empty element.
+    found = [re.search(r"<name>%s</name>\s*<value[^>]*?(?:/>|>([^<]*)</value>)" % field, record)
+             for field in ("firstText", "secondText")]
+    return tuple((f.group(1) or "") if f else "" for f in found)
 
 
 def case_seance_whole_continue(args):
-    # On the null device: the whole replay to each resume point (slot 0 as the game saved it there),
-    # then slot 0 continued with that point's continued replay: no introduction (no save before the
-    # load's input blocks are given back), the rest of the story's checkpoints as the whole run logs
-    # them after the point, every moment reached with no input block (as case_seance_whole), the same
-    # connections still to fire, and at the end slot 0 holding the same record as the whole run's.
+    # On the null device. The whole replay to the level's end; its resume points: the first moment
+    # (no look) after each checkpoint noted, a checkpoint noted again too (lab_resume_points). Slot
+    # 0 at a point is the game's save when a run of the whole replay stops at the point's moment. From
+    # each point a fresh run on that slot continues slot 0 with the point's continued replay, to the
+    # next point's moment (the last to the level's end): the save read back once, no introduction (no
+    # save before the load's input blocks are given back), every moment reached with no input block
+    # (looks aside); the desk's riddle board keeps no word in the save, so among its words the replay
+    # types the words before the point again on the paper a load empties (the chalkboard keeps its
+    # riddle), so each prints once, after which the checkpoints and the master's connections are the
+    # whole run's between the two points; then slot
+    # 0 equals the whole run's there field by field (play time aside, lab_state_meaning; the paper's
+    # texts the end of the whole run's), after the last point the whole run's end record.
+    import concurrent.futures
     folder = generate(args, "seance")
     moments = read_moments(os.path.join(folder, "seance.moments"))
     frames = moments["seance-table:end"] + 60
     whole_home = os.path.join(args.work, "home-whole")
     whole = seance_whole_run(args, folder, "whole", frames, whole_home)
-    record, _ = read_slot_file(os.path.join(whole_home, "tarvo3d", "Documents", "slot0.save"))
-    for point in SEANCE_WHOLE_RESUMES:
+    points = lab_resume_points(folder, moments, whole, "seance", seance_whole_looks(folder, "seance"), True)
+    # Among them the points inside both boards' answers.
+    boards = ["seance-%s:riddle-%d" % (corner, n) for corner in ("table", "desk") for n in (1, 2, 3)]
+    check(all(p in points for p in boards), "the resume points %r lack %r" % (points, [p for p in boards
+                                                                                     if p not in points]))
+    homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
+
+    def saved_at(point):
+        seance_whole_run(args, folder, "to " + point, moments[point] + 1, homes[point])
+
+    def resumed(k):
+        point = points[k]
+        following = points[k + 1] if k + 1 < len(points) else None
         name = "seance-continue-" + point.replace(":", "-")
-        home = os.path.join(args.work, "home-" + name)
-        seance_whole_run(args, folder, point, moments[point] + 1, home)
-        continued = read_moments(os.path.join(folder, name + ".moments"))
-        later = continued["seance-table:end"] + 60
-        code, output = run_player(args, folder, "--frames", str(later), "--fixed-frame-time", "1/60", "--touches",
-                                  os.path.join(folder, name + ".touches"), "-batchmode",
-                                  settings={"XDG_DATA_HOME": home}, timeout=900)
-        check(code == 0 and "tarvo-player: ran %d frames\n" % later in output, "%s: exit status %d" % (name, code),
-              output)
-        check("Exception" not in output and "runtime error" not in output and "ERROR: AddressSanitizer" not in output,
-              "%s: failed" % name, output)
-        check(output.count("TarvoEngine.Debug:LogError") ==
-              output.count("Device profiles: the download brought nothing"), "%s: an error was logged" % name, output)
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        looks = seance_whole_looks(folder, name)
+        home = os.path.join(args.work, "resumed-" + point.replace(":", "-"))
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(homes[point], home)
+        end = later[following] + 1 if following else max(later.values()) + 60
+        output = seance_whole_run(args, folder, name, end, home, touches=name + ".touches", fresh=False)
+        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+        check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read back" %
+              name, output)
         settled = output.find(" at seance:resumed-settled\n")
         check(settled > 0 and "SaveManager: saving slot 0" not in output[:settled],
               "%s: the introduction played again" % name, output)
-        after = whole[whole.find(" at %s\n" % point):]
-        expected = re.findall(r"GameProgress: checkpoint (\S+)\n", after)
-        checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output[settled:])
-        check(checkpoints == expected, "%s: checkpoints %r, the whole run's after it %r" % (name, checkpoints, expected),
-              output)
-        for host, event, _ in SEANCE_WHOLE_EVENTS:
-            pattern = r"GraphInputCheck: %s raised %s at frame" % (host, event)
-            check(len(re.findall(pattern, output)) == len(re.findall(pattern, after)),
-                  "%s: %s's %s fired otherwise than in the whole run" % (name, host, event), output)
         blocks = dict((m, int(b)) for b, m in
                       re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
-        check(all(m in blocks for m in continued), "%s: moments not reached: %r" %
-              (name, [m for m in continued if m not in blocks]), output)
-        ended, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
-        check(ended == record, "%s: slot 0's record at the end differs from the whole run's" % name)
+        named = [m for m, f in later.items() if f < end and m not in looks]
+        check(all(blocks.get(m) == 0 for m in named), "%s: the input blocks at the moments %r" % (name, blocks),
+              output)
+        again = [m.end() for m in re.finditer(r" at seance-[\w-]+:again-[\w-]+\n", output)]
+        answered = seance_whole_between(output, again[-1] if again else settled, following)
+        expected = seance_whole_between(whole, whole.find(" at %s\n" % point), following)
+        check(answered == expected, "%s: checkpoints and connections %r, the whole run's %r" % (name, answered,
+                                                                                              expected), output)
+        ids, fields, records = lab_slot(home)
+        want = lab_slot(homes[following] if following else whole_home)
+        fields, records = lab_state_meaning(fields, records)
+        wanted, records_wanted = lab_state_meaning(want[1], want[2])
+        check((ids, fields) == (want[0], wanted),
+              "%s: slot 0's record %r, not %r" % (name, (ids, fields), (want[0], wanted)))
+        paper, paper_wanted = (seance_paper_texts(r.pop(SEANCE_WHOLE_PAPER, "")) for r in (records, records_wanted))
+        check(all(w.endswith(t) for t, w in zip(paper, paper_wanted)),
+              "%s: the paper %r is not the end of the whole run's %r" % (name, paper, paper_wanted))
+        differing = [(key, records.get(key), records_wanted.get(key))
+                     for key in sorted(set(records) | set(records_wanted))
+                     if not states_alike(records.get(key, ""), records_wanted.get(key, ""), 0.01)]
+        check(not differing, "%s: the saved level state differs (resumed, whole): %r" % (name, differing))
+
+    def failure(k):
+        # Every point's failure, not only the first.
+        try:
+            resumed(k)
+            return None
+        except Failure as failed:
+            return str(failed).splitlines()[0]
+
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        list(pool.map(saved_at, points))
+        failed = [f for f in pool.map(failure, range(len(points))) if f]
+    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(failed)))
 
 
 # The Temple's skull (variant temple-skull): "Begin", the expected item dropped on the inactive receiver
