@@ -415,11 +415,10 @@ class Executor
         for (int i = 0; i < 31; ++i)
         {
             const MTLRef<MTLTexture>& texture = m_Draw.textures[1][i];
-            if (texture == nullptr)
+            // A texture of another kind stops the draw only when the fragment function samples it.
+            if (texture == nullptr || !IsByteColour(texture->pixelFormat()) ||
+                texture->textureType() != MTLTextureType2D)
                 continue;
-            if (!IsByteColour(texture->pixelFormat()) || texture->textureType() != MTLTextureType2D)
-                throw Fail{"sampling texture format " + std::to_string(texture->pixelFormat()) + " of type " +
-                           std::to_string(texture->textureType())};
             m_Textures[i].format = texture->pixelFormat();
             m_Textures[i].width = texture->width();
             m_Textures[i].height = texture->height();
@@ -432,7 +431,13 @@ class Executor
             [this](int texture, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
         {
             const Image& image = m_Textures[texture];
-            const uint32_t levels = m_Draw.textures[1][texture]->mipmapLevelCount();
+            const MTLRef<MTLTexture>& bound = m_Draw.textures[1][texture];
+            if (bound == nullptr)
+                throw Fail{"sampling texture " + std::to_string(texture) + " with none bound"};
+            if (image.bytes.empty())
+                throw Fail{"sampling texture format " + std::to_string(bound->pixelFormat()) + " of type " +
+                           std::to_string(bound->textureType())};
+            const uint32_t levels = bound->mipmapLevelCount();
             // Level 0 is the whole answer only for a sampler that never leaves it.
             if ((levels > 1 && sampler.mipFilter != MTLSamplerMipFilterNotMipmapped) ||
                 sampler.minFilter != sampler.magFilter)

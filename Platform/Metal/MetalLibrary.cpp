@@ -1468,6 +1468,83 @@ class Interpreter
             r.width = 1;
             r.c[0] = sum;
         }
+        else if (name == "rsqrt")
+            each([](double x) { return 1.0 / std::sqrt(x); });
+        else if (name == "exp")
+            each([](double x) { return std::exp(x); });
+        else if (name == "exp2")
+            each([](double x) { return std::exp2(x); });
+        else if (name == "log")
+            each([](double x) { return std::log(x); });
+        else if (name == "log2")
+            each([](double x) { return std::log2(x); });
+        else if (name == "tan")
+            each([](double x) { return std::tan(x); });
+        else if (name == "round")
+            each([](double x) { return std::round(x); });
+        else if (name == "trunc")
+            each([](double x) { return std::trunc(x); });
+        else if (name == "sign")
+            each([](double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; });
+        else if (name == "length" || name == "normalize" || name == "distance")
+        {
+            if (name == "distance")
+            {
+                const Value& b = arg(1);
+                for (int i = 0; i < r.width; ++i)
+                    r.c[i] -= b.c[b.width == 1 ? 0 : i];
+            }
+            double sum = 0;
+            for (int i = 0; i < r.width; ++i)
+                sum += r.c[i] * r.c[i];
+            const double size = std::sqrt(sum);
+            if (name == "normalize")
+                for (int i = 0; i < r.width; ++i)
+                    r.c[i] /= size;
+            else
+            {
+                r.width = 1;
+                r.c[0] = size;
+            }
+        }
+        else if (name == "mix" || name == "fma")
+        {
+            const Value &b = arg(1), &t = arg(2);
+            for (int i = 0; i < r.width; ++i)
+            {
+                const double bi = b.c[b.width == 1 ? 0 : i], ti = t.c[t.width == 1 ? 0 : i];
+                r.c[i] = name == "fma" ? r.c[i] * bi + ti : r.c[i] + (bi - r.c[i]) * ti;
+            }
+        }
+        else if (name == "step")
+        {
+            // step(edge, x): 0 below the edge, else 1; the result has the wider argument's width.
+            const Value& x = arg(1);
+            Value edge = r;
+            r = x;
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = x.c[i] < edge.c[edge.width == 1 ? 0 : i] ? 0.0 : 1.0;
+        }
+        else if (name == "smoothstep")
+        {
+            const Value &hi = arg(1), &x = arg(2);
+            const Value lo = r;
+            r = x;
+            for (int i = 0; i < r.width; ++i)
+            {
+                const double a = lo.c[lo.width == 1 ? 0 : i], b = hi.c[hi.width == 1 ? 0 : i];
+                const double t = std::clamp((x.c[i] - a) / (b - a), 0.0, 1.0);
+                r.c[i] = t * t * (3.0 - 2.0 * t);
+            }
+        }
+        else if (name == "cross")
+        {
+            const Value& b = arg(1);
+            const Value a = r;
+            r.c[0] = a.c[1] * b.c[2] - a.c[2] * b.c[1];
+            r.c[1] = a.c[2] * b.c[0] - a.c[0] * b.c[2];
+            r.c[2] = a.c[0] * b.c[1] - a.c[1] * b.c[0];
+        }
         else
             Fail("'" + name + "' is not run by the stand-in's kernels");
         for (int i = 0; i < r.width; ++i)

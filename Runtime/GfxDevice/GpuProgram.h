@@ -147,6 +147,9 @@ struct GpuProgramOutput
     const char* shaderName = nullptr;
     // The source's length in bytes (a Metal blob holds NULs; 0 when the caller knows none).
     size_t sourceSize = 0;
+    // The sub-program's vertex channel bindings: the attribute each of the eight channels feeds
+    // (-1 none), which a Metal vertex function reads by number; null when the caller has none.
+    const int32_t* channelMap = nullptr;
 };
 
 // The OpenGL ES back end installs the maker of its GLSL programs (types 2 to 8).

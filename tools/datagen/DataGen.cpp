@@ -238,7 +238,7 @@ const Variant kVariants[] = {
                "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
                "and a clip whose key names a curve it lacks)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
-                   "two translucent quads"},
+                   "two translucent quads; Metal listed first, its shaders with Metal programs"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
@@ -3262,7 +3262,7 @@ int Generate(const Options& options)
     build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
     // A device that offers Metal runs the readback data on it; elsewhere the probe falls through.
-    if (v == "render-texture-readback")
+    if (v == "render-texture-readback" || v == "smoke-room")
         build->m_GraphicsAPIs.push_back(16);
     if (v != "smoke-room-es2")
         build->m_GraphicsAPIs.push_back(11);
@@ -4576,7 +4576,7 @@ int Generate(const Options& options)
     SmokeRoom::Content smokeRoom;
     if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
     {
-        if (!SmokeRoom::Build(smokeRoom))
+        if (!SmokeRoom::Build(smokeRoom, v == "smoke-room"))
             return 1;
         // Shared assets from 100 (shaders first), scene objects from 100.
         int64_t pathID = 100;

@@ -13,12 +13,17 @@
 
 namespace
 {
-GpuProgram* CreateMetalProgramFromBlob(int programType, const uint8_t* blob, size_t length, GpuProgramOutput*)
+GpuProgram* CreateMetalProgramFromBlob(int programType, const uint8_t* blob, size_t length, GpuProgramOutput* output)
 {
     GfxDeviceMetal* device = GfxDeviceMetal::GetCurrent();
     if (device == nullptr)
         return nullptr;
-    return CreateGpuProgramMetal(device->GetMetalDevice(), programType, blob, length);
+    GpuProgramMetal* program = CreateGpuProgramMetal(device->GetMetalDevice(), programType, blob, length);
+    if (program != nullptr && programType == kGpuProgramTypeMetalVertex && output != nullptr &&
+        output->channelMap != nullptr)
+        for (int channel = 0; channel < 8; ++channel)
+            program->SetChannelAttribute(channel, output->channelMap[channel]);
+    return program;
 }
 
 const Matrix4x4f& Builtin(const BuiltinShaderParamValues& values, int index)

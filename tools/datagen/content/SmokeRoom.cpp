@@ -80,6 +80,34 @@ const char* const kTexturedEs2 =
                               "varying highp vec2 uv;\n"
                               "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
                               "#endif\n";
+// The Metal twins of the texts above.
+#define TARVO_SMOKE_ROOM_METAL_VERTEX(VIN, VOUT, EXTRA)                                                                \
+    "#include <metal_stdlib>\n"                                                                                        \
+    "using namespace metal;\n"                                                                                         \
+    "struct VGlobals\n{\n"                                                                                             \
+    "    float4 hlslcc_mtx4x4tarvo_ObjectToWorld[4];\n"                                                                \
+    "    float4 hlslcc_mtx4x4tarvo_MatrixVP[4];\n"                                                                     \
+    "};\n"                                                                                                             \
+    "struct VIn\n{\n"                                                                                                  \
+    "    float3 position [[attribute(0)]];\n" VIN "};\n"                                                               \
+    "struct VOut\n{\n"                                                                                                 \
+    "    float4 position [[position]];\n" VOUT "};\n"                                                                  \
+    "vertex VOut vert(VIn in [[stage_in]], constant VGlobals& g [[buffer(0)]])\n{\n"                                   \
+    "    VOut o;\n" TARVO_TOOLS_METAL_WORLD_AND_CLIP EXTRA "    return o;\n"                                           \
+    "}\n"                                                                                                              \
+    "struct FGlobals\n{\n"                                                                                             \
+    "    float4 _Color;\n"                                                                                             \
+    "};\n"
+const MetalProgramsForTools kUnlitMetal = {
+    TARVO_SMOKE_ROOM_METAL_VERTEX("", "", "") "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g "
+                                              "[[buffer(0)]])\n{\n    return g._Color;\n}\n"};
+const MetalProgramsForTools kTexturedMetal = {
+    TARVO_SMOKE_ROOM_METAL_VERTEX("    float2 uv [[attribute(3)]];\n", "    float2 uv;\n", "    o.uv = in.uv;\n")
+        "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g [[buffer(0)]],\n"
+        "                     texture2d<float> _MainTex [[texture(0)]], sampler s [[sampler(0)]])\n{\n"
+        "    return _MainTex.sample(s, in.uv) * g._Color;\n}\n"};
+#undef TARVO_SMOKE_ROOM_METAL_VERTEX
+
 template <typename T> T* Make()
 {
     auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -234,14 +262,21 @@ Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const 
 }
 } // namespace
 
-bool Build(Content& out)
+bool Build(Content& out, bool withMetal)
 {
-    const GlslShaderForTools shaderDescs[] = {
+    GlslShaderForTools shaderDescs[] = {
         {"SmokeRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false},
         {"SmokeRoom/Textured", kTexturedEs3, kTexturedEs2, "", nullptr, false},
         ForwardLitShaderForTools("SmokeRoom/Lit"),
         {"SmokeRoom/Translucent", kUnlitEs3, kUnlitEs2, "", "Transparent", true},
     };
+    // The room's own variant also draws on Metal.
+    if (withMetal)
+    {
+        shaderDescs[0].metal = shaderDescs[3].metal = &kUnlitMetal;
+        shaderDescs[1].metal = &kTexturedMetal;
+        shaderDescs[2].metal = GetForwardLitMetalForTools();
+    }
     Shader* shaders[4] = {};
     for (int i = 0; i < 4; ++i)
     {

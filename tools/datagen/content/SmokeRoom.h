@@ -40,8 +40,9 @@ struct Content
     Object* lightProbes = nullptr;
 };
 
-// False (with a message on stderr) when an object cannot be made.
-bool Build(Content& out);
+// False (with a message on stderr) when an object cannot be made. With `withMetal` the shaders
+// also carry Metal programs.
+bool Build(Content& out, bool withMetal);
 
 // The built-in resources at work: a camera clearing to black, a white lit quad on the left that a
 // spot light without a cookie lights (the default cookie bounds it to its cone), and on the right
