@@ -432,8 +432,6 @@ class Executor
         {
             const Image& image = m_Textures[texture];
             const MTLRef<MTLTexture>& bound = m_Draw.textures[1][texture];
-            if (bound == nullptr)
-                throw Fail{"sampling texture " + std::to_string(texture) + " with none bound"};
             if (image.bytes.empty())
                 throw Fail{"sampling texture format " + std::to_string(bound->pixelFormat()) + " of type " +
                            std::to_string(bound->textureType())};

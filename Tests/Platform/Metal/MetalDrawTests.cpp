@@ -263,3 +263,42 @@ TEST_F(MetalDraw, WhatTheExecutorDoesNotRunGivesOneErrorAndNoPixels)
         EXPECT_EQ(0, 64 - Count(0)) << row.what;
     }
 }
+
+TEST_F(MetalDraw, ATextureTheExecutorCannotReadStopsOnlyTheDrawsThatSampleIt)
+{
+    // A 16-bit texture bound beside a draw that never samples it draws; one that samples it, or
+    // samples an unbound slot, gives one error and no pixels.
+    MTLRef<MTLTexture> wide = m_Device.newTextureWithDescriptor(
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatR16Unorm, 2, 2, false));
+    MTLSamplerDescriptor nearest;
+    MTLRef<MTLSamplerState> sampler = m_Device.newSamplerStateWithDescriptor(nearest);
+    const float red[4] = {1, 0, 0, 1};
+    const struct
+    {
+        const char* fragment;
+        bool bound;
+        const char* error; // null: the draw runs
+    } rows[] = {{"fcolor", true, nullptr},
+                {"ftexture", true, "sampling texture format 20 of type 2"},
+                {"ftexture", false, "parameter 'tex' has no texture bound"}};
+    for (const auto& row : rows)
+    {
+        ConsoleCapture log;
+        Pass pass = Begin();
+        pass.encoder->setRenderPipelineState(Pipeline(row.fragment));
+        if (row.bound)
+            pass.encoder->setFragmentTexture(wide, 0);
+        pass.encoder->setFragmentSamplerState(sampler, 0);
+        Triangles(pass, LeftHalf(0.5f, red));
+        End(pass);
+        if (row.error == nullptr)
+        {
+            EXPECT_EQ(0u, log.Count("a draw is not run by the executor")) << log.Text();
+            EXPECT_EQ(32, Count(255));
+            continue;
+        }
+        EXPECT_EQ(1u, log.Count("a draw is not run by the executor")) << log.Text();
+        EXPECT_TRUE(log.Contains(row.error)) << log.Text();
+        EXPECT_EQ(64, Count(0)) << row.error;
+    }
+}

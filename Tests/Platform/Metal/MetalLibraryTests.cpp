@@ -235,6 +235,42 @@ kernel void k(device float* out [[buffer(0)]], uint2 id [[thread_position_in_gri
     EXPECT_EQ(0u, wrapped[1]);
 }
 
+TEST(MetalLibrary, KernelsRunTheVectorAndShapingFunctions)
+{
+    MTLDevice device(WithFramework());
+    const struct
+    {
+        const char* expression;
+        float expected;
+    } rows[] = {
+        {"length(float2(3.0, 4.0))", 5.0f},
+        {"normalize(float3(0.0, 3.0, 4.0)).z", 0.8f},
+        {"distance(float2(1.0, 1.0), float2(4.0, 5.0))", 5.0f},
+        {"rsqrt(16.0)", 0.25f},
+        {"mix(2.0, 4.0, 0.25)", 2.5f},
+        {"mix(float2(0.0), float2(8.0, 4.0), float2(0.5, 0.25)).y", 1.0f},
+        {"fma(2.0, 3.0, 1.0)", 7.0f},
+        {"step(0.5, 0.4) + step(0.5, 0.5) * 10.0", 10.0f},
+        {"smoothstep(0.0, 2.0, 1.0)", 0.5f},
+        {"smoothstep(0.0, 2.0, 3.0)", 1.0f},
+        {"cross(float3(1.0, 0.0, 0.0), float3(0.0, 1.0, 0.0)).z", 1.0f},
+        {"exp2(3.0) + log2(4.0)", 10.0f},
+        {"sign(-2.0) + sign(0.0) * 5.0", -1.0f},
+        {"round(2.5) + trunc(-1.7)", 2.0f},
+    };
+    for (const auto& row : rows)
+    {
+        std::string error;
+        const std::string source =
+            std::string("kernel void k(device float* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+                        "    out[id.x] = ") +
+            row.expression + ";\n}\n";
+        const std::vector<float> out = RunKernel<float>(device, source.c_str(), 1, 1, error);
+        ASSERT_EQ(1u, out.size()) << row.expression << ": " << error;
+        EXPECT_NEAR(row.expected, out[0], 1e-6f) << row.expression;
+    }
+}
+
 TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
 {
     MTLDevice device(WithFramework());
@@ -250,8 +286,8 @@ TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
          "uint2 id [[thread_position_in_grid]])\n{\n    out[id.x] = 1;\n}\n",
          "parameter 't' is not run"},
         {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
-         "    out[id.x] = uint(length(float2(3.0, 4.0)));\n}\n",
-         "'length' is not run"},
+         "    out[id.x] = uint(asin(1.0));\n}\n",
+         "'asin' is not run"},
     };
     for (const auto& row : rows)
     {
