@@ -67,8 +67,7 @@ std::vector<std::pair<std::string, int32_t>> AttributeUses(const std::string& so
 {
     std::vector<std::pair<std::string, int32_t>> uses;
     const std::string marker = std::string(" [[") + attribute + "(";
-    for (size_t at = source.find(marker, from); at != std::string::npos && at < to;
-         at = source.find(marker, at + 1))
+    for (size_t at = source.find(marker, from); at != std::string::npos && at < to; at = source.find(marker, at + 1))
     {
         const size_t nameStart = source.find_last_of(" \t\n(*&", at - 1) + 1;
         uses.emplace_back(source.substr(nameStart, at - nameStart),
@@ -190,8 +189,8 @@ bool MakeMetalProgramEntryForTools(const std::string& source, int stage, const s
                 return false;
             names.push_back(isMatrix ? line.substr(matrix.size(), line.size() - matrix.size() - 4)
                                      : line.substr(7, line.size() - 8));
-            buffer.parameters.push_back(ProgramBlobParameter{nullptr, 0, isMatrix ? 4 : 1, 4, isMatrix ? 1 : 0, 0,
-                                                             buffer.size});
+            buffer.parameters.push_back(
+                ProgramBlobParameter{nullptr, 0, isMatrix ? 4 : 1, 4, isMatrix ? 1 : 0, 0, buffer.size});
             buffer.size += isMatrix ? 64 : 16;
         }
         for (size_t i = 0; i < names.size(); ++i)
@@ -576,11 +575,11 @@ void SetAdditivePassState(SerializedShaderState& state, int passIndex)
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out)
 {
     if (shader.additivePass)
-        return WriteGlslShaderWithPasses(
-            shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2, &SetAdditivePassState, out, shader.queue,
-            true, shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
-            "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr, shader.stencilProperties,
-            shader.metal);
+        return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
+                                         &SetAdditivePassState, out, shader.queue, true, shader.requireOptions,
+                                         shader.keywords, shader.floats, shader.lightTypeVariants,
+                                         "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr,
+                                         shader.stencilProperties, shader.metal);
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
                                      shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
                                      shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
@@ -941,7 +940,8 @@ const char* const kForwardLitMetalSource =
     "#elif !defined(DIRECTIONAL)\n"
     "    if (g._WorldSpaceLightPos0.w > 0.5)\n"
     "    {\n"
-    "        float4 projective = float4(g.hlslcc_mtx4x4tarvo_WorldToLight[0].w, g.hlslcc_mtx4x4tarvo_WorldToLight[1].w,\n"
+    "        float4 projective = float4(g.hlslcc_mtx4x4tarvo_WorldToLight[0].w, "
+    "g.hlslcc_mtx4x4tarvo_WorldToLight[1].w,\n"
     "                                   g.hlslcc_mtx4x4tarvo_WorldToLight[2].w, 0.0);\n"
     "        if (dot(projective, projective) > 0.0)\n"
     "            spot = true;\n"

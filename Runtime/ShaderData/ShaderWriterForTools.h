@@ -155,7 +155,8 @@ bool WriteClearShaderForTools(std::vector<uint8_t>& out);
 #define TARVO_TOOLS_METAL_WORLD_AND_CLIP                                                                               \
     "    float4 world = g.hlslcc_mtx4x4tarvo_ObjectToWorld[0] * in.position.x +\n"                                     \
     "                   g.hlslcc_mtx4x4tarvo_ObjectToWorld[1] * in.position.y +\n"                                     \
-    "                   g.hlslcc_mtx4x4tarvo_ObjectToWorld[2] * in.position.z + g.hlslcc_mtx4x4tarvo_ObjectToWorld[3];\n" \
+    "                   g.hlslcc_mtx4x4tarvo_ObjectToWorld[2] * in.position.z + "                                      \
+    "g.hlslcc_mtx4x4tarvo_ObjectToWorld[3];\n"                                                                         \
     "    o.position = g.hlslcc_mtx4x4tarvo_MatrixVP[0] * world.x + g.hlslcc_mtx4x4tarvo_MatrixVP[1] * world.y +\n"     \
     "                 g.hlslcc_mtx4x4tarvo_MatrixVP[2] * world.z + g.hlslcc_mtx4x4tarvo_MatrixVP[3] * world.w;\n"
 // A simple shader whose one pass suits a blit's quad: depth test always, no depth writes, no culling.

@@ -56,8 +56,8 @@ TEST(MetalTwinsForTools, EntriesDescribeWhatTheirSourceDeclares)
 {
     // The lit twin's programs as a point light's additive pass sees them.
     std::string source;
-    ASSERT_TRUE(
-        ResolveMetalConditionalsForTools(GetForwardLitMetalForTools()->source, {"POINT", "TARVO_ADDITIVE_PASS"}, source));
+    ASSERT_TRUE(ResolveMetalConditionalsForTools(GetForwardLitMetalForTools()->source, {"POINT", "TARVO_ADDITIVE_PASS"},
+                                                 source));
     EXPECT_EQ(std::string::npos, source.find('#', source.find('\n'))) << "only the include is left";
 
     std::vector<uint8_t> vertexBytes, fragmentBytes;

@@ -101,11 +101,12 @@ const char* const kTexturedEs2 =
 const MetalProgramsForTools kUnlitMetal = {
     TARVO_SMOKE_ROOM_METAL_VERTEX("", "", "") "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g "
                                               "[[buffer(0)]])\n{\n    return g._Color;\n}\n"};
-const MetalProgramsForTools kTexturedMetal = {
-    TARVO_SMOKE_ROOM_METAL_VERTEX("    float2 uv [[attribute(3)]];\n", "    float2 uv;\n", "    o.uv = in.uv;\n")
-        "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g [[buffer(0)]],\n"
-        "                     texture2d<float> _MainTex [[texture(0)]], sampler s [[sampler(0)]])\n{\n"
-        "    return _MainTex.sample(s, in.uv) * g._Color;\n}\n"};
+const MetalProgramsForTools kTexturedMetal = {TARVO_SMOKE_ROOM_METAL_VERTEX(
+    "    float2 uv [[attribute(3)]];\n", "    float2 uv;\n",
+    "    o.uv = in.uv;\n") "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g [[buffer(0)]],\n"
+                           "                     texture2d<float> _MainTex [[texture(0)]], sampler s "
+                           "[[sampler(0)]])\n{\n"
+                           "    return _MainTex.sample(s, in.uv) * g._Color;\n}\n"};
 #undef TARVO_SMOKE_ROOM_METAL_VERTEX
 
 template <typename T> T* Make()

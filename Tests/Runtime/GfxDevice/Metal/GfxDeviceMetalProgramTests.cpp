@@ -191,8 +191,8 @@ TEST_F(MetalProgramTest, TheDeviceMakesMetalProgramsFromShaderData)
 TEST_F(MetalProgramTest, TheToolsLitTwinCompilesInEveryVariantAndReadsItsChannels)
 {
     ASSERT_NE(nullptr, MakeDevice());
-    const std::vector<std::vector<const char*>> variants = {
-        {}, {"DIRECTIONAL"}, {"POINT"}, {"SPOT"}, {"VERTEXLIGHT_ON"}, {"SPOT", "VERTEXLIGHT_ON"}};
+    const std::vector<std::vector<const char*>> variants = {{},       {"DIRECTIONAL"},    {"POINT"},
+                                                            {"SPOT"}, {"VERTEXLIGHT_ON"}, {"SPOT", "VERTEXLIGHT_ON"}};
     for (const std::vector<const char*>& keywords : variants)
         for (bool additive : {false, true})
         {
