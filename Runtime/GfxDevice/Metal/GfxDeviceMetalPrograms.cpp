@@ -148,6 +148,8 @@ void GfxDeviceMetal::SetShadersOnRenderThread(GpuProgram* const* programs,
     const GpuProgramParameters* const* params = parameterLists;
     const uint8_t* const* values = valueStreams;
     EnsureRenderPass();
+    m_PipelineMemo.valid = false;
+    ForgetBoundStreams();
     m_Constants.ResetBlock();
     for (int stage = 1; stage < kShaderTypeCount; ++stage)
     {

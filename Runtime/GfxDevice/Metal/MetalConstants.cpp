@@ -155,9 +155,10 @@ void MetalConstantBufferSet::MoveBlockTo(const uint8_t* from, int32_t size)
 {
     int64_t position = int64_t(m_BlockPosition) + m_BlockSize;
     // The old region stays referenced until the bytes are copied.
-    MTLRef<MTLBuffer> keep = m_Allocation.buffer;
+    MTLRef<MTLBuffer> keep;
     if (m_RegionData == nullptr || position + size > int64_t(m_Allocation.size))
     {
+        keep = m_Allocation.buffer;
         AcquireRegion(static_cast<uint32_t>(size));
         position = 0;
     }
