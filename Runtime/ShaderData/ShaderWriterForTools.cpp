@@ -153,7 +153,7 @@ bool ResolveMetalConditionalsForTools(const char* source, const std::vector<cons
 }
 
 bool MakeMetalProgramEntryForTools(const std::string& source, int stage, const std::vector<const char*>& keywords,
-                                   std::vector<uint8_t>& out)
+                                   std::vector<uint8_t>& out, uint32_t blobBytes)
 {
     const bool vertex = stage == 1;
     const char* entryPoint = vertex ? "vert" : "frag";
@@ -164,6 +164,8 @@ bool MakeMetalProgramEntryForTools(const std::string& source, int stage, const s
     std::memcpy(code.data(), &offset, 4);
     code.insert(code.end(), entryPoint, entryPoint + std::strlen(entryPoint) + 1);
     code.insert(code.end(), source.begin(), source.end());
+    if (blobBytes != 0 && blobBytes < code.size())
+        code.resize(blobBytes);
 
     ProgramBlobEntryDesc desc;
     desc.programType = vertex ? 23 : 24;
@@ -171,6 +173,10 @@ bool MakeMetalProgramEntryForTools(const std::string& source, int stage, const s
     desc.code = code.data();
     desc.codeLength = static_cast<uint32_t>(code.size());
     desc.constantBuffers.push_back(ProgramBlobConstantBuffer{"", 0, {}});
+    const size_t function = source.find(vertex ? "vertex " : "fragment ");
+    if (function == std::string::npos)
+        return false;
+    const size_t functionEnd = source.find("\n{", function);
     // Names outlive the entry's writing: the parameters point into these.
     std::vector<std::string> names;
     std::vector<std::string> body;
@@ -196,12 +202,9 @@ bool MakeMetalProgramEntryForTools(const std::string& source, int stage, const s
         for (size_t i = 0; i < names.size(); ++i)
             buffer.parameters[i].name = names[i].c_str();
         desc.constantBuffers.push_back(std::move(buffer));
-        desc.bindings.push_back(ProgramBlobBinding{bufferName, 1, 0, 0});
+        const auto buffers = AttributeUses(source, "buffer", function, functionEnd);
+        desc.bindings.push_back(ProgramBlobBinding{bufferName, 1, buffers.empty() ? 0 : buffers[0].second, 0});
     }
-    const size_t function = source.find(vertex ? "vertex " : "fragment ");
-    if (function == std::string::npos)
-        return false;
-    const size_t functionEnd = source.find("\n{", function);
     if (vertex)
     {
         std::vector<std::string> inputs;
@@ -403,7 +406,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         for (int stage = 1; stage <= 2; ++stage)
         {
             entries.emplace_back();
-            if (!MakeMetalProgramEntryForTools(resolved, stage, defined, entries.back()))
+            if (!MakeMetalProgramEntryForTools(resolved, stage, defined, entries.back(),
+                                               stage == 1 ? metal->vertexBlobBytes : 0))
                 return false;
             entryTypes.push_back(stage == 1 ? 23 : 24);
         }

@@ -57,13 +57,16 @@ struct StencilPropertiesForTools
 // source with its keywords (and a pass's own name) resolved by the lines "#ifdef", "#ifndef",
 // "#if defined(X)", "#elif defined(X)", "#elif !defined(X)", "#else" and "#endif". What the engine
 // learns of the programs is read from the source itself, so the two never drift apart: the
-// constant buffers "VGlobals" (vertex, buffer 0) and "FGlobals" (fragment, buffer 0), each a struct
+// constant buffers "VGlobals" (vertex) and "FGlobals" (fragment) at the [[buffer(n)]] of the
+// function's first buffer parameter, each a struct
 // of "float4 name;" vectors and "float4 hlslcc_mtx4x4name[4];" matrices; the vertex struct "VIn",
 // whose [[attribute(n)]] reads vertex channel n; the fragment's "texture2d<float> name [[texture(n)]]"
 // with its "sampler ... [[sampler(n)]]" in the same order.
 struct MetalProgramsForTools
 {
     const char* source = nullptr;
+    // Damaged data for tests: the vertex programs' blobs cut to this many bytes (0: whole).
+    uint32_t vertexBlobBytes = 0;
 };
 // The source with the defined names' lines kept (see above); false for an unbalanced or unknown
 // conditional line.
@@ -72,7 +75,7 @@ bool ResolveMetalConditionalsForTools(const char* source, const std::vector<cons
 // its blob (source offset, entry point, source), keywords, channels, constant buffer and textures.
 // False when the source does not have the shape above.
 bool MakeMetalProgramEntryForTools(const std::string& source, int stage, const std::vector<const char*>& keywords,
-                                   std::vector<uint8_t>& out);
+                                   std::vector<uint8_t>& out, uint32_t blobBytes = 0);
 
 struct GlslShaderForTools
 {

@@ -11865,6 +11865,43 @@ def case_metal_smoke_room(args):
     check(runs["metal-again"] == runs["metal"], "two Metal runs differ")
 
 
+def case_metal_smoke_room_broken(args):
+    # Three cubes whose shaders' Metal programs are hostile (a vertex blob cut before its source, a
+    # loop outside the subset, constants at bind index 31): on Metal each is refused with its one
+    # error (the loop's library fails for both programs made from its source) and is not drawn,
+    # while the rest of the frame is; OpenGL ES, which reads the GLSL, draws the cubes green.
+    folder = generate_preset(args, "smoke-room", "broken")
+    for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"})]:
+        out = os.path.join(args.work, "broken-" + name)
+        shutil.rmtree(out, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "3", "--frames-out", out,
+                                  "--frames-at", "3", settings=dict(settings, TARVO_SCREEN_SIZE="64x48"))
+        if name == "gles" and not has_egl(output):
+            return
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: the player crashed" % name,
+              output)
+        with open(os.path.join(out, "frame-000003.png"), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        green = sum(1 for y in range(height) for x in range(width)
+                    if rows[y][4 * x + 1] > 200 and rows[y][4 * x] < 50 and rows[y][4 * x + 2] < 50)
+        centre = tuple(rows[height // 2][4 * (width // 2):4 * (width // 2) + 3])
+        check(near(centre, (255, 0, 0), 2), "%s: the room's cube is %r" % (name, centre), output)
+        if name == "gles":
+            check(green > 20, "gles: the cubes drew %d green pixels" % green, output)
+            continue
+        check(green == 0, "metal: the refused cubes drew %d green pixels" % green, output)
+        refusals = {
+            "Metal: malformed program data (source offset 9, length 8); the program is not compiled": 1,
+            "line 32: 'while' is not in the subset": 2,
+            "Metal: program 'SmokeRoom/MetalBind31' is not supported: constant buffer bind index 31 is outside 0..30":
+            1,
+        }
+        for line, times in refusals.items():
+            check(output.count(line) == times, "metal: %r logged %d times" % (line, output.count(line)), output)
+        check(output.count("Compilation failed") == 2, "metal: other programs failed to compile", output)
+
+
 def case_avatar(args):
     # The humanoid avatar loads through the scene's preload list with its constant accepted; in the
     # broken preset each hostile avatar logs one error naming it (its constant dropped) and the run

@@ -238,7 +238,9 @@ const Variant kVariants[] = {
                "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
                "and a clip whose key names a curve it lacks)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
-                   "two translucent quads; Metal listed first, its shaders with Metal programs"},
+                   "two translucent quads; Metal listed first, its shaders with Metal programs (--preset broken adds "
+                   "three cubes whose "
+                   "shaders' Metal programs are a cut blob, a construct outside the subset and a bind index of 31)"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
@@ -4576,7 +4578,7 @@ int Generate(const Options& options)
     SmokeRoom::Content smokeRoom;
     if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
     {
-        if (!SmokeRoom::Build(smokeRoom, v == "smoke-room"))
+        if (!SmokeRoom::Build(smokeRoom, v == "smoke-room", v == "smoke-room" && options.preset == "broken"))
             return 1;
         // Shared assets from 100 (shaders first), scene objects from 100.
         int64_t pathID = 100;
