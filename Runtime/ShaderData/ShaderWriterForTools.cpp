@@ -1009,9 +1009,15 @@ const char* GetErrorShaderGlslForTools(bool es3)
     return es3 ? kErrorShaderEs3 : kErrorShaderEs2;
 }
 
-bool WriteErrorShaderForTools(std::vector<uint8_t>& out)
+bool WriteErrorShaderForTools(std::vector<uint8_t>& out, bool withMetal)
 {
-    return WriteSimpleGlslShaderForTools("Hidden/InternalErrorShader", kErrorShaderEs3, kErrorShaderEs2, "", out);
+    static const MetalProgramsForTools metal = {
+        TARVO_TOOLS_METAL_VERTEX("", "", "") "fragment float4 frag(VOut in "
+                                             "[[stage_in]])\n{\n    return "
+                                             "float4(1.0, 0.0, 1.0, 1.0);\n}\n"};
+    return WriteGlslShaderWithPasses("Hidden/InternalErrorShader", kErrorShaderEs3, kErrorShaderEs2, "", 1, nullptr,
+                                     out, nullptr, false, nullptr, {}, {}, false, nullptr, false, nullptr, {}, false,
+                                     nullptr, nullptr, withMetal ? &metal : nullptr);
 }
 
 bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,

@@ -123,7 +123,8 @@ enum
 {
     kClearShaderPassCount = 8,
 };
-bool WriteErrorShaderForTools(std::vector<uint8_t>& out);
+// With `withMetal` the error shader also has Metal programs (magenta on Metal too).
+bool WriteErrorShaderForTools(std::vector<uint8_t>& out, bool withMetal = false);
 bool WriteClearShaderForTools(std::vector<uint8_t>& out);
 // The vertex stage the tools' textured shaders share: the object through tarvo_ObjectToWorld and
 // tarvo_MatrixVP, texture coordinate 0 passed on as "uv". Literals, joined to a fragment stage.
@@ -162,6 +163,23 @@ bool WriteClearShaderForTools(std::vector<uint8_t>& out);
     "g.hlslcc_mtx4x4tarvo_ObjectToWorld[3];\n"                                                                         \
     "    o.position = g.hlslcc_mtx4x4tarvo_MatrixVP[0] * world.x + g.hlslcc_mtx4x4tarvo_MatrixVP[1] * world.y +\n"     \
     "                 g.hlslcc_mtx4x4tarvo_MatrixVP[2] * world.z + g.hlslcc_mtx4x4tarvo_MatrixVP[3] * world.w;\n"
+// The Metal twin of a tools' vertex stage up to its fragment part: the object's position
+// (attribute 0) through VGlobals' tarvo_ObjectToWorld and tarvo_MatrixVP at buffer 0; VIN adds
+// fields to VIn, VOUT to VOut and EXTRA lines to the function.
+#define TARVO_TOOLS_METAL_VERTEX(VIN, VOUT, EXTRA)                                                                     \
+    "#include <metal_stdlib>\n"                                                                                        \
+    "using namespace metal;\n"                                                                                         \
+    "struct VGlobals\n{\n"                                                                                             \
+    "    float4 hlslcc_mtx4x4tarvo_ObjectToWorld[4];\n"                                                                \
+    "    float4 hlslcc_mtx4x4tarvo_MatrixVP[4];\n"                                                                     \
+    "};\n"                                                                                                             \
+    "struct VIn\n{\n"                                                                                                  \
+    "    float3 position [[attribute(0)]];\n" VIN "};\n"                                                               \
+    "struct VOut\n{\n"                                                                                                 \
+    "    float4 position [[position]];\n" VOUT "};\n"                                                                  \
+    "vertex VOut vert(VIn in [[stage_in]], constant VGlobals& g [[buffer(0)]])\n{\n"                                   \
+    "    VOut o;\n" TARVO_TOOLS_METAL_WORLD_AND_CLIP EXTRA "    return o;\n"                                           \
+    "}\n"
 // A simple shader whose one pass suits a blit's quad: depth test always, no depth writes, no culling.
 bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
                              std::vector<uint8_t>& out);

@@ -86,6 +86,7 @@ GpuProgram* SubProgram::CreateGpuProgram()
     // The code without the terminator kept after it.
     output.sourceSize = m_ProgramCode.empty() ? 0 : m_ProgramCode.size() - 1;
     output.channelMap = m_ChannelMap;
+    output.givenParameters = m_Parameters;
     const char* source = m_ProgramCode.empty() ? "" : reinterpret_cast<const char*>(m_ProgramCode.data());
     GpuProgram* program = device.CreateGpuProgram(m_GpuProgramType, source, &output);
     if (program == nullptr)

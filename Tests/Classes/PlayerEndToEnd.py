@@ -11868,8 +11868,9 @@ def case_metal_smoke_room(args):
 def case_metal_smoke_room_broken(args):
     # Three cubes whose shaders' Metal programs are hostile (a vertex blob cut before its source, a
     # loop outside the subset, constants at bind index 31): on Metal each is refused with its one
-    # error (the loop's library fails for both programs made from its source) and is not drawn,
-    # while the rest of the frame is; OpenGL ES, which reads the GLSL, draws the cubes green.
+    # error (the loop's library fails for both programs made from its source), the shader falls
+    # back to the error shader and the cubes draw magenta with the rest of the frame; OpenGL ES,
+    # which reads the GLSL, draws them green.
     folder = generate_preset(args, "smoke-room", "broken")
     for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"})]:
         out = os.path.join(args.work, "broken-" + name)
@@ -11883,14 +11884,21 @@ def case_metal_smoke_room_broken(args):
               output)
         with open(os.path.join(out, "frame-000003.png"), "rb") as f:
             width, height, rows = decode_png_rgba(f.read())
-        green = sum(1 for y in range(height) for x in range(width)
-                    if rows[y][4 * x + 1] > 200 and rows[y][4 * x] < 50 and rows[y][4 * x + 2] < 50)
+        def pixels(red, green, blue):
+            return sum(1 for y in range(height) for x in range(width)
+                       if near(tuple(rows[y][4 * x:4 * x + 3]), (red, green, blue), 40))
+
+        green, magenta = pixels(0, 255, 0), pixels(255, 0, 255)
         centre = tuple(rows[height // 2][4 * (width // 2):4 * (width // 2) + 3])
         check(near(centre, (255, 0, 0), 2), "%s: the room's cube is %r" % (name, centre), output)
         if name == "gles":
             check(green > 20, "gles: the cubes drew %d green pixels" % green, output)
             continue
-        check(green == 0, "metal: the refused cubes drew %d green pixels" % green, output)
+        check(green == 0 and magenta > 20, "metal: the refused cubes drew %d green, %d magenta pixels" %
+              (green, magenta), output)
+        for shader in ("CutMetalBlob", "MetalLoop", "MetalBind31"):
+            check("Shader Unsupported: 'SmokeRoom/%s' - Setting to default shader." % shader in output,
+                  "metal: %s did not fall back" % shader, output)
         refusals = {
             "Metal: malformed program data (source offset 9, length 8); the program is not compiled": 1,
             "line 32: 'while' is not in the subset": 2,

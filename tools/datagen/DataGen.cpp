@@ -2145,15 +2145,16 @@ bool AddSplashLogos(PlayerSettings& player, FileToWrite& assets, bool shown)
     return true;
 }
 
-// "tarvo default resources": the error shader (local ID 17), the clear shader (68), the soft spot
+// "tarvo default resources": the error shader (local ID 17; with Metal programs for the smoke room,
+// which draws on Metal), the clear shader (68), the soft spot
 // cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103) and its material
 // (10100) over the text shader (10101). The shaders'
 // records carry program blobs, which the engine's writer does not store, so their bytes are
 // assembled here.
-bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo)
+bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo, bool metalErrorShader)
 {
     std::vector<uint8_t> errorShader, clearShader;
-    if (!WriteErrorShaderForTools(errorShader) || !WriteClearShaderForTools(clearShader))
+    if (!WriteErrorShaderForTools(errorShader, metalErrorShader) || !WriteClearShaderForTools(clearShader))
         return false;
     Object* prototype = Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault);
     if (prototype == nullptr)
@@ -6391,7 +6392,7 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off");
+    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off", v == "smoke-room");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalConstants.h"
 #include "Runtime/ShaderData/BuiltinShaderParams.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"
 
@@ -19,10 +20,16 @@ GpuProgram* CreateMetalProgramFromBlob(int programType, const uint8_t* blob, siz
     if (device == nullptr)
         return nullptr;
     GpuProgramMetal* program = CreateGpuProgramMetal(device->GetMetalDevice(), programType, blob, length);
-    if (program != nullptr && programType == kGpuProgramTypeMetalVertex && output != nullptr &&
-        output->channelMap != nullptr)
+    if (program == nullptr || output == nullptr)
+        return program;
+    if (programType == kGpuProgramTypeMetalVertex && output->channelMap != nullptr)
         for (int channel = 0; channel < 8; ++channel)
             program->SetChannelAttribute(channel, output->channelMap[channel]);
+    // Layouts from shader data are checked as the program is made: a refused one leaves the
+    // variant unsupported, so the shader falls back.
+    if (!program->m_Failed && output->givenParameters != nullptr &&
+        !ValidateMetalParameters(*output->givenParameters, output->shaderName != nullptr ? output->shaderName : ""))
+        program->m_Failed = true;
     return program;
 }
 

@@ -82,33 +82,17 @@ const char* const kTexturedEs2 =
                               "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
                               "#endif\n";
 // The Metal twins of the texts above.
-#define TARVO_SMOKE_ROOM_METAL_VERTEX(VIN, VOUT, EXTRA)                                                                \
-    "#include <metal_stdlib>\n"                                                                                        \
-    "using namespace metal;\n"                                                                                         \
-    "struct VGlobals\n{\n"                                                                                             \
-    "    float4 hlslcc_mtx4x4tarvo_ObjectToWorld[4];\n"                                                                \
-    "    float4 hlslcc_mtx4x4tarvo_MatrixVP[4];\n"                                                                     \
-    "};\n"                                                                                                             \
-    "struct VIn\n{\n"                                                                                                  \
-    "    float3 position [[attribute(0)]];\n" VIN "};\n"                                                               \
-    "struct VOut\n{\n"                                                                                                 \
-    "    float4 position [[position]];\n" VOUT "};\n"                                                                  \
-    "vertex VOut vert(VIn in [[stage_in]], constant VGlobals& g [[buffer(0)]])\n{\n"                                   \
-    "    VOut o;\n" TARVO_TOOLS_METAL_WORLD_AND_CLIP EXTRA "    return o;\n"                                           \
-    "}\n"                                                                                                              \
-    "struct FGlobals\n{\n"                                                                                             \
-    "    float4 _Color;\n"                                                                                             \
-    "};\n"
 const MetalProgramsForTools kUnlitMetal = {
-    TARVO_SMOKE_ROOM_METAL_VERTEX("", "", "") "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g "
-                                              "[[buffer(0)]])\n{\n    return g._Color;\n}\n"};
-const MetalProgramsForTools kTexturedMetal = {TARVO_SMOKE_ROOM_METAL_VERTEX(
+    TARVO_TOOLS_METAL_VERTEX("", "", "") "struct FGlobals\n{\n    float4 _Color;\n};\n"
+                                         "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g "
+                                         "[[buffer(0)]])\n{\n    return g._Color;\n}\n"};
+const MetalProgramsForTools kTexturedMetal = {TARVO_TOOLS_METAL_VERTEX(
     "    float2 uv [[attribute(3)]];\n", "    float2 uv;\n",
-    "    o.uv = in.uv;\n") "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g [[buffer(0)]],\n"
+    "    o.uv = in.uv;\n") "struct FGlobals\n{\n    float4 _Color;\n};\n"
+                           "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g [[buffer(0)]],\n"
                            "                     texture2d<float> _MainTex [[texture(0)]], sampler s "
                            "[[sampler(0)]])\n{\n"
                            "    return _MainTex.sample(s, in.uv) * g._Color;\n}\n"};
-#undef TARVO_SMOKE_ROOM_METAL_VERTEX
 
 template <typename T> T* Make()
 {

@@ -188,6 +188,38 @@ TEST_F(MetalProgramTest, TheDeviceMakesMetalProgramsFromShaderData)
     D().PrepareForDraw();
 }
 
+TEST_F(MetalProgramTest, ShaderDataLayoutsAreCheckedWhenTheProgramIsMade)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    const std::vector<uint8_t> blob = Blob(EntryEnd("vert"), "vert", kVertexSource);
+    const struct
+    {
+        int bindIndex;
+        bool failed;
+    } rows[] = {{0, false}, {30, false}, {31, true}, {-1, true}};
+    for (const auto& row : rows)
+    {
+        const GpuProgramParameters given = OneBuffer(64, row.bindIndex, -1);
+        GpuProgramOutput output;
+        output.sourceSize = blob.size();
+        output.givenParameters = &given;
+        output.shaderName = "Boxes";
+        ConsoleCapture log;
+        GpuProgram* program =
+            D().CreateGpuProgram(kGpuProgramTypeMetalVertex, reinterpret_cast<const char*>(blob.data()), &output);
+        ASSERT_NE(nullptr, program);
+        // Refused as made: unsupported, so shader loading drops the variant; one error names it.
+        EXPECT_EQ(row.failed, !program->IsSupported()) << row.bindIndex;
+        EXPECT_EQ(row.failed ? 1u : 0u, log.Count("Metal: program 'Boxes' is not supported")) << log.Text();
+        // At first use a refused program is not checked (nor reported) again.
+        D().BeginFrame();
+        SetVertex(program, &given);
+        EXPECT_EQ(row.failed ? 1u : 0u, log.Count("is not supported")) << log.Text();
+        EXPECT_EQ(!row.failed, D().IsShaderActive(kShaderVertex));
+        D().DestroyGpuProgram(program);
+    }
+}
+
 TEST_F(MetalProgramTest, TheToolsLitTwinCompilesInEveryVariantAndReadsItsChannels)
 {
     ASSERT_NE(nullptr, MakeDevice());
