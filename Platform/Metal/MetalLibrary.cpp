@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -1424,22 +1425,32 @@ class Interpreter
             for (int i = 0; i < r.width; ++i)
                 r.c[i] = f(r.c[i]);
         };
-        if (name == "abs")
-            each([](double x) { return std::fabs(x); });
-        else if (name == "sqrt")
-            each([](double x) { return std::sqrt(x); });
-        else if (name == "floor")
-            each([](double x) { return std::floor(x); });
-        else if (name == "ceil")
-            each([](double x) { return std::ceil(x); });
-        else if (name == "fract")
-            each([](double x) { return x - std::floor(x); });
-        else if (name == "sin")
-            each([](double x) { return std::sin(x); });
-        else if (name == "cos")
-            each([](double x) { return std::cos(x); });
-        else if (name == "saturate")
-            each([](double x) { return std::clamp(x, 0.0, 1.0); });
+        // The functions of one value, component by component.
+        static const std::pair<const char*, double (*)(double)> unary[] = {
+            {"abs", [](double x) { return std::fabs(x); }},
+            {"sqrt", [](double x) { return std::sqrt(x); }},
+            {"rsqrt", [](double x) { return 1.0 / std::sqrt(x); }},
+            {"floor", [](double x) { return std::floor(x); }},
+            {"ceil", [](double x) { return std::ceil(x); }},
+            {"fract", [](double x) { return x - std::floor(x); }},
+            {"round", [](double x) { return std::round(x); }},
+            {"trunc", [](double x) { return std::trunc(x); }},
+            {"sign", [](double x) { return x > 0   ? 1.0
+                                           : x < 0 ? -1.0
+                                                   : 0.0; }},
+            {"sin", [](double x) { return std::sin(x); }},
+            {"cos", [](double x) { return std::cos(x); }},
+            {"tan", [](double x) { return std::tan(x); }},
+            {"exp", [](double x) { return std::exp(x); }},
+            {"exp2", [](double x) { return std::exp2(x); }},
+            {"log", [](double x) { return std::log(x); }},
+            {"log2", [](double x) { return std::log2(x); }},
+            {"saturate", [](double x) { return std::clamp(x, 0.0, 1.0); }},
+        };
+        const auto* one =
+            std::find_if(std::begin(unary), std::end(unary), [&](const auto& f) { return name == f.first; });
+        if (one != std::end(unary))
+            each(one->second);
         else if (name == "min" || name == "max")
         {
             const Value& b = arg(1);
@@ -1468,24 +1479,6 @@ class Interpreter
             r.width = 1;
             r.c[0] = sum;
         }
-        else if (name == "rsqrt")
-            each([](double x) { return 1.0 / std::sqrt(x); });
-        else if (name == "exp")
-            each([](double x) { return std::exp(x); });
-        else if (name == "exp2")
-            each([](double x) { return std::exp2(x); });
-        else if (name == "log")
-            each([](double x) { return std::log(x); });
-        else if (name == "log2")
-            each([](double x) { return std::log2(x); });
-        else if (name == "tan")
-            each([](double x) { return std::tan(x); });
-        else if (name == "round")
-            each([](double x) { return std::round(x); });
-        else if (name == "trunc")
-            each([](double x) { return std::trunc(x); });
-        else if (name == "sign")
-            each([](double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; });
         else if (name == "length" || name == "normalize" || name == "distance")
         {
             if (name == "distance")
