@@ -192,11 +192,16 @@ class GfxDeviceMetal : public GfxThreadableDevice
     bool HasRandomWriteTargets() override { return m_RandomWriteHighest >= 0; }
     // Compute work goes to a compute encoder on the frame's command buffer: SetComputeProgram ends
     // the render pass and opens it, UpdateComputeResources binds buffer i at index i (marked
-    // written by the command buffer), DispatchComputeProgram dispatches and ends it. A read or
-    // write of a buffer a dispatch wrote first commits and waits (a new command buffer follows).
+    // written by the command buffer) and each texture at its unit's low 16 bits, DispatchComputeProgram dispatches and
+    // ends it. A read or write of a buffer a dispatch wrote first commits and waits (a new command buffer follows).
     void SetComputeProgram(ComputeProgramHandle* program) override;
     void UpdateComputeResources(int textureCount, const GfxTextureBinding* textures, int bufferCount,
                                 const ComputeBufferID* buffers) override;
+    // Compute constants live in the frame's constant blocks: buffer i (bind index 0..30; a negative
+    // one is skipped) takes sizes[i] bytes from data + dataOffsets[i], bound at its index.
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t dirtyMask,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* dataOffsets,
+                                      const int* bindIndices) override;
     void DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
     const MTLRef<MTLComputeCommandEncoder>& GetComputeEncoder() const { return m_ComputeEncoder; }
     // Indirect work: with the indirect capability the arguments stay in the compute buffer (after

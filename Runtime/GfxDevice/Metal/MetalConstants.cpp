@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Metal/MetalConstants.h"
 
+#include "Platform/Metal/MetalLibrary.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/HalfFloat.h"
 
@@ -221,6 +222,15 @@ void MetalConstantBufferSet::BindBuffer(MTLRenderCommandEncoder& encoder, int st
         encoder.setVertexBuffer(m_RegionBuffer, offset, static_cast<uint32_t>(bindIndex));
     else if (stage == 2)
         encoder.setFragmentBuffer(m_RegionBuffer, offset, static_cast<uint32_t>(bindIndex));
+}
+
+void MetalConstantBufferSet::BindBuffer(MTLComputeCommandEncoder& encoder, int bindIndex) const
+{
+    if (m_RegionBuffer == nullptr || !InRange(0, bindIndex))
+        return;
+    encoder.setBuffer(m_RegionBuffer,
+                      size_t(m_RegionOffset) + size_t(m_BlockPosition) + size_t(m_Offsets[0][bindIndex]),
+                      static_cast<uint32_t>(bindIndex));
 }
 
 void FillBuiltinMatrixSlots(const GpuProgramParameters* const* params, MetalBuiltinMatrixSlot slots[6])
