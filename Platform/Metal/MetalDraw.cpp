@@ -113,6 +113,39 @@ bool Compare(uint32_t function, double incoming, double stored)
     }
 }
 
+// A stencil operation on the stored value; the write mask keeps the other bits.
+uint8_t StencilOp(uint32_t operation, uint8_t stored, uint8_t reference, uint8_t writeMask)
+{
+    int value = stored;
+    switch (operation)
+    {
+    case MTLStencilOperationZero:
+        value = 0;
+        break;
+    case MTLStencilOperationReplace:
+        value = reference;
+        break;
+    case MTLStencilOperationIncrementClamp:
+        value = std::min(255, value + 1);
+        break;
+    case MTLStencilOperationDecrementClamp:
+        value = std::max(0, value - 1);
+        break;
+    case MTLStencilOperationInvert:
+        value = ~value & 0xFF;
+        break;
+    case MTLStencilOperationIncrementWrap:
+        value = (value + 1) & 0xFF;
+        break;
+    case MTLStencilOperationDecrementWrap:
+        value = (value + 255) & 0xFF;
+        break;
+    default:
+        break;
+    }
+    return static_cast<uint8_t>((stored & ~writeMask) | (value & writeMask));
+}
+
 double Factor(uint32_t factor, int channel, const double src[4], const double dst[4])
 {
     switch (factor)
@@ -339,7 +372,7 @@ class Executor
                 Triangle(desc, a, b, c);
             }
         }
-        for (Target* t : {&m_Color, &m_Depth})
+        for (Target* t : {&m_Color, &m_Depth, &m_Stencil})
             if (t->used)
                 t->texture->WriteLevel(t->level, t->slice, t->image.bytes);
     }
@@ -347,7 +380,7 @@ class Executor
   private:
     const MetalDrawCall& m_Draw;
     const MTLRenderPassDescriptor& m_Pass;
-    Target m_Color, m_Depth;
+    Target m_Color, m_Depth, m_Stencil;
     std::vector<float> m_DepthValues;
     uint32_t m_Width = 0, m_Height = 0, m_Instances = 1;
     Image m_Textures[31];
@@ -378,8 +411,24 @@ class Executor
         }
         const MTLDepthStencilDescriptor* ds =
             m_Draw.depthStencil != nullptr ? &m_Draw.depthStencil->descriptor() : nullptr;
-        if (ds != nullptr && (ds->hasFrontFaceStencil || ds->hasBackFaceStencil))
-            throw Fail{"stencil tests"};
+        const MTLRenderPassStencilAttachmentDescriptor& stencil = m_Pass.stencilAttachment;
+        if (ds != nullptr && (ds->hasFrontFaceStencil || ds->hasBackFaceStencil) && stencil.texture != nullptr)
+        {
+            if (stencil.texture->sampleCount() > 1)
+                throw Fail{"multisample render targets"};
+            if (stencil.texture->pixelFormat() != MTLPixelFormatStencil8)
+                throw Fail{"stencil attachment format " + std::to_string(stencil.texture->pixelFormat())};
+            m_Stencil.texture = stencil.texture;
+            m_Stencil.level = stencil.level;
+            m_Stencil.slice = stencil.slice;
+            m_Stencil.image.bytes = stencil.texture->ReadLevel(stencil.level, stencil.slice);
+            m_Stencil.used = true;
+            if (m_Width == 0)
+            {
+                m_Width = stencil.texture->LevelWidth(stencil.level);
+                m_Height = stencil.texture->LevelHeight(stencil.level);
+            }
+        }
         const bool depthTest =
             ds != nullptr && (ds->depthCompareFunction != MTLCompareFunctionAlways || ds->depthWriteEnabled);
         const MTLRenderPassDepthAttachmentDescriptor& depth = m_Pass.depthAttachment;
@@ -591,6 +640,12 @@ class Executor
         const bool tl0 = TopLeft(v1, v2), tl1 = TopLeft(v2, v0), tl2 = TopLeft(v0, v1);
         const MTLDepthStencilDescriptor* ds =
             m_Draw.depthStencil != nullptr ? &m_Draw.depthStencil->descriptor() : nullptr;
+        // The face's stencil descriptor; a face without one always passes and keeps.
+        const MTLStencilDescriptor* faceStencil = nullptr;
+        if (ds != nullptr && m_Stencil.used)
+            faceStencil = front ? (ds->hasFrontFaceStencil ? &ds->frontFaceStencil : nullptr)
+                                : (ds->hasBackFaceStencil ? &ds->backFaceStencil : nullptr);
+        const uint8_t reference = static_cast<uint8_t>(m_Draw.stencilReference & 0xFF);
         const size_t outputs = v0.v.size();
         std::vector<MetalStageValue> inputs(m_OutputNames.size());
         for (size_t i = 0; i < inputs.size(); ++i)
@@ -610,12 +665,26 @@ class Executor
                 const double q0 = l0 * v0.p[3], q1 = l1 * v1.p[3], q2 = l2 * v2.p[3], q = q0 + q1 + q2;
                 const size_t pixel = size_t(y) * m_Width + size_t(x);
                 float* depth = nullptr;
+                bool depthPasses = true;
                 if (!m_Depth.image.bytes.empty())
                 {
                     depth = reinterpret_cast<float*>(m_Depth.image.bytes.data()) + pixel;
-                    if (!Compare(ds->depthCompareFunction, float(z), *depth))
-                        continue;
+                    depthPasses = Compare(ds->depthCompareFunction, float(z), *depth);
                 }
+                uint8_t* stencil = faceStencil != nullptr ? &m_Stencil.image.bytes[pixel] : nullptr;
+                uint32_t stencilOp = MTLStencilOperationKeep;
+                bool stencilPasses = true;
+                if (stencil != nullptr)
+                {
+                    const uint8_t mask = static_cast<uint8_t>(faceStencil->readMask);
+                    stencilPasses = Compare(faceStencil->stencilCompareFunction, reference & mask, *stencil & mask);
+                    stencilOp = !stencilPasses ? faceStencil->stencilFailureOperation
+                                : !depthPasses ? faceStencil->depthFailureOperation
+                                               : faceStencil->depthStencilPassOperation;
+                }
+                // A failing fragment is shaded only when its stencil changes (a discard keeps it).
+                if ((!stencilPasses || !depthPasses) && stencilOp == MTLStencilOperationKeep)
+                    continue;
                 for (size_t o = 0; o < outputs; ++o)
                     inputs[o / 4].c[o % 4] = (q0 * v0.v[o] + q1 * v1.v[o] + q2 * v2.v[o]) / q;
                 const double fragCoord[4] = {px, py, z, q};
@@ -626,6 +695,10 @@ class Executor
                                               discarded, error))
                     throw Fail{error};
                 if (discarded)
+                    continue;
+                if (stencil != nullptr)
+                    *stencil = StencilOp(stencilOp, *stencil, reference, static_cast<uint8_t>(faceStencil->writeMask));
+                if (!stencilPasses || !depthPasses)
                     continue;
                 if (depth != nullptr && ds->depthWriteEnabled)
                     *depth = float(z);

@@ -98,7 +98,8 @@ class MetalDraw : public ::testing::Test
         MTLRef<MTLCommandBuffer> commands;
         MTLRef<MTLRenderCommandEncoder> encoder;
     };
-    Pass Begin()
+    // With a stencil texture: its attachment cleared to `clearStencil`.
+    Pass Begin(const MTLRef<MTLTexture>& stencil = nullptr, uint32_t clearStencil = 0)
     {
         Pass pass;
         pass.commands = m_Queue->commandBuffer();
@@ -109,6 +110,9 @@ class MetalDraw : public ::testing::Test
         desc.depthAttachment.texture = m_Depth;
         desc.depthAttachment.loadAction = MTLLoadActionClear;
         desc.depthAttachment.clearDepth = 1.0;
+        desc.stencilAttachment.texture = stencil;
+        desc.stencilAttachment.loadAction = MTLLoadActionClear;
+        desc.stencilAttachment.clearStencil = clearStencil;
         pass.encoder = pass.commands->renderCommandEncoderWithDescriptor(desc);
         const float offset[4] = {0, 0, 0, 0};
         pass.encoder->setVertexBuffer(m_Device.newBufferWithBytes(offset, sizeof(offset), 0), 0, 1);
@@ -244,11 +248,15 @@ TEST_F(MetalDraw, WhatTheExecutorDoesNotRunGivesOneErrorAndNoPixels)
     {
         const char* what;
         int setUp; // 0 stencil, 1 points, 2 no pipeline
-    } rows[] = {{"stencil tests", 0}, {"primitive type 0", 1}, {"a draw without a render pipeline state", 2}};
+    } rows[] = {
+        {"stencil attachment format 252", 0}, {"primitive type 0", 1}, {"a draw without a render pipeline state", 2}};
+    // A stencil test on an attachment of a format the executor does not keep stencil in.
+    const MTLRef<MTLTexture> depthAsStencil = m_Device.newTextureWithDescriptor(
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatDepth32Float, 8, 8, false));
     for (const auto& row : rows)
     {
         ConsoleCapture log;
-        Pass pass = Begin();
+        Pass pass = Begin(row.setUp == 0 ? depthAsStencil : nullptr);
         if (row.setUp != 2)
             pass.encoder->setRenderPipelineState(Pipeline("fcolor"));
         if (row.setUp == 0)
@@ -261,6 +269,74 @@ TEST_F(MetalDraw, WhatTheExecutorDoesNotRunGivesOneErrorAndNoPixels)
         EXPECT_EQ(1u, log.Count("a draw is not run by the executor")) << log.Text();
         EXPECT_TRUE(log.Contains(row.what)) << log.Text();
         EXPECT_EQ(0, 64 - Count(0)) << row.what;
+    }
+}
+
+TEST_F(MetalDraw, StencilTestsAndOperationsPerFace)
+{
+    const float green[4] = {0, 1, 0, 1};
+    const MTLRef<MTLTexture> stencil = m_Device.newTextureWithDescriptor(
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatStencil8, 8, 8, false));
+    ASSERT_NE(nullptr, stencil);
+    const struct
+    {
+        const char* what;
+        uint32_t clear, reference, compare, op; // op: the one the row's outcome applies
+        bool depthFails, backOnly;
+        uint32_t readMask, writeMask;
+        bool drawn;
+        uint8_t expected; // the stencil inside the quad (outside it stays `clear`)
+    } rows[] = {
+        {"always passes and replaces", 0, 5, MTLCompareFunctionAlways, MTLStencilOperationReplace, false, false, 0xFF,
+         0xFF, true, 5},
+        {"equal passes and increments", 3, 3, MTLCompareFunctionEqual, MTLStencilOperationIncrementClamp, false, false,
+         0xFF, 0xFF, true, 4},
+        {"increment clamps at 255", 255, 255, MTLCompareFunctionEqual, MTLStencilOperationIncrementClamp, false, false,
+         0xFF, 0xFF, true, 255},
+        {"less is reference below stored; increment wraps", 255, 1, MTLCompareFunctionLess,
+         MTLStencilOperationIncrementWrap, false, false, 0xFF, 0xFF, true, 0},
+        // 2 inverted is 0xFD; the write mask keeps the high nibble of 2: 0x0D.
+        {"equal fails: inverted through the write mask, nothing drawn", 2, 3, MTLCompareFunctionEqual,
+         MTLStencilOperationInvert, false, false, 0xFF, 0x0F, false, 0x0D},
+        {"passing stencil, failing depth: decrement wraps, nothing drawn", 0, 0, MTLCompareFunctionAlways,
+         MTLStencilOperationDecrementWrap, true, false, 0xFF, 0xFF, false, 255},
+        {"the read mask compares the low nibble only", 0x03, 0x13, MTLCompareFunctionEqual, MTLStencilOperationZero,
+         false, false, 0x0F, 0xFF, true, 0},
+        {"a front face ignores the back face's never", 7, 0, MTLCompareFunctionNever, MTLStencilOperationZero, false,
+         true, 0xFF, 0xFF, true, 7},
+    };
+    for (const auto& row : rows)
+    {
+        MTLStencilDescriptor face;
+        face.stencilCompareFunction = row.compare;
+        face.stencilFailureOperation = face.depthFailureOperation = face.depthStencilPassOperation =
+            MTLStencilOperationKeep;
+        (row.compare == MTLCompareFunctionEqual && row.clear != row.reference && row.readMask == 0xFF
+             ? face.stencilFailureOperation
+         : row.depthFails ? face.depthFailureOperation
+                          : face.depthStencilPassOperation) = row.op;
+        face.readMask = row.readMask;
+        face.writeMask = row.writeMask;
+        MTLDepthStencilDescriptor desc;
+        desc.depthCompareFunction = row.depthFails ? MTLCompareFunctionNever : MTLCompareFunctionAlways;
+        (row.backOnly ? desc.hasBackFaceStencil : desc.hasFrontFaceStencil) = true;
+        (row.backOnly ? desc.backFaceStencil : desc.frontFaceStencil) = face;
+        Pass pass = Begin(stencil, row.clear);
+        pass.encoder->setRenderPipelineState(Pipeline("fcolor"));
+        pass.encoder->setDepthStencilState(m_Device.newDepthStencilStateWithDescriptor(desc));
+        pass.encoder->setStencilReferenceValue(row.reference);
+        Triangles(pass, LeftHalf(0.5f, green));
+        End(pass);
+        uint8_t inside = 0, outside = 0;
+        stencil->getBytes(&inside, 8, MTLRegionMake2D(1, 1, 1, 1), 0);
+        stencil->getBytes(&outside, 8, MTLRegionMake2D(6, 1, 1, 1), 0);
+        EXPECT_EQ(int(row.expected), int(inside)) << row.what;
+        EXPECT_EQ(int(row.clear), int(outside)) << row.what;
+        int drawn = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                drawn += Pixel(x, y)[1] == 255;
+        EXPECT_EQ(row.drawn ? 32 : 0, drawn) << row.what;
     }
 }
 
