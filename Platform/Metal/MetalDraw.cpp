@@ -3,6 +3,7 @@
 #include "Platform/Metal/MetalLibrary.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -66,13 +67,11 @@ int Address(int i, int size, uint32_t mode)
     return std::clamp(i, 0, size - 1);
 }
 
-void Sample(const Image& image, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
+void Sample(const Image& image, uint32_t filter, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
 {
     const int w = int(image.width), h = int(image.height);
     const double u = uv[0] * w, v = uv[1] * h;
-    // Without derivatives the executor samples level 0, so minification and magnification agree
-    // only when both filters do (checked before the draw runs).
-    if (sampler.magFilter == MTLSamplerMinMagFilterNearest)
+    if (filter == MTLSamplerMinMagFilterNearest)
     {
         image.Texel(Address(int(std::floor(u)), w, sampler.sAddressMode),
                     Address(int(std::floor(v)), h, sampler.tAddressMode), out);
@@ -88,6 +87,47 @@ void Sample(const Image& image, const MTLSamplerDescriptor& sampler, const doubl
     image.Texel(Address(x0 + 1, w, sampler.sAddressMode), Address(y0 + 1, h, sampler.tAddressMode), t[3]);
     for (int c = 0; c < 4; ++c)
         out[c] = (t[0][c] * (1 - fx) + t[1][c] * fx) * (1 - fy) + (t[2][c] * (1 - fx) + t[3][c] * fx) * fy;
+}
+
+// A sample with the screen derivatives of its coordinates (dx: one pixel right, dy: one down):
+// the level of detail from the longer axis, divided by up to maxAnisotropy samples taken along it;
+// magnification at or below level 0, otherwise the min filter at the nearest level or between two.
+void SampleLevels(const std::vector<Image>& levels, const MTLSamplerDescriptor& sampler, const double uv[2],
+                  const double dx[2], const double dy[2], double out[4])
+{
+    const double w = levels[0].width, h = levels[0].height;
+    const double lx = std::hypot(dx[0] * w, dx[1] * h), ly = std::hypot(dy[0] * w, dy[1] * h);
+    const double major = std::max(lx, ly), minor = std::min(lx, ly);
+    int taps = 1;
+    if (sampler.maxAnisotropy > 1 && minor > 0)
+        taps = int(std::min<double>(std::ceil(major / minor), sampler.maxAnisotropy));
+    const double lod = major > 0 ? std::log2(major / taps) : -1;
+    const double* axis = lx >= ly ? dx : dy;
+    for (int c = 0; c < 4; ++c)
+        out[c] = 0;
+    for (int t = 0; t < taps; ++t)
+    {
+        const double along = taps == 1 ? 0 : (t + 0.5) / taps - 0.5;
+        const double at[2] = {uv[0] + axis[0] * along, uv[1] + axis[1] * along};
+        double tap[4];
+        const int last = int(levels.size()) - 1;
+        if (lod <= 0 || sampler.mipFilter == MTLSamplerMipFilterNotMipmapped || last == 0)
+            Sample(levels[0], lod <= 0 ? sampler.magFilter : sampler.minFilter, sampler, at, tap);
+        else if (sampler.mipFilter == MTLSamplerMipFilterNearest)
+            Sample(levels[size_t(std::min(last, int(std::floor(lod + 0.5))))], sampler.minFilter, sampler, at, tap);
+        else
+        {
+            const int low = std::min(last, int(std::floor(lod))), high = std::min(last, low + 1);
+            const double f = low == high ? 0 : lod - low;
+            double a[4], b[4];
+            Sample(levels[size_t(low)], sampler.minFilter, sampler, at, a);
+            Sample(levels[size_t(high)], sampler.minFilter, sampler, at, b);
+            for (int c = 0; c < 4; ++c)
+                tap[c] = a[c] * (1 - f) + b[c] * f;
+        }
+        for (int c = 0; c < 4; ++c)
+            out[c] += tap[c] / taps;
+    }
 }
 
 bool Compare(uint32_t function, double incoming, double stored)
@@ -320,6 +360,13 @@ std::vector<Vertex> ClipPolygon(std::vector<Vertex> polygon)
     return polygon;
 }
 
+// Level 0 with the mag filter is the whole answer only for a sampler that never leaves it.
+bool NeedsDerivatives(const MTLSamplerDescriptor& sampler, size_t levels)
+{
+    return (levels > 1 && sampler.mipFilter != MTLSamplerMipFilterNotMipmapped) ||
+           sampler.minFilter != sampler.magFilter || (levels > 1 && sampler.maxAnisotropy > 1);
+}
+
 struct Target
 {
     MTLRef<MTLTexture> texture;
@@ -383,7 +430,13 @@ class Executor
     Target m_Color, m_Depth, m_Stencil;
     std::vector<float> m_DepthValues;
     uint32_t m_Width = 0, m_Height = 0, m_Instances = 1;
-    Image m_Textures[31];
+    std::vector<Image> m_Textures[31]; // every level
+    // Sampling with derivatives: the fragment function also runs one pixel right and one down,
+    // recording each sample's coordinates, which the centre's samples (in call order) difference.
+    bool m_Derivatives = false;
+    int m_Recording = 0; // 1: right, 2: down
+    std::vector<std::array<double, 2>> m_Neighbours[2];
+    size_t m_SampleCall = 0;
     std::vector<std::string> m_OutputNames;
     std::vector<int> m_OutputWidths;
     MetalStageBindings m_Bindings[2];
@@ -468,28 +521,44 @@ class Executor
             if (texture == nullptr || !IsByteColour(texture->pixelFormat()) ||
                 texture->textureType() != MTLTextureType2D)
                 continue;
-            m_Textures[i].format = texture->pixelFormat();
-            m_Textures[i].width = texture->width();
-            m_Textures[i].height = texture->height();
-            m_Textures[i].bytes = texture->ReadLevel(0, 0);
+            for (uint32_t level = 0; level < texture->mipmapLevelCount(); ++level)
+            {
+                Image image;
+                image.format = texture->pixelFormat();
+                image.width = texture->LevelWidth(level);
+                image.height = texture->LevelHeight(level);
+                image.bytes = texture->ReadLevel(level, 0);
+                m_Textures[i].push_back(std::move(image));
+            }
+            m_Derivatives = m_Derivatives || texture->mipmapLevelCount() > 1;
         }
+        for (const MTLRef<MTLSamplerState>& sampler : m_Draw.samplers[1])
+            if (sampler != nullptr && NeedsDerivatives(sampler->descriptor(), 1))
+                m_Derivatives = true;
         for (int i = 0; i < 31; ++i)
             if (m_Draw.textures[0][i] != nullptr)
                 throw Fail{"vertex textures"};
         m_Bindings[1].sample =
             [this](int texture, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
         {
-            const Image& image = m_Textures[texture];
+            const std::vector<Image>& levels = m_Textures[texture];
             const MTLRef<MTLTexture>& bound = m_Draw.textures[1][texture];
-            if (image.bytes.empty())
+            if (levels.empty())
                 throw Fail{"sampling texture format " + std::to_string(bound->pixelFormat()) + " of type " +
                            std::to_string(bound->textureType())};
-            const uint32_t levels = bound->mipmapLevelCount();
-            // Level 0 is the whole answer only for a sampler that never leaves it.
-            if ((levels > 1 && sampler.mipFilter != MTLSamplerMipFilterNotMipmapped) ||
-                sampler.minFilter != sampler.magFilter)
-                throw Fail{"mipmapped or minifying sampling"};
-            Sample(image, sampler, uv, out);
+            const size_t call = m_SampleCall++;
+            if (m_Recording != 0)
+                m_Neighbours[m_Recording - 1].push_back({uv[0], uv[1]});
+            if (m_Recording != 0 || !NeedsDerivatives(sampler, levels.size()))
+            {
+                Sample(levels[0], sampler.magFilter, sampler, uv, out);
+                return;
+            }
+            if (!m_Derivatives || call >= m_Neighbours[0].size() || call >= m_Neighbours[1].size())
+                throw Fail{"a level of detail without its neighbours' coordinates"};
+            const double dx[2] = {m_Neighbours[0][call][0] - uv[0], m_Neighbours[0][call][1] - uv[1]};
+            const double dy[2] = {m_Neighbours[1][call][0] - uv[0], m_Neighbours[1][call][1] - uv[1]};
+            SampleLevels(levels, sampler, uv, dx, dy, out);
         };
     }
 
@@ -662,7 +731,6 @@ class Executor
                     continue;
                 const double l0 = e0 / A, l1 = e1 / A, l2 = e2 / A;
                 const double z = l0 * v0.p[2] + l1 * v1.p[2] + l2 * v2.p[2];
-                const double q0 = l0 * v0.p[3], q1 = l1 * v1.p[3], q2 = l2 * v2.p[3], q = q0 + q1 + q2;
                 const size_t pixel = size_t(y) * m_Width + size_t(x);
                 float* depth = nullptr;
                 bool depthPasses = true;
@@ -685,15 +753,35 @@ class Executor
                 // A failing fragment is shaded only when its stencil changes (a discard keeps it).
                 if ((!stencilPasses || !depthPasses) && stencilOp == MTLStencilOperationKeep)
                     continue;
-                for (size_t o = 0; o < outputs; ++o)
-                    inputs[o / 4].c[o % 4] = (q0 * v0.v[o] + q1 * v1.v[o] + q2 * v2.v[o]) / q;
-                const double fragCoord[4] = {px, py, z, q};
                 double color[4];
                 bool discarded = false;
                 std::string error;
-                if (!MetalRunFragmentFunction(*desc.fragmentFunction, inputs, fragCoord, m_Bindings[1], color,
-                                              discarded, error))
-                    throw Fail{error};
+                // The inputs at a pixel centre (outside the triangle they extrapolate).
+                const auto shade = [&](double sx, double sy)
+                {
+                    const double s0 = Edge(v1, v2, sx, sy) / A, s1 = Edge(v2, v0, sx, sy) / A,
+                                 s2 = Edge(v0, v1, sx, sy) / A;
+                    const double w0 = s0 * v0.p[3], w1 = s1 * v1.p[3], w2 = s2 * v2.p[3], ws = w0 + w1 + w2;
+                    for (size_t o = 0; o < outputs; ++o)
+                        inputs[o / 4].c[o % 4] = (w0 * v0.v[o] + w1 * v1.v[o] + w2 * v2.v[o]) / ws;
+                    const double fragCoord[4] = {sx, sy, s0 * v0.p[2] + s1 * v1.p[2] + s2 * v2.p[2], ws};
+                    m_SampleCall = 0;
+                    if (!MetalRunFragmentFunction(*desc.fragmentFunction, inputs, fragCoord, m_Bindings[1], color,
+                                                  discarded, error))
+                        throw Fail{error};
+                };
+                if (m_Derivatives)
+                {
+                    for (int n = 0; n < 2; ++n)
+                    {
+                        m_Neighbours[n].clear();
+                        m_Recording = n + 1;
+                        shade(px + (n == 0 ? 1 : 0), py + (n == 1 ? 1 : 0));
+                    }
+                    m_Recording = 0;
+                    discarded = false;
+                }
+                shade(px, py);
                 if (discarded)
                     continue;
                 if (stencil != nullptr)

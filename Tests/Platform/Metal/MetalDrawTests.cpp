@@ -2,6 +2,7 @@
 #include "Platform/Metal/MetalLibrary.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -237,6 +238,70 @@ TEST_F(MetalDraw, PerspectiveInterpolationViewportScissorAndSampling)
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(4, 1));
     EXPECT_EQ((std::vector<uint8_t>{200, 0, 0, 255}), Pixel(7, 1));
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(7, 5)) << "outside the scissor";
+}
+
+TEST_F(MetalDraw, MipmappedSamplingTakesItsLevelFromTheScreenDerivatives)
+{
+    // Levels of one colour each (4x4 red, 2x2 green, 1x1 blue): the pixel's colour shows the level
+    // (or the blend of two) that the sampler chose. Across 8 pixels u runs 0..ku, v 0..kv: a pixel
+    // steps ku / 2 texels of level 0, so the level of detail is log2(ku / 2).
+    MTLRef<MTLTexture> texture = m_Device.newTextureWithDescriptor(
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 4, 4, true));
+    ASSERT_EQ(3u, texture->mipmapLevelCount());
+    const uint8_t colours[3][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (uint32_t level = 0; level < 3; ++level)
+    {
+        const uint32_t size = 4u >> level;
+        std::vector<uint8_t> texels;
+        for (uint32_t i = 0; i < size * size; ++i)
+            texels.insert(texels.end(), colours[level], colours[level] + 4);
+        texture->replaceRegion(MTLRegionMake2D(0, 0, size, size), level, texels.data(), size * 4);
+    }
+    const float quarterUp = 2.0f * std::pow(2.0f, 0.25f); // level of detail 0.25
+    const struct
+    {
+        const char* what;
+        float ku, kv;
+        MTLSamplerMipFilter mip;
+        uint32_t anisotropy;
+        std::vector<uint8_t> expected;
+    } rows[] = {
+        {"magnified: level 0", 2, 2, MTLSamplerMipFilterLinear, 1, {255, 0, 0, 255}},
+        {"one level down", 4, 4, MTLSamplerMipFilterLinear, 1, {0, 255, 0, 255}},
+        {"two levels down", 8, 8, MTLSamplerMipFilterLinear, 1, {0, 0, 255, 255}},
+        {"past the last level stays on it", 16, 16, MTLSamplerMipFilterLinear, 1, {0, 0, 255, 255}},
+        {"trilinear a quarter of the way to level 1",
+         quarterUp,
+         quarterUp,
+         MTLSamplerMipFilterLinear,
+         1,
+         {191, 64, 0, 255}},
+        {"nearest level at a quarter", quarterUp, quarterUp, MTLSamplerMipFilterNearest, 1, {255, 0, 0, 255}},
+        {"not mipmapped: level 0 minified", 8, 8, MTLSamplerMipFilterNotMipmapped, 1, {255, 0, 0, 255}},
+        {"no anisotropy: the long axis picks the level", 8, 2, MTLSamplerMipFilterLinear, 1, {0, 0, 255, 255}},
+        {"anisotropy 2: two taps one level down", 8, 2, MTLSamplerMipFilterLinear, 2, {0, 255, 0, 255}},
+        {"anisotropy 16: four taps suffice at level 0", 8, 2, MTLSamplerMipFilterLinear, 16, {255, 0, 0, 255}},
+    };
+    for (const auto& row : rows)
+    {
+        MTLSamplerDescriptor desc;
+        desc.minFilter = desc.magFilter = MTLSamplerMinMagFilterLinear;
+        desc.mipFilter = row.mip;
+        desc.maxAnisotropy = row.anisotropy;
+        desc.sAddressMode = desc.tAddressMode = MTLSamplerAddressModeRepeat;
+        ConsoleCapture log;
+        Pass pass = Begin();
+        pass.encoder->setRenderPipelineState(Pipeline("ftexture"));
+        pass.encoder->setFragmentTexture(texture, 0);
+        pass.encoder->setFragmentSamplerState(m_Device.newSamplerStateWithDescriptor(desc), 0);
+        const V tl{{-1, 1, 0, 1}, {0, 0, 0, 1}}, tr{{1, 1, 0, 1}, {row.ku, 0, 0, 1}},
+            bl{{-1, -1, 0, 1}, {0, row.kv, 0, 1}}, br{{1, -1, 0, 1}, {row.ku, row.kv, 0, 1}};
+        Triangles(pass, {tl, tr, bl, tr, br, bl});
+        End(pass);
+        EXPECT_EQ("", log.Text()) << row.what;
+        EXPECT_EQ(row.expected, Pixel(3, 3)) << row.what;
+        EXPECT_EQ(row.expected, Pixel(7, 0)) << row.what << ", at the edge";
+    }
 }
 
 TEST_F(MetalDraw, WhatTheExecutorDoesNotRunGivesOneErrorAndNoPixels)
