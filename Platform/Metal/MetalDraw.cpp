@@ -367,6 +367,14 @@ bool NeedsDerivatives(const MTLSamplerDescriptor& sampler, size_t levels)
            sampler.minFilter != sampler.magFilter || (levels > 1 && sampler.maxAnisotropy > 1);
 }
 
+// The standard sample positions within a pixel for 1, 2 and 4 samples.
+double SamplePosition(uint32_t samples, uint32_t sample, int axis)
+{
+    static const double two[2][2] = {{0.75, 0.75}, {0.25, 0.25}};
+    static const double four[4][2] = {{0.375, 0.125}, {0.875, 0.375}, {0.125, 0.625}, {0.625, 0.875}};
+    return samples == 4 ? four[sample][axis] : samples == 2 ? two[sample][axis] : 0.5;
+}
+
 struct Target
 {
     MTLRef<MTLTexture> texture;
@@ -430,6 +438,8 @@ class Executor
     Target m_Color, m_Depth, m_Stencil;
     std::vector<float> m_DepthValues;
     uint32_t m_Width = 0, m_Height = 0, m_Instances = 1;
+    uint32_t m_Samples = 1; // every attachment's (1, 2 or 4)
+    bool m_SamplesTaken = false;
     std::vector<Image> m_Textures[31]; // every level
     // Sampling with derivatives: the fragment function also runs one pixel right and one down,
     // recording each sample's coordinates, which the centre's samples (in call order) difference.
@@ -441,6 +451,18 @@ class Executor
     std::vector<int> m_OutputWidths;
     MetalStageBindings m_Bindings[2];
 
+    // The pass's sample count: 1, 2 or 4, the same on every attachment the draw touches.
+    void TakeSamples(const MTLTexture& texture)
+    {
+        const uint32_t samples = std::max(1u, texture.sampleCount());
+        if (samples != 1 && samples != 2 && samples != 4)
+            throw Fail{std::to_string(samples) + "-sample targets"};
+        if (m_SamplesTaken && samples != m_Samples)
+            throw Fail{"attachments of different sample counts"};
+        m_Samples = samples;
+        m_SamplesTaken = true;
+    }
+
     void SetUpTargets(const MTLRenderPipelineDescriptor& desc)
     {
         for (int i = 1; i < 8; ++i)
@@ -449,8 +471,7 @@ class Executor
         const MTLRenderPassColorAttachmentDescriptor& color = m_Pass.colorAttachments[0];
         if (color.texture != nullptr)
         {
-            if (color.texture->sampleCount() > 1)
-                throw Fail{"multisample render targets"};
+            TakeSamples(*color.texture);
             if (!IsByteColour(color.texture->pixelFormat()))
                 throw Fail{"colour attachment format " + std::to_string(color.texture->pixelFormat())};
             m_Color.texture = color.texture;
@@ -467,8 +488,7 @@ class Executor
         const MTLRenderPassStencilAttachmentDescriptor& stencil = m_Pass.stencilAttachment;
         if (ds != nullptr && (ds->hasFrontFaceStencil || ds->hasBackFaceStencil) && stencil.texture != nullptr)
         {
-            if (stencil.texture->sampleCount() > 1)
-                throw Fail{"multisample render targets"};
+            TakeSamples(*stencil.texture);
             if (stencil.texture->pixelFormat() != MTLPixelFormatStencil8)
                 throw Fail{"stencil attachment format " + std::to_string(stencil.texture->pixelFormat())};
             m_Stencil.texture = stencil.texture;
@@ -487,8 +507,7 @@ class Executor
         const MTLRenderPassDepthAttachmentDescriptor& depth = m_Pass.depthAttachment;
         if (depthTest && depth.texture != nullptr)
         {
-            if (depth.texture->sampleCount() > 1)
-                throw Fail{"multisample render targets"};
+            TakeSamples(*depth.texture);
             if (depth.texture->pixelFormat() != MTLPixelFormatDepth32Float)
                 throw Fail{"depth attachment format " + std::to_string(depth.texture->pixelFormat())};
             m_Depth.texture = depth.texture;
@@ -514,6 +533,7 @@ class Executor
             m_Bindings[stage].textures = m_Draw.textures[stage];
             m_Bindings[stage].samplers = m_Draw.samplers[stage];
         }
+        size_t levels = 1; // the most of any bound texture: derivatives when a sampler may leave level 0
         for (int i = 0; i < 31; ++i)
         {
             const MTLRef<MTLTexture>& texture = m_Draw.textures[1][i];
@@ -530,10 +550,10 @@ class Executor
                 image.bytes = texture->ReadLevel(level, 0);
                 m_Textures[i].push_back(std::move(image));
             }
-            m_Derivatives = m_Derivatives || texture->mipmapLevelCount() > 1;
+            levels = std::max<size_t>(levels, m_Textures[i].size());
         }
         for (const MTLRef<MTLSamplerState>& sampler : m_Draw.samplers[1])
-            if (sampler != nullptr && NeedsDerivatives(sampler->descriptor(), 1))
+            if (sampler != nullptr && NeedsDerivatives(sampler->descriptor(), levels))
                 m_Derivatives = true;
         for (int i = 0; i < 31; ++i)
             if (m_Draw.textures[0][i] != nullptr)
@@ -726,32 +746,44 @@ class Executor
             for (int x = x0; x <= x1; ++x)
             {
                 const double px = x + 0.5, py = y + 0.5;
-                const double e0 = Edge(v1, v2, px, py), e1 = Edge(v2, v0, px, py), e2 = Edge(v0, v1, px, py);
-                if (e0 < 0 || e1 < 0 || e2 < 0 || (e0 == 0 && !tl0) || (e1 == 0 && !tl1) || (e2 == 0 && !tl2))
-                    continue;
-                const double l0 = e0 / A, l1 = e1 / A, l2 = e2 / A;
-                const double z = l0 * v0.p[2] + l1 * v1.p[2] + l2 * v2.p[2];
                 const size_t pixel = size_t(y) * m_Width + size_t(x);
-                float* depth = nullptr;
-                bool depthPasses = true;
-                if (!m_Depth.image.bytes.empty())
+                // Coverage, depth and stencil per sample; the fragment function once per pixel.
+                struct SampleTest
                 {
-                    depth = reinterpret_cast<float*>(m_Depth.image.bytes.data()) + pixel;
-                    depthPasses = Compare(ds->depthCompareFunction, float(z), *depth);
-                }
-                uint8_t* stencil = faceStencil != nullptr ? &m_Stencil.image.bytes[pixel] : nullptr;
-                uint32_t stencilOp = MTLStencilOperationKeep;
-                bool stencilPasses = true;
-                if (stencil != nullptr)
+                    bool covered = false, passes = false;
+                    uint32_t stencilOp = MTLStencilOperationKeep;
+                    float z = 0;
+                } tests[4];
+                bool anyShaded = false;
+                for (uint32_t sample = 0; sample < m_Samples; ++sample)
                 {
-                    const uint8_t mask = static_cast<uint8_t>(faceStencil->readMask);
-                    stencilPasses = Compare(faceStencil->stencilCompareFunction, reference & mask, *stencil & mask);
-                    stencilOp = !stencilPasses ? faceStencil->stencilFailureOperation
-                                : !depthPasses ? faceStencil->depthFailureOperation
-                                               : faceStencil->depthStencilPassOperation;
+                    const double sx = x + SamplePosition(m_Samples, sample, 0),
+                                 sy = y + SamplePosition(m_Samples, sample, 1);
+                    const double e0 = Edge(v1, v2, sx, sy), e1 = Edge(v2, v0, sx, sy), e2 = Edge(v0, v1, sx, sy);
+                    if (e0 < 0 || e1 < 0 || e2 < 0 || (e0 == 0 && !tl0) || (e1 == 0 && !tl1) || (e2 == 0 && !tl2))
+                        continue;
+                    SampleTest& t = tests[sample];
+                    t.covered = true;
+                    t.z = float((e0 * v0.p[2] + e1 * v1.p[2] + e2 * v2.p[2]) / A);
+                    const size_t at = pixel * m_Samples + sample;
+                    const bool depthPasses = m_Depth.image.bytes.empty() ||
+                                             Compare(ds->depthCompareFunction, t.z,
+                                                     reinterpret_cast<const float*>(m_Depth.image.bytes.data())[at]);
+                    bool stencilPasses = true;
+                    if (faceStencil != nullptr)
+                    {
+                        const uint8_t mask = static_cast<uint8_t>(faceStencil->readMask);
+                        stencilPasses = Compare(faceStencil->stencilCompareFunction, reference & mask,
+                                                m_Stencil.image.bytes[at] & mask);
+                        t.stencilOp = !stencilPasses ? faceStencil->stencilFailureOperation
+                                      : !depthPasses ? faceStencil->depthFailureOperation
+                                                     : faceStencil->depthStencilPassOperation;
+                    }
+                    t.passes = stencilPasses && depthPasses;
+                    // A failing sample needs the shading only when its stencil changes (a discard keeps it).
+                    anyShaded = anyShaded || t.passes || t.stencilOp != MTLStencilOperationKeep;
                 }
-                // A failing fragment is shaded only when its stencil changes (a discard keeps it).
-                if ((!stencilPasses || !depthPasses) && stencilOp == MTLStencilOperationKeep)
+                if (!anyShaded)
                     continue;
                 double color[4];
                 bool discarded = false;
@@ -784,20 +816,31 @@ class Executor
                 shade(px, py);
                 if (discarded)
                     continue;
-                if (stencil != nullptr)
-                    *stencil = StencilOp(stencilOp, *stencil, reference, static_cast<uint8_t>(faceStencil->writeMask));
-                if (!stencilPasses || !depthPasses)
-                    continue;
-                if (depth != nullptr && ds->depthWriteEnabled)
-                    *depth = float(z);
-                if (m_Color.used)
-                    WriteColour(desc.colorAttachments[0], pixel, color);
+                for (uint32_t sample = 0; sample < m_Samples; ++sample)
+                {
+                    const SampleTest& t = tests[sample];
+                    const size_t at = pixel * m_Samples + sample;
+                    if (!t.covered)
+                        continue;
+                    if (faceStencil != nullptr)
+                        m_Stencil.image.bytes[at] = StencilOp(t.stencilOp, m_Stencil.image.bytes[at], reference,
+                                                              static_cast<uint8_t>(faceStencil->writeMask));
+                    if (!t.passes)
+                        continue;
+                    if (!m_Depth.image.bytes.empty() && ds->depthWriteEnabled)
+                        reinterpret_cast<float*>(m_Depth.image.bytes.data())[at] = t.z;
+                    if (m_Color.used)
+                    {
+                        double written[4] = {color[0], color[1], color[2], color[3]};
+                        WriteColour(desc.colorAttachments[0], at, written);
+                    }
+                }
             }
     }
 
     void WriteColour(const MTLRenderPipelineColorAttachmentDescriptor& attachment, size_t pixel, double src[4])
     {
-        uint8_t* at = &m_Color.image.bytes[pixel * 4];
+        uint8_t* at = &m_Color.image.bytes[pixel * 4]; // pixel: the sample's index
         for (int i = 0; i < 4; ++i)
             src[i] = std::clamp(src[i], 0.0, 1.0);
         double out[4] = {src[0], src[1], src[2], src[3]};

@@ -304,6 +304,59 @@ TEST_F(MetalDraw, MipmappedSamplingTakesItsLevelFromTheScreenDerivatives)
     }
 }
 
+TEST_F(MetalDraw, MultisampleTargetsTakeCoveragePerSampleAndResolve)
+{
+    // A red quad whose right edge lies at x = 4.5: in column 4 the samples at 0.375 and 0.125
+    // (0 and 2 of the standard four) are inside, 0.875 and 0.625 outside.
+    MTLTextureDescriptor msaa =
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatRGBA8Unorm, 8, 8, false);
+    msaa.textureType = MTLTextureType2DMultisample;
+    msaa.sampleCount = 4;
+    const MTLRef<MTLTexture> samples = m_Device.newTextureWithDescriptor(msaa);
+    ASSERT_NE(nullptr, samples);
+    MTLRenderPipelineDescriptor pipeline = Pipeline("fcolor")->descriptor();
+    pipeline.sampleCount = 4;
+    MTLRef<NSError> error;
+    const MTLRef<MTLRenderPipelineState> state = m_Device.newRenderPipelineStateWithDescriptor(pipeline, &error);
+    ASSERT_NE(nullptr, state);
+    MTLRenderPassDescriptor desc;
+    desc.colorAttachments[0].texture = samples;
+    desc.colorAttachments[0].loadAction = MTLLoadActionClear;
+    desc.colorAttachments[0].storeAction = MTLStoreActionStoreAndMultisampleResolve;
+    desc.colorAttachments[0].resolveTexture = m_Target;
+    MTLRef<MTLCommandBuffer> commands = m_Queue->commandBuffer();
+    MTLRef<MTLRenderCommandEncoder> encoder = commands->renderCommandEncoderWithDescriptor(desc);
+    encoder->setRenderPipelineState(state);
+    const float offset[4] = {0, 0, 0, 0};
+    encoder->setVertexBuffer(m_Device.newBufferWithBytes(offset, sizeof(offset), 0), 0, 1);
+    const float red[4] = {1, 0, 0, 1};
+    std::vector<V> quad = LeftHalf(0.5f, red);
+    for (V& v : quad)
+        if (v.p[0] == 0)
+            v.p[0] = 0.125f;
+    encoder->setVertexBuffer(m_Device.newBufferWithBytes(quad.data(), quad.size() * sizeof(V), 0), 0, 0);
+    encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 6, 1);
+    ConsoleCapture log;
+    encoder->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+    EXPECT_EQ("", log.Text());
+    const std::vector<uint8_t> stored = samples->ReadLevel(0, 0);
+    ASSERT_EQ(size_t(8 * 8 * 4 * 4), stored.size());
+    const auto red0 = [&](int x, int y, int sample) { return int(stored[((size_t(y) * 8 + x) * 4 + sample) * 4]); };
+    const int column4[4] = {255, 0, 255, 0};
+    for (int sample = 0; sample < 4; ++sample)
+    {
+        EXPECT_EQ(255, red0(3, 2, sample)) << "inside, sample " << sample;
+        EXPECT_EQ(column4[sample], red0(4, 2, sample)) << "on the edge, sample " << sample;
+        EXPECT_EQ(0, red0(5, 2, sample)) << "outside, sample " << sample;
+    }
+    // The resolve averages the four: half red on the edge.
+    EXPECT_EQ(255, int(Pixel(3, 2)[0]));
+    EXPECT_NEAR(128, int(Pixel(4, 2)[0]), 1);
+    EXPECT_EQ(0, int(Pixel(5, 2)[0]));
+}
+
 TEST_F(MetalDraw, WhatTheExecutorDoesNotRunGivesOneErrorAndNoPixels)
 {
     const float red[4] = {1, 0, 0, 1};
