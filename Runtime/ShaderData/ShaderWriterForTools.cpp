@@ -6,6 +6,8 @@
 #include "Runtime/ShaderData/ShaderTags.h"
 #include "Runtime/ShaderData/TextureDimension.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -28,6 +30,203 @@ std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslT
     std::vector<uint8_t> out;
     WriteProgramBlobEntry(desc, out);
     return out;
+}
+
+namespace
+{
+std::string Trimmed(const std::string& line)
+{
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return line.substr(first, line.find_last_not_of(" \t") - first + 1);
+}
+
+// The lines of the source's "struct <name>" body; false when it has none.
+bool StructBody(const std::string& source, const char* name, std::vector<std::string>& lines)
+{
+    const std::string head = std::string("struct ") + name + "\n{\n";
+    const size_t at = source.find(head);
+    if (at == std::string::npos)
+        return false;
+    const size_t end = source.find("\n};", at);
+    if (end == std::string::npos)
+        return false;
+    size_t from = at + head.size();
+    while (from < end)
+    {
+        const size_t next = std::min(source.find('\n', from), end);
+        lines.push_back(Trimmed(source.substr(from, next - from)));
+        from = next + 1;
+    }
+    return true;
+}
+
+// The numbers n of every "[[<attribute>(n)]]" in [from, to) with the word before each.
+std::vector<std::pair<std::string, int32_t>> AttributeUses(const std::string& source, const char* attribute,
+                                                           size_t from, size_t to)
+{
+    std::vector<std::pair<std::string, int32_t>> uses;
+    const std::string marker = std::string(" [[") + attribute + "(";
+    for (size_t at = source.find(marker, from); at != std::string::npos && at < to; at = source.find(marker, at + 1))
+    {
+        const size_t nameStart = source.find_last_of(" \t\n(*&", at - 1) + 1;
+        uses.emplace_back(source.substr(nameStart, at - nameStart),
+                          static_cast<int32_t>(std::atoi(source.c_str() + at + marker.size())));
+    }
+    return uses;
+}
+} // namespace
+
+bool ResolveMetalConditionalsForTools(const char* source, const std::vector<const char*>& defined, std::string& out)
+{
+    auto isDefined = [&](const std::string& name)
+    { return std::any_of(defined.begin(), defined.end(), [&](const char* d) { return name == d; }); };
+    // Per open conditional: whether its enclosing text is kept, whether a branch was taken, whether
+    // the current branch is kept.
+    struct Open
+    {
+        bool outer, taken, keep;
+    };
+    std::vector<Open> open;
+    out.clear();
+    const std::string text = source != nullptr ? source : "";
+    size_t from = 0;
+    while (from < text.size())
+    {
+        size_t next = text.find('\n', from);
+        if (next == std::string::npos)
+            next = text.size();
+        const std::string line = text.substr(from, next - from);
+        const std::string trimmed = Trimmed(line);
+        from = next + 1;
+        const bool kept = open.empty() || open.back().keep;
+        auto condition = [&](const std::string& rest, bool& value)
+        {
+            const bool negated = rest.rfind("!defined(", 0) == 0;
+            const std::string body = negated ? rest.substr(1) : rest;
+            if (body.rfind("defined(", 0) != 0 || body.back() != ')')
+                return false;
+            value = isDefined(body.substr(8, body.size() - 9)) != negated;
+            return true;
+        };
+        bool value = false;
+        if (trimmed.rfind("#ifdef ", 0) == 0 || trimmed.rfind("#ifndef ", 0) == 0)
+        {
+            const bool negated = trimmed[3] == 'n';
+            value = isDefined(Trimmed(trimmed.substr(negated ? 8 : 7))) != negated;
+            open.push_back({kept, value, kept && value});
+        }
+        else if (trimmed.rfind("#if ", 0) == 0)
+        {
+            if (!condition(Trimmed(trimmed.substr(4)), value))
+                return false;
+            open.push_back({kept, value, kept && value});
+        }
+        else if (trimmed.rfind("#elif ", 0) == 0)
+        {
+            if (open.empty() || !condition(Trimmed(trimmed.substr(6)), value))
+                return false;
+            Open& o = open.back();
+            o.keep = o.outer && !o.taken && value;
+            o.taken = o.taken || value;
+        }
+        else if (trimmed == "#else")
+        {
+            if (open.empty())
+                return false;
+            Open& o = open.back();
+            o.keep = o.outer && !o.taken;
+            o.taken = true;
+        }
+        else if (trimmed == "#endif")
+        {
+            if (open.empty())
+                return false;
+            open.pop_back();
+        }
+        else if (trimmed.rfind("#if", 0) == 0 || trimmed.rfind("#el", 0) == 0)
+            return false;
+        else if (kept)
+            out += line + "\n";
+    }
+    return open.empty();
+}
+
+bool MakeMetalProgramEntryForTools(const std::string& source, int stage, const std::vector<const char*>& keywords,
+                                   std::vector<uint8_t>& out, uint32_t blobBytes)
+{
+    const bool vertex = stage == 1;
+    const char* entryPoint = vertex ? "vert" : "frag";
+    const char* bufferName = vertex ? "VGlobals" : "FGlobals";
+    // The blob: the source offset, the entry point, the source.
+    std::vector<uint8_t> code(4);
+    const uint32_t offset = static_cast<uint32_t>(4 + std::strlen(entryPoint) + 1);
+    std::memcpy(code.data(), &offset, 4);
+    code.insert(code.end(), entryPoint, entryPoint + std::strlen(entryPoint) + 1);
+    code.insert(code.end(), source.begin(), source.end());
+    if (blobBytes != 0 && blobBytes < code.size())
+        code.resize(blobBytes);
+
+    ProgramBlobEntryDesc desc;
+    desc.programType = vertex ? 23 : 24;
+    desc.keywords = keywords;
+    desc.code = code.data();
+    desc.codeLength = static_cast<uint32_t>(code.size());
+    desc.constantBuffers.push_back(ProgramBlobConstantBuffer{"", 0, {}});
+    const size_t function = source.find(vertex ? "vertex " : "fragment ");
+    if (function == std::string::npos)
+        return false;
+    const size_t functionEnd = source.find("\n{", function);
+    // Names outlive the entry's writing: the parameters point into these.
+    std::vector<std::string> names;
+    std::vector<std::string> body;
+    if (StructBody(source, bufferName, body))
+    {
+        names.reserve(body.size());
+        ProgramBlobConstantBuffer buffer{bufferName, 0, {}};
+        const std::string matrix = "float4 hlslcc_mtx4x4";
+        for (const std::string& line : body)
+        {
+            const bool isMatrix = line.rfind(matrix, 0) == 0 && line.size() > matrix.size() + 4 &&
+                                  line.compare(line.size() - 4, 4, "[4];") == 0;
+            const bool isVector = !isMatrix && line.rfind("float4 ", 0) == 0 && line.back() == ';' &&
+                                  line.find_first_of("[ ", 7) == std::string::npos;
+            if (!isMatrix && !isVector)
+                return false;
+            names.push_back(isMatrix ? line.substr(matrix.size(), line.size() - matrix.size() - 4)
+                                     : line.substr(7, line.size() - 8));
+            buffer.parameters.push_back(
+                ProgramBlobParameter{nullptr, 0, isMatrix ? 4 : 1, 4, isMatrix ? 1 : 0, 0, buffer.size});
+            buffer.size += isMatrix ? 64 : 16;
+        }
+        for (size_t i = 0; i < names.size(); ++i)
+            buffer.parameters[i].name = names[i].c_str();
+        desc.constantBuffers.push_back(std::move(buffer));
+        const auto buffers = AttributeUses(source, "buffer", function, functionEnd);
+        desc.bindings.push_back(ProgramBlobBinding{bufferName, 1, buffers.empty() ? 0 : buffers[0].second, 0});
+    }
+    if (vertex)
+    {
+        std::vector<std::string> inputs;
+        if (!StructBody(source, "VIn", inputs))
+            return false;
+        const size_t at = source.find("struct VIn\n{\n");
+        for (const auto& [name, attribute] : AttributeUses(source, "attribute", at, source.find("\n};", at)))
+            if (attribute >= 0 && attribute < 8)
+                desc.channels.push_back({attribute, 12 + attribute});
+        for (const auto& c : desc.channels)
+            desc.sourceMap |= 1 << c.first;
+    }
+    const auto textures = AttributeUses(source, "texture", function, functionEnd);
+    const auto samplers = AttributeUses(source, "sampler", function, functionEnd);
+    if (textures.size() != samplers.size())
+        return false;
+    for (size_t t = 0; t < textures.size(); ++t)
+        desc.bindings.push_back(ProgramBlobBinding{textures[t].first.c_str(), 0, textures[t].second,
+                                                   (samplers[t].second << 8) | kTexDim2D});
+    WriteProgramBlobEntry(desc, out);
+    return true;
 }
 
 bool WriteShaderAssetWithBlobsForTools(ShaderAssetRecord& record,
@@ -151,7 +350,7 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const char* passTag = nullptr, const std::vector<const char*>& passTagValues = {},
                                bool secondTexCoord = false, const std::vector<SerializedProperty>* properties = nullptr,
                                const StencilPropertiesForTools* stencil = nullptr,
-                               const char* passIndexDefine = nullptr)
+                               const MetalProgramsForTools* metal = nullptr, const char* passIndexDefine = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -199,6 +398,29 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     }
     // Variants: the same texts with their keywords (and a pass's own name) defined in the fragment stage.
     const size_t plainEntries = entries.size();
+    // The Metal vertex and fragment programs of a variant, after its GLSL ones.
+    auto addMetal = [&](const std::vector<const char*>& defined, const char* passDefine)
+    {
+        if (metal == nullptr)
+            return true;
+        std::vector<const char*> names = defined;
+        if (passDefine != nullptr)
+            names.push_back(passDefine);
+        std::string resolved;
+        if (!ResolveMetalConditionalsForTools(metal->source, names, resolved))
+            return false;
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            entries.emplace_back();
+            if (!MakeMetalProgramEntryForTools(resolved, stage, defined, entries.back(),
+                                               stage == 1 ? metal->vertexBlobBytes : 0))
+                return false;
+            entryTypes.push_back(stage == 1 ? 23 : 24);
+        }
+        return true;
+    };
+    if (!addMetal({}, nullptr))
+        return false;
     auto addVariant = [&](const std::vector<const char*>& defined, const char* passDefine = nullptr,
                           const std::string& passValue = "1")
     {
@@ -218,7 +440,7 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
             entries.push_back(MakeGlslProgramEntry(entryTypes[e], text.c_str(), defined, channels));
             entryTypes.push_back(entryTypes[e]);
         }
-        return true;
+        return addMetal(defined, passDefine);
     };
     // Every non-empty set of the keywords, for every pass.
     if (keywords.size() > 8)
@@ -267,6 +489,9 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         for (int stage = 1; stage <= 2; ++stage)
             for (size_t e = from; e < end; ++e)
             {
+                // A Metal program serves its own stage alone; a GLSL text both.
+                if (entryTypes[e] == (stage == 1 ? 24 : 23))
+                    continue;
                 SerializedSubProgram sp;
                 sp.m_BlobIndex = static_cast<uint32_t>(e);
                 sp.m_GpuProgramType = entryTypes[e];
@@ -317,6 +542,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         sub.m_Passes.push_back(caster);
     }
     parsed.m_SubShaders.push_back(sub);
+    if (metal != nullptr)
+        return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}, {14, entries}}, out);
     return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}}, out);
 }
 
@@ -371,15 +598,16 @@ void SetAdditivePassState(SerializedShaderState& state, int passIndex)
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out)
 {
     if (shader.additivePass)
-        return WriteGlslShaderWithPasses(
-            shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2, &SetAdditivePassState, out, shader.queue,
-            true, shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
-            "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr, shader.stencilProperties);
+        return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
+                                         &SetAdditivePassState, out, shader.queue, true, shader.requireOptions,
+                                         shader.keywords, shader.floats, shader.lightTypeVariants,
+                                         "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr,
+                                         shader.stencilProperties, shader.metal);
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
                                      shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
                                      shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
                                      nullptr, shader.shadowCasterPass, nullptr, {}, false, nullptr,
-                                     shader.stencilProperties);
+                                     shader.stencilProperties, shader.metal);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
@@ -654,7 +882,129 @@ const char* const kForwardLitEs2 =
     "#endif\n";
 #undef TARVO_LIT_FRAGMENT_BODY
 #undef TARVO_LIT_FRAGMENT_UNIFORMS
+
+// The lit surface's GLSL line for line (the stand-in runs no calls of the source's own functions, so
+// the attenuations are written in place); the light's position in its space `lc` is computed once.
+const char* const kForwardLitMetalSource =
+    "#include <metal_stdlib>\n"
+    "using namespace metal;\n"
+    "struct VGlobals\n{\n"
+    "    float4 hlslcc_mtx4x4tarvo_ObjectToWorld[4];\n"
+    "    float4 hlslcc_mtx4x4tarvo_WorldToObject[4];\n"
+    "    float4 hlslcc_mtx4x4tarvo_MatrixVP[4];\n"
+    "};\n"
+    "struct VIn\n{\n"
+    "    float3 position [[attribute(0)]];\n"
+    "    float3 normal [[attribute(1)]];\n"
+    "};\n"
+    "struct VOut\n{\n"
+    "    float4 position [[position]];\n"
+    "    float3 worldPos;\n"
+    "    float3 worldNormal;\n"
+    "};\n"
+    "vertex VOut vert(VIn in [[stage_in]], constant VGlobals& g [[buffer(0)]])\n{\n"
+    "    VOut o;\n" TARVO_TOOLS_METAL_WORLD_AND_CLIP "    o.worldPos = world.xyz;\n"
+    "    o.worldNormal = float3(dot(in.normal, g.hlslcc_mtx4x4tarvo_WorldToObject[0].xyz),\n"
+    "                           dot(in.normal, g.hlslcc_mtx4x4tarvo_WorldToObject[1].xyz),\n"
+    "                           dot(in.normal, g.hlslcc_mtx4x4tarvo_WorldToObject[2].xyz));\n"
+    "    return o;\n"
+    "}\n"
+    "struct FGlobals\n{\n"
+    "    float4 _Color;\n"
+    "    float4 tarvo_SHAr;\n"
+    "    float4 tarvo_SHAg;\n"
+    "    float4 tarvo_SHAb;\n"
+    "    float4 tarvo_SHBr;\n"
+    "    float4 tarvo_SHBg;\n"
+    "    float4 tarvo_SHBb;\n"
+    "    float4 tarvo_SHC;\n"
+    "    float4 _WorldSpaceLightPos0;\n"
+    "    float4 _LightColor0;\n"
+    "    float4 hlslcc_mtx4x4tarvo_WorldToLight[4];\n"
+    "    float4 tarvo_4LightPosX0;\n"
+    "    float4 tarvo_4LightPosY0;\n"
+    "    float4 tarvo_4LightPosZ0;\n"
+    "    float4 tarvo_4LightAtten0;\n"
+    "    float4 tarvo_LightColor0;\n"
+    "    float4 tarvo_LightColor1;\n"
+    "    float4 tarvo_LightColor2;\n"
+    "    float4 tarvo_LightColor3;\n"
+    "};\n"
+    "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g [[buffer(0)]],\n"
+    "                     texture2d<float> _LightTexture0 [[texture(0)]], sampler cookie [[sampler(0)]])\n{\n"
+    "    float3 n = normalize(in.worldNormal);\n"
+    "    float4 n1 = float4(n, 1.0);\n"
+    "    float4 nn = n.xyzz * n.yzzx;\n"
+    "#ifdef TARVO_ADDITIVE_PASS\n"
+    "    float3 ambient = float3(0.0);\n"
+    "#else\n"
+    "    float3 ambient = max(float3(dot(g.tarvo_SHAr, n1), dot(g.tarvo_SHAg, n1), dot(g.tarvo_SHAb, n1)) +\n"
+    "                         float3(dot(g.tarvo_SHBr, nn), dot(g.tarvo_SHBg, nn), dot(g.tarvo_SHBb, nn)) +\n"
+    "                         g.tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), float3(0.0));\n"
+    "#endif\n"
+    "#ifdef DIRECTIONAL\n"
+    "    float3 toLight = g._WorldSpaceLightPos0.xyz;\n"
+    "#else\n"
+    "    float3 toLight = g._WorldSpaceLightPos0.xyz - in.worldPos * g._WorldSpaceLightPos0.w;\n"
+    "#endif\n"
+    "    float ndl = 0.0;\n"
+    "    if (dot(toLight, toLight) > 0.0)\n"
+    "        ndl = max(dot(n, normalize(toLight)), 0.0);\n"
+    "    float atten = 1.0;\n"
+    "    float4 lc = g.hlslcc_mtx4x4tarvo_WorldToLight[0] * in.worldPos.x +\n"
+    "                g.hlslcc_mtx4x4tarvo_WorldToLight[1] * in.worldPos.y +\n"
+    "                g.hlslcc_mtx4x4tarvo_WorldToLight[2] * in.worldPos.z + g.hlslcc_mtx4x4tarvo_WorldToLight[3];\n"
+    "    bool spot = false;\n"
+    "    bool point = false;\n"
+    "#if defined(POINT)\n"
+    "    point = true;\n"
+    "#elif defined(SPOT)\n"
+    "    spot = true;\n"
+    "#elif !defined(DIRECTIONAL)\n"
+    "    if (g._WorldSpaceLightPos0.w > 0.5)\n"
+    "    {\n"
+    "        float4 projective = float4(g.hlslcc_mtx4x4tarvo_WorldToLight[0].w, "
+    "g.hlslcc_mtx4x4tarvo_WorldToLight[1].w,\n"
+    "                                   g.hlslcc_mtx4x4tarvo_WorldToLight[2].w, 0.0);\n"
+    "        if (dot(projective, projective) > 0.0)\n"
+    "            spot = true;\n"
+    "        else\n"
+    "            point = true;\n"
+    "    }\n"
+    "#endif\n"
+    "    if (point)\n"
+    "    {\n"
+    "        float x = dot(lc.xyz, lc.xyz);\n"
+    "        float a = 1.0 / (1.0 + 25.0 * x);\n"
+    "        atten = x >= 1.0 ? 0.0 : x >= 0.64 ? a * (1.0 - (x - 0.64) / 0.36) : a;\n"
+    "    }\n"
+    "    if (spot)\n"
+    "    {\n"
+    "        atten = 0.0;\n"
+    "        if (lc.w > 0.0)\n"
+    "            atten = _LightTexture0.sample(cookie, lc.xy / lc.w + 0.5).a / (1.0 + 25.0 * dot(lc.xyz, lc.xyz));\n"
+    "    }\n"
+    "    float3 vertexLight = float3(0.0);\n"
+    "#ifdef VERTEXLIGHT_ON\n"
+    "    float4 dx = g.tarvo_4LightPosX0 - in.worldPos.x;\n"
+    "    float4 dy = g.tarvo_4LightPosY0 - in.worldPos.y;\n"
+    "    float4 dz = g.tarvo_4LightPosZ0 - in.worldPos.z;\n"
+    "    float4 d2 = max(dx * dx + dy * dy + dz * dz, float4(0.000001));\n"
+    "    float4 diffuse = max((dx * n.x + dy * n.y + dz * n.z) * rsqrt(d2), float4(0.0)) /\n"
+    "                     (1.0 + d2 * g.tarvo_4LightAtten0);\n"
+    "    vertexLight = g.tarvo_LightColor0.rgb * diffuse.x + g.tarvo_LightColor1.rgb * diffuse.y +\n"
+    "                  g.tarvo_LightColor2.rgb * diffuse.z + g.tarvo_LightColor3.rgb * diffuse.w;\n"
+    "#endif\n"
+    "    float3 lit = g._Color.rgb * (ambient + vertexLight + g._LightColor0.rgb * (ndl * atten));\n"
+    "    return float4(lit, g._Color.a);\n"
+    "}\n";
+const MetalProgramsForTools kForwardLitMetal = {kForwardLitMetalSource};
 } // namespace
+
+const MetalProgramsForTools* GetForwardLitMetalForTools()
+{
+    return &kForwardLitMetal;
+}
 
 const char* GetForwardLitShaderGlslForTools(bool es3)
 {
@@ -678,9 +1028,15 @@ const char* GetErrorShaderGlslForTools(bool es3)
     return es3 ? kErrorShaderEs3 : kErrorShaderEs2;
 }
 
-bool WriteErrorShaderForTools(std::vector<uint8_t>& out)
+bool WriteErrorShaderForTools(std::vector<uint8_t>& out, bool withMetal)
 {
-    return WriteSimpleGlslShaderForTools("Hidden/InternalErrorShader", kErrorShaderEs3, kErrorShaderEs2, "", out);
+    static const MetalProgramsForTools metal = {
+        TARVO_TOOLS_METAL_VERTEX("", "", "") "fragment float4 frag(VOut in "
+                                             "[[stage_in]])\n{\n    return "
+                                             "float4(1.0, 0.0, 1.0, 1.0);\n}\n"};
+    return WriteGlslShaderWithPasses("Hidden/InternalErrorShader", kErrorShaderEs3, kErrorShaderEs2, "", 1, nullptr,
+                                     out, nullptr, false, nullptr, {}, {}, false, nullptr, false, nullptr, {}, false,
+                                     nullptr, nullptr, withMetal ? &metal : nullptr);
 }
 
 bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
@@ -725,7 +1081,7 @@ bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text,
                                                               : &SetBlitPassState;
     return passCount >= 1 && WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, state, out, nullptr,
                                                        false, nullptr, {}, {}, false, nullptr, false, nullptr, {},
-                                                       false, nullptr, nullptr, "TARVO_BLIT_PASS");
+                                                       false, nullptr, nullptr, nullptr, "TARVO_BLIT_PASS");
 }
 
 bool WriteTaggedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* tag,

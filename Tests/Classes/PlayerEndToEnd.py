@@ -11813,6 +11813,106 @@ def case_metal_backend(args):
     check(runs["metal-again"] == runs["metal"], "two Metal runs differ: %r, %r" % (runs["metal"], runs["metal-again"]))
 
 
+def metal_frames_differ(gles, metal):
+    # The frames' differences past the tolerance: (pixels off by more than 2/255 in a channel where
+    # the OpenGL ES frame's 3 x 3 neighbourhood is uniform, those at edges, the frame's pixel count).
+    width, height, a = gles
+    _, _, b = metal
+    flat = edges = 0
+    for y in range(height):
+        for x in range(width):
+            if max(abs(a[y][4 * x + k] - b[y][4 * x + k]) for k in range(3)) <= 2:
+                continue
+            here = a[y][4 * x:4 * x + 3]
+            uniform = all(a[yy][4 * xx:4 * xx + 3] == here for yy in range(max(0, y - 1), min(height, y + 2))
+                          for xx in range(max(0, x - 1), min(width, x + 2)))
+            if uniform:
+                flat += 1
+            else:
+                edges += 1
+    return flat, edges, width * height
+
+
+def case_metal_smoke_room(args):
+    # The smoke room drawn on OpenGL ES and on the Metal stand-in (its shaders' Metal programs run
+    # by the stand-in's executor): frames 1, 30 and 60 agree within 2/255 per channel but at edges,
+    # which stay under 0.5% of the frame; the Metal draws all ran, and two Metal runs are alike.
+    folder = generate(args, "smoke-room")
+    frames = ["frame-%06d.png" % n for n in (1, 30, 60)]
+    runs = {}
+    for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"}),
+                           ("metal-again", {"TARVO_METAL": "present"})]:
+        out = os.path.join(args.work, name)
+        shutil.rmtree(out, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "60", "--frames-out", out,
+                                  "--frames-at", "1,30,60", settings=dict(settings, TARVO_SCREEN_SIZE="64x48"),
+                                  timeout=240)
+        if name == "gles" and not has_egl(output):
+            return
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        on_metal = "Initializing Metal device caps: Stand-in GPU\n" in output
+        check(on_metal == (name != "gles"), "%s: Metal device made: %r" % (name, on_metal), output)
+        check("a draw is not run by the executor" not in output and "Compilation failed" not in output,
+              "%s: a draw did not run" % name, output)
+        check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: the player crashed" % name,
+              output)
+        runs[name] = []
+        for frame in frames:
+            with open(os.path.join(out, frame), "rb") as f:
+                runs[name].append(f.read())
+    for index, frame in enumerate(frames):
+        flat, edges, total = metal_frames_differ(decode_png_rgba(runs["gles"][index]),
+                                                 decode_png_rgba(runs["metal"][index]))
+        check(flat == 0 and edges * 200 <= total,
+              "%s: %d pixels differ inside surfaces, %d at edges of %d" % (frame, flat, edges, total))
+    check(runs["metal-again"] == runs["metal"], "two Metal runs differ")
+
+
+def case_metal_smoke_room_broken(args):
+    # Three cubes whose shaders' Metal programs are hostile (a vertex blob cut before its source, a
+    # loop outside the subset, constants at bind index 31): on Metal each is refused with its one
+    # error (the loop's library fails for both programs made from its source), the shader falls
+    # back to the error shader and the cubes draw magenta with the rest of the frame; OpenGL ES,
+    # which reads the GLSL, draws them green.
+    folder = generate_preset(args, "smoke-room", "broken")
+    for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"})]:
+        out = os.path.join(args.work, "broken-" + name)
+        shutil.rmtree(out, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "3", "--frames-out", out,
+                                  "--frames-at", "3", settings=dict(settings, TARVO_SCREEN_SIZE="64x48"))
+        if name == "gles" and not has_egl(output):
+            return
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: the player crashed" % name,
+              output)
+        with open(os.path.join(out, "frame-000003.png"), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        def pixels(red, green, blue):
+            return sum(1 for y in range(height) for x in range(width)
+                       if near(tuple(rows[y][4 * x:4 * x + 3]), (red, green, blue), 40))
+
+        green, magenta = pixels(0, 255, 0), pixels(255, 0, 255)
+        centre = tuple(rows[height // 2][4 * (width // 2):4 * (width // 2) + 3])
+        check(near(centre, (255, 0, 0), 2), "%s: the room's cube is %r" % (name, centre), output)
+        if name == "gles":
+            check(green > 20, "gles: the cubes drew %d green pixels" % green, output)
+            continue
+        check(green == 0 and magenta > 20, "metal: the refused cubes drew %d green, %d magenta pixels" %
+              (green, magenta), output)
+        for shader in ("CutMetalBlob", "MetalLoop", "MetalBind31"):
+            check("Shader Unsupported: 'SmokeRoom/%s' - Setting to default shader." % shader in output,
+                  "metal: %s did not fall back" % shader, output)
+        refusals = {
+            "Metal: malformed program data (source offset 9, length 8); the program is not compiled": 1,
+            "line 32: 'while' is not in the subset": 2,
+            "Metal: program 'SmokeRoom/MetalBind31' is not supported: constant buffer bind index 31 is outside 0..30":
+            1,
+        }
+        for line, times in refusals.items():
+            check(output.count(line) == times, "metal: %r logged %d times" % (line, output.count(line)), output)
+        check(output.count("Compilation failed") == 2, "metal: other programs failed to compile", output)
+
+
 def case_avatar(args):
     # The humanoid avatar loads through the scene's preload list with its constant accepted; in the
     # broken preset each hostile avatar logs one error naming it (its constant dropped) and the run

@@ -250,7 +250,9 @@ const Variant kVariants[] = {
                "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
                "and a clip whose key names a curve it lacks)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
-                   "two translucent quads"},
+                   "two translucent quads; Metal listed first, its shaders with Metal programs (--preset broken adds "
+                   "three cubes whose "
+                   "shaders' Metal programs are a cut blob, a construct outside the subset and a bind index of 31)"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
@@ -2225,15 +2227,16 @@ bool AddSplashLogos(PlayerSettings& player, FileToWrite& assets, bool shown)
     return true;
 }
 
-// "tarvo default resources": the error shader (local ID 17), the clear shader (68), the soft spot
+// "tarvo default resources": the error shader (local ID 17; with Metal programs for the smoke room,
+// which draws on Metal), the clear shader (68), the soft spot
 // cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103) and its material
 // (10100) over the text shader (10101). The shaders'
 // records carry program blobs, which the engine's writer does not store, so their bytes are
 // assembled here.
-bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo)
+bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo, bool metalErrorShader)
 {
     std::vector<uint8_t> errorShader, clearShader;
-    if (!WriteErrorShaderForTools(errorShader) || !WriteClearShaderForTools(clearShader))
+    if (!WriteErrorShaderForTools(errorShader, metalErrorShader) || !WriteClearShaderForTools(clearShader))
         return false;
     Object* prototype = Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault);
     if (prototype == nullptr)
@@ -3398,7 +3401,7 @@ int Generate(const Options& options)
     build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
     // A device that offers Metal runs the readback data on it; elsewhere the probe falls through.
-    if (v == "render-texture-readback")
+    if (v == "render-texture-readback" || v == "smoke-room")
         build->m_GraphicsAPIs.push_back(16);
     if (v != "smoke-room-es2" && v != "ui-masks-es2")
         build->m_GraphicsAPIs.push_back(11);
@@ -5000,7 +5003,7 @@ int Generate(const Options& options)
     SmokeRoom::Content smokeRoom;
     if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
     {
-        if (!SmokeRoom::Build(smokeRoom))
+        if (!SmokeRoom::Build(smokeRoom, v == "smoke-room", v == "smoke-room" && options.preset == "broken"))
             return 1;
         // Shared assets from 100 (shaders first), scene objects from 100.
         int64_t pathID = 100;
@@ -6813,7 +6816,7 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off");
+    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off", v == "smoke-room");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

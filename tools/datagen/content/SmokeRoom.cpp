@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace SmokeRoom
 {
@@ -80,6 +81,19 @@ const char* const kTexturedEs2 =
                               "varying highp vec2 uv;\n"
                               "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
                               "#endif\n";
+// The Metal twins of the texts above.
+const MetalProgramsForTools kUnlitMetal = {
+    TARVO_TOOLS_METAL_VERTEX("", "", "") "struct FGlobals\n{\n    float4 _Color;\n};\n"
+                                         "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g "
+                                         "[[buffer(0)]])\n{\n    return g._Color;\n}\n"};
+const MetalProgramsForTools kTexturedMetal = {TARVO_TOOLS_METAL_VERTEX(
+    "    float2 uv [[attribute(3)]];\n", "    float2 uv;\n",
+    "    o.uv = in.uv;\n") "struct FGlobals\n{\n    float4 _Color;\n};\n"
+                           "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g [[buffer(0)]],\n"
+                           "                     texture2d<float> _MainTex [[texture(0)]], sampler s "
+                           "[[sampler(0)]])\n{\n"
+                           "    return _MainTex.sample(s, in.uv) * g._Color;\n}\n"};
+
 template <typename T> T* Make()
 {
     auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -234,16 +248,44 @@ Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const 
 }
 } // namespace
 
-bool Build(Content& out)
+bool Build(Content& out, bool withMetal, bool hostileMetal)
 {
-    const GlslShaderForTools shaderDescs[] = {
+    std::vector<GlslShaderForTools> shaderDescs = {
         {"SmokeRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false},
         {"SmokeRoom/Textured", kTexturedEs3, kTexturedEs2, "", nullptr, false},
         ForwardLitShaderForTools("SmokeRoom/Lit"),
         {"SmokeRoom/Translucent", kUnlitEs3, kUnlitEs2, "", "Transparent", true},
     };
-    Shader* shaders[4] = {};
-    for (int i = 0; i < 4; ++i)
+    // The hostile twins: the unlit one with its vertex blob cut inside the entry point's name (the
+    // source offset past the blob), with a loop outside the subset, with its constants at 31.
+    static const std::string loop = []
+    {
+        std::string text = kUnlitMetal.source;
+        const std::string body = "    return g._Color;";
+        return text.replace(text.find(body), body.size(), "    while (g._Color.a > 2.0)\n    {\n    }\n" + body);
+    }();
+    static const std::string bind31 = []
+    {
+        std::string text = kUnlitMetal.source;
+        const std::string at = "constant VGlobals& g [[buffer(0)]]";
+        return text.replace(text.find(at), at.size(), "constant VGlobals& g [[buffer(31)]]");
+    }();
+    static const MetalProgramsForTools hostile[3] = {{kUnlitMetal.source, 8}, {loop.c_str()}, {bind31.c_str()}};
+    const char* const hostileNames[3] = {"SmokeRoom/CutMetalBlob", "SmokeRoom/MetalLoop", "SmokeRoom/MetalBind31"};
+    for (int i = 0; i < 3 && hostileMetal; ++i)
+    {
+        shaderDescs.push_back({hostileNames[i], kUnlitEs3, kUnlitEs2, "", nullptr, false});
+        shaderDescs.back().metal = &hostile[i];
+    }
+    // The room's own variant also draws on Metal.
+    if (withMetal)
+    {
+        shaderDescs[0].metal = shaderDescs[3].metal = &kUnlitMetal;
+        shaderDescs[1].metal = &kTexturedMetal;
+        shaderDescs[2].metal = GetForwardLitMetalForTools();
+    }
+    std::vector<Shader*> shaders(shaderDescs.size());
+    for (size_t i = 0; i < shaderDescs.size(); ++i)
     {
         out.shaderBytes.emplace_back();
         shaders[i] = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -347,13 +389,22 @@ bool Build(Content& out)
         Vector3f eulerDegrees;
         Vector3f scale;
     };
-    const Shape shapes[] = {
+    std::vector<Shape> shapes = {
         {"SmokeRoom.Cube", cube, red, Vector3f(0, 0, 0), Vector3f(20, 35, 0), Vector3f(1.6f, 1.6f, 1.6f)},
         {"SmokeRoom.Sphere", sphere, grey, Vector3f(2.7f, -0.9f, 0.5f), Vector3f(0, 0, 0), Vector3f(1.6f, 1.6f, 1.6f)},
         {"SmokeRoom.Quad", quad, textured, Vector3f(-2.7f, -0.9f, 0), Vector3f(0, 0, 0), Vector3f(1.6f, 1.6f, 1)},
         {"SmokeRoom.FarGlass", quad, blue, Vector3f(-0.35f, 2.2f, 1.0f), Vector3f(0, 0, 0), Vector3f(1.4f, 1, 1)},
         {"SmokeRoom.NearGlass", quad, yellow, Vector3f(0.35f, 2.2f, 0.5f), Vector3f(0, 0, 0), Vector3f(1.4f, 1, 1)},
     };
+    const char* const hostileCubes[3] = {"SmokeRoom.CutMetalBlob", "SmokeRoom.MetalLoop", "SmokeRoom.MetalBind31"};
+    for (int i = 0; i < 3 && hostileMetal; ++i)
+    {
+        Material* m = material(hostileCubes[i], shaders[4 + size_t(i)], ColorRGBAf(0, 1, 0, 1), nullptr);
+        if (m == nullptr)
+            return false;
+        shapes.push_back({hostileCubes[i], cube, m, Vector3f(-2.0f + 2.0f * float(i), -2.4f, 0), Vector3f(0, 0, 0),
+                          Vector3f(0.6f, 0.6f, 0.6f)});
+    }
     const float toRadians = static_cast<float>(M_PI) / 180.0f;
     for (const Shape& shape : shapes)
     {

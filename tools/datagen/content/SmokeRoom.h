@@ -40,8 +40,11 @@ struct Content
     Object* lightProbes = nullptr;
 };
 
-// False (with a message on stderr) when an object cannot be made.
-bool Build(Content& out);
+// False (with a message on stderr) when an object cannot be made. With `withMetal` the shaders
+// also carry Metal programs; with `hostileMetal` three small cubes along the bottom follow whose
+// shaders' Metal programs are broken: a vertex blob cut before its source, a fragment function
+// with a construct outside the subset, a vertex constant buffer at bind index 31.
+bool Build(Content& out, bool withMetal, bool hostileMetal = false);
 
 // The built-in resources at work: a camera clearing to black, a white lit quad on the left that a
 // spot light without a cookie lights (the default cookie bounds it to its cone), and on the right
