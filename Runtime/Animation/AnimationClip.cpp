@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Animator.h"
@@ -18,7 +19,6 @@
 namespace
 {
 const float kInfinity = std::numeric_limits<float>::infinity();
-const int32_t kAnimatorClassID = 95;
 const uint32_t kNotEditable = kNotEditableMetaFlag;
 // "m_Compressed" and "m_UseHighQualityCurve" are hidden in inspectors.
 const uint32_t kHideInInspector = 0x10;
@@ -505,6 +505,7 @@ void RegisterAnimationClasses()
     RegisterAnimationComponentClass();
     RegisterAvatarClass();
     RegisterAnimatorClass();
+    RegisterAnimatorControllerClasses();
     // Stored controller constants keep their old field names readable.
     kinetra::RegisterControllerFieldRenames();
 }

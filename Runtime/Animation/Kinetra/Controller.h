@@ -1,8 +1,8 @@
 #pragma once
 // The controller side of the runtime: the `ControllerConstant` with its `LayerConstant`s (made at
-// run time for single-clip controllers, otherwise loaded) and the per-controller memory made from
-// it. State machines are opaque here: their constants, memories and evaluation come with the
-// state-machine runtime. A constant from stored data is checked once (CheckControllerConstant).
+// run time for single-clip controllers, otherwise loaded) and the per-controller records made from
+// it: memory, scratch and input. A constant from stored data is checked once
+// (CheckControllerConstant), its state machines included; evaluation relies on that check.
 #include "Runtime/Animation/Kinetra/HumanPoseBlend.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/Memory.h"
@@ -14,7 +14,10 @@
 
 namespace kinetra
 {
+struct GotoStateRequest;
 struct StateMachineConstant;
+struct StateMachineOutput;
+struct StateMachineScratch;
 
 // A layer's weight per transform path (path identifier, weight).
 struct SkeletonMaskElement
@@ -69,15 +72,46 @@ LayerConstant* CreateLayerConstant(uint32_t stateMachineIndex, uint32_t motionSe
 void DestroyLayerConstant(LayerConstant* layer, memory::Allocator& allocator);
 
 // False with the reason when a layer or state machine record is missing, a layer names a state
-// machine past the count, the values constant fails its own check or the default values do not
-// have its counts.
+// machine past the count or a motion set past its machine's, a state machine fails its own check
+// (conditions against the values constant), the values constant fails its own check or the
+// default values do not have its counts.
 bool CheckControllerConstant(const ControllerConstant& constant, core::string& reason);
 
-// Counts from the constant, the values from its defaults, each layer's default weight, one zeroed
-// state-machine memory per state machine (the state-machine runtime starts them), first evaluation
-// 0 and not in playback. Null when memory runs out.
+// Counts from the constant, the values from its defaults, each layer's default weight, one
+// state-machine memory per state machine (in its default state), first evaluation 0 and not in
+// playback. Null when memory runs out.
 ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, memory::Allocator& allocator);
 void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
+
+// The per-frame workspace of a controller: per state machine its scratch and output, one
+// trigger-consumed flag per bool value (triggers included), and the motion-set timing weights
+// (sized for the state machine with the most motion sets).
+struct ControllerScratch
+{
+    StateMachineScratch** m_StateMachineScratch = nullptr;
+    StateMachineOutput** m_StateMachineOutput = nullptr;
+    bool* m_TriggerConsumed = nullptr;
+    uint32_t m_StateMachineCount = 0;
+    float* m_MotionSetTimingWeights = nullptr;
+    uint32_t m_TriggerConsumedCount = 0;
+    uint32_t m_MotionSetCapacity = 0;
+};
+
+// What the controller playable hands its state machines besides the memory.
+struct ControllerInput
+{
+    float m_Speed = 1.0f;
+    uint64_t m_Reserved[2] = {0, 0};
+    GotoStateRequest* m_GotoStateRequests = nullptr; // one per layer
+};
+
+// Per state machine an output and a scratch sized by its leaf capacity; flags and weights zeroed.
+// Null when memory runs out (what was taken is given back).
+ControllerScratch* CreateControllerScratch(const ControllerConstant& constant, memory::Allocator& allocator);
+void DestroyControllerScratch(ControllerScratch* scratch, memory::Allocator& allocator);
+// Speed 1 and one zeroed request per layer. Null when memory runs out.
+ControllerInput* CreateControllerInput(const ControllerConstant& constant, memory::Allocator& allocator);
+void DestroyControllerInput(ControllerInput* input, memory::Allocator& allocator);
 
 // At class registration: old names of two fields of stored controller constants.
 void RegisterControllerFieldRenames();

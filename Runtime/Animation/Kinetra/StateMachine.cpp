@@ -366,13 +366,8 @@ void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& al
     DeleteMachineRecord(memory, allocator);
 }
 
-StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
-                                               memory::Allocator& allocator)
+uint32_t GetStateMachineLeafCapacity(const StateMachineConstant& constant)
 {
-    StateMachineScratch* s = NewMachineRecord<StateMachineScratch>(allocator);
-    if (s == nullptr)
-        return nullptr;
-    s->m_LeafCapacity = leafCapacity;
     uint32_t nodes = 1;
     for (uint32_t i = 0; i < constant.m_StateConstantCount; ++i)
     {
@@ -381,6 +376,17 @@ StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& const
             if (const BlendTreeConstant* tree = state.m_BlendTreeConstantArray[b].Get())
                 nodes = tree->m_NodeCount > nodes ? tree->m_NodeCount : nodes;
     }
+    return nodes;
+}
+
+StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
+                                               memory::Allocator& allocator)
+{
+    StateMachineScratch* s = NewMachineRecord<StateMachineScratch>(allocator);
+    if (s == nullptr)
+        return nullptr;
+    s->m_LeafCapacity = leafCapacity;
+    const uint32_t nodes = GetStateMachineLeafCapacity(constant);
     const uint32_t sets = constant.m_MotionSetCount;
     StateMachineBlendWorkspace& w = s->m_BlendTrees;
     if (sets != 0)

@@ -207,6 +207,9 @@ void DestroyStateMachineConstant(StateMachineConstant* constant, memory::Allocat
 // Starts in the default state, no transition (index and source -1, type 1), auto weights 0.
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator);
 void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& allocator);
+// The largest node count over the states' blend trees of every motion set, at least 1: the clip
+// playables each state mixer needs.
+uint32_t GetStateMachineLeafCapacity(const StateMachineConstant& constant);
 // The blend-tree workspace sized for the largest tree (node count) of any state and motion set;
 // `leafCapacity` is the number of clip playables each state mixer has. Null when memory runs out.
 StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,

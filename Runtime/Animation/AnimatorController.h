@@ -1,0 +1,62 @@
+#pragma once
+// AnimatorController (class 91): a controller asset holding its controller constant and every
+// block it reaches in its own chained allocator, the clips its blend trees index (in clip-table
+// order), the name table of its IDs and its behaviours. A constant is checked when it is set; a
+// failing one is dropped with one error naming the asset and the controller answers a null
+// constant (a controller playable on it then plays nothing). The clip table is built on first use
+// from the clips that exist, and again when the clips change or one of them went.
+#include "Runtime/Animation/ChainedAllocator.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Objects/PPtr.h"
+
+#include <cstdint>
+#include <utility>
+
+class AnimationClip;
+struct ClipCurveBindings;
+
+class AnimatorController final : public RuntimeAnimatorController
+{
+    TARVO_DECLARE_OBJECT_CLASS(AnimatorController, RuntimeAnimatorController)
+  public:
+    explicit AnimatorController(MemLabel label);
+    ~AnimatorController() override;
+
+    const kinetra::ControllerConstant* GetControllerConstant() override { return m_Controller; }
+    const ClipSet* GetClipTable() override;
+    kinetra::BlendTreeClipList GetClipMuscleConstants() override;
+    const dynamic_array<int32_t>& GetClipInstanceIDs() override;
+    core::string GetNameString(uint32_t id) const override;
+    const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return m_Behaviours; }
+    bool CanEvaluateOffMainThread() const override { return m_Behaviours.empty(); }
+
+    // The allocator the constant and everything it reaches are made in (by the kinetra create
+    // functions). SetControllerConstant takes one made there and checks it (null drops it); the
+    // users hear of it. False when it was refused.
+    kinetra::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
+    bool SetControllerConstant(kinetra::ControllerConstant* constant);
+    void SetClips(const dynamic_array<PPtr<AnimationClip>>& clips);
+    const dynamic_array<PPtr<AnimationClip>>& GetClips() const { return m_Clips; }
+    // (ID, name) pairs; the first pair of an ID answers.
+    void SetNameTable(const dynamic_array<std::pair<uint32_t, core::string>>& names) { m_Names = names; }
+    void SetBehaviours(const dynamic_array<int32_t>& behaviours) { m_Behaviours = behaviours; }
+
+    static const char* GetTypeString() { return "AnimatorController"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        RuntimeAnimatorController::Transfer(transfer);
+    }
+
+  private:
+    void DropClipTable();
+
+    kinetra::memory::ChainedAllocator m_Allocator;
+    kinetra::memory::KinetraAllocator m_TableAllocator;
+    kinetra::ControllerConstant* m_Controller = nullptr;
+    dynamic_array<PPtr<AnimationClip>> m_Clips;
+    dynamic_array<int32_t> m_ClipIDs;
+    dynamic_array<const ClipMuscleConstant*> m_MuscleConstants;
+    dynamic_array<std::pair<uint32_t, core::string>> m_Names;
+    dynamic_array<int32_t> m_Behaviours;
+    ClipCurveBindings* m_ClipTable = nullptr;
+};
