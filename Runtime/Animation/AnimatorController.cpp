@@ -3,6 +3,9 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipCurveBindings.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+
+#include <new>
 
 AnimatorController::AnimatorController(MemLabel label)
     : RuntimeAnimatorController(label), m_Allocator(4096, label), m_TableAllocator(label)
@@ -20,13 +23,81 @@ bool AnimatorController::SetControllerConstant(kinetra::ControllerConstant* cons
 {
     core::string reason;
     const bool valid = constant == nullptr || kinetra::CheckControllerConstant(*constant, reason);
+    m_Controller = constant;
+    m_ConstantSize = constant != nullptr ? uint32_t(m_Allocator.GetReservedBytes()) : 0;
     if (!valid)
-        ErrorFormatObject(GetInstanceID(), "AnimatorController %s has a corrupt controller constant (%s); it was dropped",
-                          GetName(), reason.c_str());
-    m_Controller = valid ? constant : nullptr;
+        DropConstant(reason.c_str());
+    DropClipTable();
     NotifyUsersModified();
     return valid;
 }
+
+void AnimatorController::DropConstant(const char* reason)
+{
+    ErrorFormatObject(GetInstanceID(), "AnimatorController %s has a corrupt controller constant (%s); it was dropped",
+                      GetName(), reason);
+    m_Controller = nullptr;
+    m_ConstantSize = 0;
+    m_Allocator.Release();
+}
+
+void AnimatorController::SetBehaviours(const dynamic_array<PPtr<Object>>& behaviours)
+{
+    m_Behaviours = behaviours;
+    m_BehaviourIDs.clear();
+    for (const PPtr<Object>& behaviour : m_Behaviours)
+        m_BehaviourIDs.push_back(behaviour.GetInstanceID());
+}
+
+template <typename TransferFunction> void AnimatorController::Transfer(TransferFunction& transfer)
+{
+    RuntimeAnimatorController::Transfer(transfer);
+    transfer.Transfer(m_ConstantSize, "m_ConstantSize");
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        if constexpr (TransferFunction::IsReading())
+        {
+            // A read replaces the constant; the stored size only hints the first block.
+            DropClipTable();
+            m_Controller = nullptr;
+            m_Allocator.Release();
+            CachedBlockReader& cursor = transfer.GetCursor();
+            const uint64_t cap =
+                sizeof(kinetra::ControllerConstant) + 1024 + cursor.RemainingFrom(cursor.GetPosition());
+            m_Allocator.Reserve(size_t(m_ConstantSize < cap ? m_ConstantSize : cap));
+        }
+        if constexpr (TransferFunction::IsReading() || TransferFunction::IsWriting())
+            if (m_Controller == nullptr)
+                if (void* memory = m_Allocator.Allocate(sizeof(kinetra::ControllerConstant), 16))
+                    m_Controller = new (memory) kinetra::ControllerConstant();
+        void* previous = transfer.GetUserData();
+        transfer.SetUserData(static_cast<kinetra::memory::Allocator*>(&m_Allocator));
+        if (m_Controller != nullptr)
+            transfer.Transfer(*m_Controller, "m_ControllerConstant");
+        else
+        {
+            kinetra::ControllerConstant layout;
+            transfer.Transfer(layout, "m_ControllerConstant");
+        }
+        transfer.SetUserData(previous);
+    }
+    transfer.Transfer(m_Names, "m_NameTable");
+    transfer.Transfer(m_Clips, "m_Clips");
+    transfer.Transfer(m_Behaviours, "m_Behaviours");
+    if constexpr (TransferFunction::IsReading())
+    {
+        m_ConstantSize = uint32_t(m_Allocator.GetReservedBytes());
+        core::string reason;
+        if (transfer.GetCursor().IsOutOfBounds() && m_Controller != nullptr)
+            DropConstant("its data is cut short");
+        else if (m_Controller != nullptr && !kinetra::CheckControllerConstant(*m_Controller, reason))
+            DropConstant(reason.c_str());
+        SetBehaviours(dynamic_array<PPtr<Object>>(m_Behaviours));
+        NotifyUsersModified();
+    }
+}
+
+TARVO_IMPLEMENT_TRANSFERS(AnimatorController)
 
 void AnimatorController::SetClips(const dynamic_array<PPtr<AnimationClip>>& clips)
 {

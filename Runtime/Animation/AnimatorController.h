@@ -18,6 +18,7 @@ struct ClipCurveBindings;
 class AnimatorController final : public RuntimeAnimatorController
 {
     TARVO_DECLARE_OBJECT_CLASS(AnimatorController, RuntimeAnimatorController)
+    TARVO_DECLARE_TRANSFER_OVERRIDES
   public:
     explicit AnimatorController(MemLabel label);
     ~AnimatorController() override;
@@ -27,7 +28,7 @@ class AnimatorController final : public RuntimeAnimatorController
     kinetra::BlendTreeClipList GetClipMuscleConstants() override;
     const dynamic_array<int32_t>& GetClipInstanceIDs() override;
     core::string GetNameString(uint32_t id) const override;
-    const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return m_Behaviours; }
+    const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return m_BehaviourIDs; }
     bool CanEvaluateOffMainThread() const override { return m_Behaviours.empty(); }
 
     // The allocator the constant and everything it reaches are made in (by the kinetra create
@@ -39,16 +40,16 @@ class AnimatorController final : public RuntimeAnimatorController
     const dynamic_array<PPtr<AnimationClip>>& GetClips() const { return m_Clips; }
     // (ID, name) pairs; the first pair of an ID answers.
     void SetNameTable(const dynamic_array<std::pair<uint32_t, core::string>>& names) { m_Names = names; }
-    void SetBehaviours(const dynamic_array<int32_t>& behaviours) { m_Behaviours = behaviours; }
+    void SetBehaviours(const dynamic_array<PPtr<Object>>& behaviours);
 
     static const char* GetTypeString() { return "AnimatorController"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        RuntimeAnimatorController::Transfer(transfer);
-    }
+    // The constant field by field, then the name table, the clips and the behaviours. A read
+    // replaces the constant and checks it (dropped with one error when it fails or is cut short).
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
   private:
     void DropClipTable();
+    void DropConstant(const char* reason);
 
     kinetra::memory::ChainedAllocator m_Allocator;
     kinetra::memory::KinetraAllocator m_TableAllocator;
@@ -57,6 +58,8 @@ class AnimatorController final : public RuntimeAnimatorController
     dynamic_array<int32_t> m_ClipIDs;
     dynamic_array<const ClipMuscleConstant*> m_MuscleConstants;
     dynamic_array<std::pair<uint32_t, core::string>> m_Names;
-    dynamic_array<int32_t> m_Behaviours;
+    dynamic_array<PPtr<Object>> m_Behaviours;
+    dynamic_array<int32_t> m_BehaviourIDs;
     ClipCurveBindings* m_ClipTable = nullptr;
+    uint32_t m_ConstantSize = 0;
 };

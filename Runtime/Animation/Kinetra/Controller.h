@@ -3,6 +3,7 @@
 // run time for single-clip controllers, otherwise loaded) and the per-controller records made from
 // it: memory, scratch and input. A constant from stored data is checked once
 // (CheckControllerConstant), its state machines included; evaluation relies on that check.
+#include "Runtime/Animation/Kinetra/ClipData.h"
 #include "Runtime/Animation/Kinetra/HumanPoseBlend.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/Memory.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Core/Strings/String.h"
 
 #include <cstdint>
+#include <new>
 
 namespace kinetra
 {
@@ -24,10 +26,20 @@ struct SkeletonMaskElement
 {
     uint32_t m_PathHash = 0;
     float m_Weight = 0.0f;
+
+    static const char* GetTypeString() { return "SkeletonMaskElement"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_PathHash, "m_PathHash");
+        t.Transfer(m_Weight, "m_Weight");
+    }
 };
 struct SkeletonMask
 {
     OffsetArray<SkeletonMaskElement> m_Data;
+
+    static const char* GetTypeString() { return "SkeletonMask"; }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(m_Data, "m_Data"); }
 };
 
 enum LayerBlendingMode : uint32_t
@@ -35,6 +47,55 @@ enum LayerBlendingMode : uint32_t
     kLayerOverride = 0,
     kLayerAdditive = 1,
 };
+
+// The stored form of a controller's default values: its floats, ints and bools (a controller's
+// parameters have no other kinds; a stored array holding them fails the constant's check).
+struct StoredValueArray
+{
+    OffsetArray<float> m_FloatValues;
+    OffsetArray<int32_t> m_IntValues;
+    OffsetArray<bool> m_BoolValues;
+
+    static const char* GetTypeString() { return "ValueArray"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_FloatValues, "m_FloatValues");
+        t.Transfer(m_IntValues, "m_IntValues");
+        t.Transfer(m_BoolValues, "m_BoolValues");
+        t.Align();
+    }
+};
+
+template <typename TF> void TransferStoredValueArray(TF& t, OffsetPtr<ValueArray>& values, const char* name)
+{
+    StoredValueArray stored;
+    if (const ValueArray* v = values.Get())
+    {
+        stored.m_FloatValues.m_Count = v->m_FloatCount;
+        stored.m_FloatValues.m_Data.Set(v->m_FloatValues.Get());
+        stored.m_IntValues.m_Count = v->m_IntCount;
+        stored.m_IntValues.m_Data.Set(v->m_IntValues.Get());
+        stored.m_BoolValues.m_Count = v->m_BoolCount;
+        stored.m_BoolValues.m_Data.Set(v->m_BoolValues.Get());
+    }
+    t.Transfer(stored, name);
+    if constexpr (TF::IsReading())
+    {
+        memory::Allocator* allocator = GetTransferAllocator(t);
+        void* memory = allocator != nullptr ? allocator->Allocate(sizeof(ValueArray), 64) : nullptr;
+        ValueArray* v = memory != nullptr ? new (memory) ValueArray() : nullptr;
+        if (v != nullptr)
+        {
+            v->m_FloatCount = stored.m_FloatValues.m_Count;
+            v->m_FloatValues.Set(stored.m_FloatValues.data());
+            v->m_IntCount = stored.m_IntValues.m_Count;
+            v->m_IntValues.Set(stored.m_IntValues.data());
+            v->m_BoolCount = stored.m_BoolValues.m_Count;
+            v->m_BoolValues.Set(stored.m_BoolValues.data());
+        }
+        values.Set(v);
+    }
+}
 
 struct LayerConstant
 {
@@ -47,6 +108,21 @@ struct LayerConstant
     float m_DefaultWeight = 0.0f;
     bool m_IKPass = true;
     bool m_SyncedLayerAffectsTiming = false;
+
+    static const char* GetTypeString() { return "LayerConstant"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_StateMachineIndex, "m_StateMachineIndex");
+        t.Transfer(m_StateMachineMotionSetIndex, "m_StateMachineMotionSetIndex");
+        t.Transfer(m_BodyMask, "m_BodyMask");
+        TransferOptional(t, m_SkeletonMask, "m_SkeletonMask");
+        t.Transfer(m_LayerNameID, "m_LayerNameID");
+        t.Transfer(m_LayerBlendingMode, "m_LayerBlendingMode");
+        t.Transfer(m_DefaultWeight, "m_DefaultWeight");
+        t.Transfer(m_IKPass, "m_IKPass");
+        t.Transfer(m_SyncedLayerAffectsTiming, "m_SyncedLayerAffectsTiming");
+        t.Align();
+    }
 };
 
 struct ControllerConstant
@@ -57,6 +133,15 @@ struct ControllerConstant
     OffsetPtr<OffsetPtr<StateMachineConstant>> m_StateMachineArray;
     OffsetPtr<ValueArrayConstant> m_Values;
     OffsetPtr<ValueArray> m_DefaultValues;
+
+    static const char* GetTypeString() { return "ControllerConstant"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        TransferCountedArray(t, m_LayerCount, m_LayerArray, "m_LayerArray");
+        TransferCountedArray(t, m_StateMachineCount, m_StateMachineArray, "m_StateMachineArray");
+        t.Transfer(m_Values, "m_Values");
+        TransferStoredValueArray(t, m_DefaultValues, "m_DefaultValues");
+    }
 };
 
 // The header and both offset arrays (zeroed; none for a count of 0) holding the given records,

@@ -1,6 +1,7 @@
 // The controller playable on a controller asset built here: parameters and their status codes and
 // messages, layers, GotoState, trigger use, curve-driven parameters, a frame-by-frame schedule of
-// an exit-time transition through a real graph, and hostile controllers that play nothing.
+// an exit-time transition through a real graph, hostile controllers that play nothing, and the
+// controller's stored form read back field for field.
 #include "Runtime/Animation/AnimationCurveRecords.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -11,7 +12,12 @@
 #include "Runtime/Animation/Kinetra/StateMachine.h"
 #include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Core/Hashes/Checksums.h"
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/AnimationComponentTestSupport.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
@@ -368,5 +374,108 @@ TEST_F(AnimatorControllerPlayableTest, DestroyingTheInternalTreeLeavesNothingDan
     m_Playable->UpdateStateMachines(0.1f);
     ConsoleCapture console; // the graph has no outputs
     m_Graph->EvaluateNow(0.1);
+}
+
+using Bytes = LabelVector<uint8_t>;
+
+Bytes Write(AnimatorController& c)
+{
+    Bytes bytes;
+    BinaryStreamWriter writer(0, bytes);
+    c.TransferBinaryStreamWriter(writer);
+    return bytes;
+}
+// Without the constant's size (each allocator's own block use) after the 6-letter name "Walker".
+Bytes Content(AnimatorController& c)
+{
+    Bytes bytes = Write(c);
+    memset(bytes.data() + 12, 0, 4);
+    return bytes;
+}
+void Read(const Bytes& bytes, AnimatorController& c)
+{
+    BinaryStreamReader reader(0);
+    MemoryRangeCacher source(bytes.empty() ? nullptr : bytes.data(), bytes.size(), "test");
+    reader.GetCursor().Begin(source, 0, bytes.size());
+    c.TransferBinaryStreamReader(reader);
+}
+
+TEST_F(AnimatorControllerPlayableTest, StoredControllerReadsBackFieldForFieldAndPlaysAlike)
+{
+    AnimatorController* made = MakeController();
+    const Bytes bytes = Write(*made);
+    auto* read = static_cast<AnimatorController*>(
+        Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(read);
+    Read(bytes, *read);
+    ASSERT_NE(read->GetControllerConstant(), nullptr);
+    EXPECT_STREQ(read->GetName(), "Walker");
+    EXPECT_EQ(Content(*read), Content(*made)) << "written again, the same bytes";
+    const ControllerConstant& c = *read->GetControllerConstant();
+    const ControllerConstant& m = *made->GetControllerConstant();
+    ASSERT_EQ(c.m_LayerCount, 2u);
+    EXPECT_EQ(c.m_LayerArray[1]->m_LayerNameID, Id("Upper"));
+    EXPECT_EQ(c.m_LayerArray[1]->m_DefaultWeight, 0.5f);
+    EXPECT_TRUE(c.m_LayerArray[0]->m_SkeletonMask.IsNull()) << "no mask stays no mask";
+    const StateConstant& idle = *c.m_StateMachineArray[0]->m_StateConstantArray[0];
+    const TransitionConstant& exit = *idle.m_TransitionConstantArray[0];
+    EXPECT_EQ(exit.m_ExitTime, 0.5f);
+    EXPECT_TRUE(exit.m_HasFixedDuration);
+    EXPECT_EQ(c.m_StateMachineArray[0]->m_StateConstantArray[1]->m_TransitionConstantArray[0]
+                  ->m_ConditionConstantArray[0]
+                  ->m_EventID,
+              Id("Stop"));
+    EXPECT_EQ(idle.m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ClipIndex, 0u);
+    EXPECT_EQ(c.m_DefaultValues->m_FloatValues[0], 0.25f);
+    EXPECT_EQ(c.m_Values->m_ValueArray[3].m_ID, Id("Grounded"));
+    EXPECT_NE(c.m_LayerArray.Get(), m.m_LayerArray.Get()) << "the reader made its own blocks";
+    EXPECT_EQ(read->GetNameString(Id("Upper")), core::string("Upper"));
+    ASSERT_EQ(read->GetClips().size(), 2u);
+    EXPECT_EQ(read->GetClips()[1].GetInstanceID(), made->GetClips()[1].GetInstanceID());
+
+    // Both controllers drive their playables alike, frame for frame.
+    AnimatorControllerPlayable* other = m_Graph->CreatePlayable<AnimatorControllerPlayable>();
+    m_Playable->SetAnimatorController(made);
+    other->SetAnimatorController(read);
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        m_Playable->UpdateStateMachines(1.0f / 30.0f);
+        other->UpdateStateMachines(1.0f / 30.0f);
+        const StateMachineMemory& b = *other->GetControllerMemory()->m_StateMachineMemory[0];
+        ASSERT_EQ(b.m_CurrentStateIndex, Base().m_CurrentStateIndex) << frame;
+        ASSERT_EQ(b.m_CurrentStatePreviousTime, Base().m_CurrentStatePreviousTime) << frame;
+        ASSERT_EQ(b.m_TransitionTime, Base().m_TransitionTime) << frame;
+    }
+
+    // Through the type tree.
+    TypeTree tree;
+    GenerateTypeTree(*made, tree, 0);
+    auto* tolerant = static_cast<AnimatorController*>(
+        Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(tolerant);
+    {
+        MemoryRangeCacher source(bytes.data(), bytes.size(), "test");
+        VersionTolerantReader reader(0, TypeTreeIterator(&tree, 0), source, 0, bytes.size());
+        tolerant->TransferVersionTolerantReader(reader);
+        reader.End();
+    }
+    ASSERT_NE(tolerant->GetControllerConstant(), nullptr);
+    EXPECT_EQ(Content(*tolerant), Content(*made));
+}
+
+TEST_F(AnimatorControllerPlayableTest, TruncatedStoredControllersAreDroppedWithOneError)
+{
+    const Bytes bytes = Write(*MakeController());
+    for (size_t keep : {size_t(20), bytes.size() / 3, bytes.size() / 2, bytes.size() - 40})
+    {
+        Bytes cut(bytes.begin(), bytes.begin() + ptrdiff_t(keep));
+        auto* read = static_cast<AnimatorController*>(
+            Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(read);
+        ConsoleCapture console;
+        Read(cut, *read);
+        EXPECT_EQ(read->GetControllerConstant(), nullptr) << keep;
+        EXPECT_EQ(console.Count("has a corrupt controller constant"), 1u) << keep;
+    }
 }
 } // namespace
