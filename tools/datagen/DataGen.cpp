@@ -105,6 +105,7 @@
 #include "Managed/UI/Events/StandaloneInputModule.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -167,6 +168,7 @@
 #include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/HumanoidAvatar.h"
+#include "tools/datagen/content/LocomotionController.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabWholeReplay.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
@@ -234,7 +236,7 @@ const Variant kVariants[] = {
     {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
     {"animation", "the default data plus a cube that a legacy clip turns 90 degrees about Y over 1 s"},
     {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones and its clips \"HumanoidWalk\" and "
-               "\"HumanoidRun\" in the scene's preload list "
+               "\"HumanoidRun\" and the controller \"HumanoidLocomotion\" blending them in the scene's preload list "
                "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
                "and a clip whose key names a curve it lacks)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
@@ -4556,6 +4558,7 @@ int Generate(const Options& options)
         // The broken preset adds one whose key stream names a curve it does not have.
         const std::pair<const char*, float> walks[] = {
             {"HumanoidWalk", 1.0f}, {"HumanoidRun", 2.0f}, {"HumanoidBadKey", 1.0f}};
+        std::vector<AnimationClip*> locomotionClips;
         pathID = 50;
         for (const auto& [name, speed] : walks)
         {
@@ -4570,7 +4573,18 @@ int Generate(const Options& options)
             }
             shared.objects.push_back({pathID++, clip});
             scenePreload->GetAssets().push_back(PPtr<Object>(clip->GetInstanceID()));
+            locomotionClips.push_back(clip);
         }
+        // Shared asset 60: the controller blending the walk and the run.
+        auto* controller = Make<AnimatorController>();
+        if (controller == nullptr ||
+            !LocomotionController::Build(*controller, locomotionClips[0], locomotionClips[1]))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the controller %s cannot be made\n", LocomotionController::kName);
+            return 1;
+        }
+        shared.objects.push_back({60, controller});
+        scenePreload->GetAssets().push_back(PPtr<Object>(controller->GetInstanceID()));
     }
 
     SmokeRoom::Content smokeRoom;

@@ -14,12 +14,11 @@
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/FileSystem/MemoryRangeCacher.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Animation/AnimationComponentTestSupport.h"
+#include "Tests/Runtime/Animation/AnimatorControllerTestSupport.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
 
 #include <cmath>
@@ -31,10 +30,7 @@ namespace
 {
 using namespace kinetra;
 
-uint32_t Id(const char* name)
-{
-    return ComputeCRC32(name, strlen(name));
-}
+using controller_test::Id;
 
 enum Hostility
 {
@@ -376,29 +372,10 @@ TEST_F(AnimatorControllerPlayableTest, DestroyingTheInternalTreeLeavesNothingDan
     m_Graph->EvaluateNow(0.1);
 }
 
-using Bytes = LabelVector<uint8_t>;
-
-Bytes Write(AnimatorController& c)
-{
-    Bytes bytes;
-    BinaryStreamWriter writer(0, bytes);
-    c.TransferBinaryStreamWriter(writer);
-    return bytes;
-}
-// Without the constant's size (each allocator's own block use) after the 6-letter name "Walker".
-Bytes Content(AnimatorController& c)
-{
-    Bytes bytes = Write(c);
-    memset(bytes.data() + 12, 0, 4);
-    return bytes;
-}
-void Read(const Bytes& bytes, AnimatorController& c)
-{
-    BinaryStreamReader reader(0);
-    MemoryRangeCacher source(bytes.empty() ? nullptr : bytes.data(), bytes.size(), "test");
-    reader.GetCursor().Begin(source, 0, bytes.size());
-    c.TransferBinaryStreamReader(reader);
-}
+using controller_test::Bytes;
+using controller_test::Content;
+using controller_test::Read;
+using controller_test::Write;
 
 TEST_F(AnimatorControllerPlayableTest, StoredControllerReadsBackFieldForFieldAndPlaysAlike)
 {
