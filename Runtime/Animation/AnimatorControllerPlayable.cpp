@@ -487,6 +487,26 @@ void AnimatorControllerPlayable::OnDestroy()
     AnimationPlayable::OnDestroy();
 }
 
+void AnimatorControllerPlayable::ReassignStateClips()
+{
+    if (!IsInitialized() || m_StateMachineMixers == nullptr)
+        return;
+    const ClipSet* table = m_Controller->GetClipTable();
+    for (uint32_t sm = 0; sm < m_StateMachineCount; ++sm)
+    {
+        const kinetra::StateMachineConstant& constant = *m_Constant->m_StateMachineArray[sm];
+        const kinetra::StateMachineMemory& memory = *m_Memory->m_StateMachineMemory[sm];
+        kinetra::StateMachineOutput& output = *m_Scratch->m_StateMachineOutput[sm];
+        output.m_StateMachineMixers = m_StateMachineMixers[sm].mixers;
+        const ClipSet& clips = table != nullptr ? *table : EmptyClipSet();
+        if (memory.m_NextStateIndex < constant.m_StateConstantCount)
+            BindStateClips(constant, clips, output, memory, kNextStateSide);
+        if (!memory.m_InInterruptedTransition && memory.m_CurrentStateIndex < constant.m_StateConstantCount)
+            BindStateClips(constant, clips, output, memory, kCurrentStateSide);
+    }
+    m_RebindRequested = true;
+}
+
 // ---- parameters
 
 int32_t AnimatorControllerPlayable::ParameterIndex(uint32_t id) const

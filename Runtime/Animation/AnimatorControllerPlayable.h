@@ -115,10 +115,21 @@ class AnimatorControllerPlayable : public AnimationPlayable
     {
         return GotoState(layer, stateID, false, normalizedTime, 0.0f, 0.0f);
     }
+    bool PlayInFixedTime(int32_t stateID, int32_t layer, float fixedTime)
+    {
+        return GotoState(layer, stateID, true, fixedTime, 0.0f, 0.0f);
+    }
     bool CrossFade(int32_t stateID, float duration, int32_t layer, float normalizedTime)
     {
         return GotoState(layer, stateID, false, normalizedTime, duration, 0.0f);
     }
+    bool CrossFadeInFixedTime(int32_t stateID, float duration, int32_t layer, float fixedTime)
+    {
+        return GotoState(layer, stateID, true, fixedTime, duration, 0.0f);
+    }
+    // The controller's clips changed (overridden): the states' clip playables take them again, the
+    // current side's only outside the interrupted arrangement.
+    void ReassignStateClips();
 
     // One update of every state machine by `deltaTime` (the frame preparation's, or the Animator's).
     void UpdateStateMachines(float deltaTime);

@@ -2,6 +2,7 @@
 // messages, layers, GotoState, trigger use, curve-driven parameters, a frame-by-frame schedule of
 // an exit-time transition through a real graph, hostile controllers that play nothing, and the
 // controller's stored form read back field for field.
+#include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationCurveRecords.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -329,6 +330,27 @@ TEST_F(AnimatorControllerPlayableTest, CurveDrivenParametersRefuseSettersOnceBou
     EXPECT_EQ(m_Playable->SetInteger(Id("Count"), 3), kParameterSucceeded);
     m_Playable->DeallocateBindings();
     EXPECT_EQ(m_Playable->SetFloat(Id("Speed"), 0.75f), kParameterSucceeded);
+}
+
+TEST_F(AnimatorControllerPlayableTest, OverriddenClipsAreTakenAgainByThePlayingStates)
+{
+    AnimatorController* controller = MakeController();
+    m_Playable->SetAnimatorController(controller);
+    const auto idleClip = [&]
+    {
+        Playable* side = m_Playable->GetStateMachineMixer(0, 0)->GetInput(0);
+        return static_cast<AnimationClipPlayable*>(side->GetInput(0))->GetClip();
+    };
+    AnimationClip* a = controller->GetClips()[0];
+    AnimationClip* b = controller->GetClips()[1];
+    EXPECT_EQ(idleClip(), a);
+    dynamic_array<PPtr<AnimationClip>> swapped;
+    swapped.push_back(b);
+    swapped.push_back(a);
+    controller->SetClips(swapped);
+    m_Playable->ReassignStateClips();
+    EXPECT_EQ(idleClip(), b) << "Idle plays clip 0 of the table, now b";
+    EXPECT_TRUE(m_Playable->m_RebindRequested);
 }
 
 TEST_F(AnimatorControllerPlayableTest, HostileControllersAnswerNoConstantAndPlayNothing)
