@@ -355,9 +355,20 @@ TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstan
 // The frame's search through the any-state list and the lists the transition in progress may be
 // interrupted from (its interruption source and ordering). `currentBefore` is the current state's
 // normalised time before this frame's update; `wasInTransition` whether a transition was running.
-TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
-                                   StateMachineOutput& output, StateMachineMemory& memory,
-                                   const StateMachineScratch& scratch, float currentBefore, bool wasInTransition);
+// The result is written into `result`: returned through registers, a record built from byte
+// stores stalled the load that read it back.
+void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
+                       StateMachineOutput& output, StateMachineMemory& memory, const StateMachineScratch& scratch,
+                       float currentBefore, bool wasInTransition, TransitionSearch& result);
+inline TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
+                                          StateMachineOutput& output, StateMachineMemory& memory,
+                                          const StateMachineScratch& scratch, float currentBefore,
+                                          bool wasInTransition)
+{
+    TransitionSearch result;
+    SearchTransitions(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);
+    return result;
+}
 
 // A pending GotoState request naming a state of this machine starts a dynamic transition towards
 // it; a request for an unknown state stays pending. True when a transition started.
