@@ -1,10 +1,10 @@
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Kinetra/Controller.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/NativeClassRegistration.h"

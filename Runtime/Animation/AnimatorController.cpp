@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipCurveBindings.h"
+#include "Runtime/Animation/Kinetra/StateMachine.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 

@@ -149,8 +149,8 @@ void AnimatorControllerPlayable::BuildTree()
         const uint32_t sets = c.m_StateMachineArray[i]->m_MotionSetCount;
         MixerSet& set = m_StateMachineMixers[i];
         set.count = 0;
-        set.mixers = static_cast<AnimationStateMachineMixerPlayable**>(
-            al.Allocate(sizeof(void*) * (sets + 1), alignof(void*)));
+        set.mixers =
+            static_cast<AnimationStateMachineMixerPlayable**>(al.Allocate(sizeof(void*) * (sets + 1), alignof(void*)));
         if (set.mixers != nullptr)
         {
             memset(set.mixers, 0, sizeof(void*) * (sets + 1));
@@ -269,7 +269,8 @@ bool AnimatorControllerPlayable::FillStateMachineInput(uint32_t sm, float deltaT
     {
         const kinetra::LayerConstant& layer = *c.m_LayerArray[i];
         if (layer.m_StateMachineIndex == sm && layer.m_StateMachineMotionSetIndex < set.count &&
-            (layerMixer == nullptr || layerMixer->GetInput(int32_t(i)) != set.mixers[layer.m_StateMachineMotionSetIndex]))
+            (layerMixer == nullptr ||
+             layerMixer->GetInput(int32_t(i)) != set.mixers[layer.m_StateMachineMotionSetIndex]))
             set.mixers[layer.m_StateMachineMotionSetIndex] = nullptr;
     }
     m_Scratch->m_StateMachineOutput[sm]->m_StateMachineMixers = set.mixers;
@@ -303,7 +304,8 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     kinetra::ValueArray& values = *m_Memory->m_Values;
     if (parameters != nullptr)
         for (uint32_t i = 0; i < parameters->m_ValueArray.size(); ++i)
-            if (const kinetra::ValueConstant& v = parameters->m_ValueArray[i]; v.m_Type == kinetra::kTriggerType && v.m_Index < m_Scratch->m_TriggerConsumedCount &&
+            if (const kinetra::ValueConstant& v = parameters->m_ValueArray[i];
+                v.m_Type == kinetra::kTriggerType && v.m_Index < m_Scratch->m_TriggerConsumedCount &&
                 m_Scratch->m_TriggerConsumed[v.m_Index])
                 values.m_BoolValues[v.m_Index] = false;
     ApplyLayerWeights();
@@ -593,7 +595,7 @@ int32_t AnimatorControllerPlayable::IsParameterControlledByCurve(uint32_t id) co
     if (index < 0)
         return kParameterDoesNotExist;
     return m_CurveParameterMap != nullptr && m_CurveParameterMap[index] != -1 ? kParameterControlledByCurve
-                                                                                : kParameterSucceeded;
+                                                                              : kParameterSucceeded;
 }
 
 void AnimatorControllerPlayable::ReportParameterStatus(int32_t status, const char* name) const
@@ -696,7 +698,8 @@ void AnimatorControllerPlayable::SetLayerWeight(int32_t layer, float weight)
 bool AnimatorControllerPlayable::IsInTransition(int32_t layer) const
 {
     return ValidLayer(layer) &&
-           m_Memory->m_StateMachineMemory[m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex]->m_InTransition;
+           m_Memory->m_StateMachineMemory[m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex]
+               ->m_InTransition;
 }
 
 bool AnimatorControllerPlayable::HasState(int32_t layer, uint32_t id) const
@@ -783,7 +786,8 @@ bool AnimatorControllerPlayable::GetAnimatorTransitionInfo(int32_t layer, Animat
 AnimationMixerPlayable* AnimatorControllerPlayable::SideMixer(int32_t layer, bool current) const
 {
     const kinetra::LayerConstant& l = *m_Constant->m_LayerArray[uint32_t(layer)];
-    AnimationStateMachineMixerPlayable* machine = GetStateMachineMixer(l.m_StateMachineIndex, l.m_StateMachineMotionSetIndex);
+    AnimationStateMachineMixerPlayable* machine =
+        GetStateMachineMixer(l.m_StateMachineIndex, l.m_StateMachineMotionSetIndex);
     if (machine == nullptr)
         return nullptr;
     // After a finished transition the new current state still sits in input 1 until the next update.
@@ -794,7 +798,8 @@ AnimationMixerPlayable* AnimatorControllerPlayable::SideMixer(int32_t layer, boo
 float AnimatorControllerPlayable::SideWeight(int32_t layer, bool current) const
 {
     const kinetra::LayerConstant& l = *m_Constant->m_LayerArray[uint32_t(layer)];
-    AnimationStateMachineMixerPlayable* machine = GetStateMachineMixer(l.m_StateMachineIndex, l.m_StateMachineMotionSetIndex);
+    AnimationStateMachineMixerPlayable* machine =
+        GetStateMachineMixer(l.m_StateMachineIndex, l.m_StateMachineMotionSetIndex);
     const bool finished = m_Scratch->m_StateMachineOutput[l.m_StateMachineIndex]->m_TransitionFinished;
     const float f = machine != nullptr ? machine->GetInputWeight(0) : 0.0f;
     return current && !finished ? f : 1.0f - f;
@@ -810,7 +815,8 @@ int32_t AnimatorControllerPlayable::GetAnimatorClipInfoCount(int32_t layer, bool
     AnimationMixerPlayable* mixer = SideMixer(layer, current);
     int32_t count = 0;
     for (int32_t k = 0; mixer != nullptr && k < mixer->GetInputCount(); ++k)
-        count += dynamic_cast<AnimationClipPlayable*>(mixer->GetInput(k)) != nullptr && mixer->GetInputWeight(k) != 0.0f;
+        count +=
+            dynamic_cast<AnimationClipPlayable*>(mixer->GetInput(k)) != nullptr && mixer->GetInputWeight(k) != 0.0f;
     return count;
 }
 

@@ -168,9 +168,9 @@
 #include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/HumanoidAvatar.h"
-#include "tools/datagen/content/LocomotionController.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabWholeReplay.h"
+#include "tools/datagen/content/LocomotionController.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
 #include "tools/datagen/content/MechanismsCRoom.h"
@@ -4577,8 +4577,7 @@ int Generate(const Options& options)
         }
         // Shared asset 60: the controller blending the walk and the run.
         auto* controller = Make<AnimatorController>();
-        if (controller == nullptr ||
-            !LocomotionController::Build(*controller, locomotionClips[0], locomotionClips[1]))
+        if (controller == nullptr || !LocomotionController::Build(*controller, locomotionClips[0], locomotionClips[1]))
         {
             std::fprintf(stderr, "tarvo-datagen: the controller %s cannot be made\n", LocomotionController::kName);
             return 1;

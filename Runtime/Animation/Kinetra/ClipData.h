@@ -94,7 +94,8 @@ template <typename T> struct ExternalTransfer<OffsetPtr<T>>
 
 // A count and the offset pointer to that many elements (two fields of a record) stored as one
 // "vector" field, as an OffsetArray would be; readers set both.
-template <typename TF, typename T> void TransferCountedArray(TF& t, uint32_t& count, OffsetPtr<T>& data, const char* name)
+template <typename TF, typename T>
+void TransferCountedArray(TF& t, uint32_t& count, OffsetPtr<T>& data, const char* name)
 {
     OffsetArray<T> view;
     view.m_Count = count;

@@ -599,8 +599,8 @@ namespace
 {
 // Inlined into the transition search (the exported forms below call them): each call returned its
 // result through a register assembled from byte stores.
-[[gnu::always_inline]] inline bool ConditionHolds(const ConditionConstant& condition, const ValueArrayConstant* parameters,
-                                                  const ValueArray& values)
+[[gnu::always_inline]] inline bool ConditionHolds(const ConditionConstant& condition,
+                                                  const ValueArrayConstant* parameters, const ValueArray& values)
 {
     const uint32_t mode = condition.m_ConditionMode;
     if (mode == 0 || mode == 5 || mode > kConditionNotEqual)
@@ -757,11 +757,12 @@ namespace
 // The list's search into the caller's flags, inlined into the frame's search: a result assembled
 // field by field and returned through registers stalled every call on a store the load could not
 // take its bytes from.
-[[gnu::always_inline]] inline bool TakeFirstPassing(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, uint32_t count,
-                                              float currentTime, float previousTime,
-                                              const StateMachineConstant& constant, const StateMachineInput& input,
-                                              StateMachineOutput& output, StateMachineMemory& memory,
-                                              const StateMachineScratch& scratch, int32_t source, TransitionCheck& last)
+[[gnu::always_inline]] inline bool TakeFirstPassing(const OffsetPtr<OffsetPtr<TransitionConstant>>& list,
+                                                    uint32_t count, float currentTime, float previousTime,
+                                                    const StateMachineConstant& constant,
+                                                    const StateMachineInput& input, StateMachineOutput& output,
+                                                    StateMachineMemory& memory, const StateMachineScratch& scratch,
+                                                    int32_t source, TransitionCheck& last)
 {
     last = TransitionCheck();
     if (input.m_Values == nullptr)
@@ -810,7 +811,7 @@ TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstan
 {
     TransitionSearch search;
     search.m_Taken = TakeFirstPassing(list, count, currentTime, previousTime, constant, input, output, memory, scratch,
-                                source, search.m_LastCheck);
+                                      source, search.m_LastCheck);
     return search;
 }
 
@@ -867,9 +868,9 @@ int OwnPassOf(const TransitionConstant& t, int kind)
 }
 } // namespace
 
-void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
-                       StateMachineOutput& output, StateMachineMemory& memory, const StateMachineScratch& scratch,
-                       float currentBefore, bool wasInTransition, TransitionSearch& result)
+void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                       StateMachineMemory& memory, const StateMachineScratch& scratch, float currentBefore,
+                       bool wasInTransition, TransitionSearch& result)
 {
     result = TransitionSearch();
     if (memory.m_InDynamicTransition)

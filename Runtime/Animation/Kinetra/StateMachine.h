@@ -357,13 +357,12 @@ TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstan
 // normalised time before this frame's update; `wasInTransition` whether a transition was running.
 // The result is written into `result`: returned through registers, a record built from byte
 // stores stalled the load that read it back.
-void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
-                       StateMachineOutput& output, StateMachineMemory& memory, const StateMachineScratch& scratch,
-                       float currentBefore, bool wasInTransition, TransitionSearch& result);
+void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                       StateMachineMemory& memory, const StateMachineScratch& scratch, float currentBefore,
+                       bool wasInTransition, TransitionSearch& result);
 inline TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
                                           StateMachineOutput& output, StateMachineMemory& memory,
-                                          const StateMachineScratch& scratch, float currentBefore,
-                                          bool wasInTransition)
+                                          const StateMachineScratch& scratch, float currentBefore, bool wasInTransition)
 {
     TransitionSearch result;
     SearchTransitions(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);

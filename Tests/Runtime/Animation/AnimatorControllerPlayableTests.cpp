@@ -89,10 +89,10 @@ class AnimatorControllerPlayableTest : public AnimationComponentTest
                                      true, true, kInterruptionNone, false, false, al);
         TransitionConstant* toIdle =
             CreateTransitionConstant(&stop, 1, 0, 0.0f, 0.0f, 0.0f, false, false, kInterruptionNone, false, false, al);
-        StateConstant* base[2] = {CreateStateConstant(&toMove, 1, 0, false, true, false, 0, 0, 1.0f, 0.0f, &trees[0],
-                                                      1, Id("Idle"), Id("Base.Idle"), Id("Base.Idle"), 0, true, al),
-                                  CreateStateConstant(&toIdle, 1, 0, false, true, false, 0, 0, 1.0f, 0.0f, &trees[1],
-                                                      1, Id("Move"), Id("Base.Move"), Id("Base.Move"), 0, true, al)};
+        StateConstant* base[2] = {CreateStateConstant(&toMove, 1, 0, false, true, false, 0, 0, 1.0f, 0.0f, &trees[0], 1,
+                                                      Id("Idle"), Id("Base.Idle"), Id("Base.Idle"), 0, true, al),
+                                  CreateStateConstant(&toIdle, 1, 0, false, true, false, 0, 0, 1.0f, 0.0f, &trees[1], 1,
+                                                      Id("Move"), Id("Base.Move"), Id("Base.Move"), 0, true, al)};
         if (hostility == kBlendTreeIndexOutOfRange)
             base[1]->m_BlendTreeConstantIndexArray.Get()[0] = 5;
         StateConstant* upper = CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, &trees[2], 1,
@@ -420,7 +420,9 @@ TEST_F(AnimatorControllerPlayableTest, StoredControllerReadsBackFieldForFieldAnd
     const TransitionConstant& exit = *idle.m_TransitionConstantArray[0];
     EXPECT_EQ(exit.m_ExitTime, 0.5f);
     EXPECT_TRUE(exit.m_HasFixedDuration);
-    EXPECT_EQ(c.m_StateMachineArray[0]->m_StateConstantArray[1]->m_TransitionConstantArray[0]
+    EXPECT_EQ(c.m_StateMachineArray[0]
+                  ->m_StateConstantArray[1]
+                  ->m_TransitionConstantArray[0]
                   ->m_ConditionConstantArray[0]
                   ->m_EventID,
               Id("Stop"));

@@ -270,8 +270,8 @@ TEST_F(KinetraCharacterDataTest, TheLocomotionControllerLoadsCheckedAndFollowsIt
     PlayableGraph* graph = PlayableGraph::Create();
     auto* playable = graph->CreatePlayable<AnimatorControllerPlayable>();
     playable->SetAnimatorController(controller);
-    auto* output =
-        static_cast<AnimationPlayableOutput*>(graph->CreateOutput<AnimationPlayableOutput>(kAnimatorOutputName).Resolve());
+    auto* output = static_cast<AnimationPlayableOutput*>(
+        graph->CreateOutput<AnimationPlayableOutput>(kAnimatorOutputName).Resolve());
     ASSERT_TRUE(output->SetSourcePlayable(playable));
     const StateMachineMemory& m = *playable->GetControllerMemory()->m_StateMachineMemory[0];
     const auto length = [](Object* clip)

@@ -90,8 +90,8 @@ TEST(KinetraController, ScratchAndInputAreSizedFromTheConstant)
     BlendTreeConstant* single = BuildBlendTree(nodes, 3, al, reason);
     ASSERT_NE(single, nullptr) << reason.c_str();
     BlendTreeConstant* trees[2] = {single, nullptr};
-    StateConstant* state = CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1, 0, trees, 2, 1, 1, 1, 0,
-                                               true, al);
+    StateConstant* state =
+        CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1, 0, trees, 2, 1, 1, 1, 0, true, al);
     StateMachineConstant* machines[2] = {CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 2, al),
                                          CreateStateMachineConstant(nullptr, 0, 0, nullptr, 0, nullptr, 0, 1, al)};
     LayerConstant* layers[3] = {CreateLayerConstant(0, 0, al), CreateLayerConstant(0, 1, al),
