@@ -16,6 +16,11 @@ AnimatorController::AnimatorController(MemLabel label)
 AnimatorController::~AnimatorController()
 {
     DropClipTable();
+    for (const RetiredTable& retired : m_RetiredTables)
+    {
+        DestroyClipCurveBindings(retired.table, m_TableAllocator);
+        m_TableAllocator.Deallocate(retired.muscles);
+    }
     m_Controller = nullptr;
     m_Allocator.Release();
 }
@@ -109,10 +114,13 @@ void AnimatorController::SetClips(const dynamic_array<PPtr<AnimationClip>>& clip
 
 void AnimatorController::DropClipTable()
 {
+    // Kept until the controller goes: a playable may still read the table it was handed until its
+    // owner hears of the change.
     if (m_ClipTable != nullptr)
-        DestroyClipCurveBindings(m_ClipTable, m_TableAllocator);
+        m_RetiredTables.push_back({m_ClipTable, m_MuscleConstants});
     m_ClipTable = nullptr;
-    m_MuscleConstants.clear();
+    m_MuscleConstants = nullptr;
+    m_MuscleCount = 0;
 }
 
 const ClipSet* AnimatorController::GetClipTable()
@@ -125,23 +133,27 @@ const ClipSet* AnimatorController::GetClipTable()
             if (m_ClipTable->clipSet->maps[i].clip != static_cast<AnimationClip*>(m_Clips[i]))
             {
                 DropClipTable();
+                NotifyUsersModified();
                 break;
             }
     if (m_ClipTable == nullptr)
+    {
         m_ClipTable = BuildClipCurveBindingsFromReferences(m_Clips.data(), m_Clips.size(), m_TableAllocator);
-    return m_ClipTable != nullptr ? m_ClipTable->clipSet : nullptr;
+        if (m_ClipTable == nullptr)
+            return nullptr;
+        const ClipSet& set = *m_ClipTable->clipSet;
+        m_MuscleConstants = static_cast<const ClipMuscleConstant**>(
+            m_TableAllocator.Allocate(sizeof(void*) * (set.clipCount + 1), alignof(void*)));
+        m_MuscleCount = m_MuscleConstants != nullptr ? set.clipCount : 0;
+        for (uint32_t i = 0; i < m_MuscleCount; ++i)
+            m_MuscleConstants[i] = set.maps[i].clip != nullptr ? set.maps[i].clip->GetMuscleClip() : nullptr;
+    }
+    return m_ClipTable->clipSet;
 }
 
-kinetra::BlendTreeClipList AnimatorController::GetClipMuscleConstants()
+kinetra::BlendTreeClipList AnimatorController::GetClipMuscleConstants() const
 {
-    // Rebuilt each call: a clip may have gone since (its entry then answers no constant).
-    m_MuscleConstants.resize_uninitialized(m_Clips.size());
-    for (size_t i = 0; i < m_Clips.size(); ++i)
-    {
-        AnimationClip* clip = m_Clips[i];
-        m_MuscleConstants[i] = clip != nullptr ? clip->GetMuscleClip() : nullptr;
-    }
-    return {m_MuscleConstants.data(), uint32_t(m_MuscleConstants.size())};
+    return {m_MuscleConstants, m_MuscleCount};
 }
 
 const dynamic_array<int32_t>& AnimatorController::GetClipInstanceIDs()

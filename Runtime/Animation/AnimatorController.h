@@ -4,7 +4,8 @@
 // order), the name table of its IDs and its behaviours. A constant is checked when it is set; a
 // failing one is dropped with one error naming the asset and the controller answers a null
 // constant (a controller playable on it then plays nothing). The clip table is built on first use
-// from the clips that exist, and again when the clips change or one of them went.
+// from the clips that exist, and again when the clips change or one of them went (the users hear
+// of it; a replaced table stays readable until the controller goes).
 #include "Runtime/Animation/ChainedAllocator.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Objects/PPtr.h"
@@ -25,7 +26,7 @@ class AnimatorController final : public RuntimeAnimatorController
 
     const kinetra::ControllerConstant* GetControllerConstant() override { return m_Controller; }
     const ClipSet* GetClipTable() override;
-    kinetra::BlendTreeClipList GetClipMuscleConstants() override;
+    kinetra::BlendTreeClipList GetClipMuscleConstants() const override;
     const dynamic_array<int32_t>& GetClipInstanceIDs() override;
     core::string GetNameString(uint32_t id) const override;
     const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return m_BehaviourIDs; }
@@ -56,10 +57,17 @@ class AnimatorController final : public RuntimeAnimatorController
     kinetra::ControllerConstant* m_Controller = nullptr;
     dynamic_array<PPtr<AnimationClip>> m_Clips;
     dynamic_array<int32_t> m_ClipIDs;
-    dynamic_array<const ClipMuscleConstant*> m_MuscleConstants;
+    const ClipMuscleConstant** m_MuscleConstants = nullptr;
+    uint32_t m_MuscleCount = 0;
     dynamic_array<std::pair<uint32_t, core::string>> m_Names;
     dynamic_array<PPtr<Object>> m_Behaviours;
     dynamic_array<int32_t> m_BehaviourIDs;
     ClipCurveBindings* m_ClipTable = nullptr;
+    struct RetiredTable
+    {
+        ClipCurveBindings* table;
+        const ClipMuscleConstant** muscles;
+    };
+    dynamic_array<RetiredTable> m_RetiredTables;
     uint32_t m_ConstantSize = 0;
 };

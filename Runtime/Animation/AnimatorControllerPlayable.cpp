@@ -93,6 +93,8 @@ void AnimatorControllerPlayable::FreeControllerData()
     m_Memory = nullptr;
     m_Scratch = nullptr;
     m_Constant = nullptr;
+    m_ClipTable = nullptr;
+    m_ClipList = kinetra::BlendTreeClipList();
 }
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
@@ -191,7 +193,8 @@ void AnimatorControllerPlayable::BuildTree()
     }
     layerMixer->m_InputsChanged = false;
 
-    const ClipSet* table = m_Controller->GetClipTable();
+    RefreshClipTable();
+    const ClipSet* table = m_ClipTable;
     for (uint32_t sm = 0; sm < c.m_StateMachineCount; ++sm)
     {
         kinetra::StateMachineInput input;
@@ -204,6 +207,12 @@ void AnimatorControllerPlayable::BuildTree()
                                *m_Scratch->m_StateMachineScratch[sm]);
     }
     ApplyLayerWeights();
+}
+
+void AnimatorControllerPlayable::RefreshClipTable()
+{
+    m_ClipTable = m_Controller != nullptr ? m_Controller->GetClipTable() : nullptr;
+    m_ClipList = m_ClipTable != nullptr ? m_Controller->GetClipMuscleConstants() : kinetra::BlendTreeClipList();
 }
 
 void AnimatorControllerPlayable::ApplyLayerWeights()
@@ -252,7 +261,7 @@ bool AnimatorControllerPlayable::FillStateMachineInput(uint32_t sm, float deltaT
     if (owner == -1)
         return false; // no layer plays this state machine
     input.m_DeltaTime = deltaTime;
-    input.m_Clips = m_Controller->GetClipMuscleConstants();
+    input.m_Clips = m_ClipList;
     input.m_Speed = m_Input->m_Speed;
     input.m_Values = m_Memory->m_Values.Get();
     input.m_MotionSetTimingWeights = timing;
@@ -284,7 +293,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         return;
     const kinetra::ControllerConstant& c = *m_Constant;
     memset(m_Scratch->m_TriggerConsumed, 0, m_Scratch->m_TriggerConsumedCount);
-    const ClipSet* table = m_Controller->GetClipTable();
+    const ClipSet* table = m_ClipTable;
     for (uint32_t sm = 0; sm < c.m_StateMachineCount; ++sm)
     {
         kinetra::StateMachineInput input;
@@ -315,7 +324,7 @@ void AnimatorControllerPlayable::PrepareFrame(const PlayableVisit& visit)
 {
     if (!IsInitialized() || GetLayerMixer() == nullptr || m_Memory->m_InPlayback)
         return;
-    const float dt = float(visit.info->deltaTime);
+    const float dt = float(visit.info->deltaTime * visit.info->effectiveSpeed);
     if (dt != 0.0f && m_Memory->m_FirstEval == 0)
         m_Memory->m_FirstEval = 1;
     UpdateStateMachines(dt);
@@ -364,6 +373,7 @@ void AnimatorControllerPlayable::AllocateBindings(const AnimationEvalConstant& c
 {
     if (m_BindingsAllocated || m_Controller == nullptr)
         return;
+    RefreshClipTable();
     const kinetra::ValueArrayConstant* parameters = m_Constant != nullptr ? m_Constant->m_Values.Get() : nullptr;
     if (parameters != nullptr && constant.m_Values != nullptr)
     {
@@ -493,7 +503,8 @@ void AnimatorControllerPlayable::ReassignStateClips()
 {
     if (!IsInitialized() || m_StateMachineMixers == nullptr)
         return;
-    const ClipSet* table = m_Controller->GetClipTable();
+    RefreshClipTable();
+    const ClipSet* table = m_ClipTable;
     for (uint32_t sm = 0; sm < m_StateMachineCount; ++sm)
     {
         const kinetra::StateMachineConstant& constant = *m_Constant->m_StateMachineArray[sm];

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationMixerPlayables.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/AnimatorQueries.h"
+#include "Runtime/Animation/Kinetra/BlendTree.h"
 #include "Runtime/Animation/Kinetra/Controller.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Strings/String.h"
@@ -150,6 +151,9 @@ class AnimatorControllerPlayable : public AnimationPlayable
     void BuildTree();
     void DestroyTree();
     void ApplyLayerWeights();
+    // On the main thread (construction, the rebind walk, an override): the controller's clip table
+    // and muscle constants, which the state machines then read on any thread.
+    void RefreshClipTable();
     // False when no layer owns the state machine.
     bool FillStateMachineInput(uint32_t stateMachine, float deltaTime, kinetra::StateMachineInput& input);
     bool ValidLayer(int32_t layer) const;
@@ -169,5 +173,7 @@ class AnimatorControllerPlayable : public AnimationPlayable
 
     MixerSet* m_StateMachineMixers = nullptr;
     uint32_t m_StateMachineCount = 0;
+    const ClipSet* m_ClipTable = nullptr;
+    kinetra::BlendTreeClipList m_ClipList;
     bool m_CanEvaluateOffMainThread = true;
 };

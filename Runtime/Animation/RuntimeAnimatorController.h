@@ -27,9 +27,11 @@ class RuntimeAnimatorController : public NamedObject
     ~RuntimeAnimatorController() override;
 
     virtual const kinetra::ControllerConstant* GetControllerConstant() = 0;
-    // Null without a valid constant or when a clip table cannot be built.
+    // Null without a valid constant or when a clip table cannot be built. Main thread: it may build
+    // the table (resolving the clips).
     virtual const ClipSet* GetClipTable() = 0;
-    virtual kinetra::BlendTreeClipList GetClipMuscleConstants() = 0;
+    // The table's clips' muscle constants in table order, as of the last GetClipTable; any thread.
+    virtual kinetra::BlendTreeClipList GetClipMuscleConstants() const = 0;
     virtual const dynamic_array<int32_t>& GetClipInstanceIDs() = 0;
     // Empty for an ID no name has.
     virtual core::string GetNameString(uint32_t id) const = 0;

@@ -18,6 +18,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedJobWorkers.h"
 #include "Tests/Runtime/Animation/AnimationComponentTestSupport.h"
 #include "Tests/Runtime/Animation/AnimatorControllerTestSupport.h"
 #include "Tests/Runtime/Animation/Kinetra/KinetraTestSupport.h"
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -351,6 +353,58 @@ TEST_F(AnimatorControllerPlayableTest, OverriddenClipsAreTakenAgainByThePlayingS
     m_Playable->ReassignStateClips();
     EXPECT_EQ(idleClip(), b) << "Idle plays clip 0 of the table, now b";
     EXPECT_TRUE(m_Playable->m_RebindRequested);
+}
+
+TEST_F(AnimatorControllerPlayableTest, ControllersOnJobWorkersRunAsOnTheMainThread)
+{
+    // 24 graphs sharing one controller on the director's parallel path, triggers set between frames.
+    AnimatorController* controller = MakeController();
+    const auto run = [&](unsigned workers)
+    {
+        ScopedJobWorkers scoped(workers);
+        std::vector<AnimatorControllerPlayable*> playables;
+        for (int i = 0; i < 24; ++i)
+        {
+            PlayableGraph* graph = PlayableGraph::Create();
+            auto* playable = graph->CreatePlayable<AnimatorControllerPlayable>();
+            playable->SetAnimatorController(controller);
+            playable->SetSpeed(1.0 + 0.125 * (i % 4));
+            graph->CreateOutput<AnimationPlayableOutput>(kAnimatorOutputName).Resolve()->SetSourcePlayable(playable);
+            graph->Play();
+            playables.push_back(playable);
+        }
+        GetDirector()->ProcessGraphCommands();
+        DirectorTimeRecord time;
+        time.deltaTime = time.unscaledDeltaTime = time.sampledDelta = 1.0f / 30.0f;
+        std::vector<float> trace;
+        for (int frame = 0; frame < 150; ++frame)
+        {
+            for (size_t i = 0; i < playables.size(); ++i)
+                if ((frame + int(i)) % 45 == 30)
+                    playables[i]->SetTrigger(Id("Stop"));
+            GetDirector()->SampleFrameTime(time);
+            for (int phase = 2; phase <= 4; ++phase)
+                GetDirector()->RunPhaseStep(phase);
+            for (AnimatorControllerPlayable* p : playables)
+            {
+                const StateMachineMemory& m = *p->GetControllerMemory()->m_StateMachineMemory[0];
+                trace.push_back(float(m.m_CurrentStateIndex));
+                trace.push_back(m.m_CurrentStatePreviousTime);
+                trace.push_back(m.m_TransitionTime);
+            }
+        }
+        for (AnimatorControllerPlayable* p : playables)
+            PlayableGraph::Destroy(p->GetGraph()->GetHandle());
+        GetDirector()->ProcessGraphCommands();
+        return trace;
+    };
+    const std::vector<float> alone = run(0);
+    const std::vector<float> shared = run(4);
+    EXPECT_EQ(alone, shared);
+    int moves = 0;
+    for (size_t i = 0; i < alone.size(); i += 3)
+        moves += alone[i] == 1.0f;
+    EXPECT_GT(moves, 0) << "the graphs were evaluated and took their transitions";
 }
 
 TEST_F(AnimatorControllerPlayableTest, HostileControllersAnswerNoConstantAndPlayNothing)
