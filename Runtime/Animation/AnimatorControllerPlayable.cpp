@@ -60,7 +60,8 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
     BuildTree();
     m_BindingsDirty = true;
     m_CanEvaluateOffMainThread = controller != nullptr && controller->CanEvaluateOffMainThread();
-    GetGraph()->RecomputeOffMainThreadFlag();
+    if (GetGraph() != nullptr)
+        GetGraph()->RecomputeOffMainThreadFlag();
 }
 
 void AnimatorControllerPlayable::CreateControllerData()
@@ -328,21 +329,19 @@ void AnimatorControllerPlayable::PrepareFrame(const PlayableVisit& visit)
     if (dt != 0.0f && m_Memory->m_FirstEval == 0)
         m_Memory->m_FirstEval = 1;
     UpdateStateMachines(dt);
-    // The animation root above: the last animation playable reached through single outputs.
+    // The animation root above: the last animation playable reached through single outputs. A walk
+    // longer than any graph holds is a cycle: no root.
     AnimationPlayable* root = this;
-    for (Playable* p = this; p != nullptr;)
+    for (int hops = 0;; ++hops)
     {
-        if (p->GetOutputCount() > 1)
+        if (root->GetOutputCount() > 1 || hops == 1 << 20)
             return;
-        Playable* up = p->GetOutputCount() == 1 ? p->GetOutput(0) : nullptr;
+        Playable* up = root->GetOutputCount() == 1 ? root->GetOutput(0) : nullptr;
         if (up == nullptr)
             break;
         if (up->GetPlayableType() != 0)
             return;
         root = static_cast<AnimationPlayable*>(up);
-        p = up;
-        if (p == this)
-            return; // a cycle
     }
     if (m_BindingsDirty || m_RebindRequested || !m_BindingsAllocated)
         root->m_RebindRequested = true;

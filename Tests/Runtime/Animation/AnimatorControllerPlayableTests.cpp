@@ -4,6 +4,7 @@
 // controller's stored form read back field for field.
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationCurveRecords.h"
+#include "Runtime/Animation/AnimationMixerPlayables.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
@@ -405,6 +406,24 @@ TEST_F(AnimatorControllerPlayableTest, ControllersOnJobWorkersRunAsOnTheMainThre
     for (size_t i = 0; i < alone.size(); i += 3)
         moves += alone[i] == 1.0f;
     EXPECT_GT(moves, 0) << "the graphs were evaluated and took their transitions";
+}
+
+TEST_F(AnimatorControllerPlayableTest, FramePreparationAsksTheAnimationRootAboveForBindings)
+{
+    m_Playable->SetAnimatorController(MakeController());
+    auto* mixer = m_Graph->CreatePlayable<AnimationMixerPlayable>();
+    ASSERT_TRUE(Playable::Connect(m_Playable, mixer, 0, -1));
+    m_Graph->CreateOutput<AnimationPlayableOutput>(kAnimatorOutputName).Resolve()->SetSourcePlayable(mixer);
+    m_Graph->EvaluateNow(0.1);
+    EXPECT_TRUE(mixer->m_RebindRequested) << "the controller has no bindings yet";
+    EXPECT_NEAR(Base().m_CurrentStatePreviousTime, 0.1f, 1e-6f) << "prepared through the mixer";
+    kinetra_test::ConstantPtr bound = kinetra_test::MakeConstant({kFloatType});
+    AnimationEvalConstant constant;
+    constant.m_Values = bound.get();
+    mixer->Rebind(constant);
+    EXPECT_FALSE(mixer->m_RebindRequested);
+    m_Graph->EvaluateNow(0.1);
+    EXPECT_FALSE(mixer->m_RebindRequested) << "bound: nothing asked";
 }
 
 TEST_F(AnimatorControllerPlayableTest, HostileControllersAnswerNoConstantAndPlayNothing)
