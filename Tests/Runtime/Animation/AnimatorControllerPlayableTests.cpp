@@ -42,6 +42,7 @@ enum Hostility
     kTransitionPastTheStates, // "Idle" -> state 12 of 2
     kConditionOnMissingParameter,
     kBlendTreeIndexOutOfRange,
+    kBlendTreeChildOutOfRange, // "Move" a 1D tree whose second child is node 7 of 3
     kLayerOnMissingMotionSet,
 };
 
@@ -98,6 +99,22 @@ class AnimatorControllerPlayableTest : public AnimationComponentTest
                                                       Id("Move"), Id("Base.Move"), Id("Base.Move"), 0, true, al)};
         if (hostility == kBlendTreeIndexOutOfRange)
             base[1]->m_BlendTreeConstantIndexArray.Get()[0] = 5;
+        if (hostility == kBlendTreeChildOutOfRange)
+        {
+            const uint32_t children[2] = {1, 2};
+            const float thresholds[2] = {0.0f, 1.0f};
+            BlendTreeNodeDesc nodes[3];
+            nodes[0].parameterId = Id("Speed");
+            nodes[0].children = children;
+            nodes[0].childCount = 2;
+            nodes[0].thresholds = thresholds;
+            nodes[1].clipIndex = 0;
+            nodes[2].clipIndex = 1;
+            core::string reason;
+            BlendTreeConstant* tree = BuildBlendTree(nodes, 3, al, reason);
+            tree->m_NodeArray[0]->m_ChildIndices.Get()[1] = 7;
+            base[1]->m_BlendTreeConstantArray[0].Set(tree);
+        }
         StateConstant* upper = CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, &trees[2], 1,
                                                    Id("Wave"), Id("Upper.Wave"), Id("Upper.Wave"), 0, true, al);
         StateMachineConstant* machines[2] = {CreateStateMachineConstant(base, 2, 0, nullptr, 0, nullptr, 0, 1, al),
@@ -428,8 +445,8 @@ TEST_F(AnimatorControllerPlayableTest, FramePreparationAsksTheAnimationRootAbove
 
 TEST_F(AnimatorControllerPlayableTest, HostileControllersAnswerNoConstantAndPlayNothing)
 {
-    for (Hostility h :
-         {kTransitionPastTheStates, kConditionOnMissingParameter, kBlendTreeIndexOutOfRange, kLayerOnMissingMotionSet})
+    for (Hostility h : {kTransitionPastTheStates, kConditionOnMissingParameter, kBlendTreeIndexOutOfRange,
+                        kBlendTreeChildOutOfRange, kLayerOnMissingMotionSet})
     {
         AnimatorController* controller = nullptr;
         {
