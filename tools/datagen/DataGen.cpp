@@ -238,7 +238,7 @@ const Variant kVariants[] = {
     {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones and its clips \"HumanoidWalk\" and "
                "\"HumanoidRun\" and the controller \"HumanoidLocomotion\" blending them in the scene's preload list "
                "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
-               "and a clip whose key names a curve it lacks)"},
+               "a clip whose key names a curve it lacks and a controller leaving for a state it lacks)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
                    "two translucent quads"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
@@ -4584,6 +4584,16 @@ int Generate(const Options& options)
         }
         shared.objects.push_back({60, controller});
         scenePreload->GetAssets().push_back(PPtr<Object>(controller->GetInstanceID()));
+        // The broken preset's controller (at 61), refused when read.
+        if (options.preset == "broken")
+        {
+            auto* broken = Make<AnimatorController>();
+            if (broken == nullptr ||
+                !LocomotionController::Build(*broken, locomotionClips[0], locomotionClips[1], true))
+                return 1;
+            shared.objects.push_back({61, broken});
+            scenePreload->GetAssets().push_back(PPtr<Object>(broken->GetInstanceID()));
+        }
     }
 
     SmokeRoom::Content smokeRoom;

@@ -23,10 +23,10 @@ uint32_t Id(const char* name)
 }
 } // namespace
 
-bool Build(AnimatorController& controller, AnimationClip* walk, AnimationClip* run)
+bool Build(AnimatorController& controller, AnimationClip* walk, AnimationClip* run, bool broken)
 {
     using namespace kinetra;
-    controller.SetName(kName);
+    controller.SetName(broken ? kBrokenName : kName);
     memory::Allocator& al = controller.GetAllocator();
     const ValueConstant entries[] = {{Id(kSpeed), kFloatType, 0}, {Id(kStop), kTriggerType, 0}};
     ValueArrayConstant* values = CreateValueArrayConstantFromData(entries, 2, al);
@@ -79,6 +79,11 @@ bool Build(AnimatorController& controller, AnimationClip* walk, AnimationClip* r
     for (const char* name : {kLayer, kIdle, kMove, kSpeed, kStop})
         names.push_back({Id(name), core::string(name)});
     controller.SetNameTable(names);
-    return controller.SetControllerConstant(constant);
+    if (!controller.SetControllerConstant(constant))
+        return false;
+    // After the check: the stored constant is refused when read.
+    if (broken)
+        toMove->m_DestinationState = 12;
+    return true;
 }
 } // namespace LocomotionController

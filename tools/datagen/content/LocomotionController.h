@@ -16,7 +16,10 @@ inline constexpr const char* kMove = "Move";
 inline constexpr const char* kSpeed = "Speed";
 inline constexpr const char* kStop = "Stop";
 
+// The broken preset's hostile controller: "Idle" leaves for state 12 of 2.
+inline constexpr const char* kBrokenName = "HumanoidLocomotionBroken";
+
 // Names the controller and gives it its constant, clips and name table; false when a record cannot
-// be made or the constant is refused.
-bool Build(AnimatorController& controller, AnimationClip* walk, AnimationClip* run);
+// be made or the constant is refused. The broken one is spoilt after its check: its reader refuses it.
+bool Build(AnimatorController& controller, AnimationClip* walk, AnimationClip* run, bool broken = false);
 } // namespace LocomotionController
