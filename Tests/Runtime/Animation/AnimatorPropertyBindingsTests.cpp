@@ -4,6 +4,7 @@
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Tests/Runtime/Animation/AnimationComponentTestSupport.h"
+#include "Tests/Runtime/Animation/CustomCurveBindingTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -193,4 +194,29 @@ TEST_F(AnimatorPropertyBindingsTest, GeneratedBindingsHashPathAndAttribute)
     EXPECT_EQ(table->count, 2u);
     EXPECT_LT(table->Entries()[0].hash, table->Entries()[1].hash);
     EXPECT_EQ(GetNativePropertyFieldTable(*Target("U")), table);
+}
+
+TEST_F(AnimatorPropertyBindingsTest, ARegisteredBindingClaimsItsAttributesAndWritesThroughItsIndex)
+{
+    TargetAwareBinding binding;
+    RegisteredBinding registered(binding);
+    GameObject* bindable = Child("Bindable");
+    auto* renderer = AddComponent<AnimationTestRenderer>(bindable);
+    const GenericBinding generated =
+        GenerateGenericBinding("Bindable", TypeOf<AnimationTestRenderer>(), 0, "custom.4", false);
+    EXPECT_EQ(generated.customType, kTestBindingKind);
+    EXPECT_EQ(generated.attribute, 4u);
+    BoundProperty bound;
+    ASSERT_EQ(BindFloatProperty(generated, *bindable->QueryTransform(), bound), TypeOf<float>());
+    EXPECT_EQ(bound.target, renderer);
+    const float value = 0.75f;
+    WriteFloats(&bound, &value, 1);
+    EXPECT_EQ(binding.lastTarget, renderer);
+    EXPECT_EQ(binding.lastIndex, 4);
+    EXPECT_EQ(binding.lastValue, 0.75f);
+    // The binding refuses another object of its class: nothing bound.
+    GameObject* other = Child("Other");
+    AddComponent<AnimationTestRenderer>(other);
+    EXPECT_EQ(BindFloatProperty(generated, *other->QueryTransform(), bound), nullptr);
+    EXPECT_EQ(bound.kind, kBindNone);
 }
