@@ -11952,6 +11952,25 @@ def case_avatar_clips(args):
     check("Animation Clip HumanoidBadKey has a corrupt muscle clip" in output, "broken: the bad clip not named", output)
 
 
+def case_avatar_controller(args):
+    # The humanoid's controller (its states, transitions, blend tree and parameters stored field by
+    # field) loads through the scene's preload list with its constant accepted; the broken preset's
+    # controller, which leaves for a state it lacks, is dropped with one error naming it, and the run
+    # goes on.
+    code, output = run_player(args, generate(args, "avatar"), "--frames", "3")
+    check(code == 0, "exit status %d" % code, output)
+    expect_good_run(output, 3)
+    check("corrupt controller constant" not in output, "the controller was refused", output)
+    code, output = run_player(args, generate_preset(args, "avatar", "broken"), "--frames", "3")
+    check(code == 0, "broken: exit status %d" % code, output)
+    expect_good_run(output, 3)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "broken: the player crashed",
+          output)
+    check(output.count("corrupt controller constant") == 1, "broken: not one controller refusal", output)
+    check("AnimatorController HumanoidLocomotionBroken has a corrupt controller constant (state machine 0:" in output,
+          "broken: the bad controller not named", output)
+
+
 # The Temple's sarcophagus in its sub-room (tarvo-datagen --variant temple-sarcophagus): "Begin"
 # through the host's driver, the eyepiece worn twice while the sarcophagus is unsolved, the pickup
 # tapped (into the inventory with its message, hidden) and its message dismissed (the sarcophagus

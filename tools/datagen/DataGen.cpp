@@ -113,6 +113,7 @@
 #include "Managed/UI/Rendering/StencilMasking.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -178,6 +179,7 @@
 #include "tools/datagen/content/ImageEffectShaders.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabWholeReplay.h"
+#include "tools/datagen/content/LocomotionController.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
 #include "tools/datagen/content/MechanismsCRoom.h"
@@ -246,9 +248,9 @@ const Variant kVariants[] = {
     {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
     {"animation", "the default data plus a cube that a legacy clip turns 90 degrees about Y over 1 s"},
     {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones and its clips \"HumanoidWalk\" and "
-               "\"HumanoidRun\" in the scene's preload list "
+               "\"HumanoidRun\" and the controller \"HumanoidLocomotion\" blending them in the scene's preload list "
                "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
-               "and a clip whose key names a curve it lacks)"},
+               "a clip whose key names a curve it lacks and a controller leaving for a state it lacks)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
                    "two translucent quads; Metal listed first, its shaders with Metal programs (--preset broken adds "
                    "three cubes whose "
@@ -4983,6 +4985,7 @@ int Generate(const Options& options)
         // The broken preset adds one whose key stream names a curve it does not have.
         const std::pair<const char*, float> walks[] = {
             {"HumanoidWalk", 1.0f}, {"HumanoidRun", 2.0f}, {"HumanoidBadKey", 1.0f}};
+        std::vector<AnimationClip*> locomotionClips;
         pathID = 50;
         for (const auto& [name, speed] : walks)
         {
@@ -4997,6 +5000,26 @@ int Generate(const Options& options)
             }
             shared.objects.push_back({pathID++, clip});
             scenePreload->GetAssets().push_back(PPtr<Object>(clip->GetInstanceID()));
+            locomotionClips.push_back(clip);
+        }
+        // Shared asset 60: the controller blending the walk and the run.
+        auto* controller = Make<AnimatorController>();
+        if (controller == nullptr || !LocomotionController::Build(*controller, locomotionClips[0], locomotionClips[1]))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the controller %s cannot be made\n", LocomotionController::kName);
+            return 1;
+        }
+        shared.objects.push_back({60, controller});
+        scenePreload->GetAssets().push_back(PPtr<Object>(controller->GetInstanceID()));
+        // The broken preset's controller (at 61), refused when read.
+        if (options.preset == "broken")
+        {
+            auto* broken = Make<AnimatorController>();
+            if (broken == nullptr ||
+                !LocomotionController::Build(*broken, locomotionClips[0], locomotionClips[1], true))
+                return 1;
+            shared.objects.push_back({61, broken});
+            scenePreload->GetAssets().push_back(PPtr<Object>(broken->GetInstanceID()));
         }
     }
 
