@@ -182,7 +182,8 @@ void Camera::CustomCull(int requestFlags, CullResults& results, Shader* replacem
     CullingParameters& p = results.parameters;
     p.cullShadowCasters = (requestFlags & kCullFlagLightsAndShadows) != 0;
     p.stereo = (requestFlags & kCullFlagStereo) != 0;
-    results.renderingPath = p.renderingPath = ResolveRenderingPath(m_RenderingPath);
+    // The path the camera really draws with: the lights its objects need follow it.
+    results.renderingPath = p.renderingPath = CalculateRenderingPath(*this, ResolveRenderingPath(m_RenderingPath));
 
     RenderableScene* scene = GetRenderableScenePtr();
     for (RendererCullList& list : p.rendererLists)

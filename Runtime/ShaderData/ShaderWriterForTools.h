@@ -77,6 +77,9 @@ struct GlslShaderForTools
     bool shadowCasterPass = false;
     // Every pass's stencil state and colour mask bound to these properties (none: fixed state).
     const StencilPropertiesForTools* stencilProperties = nullptr;
+    // A last pass tagged "Deferred" (the G-buffer pass): the texts' programs with
+    // TARVO_DEFERRED_PASS defined in the fragment stage.
+    bool deferredPass = false;
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 
@@ -170,6 +173,16 @@ const char* GetForwardLitShaderGlslForTools(bool es3);
 // That surface as a shader named `name`: light mode "ForwardBase", the additive pass and the light
 // type variants.
 GlslShaderForTools ForwardLitShaderForTools(const char* name);
+// The same surface with its G-buffer pass for the deferred path (OpenGL ES 3): albedo into target
+// 0, the normal (n / 2 + 1/2) into 2 and exp2(-ambient) into 3, where the deferred lights multiply
+// exp2(-light) in (the LDR lighting target).
+GlslShaderForTools DeferredLitShaderForTools(const char* name);
+// The graphics settings' deferred shading shader (OpenGL ES 3, a variant per light type): pass 0
+// lights each pixel from the G-buffer and "_CameraDepthTexture" as the lit surface above does and
+// blends it by "_SrcBlend" / "_DstBlend" (2, 0 multiplies the exp2 encoding in; 1, 1 adds linear
+// light); pass 1 decodes "_LightBuffer" (-log2) where stencil bit 7 is set.
+constexpr const char* kDeferredShadingShaderNameForTools = "Hidden/Internal-DeferredShading";
+bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out);
 
 // A six-sided sky (OpenGL ES 3 only): six passes, pass f drawing face f (+Z, -Z, +X, -X, +Y, -Y) with
 // its texture (kSixSidedSkyFaceTextures[f], default "grey") at the first texture coordinates times

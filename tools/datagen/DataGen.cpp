@@ -253,6 +253,8 @@ const Variant kVariants[] = {
     {"shadow-room", "an orthographic camera looking down on a unit box on a floor under the sun, with hard "
                     "shadows"},
     {"shadow-room-spot", "the shadow room under a spot light straight above the box instead of the sun"},
+    {"deferred-room", "boxes and spheres on a floor under a directional, three point and a spot light, seen by a "
+                      "camera on the deferred path (forward without --deferred-shading on), eight pixel lights"},
     {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
     {"shadow-cascades-1", "a perspective camera over a row of unit boxes on a long floor under the sun, its hard "
                           "shadows collected on the screen from one cascade"},
@@ -3292,6 +3294,14 @@ int Generate(const Options& options)
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
+    if (v == "deferred-room")
+    {
+        // Every light per pixel on the forward path, and no multisampling, so that both paths draw
+        // the same edges.
+        QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
+        level.pixelLightCount = 8;
+        level.antiAliasing = 0;
+    }
     if (v == "shadow-room" || v == "shadow-room-spot" || v == "shadow-room-point")
     {
         // Hard shadows, one map fitted closely to the receivers.
@@ -3326,6 +3336,21 @@ int Generate(const Options& options)
         }
         screenSpaceShadows->SetName(SmokeRoom::kScreenSpaceShadowShaderName);
         graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = screenSpaceShadows;
+    }
+    // The deferred room's lighting: the graphics settings' deferred shading shader.
+    std::vector<uint8_t> deferredShadingBytes;
+    Shader* deferredShading = nullptr;
+    if (v == "deferred-room")
+    {
+        deferredShading =
+            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (deferredShading == nullptr || !WriteDeferredShadingShaderForTools(deferredShadingBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the deferred shading shader cannot be made\n");
+            return 1;
+        }
+        deferredShading->SetName(kDeferredShadingShaderNameForTools);
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = deferredShading;
     }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
@@ -3579,6 +3604,11 @@ int Generate(const Options& options)
     {
         assets.objects.push_back({41, screenSpaceShadows});
         assets.raw[41] = &screenSpaceShadowBytes;
+    }
+    if (deferredShading != nullptr)
+    {
+        assets.objects.push_back({47, deferredShading});
+        assets.raw[47] = &deferredShadingBytes;
     }
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
@@ -4754,6 +4784,16 @@ int Generate(const Options& options)
             return 1;
         // Shared assets from 520 (the shader first), scene objects from 520.
         placeRoom(shadowRoom, 520);
+        level.externals.push_back(shared.stream);
+    }
+
+    SmokeRoom::Content deferredRoom;
+    if (v == "deferred-room")
+    {
+        if (!SmokeRoom::BuildDeferredRoom(deferredRoom))
+            return 1;
+        // Shared assets from 520 (the shader first), scene objects from 520.
+        placeRoom(deferredRoom, 520);
         level.externals.push_back(shared.stream);
     }
 

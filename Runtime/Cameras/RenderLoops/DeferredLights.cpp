@@ -1,9 +1,25 @@
 #include "Runtime/Cameras/RenderLoops/DeferredLights.h"
 
+#include "Runtime/Assets/BuiltinResourceManager.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Lights/ActiveLights.h"
+#include "Runtime/Cameras/Lights/ForwardLights.h"
 #include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Cameras/RenderLoops/ShadowKeywords.h"
+#include "Runtime/Cameras/RenderLoops/ViewportQuad.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/DeviceDrawHelpers.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ImmediateDrawing.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <cmath>
 #include <cstdio>
@@ -102,4 +118,246 @@ DeferredLightPlan PlanDeferredLight(const DeferredLightInput& input, const Light
     if (plan.shadowType == 2 && qualityShadows == 1)
         plan.shadowType = 1;
     return plan;
+}
+
+Matrix4x4f DeferredWorldToLightMatrix(const SharedLightData& light)
+{
+    Matrix4x4f out = light.worldToLight;
+    if (light.m_Type == kLightPoint)
+        return out;
+    Matrix4x4f t, s;
+    t.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+    if (light.m_Type == kLightDirectional)
+    {
+        const float inverse = light.m_CookieSize != 0.0f ? 1.0f / light.m_CookieSize : 0.0f;
+        s.SetScale(Vector3f(inverse, inverse, 0.0f));
+        out = t;
+        out *= s;
+        out *= light.worldToLight;
+        return out;
+    }
+    // The cone: x and y by the cotangent of its half angle, w the depth along it (near 0).
+    Matrix4x4f p = Matrix4x4f::identity;
+    p.Get(0, 0) = p.Get(1, 1) = light.spotCotangent;
+    p.Get(2, 2) = -1.0f;
+    p.Get(2, 3) = 0.0f;
+    p.Get(3, 2) = -1.0f;
+    p.Get(3, 3) = 0.0f;
+    s.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
+    out = t;
+    out *= p;
+    out *= s;
+    out *= light.worldToLight;
+    return out;
+}
+
+namespace
+{
+struct DeferredLightNames
+{
+    int32_t lightPos = PropertyIDFromName("_LightPos");
+    int32_t lightDir = PropertyIDFromName("_LightDir");
+    int32_t lightColor = PropertyIDFromName("_LightColor");
+    int32_t lightAsQuad = PropertyIDFromName("_LightAsQuad");
+    int32_t worldToLight = PropertyIDFromName("tarvo_WorldToLight");
+    int32_t srcBlend = PropertyIDFromName("_SrcBlend");
+    int32_t dstBlend = PropertyIDFromName("_DstBlend");
+    int32_t normals = PropertyIDFromName("_CameraNormalsTexture");
+    int32_t lastNormals = PropertyIDFromName("_LastCameraNormalsTexture");
+};
+
+const DeferredLightNames& LightNames()
+{
+    static const DeferredLightNames names;
+    return names;
+}
+
+const char* const kLightVolumeMeshNames[4] = {nullptr, "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
+
+Mesh* LightVolumeMesh(int kind)
+{
+    if (kind <= kDeferredLightQuad || kind > kDeferredLightPyramid || !AreBuiltinResourcesInitialized())
+        return nullptr;
+    return GetBuiltinResourceManager().GetResource<Mesh>(kLightVolumeMeshNames[kind]);
+}
+
+// The unit volume placed over the light: the pyramid scaled to the cone at its range, the spheres
+// by the range about the light.
+Matrix4x4f LightVolumeMatrix(const SharedLightData& light)
+{
+    Matrix4x4f m;
+    if (light.m_Type == kLightSpot)
+    {
+        const float side = light.spotCotangent != 0.0f ? light.m_Range / light.spotCotangent : light.m_Range;
+        m = light.lightToWorld;
+        Matrix4x4f s;
+        s.SetScale(Vector3f(side, side, light.m_Range));
+        m *= s;
+        return m;
+    }
+    m.SetTranslate(light.GetPosition());
+    Matrix4x4f s;
+    s.SetScale(Vector3f(light.m_Range, light.m_Range, light.m_Range));
+    m *= s;
+    return m;
+}
+
+void DrawLightQuad(GfxDevice& device, const Camera& camera, uint32_t channels, const Rectf& rect)
+{
+    GfxDeviceMatrixState saved;
+    device.SaveMatrixState(saved);
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFar());
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    DrawViewportQuadWithRays(device, camera, channels, rect, camera.GetNear() * 1.001f);
+    device.RestoreMatrixState(saved);
+}
+
+// Marks the pixels whose surface lies inside the volume (bit 4) with colour writes off.
+void MarkLightVolume(GfxDevice& device, PassContext& passState, const DeferredLightPlan& plan,
+                     const MeshBatchData& mesh, const Matrix4x4f& matrix)
+{
+    Material* stencilWrite = GetStencilWriteMaterial();
+    int32_t channels = 0;
+    if (stencilWrite == nullptr || !stencilWrite->SetPass(0, passState, 0, &channels))
+        return;
+    GfxBlendDesc blend = MakeOpaqueBlendDesc();
+    blend.targets[0].writeMask = 0;
+    device.SetBlendState(device.CreateBlendState(blend));
+    device.SetRasterState(device.CreateRasterState(GfxRasterDesc{0, 0, 0.0f}));
+    device.SetDepthState(device.CreateDepthState(GfxDepthDesc{0, 4}));
+    device.SetStencilState(device.CreateStencilState(plan.markStencil), plan.markReference);
+    DrawMeshWithPass(device, static_cast<uint32_t>(channels), mesh, -1, matrix);
+    device.SetBlendState(device.CreateBlendState(MakeOpaqueBlendDesc()));
+}
+
+void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& active, PassContext& passState,
+                         const LightTextures& textures, int qualityShadows, DeferredLightStats& stats)
+{
+    const SharedLightData& light = *active.light;
+    if (!IsDeferredLightDrawable(light))
+    {
+        ++stats.skipped;
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    const DeferredLightNames& names = LightNames();
+    Camera& camera = *setup.camera;
+    Material& material = *setup.material;
+    DeferredLightInput input;
+    input.light = &light;
+    input.bakeUsage = active.bakeUsage;
+    input.crossesNearPlane = active.crossesNearPlane;
+    input.crossesFarPlane = active.crossesFarPlane;
+    input.screenRectHeight = active.screenRects[0].height;
+    DeferredLightPlan plan = PlanDeferredLight(input, *setup.layers, qualityShadows);
+    Mesh* volume = plan.asQuad ? nullptr : LightVolumeMesh(plan.mesh);
+    if (volume == nullptr && !plan.asQuad)
+    {
+        // No volume to draw: its screen rectangle instead, lit by the G-buffer bits alone.
+        plan.asQuad = true;
+        plan.mark = false;
+        plan.cullMode = 2;
+        plan.depthFunc = 4;
+        plan.drawStencil = PlanDeferredLight(DeferredLightInput{&light, active.bakeUsage, true, true, 0.0f, false},
+                                             *setup.layers, qualityShadows)
+                               .drawStencil;
+        plan.drawReference = static_cast<uint8_t>(0x80 + (active.bakeUsage == 1 ? 0x40 : 0));
+    }
+
+    SetLightKeywords(active, passState.keywords);
+    ClearShadowKeywords(passState.keywords);
+    SetGlobalMatrix(passState, device, names.worldToLight, DeferredWorldToLightMatrix(light));
+    SetLightColorAndTexture(device, active, passState.properties, textures, 1.0f);
+    const Vector3f position = light.GetPosition();
+    const Vector3f direction = light.GetForward();
+    const float range = light.GetEffectiveRange();
+    SetGlobalVector(passState, device, names.lightPos,
+                    Vector4f(position.x, position.y, position.z, range != 0.0f ? 1.0f / (range * range) : 0.0f));
+    SetGlobalVector(passState, device, names.lightDir, Vector4f(direction.x, direction.y, direction.z, 0.0f));
+    SetGlobalVector(passState, device, names.lightColor, light.shaderRecord.color);
+    SetGlobalFloat(passState, names.lightAsQuad, plan.asQuad ? 1.0f : 0.0f);
+    material.SetFloat(names.srcBlend, setup.hdr ? 1.0f : 2.0f);
+    material.SetFloat(names.dstBlend, setup.hdr ? 1.0f : 0.0f);
+
+    MeshRenderNodeData held;
+    const bool haveVolume = volume != nullptr;
+    if (haveVolume)
+        HoldMeshDrawData(*volume, held);
+    const Matrix4x4f world = LightVolumeMatrix(light);
+    if (plan.mark && haveVolume)
+    {
+        MarkLightVolume(device, passState, plan, held.batch, world);
+        ++stats.marked;
+    }
+    Shader* shader = material.GetShader();
+    int32_t channels = 0;
+    if (shader != nullptr && material.SetPass(0, passState, shader->GetActiveSubShaderIndex(), &channels))
+    {
+        device.SetStencilState(device.CreateStencilState(plan.drawStencil), plan.drawReference);
+        device.SetRasterState(device.CreateRasterState(GfxRasterDesc{plan.cullMode, 0, 0.0f}));
+        device.SetDepthState(device.CreateDepthState(GfxDepthDesc{0, plan.depthFunc}));
+        if (plan.asQuad)
+        {
+            const Rectf full{0.0f, 0.0f, 1.0f, 1.0f};
+            DrawLightQuad(device, camera, static_cast<uint32_t>(channels),
+                          light.m_Type == kLightDirectional ? full : active.screenRects[0]);
+            ++stats.asQuads;
+        }
+        else
+            DrawMeshWithPass(device, static_cast<uint32_t>(channels), held.batch, -1, world);
+        ++stats.drawn;
+    }
+    if (haveVolume)
+        held.Release();
+}
+} // namespace
+
+DeferredLightStats RenderDeferredLights(const DeferredLightsSetup& setup)
+{
+    DeferredLightStats stats;
+    PassContext* global = GetGlobalPassContextPtr();
+    if (setup.camera == nullptr || setup.material == nullptr || setup.lights == nullptr || setup.layers == nullptr ||
+        global == nullptr || !IsGfxDeviceCreated())
+        return stats;
+    GfxDevice& device = GetGfxDevice();
+    Camera& camera = *setup.camera;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const int qualityShadows = quality != nullptr ? quality->GetCurrent().shadows : 0;
+    LightTextures textures;
+    GetForwardLightTextures(textures);
+
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.SetNegativeScaleWinding(false);
+    GfxDeviceMatrixState saved;
+    device.SaveMatrixState(saved);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    if (setup.lightingBuffer != nullptr)
+    {
+        const RenderSurfaceHandle color = setup.lightingBuffer->GetColorSurfaceHandle();
+        RenderTexture* texture = setup.lightingBuffer;
+        RenderTexture::SetActiveSurfaces(1, &color, setup.depth, &texture, 0, -1, 0, 0);
+    }
+    camera.RunCameraEvent(kCameraEventBeforeLighting);
+    const ActiveLights& lights = *setup.lights;
+    const int count =
+        lights.counts[kActiveDirectional] + lights.counts[kActiveSpotOnScreen] + lights.counts[kActivePointOnScreen];
+    const int first = lights.hasMainLight ? 1 : 0;
+    for (int i = first; i < count && static_cast<size_t>(i) < lights.lights.size(); ++i)
+        if (lights.lights[static_cast<size_t>(i)].onScreen && lights.lights[static_cast<size_t>(i)].light != nullptr)
+            RenderDeferredLight(setup, lights.lights[static_cast<size_t>(i)], *global, textures, qualityShadows, stats);
+    if (lights.hasMainLight && !lights.lights.empty() && lights.lights[0].light != nullptr)
+        RenderDeferredLight(setup, lights.lights[0], *global, textures, qualityShadows, stats);
+    ClearShadowKeywords(global->keywords);
+    GfxStencilDesc disabled{};
+    disabled.readMask = disabled.writeMask = 0xFF;
+    disabled.frontFunc = disabled.backFunc = kCompareAlways;
+    device.SetStencilState(device.CreateStencilState(disabled), 0);
+    device.RestoreMatrixState(saved);
+    device.SetWireframe(wireframe);
+    camera.RunCameraEvent(kCameraEventAfterLighting);
+    return stats;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // How one light of a deferred camera is drawn into the lighting buffer: quad or volume, the
 // volume's mesh, the stencil mark of its volume, the light draw's stencil, cull and depth states,
-// and whether its shadows are rendered. The draw itself reads this plan; the plan reads the light
-// and the G-buffer's light-layer stencil bits only, so every rule is checked without a device.
+// and whether its shadows are rendered. The plan reads the light and the G-buffer's light-layer
+// stencil bits only, so every rule is checked without a device; the light draws follow it.
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxStateDescs.h"
 
 #include <cstdint>
@@ -53,3 +55,39 @@ bool IsDeferredLightDrawable(const SharedLightData& light);
 // only, 2 all).
 DeferredLightPlan PlanDeferredLight(const DeferredLightInput& input, const LightLayerStencilTable& layers,
                                     int qualityShadows);
+
+class Camera;
+class Material;
+class RenderTexture;
+struct ActiveLights;
+
+// What the light draws of one deferred camera read: the lit G-buffer's lighting target (its
+// colour the light draws add into, the camera's depth and the G-buffer's stencil bits with it) and
+// the deferred shading material, whose pass 0 lights a pixel.
+struct DeferredLightsSetup
+{
+    Camera* camera = nullptr;
+    Material* material = nullptr;
+    const ActiveLights* lights = nullptr;
+    const LightLayerStencilTable* layers = nullptr;
+    RenderTexture* lightingBuffer = nullptr;
+    RenderSurfaceHandle depth = nullptr;
+    bool hdr = false;
+};
+// Counts of what the lights drew (tests and frame checks).
+struct DeferredLightStats
+{
+    uint32_t drawn = 0;
+    uint32_t asQuads = 0;
+    uint32_t marked = 0;
+    uint32_t skipped = 0; // not drawable (non-finite sizes)
+};
+
+// Draws every on-screen light of the list (the additional lights in list order, the main light
+// last) into the lighting buffer; events 6 and 7 around them. A light whose volume mesh is not
+// among the built-in resources is drawn as a quad over its screen rectangle instead.
+DeferredLightStats RenderDeferredLights(const DeferredLightsSetup& setup);
+
+// The light's tarvo_WorldToLight: the world-to-light matrix (point), its cookie projection over
+// the cookie size (directional) or its cone's projection into the unit square (spot).
+Matrix4x4f DeferredWorldToLightMatrix(const SharedLightData& light);

@@ -935,6 +935,91 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
     return true;
 }
 
+bool BuildDeferredRoom(Content& out)
+{
+    const GlslShaderForTools desc = DeferredLitShaderForTools(kDeferredRoomShaderName);
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* quad = MakeQuad();
+    Mesh* cube = MakeCube();
+    Mesh* sphere = MakeSphere();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
+        cube == nullptr || sphere == nullptr || !AddBlackAmbient(out))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the deferred room's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    out.assets.insert(out.assets.end(), {quad, cube, sphere});
+    const ColorRGBAf colors[3] = {ColorRGBAf(0.9f, 0.9f, 0.9f, 1), ColorRGBAf(0.9f, 0.6f, 0.3f, 1),
+                                  ColorRGBAf(0.4f, 0.7f, 0.9f, 1)};
+    Material* materials[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        materials[i] = Make<Material>();
+        if (materials[i] == nullptr)
+            return false;
+        materials[i]->SetName("DeferredRoom");
+        materials[i]->SetShader(shader);
+        materials[i]->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = colors[i];
+        out.assets.push_back(materials[i]);
+    }
+
+    GameObject& cameraObject = CreateGameObject("DeferredRoom.Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera->SetRenderingPath(3);
+    camera->SetFieldOfView(60.0f);
+    camera->SetNear(0.3f);
+    camera->SetFar(40.0f);
+    cameraObject.QueryTransform()->SetLocalPositionRotationAndScale(
+        Vector3f(0, 6, -7), EulerToQuaternion(Vector3f(0.6f, 0, 0)), Vector3f(1, 1, 1));
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+
+    struct RoomLight
+    {
+        int type;
+        Vector3f position;
+        Vector3f direction;
+        ColorRGBAf color;
+        float range, intensity;
+    };
+    const RoomLight lights[] = {
+        {kLightDirectional, Vector3f(0, 5, 0), Vector3f(1, -2, 1), ColorRGBAf(1, 1, 1, 1), 10.0f, 0.4f},
+        {kLightPoint, Vector3f(-2.5f, 1.5f, -1), Vector3f(0, -1, 0), ColorRGBAf(1, 0.3f, 0.3f, 1), 5.0f, 1.0f},
+        {kLightPoint, Vector3f(2.5f, 1.5f, 0), Vector3f(0, -1, 0), ColorRGBAf(0.3f, 1, 0.3f, 1), 5.0f, 1.0f},
+        {kLightPoint, Vector3f(0, 1.5f, 3), Vector3f(0, -1, 0), ColorRGBAf(0.3f, 0.3f, 1, 1), 5.0f, 1.0f},
+        {kLightSpot, Vector3f(0, 5, 0), Vector3f(0, -1, 0), ColorRGBAf(1, 1, 0.8f, 1), 12.0f, 0.8f},
+    };
+    for (const RoomLight& l : lights)
+    {
+        GameObject& lightObject = CreateGameObject("DeferredRoom.Light", {"Transform", "Light"});
+        Quaternionf rotation = Quaternionf::identity();
+        LookRotationToQuaternion(Normalize(l.direction),
+                                 std::fabs(l.direction.y) > 0.99f ? Vector3f(0, 0, 1) : Vector3f(0, 1, 0), &rotation);
+        lightObject.QueryTransform()->SetLocalPositionRotationAndScale(l.position, rotation, Vector3f(1, 1, 1));
+        Light* light = lightObject.QueryComponent<Light>();
+        light->SetType(l.type);
+        light->SetRange(l.range);
+        light->SetSpotAngle(70.0f);
+        light->SetIntensity(l.intensity);
+        light->SetColor(l.color);
+        out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
+    }
+
+    AddMeshObject(out, "DeferredRoom.Floor", quad, materials[0], Vector3f(0, 0, 0), Vector3f(12, 12, 1));
+    static_cast<Transform*>(out.scene[out.scene.size() - 3])
+        ->SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
+    AddMeshObject(out, "DeferredRoom.Box", cube, materials[1], Vector3f(-1.5f, 0.5f, 0), Vector3f(1, 1, 1));
+    AddMeshObject(out, "DeferredRoom.Box", cube, materials[2], Vector3f(1.5f, 0.75f, 1.5f), Vector3f(1.5f, 1.5f, 1.5f));
+    AddMeshObject(out, "DeferredRoom.Sphere", sphere, materials[2], Vector3f(0, 0.6f, -1.5f),
+                  Vector3f(1.2f, 1.2f, 1.2f));
+    AddMeshObject(out, "DeferredRoom.Sphere", sphere, materials[1], Vector3f(-0.5f, 0.5f, 2.5f), Vector3f(1, 1, 1));
+    return true;
+}
+
 bool BuildSoftVegetation(Content& out)
 {
     GlslShaderForTools desc = {"SoftVegetation/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};

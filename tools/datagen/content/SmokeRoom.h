@@ -86,6 +86,12 @@ enum class ShadowRoomLight
 constexpr int kShadowFieldColumns = 25;
 constexpr int kShadowFieldRows = 20;
 bool BuildShadowRoom(Content& out, ShadowRoomLight light);
+// The deferred room: Standard-surface boxes and spheres (the lit surface with its G-buffer pass)
+// on a floor, lit by a directional light, three coloured point lights and a spot light with the
+// default cookie, seen from above by a perspective camera on rendering path 3 clearing black; no
+// ambient. The camera draws deferred where the device offers the path, forward elsewhere.
+constexpr const char* kDeferredRoomShaderName = "DeferredRoom/Standard";
+bool BuildDeferredRoom(Content& out);
 constexpr int kShadowRowBoxCount = 8;
 constexpr float kShadowRowBoxSpacing = 5.0f;
 inline const Vector3f kShadowRowCameraPosition = Vector3f(1.0f, 4.0f, -6.0f);
