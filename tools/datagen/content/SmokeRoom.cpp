@@ -952,6 +952,15 @@ bool BuildDeferredRoom(Content& out)
     shader->SetName(desc.name);
     out.shaders.push_back(shader);
     out.assets.insert(out.assets.end(), {quad, cube, sphere});
+    // What the deferred path leaves to the forward loop: a box whose lit shader has no G-buffer
+    // pass and a translucent quad.
+    Material* forwardOnly = MakeCheckMaterial(out, ForwardLitShaderForTools(kDeferredRoomForwardShaderName),
+                                              "DeferredRoom.ForwardOnly", ColorRGBAf(0.8f, 0.8f, 0.5f, 1));
+    Material* translucent =
+        MakeCheckMaterial(out, {kDeferredRoomTranslucentShaderName, kUnlitEs3, kUnlitEs2, "", "Transparent", true},
+                          "DeferredRoom.Translucent", ColorRGBAf(0.2f, 0.8f, 0.2f, 0.5f));
+    if (forwardOnly == nullptr || translucent == nullptr)
+        return false;
     const ColorRGBAf colors[3] = {ColorRGBAf(0.9f, 0.9f, 0.9f, 1), ColorRGBAf(0.9f, 0.6f, 0.3f, 1),
                                   ColorRGBAf(0.4f, 0.7f, 0.9f, 1)};
     Material* materials[3] = {};
@@ -1017,6 +1026,9 @@ bool BuildDeferredRoom(Content& out)
     AddMeshObject(out, "DeferredRoom.Sphere", sphere, materials[2], Vector3f(0, 0.6f, -1.5f),
                   Vector3f(1.2f, 1.2f, 1.2f));
     AddMeshObject(out, "DeferredRoom.Sphere", sphere, materials[1], Vector3f(-0.5f, 0.5f, 2.5f), Vector3f(1, 1, 1));
+    AddMeshObject(out, "DeferredRoom.ForwardOnly", cube, forwardOnly, Vector3f(3, 0.4f, -2),
+                  Vector3f(0.8f, 0.8f, 0.8f));
+    AddMeshObject(out, "DeferredRoom.Translucent", quad, translucent, Vector3f(-3, 1, -3), Vector3f(1.5f, 1.5f, 1));
     return true;
 }
 

@@ -89,8 +89,11 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight light);
 // The deferred room: Standard-surface boxes and spheres (the lit surface with its G-buffer pass)
 // on a floor, lit by a directional light, three coloured point lights and a spot light with the
 // default cookie, seen from above by a perspective camera on rendering path 3 clearing black; no
-// ambient. The camera draws deferred where the device offers the path, forward elsewhere.
+// ambient. Beside them a box of the lit surface without a G-buffer pass and a translucent unlit
+// quad. The camera draws deferred where the device offers the path, forward elsewhere.
 constexpr const char* kDeferredRoomShaderName = "DeferredRoom/Standard";
+constexpr const char* kDeferredRoomForwardShaderName = "DeferredRoom/ForwardOnly";
+constexpr const char* kDeferredRoomTranslucentShaderName = "DeferredRoom/Translucent";
 bool BuildDeferredRoom(Content& out);
 constexpr int kShadowRowBoxCount = 8;
 constexpr float kShadowRowBoxSpacing = 5.0f;
