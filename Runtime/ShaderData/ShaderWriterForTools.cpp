@@ -532,46 +532,46 @@ namespace
     "                             tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), 0.0);\n"
 #define TARVO_LIT_FRAGMENT_BODY                                                                                        \
     TARVO_LIT_NORMAL_SH                                                                                                \
-        "#ifdef TARVO_ADDITIVE_PASS\n"                                                                                 \
-        "    highp vec3 ambient = vec3(0.0);\n"                                                                        \
-        "#else\n" TARVO_LIT_SH_AMBIENT "#endif\n"                                                                      \
-        "#ifdef DIRECTIONAL\n"                                                                                         \
-        "    highp vec3 toLight = _WorldSpaceLightPos0.xyz;\n"                                                         \
-        "#else\n"                                                                                                      \
-        "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"                     \
-        "#endif\n"                                                                                                     \
-        "    highp float ndl = 0.0;\n"                                                                                 \
-        "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"                           \
-        "    highp float atten = 1.0;\n"                                                                               \
-        "#if defined(POINT)\n"                                                                                         \
-        "    highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                              \
-        "    atten = tarvo_PointAttenuation(dot(lc.xyz, lc.xyz));\n"                                                   \
-        "#elif defined(SPOT)\n"                                                                                        \
-        "    highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                              \
-        "    atten = TARVO_LIT_SPOT_ATTENUATION(lc);\n"                                                                \
-        "#elif !defined(DIRECTIONAL)\n"                                                                                \
-        "    if (_WorldSpaceLightPos0.w > 0.5) {\n"                                                                    \
-        "        highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                          \
-        "        highp vec4 projective = vec4(tarvo_WorldToLight[0][3], tarvo_WorldToLight[1][3],\n"                   \
-        "                                     tarvo_WorldToLight[2][3], 0.0);\n"                                       \
-        "        if (dot(projective, projective) > 0.0)\n"                                                             \
-        "            atten = TARVO_LIT_SPOT_ATTENUATION(lc);\n"                                                        \
-        "        else\n"                                                                                               \
-        "            atten = tarvo_PointAttenuation(dot(lc.xyz, lc.xyz));\n"                                           \
-        "    }\n"                                                                                                      \
-        "#endif\n"                                                                                                     \
-        "    highp vec3 vertexLight = vec3(0.0);\n"                                                                    \
-        "#ifdef VERTEXLIGHT_ON\n"                                                                                      \
-        "    highp vec4 dx = tarvo_4LightPosX0 - worldPos.x;\n"                                                        \
-        "    highp vec4 dy = tarvo_4LightPosY0 - worldPos.y;\n"                                                        \
-        "    highp vec4 dz = tarvo_4LightPosZ0 - worldPos.z;\n"                                                        \
-        "    highp vec4 d2 = max(dx * dx + dy * dy + dz * dz, vec4(1e-6));\n"                                          \
-        "    highp vec4 diffuse = max((dx * n.x + dy * n.y + dz * n.z) * inversesqrt(d2), 0.0) /\n"                    \
-        "                         (1.0 + d2 * tarvo_4LightAtten0);\n"                                                  \
-        "    vertexLight = tarvo_LightColor0.rgb * diffuse.x + tarvo_LightColor1.rgb * diffuse.y +\n"                  \
-        "                  tarvo_LightColor2.rgb * diffuse.z + tarvo_LightColor3.rgb * diffuse.w;\n"                   \
-        "#endif\n"                                                                                                     \
-        "    highp vec3 lit = _Color.rgb * (ambient + vertexLight + _LightColor0.rgb * (ndl * atten));\n"
+    "#ifdef TARVO_ADDITIVE_PASS\n"                                                                                     \
+    "    highp vec3 ambient = vec3(0.0);\n"                                                                            \
+    "#else\n" TARVO_LIT_SH_AMBIENT "#endif\n"                                                                          \
+    "#ifdef DIRECTIONAL\n"                                                                                             \
+    "    highp vec3 toLight = _WorldSpaceLightPos0.xyz;\n"                                                             \
+    "#else\n"                                                                                                          \
+    "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos * _WorldSpaceLightPos0.w;\n"                         \
+    "#endif\n"                                                                                                         \
+    "    highp float ndl = 0.0;\n"                                                                                     \
+    "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"                               \
+    "    highp float atten = 1.0;\n"                                                                                   \
+    "#if defined(POINT)\n"                                                                                             \
+    "    highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                                  \
+    "    atten = tarvo_PointAttenuation(dot(lc.xyz, lc.xyz));\n"                                                       \
+    "#elif defined(SPOT)\n"                                                                                            \
+    "    highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                                  \
+    "    atten = TARVO_LIT_SPOT_ATTENUATION(lc);\n"                                                                    \
+    "#elif !defined(DIRECTIONAL)\n"                                                                                    \
+    "    if (_WorldSpaceLightPos0.w > 0.5) {\n"                                                                        \
+    "        highp vec4 lc = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"                                              \
+    "        highp vec4 projective = vec4(tarvo_WorldToLight[0][3], tarvo_WorldToLight[1][3],\n"                       \
+    "                                     tarvo_WorldToLight[2][3], 0.0);\n"                                           \
+    "        if (dot(projective, projective) > 0.0)\n"                                                                 \
+    "            atten = TARVO_LIT_SPOT_ATTENUATION(lc);\n"                                                            \
+    "        else\n"                                                                                                   \
+    "            atten = tarvo_PointAttenuation(dot(lc.xyz, lc.xyz));\n"                                               \
+    "    }\n"                                                                                                          \
+    "#endif\n"                                                                                                         \
+    "    highp vec3 vertexLight = vec3(0.0);\n"                                                                        \
+    "#ifdef VERTEXLIGHT_ON\n"                                                                                          \
+    "    highp vec4 dx = tarvo_4LightPosX0 - worldPos.x;\n"                                                            \
+    "    highp vec4 dy = tarvo_4LightPosY0 - worldPos.y;\n"                                                            \
+    "    highp vec4 dz = tarvo_4LightPosZ0 - worldPos.z;\n"                                                            \
+    "    highp vec4 d2 = max(dx * dx + dy * dy + dz * dz, vec4(1e-6));\n"                                              \
+    "    highp vec4 diffuse = max((dx * n.x + dy * n.y + dz * n.z) * inversesqrt(d2), 0.0) /\n"                        \
+    "                         (1.0 + d2 * tarvo_4LightAtten0);\n"                                                      \
+    "    vertexLight = tarvo_LightColor0.rgb * diffuse.x + tarvo_LightColor1.rgb * diffuse.y +\n"                      \
+    "                  tarvo_LightColor2.rgb * diffuse.z + tarvo_LightColor3.rgb * diffuse.w;\n"                       \
+    "#endif\n"                                                                                                         \
+    "    highp vec3 lit = _Color.rgb * (ambient + vertexLight + _LightColor0.rgb * (ndl * atten));\n"
 // A point light's falloff over the squared distance in units of its range, 0 from the range on.
 #define TARVO_LIT_POINT_ATTENUATION                                                                                    \
     "highp float tarvo_PointAttenuation(highp float x) {\n"                                                            \

@@ -1,6 +1,5 @@
 #include "Runtime/Cameras/RenderLoops/DeferredLights.h"
 
-#include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/Lights/ActiveLights.h"
 #include "Runtime/Cameras/Lights/ForwardLights.h"
@@ -14,7 +13,6 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
-#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
@@ -174,11 +172,12 @@ const DeferredLightNames& LightNames()
 
 const char* const kLightVolumeMeshNames[4] = {nullptr, "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
 
-Mesh* LightVolumeMesh(int kind)
+// Holds the built-in volume mesh of the plan's kind; false when the resources have none.
+bool HoldLightVolumeMesh(int kind, MeshRenderNodeData& out)
 {
-    if (kind <= kDeferredLightQuad || kind > kDeferredLightPyramid || !AreBuiltinResourcesInitialized())
-        return nullptr;
-    return GetBuiltinResourceManager().GetResource<Mesh>(kLightVolumeMeshNames[kind]);
+    if (kind <= kDeferredLightQuad || kind > kDeferredLightPyramid)
+        return false;
+    return HoldBuiltinMeshDrawData(kLightVolumeMeshNames[kind], out);
 }
 
 // The unit volume placed over the light: the pyramid scaled to the cone at its range, the spheres
@@ -253,8 +252,9 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& ac
     input.crossesFarPlane = active.crossesFarPlane;
     input.screenRectHeight = active.screenRects[0].height;
     DeferredLightPlan plan = PlanDeferredLight(input, *setup.layers, qualityShadows);
-    Mesh* volume = plan.asQuad ? nullptr : LightVolumeMesh(plan.mesh);
-    if (volume == nullptr && !plan.asQuad)
+    MeshRenderNodeData held;
+    const bool haveVolume = !plan.asQuad && HoldLightVolumeMesh(plan.mesh, held);
+    if (!haveVolume && !plan.asQuad)
     {
         // No volume to draw: its screen rectangle instead, lit by the G-buffer bits alone.
         plan.asQuad = true;
@@ -282,10 +282,6 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& ac
     material.SetFloat(names.srcBlend, setup.hdr ? 1.0f : 2.0f);
     material.SetFloat(names.dstBlend, setup.hdr ? 1.0f : 0.0f);
 
-    MeshRenderNodeData held;
-    const bool haveVolume = volume != nullptr;
-    if (haveVolume)
-        HoldMeshDrawData(*volume, held);
     const Matrix4x4f world = LightVolumeMatrix(light);
     if (plan.mark && haveVolume)
     {
