@@ -5,6 +5,7 @@
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 
