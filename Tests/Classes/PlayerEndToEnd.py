@@ -14364,10 +14364,11 @@ def deferred_room_frame(args, folder, setting, name, cpus=None):
 
 def case_deferred_room(args):
     # One camera on the deferred path over lit boxes and spheres: with the setting on it draws the
-    # five G-buffer objects, one quad per light (five), the final pass, the box whose shader has no
-    # G-buffer pass forward (its base pass and the two lights reaching it), the translucent quad and
-    # the stack's copy to the screen: 16 draws; with it off the same camera draws forward, 5 passes
-    # for each of the five objects, the same 3 + 1 and no copy: 29. Both frames agree within 3/255
+    # five G-buffer objects, the sun as a quad and the three point lights and the spot light as
+    # volumes, each marked in the stencil first (4 + 4 + 1), the final pass, the box whose shader has
+    # no G-buffer pass forward (its base pass and the two lights reaching it), the translucent quad
+    # and the stack's copy to the screen: 20 draws; with it off the same camera draws forward, 5
+    # passes for each of the five objects, the same 3 + 1 and no copy: 29. Both frames agree within 3/255
     # per channel on 99% of the pixels and within 8/255 everywhere, and the deferred one is lit by the
     # coloured point lights. Runs repeat their frame, on one job worker and on four.
     folder = generate(args, "deferred-room")
@@ -14377,7 +14378,7 @@ def case_deferred_room(args):
     check("Deferred shading" not in output and "renders forward" not in output,
           "the deferred camera fell back to forward", output)
     forward, forward_stats, _, forward_output = deferred_room_frame(args, folder, "off", "forward")
-    check(deferred_stats["drawCalls"] == 16 and forward_stats["drawCalls"] == 29,
+    check(deferred_stats["drawCalls"] == 20 and forward_stats["drawCalls"] == 29,
           "draws: deferred %d, forward %d" % (deferred_stats["drawCalls"], forward_stats["drawCalls"]),
           output + forward_output)
     gaps = sorted(max(abs(a - b) for a, b in zip(d[4 * x:4 * x + 3], f[4 * x:4 * x + 3]))

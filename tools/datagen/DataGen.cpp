@@ -2147,10 +2147,10 @@ bool AddSplashLogos(PlayerSettings& player, FileToWrite& assets, bool shown)
 
 // "tarvo default resources": the error shader (local ID 17), the clear shader (68), the soft spot
 // cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103) and its material
-// (10100) over the text shader (10101). The shaders'
+// (10100) over the text shader (10101); with `volumeMeshes` the deferred volumes' meshes too. The shaders'
 // records carry program blobs, which the engine's writer does not store, so their bytes are
 // assembled here.
-bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo)
+bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo, bool volumeMeshes)
 {
     std::vector<uint8_t> errorShader, clearShader;
     if (!WriteErrorShaderForTools(errorShader) || !WriteClearShaderForTools(clearShader))
@@ -2231,6 +2231,12 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool s
         pm.BindForWrite(engineLogoTexture->GetInstanceID(), stream, 10403);
         pm.BindForWrite(engineLogo->GetInstanceID(), stream, 10404);
     }
+    const std::vector<std::pair<int64_t, Mesh*>> volumes =
+        volumeMeshes ? SmokeRoom::MakeVolumeMeshes() : std::vector<std::pair<int64_t, Mesh*>>();
+    if (volumeMeshes && volumes.empty())
+        return false;
+    for (const auto& [id, mesh] : volumes)
+        pm.BindForWrite(mesh->GetInstanceID(), stream, id);
     pm.SetFileIDMapping(stream, stream, 0);
     pm.SetActiveStream(stream);
     bool ok = writer.AddRawObject(17, type, errorShader.data(), errorShader.size()) &&
@@ -2243,6 +2249,8 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool s
         ok = WriteObject(writer, 11001 + static_cast<int64_t>(i), *skin.textures[i]);
     if (engineLogo != nullptr)
         ok = ok && WriteObject(writer, 10403, *engineLogoTexture) && WriteObject(writer, 10404, *engineLogo);
+    for (const auto& [id, mesh] : volumes)
+        ok = ok && WriteObject(writer, id, *mesh);
     ok = ok && WriteObject(writer, 12001, *skin.script) &&
          WriteObject(writer, 11000, *skin.behaviour, kReadWriteFromSerializedFile,
                      static_cast<int16_t>(writer.AddScriptReference(0, 12001))) &&
@@ -2253,6 +2261,8 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool s
     DestroySingleObject(fontTexture);
     DestroySingleObject(fontMaterial);
     DestroySingleObject(fontShader);
+    for (const auto& volume : volumes)
+        DestroySingleObject(volume.second);
     if (engineLogo != nullptr)
     {
         DestroySingleObject(engineLogo);
@@ -3338,8 +3348,9 @@ int Generate(const Options& options)
         graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = screenSpaceShadows;
     }
     // The deferred room's lighting: the graphics settings' deferred shading shader.
-    std::vector<uint8_t> deferredShadingBytes;
+    std::vector<uint8_t> deferredShadingBytes, stencilWriteBytes;
     Shader* deferredShading = nullptr;
+    Shader* stencilWrite = nullptr;
     if (v == "deferred-room")
     {
         deferredShading =
@@ -3351,6 +3362,13 @@ int Generate(const Options& options)
         }
         deferredShading->SetName(kDeferredShadingShaderNameForTools);
         graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = deferredShading;
+        stencilWrite = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (stencilWrite == nullptr || !SmokeRoom::WriteStencilWriteShader(stencilWriteBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the stencil write shader cannot be made\n");
+            return 1;
+        }
+        stencilWrite->SetName(SmokeRoom::kStencilWriteShaderName);
     }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
@@ -3363,6 +3381,8 @@ int Generate(const Options& options)
     }
     blitCopy->SetName("Hidden/BlitCopy");
     mapper->AddShader(blitCopy->GetInstanceID(), "Hidden/BlitCopy");
+    if (stencilWrite != nullptr)
+        mapper->AddShader(stencilWrite->GetInstanceID(), SmokeRoom::kStencilWriteShaderName);
     // The six-sided sky (passes 0-5, one per cube face), found by name like the blit copy.
     std::vector<uint8_t> skyBytes;
     auto* sky = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -3609,6 +3629,11 @@ int Generate(const Options& options)
     {
         assets.objects.push_back({47, deferredShading});
         assets.raw[47] = &deferredShadingBytes;
+    }
+    if (stencilWrite != nullptr)
+    {
+        assets.objects.push_back({39, stencilWrite});
+        assets.raw[39] = &stencilWriteBytes;
     }
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
@@ -6429,7 +6454,7 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off");
+    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off", v == "deferred-room");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

@@ -1032,6 +1032,102 @@ bool BuildDeferredRoom(Content& out)
     return true;
 }
 
+std::vector<std::pair<int64_t, Mesh*>> MakeVolumeMeshes()
+{
+    // The icosahedron's corners, then its faces: 12 unit vertices, 20 triangles.
+    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    std::vector<Vector3f> corners = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                                     {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+    for (Vector3f& c : corners)
+        c = Normalize(c);
+    const int faces[20][3] = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                              {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                              {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    // A sphere of triangles on radius r (flat-shaded): `split` halves every edge once.
+    auto sphere = [&](const char* name, bool split, float radius)
+    {
+        MeshBuilder b;
+        auto add = [&](Vector3f a, Vector3f c, Vector3f d)
+        {
+            const Vector3f n = Normalize(a + c + d);
+            const uint16_t base = static_cast<uint16_t>(b.positions.size());
+            for (const Vector3f& p : {a, c, d})
+            {
+                b.positions.push_back(p * radius);
+                b.normals.push_back(n);
+            }
+            b.Triangle(base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), n);
+        };
+        for (const auto& f : faces)
+        {
+            const Vector3f a = corners[f[0]], c = corners[f[1]], d = corners[f[2]];
+            if (!split)
+            {
+                add(a, c, d);
+                continue;
+            }
+            const Vector3f ac = Normalize(a + c), cd = Normalize(c + d), da = Normalize(d + a);
+            add(a, ac, da);
+            add(ac, c, cd);
+            add(da, cd, d);
+            add(ac, cd, da);
+        }
+        return b.Finish(name);
+    };
+    // Radii whose flat faces stay outside the unit sphere (in-radius over circumradius: 0.7558 for
+    // the icosahedron, above 0.93 once split).
+    Mesh* icosphere = sphere("icosphere", true, 1.1f);
+    Mesh* icosahedron = sphere("icosahedron", false, 1.33f);
+    MeshBuilder p;
+    const Vector3f apex(0, 0, 0);
+    const Vector3f base[4] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    const Vector3f middle(0, 0, 0.75f);
+    auto pyramidFace = [&](std::initializer_list<Vector3f> points)
+    {
+        Vector3f centre(0, 0, 0);
+        for (const Vector3f& q : points)
+            centre += q / static_cast<float>(points.size());
+        const Vector3f outward = centre - middle;
+        const uint16_t first = static_cast<uint16_t>(p.positions.size());
+        for (const Vector3f& q : points)
+        {
+            p.positions.push_back(q);
+            p.normals.push_back(Normalize(outward));
+        }
+        for (size_t k = 2; k < points.size(); ++k)
+            p.Triangle(first, static_cast<uint16_t>(first + k - 1), static_cast<uint16_t>(first + k), outward);
+    };
+    for (int k = 0; k < 4; ++k)
+        pyramidFace({apex, base[k], base[(k + 1) % 4]});
+    pyramidFace({base[0], base[1], base[2], base[3]});
+    Mesh* pyramid = p.Finish("pyramid");
+    Mesh* cube = MakeCube();
+    if (icosphere == nullptr || icosahedron == nullptr || pyramid == nullptr || cube == nullptr)
+        return {};
+    cube->SetName("Cube");
+    return {{10211, icosphere}, {10212, icosahedron}, {10213, pyramid}, {10202, cube}};
+}
+
+bool WriteStencilWriteShader(std::vector<uint8_t>& out)
+{
+    static const char* const kStencilWriteEs3 =
+        "#ifdef VERTEX\n"
+        "#version 300 es\n"
+        "uniform highp mat4 tarvo_ObjectToWorld;\n"
+        "uniform highp mat4 tarvo_MatrixVP;\n"
+        "in highp vec4 in_POSITION0;\n"
+        "void main() {\n"
+        "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+        "}\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "#version 300 es\n"
+        "out mediump vec4 SV_Target0;\n"
+        "void main() { SV_Target0 = vec4(0.0); }\n"
+        "#endif\n";
+    return WriteSimpleGlslShaderForTools(kStencilWriteShaderName, kStencilWriteEs3, nullptr, "", out);
+}
+
 bool BuildSoftVegetation(Content& out)
 {
     GlslShaderForTools desc = {"SoftVegetation/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class Mesh;
 class Object;
 
 namespace SmokeRoom
@@ -95,6 +96,15 @@ constexpr const char* kDeferredRoomShaderName = "DeferredRoom/Standard";
 constexpr const char* kDeferredRoomForwardShaderName = "DeferredRoom/ForwardOnly";
 constexpr const char* kDeferredRoomTranslucentShaderName = "DeferredRoom/Translucent";
 bool BuildDeferredRoom(Content& out);
+// The built-in volume meshes the deferred lights and probes draw, by their local ID in the default
+// resources: "icosphere.fbx" (10211, the icosahedron split once) and "icosahedron.fbx" (10212),
+// both enclosing the unit sphere, "pyramid.fbx" (10213, apex at the origin, base -1..1 at z = 1)
+// and "Cube.fbx" (10202, -0.5..0.5); front faces outward. Empty when a mesh cannot be made.
+std::vector<std::pair<int64_t, Mesh*>> MakeVolumeMeshes();
+// "Hidden/Internal-StencilWrite", the lights' volume marks: the position alone, colour 0 (its
+// states are the caller's). OpenGL ES 3 only.
+constexpr const char* kStencilWriteShaderName = "Hidden/Internal-StencilWrite";
+bool WriteStencilWriteShader(std::vector<uint8_t>& out);
 constexpr int kShadowRowBoxCount = 8;
 constexpr float kShadowRowBoxSpacing = 5.0f;
 inline const Vector3f kShadowRowCameraPosition = Vector3f(1.0f, 4.0f, -6.0f);
