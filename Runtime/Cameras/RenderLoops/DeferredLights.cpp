@@ -201,8 +201,16 @@ Matrix4x4f LightVolumeMatrix(const SharedLightData& light)
     return m;
 }
 
-void DrawLightQuad(GfxDevice& device, const Camera& camera, uint32_t channels, const Rectf& rect)
+// The light's screen area with the pass applied: the volume mesh, or a quad over `rect` at the
+// near plane (unit-square projection, identity view).
+void DrawLightVolume(GfxDevice& device, const Camera& camera, uint32_t channels, const MeshBatchData* volume,
+                     const Matrix4x4f& world, const Rectf& rect)
 {
+    if (volume != nullptr)
+    {
+        DrawMeshWithPass(device, channels, *volume, -1, world);
+        return;
+    }
     GfxDeviceMatrixState saved;
     device.SaveMatrixState(saved);
     Matrix4x4f ortho;
@@ -214,21 +222,25 @@ void DrawLightQuad(GfxDevice& device, const Camera& camera, uint32_t channels, c
     device.RestoreMatrixState(saved);
 }
 
-// Marks the pixels whose surface lies inside the volume (bit 4) with colour writes off.
-void MarkLightVolume(GfxDevice& device, PassContext& passState, const DeferredLightPlan& plan,
-                     const MeshBatchData& mesh, const Matrix4x4f& matrix)
+// The stencil-write material's pass with colour writes off and the volume mark's states: both
+// faces invert bit 4 where they lie behind the surface. The pass's channels, -1 when it failed.
+int32_t SetupLightVolumeStencilMark(GfxDevice& device, PassContext& passState, const DeferredLightPlan& plan)
 {
     Material* stencilWrite = GetStencilWriteMaterial();
-    int32_t channels = 0;
+    int32_t channels = -1;
     if (stencilWrite == nullptr || !stencilWrite->SetPass(0, passState, 0, &channels))
-        return;
+        return -1;
     GfxBlendDesc blend = MakeOpaqueBlendDesc();
     blend.targets[0].writeMask = 0;
     device.SetBlendState(device.CreateBlendState(blend));
     device.SetRasterState(device.CreateRasterState(GfxRasterDesc{0, 0, 0.0f}));
     device.SetDepthState(device.CreateDepthState(GfxDepthDesc{0, 4}));
     device.SetStencilState(device.CreateStencilState(plan.markStencil), plan.markReference);
-    DrawMeshWithPass(device, static_cast<uint32_t>(channels), mesh, -1, matrix);
+    return channels;
+}
+
+void RestoreColorWrites(GfxDevice& device)
+{
     device.SetBlendState(device.CreateBlendState(MakeOpaqueBlendDesc()));
 }
 
@@ -283,10 +295,17 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& ac
     material.SetFloat(names.dstBlend, setup.hdr ? 1.0f : 0.0f);
 
     const Matrix4x4f world = LightVolumeMatrix(light);
-    if (plan.mark && haveVolume)
+    const MeshBatchData* volume = haveVolume ? &held.batch : nullptr;
+    const Rectf rect = light.m_Type == kLightDirectional ? Rectf{0.0f, 0.0f, 1.0f, 1.0f} : active.screenRects[0];
+    if (plan.mark && volume != nullptr)
     {
-        MarkLightVolume(device, passState, plan, held.batch, world);
-        ++stats.marked;
+        const int32_t markChannels = SetupLightVolumeStencilMark(device, passState, plan);
+        if (markChannels != -1)
+        {
+            DrawLightVolume(device, camera, static_cast<uint32_t>(markChannels), volume, world, rect);
+            ++stats.marked;
+        }
+        RestoreColorWrites(device);
     }
     Shader* shader = material.GetShader();
     int32_t channels = 0;
@@ -295,15 +314,8 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& ac
         device.SetStencilState(device.CreateStencilState(plan.drawStencil), plan.drawReference);
         device.SetRasterState(device.CreateRasterState(GfxRasterDesc{plan.cullMode, 0, 0.0f}));
         device.SetDepthState(device.CreateDepthState(GfxDepthDesc{0, plan.depthFunc}));
-        if (plan.asQuad)
-        {
-            const Rectf full{0.0f, 0.0f, 1.0f, 1.0f};
-            DrawLightQuad(device, camera, static_cast<uint32_t>(channels),
-                          light.m_Type == kLightDirectional ? full : active.screenRects[0]);
-            ++stats.asQuads;
-        }
-        else
-            DrawMeshWithPass(device, static_cast<uint32_t>(channels), held.batch, -1, world);
+        DrawLightVolume(device, camera, static_cast<uint32_t>(channels), plan.asQuad ? nullptr : volume, world, rect);
+        stats.asQuads += plan.asQuad ? 1u : 0u;
         ++stats.drawn;
     }
     if (haveVolume)
