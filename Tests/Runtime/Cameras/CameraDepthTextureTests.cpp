@@ -608,6 +608,22 @@ TEST_F(DeferredCameraTest, ItDrawsItsGBufferLightsItAndLeavesTheRestToTheForward
     }
 }
 
+TEST_F(DeferredCameraTest, InHDRItsOwnTargetIsTheLightingTargetAndNoFinalPassDraws)
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        settings->GetTierSettingsForEdit(tier).useHDR = true;
+    GetGraphicsCaps().supportsRenderTextureFormat[2] = true; // half floats
+    CameraEventLog().clear();
+    const int createdBefore = GetRenderBufferManager().GetCreatedCount();
+    GetRenderManager().RenderCameras(0);
+    // Events 8 and 9 back to back; the HDR intermediate, three G-buffer targets of the pool (the
+    // lighting target is the intermediate) and the depth copy.
+    EXPECT_THAT(CameraEventLog(), ElementsAre("event 0.0", "event 1.0", "event 4.0", "draws", "event 5.0", "event 6.0",
+                                              "event 7.0", "event 8.0", "event 9.0", TARVO_FORWARD_EVENTS));
+    EXPECT_EQ(GetRenderBufferManager().GetCreatedCount(), createdBefore + 5);
+}
+
 TEST_F(DeferredCameraTest, WithoutTargetsFromThePoolItRendersForwardForTheFrameWithOneWarning)
 {
     // The pool cannot make the camera's targets (a size it holds none of, not a power of two).
