@@ -14344,13 +14344,14 @@ def case_deferred_shading_setting(args):
     check("TARVO_DEFERRED_SHADING" in err, "a bad TARVO_DEFERRED_SHADING is not named", out + err)
 
 
-def deferred_room_frame(args, folder, setting, name, cpus=None):
-    # The deferred room's third frame at 320x240 with the deferred shading setting: (rows of RGBA top
-    # row first, frame stats, SHA-1 of the PNG, output), or Nones and the output without EGL.
+def deferred_room_frame(args, folder, setting, name, cpus=None, *extra):
+    # The deferred room's third frame at 320x240 with the deferred shading setting (and `extra`
+    # engine switches): (rows of RGBA top row first, frame stats, SHA-1 of the PNG, output), or
+    # Nones and the output without EGL.
     shot = os.path.join(args.work, "deferred-room-%s.png" % name)
     stats = os.path.join(args.work, "deferred-room-%s.stats" % name)
     code, output = run_player(args, folder, "--frames", "3", "--fixed-frame-time", "1/30", "--screenshot", shot,
-                              "--frame-stats", stats, "--deferred-shading", setting,
+                              "--frame-stats", stats, "--deferred-shading", setting, *extra,
                               settings={"TARVO_SCREEN_SIZE": "320x240"}, cpus=cpus)
     if not has_egl(output):
         return None, None, None, output
@@ -14370,7 +14371,8 @@ def case_deferred_room(args):
     # and the stack's copy to the screen: 20 draws; with it off the same camera draws forward, 5
     # passes for each of the five objects, the same 3 + 1 and no copy: 29. Both frames agree within 3/255
     # per channel on 99% of the pixels and within 8/255 everywhere, and the deferred one is lit by the
-    # coloured point lights. Runs repeat their frame, on one job worker and on four.
+    # coloured point lights. Runs repeat their frame, held to one CPU and to five, and through the
+    # threaded device.
     folder = generate(args, "deferred-room")
     deferred, deferred_stats, digest, output = deferred_room_frame(args, folder, "on", "deferred")
     if deferred is None:
@@ -14392,8 +14394,9 @@ def case_deferred_room(args):
     check(reddish > 200 and greenish > 200, "the point lights lit %d red and %d green pixels" % (reddish, greenish),
           output)
     available = sorted(os.sched_getaffinity(0))
-    for name, cpus in (("again", None), ("one-worker", {available[0]}), ("four-workers", set(available[:5]))):
-        _, _, again, output = deferred_room_frame(args, folder, "on", name, cpus)
+    for name, cpus, extra in (("again", None, ()), ("one-cpu", {available[0]}, ()),
+                              ("five-cpus", set(available[:5]), ()), ("threaded", None, ("-force-gfx-mt",))):
+        _, _, again, output = deferred_room_frame(args, folder, "on", name, cpus, *extra)
         check(again == digest, "%s: the deferred frame differs" % name, output)
 
 
