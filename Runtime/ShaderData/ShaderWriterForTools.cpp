@@ -148,7 +148,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const char* laterPassDefine = nullptr, bool shadowCasterPass = false,
                                const char* passTag = nullptr, const std::vector<const char*>& passTagValues = {},
                                bool secondTexCoord = false, const std::vector<SerializedProperty>* properties = nullptr,
-                               const StencilPropertiesForTools* stencil = nullptr, bool deferredPass = false)
+                               const StencilPropertiesForTools* stencil = nullptr, bool deferredPass = false,
+                               const std::vector<const char*>& lightTypeKeywords = {})
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -228,6 +229,10 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     if (lightTypeVariants)
         for (const char* type : lightTypes)
             everyPassSets.push_back({type});
+    if (lightTypeVariants)
+        for (const char* keyword : lightTypeKeywords)
+            for (const char* type : lightTypes)
+                everyPassSets.push_back({type, keyword});
     for (size_t v = 1; v < everyPassSets.size(); ++v)
         if (!addVariant(everyPassSets[v]))
             return false;
@@ -368,12 +373,12 @@ bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8
                                          &SetAdditivePassState, out, shader.queue, true, shader.requireOptions,
                                          shader.keywords, shader.floats, shader.lightTypeVariants,
                                          "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr,
-                                         shader.stencilProperties, shader.deferredPass);
+                                         shader.stencilProperties, shader.deferredPass, shader.lightTypeKeywords);
     return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
                                      shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
                                      shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
                                      nullptr, shader.shadowCasterPass, nullptr, {}, false, nullptr,
-                                     shader.stencilProperties, shader.deferredPass);
+                                     shader.stencilProperties, shader.deferredPass, shader.lightTypeKeywords);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
@@ -530,7 +535,9 @@ namespace
     "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)) +\n"             \
     "                             vec3(dot(tarvo_SHBr, nn), dot(tarvo_SHBg, nn), dot(tarvo_SHBb, nn)) +\n"             \
     "                             tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), 0.0);\n"
-#define TARVO_LIT_FRAGMENT_BODY                                                                                        \
+#define TARVO_LIT_FRAGMENT_BODY TARVO_LIT_FRAGMENT_BODY_SHADOWED("")
+// SHADOW: text multiplying the light's attenuation (empty: unshadowed).
+#define TARVO_LIT_FRAGMENT_BODY_SHADOWED(SHADOW)                                                                       \
     TARVO_LIT_NORMAL_SH                                                                                                \
     "#ifdef TARVO_ADDITIVE_PASS\n"                                                                                     \
     "    highp vec3 ambient = vec3(0.0);\n"                                                                            \
@@ -571,7 +578,7 @@ namespace
     "    vertexLight = tarvo_LightColor0.rgb * diffuse.x + tarvo_LightColor1.rgb * diffuse.y +\n"                      \
     "                  tarvo_LightColor2.rgb * diffuse.z + tarvo_LightColor3.rgb * diffuse.w;\n"                       \
     "#endif\n"                                                                                                         \
-    "    highp vec3 lit = _Color.rgb * (ambient + vertexLight + _LightColor0.rgb * (ndl * atten));\n"
+    "    highp vec3 lit = _Color.rgb * (ambient + vertexLight + _LightColor0.rgb * (ndl * atten" SHADOW "));\n"
 // A point light's falloff over the squared distance in units of its range, 0 from the range on.
 #define TARVO_LIT_POINT_ATTENUATION                                                                                    \
     "highp float tarvo_PointAttenuation(highp float x) {\n"                                                            \
@@ -651,6 +658,20 @@ const char* const kForwardLitEs2 =
     "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    gl_FragColor = vec4(lit, _Color.a);\n"
     "}\n"
     "#endif\n";
+// The light's depth-compared shadow at a world position (1 outside its map or unshadowed), no
+// darker than the light's strength allows; the forward passes and the deferred light agree on it.
+#define TARVO_SHADOW_DEPTH_SAMPLE                                                                                      \
+    "#if defined(SHADOWS_DEPTH) && !defined(TARVO_SHADOW_CASTER_PASS) && !defined(TARVO_DEFERRED_PASS)\n"              \
+    "uniform highp mat4 tarvo_WorldToShadow0;\n"                                                                       \
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"                                                               \
+    "uniform highp vec4 _LightShadowData;\n"                                                                           \
+    "highp float tarvo_Shadow(highp vec3 p) {\n"                                                                       \
+    "    highp vec4 sc = tarvo_WorldToShadow0 * vec4(p, 1.0);\n"                                                       \
+    "    return sc.w > 0.0 ? max(texture(_ShadowMapTexture, sc.xyz / sc.w), _LightShadowData.x) : 1.0;\n"              \
+    "}\n"                                                                                                              \
+    "#else\n"                                                                                                          \
+    "highp float tarvo_Shadow(highp vec3 p) { return 1.0; }\n"                                                         \
+    "#endif\n"
 // The lit surface with a G-buffer pass: albedo, nothing, the normal and the ambient light
 // (exp2(-x): the lights multiply into it) into targets 0-3.
 const char* const kDeferredLitEs3 =
@@ -671,7 +692,8 @@ const char* const kDeferredLitEs3 =
     "}\n"
     "#endif\n"
     "#ifdef FRAGMENT\n"
-    "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS "#define TARVO_LIT_COOKIE(uv) texture(_LightTexture0, uv).a\n"
+    "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS TARVO_SHADOW_DEPTH_SAMPLE
+    "#define TARVO_LIT_COOKIE(uv) texture(_LightTexture0, uv).a\n"
     "in highp vec3 worldPos;\n"
     "in highp vec3 worldNormal;\n"
     "#ifdef TARVO_DEFERRED_PASS\n"
@@ -686,10 +708,15 @@ const char* const kDeferredLitEs3 =
     "}\n"
     "#else\n"
     "out mediump vec4 SV_Target0;\n"
-    "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    SV_Target0 = vec4(lit, _Color.a);\n"
-    "}\n"
-    "#endif\n"
-    "#endif\n";
+    "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+    "void main() { SV_Target0 = vec4(0.0); }\n"
+    "#else\n"
+    "void main() {\n" TARVO_LIT_FRAGMENT_BODY_SHADOWED(
+        " * tarvo_Shadow(worldPos)") "    SV_Target0 = vec4(lit, _Color.a);\n"
+                                     "}\n"
+                                     "#endif\n"
+                                     "#endif\n"
+                                     "#endif\n";
 
 // The deferred shading shader. Both passes draw quads (and the lights their volumes) whose vertex
 // normal is the camera-space ray of the quad's corner; volumes take theirs from the position.
@@ -726,7 +753,7 @@ const char* const kDeferredShadingEs3 = TARVO_DEFERRED_VERTEX_ES3
     "uniform highp vec4 _LightPos;\n"
     "uniform highp vec4 _LightDir;\n"
     "uniform highp vec4 _LightColor;\n"
-    "uniform highp float _SrcBlend;\n" TARVO_LIT_POINT_ATTENUATION "in highp vec3 ray;\n"
+    "uniform highp float _SrcBlend;\n" TARVO_LIT_POINT_ATTENUATION TARVO_SHADOW_DEPTH_SAMPLE "in highp vec3 ray;\n"
     "out highp vec4 SV_Target0;\n"
     "void main() {\n"
     "    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
@@ -747,6 +774,7 @@ const char* const kDeferredShadingEs3 = TARVO_DEFERRED_VERTEX_ES3
     "#ifdef SPOT\n"
     "    highp vec4 q = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"
     "    highp float atten = q.w < 0.0 ? texture(_LightTexture0, q.xy / q.w).a / (1.0 + 25.0 * x) : 0.0;\n"
+    "    atten *= tarvo_Shadow(worldPos);\n"
     "#else\n"
     "    highp float atten = tarvo_PointAttenuation(x);\n"
     "#endif\n"
@@ -760,6 +788,8 @@ const char* const kDeferredShadingEs3 = TARVO_DEFERRED_VERTEX_ES3
     "#endif\n";
 #undef TARVO_DEFERRED_VERTEX_ES3
 #undef TARVO_LIT_FRAGMENT_BODY
+#undef TARVO_LIT_FRAGMENT_BODY_SHADOWED
+#undef TARVO_SHADOW_DEPTH_SAMPLE
 #undef TARVO_LIT_FRAGMENT_UNIFORMS
 #undef TARVO_LIT_POINT_ATTENUATION
 #undef TARVO_LIT_SH_AMBIENT
@@ -788,6 +818,8 @@ GlslShaderForTools DeferredLitShaderForTools(const char* name)
     GlslShaderForTools shader = ForwardLitShaderForTools(name);
     shader.es3Text = kDeferredLitEs3;
     shader.deferredPass = true;
+    shader.shadowCasterPass = true;
+    shader.lightTypeKeywords = {"SHADOWS_DEPTH"};
     return shader;
 }
 
@@ -817,7 +849,8 @@ bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out)
 {
     return WriteGlslShaderWithPasses(kDeferredShadingShaderNameForTools, kDeferredShadingEs3, nullptr, "", 2,
                                      &SetDeferredShadingPassState, out, nullptr, false, nullptr, {},
-                                     {"_SrcBlend", "_DstBlend"}, true, "TARVO_FINAL_PASS");
+                                     {"_SrcBlend", "_DstBlend"}, true, "TARVO_FINAL_PASS", false, nullptr, {}, false,
+                                     nullptr, nullptr, false, {"SHADOWS_DEPTH"});
 }
 
 const char* GetErrorShaderGlslForTools(bool es3)

@@ -80,6 +80,8 @@ struct GlslShaderForTools
     // A last pass tagged "Deferred" (the G-buffer pass): the texts' programs with
     // TARVO_DEFERRED_PASS defined in the fragment stage.
     bool deferredPass = false;
+    // Keywords the light-type variants also have one variant each with (e.g. a shadow kind).
+    std::vector<const char*> lightTypeKeywords = {};
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 

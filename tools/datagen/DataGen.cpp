@@ -3311,6 +3311,11 @@ int Generate(const Options& options)
         QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
         level.pixelLightCount = 8;
         level.antiAliasing = 0;
+        // The spot light's hard shadow, one map fitted to the receivers.
+        level.shadows = 1;
+        level.shadowProjection = 0;
+        level.shadowCascades = 1;
+        level.shadowDistance = 20.0f;
     }
     if (v == "shadow-room" || v == "shadow-room-spot" || v == "shadow-room-point")
     {

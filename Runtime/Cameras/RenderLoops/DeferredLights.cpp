@@ -6,10 +6,16 @@
 #include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/ShadowKeywords.h"
 #include "Runtime/Cameras/RenderLoops/ViewportQuad.h"
+#include "Runtime/Cameras/SceneCulling.h"
+#include "Runtime/Cameras/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Cameras/Shadows/ShadowMaps.h"
+#include "Runtime/Cameras/Shadows/ShadowSettings.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/GfxDevice/DeviceDrawHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -19,6 +25,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -149,6 +156,47 @@ Matrix4x4f DeferredWorldToLightMatrix(const SharedLightData& light)
     return out;
 }
 
+void PrepareDeferredLights(DeferredLightEntries& entries, const ActiveLights& lights, CullResults& results,
+                           const MinMaxAABB& receiverBounds)
+{
+    ReleaseDeferredLights(entries);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool shadows =
+        quality != nullptr && quality->GetCurrent().shadows != 0 && results.shadows != nullptr && IsGfxDeviceCreated();
+    if (shadows)
+        entries.shadowFadeRadius = GetShadowFadeCenterAndType(GetGfxDevice(), results.shadows->setup);
+    MinMaxAABB box = receiverBounds;
+    box.m_Min = box.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
+    box.m_Max = box.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
+    auto entryOf = [&](const ActiveLight& light)
+    {
+        DeferredLightEntry entry;
+        entry.active = &light;
+        if (shadows && light.shadowIndex != -1)
+            entry.shadowJob = PrepareShadowMap(results, light, box);
+        return entry;
+    };
+    const int count =
+        lights.counts[kActiveDirectional] + lights.counts[kActiveSpotOnScreen] + lights.counts[kActivePointOnScreen];
+    const size_t end = std::min(static_cast<size_t>(std::max(count, 0)), lights.lights.size());
+    const size_t first = lights.hasMainLight ? 1 : 0;
+    entries.additional.reserve(end > first ? end - first : 0);
+    for (size_t i = first; i < end; ++i)
+        if (lights.lights[i].onScreen && lights.lights[i].light != nullptr)
+            entries.additional.push_back(entryOf(lights.lights[i]));
+    if (lights.hasMainLight && !lights.lights.empty() && lights.lights[0].light != nullptr)
+        entries.main = entryOf(lights.lights[0]);
+}
+
+void ReleaseDeferredLights(DeferredLightEntries& entries)
+{
+    for (DeferredLightEntry& entry : entries.additional)
+        ReleaseShadowMapJobHeader(entry.shadowJob);
+    entries.additional.clear();
+    ReleaseShadowMapJobHeader(entries.main.shadowJob);
+    entries.main = DeferredLightEntry();
+}
+
 namespace
 {
 struct DeferredLightNames
@@ -244,9 +292,63 @@ void RestoreColorWrites(GfxDevice& device)
     device.SetBlendState(device.CreateBlendState(MakeOpaqueBlendDesc()));
 }
 
-void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& active, PassContext& passState,
-                         const LightTextures& textures, int qualityShadows, DeferredLightStats& stats)
+// Draws the entry's shadow map and binds it (or the screen-space mask a cascaded sun's map is
+// collected into) for the light pass: the map to return to the pool afterwards, null when the light
+// draws unshadowed. The lighting buffer and the camera's matrices come back afterwards.
+RenderTexture* RenderDeferredLightShadows(const DeferredLightsSetup& setup, const DeferredLightEntry& entry,
+                                          const DeferredLightPlan& plan, PassContext& passState, int projection)
 {
+    GfxDevice& device = GetGfxDevice();
+    ShadowMapJobHeader& job = *entry.shadowJob;
+    const SharedLightData& light = *entry.active->light;
+    RenderTexture* map = RenderShadowMap(job);
+    ShadowReceiverData data;
+    if (map != nullptr && job.lightType == kLightDirectional && job.tierCascades)
+    {
+        SetCascadeShaderParams(device, job.worldToShadow, job.splits.count, job.splits.distances, job.cascades,
+                               passState.keywords);
+        map = CollectScreenSpaceShadows(*setup.camera, light, map, plan.shadowType, projection, passState.keywords);
+        data.screenSpace = true;
+    }
+    else if (map != nullptr && job.lightType == kLightDirectional && job.splits.count > 1)
+    {
+        // Cascades without the screen-space collection: unshadowed, as on the forward path.
+        if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+            pool->ReleaseTempBuffer(map);
+        map = nullptr;
+    }
+    setup.camera->SetupRender(kRenderFlagSetupViewport);
+    if (setup.lightingBuffer != nullptr)
+    {
+        const RenderSurfaceHandle color = setup.lightingBuffer->GetColorSurfaceHandle();
+        RenderTexture* texture = setup.lightingBuffer;
+        RenderTexture::SetActiveSurfaces(1, &color, setup.depth, &texture, 0, -1, 0, 0);
+    }
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    device.SetNegativeScaleWinding(false);
+    if (map == nullptr)
+    {
+        ClearShadowKeywords(passState.keywords);
+        return nullptr;
+    }
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    data.light = &light;
+    data.map = map;
+    data.worldToShadow = job.worldToShadow[0];
+    data.lightType = job.lightType;
+    data.shadowType = plan.shadowType;
+    data.shadowData = ComputeLightShadowData(setup.camera->GetFar(), light.m_Shadows.m_Strength,
+                                             quality != nullptr ? quality->GetCurrent().shadowDistance : 0.0f,
+                                             setup.lights->shadowFadeRadius);
+    SetLightShadowProperties(device, &data, passState.properties, passState.keywords, projection,
+                             SoftShadowsAllowedForShaders());
+    return map;
+}
+
+void RenderDeferredLight(const DeferredLightsSetup& setup, const DeferredLightEntry& entry, PassContext& passState,
+                         const LightTextures& textures, int qualityShadows, int projection, DeferredLightStats& stats)
+{
+    const ActiveLight& active = *entry.active;
     const SharedLightData& light = *active.light;
     if (!IsDeferredLightDrawable(light))
     {
@@ -263,6 +365,7 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& ac
     input.crossesNearPlane = active.crossesNearPlane;
     input.crossesFarPlane = active.crossesFarPlane;
     input.screenRectHeight = active.screenRects[0].height;
+    input.hasShadowData = entry.shadowJob != nullptr;
     DeferredLightPlan plan = PlanDeferredLight(input, *setup.layers, qualityShadows);
     MeshRenderNodeData held;
     const bool haveVolume = !plan.asQuad && HoldLightVolumeMesh(plan.mesh, held);
@@ -281,6 +384,9 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& ac
 
     SetLightKeywords(active, passState.keywords);
     ClearShadowKeywords(passState.keywords);
+    RenderTexture* shadowMap =
+        plan.renderShadows ? RenderDeferredLightShadows(setup, entry, plan, passState, projection) : nullptr;
+    stats.shadowed += shadowMap != nullptr ? 1u : 0u;
     SetGlobalMatrix(passState, device, names.worldToLight, DeferredWorldToLightMatrix(light));
     SetLightColorAndTexture(device, active, passState.properties, textures, 1.0f);
     const Vector3f position = light.GetPosition();
@@ -320,6 +426,9 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const ActiveLight& ac
     }
     if (haveVolume)
         held.Release();
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    if (shadowMap != nullptr && pool != nullptr)
+        pool->ReleaseTempBuffer(shadowMap);
 }
 } // namespace
 
@@ -334,6 +443,7 @@ DeferredLightStats RenderDeferredLights(const DeferredLightsSetup& setup)
     Camera& camera = *setup.camera;
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int qualityShadows = quality != nullptr ? quality->GetCurrent().shadows : 0;
+    const int projection = quality != nullptr ? quality->GetCurrent().shadowProjection : 1;
     LightTextures textures;
     GetForwardLightTextures(textures);
 
@@ -350,15 +460,10 @@ DeferredLightStats RenderDeferredLights(const DeferredLightsSetup& setup)
         RenderTexture::SetActiveSurfaces(1, &color, setup.depth, &texture, 0, -1, 0, 0);
     }
     camera.RunCameraEvent(kCameraEventBeforeLighting);
-    const ActiveLights& lights = *setup.lights;
-    const int count =
-        lights.counts[kActiveDirectional] + lights.counts[kActiveSpotOnScreen] + lights.counts[kActivePointOnScreen];
-    const int first = lights.hasMainLight ? 1 : 0;
-    for (int i = first; i < count && static_cast<size_t>(i) < lights.lights.size(); ++i)
-        if (lights.lights[static_cast<size_t>(i)].onScreen && lights.lights[static_cast<size_t>(i)].light != nullptr)
-            RenderDeferredLight(setup, lights.lights[static_cast<size_t>(i)], *global, textures, qualityShadows, stats);
-    if (lights.hasMainLight && !lights.lights.empty() && lights.lights[0].light != nullptr)
-        RenderDeferredLight(setup, lights.lights[0], *global, textures, qualityShadows, stats);
+    for (const DeferredLightEntry& entry : setup.lights->additional)
+        RenderDeferredLight(setup, entry, *global, textures, qualityShadows, projection, stats);
+    if (setup.lights->main.active != nullptr)
+        RenderDeferredLight(setup, setup.lights->main, *global, textures, qualityShadows, projection, stats);
     ClearShadowKeywords(global->keywords);
     GfxStencilDesc disabled{};
     disabled.readMask = disabled.writeMask = 0xFF;

@@ -10,6 +10,7 @@
 #include "Runtime/Cameras/RenderLoops/ViewportQuad.h"
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -506,10 +507,16 @@ DeferredShadingResult RenderDeferredShading(RenderLoopContext& context, const dy
         SetGlobalRenderTexture(*global, "_LastCameraNormalsTexture", targets[2]);
     }
 
+    // The shadow maps of the lights for the receivers the classification found inside the distance.
+    MinMaxAABB receivers;
+    receivers.m_Min = Vector3f(loop->receiverBounds[0], loop->receiverBounds[1], loop->receiverBounds[2]);
+    receivers.m_Max = Vector3f(loop->receiverBounds[3], loop->receiverBounds[4], loop->receiverBounds[5]);
+    DeferredLightEntries entries;
+    PrepareDeferredLights(entries, lights, results, receivers);
     DeferredLightsSetup setup;
     setup.camera = camera;
     setup.material = material;
-    setup.lights = &lights;
+    setup.lights = &entries;
     setup.layers = &layers;
     setup.lightingBuffer = targets[3];
     setup.depth = depth;
@@ -531,8 +538,8 @@ DeferredShadingResult RenderDeferredShading(RenderLoopContext& context, const dy
     }
     device.SetViewMatrix(camera->GetWorldToCameraMatrix());
     device.SetNegativeScaleWinding(false);
+    ReleaseDeferredLights(entries);
     TARVO_DELETE(loop, kMemTempJobAlloc);
-    (void)results;
     result.drawn = true;
     return result;
 }

@@ -1015,12 +1015,15 @@ bool BuildDeferredRoom(Content& out)
         light->SetSpotAngle(70.0f);
         light->SetIntensity(l.intensity);
         light->SetColor(l.color);
+        // The spot casts the boxes' and spheres' hard shadows on the floor.
+        light->SetShadowType(l.type == kLightSpot ? 1 : 0);
         out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
     }
 
     AddMeshObject(out, "DeferredRoom.Floor", quad, materials[0], Vector3f(0, 0, 0), Vector3f(12, 12, 1));
     static_cast<Transform*>(out.scene[out.scene.size() - 3])
         ->SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
+    static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(0);
     AddMeshObject(out, "DeferredRoom.Box", cube, materials[1], Vector3f(-1.5f, 0.5f, 0), Vector3f(1, 1, 1));
     AddMeshObject(out, "DeferredRoom.Box", cube, materials[2], Vector3f(1.5f, 0.75f, 1.5f), Vector3f(1.5f, 1.5f, 1.5f));
     AddMeshObject(out, "DeferredRoom.Sphere", sphere, materials[2], Vector3f(0, 0.6f, -1.5f),
