@@ -1,9 +1,12 @@
 // The deferred light draw's plan: quad or volume, stencil marking and the light-layer bits,
 // culling and depth test, the mesh, the shadows under the quality level, and hostile lights.
+#include "Runtime/Cameras/Lights/ActiveLights.h"
 #include "Runtime/Cameras/Lights/ForwardLights.h"
 #include "Runtime/Cameras/RenderLoops/DeferredLights.h"
 #include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -203,4 +206,40 @@ TEST_F(DeferredLightsTest, TheWorldToLightMatrixPutsASpotsConeOnTheCookieAsTheFo
     const Projected sun = Apply(DeferredWorldToLightMatrix(*light), somewhere);
     EXPECT_NEAR(sun.x, 0.5f + local.x / 4.0f, 1e-5f);
     EXPECT_NEAR(sun.y, 0.5f + local.y / 4.0f, 1e-5f);
+}
+
+TEST_F(DeferredLightsTest, PreparedEntriesAreTheOnScreenLightsInListOrderWithTheMainLightApart)
+{
+    // Main directional, a spot on screen, one off screen that the groups still count, a point on
+    // screen, and a fading point past the drawn groups.
+    struct Case
+    {
+        bool hasMain;
+        size_t additional;
+    };
+    for (const Case& c : {Case{true, 2}, Case{false, 3}})
+    {
+        ActiveLights lights;
+        const bool onScreen[5] = {true, true, false, true, true};
+        for (bool on : onScreen)
+            lights.Append(*light).onScreen = on;
+        lights.counts[kActiveDirectional] = 1;
+        lights.counts[kActiveSpotOnScreen] = 2;
+        lights.counts[kActivePointOnScreen] = 1;
+        lights.counts[kActivePointOffScreen] = 1;
+        lights.hasMainLight = c.hasMain;
+        CullResults results; // no shadow culling: no light gets a shadow preparation
+        MinMaxAABB receivers;
+        DeferredLightEntries entries;
+        PrepareDeferredLights(entries, lights, results, receivers);
+        ASSERT_EQ(entries.additional.size(), c.additional);
+        EXPECT_EQ(entries.main.active, c.hasMain ? &lights.lights[0] : nullptr);
+        EXPECT_EQ(entries.additional.back().active, &lights.lights[3]);
+        EXPECT_EQ(entries.additional[c.hasMain ? 0 : 1].active, &lights.lights[1]);
+        for (const DeferredLightEntry& entry : entries.additional)
+            EXPECT_EQ(entry.shadowJob, nullptr);
+        ReleaseDeferredLights(entries);
+        EXPECT_TRUE(entries.additional.empty());
+        EXPECT_EQ(entries.main.active, nullptr);
+    }
 }
