@@ -270,28 +270,6 @@ void DrawLightVolume(GfxDevice& device, const Camera& camera, uint32_t channels,
     device.RestoreMatrixState(saved);
 }
 
-// The stencil-write material's pass with colour writes off and the volume mark's states: both
-// faces invert bit 4 where they lie behind the surface. The pass's channels, -1 when it failed.
-int32_t SetupLightVolumeStencilMark(GfxDevice& device, PassContext& passState, const DeferredLightPlan& plan)
-{
-    Material* stencilWrite = GetStencilWriteMaterial();
-    int32_t channels = -1;
-    if (stencilWrite == nullptr || !stencilWrite->SetPass(0, passState, 0, &channels))
-        return -1;
-    GfxBlendDesc blend = MakeOpaqueBlendDesc();
-    blend.targets[0].writeMask = 0;
-    device.SetBlendState(device.CreateBlendState(blend));
-    device.SetRasterState(device.CreateRasterState(GfxRasterDesc{0, 0, 0.0f}));
-    device.SetDepthState(device.CreateDepthState(GfxDepthDesc{0, 4}));
-    device.SetStencilState(device.CreateStencilState(plan.markStencil), plan.markReference);
-    return channels;
-}
-
-void RestoreColorWrites(GfxDevice& device)
-{
-    device.SetBlendState(device.CreateBlendState(MakeOpaqueBlendDesc()));
-}
-
 // Draws the entry's shadow map and binds it (or the screen-space mask a cascaded sun's map is
 // collected into) for the light pass: the map to return to the pool afterwards, null when the light
 // draws unshadowed. The lighting buffer and the camera's matrices come back afterwards.
@@ -431,6 +409,26 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const DeferredLightEn
         pool->ReleaseTempBuffer(shadowMap);
 }
 } // namespace
+
+int32_t SetupLightVolumeStencilMark(GfxDevice& device, PassContext& passState, const DeferredLightPlan& plan)
+{
+    Material* stencilWrite = GetStencilWriteMaterial();
+    int32_t channels = -1;
+    if (stencilWrite == nullptr || !stencilWrite->SetPass(0, passState, 0, &channels))
+        return -1;
+    GfxBlendDesc blend = MakeOpaqueBlendDesc();
+    blend.targets[0].writeMask = 0;
+    device.SetBlendState(device.CreateBlendState(blend));
+    device.SetRasterState(device.CreateRasterState(GfxRasterDesc{0, 0, 0.0f}));
+    device.SetDepthState(device.CreateDepthState(GfxDepthDesc{0, 4}));
+    device.SetStencilState(device.CreateStencilState(plan.markStencil), plan.markReference);
+    return channels;
+}
+
+void RestoreColorWrites(GfxDevice& device)
+{
+    device.SetBlendState(device.CreateBlendState(MakeOpaqueBlendDesc()));
+}
 
 DeferredLightStats RenderDeferredLights(const DeferredLightsSetup& setup)
 {

@@ -57,6 +57,14 @@ bool IsDeferredLightDrawable(const SharedLightData& light);
 DeferredLightPlan PlanDeferredLight(const DeferredLightInput& input, const LightLayerStencilTable& layers,
                                     int qualityShadows);
 
+class GfxDevice;
+struct PassContext;
+// The stencil-write material's pass with colour writes off and the plan's volume mark states: both
+// faces invert bit 4 where they lie behind the surface. The pass's channels, -1 when it failed.
+int32_t SetupLightVolumeStencilMark(GfxDevice& device, PassContext& passState, const DeferredLightPlan& plan);
+// Colour writes back on after a mark.
+void RestoreColorWrites(GfxDevice& device);
+
 class Camera;
 class Material;
 class RenderTexture;

@@ -4,6 +4,7 @@
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Lights/PassLighting.h"
 #include "Runtime/Cameras/RenderLoops/DeferredLights.h"
+#include "Runtime/Cameras/RenderLoops/DeferredReflections.h"
 #include "Runtime/Cameras/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/NodeBatcher.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
@@ -513,6 +514,21 @@ DeferredShadingResult RenderDeferredShading(RenderLoopContext& context, const dy
     receivers.m_Max = Vector3f(loop->receiverBounds[3], loop->receiverBounds[4], loop->receiverBounds[5]);
     DeferredLightEntries entries;
     PrepareDeferredLights(entries, lights, results, receivers);
+    Material* reflections = GetDeferredReflectionsMaterial();
+    if (reflections != nullptr &&
+        GetGraphicsSettingsPtr()->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Mode != 0)
+    {
+        DeferredReflectionsSetup probes;
+        probes.camera = camera;
+        probes.material = reflections;
+        probes.cameraTarget = cameraTarget;
+        probes.depth = depth;
+        probes.cameraPosition = context.cameraPosition;
+        probes.ambientSH = snapshot.ambientSH;
+        probes.hdr = hdr;
+        RenderTexture* texture = RenderDeferredReflections(probes, &result.reflections);
+        CompositeDeferredReflections(probes, texture, targets[3]);
+    }
     DeferredLightsSetup setup;
     setup.camera = camera;
     setup.material = material;

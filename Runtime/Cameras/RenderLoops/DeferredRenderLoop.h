@@ -6,6 +6,7 @@
 // bounds of the shadow receivers inside the distance, and the light layers' stencil bits. The
 // G-buffer draw, the lights and the reflections build on these. The jobs read the records and the
 // nodes only; the caller reads the results after their fences.
+#include "Runtime/Cameras/RenderLoops/DeferredReflections.h"
 #include "Runtime/Cameras/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -95,6 +96,7 @@ struct DeferredShadingResult
     uint32_t gbufferObjects = 0; // objects drawn into the G-buffer
     uint32_t lights = 0;         // lights drawn
     RenderTexture* depthTexture = nullptr;
+    DeferredReflectionStats reflections; // what the reflections pass drew
 };
 
 // The deferred shading loop over the camera's opaque records: the G-buffer (cleared, drawn between

@@ -5,6 +5,7 @@
 #include "CameraTestSupport.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/Cameras/RenderLoops/DeferredReflections.h"
 #include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/MotionVectors.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
@@ -35,6 +36,7 @@
 #include <vector>
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 namespace
 {
@@ -90,23 +92,28 @@ bool SoftParticlesOn()
     return GetGlobalPassContextPtr()->keywords.IsEnabled(ShaderKeywordRegistry::GetIndex("SOFTPARTICLES_ON"));
 }
 
+// A shader of one sub-shader with `passes` passes.
+Shader* MakePassesShader(const char* name, int passes)
+{
+    TestShaderBuilder builder(name);
+    std::vector<SerializedPass> list;
+    for (int p = 0; p < passes; ++p)
+    {
+        list.push_back(MakeTestPass(p == 0 ? "L" : "F", nullptr));
+        builder.AddProgramPair(list.back(), kGood);
+    }
+    builder.AddSubShader(list);
+    return LoadShaderFromBytes(builder.Bytes());
+}
+
 // Graphics settings whose deferred shader has `passes` passes (none: no shader).
 GraphicsSettings* MakeDeferredSettings(int passes)
 {
     auto* settings = static_cast<GraphicsSettings*>(
         Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (passes > 0)
-    {
-        TestShaderBuilder builder("Test/DeferredShading");
-        std::vector<SerializedPass> list;
-        for (int p = 0; p < passes; ++p)
-        {
-            list.push_back(MakeTestPass(p == 0 ? "L" : "F", nullptr));
-            builder.AddProgramPair(list.back(), kGood);
-        }
-        builder.AddSubShader(list);
-        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = LoadShaderFromBytes(builder.Bytes());
-    }
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader =
+            MakePassesShader("Test/DeferredShading", passes);
     return settings;
 }
 
@@ -638,5 +645,34 @@ TEST_F(DeferredCameraTest, WithoutTargetsFromThePoolItRendersForwardForTheFrameW
         EXPECT_THAT(CameraEventLog(), ElementsAre("event 0.0", "event 1.0", TARVO_FORWARD_EVENTS)) << "frame " << frame;
     }
     EXPECT_EQ(console.Count("renders forward this frame"), 1u);
+}
+TEST_F(DeferredCameraTest, ItsReflectionsDrawBetweenTheGBufferAndTheLightsAndASecondPassCompositesThem)
+{
+    struct Case
+    {
+        int passes; // of the reflections shader; 0: none
+        int mode;   // the setting's mode; 0 switches the reflections off
+        bool drawn, composited;
+    };
+    // The composite runs last: its texture stays bound afterwards.
+    const Case cases[] = {{0, 1, false, false}, {2, 0, false, false}, {1, 1, true, false}, {2, 1, true, true}};
+    for (const Case& c : cases)
+    {
+        BuiltinShaderSettings& setting =
+            GetGraphicsSettingsPtr()->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
+        setting.m_Shader = c.passes > 0 ? MakePassesShader("Test/DeferredReflections", c.passes) : nullptr;
+        setting.m_Mode = c.mode;
+        CameraEventLog().clear();
+        GetRenderManager().RenderCameras(0);
+        std::vector<std::string> expected = {"event 0.0", "event 1.0", "event 4.0", "draws", "event 5.0"};
+        if (c.drawn)
+            expected.insert(expected.end(), {"event 21.0", "event 22.0"});
+        expected.insert(expected.end(), {"event 6.0", "event 7.0", "event 8.0", "event 9.0", TARVO_FORWARD_EVENTS});
+        EXPECT_THAT(CameraEventLog(), ElementsAreArray(expected)) << c.passes << " passes, mode " << c.mode;
+        EXPECT_EQ(GlobalTextureID("_CameraReflectionsTexture") != -1, c.composited)
+            << c.passes << " passes, mode " << c.mode;
+        if (Material* material = GetDeferredReflectionsMaterial())
+            DestroySingleObject(material);
+    }
 }
 #undef TARVO_FORWARD_EVENTS
