@@ -259,15 +259,7 @@ void DrawLightVolume(GfxDevice& device, const Camera& camera, uint32_t channels,
         DrawMeshWithPass(device, channels, *volume, -1, world);
         return;
     }
-    GfxDeviceMatrixState saved;
-    device.SaveMatrixState(saved);
-    Matrix4x4f ortho;
-    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFar());
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(Matrix4x4f::identity);
-    device.SetWorldMatrix(Matrix4x4f::identity);
-    DrawViewportQuadWithRays(device, camera, channels, rect, camera.GetNear() * 1.001f);
-    device.RestoreMatrixState(saved);
+    DrawNearPlaneQuadWithRays(device, camera, channels, rect);
 }
 
 // Draws the entry's shadow map and binds it (or the screen-space mask a cascaded sun's map is

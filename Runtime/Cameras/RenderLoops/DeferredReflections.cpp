@@ -111,21 +111,6 @@ constexpr int kReflectionsSlot = 14;
 // The material lives as an instance ID: objects destroyed under it leave no dangling pointer.
 int32_t g_DeferredReflectionsMaterial = 0;
 
-// Draws with the unit-square projection and identity view a quad over the whole viewport at the
-// near plane.
-void DrawFullScreenQuad(GfxDevice& device, const Camera& camera, uint32_t channels)
-{
-    GfxDeviceMatrixState saved;
-    device.SaveMatrixState(saved);
-    Matrix4x4f ortho;
-    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFar());
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(Matrix4x4f::identity);
-    device.SetWorldMatrix(Matrix4x4f::identity);
-    DrawViewportQuadWithRays(device, camera, channels, Rectf{0.0f, 0.0f, 1.0f, 1.0f}, camera.GetNear() * 1.001f);
-    device.RestoreMatrixState(saved);
-}
-
 bool SetReflectionsPass(Material& material, int pass, PassContext& global, int32_t& channels)
 {
     Shader* shader = material.GetShader();
@@ -183,7 +168,7 @@ void DrawDeferredProbe(GfxDevice& device, const DeferredReflectionsSetup& setup,
     {
         if (device.GetInvertWinding())
             device.SetForcedCullMode(0);
-        DrawFullScreenQuad(device, camera, static_cast<uint32_t>(channels));
+        DrawNearPlaneQuadWithRays(device, camera, static_cast<uint32_t>(channels), Rectf{0.0f, 0.0f, 1.0f, 1.0f});
         device.SetForcedCullMode(-1);
         ++stats.asQuads;
     }
@@ -273,7 +258,7 @@ RenderTexture* RenderDeferredReflections(const DeferredReflectionsSetup& setup, 
     {
         device.SetDepthState(device.CreateDepthState(GfxDepthDesc{0, 8}));
         device.SetStencilState(device.CreateStencilState(EqualStencil(0x80, 0xFF, 0)), 128);
-        DrawFullScreenQuad(device, camera, static_cast<uint32_t>(channels));
+        DrawNearPlaneQuadWithRays(device, camera, static_cast<uint32_t>(channels), Rectf{0.0f, 0.0f, 1.0f, 1.0f});
         stats.defaultDrawn = true;
     }
 
@@ -327,6 +312,7 @@ bool CompositeDeferredReflections(const DeferredReflectionsSetup& setup, RenderT
     int32_t channels = 0;
     if (!SetReflectionsPass(material, 1, *global, channels))
         return false;
-    DrawFullScreenQuad(GetGfxDevice(), *setup.camera, static_cast<uint32_t>(channels));
+    DrawNearPlaneQuadWithRays(GetGfxDevice(), *setup.camera, static_cast<uint32_t>(channels),
+                              Rectf{0.0f, 0.0f, 1.0f, 1.0f});
     return true;
 }

@@ -342,16 +342,7 @@ void RenderDeferredFinalPass(Camera& camera, Material& material, RenderTexture& 
     int32_t channels = 0;
     if (shader != nullptr && material.SetPass(1, global, shader->GetActiveSubShaderIndex(), &channels))
     {
-        GfxDeviceMatrixState saved;
-        device.SaveMatrixState(saved);
-        Matrix4x4f ortho;
-        ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFar());
-        device.SetProjectionMatrix(ortho);
-        device.SetViewMatrix(Matrix4x4f::identity);
-        device.SetWorldMatrix(Matrix4x4f::identity);
-        DrawViewportQuadWithRays(device, camera, static_cast<uint32_t>(channels), Rectf{0.0f, 0.0f, 1.0f, 1.0f},
-                                 camera.GetNear() * 1.001f);
-        device.RestoreMatrixState(saved);
+        DrawNearPlaneQuadWithRays(device, camera, static_cast<uint32_t>(channels), Rectf{0.0f, 0.0f, 1.0f, 1.0f});
     }
     camera.RunCameraEvent(kCameraEventAfterFinalPass);
     device.SetWireframe(wireframe);
