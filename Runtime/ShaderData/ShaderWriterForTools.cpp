@@ -350,7 +350,9 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const char* passTag = nullptr, const std::vector<const char*>& passTagValues = {},
                                bool secondTexCoord = false, const std::vector<SerializedProperty>* properties = nullptr,
                                const StencilPropertiesForTools* stencil = nullptr,
-                               const MetalProgramsForTools* metal = nullptr, const char* passIndexDefine = nullptr)
+                               const MetalProgramsForTools* metal = nullptr, bool deferredPass = false,
+                               const std::vector<const char*>& lightTypeKeywords = {},
+                               const char* passIndexDefine = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -458,6 +460,10 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     if (lightTypeVariants)
         for (const char* type : lightTypes)
             everyPassSets.push_back({type});
+    if (lightTypeVariants)
+        for (const char* keyword : lightTypeKeywords)
+            for (const char* type : lightTypes)
+                everyPassSets.push_back({type, keyword});
     for (size_t v = 1; v < everyPassSets.size(); ++v)
         if (!addVariant(everyPassSets[v]))
             return false;
@@ -541,6 +547,19 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         programsOf(caster, casterEntries, entries.size());
         sub.m_Passes.push_back(caster);
     }
+    // The G-buffer pass: the plain programs with TARVO_DEFERRED_PASS defined, in the default state.
+    if (deferredPass)
+    {
+        const size_t deferredEntries = entries.size();
+        if (!addVariant({}, "TARVO_DEFERRED_PASS"))
+            return false;
+        SerializedPass gbuffer = pass;
+        gbuffer.m_State.m_Tags.tags[ShaderTagRegistry::GetID("LIGHTMODE")] = ShaderTagRegistry::GetID("Deferred");
+        for (int stage = 1; stage <= 2; ++stage)
+            gbuffer.m_Programs[stage].m_SubPrograms.clear();
+        programsOf(gbuffer, deferredEntries, entries.size());
+        sub.m_Passes.push_back(gbuffer);
+    }
     parsed.m_SubShaders.push_back(sub);
     if (metal != nullptr)
         return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}, {14, entries}}, out);
@@ -598,16 +617,16 @@ void SetAdditivePassState(SerializedShaderState& state, int passIndex)
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out)
 {
     if (shader.additivePass)
-        return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2,
-                                         &SetAdditivePassState, out, shader.queue, true, shader.requireOptions,
-                                         shader.keywords, shader.floats, shader.lightTypeVariants,
-                                         "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr,
-                                         shader.stencilProperties, shader.metal);
-    return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
-                                     shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
-                                     shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
-                                     nullptr, shader.shadowCasterPass, nullptr, {}, false, nullptr,
-                                     shader.stencilProperties, shader.metal);
+        return WriteGlslShaderWithPasses(
+            shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2, &SetAdditivePassState, out, shader.queue,
+            true, shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
+            "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr, shader.stencilProperties,
+            shader.metal, shader.deferredPass, shader.lightTypeKeywords);
+    return WriteGlslShaderWithPasses(
+        shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
+        shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false, shader.requireOptions,
+        shader.keywords, shader.floats, shader.lightTypeVariants, nullptr, shader.shadowCasterPass, nullptr, {}, false,
+        nullptr, shader.stencilProperties, shader.metal, shader.deferredPass, shader.lightTypeKeywords);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
@@ -755,17 +774,22 @@ void SetGUITexturePassState(SerializedShaderState& state, int passIndex)
 
 namespace
 {
-#define TARVO_LIT_FRAGMENT_BODY                                                                                        \
+// The surface normal and its SH terms, then the ambient light of the SH at it.
+#define TARVO_LIT_NORMAL_SH                                                                                            \
     "    highp vec3 n = normalize(worldNormal);\n"                                                                     \
     "    highp vec4 n1 = vec4(n, 1.0);\n"                                                                              \
-    "    highp vec4 nn = n.xyzz * n.yzzx;\n"                                                                           \
-    "#ifdef TARVO_ADDITIVE_PASS\n"                                                                                     \
-    "    highp vec3 ambient = vec3(0.0);\n"                                                                            \
-    "#else\n"                                                                                                          \
+    "    highp vec4 nn = n.xyzz * n.yzzx;\n"
+#define TARVO_LIT_SH_AMBIENT                                                                                           \
     "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)) +\n"             \
     "                             vec3(dot(tarvo_SHBr, nn), dot(tarvo_SHBg, nn), dot(tarvo_SHBb, nn)) +\n"             \
-    "                             tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), 0.0);\n"                                    \
-    "#endif\n"                                                                                                         \
+    "                             tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), 0.0);\n"
+#define TARVO_LIT_FRAGMENT_BODY TARVO_LIT_FRAGMENT_BODY_SHADOWED("")
+// SHADOW: text multiplying the light's attenuation (empty: unshadowed).
+#define TARVO_LIT_FRAGMENT_BODY_SHADOWED(SHADOW)                                                                       \
+    TARVO_LIT_NORMAL_SH                                                                                                \
+    "#ifdef TARVO_ADDITIVE_PASS\n"                                                                                     \
+    "    highp vec3 ambient = vec3(0.0);\n"                                                                            \
+    "#else\n" TARVO_LIT_SH_AMBIENT "#endif\n"                                                                          \
     "#ifdef DIRECTIONAL\n"                                                                                             \
     "    highp vec3 toLight = _WorldSpaceLightPos0.xyz;\n"                                                             \
     "#else\n"                                                                                                          \
@@ -802,7 +826,13 @@ namespace
     "    vertexLight = tarvo_LightColor0.rgb * diffuse.x + tarvo_LightColor1.rgb * diffuse.y +\n"                      \
     "                  tarvo_LightColor2.rgb * diffuse.z + tarvo_LightColor3.rgb * diffuse.w;\n"                       \
     "#endif\n"                                                                                                         \
-    "    highp vec3 lit = _Color.rgb * (ambient + vertexLight + _LightColor0.rgb * (ndl * atten));\n"
+    "    highp vec3 lit = _Color.rgb * (ambient + vertexLight + _LightColor0.rgb * (ndl * atten" SHADOW "));\n"
+// A point light's falloff over the squared distance in units of its range, 0 from the range on.
+#define TARVO_LIT_POINT_ATTENUATION                                                                                    \
+    "highp float tarvo_PointAttenuation(highp float x) {\n"                                                            \
+    "    highp float a = 1.0 / (1.0 + 25.0 * x);\n"                                                                    \
+    "    return x >= 1.0 ? 0.0 : x >= 0.64 ? a * (1.0 - (x - 0.64) / 0.36) : a;\n"                                     \
+    "}\n"
 #define TARVO_LIT_FRAGMENT_UNIFORMS                                                                                    \
     "uniform lowp vec4 _Color;\n"                                                                                      \
     "uniform highp vec4 tarvo_SHAr;\n"                                                                                 \
@@ -827,11 +857,7 @@ namespace
     "uniform highp vec4 tarvo_LightColor3;\n"                                                                          \
     "#endif\n"                                                                                                         \
     "#define TARVO_LIT_SPOT_ATTENUATION(lc) ((lc).w > 0.0 ? TARVO_LIT_COOKIE((lc).xy / (lc).w + 0.5) / "               \
-    "(1.0 + 25.0 * dot((lc).xyz, (lc).xyz)) : 0.0)\n"                                                                  \
-    "highp float tarvo_PointAttenuation(highp float x) {\n"                                                            \
-    "    highp float a = 1.0 / (1.0 + 25.0 * x);\n"                                                                    \
-    "    return x >= 1.0 ? 0.0 : x >= 0.64 ? a * (1.0 - (x - 0.64) / 0.36) : a;\n"                                     \
-    "}\n"
+    "(1.0 + 25.0 * dot((lc).xyz, (lc).xyz)) : 0.0)\n" TARVO_LIT_POINT_ATTENUATION
 
 const char* const kForwardLitEs3 =
     "#ifdef VERTEX\n"
@@ -880,7 +906,138 @@ const char* const kForwardLitEs2 =
     "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    gl_FragColor = vec4(lit, _Color.a);\n"
     "}\n"
     "#endif\n";
+// The light's depth-compared shadow at a world position (1 outside its map or unshadowed), no
+// darker than the light's strength allows; the forward passes and the deferred light agree on it.
+#define TARVO_SHADOW_DEPTH_SAMPLE                                                                                      \
+    "#if defined(SHADOWS_DEPTH) && !defined(TARVO_SHADOW_CASTER_PASS) && !defined(TARVO_DEFERRED_PASS)\n"              \
+    "uniform highp mat4 tarvo_WorldToShadow0;\n"                                                                       \
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"                                                               \
+    "uniform highp vec4 _LightShadowData;\n"                                                                           \
+    "highp float tarvo_Shadow(highp vec3 p) {\n"                                                                       \
+    "    highp vec4 sc = tarvo_WorldToShadow0 * vec4(p, 1.0);\n"                                                       \
+    "    return sc.w > 0.0 ? max(texture(_ShadowMapTexture, sc.xyz / sc.w), _LightShadowData.x) : 1.0;\n"              \
+    "}\n"                                                                                                              \
+    "#else\n"                                                                                                          \
+    "highp float tarvo_Shadow(highp vec3 p) { return 1.0; }\n"                                                         \
+    "#endif\n"
+// The lit surface with a G-buffer pass: albedo, nothing, the normal and the ambient light
+// (exp2(-x): the lights multiply into it) into targets 0-3.
+const char* const kDeferredLitEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToObject;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec3 in_NORMAL0;\n"
+    "out highp vec3 worldPos;\n"
+    "out highp vec3 worldNormal;\n"
+    "void main() {\n"
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
+    "    gl_Position = tarvo_MatrixVP * p;\n"
+    "    worldPos = p.xyz;\n"
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS TARVO_SHADOW_DEPTH_SAMPLE
+    "#define TARVO_LIT_COOKIE(uv) texture(_LightTexture0, uv).a\n"
+    "in highp vec3 worldPos;\n"
+    "in highp vec3 worldNormal;\n"
+    "#ifdef TARVO_DEFERRED_PASS\n"
+    "layout(location = 0) out mediump vec4 SV_Target0;\n"
+    "layout(location = 1) out mediump vec4 SV_Target1;\n"
+    "layout(location = 2) out highp vec4 SV_Target2;\n"
+    "layout(location = 3) out highp vec4 SV_Target3;\n"
+    "void main() {\n" TARVO_LIT_NORMAL_SH TARVO_LIT_SH_AMBIENT "    SV_Target0 = vec4(_Color.rgb, 1.0);\n"
+    "    SV_Target1 = vec4(0.0);\n"
+    "    SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);\n"
+    "    SV_Target3 = vec4(exp2(-(_Color.rgb * ambient)), 1.0);\n"
+    "}\n"
+    "#else\n"
+    "out mediump vec4 SV_Target0;\n"
+    "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+    "void main() { SV_Target0 = vec4(0.0); }\n"
+    "#else\n"
+    "void main() {\n" TARVO_LIT_FRAGMENT_BODY_SHADOWED(
+        " * tarvo_Shadow(worldPos)") "    SV_Target0 = vec4(lit, _Color.a);\n"
+                                     "}\n"
+                                     "#endif\n"
+                                     "#endif\n"
+                                     "#endif\n";
+
+// The deferred shading shader. Both passes draw quads (and the lights their volumes) whose vertex
+// normal is the camera-space ray of the quad's corner; volumes take theirs from the position.
+#define TARVO_DEFERRED_VERTEX_ES3                                                                                      \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "uniform highp mat4 tarvo_WorldToCamera;\n"                                                                        \
+    "uniform highp float _LightAsQuad;\n"                                                                              \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec3 in_NORMAL0;\n"                                                                                      \
+    "out highp vec3 ray;\n"                                                                                            \
+    "void main() {\n"                                                                                                  \
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"                                                         \
+    "    gl_Position = tarvo_MatrixVP * p;\n"                                                                          \
+    "    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (tarvo_WorldToCamera * p).xyz;\n"                                     \
+    "}\n"                                                                                                              \
+    "#endif\n"
+// Pass 0 lights a pixel by the light's type (the same surface as the forward passes: albedo x
+// colour x n.l x attenuation); pass 1 decodes the lighting target into the camera's.
+const char* const kDeferredShadingEs3 = TARVO_DEFERRED_VERTEX_ES3
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform lowp sampler2D _CameraGBufferTexture0;\n"
+    "uniform highp sampler2D _CameraGBufferTexture2;\n"
+    "uniform highp sampler2D _LightBuffer;\n"
+    "uniform lowp sampler2D _LightTexture0;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "uniform highp vec4 _ZBufferParams;\n"
+    "uniform highp mat4 tarvo_CameraToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToLight;\n"
+    "uniform highp vec4 _LightPos;\n"
+    "uniform highp vec4 _LightDir;\n"
+    "uniform highp vec4 _LightColor;\n"
+    "uniform highp float _SrcBlend;\n" TARVO_LIT_POINT_ATTENUATION TARVO_SHADOW_DEPTH_SAMPLE "in highp vec3 ray;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
+    "#ifdef TARVO_FINAL_PASS\n"
+    "    SV_Target0 = vec4(-log2(texture(_LightBuffer, uv).rgb), 1.0);\n"
+    "#else\n"
+    "    highp float depth = texture(_CameraDepthTexture, uv).r;\n"
+    "    highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);\n"
+    "    highp vec3 worldPos = (tarvo_CameraToWorld * vec4(ray * (eye / ray.z), 1.0)).xyz;\n"
+    "    highp vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;\n"
+    "    highp vec3 n = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);\n"
+    "#ifdef DIRECTIONAL\n"
+    "    highp vec3 toLight = -_LightDir.xyz;\n"
+    "    highp float atten = 1.0;\n"
+    "#else\n"
+    "    highp vec3 toLight = _LightPos.xyz - worldPos;\n"
+    "    highp float x = dot(toLight, toLight) * _LightPos.w;\n"
+    "#ifdef SPOT\n"
+    "    highp vec4 q = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"
+    "    highp float atten = q.w < 0.0 ? texture(_LightTexture0, q.xy / q.w).a / (1.0 + 25.0 * x) : 0.0;\n"
+    "    atten *= tarvo_Shadow(worldPos);\n"
+    "#else\n"
+    "    highp float atten = tarvo_PointAttenuation(x);\n"
+    "#endif\n"
+    "#endif\n"
+    "    highp float ndl = 0.0;\n"
+    "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"
+    "    highp vec3 light = albedo * _LightColor.rgb * (ndl * atten);\n"
+    "    SV_Target0 = _SrcBlend > 1.5 ? vec4(exp2(-light), 1.0) : vec4(light, 1.0);\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
+#undef TARVO_DEFERRED_VERTEX_ES3
 #undef TARVO_LIT_FRAGMENT_BODY
+#undef TARVO_LIT_FRAGMENT_BODY_SHADOWED
+#undef TARVO_SHADOW_DEPTH_SAMPLE
 #undef TARVO_LIT_FRAGMENT_UNIFORMS
 
 // The lit surface's GLSL line for line (the stand-in runs no calls of the source's own functions, so
@@ -999,6 +1156,9 @@ const char* const kForwardLitMetalSource =
     "    return float4(lit, g._Color.a);\n"
     "}\n";
 const MetalProgramsForTools kForwardLitMetal = {kForwardLitMetalSource};
+#undef TARVO_LIT_POINT_ATTENUATION
+#undef TARVO_LIT_SH_AMBIENT
+#undef TARVO_LIT_NORMAL_SH
 } // namespace
 
 const MetalProgramsForTools* GetForwardLitMetalForTools()
@@ -1021,6 +1181,46 @@ GlslShaderForTools ForwardLitShaderForTools(const char* name)
     shader.additivePass = true;
     shader.lightTypeVariants = true;
     return shader;
+}
+
+GlslShaderForTools DeferredLitShaderForTools(const char* name)
+{
+    GlslShaderForTools shader = ForwardLitShaderForTools(name);
+    shader.es3Text = kDeferredLitEs3;
+    shader.deferredPass = true;
+    shader.shadowCasterPass = true;
+    shader.lightTypeKeywords = {"SHADOWS_DEPTH"};
+    return shader;
+}
+
+namespace
+{
+// Pass 0 adds or multiplies a light into the lighting target by the material's blend factors;
+// pass 1 writes where the G-buffer drew (stencil bit 7) and nowhere else.
+void SetDeferredShadingPassState(SerializedShaderState& state, int passIndex)
+{
+    state.zWrite.val = 0;
+    state.culling.val = 0;
+    if (passIndex == 0)
+    {
+        state.rtBlend[0].srcBlend.name.Init("_SrcBlend");
+        state.rtBlend[0].destBlend.name.Init("_DstBlend");
+        return;
+    }
+    state.zTest.val = 8;
+    state.stencilRef.val = 128;
+    state.stencilReadMask.val = 128;
+    state.stencilWriteMask.val = 0;
+    state.stencilOp.comp.val = 3;
+}
+} // namespace
+
+bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(kDeferredShadingShaderNameForTools, kDeferredShadingEs3, nullptr, "", 2,
+                                     &SetDeferredShadingPassState, out, nullptr, false, nullptr, {},
+                                     {"_SrcBlend", "_DstBlend"}, true, "TARVO_FINAL_PASS", false, nullptr, {}, false,
+                                     nullptr, nullptr, false, {"SHADOWS_DEPTH"});
 }
 
 const char* GetErrorShaderGlslForTools(bool es3)
@@ -1081,7 +1281,7 @@ bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text,
                                                               : &SetBlitPassState;
     return passCount >= 1 && WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, state, out, nullptr,
                                                        false, nullptr, {}, {}, false, nullptr, false, nullptr, {},
-                                                       false, nullptr, nullptr, nullptr, "TARVO_BLIT_PASS");
+                                                       false, nullptr, nullptr, nullptr, false, {}, "TARVO_BLIT_PASS");
 }
 
 bool WriteTaggedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* tag,

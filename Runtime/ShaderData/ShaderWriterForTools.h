@@ -105,6 +105,11 @@ struct GlslShaderForTools
     const StencilPropertiesForTools* stencilProperties = nullptr;
     // Metal programs (program types 23 and 24 under platform 14) beside every GLSL variant.
     const MetalProgramsForTools* metal = nullptr;
+    // A last pass tagged "Deferred" (the G-buffer pass): the texts' programs with
+    // TARVO_DEFERRED_PASS defined in the fragment stage.
+    bool deferredPass = false;
+    // Keywords the light-type variants also have one variant each with (e.g. a shadow kind).
+    std::vector<const char*> lightTypeKeywords = {};
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 
@@ -233,6 +238,16 @@ const char* GetForwardLitShaderGlslForTools(bool es3);
 GlslShaderForTools ForwardLitShaderForTools(const char* name);
 // The Metal twin of that surface, every light type and pass alike.
 const MetalProgramsForTools* GetForwardLitMetalForTools();
+// The same surface with its G-buffer pass for the deferred path (OpenGL ES 3): albedo into target
+// 0, the normal (n / 2 + 1/2) into 2 and exp2(-ambient) into 3, where the deferred lights multiply
+// exp2(-light) in (the LDR lighting target).
+GlslShaderForTools DeferredLitShaderForTools(const char* name);
+// The graphics settings' deferred shading shader (OpenGL ES 3, a variant per light type): pass 0
+// lights each pixel from the G-buffer and "_CameraDepthTexture" as the lit surface above does and
+// blends it by "_SrcBlend" / "_DstBlend" (2, 0 multiplies the exp2 encoding in; 1, 1 adds linear
+// light); pass 1 decodes "_LightBuffer" (-log2) where stencil bit 7 is set.
+constexpr const char* kDeferredShadingShaderNameForTools = "Hidden/Internal-DeferredShading";
+bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out);
 
 // A six-sided sky (OpenGL ES 3 only): six passes, pass f drawing face f (+Z, -Z, +X, -X, +Y, -Y) with
 // its texture (kSixSidedSkyFaceTextures[f], default "grey") at the first texture coordinates times

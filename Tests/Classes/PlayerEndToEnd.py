@@ -14852,6 +14852,74 @@ def case_deferred_shading_setting(args):
     check("TARVO_DEFERRED_SHADING" in err, "a bad TARVO_DEFERRED_SHADING is not named", out + err)
 
 
+def deferred_room_frame(args, folder, setting, name, cpus=None, *extra):
+    # The deferred room's third frame at 320x240 with the deferred shading setting (and `extra`
+    # engine switches): (rows of RGBA top row first, frame stats, SHA-1 of the PNG, output), or
+    # Nones and the output without EGL.
+    shot = os.path.join(args.work, "deferred-room-%s.png" % name)
+    stats = os.path.join(args.work, "deferred-room-%s.stats" % name)
+    code, output = run_player(args, folder, "--frames", "3", "--fixed-frame-time", "1/30", "--screenshot", shot,
+                              "--frame-stats", stats, "--deferred-shading", setting, *extra,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"}, cpus=cpus)
+    if not has_egl(output):
+        return None, None, None, output
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    with open(shot, "rb") as f:
+        data = f.read()
+    width, height, rows = decode_png_rgba(data)
+    check((width, height) == (320, 240), "%s: frame size %dx%d" % (name, width, height), output)
+    return rows, read_frame_stats(stats, output), hashlib.sha1(data).hexdigest(), output
+
+
+def case_deferred_room(args):
+    # One camera on the deferred path over lit boxes and spheres: with the setting on it draws the
+    # five G-buffer objects, the sun as a quad and the three point lights and the spot light as
+    # volumes, each marked in the stencil first (4 + 4 + 1), the final pass, the box whose shader has
+    # no G-buffer pass forward (its base pass and the two lights reaching it), the translucent quad
+    # and the stack's copy to the screen: 20 draws; with it off the same camera draws forward, 5
+    # passes for each of the five objects, the same 3 + 1 and no copy: 29. The spot casts the four
+    # lit shapes' hard shadows: 4 caster draws into its map on each path, again for the forward box's
+    # loop and 5 for the camera depth pass on the deferred one. Both frames agree within 3/255
+    # per channel on 99% of the pixels and within 8/255 everywhere, and the deferred one is lit by the
+    # coloured point lights; under the near sphere both show the spot's shadow. Runs repeat their
+    # frame, held to one CPU and to five, and through the threaded device.
+    folder = generate(args, "deferred-room")
+    deferred, deferred_stats, digest, output = deferred_room_frame(args, folder, "on", "deferred")
+    if deferred is None:
+        return
+    check("Deferred shading" not in output and "renders forward" not in output,
+          "the deferred camera fell back to forward", output)
+    forward, forward_stats, _, forward_output = deferred_room_frame(args, folder, "off", "forward")
+    check(deferred_stats["drawCalls"] == 20 + 4 + 4 + 5 and forward_stats["drawCalls"] == 29 + 4,
+          "draws: deferred %d, forward %d" % (deferred_stats["drawCalls"], forward_stats["drawCalls"]),
+          output + forward_output)
+    gaps = sorted(max(abs(a - b) for a, b in zip(d[4 * x:4 * x + 3], f[4 * x:4 * x + 3]))
+                  for d, f in zip(deferred, forward) for x in range(320))
+    within = sum(1 for g in gaps if g <= 3)
+    check(within >= 0.99 * len(gaps) and gaps[-1] <= 8,
+          "deferred against forward: %d of %d pixels within 3/255, the largest gap %d" % (within, len(gaps), gaps[-1]),
+          output)
+    reddish = sum(1 for row in deferred for x in range(320) if row[4 * x] > row[4 * x + 1] + 20)
+    greenish = sum(1 for row in deferred for x in range(320) if row[4 * x + 1] > row[4 * x] + 20)
+    check(reddish > 200 and greenish > 200, "the point lights lit %d red and %d green pixels" % (reddish, greenish),
+          output)
+
+    def mean(rows, xs):
+        values = [rows[y][4 * x + c] for y in range(180, 187) for x in xs for c in range(3)]
+        return sum(values) / len(values)
+
+    # The floor in the near sphere's shadow against the floor beside it, which lies farther from the
+    # spot's axis and would be the darker without the shadow.
+    shade = [(mean(rows, range(152, 169)), mean(rows, range(177, 187))) for rows in (deferred, forward)]
+    check(all(lit - shadow >= 4 for shadow, lit in shade) and abs(shade[0][0] - shade[1][0]) <= 3,
+          "the sphere's shadow (shadow, lit beside it): deferred %r, forward %r" % tuple(shade), output)
+    available = sorted(os.sched_getaffinity(0))
+    for name, cpus, extra in (("again", None, ()), ("one-cpu", {available[0]}, ()),
+                              ("five-cpus", set(available[:5]), ()), ("threaded", None, ("-force-gfx-mt",))):
+        _, _, again, output = deferred_room_frame(args, folder, "on", name, cpus, *extra)
+        check(again == digest, "%s: the deferred frame differs" % name, output)
+
+
 def splash_frames(args, variant, at, frames):
     # The variant at 320x240 on a clock of 1/30 s a frame: (frame n -> (x, y) -> RGB with y from the
     # bottom, output) of the frames `at`, or (None, output) without EGL.

@@ -269,6 +269,8 @@ const Variant kVariants[] = {
     {"shadow-room", "an orthographic camera looking down on a unit box on a floor under the sun, with hard "
                     "shadows"},
     {"shadow-room-spot", "the shadow room under a spot light straight above the box instead of the sun"},
+    {"deferred-room", "boxes and spheres on a floor under a directional, three point and a spot light, seen by a "
+                      "camera on the deferred path (forward without --deferred-shading on), eight pixel lights"},
     {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
     {"shadow-cascades-1", "a perspective camera over a row of unit boxes on a long floor under the sun, its hard "
                           "shadows collected on the screen from one cascade"},
@@ -2232,10 +2234,11 @@ bool AddSplashLogos(PlayerSettings& player, FileToWrite& assets, bool shown)
 // "tarvo default resources": the error shader (local ID 17; with Metal programs for the smoke room,
 // which draws on Metal), the clear shader (68), the soft spot
 // cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103) and its material
-// (10100) over the text shader (10101). The shaders'
+// (10100) over the text shader (10101); with `volumeMeshes` the deferred volumes' meshes too. The shaders'
 // records carry program blobs, which the engine's writer does not store, so their bytes are
 // assembled here.
-bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo, bool metalErrorShader)
+bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo, bool metalErrorShader,
+                           bool volumeMeshes)
 {
     std::vector<uint8_t> errorShader, clearShader;
     if (!WriteErrorShaderForTools(errorShader, metalErrorShader) || !WriteClearShaderForTools(clearShader))
@@ -2316,6 +2319,12 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool s
         pm.BindForWrite(engineLogoTexture->GetInstanceID(), stream, 10403);
         pm.BindForWrite(engineLogo->GetInstanceID(), stream, 10404);
     }
+    const std::vector<std::pair<int64_t, Mesh*>> volumes =
+        volumeMeshes ? SmokeRoom::MakeVolumeMeshes() : std::vector<std::pair<int64_t, Mesh*>>();
+    if (volumeMeshes && volumes.empty())
+        return false;
+    for (const auto& [id, mesh] : volumes)
+        pm.BindForWrite(mesh->GetInstanceID(), stream, id);
     pm.SetFileIDMapping(stream, stream, 0);
     pm.SetActiveStream(stream);
     bool ok = writer.AddRawObject(17, type, errorShader.data(), errorShader.size()) &&
@@ -2328,6 +2337,8 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool s
         ok = WriteObject(writer, 11001 + static_cast<int64_t>(i), *skin.textures[i]);
     if (engineLogo != nullptr)
         ok = ok && WriteObject(writer, 10403, *engineLogoTexture) && WriteObject(writer, 10404, *engineLogo);
+    for (const auto& [id, mesh] : volumes)
+        ok = ok && WriteObject(writer, id, *mesh);
     ok = ok && WriteObject(writer, 12001, *skin.script) &&
          WriteObject(writer, 11000, *skin.behaviour, kReadWriteFromSerializedFile,
                      static_cast<int16_t>(writer.AddScriptReference(0, 12001))) &&
@@ -2338,6 +2349,8 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool s
     DestroySingleObject(fontTexture);
     DestroySingleObject(fontMaterial);
     DestroySingleObject(fontShader);
+    for (const auto& volume : volumes)
+        DestroySingleObject(volume.second);
     if (engineLogo != nullptr)
     {
         DestroySingleObject(engineLogo);
@@ -3433,6 +3446,19 @@ int Generate(const Options& options)
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
+    if (v == "deferred-room")
+    {
+        // Every light per pixel on the forward path, and no multisampling, so that both paths draw
+        // the same edges.
+        QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
+        level.pixelLightCount = 8;
+        level.antiAliasing = 0;
+        // The spot light's hard shadow, one map fitted to the receivers.
+        level.shadows = 1;
+        level.shadowProjection = 0;
+        level.shadowCascades = 1;
+        level.shadowDistance = 20.0f;
+    }
     if (v == "shadow-room" || v == "shadow-room-spot" || v == "shadow-room-point")
     {
         // Hard shadows, one map fitted closely to the receivers.
@@ -3468,6 +3494,29 @@ int Generate(const Options& options)
         screenSpaceShadows->SetName(SmokeRoom::kScreenSpaceShadowShaderName);
         graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = screenSpaceShadows;
     }
+    // The deferred room's lighting: the graphics settings' deferred shading shader.
+    std::vector<uint8_t> deferredShadingBytes, stencilWriteBytes;
+    Shader* deferredShading = nullptr;
+    Shader* stencilWrite = nullptr;
+    if (v == "deferred-room")
+    {
+        deferredShading =
+            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (deferredShading == nullptr || !WriteDeferredShadingShaderForTools(deferredShadingBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the deferred shading shader cannot be made\n");
+            return 1;
+        }
+        deferredShading->SetName(kDeferredShadingShaderNameForTools);
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = deferredShading;
+        stencilWrite = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (stencilWrite == nullptr || !SmokeRoom::WriteStencilWriteShader(stencilWriteBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the stencil write shader cannot be made\n");
+            return 1;
+        }
+        stencilWrite->SetName(SmokeRoom::kStencilWriteShaderName);
+    }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
     std::vector<uint8_t> blitCopyBytes;
@@ -3479,6 +3528,8 @@ int Generate(const Options& options)
     }
     blitCopy->SetName("Hidden/BlitCopy");
     mapper->AddShader(blitCopy->GetInstanceID(), "Hidden/BlitCopy");
+    if (stencilWrite != nullptr)
+        mapper->AddShader(stencilWrite->GetInstanceID(), SmokeRoom::kStencilWriteShaderName);
     // The six-sided sky (passes 0-5, one per cube face), found by name like the blit copy.
     std::vector<uint8_t> skyBytes;
     auto* sky = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -3722,6 +3773,16 @@ int Generate(const Options& options)
     {
         assets.objects.push_back({41, screenSpaceShadows});
         assets.raw[41] = &screenSpaceShadowBytes;
+    }
+    if (deferredShading != nullptr)
+    {
+        assets.objects.push_back({47, deferredShading});
+        assets.raw[47] = &deferredShadingBytes;
+    }
+    if (stencilWrite != nullptr)
+    {
+        assets.objects.push_back({39, stencilWrite});
+        assets.raw[39] = &stencilWriteBytes;
     }
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
@@ -5204,6 +5265,16 @@ int Generate(const Options& options)
             return 1;
         // Shared assets from 520 (the shader first), scene objects from 520.
         placeRoom(shadowRoom, 520);
+        level.externals.push_back(shared.stream);
+    }
+
+    SmokeRoom::Content deferredRoom;
+    if (v == "deferred-room")
+    {
+        if (!SmokeRoom::BuildDeferredRoom(deferredRoom))
+            return 1;
+        // Shared assets from 520 (the shader first), scene objects from 520.
+        placeRoom(deferredRoom, 520);
         level.externals.push_back(shared.stream);
     }
 
@@ -6839,7 +6910,8 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off", v == "smoke-room");
+    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off", v == "smoke-room",
+                                     v == "deferred-room");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");
