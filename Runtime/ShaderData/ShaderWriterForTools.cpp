@@ -859,23 +859,26 @@ namespace
     "#define TARVO_LIT_SPOT_ATTENUATION(lc) ((lc).w > 0.0 ? TARVO_LIT_COOKIE((lc).xy / (lc).w + 0.5) / "               \
     "(1.0 + 25.0 * dot((lc).xyz, (lc).xyz)) : 0.0)\n" TARVO_LIT_POINT_ATTENUATION
 
-const char* const kForwardLitEs3 =
-    "#ifdef VERTEX\n"
-    "#version 300 es\n"
-    "uniform highp mat4 tarvo_ObjectToWorld;\n"
-    "uniform highp mat4 tarvo_WorldToObject;\n"
-    "uniform highp mat4 tarvo_MatrixVP;\n"
-    "in highp vec4 in_POSITION0;\n"
-    "in highp vec3 in_NORMAL0;\n"
-    "out highp vec3 worldPos;\n"
-    "out highp vec3 worldNormal;\n"
-    "void main() {\n"
-    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
-    "    gl_Position = tarvo_MatrixVP * p;\n"
-    "    worldPos = p.xyz;\n"
-    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
-    "}\n"
+// The lit surface's OpenGL ES 3 vertex stage: world position and normal for the fragment stage.
+#define TARVO_LIT_VERTEX_ES3                                                                                           \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_WorldToObject;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec3 in_NORMAL0;\n"                                                                                      \
+    "out highp vec3 worldPos;\n"                                                                                       \
+    "out highp vec3 worldNormal;\n"                                                                                    \
+    "void main() {\n"                                                                                                  \
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"                                                         \
+    "    gl_Position = tarvo_MatrixVP * p;\n"                                                                          \
+    "    worldPos = p.xyz;\n"                                                                                          \
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"                                                      \
+    "}\n"                                                                                                              \
     "#endif\n"
+
+const char* const kForwardLitEs3 = TARVO_LIT_VERTEX_ES3
     "#ifdef FRAGMENT\n"
     "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS "#define TARVO_LIT_COOKIE(uv) texture(_LightTexture0, uv).a\n"
     "in highp vec3 worldPos;\n"
@@ -922,23 +925,7 @@ const char* const kForwardLitEs2 =
     "#endif\n"
 // The lit surface with a G-buffer pass: albedo, nothing, the normal and the ambient light
 // (exp2(-x): the lights multiply into it) into targets 0-3.
-const char* const kDeferredLitEs3 =
-    "#ifdef VERTEX\n"
-    "#version 300 es\n"
-    "uniform highp mat4 tarvo_ObjectToWorld;\n"
-    "uniform highp mat4 tarvo_WorldToObject;\n"
-    "uniform highp mat4 tarvo_MatrixVP;\n"
-    "in highp vec4 in_POSITION0;\n"
-    "in highp vec3 in_NORMAL0;\n"
-    "out highp vec3 worldPos;\n"
-    "out highp vec3 worldNormal;\n"
-    "void main() {\n"
-    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
-    "    gl_Position = tarvo_MatrixVP * p;\n"
-    "    worldPos = p.xyz;\n"
-    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
-    "}\n"
-    "#endif\n"
+const char* const kDeferredLitEs3 = TARVO_LIT_VERTEX_ES3
     "#ifdef FRAGMENT\n"
     "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS TARVO_SHADOW_DEPTH_SAMPLE
     "#define TARVO_LIT_COOKIE(uv) texture(_LightTexture0, uv).a\n"
@@ -1039,6 +1026,7 @@ const char* const kDeferredShadingEs3 = TARVO_DEFERRED_VERTEX_ES3
 #undef TARVO_LIT_FRAGMENT_BODY_SHADOWED
 #undef TARVO_SHADOW_DEPTH_SAMPLE
 #undef TARVO_LIT_FRAGMENT_UNIFORMS
+#undef TARVO_LIT_VERTEX_ES3
 
 // The lit surface's GLSL line for line (the stand-in runs no calls of the source's own functions, so
 // the attenuations are written in place); the light's position in its space `lc` is computed once.
@@ -1220,7 +1208,7 @@ bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out)
     return WriteGlslShaderWithPasses(kDeferredShadingShaderNameForTools, kDeferredShadingEs3, nullptr, "", 2,
                                      &SetDeferredShadingPassState, out, nullptr, false, nullptr, {},
                                      {"_SrcBlend", "_DstBlend"}, true, "TARVO_FINAL_PASS", false, nullptr, {}, false,
-                                     nullptr, nullptr, false, {"SHADOWS_DEPTH"});
+                                     nullptr, nullptr, nullptr, false, {"SHADOWS_DEPTH"});
 }
 
 const char* GetErrorShaderGlslForTools(bool es3)

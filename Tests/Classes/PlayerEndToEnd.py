@@ -11934,41 +11934,34 @@ def case_avatar(args):
     check("Avatar Humanoid has a corrupt" not in output, "broken: the humanoid was refused", output)
 
 
-
-def case_avatar_clips(args):
-    # The humanoid's walk and run clips (built by the runtime's clip builder) load with their muscle
-    # clips accepted; the broken preset's clip whose key names a missing curve is dropped with one
-    # error naming it, and the run goes on.
+def avatar_asset_runs(args, refusal, named):
+    # The avatar variant's asset loads with no `refusal`; the broken preset's bad asset is dropped with
+    # one error, the one naming it (`named`), and the run goes on.
     code, output = run_player(args, generate(args, "avatar"), "--frames", "3")
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 3)
-    check("corrupt muscle clip" not in output, "a walk clip was refused", output)
+    check(refusal not in output, "the asset was refused", output)
     code, output = run_player(args, generate_preset(args, "avatar", "broken"), "--frames", "3")
     check(code == 0, "broken: exit status %d" % code, output)
     expect_good_run(output, 3)
     check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "broken: the player crashed",
           output)
-    check(output.count("corrupt muscle clip") == 1, "broken: not one clip refusal", output)
-    check("Animation Clip HumanoidBadKey has a corrupt muscle clip" in output, "broken: the bad clip not named", output)
+    check(output.count(refusal) == 1, "broken: not one refusal", output)
+    check(named in output, "broken: the bad asset not named", output)
+
+
+def case_avatar_clips(args):
+    # The humanoid's walk and run clips (built by the runtime's clip builder) load with their muscle
+    # clips accepted; the broken preset's clip whose key names a missing curve is refused by name.
+    avatar_asset_runs(args, "corrupt muscle clip", "Animation Clip HumanoidBadKey has a corrupt muscle clip")
 
 
 def case_avatar_controller(args):
     # The humanoid's controller (its states, transitions, blend tree and parameters stored field by
     # field) loads through the scene's preload list with its constant accepted; the broken preset's
-    # controller, which leaves for a state it lacks, is dropped with one error naming it, and the run
-    # goes on.
-    code, output = run_player(args, generate(args, "avatar"), "--frames", "3")
-    check(code == 0, "exit status %d" % code, output)
-    expect_good_run(output, 3)
-    check("corrupt controller constant" not in output, "the controller was refused", output)
-    code, output = run_player(args, generate_preset(args, "avatar", "broken"), "--frames", "3")
-    check(code == 0, "broken: exit status %d" % code, output)
-    expect_good_run(output, 3)
-    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "broken: the player crashed",
-          output)
-    check(output.count("corrupt controller constant") == 1, "broken: not one controller refusal", output)
-    check("AnimatorController HumanoidLocomotionBroken has a corrupt controller constant (state machine 0:" in output,
-          "broken: the bad controller not named", output)
+    # controller, which leaves for a state it lacks, is refused by name.
+    avatar_asset_runs(args, "corrupt controller constant",
+                      "AnimatorController HumanoidLocomotionBroken has a corrupt controller constant (state machine 0:")
 
 
 # The Temple's sarcophagus in its sub-room (tarvo-datagen --variant temple-sarcophagus): "Begin"
