@@ -4,6 +4,9 @@
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/GraphStateSaver.h"
+#include "Game/Camera/ImageEffects/AmbientOcclusion.h"
+#include "Game/Camera/ImageEffects/BlurEffects.h"
+#include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/SmallComponents.h"
@@ -916,13 +919,13 @@ qv::Assembly* RegisterGameAssembly()
          {&GridCell::s_Type, &GridBlockState::s_Type, &GridBlock::s_Type, &TrackNode::s_Type, &NodeTrackSlider::s_Type,
           &TrackBlocker::s_Type, &TrackSliderTokenState::s_Type, &TrackSliderToken::s_Type})
         qv::RegisterType(assembly, *type);
-    // The tarot cards, their area and its record, the card receiver's entry, the riddle board, the
-    // journal entry and the keypad and its record.
+    // The tarot cards, their area and its record, the card receiver's entry, the riddle board and its
+    // record, the journal entry and the keypad and its record.
     for (qv::TypeInfo* type :
          {&PuzzleItemTarotCardAreaSlot::s_Type, &PuzzleItemTarotCardAreaState::s_Type, &PuzzleItemTarotCardArea::s_Type,
           &PuzzleItemTarotCard::s_Type, &PuzzleItemTarotCardReceiverEntry::s_Type, &ChalkboardRiddle::s_Type,
-          &PuzzleItemChalkboard::s_Type, &PuzzleItemJournalEntry::s_Type, &PuzzleItemKeypadState::s_Type,
-          &PuzzleItemKeypad::s_Type})
+          &PuzzleItemChalkboardState::s_Type, &PuzzleItemChalkboard::s_Type, &PuzzleItemJournalEntry::s_Type,
+          &PuzzleItemKeypadState::s_Type, &PuzzleItemKeypad::s_Type})
         qv::RegisterType(assembly, *type);
     // The gravity turner and snap levers, the box spinner's sliders and their record, the
     // rotator-linked items, the spring rotator, the bell and the winch.
@@ -1090,12 +1093,15 @@ qv::Assembly* RegisterGameAssembly()
                                &ShipMarker::s_Type, &ShipFlag::s_Type, &ShipRailSlider::s_Type})
         qv::RegisterType(assembly, *type);
     // The first family of camera image effects.
-    for (qv::TypeInfo* type :
-         {&ImageEffect::s_Type, &ImageEffectUtil::s_Type, &ColorCorrectionRamp::s_Type, &Grayscale::s_Type,
-          &SepiaTone::s_Type, &EdgeDetectionColor::s_Type, &Twirl::s_Type, &Vortex::s_Type})
+    for (qv::TypeInfo* type : {&ImageEffect::s_Type, &ImageEffectUtil::s_Type, &ColorCorrectionRamp::s_Type,
+                               &Grayscale::s_Type, &SepiaTone::s_Type, &EdgeDetectionColor::s_Type, &Twirl::s_Type,
+                               &Vortex::s_Type, &Blur::s_Type, &Glow::s_Type, &ContrastStretch::s_Type,
+                               &MotionBlurAccumulation::s_Type, &Noise::s_Type, &ScreenSpaceAmbientOcclusion::s_Type})
         qv::RegisterType(assembly, *type);
     // The second family of camera image effects.
-    for (qv::TypeInfo* type : {&PostEffect::s_Type, &CameraInfo::s_Type, &Fisheye::s_Type})
+    for (qv::TypeInfo* type :
+         {&PostEffect::s_Type, &PostEffectUtil::s_Type, &CameraInfo::s_Type, &ImageAntialiasing::s_Type,
+          &Fisheye::s_Type, &EdgeDetectionGeometry::s_Type, &VignetteAndChromaticAberration::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -884,6 +884,7 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     fields.append(("private_nonserialized", "bool", "registered", "", None))
     if master_subs:
         fields.append(("private_nonserialized", "qv::Ref<TarvoEngine::GameObject>", "m_master", "", None))
+        fields.append(("private_nonserialized", "bool", "m_master_unfound", "", None))
     for source, cls in sub_classes:
         fields.append(("private_nonserialized", f"qv::Ref<{cls}>", cache_field(source, cls), "", None))
     for oname in shadowed:
@@ -1124,6 +1125,9 @@ def generate_graph(g, graphs, runtime_ver, out_rel_dir):
     if master_subs:
         c.add("    if (m_master == nullptr || !registered)\n    {")
         c.add("        m_master = GraphRuntime::GetMasterGameObject();")
+        # No master object: nothing begins; the scene is warned about once, and every frame looks again.
+        c.add("        if (m_master == nullptr)")
+        c.add(f"            ReportUnfoundName(&GraphRuntimeLiterals::MasterObjectName, m_master_unfound, m_Parent, \"{name}\", \"master object\");")
         for source, cls in sub_classes:
             if source != "master":
                 continue

@@ -2,6 +2,7 @@
 
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/DisplaySurfaceMetal.h"
+#include "Classes/Shell/ScreenManagerShell.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Platform/Settings/PlatformSettings.h"
 #include "Platform/UIKit/UIKit.h"
@@ -77,6 +78,10 @@ bool MetalInitRendering()
     BuildSystemBuffersMetal(*g_MetalMain);
     BuildTargetBuffersMetal(*g_MetalMain);
     BuildDepthBufferMetal(*g_MetalMain);
+    // The screen takes the surface's size, as the OpenGL ES surface's build gives it (cameras'
+    // aspects follow it).
+    GetShellScreen().SetScreenSizeFromSurface(static_cast<int32_t>(g_MetalMain->targetW),
+                                              static_cast<int32_t>(g_MetalMain->targetH));
     return true;
 }
 

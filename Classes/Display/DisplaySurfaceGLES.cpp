@@ -268,9 +268,20 @@ void BuildDepthBufferGLES(DisplaySurfaceGLES& s)
 {
     ScopedGLESContext scope(s);
     ReleaseDepthBufferGLES(s);
-    if (s.disableDepthAndStencil)
-        return;
     const GLFunctionTable& gl = GL();
+    const uint32_t framebuffer = s.msaaFB != 0 ? s.msaaFB : s.targetFB != 0 ? s.targetFB : s.systemFB;
+    if (s.disableDepthAndStencil)
+    {
+        // Deleting a renderbuffer detaches it only from the bound framebuffer: a surface rebuilt
+        // without depth would keep the old one.
+        if (framebuffer != 0)
+        {
+            Device()->BindShellFramebufferGLES(false, framebuffer);
+            gl.glFramebufferRenderbuffer(DrawTarget(), GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+            gl.glFramebufferRenderbuffer(DrawTarget(), GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        }
+        return;
+    }
     const bool packed = g_Capabilities.packedDepthStencilSupported;
     s.depthFormat = packed ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24;
     gl.glGenRenderbuffers(1, &s.depthRB);
@@ -280,7 +291,6 @@ void BuildDepthBufferGLES(DisplaySurfaceGLES& s)
     else
         gl.glRenderbufferStorage(GL_RENDERBUFFER, s.depthFormat, static_cast<GLsizei>(s.targetW),
                                  static_cast<GLsizei>(s.targetH));
-    const uint32_t framebuffer = s.msaaFB != 0 ? s.msaaFB : s.targetFB != 0 ? s.targetFB : s.systemFB;
     Device()->BindShellFramebufferGLES(false, framebuffer);
     gl.glFramebufferRenderbuffer(DrawTarget(), GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.depthRB);
     if (packed)

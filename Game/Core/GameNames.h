@@ -335,6 +335,11 @@ inline constexpr char kCrossbowNoFollower[] = "PuzzleItemCrossbow: no follower, 
 inline constexpr char kCrossbowNoLinkedItem[] = "PuzzleItemCrossbow: no linkedItem, skipped, on ";
 inline constexpr char kCrossbowTriggerNoCrossbow[] = "PuzzleItemCrossbowTrigger: no crossbow, nothing to release, on ";
 inline constexpr char kBoltTipClass[] = "BoltTip";
+// The chalkboard's record and its report on a saved riddle index it holds no riddle for (followed
+// by the object's name).
+inline constexpr char kPuzzleItemChalkboardStateRecord[] = "PuzzleItemChalkboardState";
+inline constexpr char kChalkboardBadRecord[] =
+    "PuzzleItemChalkboard: a saved riddle index past its riddles, taken as the first, on ";
 // The door, winder and clock, the compass dial and eye compass, the crank, the flick slider and
 // the flint, their records and their reports (each followed by the object's name).
 inline constexpr char kPuzzleItemDoorClass[] = "PuzzleItemDoor";

@@ -51,6 +51,11 @@ QV_DEFINE_TYPE(PlayerCheck::HalveEffect, "PlayerCheck", "HalveEffect")
     t.Method<&HalveEffect::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
 }
 
+QV_DEFINE_TYPE(PlayerCheck::TestCard, "PlayerCheck", "TestCard")
+{
+    t.Method<&TestCard::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
+}
+
 QV_DEFINE_TYPE(PlayerCheck::LateCamera, "PlayerCheck", "LateCamera")
 {
     t.Method<&LateCamera::Start>("Start", qv::kMethodAttrPrivate);
@@ -116,6 +121,21 @@ void HalveEffect::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
     if (m_Material.IsNull())
         m_Material = TarvoEngine::Material::Create(TarvoEngine::Shader::Find(QV_STR(u"PlayerCheck/Halve")));
     TarvoEngine::Graphics::Blit(source, destination, m_Material);
+}
+
+void TestCard::OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source,
+                             qv::Ref<TarvoEngine::RenderTexture> destination)
+{
+    if (m_Material.IsNull() && !shader.IsNull())
+        m_Material = TarvoEngine::Material::Create(shader);
+    ++m_Frames;
+    if (switchFrame > 0 && !m_Material.IsNull())
+        m_Material->set_color(m_Frames < switchFrame ? TarvoEngine::Color{1.0f, 0.0f, 0.0f, 1.0f}
+                                                     : TarvoEngine::Color{0.0f, 0.0f, 1.0f, 1.0f});
+    if (m_Material.IsNull())
+        TarvoEngine::Graphics::Blit(source, destination);
+    else
+        TarvoEngine::Graphics::Blit(source, destination, m_Material);
 }
 
 void LateCamera::Start()
@@ -209,6 +229,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::InvertEffect::s_Type);
     qv::RegisterType(assembly, PlayerCheck::PartialClear::s_Type);
     qv::RegisterType(assembly, PlayerCheck::HalveEffect::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::TestCard::s_Type);
     qv::RegisterType(assembly, PlayerCheck::LateCamera::s_Type);
     qv::RegisterType(assembly, PlayerCheck::QualitySwitch::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
@@ -239,6 +260,8 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::ClickLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::FadeOnClick::s_Type);
     qv::RegisterType(assembly, PlayerCheck::GraphicCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::CullLog::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::HitThreshold::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ScriptDrawCheck::s_Type);
     return assembly;
 }

@@ -49,6 +49,23 @@ class HalveEffect : public TarvoEngine::GameBehaviour
 };
 #undef TARVO_HALVE_EFFECT_FIELDS
 
+// The image-effects variants' test card: draws its shader (from the scene data) over its camera's
+// frame, which the camera's later effects then filter. With `switchFrame` above 0 the material's
+// colour is red in the frames before that one (counted from 1) and blue from it on.
+#define TARVO_TEST_CARD_FIELDS(F)                                                                                      \
+    F(public, qv::Ref<TarvoEngine::Shader>, shader, )                                                                  \
+    F(public, int32_t, switchFrame, 0)                                                                                 \
+    F(private, int32_t, m_Frames, 0)                                                                                   \
+    F(private, qv::Ref<TarvoEngine::Material>, m_Material, )
+class TestCard : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(TestCard, TarvoEngine::GameBehaviour)
+    QV_FIELDS(TestCard, TARVO_TEST_CARD_FIELDS)
+  public:
+    void OnRenderImage(qv::Ref<TarvoEngine::RenderTexture> source, qv::Ref<TarvoEngine::RenderTexture> destination);
+};
+#undef TARVO_TEST_CARD_FIELDS
+
 class LateCamera : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(LateCamera, TarvoEngine::GameBehaviour)

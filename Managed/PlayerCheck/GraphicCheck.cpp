@@ -2,6 +2,7 @@
 
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/UI.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
 
@@ -13,6 +14,14 @@ QV_DEFINE_TYPE(PlayerCheck::ClickLog, "PlayerCheck", "ClickLog")
 QV_DEFINE_TYPE(PlayerCheck::FadeOnClick, "PlayerCheck", "FadeOnClick")
 {
     t.Interface<TarvoEngine::UI::IPointerClickReceiver>();
+}
+QV_DEFINE_TYPE(PlayerCheck::CullLog, "PlayerCheck", "CullLog")
+{
+    t.Method<&PlayerCheck::CullLog::Update>("Update", qv::kMethodAttrPrivate);
+}
+QV_DEFINE_TYPE(PlayerCheck::HitThreshold, "PlayerCheck", "HitThreshold")
+{
+    t.Method<&PlayerCheck::HitThreshold::Start>("Start", qv::kMethodAttrPrivate);
 }
 QV_DEFINE_TYPE(PlayerCheck::GraphicCheck, "PlayerCheck", "GraphicCheck")
 {
@@ -43,6 +52,20 @@ void FadeOnClick::OnPointerClicked(qv::Ref<TarvoEngine::UI::PointerEvent>)
         return;
     graphic->FadeColor(TarvoEngine::Color{0, 0, 1, 1}, 0.1f, true, true);
     PrintGraphicCheck(*this, "fade");
+}
+
+void CullLog::Update()
+{
+    qv::Ref<TarvoEngine::CanvasRenderer> renderer = GetComponent<TarvoEngine::CanvasRenderer>();
+    if (TarvoEngine::Time::get_frameCount() == 2 && renderer != nullptr)
+        PrintGraphicCheck(*this, renderer->get_cull() ? "culled" : "drawn");
+}
+
+void HitThreshold::Start()
+{
+    qv::Ref<TarvoEngine::UI::Image> image = GetComponent<TarvoEngine::UI::Image>();
+    if (image != nullptr)
+        image->set_alphaHitTestMinimumThreshold(threshold);
 }
 
 void GraphicCheck::Update()

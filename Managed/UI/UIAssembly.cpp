@@ -19,6 +19,7 @@
 #include "Managed/UI/Layout/LayoutRebuildRequest.h"
 #include "Managed/UI/Rendering/CanvasGraphicTable.h"
 #include "Managed/UI/Rendering/Graphic.h"
+#include "Managed/UI/Rendering/Image.h"
 #include "Managed/UI/Rendering/MaskQueries.h"
 #include "Managed/UI/Rendering/MaskableGraphic.h"
 #include "Managed/UI/Rendering/ModifierInterfaces.h"
@@ -101,7 +102,15 @@ qv::Assembly* RegisterUIAssembly()
                             &StencilMaterialCache::s_Type,
                             &Mask::s_Type,
                             &CullChangedEvent::s_Type,
-                            &MaskableGraphic::s_Type})
+                            &MaskableGraphic::s_Type,
+                            &qv::TypeOfTraits<ImageKind>::s_Type,
+                            &qv::TypeOfTraits<FillShape>::s_Type,
+                            &qv::TypeOfTraits<FillStartHorizontal>::s_Type,
+                            &qv::TypeOfTraits<FillStartVertical>::s_Type,
+                            &qv::TypeOfTraits<FillStartQuarter>::s_Type,
+                            &qv::TypeOfTraits<FillStartHalf>::s_Type,
+                            &qv::TypeOfTraits<FillStartFull>::s_Type,
+                            &Image::s_Type})
         qv::RegisterType(a, *t);
 #define TARVO_UI_REGISTER_RECEIVER_(Kind, Interface, Operation, Record, Checked) qv::RegisterType(a, Interface::s_Type);
     TARVO_UI_EVENT_KINDS(TARVO_UI_REGISTER_RECEIVER_)

@@ -788,7 +788,10 @@ void MTLRenderCommandEncoder::setVertexBuffer(const MTLRef<MTLBuffer>& buffer, s
     Note("setVertexBuffer");
     if (index >= 31)
         return;
-    m_Buffers[0][index] = {buffer, offset};
+    // The same buffer again takes only the new offset (no reference traffic).
+    if (m_Buffers[0][index].buffer != buffer)
+        m_Buffers[0][index].buffer = buffer;
+    m_Buffers[0][index].offset = offset;
     ++m_BufferBinds;
 }
 
@@ -797,7 +800,9 @@ void MTLRenderCommandEncoder::setFragmentBuffer(const MTLRef<MTLBuffer>& buffer,
     Note("setFragmentBuffer");
     if (index >= 31)
         return;
-    m_Buffers[1][index] = {buffer, offset};
+    if (m_Buffers[1][index].buffer != buffer)
+        m_Buffers[1][index].buffer = buffer;
+    m_Buffers[1][index].offset = offset;
     ++m_BufferBinds;
 }
 

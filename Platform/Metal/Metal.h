@@ -381,16 +381,24 @@ class MTLRenderCommandEncoder
     int callCount(const std::string& operation) const;
 
   private:
-    // Operations are counted by their literal's address (a few, so a short list).
+    // Operations are counted by their literal's address: the two noted last answer first (a
+    // draw's few operations repeat in turn), then the short list.
     void Note(const char* operation)
     {
-        for (auto& call : m_Calls)
-            if (call.first == operation)
+        for (size_t i : {m_RecentCalls[0], m_RecentCalls[1]})
+            if (i < m_Calls.size() && m_Calls[i].first == operation)
             {
-                ++call.second;
+                ++m_Calls[i].second;
                 return;
             }
-        m_Calls.emplace_back(operation, 1);
+        size_t i = 0;
+        while (i < m_Calls.size() && m_Calls[i].first != operation)
+            ++i;
+        if (i == m_Calls.size())
+            m_Calls.emplace_back(operation, 0);
+        ++m_Calls[i].second;
+        m_RecentCalls[1] = m_RecentCalls[0];
+        m_RecentCalls[0] = i;
     }
     MTLCommandBuffer& m_Owner;
     MTLRenderPassDescriptor m_Desc;
@@ -400,6 +408,7 @@ class MTLRenderCommandEncoder
     int m_BufferBinds = 0;
     Recorded m_Recorded;
     std::vector<std::pair<const char*, int>> m_Calls;
+    size_t m_RecentCalls[2] = {0, 0};
     bool m_Drew = false;
     bool m_ViewportSet = false, m_ScissorSet = false, m_Execute = true;
     // Draws waiting for the pass's end, run in encoding order; the first failure of each kind

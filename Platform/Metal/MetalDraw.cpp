@@ -3,6 +3,7 @@
 #include "Platform/Metal/MetalLibrary.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -66,13 +67,11 @@ int Address(int i, int size, uint32_t mode)
     return std::clamp(i, 0, size - 1);
 }
 
-void Sample(const Image& image, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
+void Sample(const Image& image, uint32_t filter, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
 {
     const int w = int(image.width), h = int(image.height);
     const double u = uv[0] * w, v = uv[1] * h;
-    // Without derivatives the executor samples level 0, so minification and magnification agree
-    // only when both filters do (checked before the draw runs).
-    if (sampler.magFilter == MTLSamplerMinMagFilterNearest)
+    if (filter == MTLSamplerMinMagFilterNearest)
     {
         image.Texel(Address(int(std::floor(u)), w, sampler.sAddressMode),
                     Address(int(std::floor(v)), h, sampler.tAddressMode), out);
@@ -88,6 +87,47 @@ void Sample(const Image& image, const MTLSamplerDescriptor& sampler, const doubl
     image.Texel(Address(x0 + 1, w, sampler.sAddressMode), Address(y0 + 1, h, sampler.tAddressMode), t[3]);
     for (int c = 0; c < 4; ++c)
         out[c] = (t[0][c] * (1 - fx) + t[1][c] * fx) * (1 - fy) + (t[2][c] * (1 - fx) + t[3][c] * fx) * fy;
+}
+
+// A sample with the screen derivatives of its coordinates (dx: one pixel right, dy: one down):
+// the level of detail from the longer axis, divided by up to maxAnisotropy samples taken along it;
+// magnification at or below level 0, otherwise the min filter at the nearest level or between two.
+void SampleLevels(const std::vector<Image>& levels, const MTLSamplerDescriptor& sampler, const double uv[2],
+                  const double dx[2], const double dy[2], double out[4])
+{
+    const double w = levels[0].width, h = levels[0].height;
+    const double lx = std::hypot(dx[0] * w, dx[1] * h), ly = std::hypot(dy[0] * w, dy[1] * h);
+    const double major = std::max(lx, ly), minor = std::min(lx, ly);
+    int taps = 1;
+    if (sampler.maxAnisotropy > 1 && minor > 0)
+        taps = int(std::min<double>(std::ceil(major / minor), sampler.maxAnisotropy));
+    const double lod = major > 0 ? std::log2(major / taps) : -1;
+    const double* axis = lx >= ly ? dx : dy;
+    for (int c = 0; c < 4; ++c)
+        out[c] = 0;
+    for (int t = 0; t < taps; ++t)
+    {
+        const double along = taps == 1 ? 0 : (t + 0.5) / taps - 0.5;
+        const double at[2] = {uv[0] + axis[0] * along, uv[1] + axis[1] * along};
+        double tap[4];
+        const int last = int(levels.size()) - 1;
+        if (lod <= 0 || sampler.mipFilter == MTLSamplerMipFilterNotMipmapped || last == 0)
+            Sample(levels[0], lod <= 0 ? sampler.magFilter : sampler.minFilter, sampler, at, tap);
+        else if (sampler.mipFilter == MTLSamplerMipFilterNearest)
+            Sample(levels[size_t(std::min(last, int(std::floor(lod + 0.5))))], sampler.minFilter, sampler, at, tap);
+        else
+        {
+            const int low = std::min(last, int(std::floor(lod))), high = std::min(last, low + 1);
+            const double f = low == high ? 0 : lod - low;
+            double a[4], b[4];
+            Sample(levels[size_t(low)], sampler.minFilter, sampler, at, a);
+            Sample(levels[size_t(high)], sampler.minFilter, sampler, at, b);
+            for (int c = 0; c < 4; ++c)
+                tap[c] = a[c] * (1 - f) + b[c] * f;
+        }
+        for (int c = 0; c < 4; ++c)
+            out[c] += tap[c] / taps;
+    }
 }
 
 bool Compare(uint32_t function, double incoming, double stored)
@@ -111,6 +151,39 @@ bool Compare(uint32_t function, double incoming, double stored)
     default:
         return true;
     }
+}
+
+// A stencil operation on the stored value; the write mask keeps the other bits.
+uint8_t StencilOp(uint32_t operation, uint8_t stored, uint8_t reference, uint8_t writeMask)
+{
+    int value = stored;
+    switch (operation)
+    {
+    case MTLStencilOperationZero:
+        value = 0;
+        break;
+    case MTLStencilOperationReplace:
+        value = reference;
+        break;
+    case MTLStencilOperationIncrementClamp:
+        value = std::min(255, value + 1);
+        break;
+    case MTLStencilOperationDecrementClamp:
+        value = std::max(0, value - 1);
+        break;
+    case MTLStencilOperationInvert:
+        value = ~value & 0xFF;
+        break;
+    case MTLStencilOperationIncrementWrap:
+        value = (value + 1) & 0xFF;
+        break;
+    case MTLStencilOperationDecrementWrap:
+        value = (value + 255) & 0xFF;
+        break;
+    default:
+        break;
+    }
+    return static_cast<uint8_t>((stored & ~writeMask) | (value & writeMask));
 }
 
 double Factor(uint32_t factor, int channel, const double src[4], const double dst[4])
@@ -287,6 +360,21 @@ std::vector<Vertex> ClipPolygon(std::vector<Vertex> polygon)
     return polygon;
 }
 
+// Level 0 with the mag filter is the whole answer only for a sampler that never leaves it.
+bool NeedsDerivatives(const MTLSamplerDescriptor& sampler, size_t levels)
+{
+    return (levels > 1 && sampler.mipFilter != MTLSamplerMipFilterNotMipmapped) ||
+           sampler.minFilter != sampler.magFilter || (levels > 1 && sampler.maxAnisotropy > 1);
+}
+
+// The standard sample positions within a pixel for 1, 2 and 4 samples.
+double SamplePosition(uint32_t samples, uint32_t sample, int axis)
+{
+    static const double two[2][2] = {{0.75, 0.75}, {0.25, 0.25}};
+    static const double four[4][2] = {{0.375, 0.125}, {0.875, 0.375}, {0.125, 0.625}, {0.625, 0.875}};
+    return samples == 4 ? four[sample][axis] : samples == 2 ? two[sample][axis] : 0.5;
+}
+
 struct Target
 {
     MTLRef<MTLTexture> texture;
@@ -339,7 +427,7 @@ class Executor
                 Triangle(desc, a, b, c);
             }
         }
-        for (Target* t : {&m_Color, &m_Depth})
+        for (Target* t : {&m_Color, &m_Depth, &m_Stencil})
             if (t->used)
                 t->texture->WriteLevel(t->level, t->slice, t->image.bytes);
     }
@@ -347,13 +435,33 @@ class Executor
   private:
     const MetalDrawCall& m_Draw;
     const MTLRenderPassDescriptor& m_Pass;
-    Target m_Color, m_Depth;
+    Target m_Color, m_Depth, m_Stencil;
     std::vector<float> m_DepthValues;
     uint32_t m_Width = 0, m_Height = 0, m_Instances = 1;
-    Image m_Textures[31];
+    uint32_t m_Samples = 1; // every attachment's (1, 2 or 4)
+    bool m_SamplesTaken = false;
+    std::vector<Image> m_Textures[31]; // every level
+    // Sampling with derivatives: the fragment function also runs one pixel right and one down,
+    // recording each sample's coordinates, which the centre's samples (in call order) difference.
+    bool m_Derivatives = false;
+    int m_Recording = 0; // 1: right, 2: down
+    std::vector<std::array<double, 2>> m_Neighbours[2];
+    size_t m_SampleCall = 0;
     std::vector<std::string> m_OutputNames;
     std::vector<int> m_OutputWidths;
     MetalStageBindings m_Bindings[2];
+
+    // The pass's sample count: 1, 2 or 4, the same on every attachment the draw touches.
+    void TakeSamples(const MTLTexture& texture)
+    {
+        const uint32_t samples = std::max(1u, texture.sampleCount());
+        if (samples != 1 && samples != 2 && samples != 4)
+            throw Fail{std::to_string(samples) + "-sample targets"};
+        if (m_SamplesTaken && samples != m_Samples)
+            throw Fail{"attachments of different sample counts"};
+        m_Samples = samples;
+        m_SamplesTaken = true;
+    }
 
     void SetUpTargets(const MTLRenderPipelineDescriptor& desc)
     {
@@ -363,8 +471,7 @@ class Executor
         const MTLRenderPassColorAttachmentDescriptor& color = m_Pass.colorAttachments[0];
         if (color.texture != nullptr)
         {
-            if (color.texture->sampleCount() > 1)
-                throw Fail{"multisample render targets"};
+            TakeSamples(*color.texture);
             if (!IsByteColour(color.texture->pixelFormat()))
                 throw Fail{"colour attachment format " + std::to_string(color.texture->pixelFormat())};
             m_Color.texture = color.texture;
@@ -378,15 +485,29 @@ class Executor
         }
         const MTLDepthStencilDescriptor* ds =
             m_Draw.depthStencil != nullptr ? &m_Draw.depthStencil->descriptor() : nullptr;
-        if (ds != nullptr && (ds->hasFrontFaceStencil || ds->hasBackFaceStencil))
-            throw Fail{"stencil tests"};
+        const MTLRenderPassStencilAttachmentDescriptor& stencil = m_Pass.stencilAttachment;
+        if (ds != nullptr && (ds->hasFrontFaceStencil || ds->hasBackFaceStencil) && stencil.texture != nullptr)
+        {
+            TakeSamples(*stencil.texture);
+            if (stencil.texture->pixelFormat() != MTLPixelFormatStencil8)
+                throw Fail{"stencil attachment format " + std::to_string(stencil.texture->pixelFormat())};
+            m_Stencil.texture = stencil.texture;
+            m_Stencil.level = stencil.level;
+            m_Stencil.slice = stencil.slice;
+            m_Stencil.image.bytes = stencil.texture->ReadLevel(stencil.level, stencil.slice);
+            m_Stencil.used = true;
+            if (m_Width == 0)
+            {
+                m_Width = stencil.texture->LevelWidth(stencil.level);
+                m_Height = stencil.texture->LevelHeight(stencil.level);
+            }
+        }
         const bool depthTest =
             ds != nullptr && (ds->depthCompareFunction != MTLCompareFunctionAlways || ds->depthWriteEnabled);
         const MTLRenderPassDepthAttachmentDescriptor& depth = m_Pass.depthAttachment;
         if (depthTest && depth.texture != nullptr)
         {
-            if (depth.texture->sampleCount() > 1)
-                throw Fail{"multisample render targets"};
+            TakeSamples(*depth.texture);
             if (depth.texture->pixelFormat() != MTLPixelFormatDepth32Float)
                 throw Fail{"depth attachment format " + std::to_string(depth.texture->pixelFormat())};
             m_Depth.texture = depth.texture;
@@ -412,32 +533,52 @@ class Executor
             m_Bindings[stage].textures = m_Draw.textures[stage];
             m_Bindings[stage].samplers = m_Draw.samplers[stage];
         }
+        size_t levels = 1; // the most of any bound texture: derivatives when a sampler may leave level 0
         for (int i = 0; i < 31; ++i)
         {
             const MTLRef<MTLTexture>& texture = m_Draw.textures[1][i];
-            if (texture == nullptr)
+            // A texture of another kind stops the draw only when the fragment function samples it.
+            if (texture == nullptr || !IsByteColour(texture->pixelFormat()) ||
+                texture->textureType() != MTLTextureType2D)
                 continue;
-            if (!IsByteColour(texture->pixelFormat()) || texture->textureType() != MTLTextureType2D)
-                throw Fail{"sampling texture format " + std::to_string(texture->pixelFormat()) + " of type " +
-                           std::to_string(texture->textureType())};
-            m_Textures[i].format = texture->pixelFormat();
-            m_Textures[i].width = texture->width();
-            m_Textures[i].height = texture->height();
-            m_Textures[i].bytes = texture->ReadLevel(0, 0);
+            for (uint32_t level = 0; level < texture->mipmapLevelCount(); ++level)
+            {
+                Image image;
+                image.format = texture->pixelFormat();
+                image.width = texture->LevelWidth(level);
+                image.height = texture->LevelHeight(level);
+                image.bytes = texture->ReadLevel(level, 0);
+                m_Textures[i].push_back(std::move(image));
+            }
+            levels = std::max<size_t>(levels, m_Textures[i].size());
         }
+        for (const MTLRef<MTLSamplerState>& sampler : m_Draw.samplers[1])
+            if (sampler != nullptr && NeedsDerivatives(sampler->descriptor(), levels))
+                m_Derivatives = true;
         for (int i = 0; i < 31; ++i)
             if (m_Draw.textures[0][i] != nullptr)
                 throw Fail{"vertex textures"};
         m_Bindings[1].sample =
             [this](int texture, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
         {
-            const Image& image = m_Textures[texture];
-            const uint32_t levels = m_Draw.textures[1][texture]->mipmapLevelCount();
-            // Level 0 is the whole answer only for a sampler that never leaves it.
-            if ((levels > 1 && sampler.mipFilter != MTLSamplerMipFilterNotMipmapped) ||
-                sampler.minFilter != sampler.magFilter)
-                throw Fail{"mipmapped or minifying sampling"};
-            Sample(image, sampler, uv, out);
+            const std::vector<Image>& levels = m_Textures[texture];
+            const MTLRef<MTLTexture>& bound = m_Draw.textures[1][texture];
+            if (levels.empty())
+                throw Fail{"sampling texture format " + std::to_string(bound->pixelFormat()) + " of type " +
+                           std::to_string(bound->textureType())};
+            const size_t call = m_SampleCall++;
+            if (m_Recording != 0)
+                m_Neighbours[m_Recording - 1].push_back({uv[0], uv[1]});
+            if (m_Recording != 0 || !NeedsDerivatives(sampler, levels.size()))
+            {
+                Sample(levels[0], sampler.magFilter, sampler, uv, out);
+                return;
+            }
+            if (!m_Derivatives || call >= m_Neighbours[0].size() || call >= m_Neighbours[1].size())
+                throw Fail{"a level of detail without its neighbours' coordinates"};
+            const double dx[2] = {m_Neighbours[0][call][0] - uv[0], m_Neighbours[0][call][1] - uv[1]};
+            const double dy[2] = {m_Neighbours[1][call][0] - uv[0], m_Neighbours[1][call][1] - uv[1]};
+            SampleLevels(levels, sampler, uv, dx, dy, out);
         };
     }
 
@@ -588,6 +729,12 @@ class Executor
         const bool tl0 = TopLeft(v1, v2), tl1 = TopLeft(v2, v0), tl2 = TopLeft(v0, v1);
         const MTLDepthStencilDescriptor* ds =
             m_Draw.depthStencil != nullptr ? &m_Draw.depthStencil->descriptor() : nullptr;
+        // The face's stencil descriptor; a face without one always passes and keeps.
+        const MTLStencilDescriptor* faceStencil = nullptr;
+        if (ds != nullptr && m_Stencil.used)
+            faceStencil = front ? (ds->hasFrontFaceStencil ? &ds->frontFaceStencil : nullptr)
+                                : (ds->hasBackFaceStencil ? &ds->backFaceStencil : nullptr);
+        const uint8_t reference = static_cast<uint8_t>(m_Draw.stencilReference & 0xFF);
         const size_t outputs = v0.v.size();
         std::vector<MetalStageValue> inputs(m_OutputNames.size());
         for (size_t i = 0; i < inputs.size(); ++i)
@@ -599,41 +746,101 @@ class Executor
             for (int x = x0; x <= x1; ++x)
             {
                 const double px = x + 0.5, py = y + 0.5;
-                const double e0 = Edge(v1, v2, px, py), e1 = Edge(v2, v0, px, py), e2 = Edge(v0, v1, px, py);
-                if (e0 < 0 || e1 < 0 || e2 < 0 || (e0 == 0 && !tl0) || (e1 == 0 && !tl1) || (e2 == 0 && !tl2))
-                    continue;
-                const double l0 = e0 / A, l1 = e1 / A, l2 = e2 / A;
-                const double z = l0 * v0.p[2] + l1 * v1.p[2] + l2 * v2.p[2];
-                const double q0 = l0 * v0.p[3], q1 = l1 * v1.p[3], q2 = l2 * v2.p[3], q = q0 + q1 + q2;
                 const size_t pixel = size_t(y) * m_Width + size_t(x);
-                float* depth = nullptr;
-                if (!m_Depth.image.bytes.empty())
+                // Coverage, depth and stencil per sample; the fragment function once per pixel.
+                struct SampleTest
                 {
-                    depth = reinterpret_cast<float*>(m_Depth.image.bytes.data()) + pixel;
-                    if (!Compare(ds->depthCompareFunction, float(z), *depth))
+                    bool covered = false, passes = false;
+                    uint32_t stencilOp = MTLStencilOperationKeep;
+                    float z = 0;
+                } tests[4];
+                bool anyShaded = false;
+                for (uint32_t sample = 0; sample < m_Samples; ++sample)
+                {
+                    const double sx = x + SamplePosition(m_Samples, sample, 0),
+                                 sy = y + SamplePosition(m_Samples, sample, 1);
+                    const double e0 = Edge(v1, v2, sx, sy), e1 = Edge(v2, v0, sx, sy), e2 = Edge(v0, v1, sx, sy);
+                    if (e0 < 0 || e1 < 0 || e2 < 0 || (e0 == 0 && !tl0) || (e1 == 0 && !tl1) || (e2 == 0 && !tl2))
                         continue;
+                    SampleTest& t = tests[sample];
+                    t.covered = true;
+                    t.z = float((e0 * v0.p[2] + e1 * v1.p[2] + e2 * v2.p[2]) / A);
+                    const size_t at = pixel * m_Samples + sample;
+                    const bool depthPasses = m_Depth.image.bytes.empty() ||
+                                             Compare(ds->depthCompareFunction, t.z,
+                                                     reinterpret_cast<const float*>(m_Depth.image.bytes.data())[at]);
+                    bool stencilPasses = true;
+                    if (faceStencil != nullptr)
+                    {
+                        const uint8_t mask = static_cast<uint8_t>(faceStencil->readMask);
+                        stencilPasses = Compare(faceStencil->stencilCompareFunction, reference & mask,
+                                                m_Stencil.image.bytes[at] & mask);
+                        t.stencilOp = !stencilPasses ? faceStencil->stencilFailureOperation
+                                      : !depthPasses ? faceStencil->depthFailureOperation
+                                                     : faceStencil->depthStencilPassOperation;
+                    }
+                    t.passes = stencilPasses && depthPasses;
+                    // A failing sample needs the shading only when its stencil changes (a discard keeps it).
+                    anyShaded = anyShaded || t.passes || t.stencilOp != MTLStencilOperationKeep;
                 }
-                for (size_t o = 0; o < outputs; ++o)
-                    inputs[o / 4].c[o % 4] = (q0 * v0.v[o] + q1 * v1.v[o] + q2 * v2.v[o]) / q;
-                const double fragCoord[4] = {px, py, z, q};
+                if (!anyShaded)
+                    continue;
                 double color[4];
                 bool discarded = false;
                 std::string error;
-                if (!MetalRunFragmentFunction(*desc.fragmentFunction, inputs, fragCoord, m_Bindings[1], color,
-                                              discarded, error))
-                    throw Fail{error};
+                // The inputs at a pixel centre (outside the triangle they extrapolate).
+                const auto shade = [&](double sx, double sy)
+                {
+                    const double s0 = Edge(v1, v2, sx, sy) / A, s1 = Edge(v2, v0, sx, sy) / A,
+                                 s2 = Edge(v0, v1, sx, sy) / A;
+                    const double w0 = s0 * v0.p[3], w1 = s1 * v1.p[3], w2 = s2 * v2.p[3], ws = w0 + w1 + w2;
+                    for (size_t o = 0; o < outputs; ++o)
+                        inputs[o / 4].c[o % 4] = (w0 * v0.v[o] + w1 * v1.v[o] + w2 * v2.v[o]) / ws;
+                    const double fragCoord[4] = {sx, sy, s0 * v0.p[2] + s1 * v1.p[2] + s2 * v2.p[2], ws};
+                    m_SampleCall = 0;
+                    if (!MetalRunFragmentFunction(*desc.fragmentFunction, inputs, fragCoord, m_Bindings[1], color,
+                                                  discarded, error))
+                        throw Fail{error};
+                };
+                if (m_Derivatives)
+                {
+                    for (int n = 0; n < 2; ++n)
+                    {
+                        m_Neighbours[n].clear();
+                        m_Recording = n + 1;
+                        shade(px + (n == 0 ? 1 : 0), py + (n == 1 ? 1 : 0));
+                    }
+                    m_Recording = 0;
+                    discarded = false;
+                }
+                shade(px, py);
                 if (discarded)
                     continue;
-                if (depth != nullptr && ds->depthWriteEnabled)
-                    *depth = float(z);
-                if (m_Color.used)
-                    WriteColour(desc.colorAttachments[0], pixel, color);
+                for (uint32_t sample = 0; sample < m_Samples; ++sample)
+                {
+                    const SampleTest& t = tests[sample];
+                    const size_t at = pixel * m_Samples + sample;
+                    if (!t.covered)
+                        continue;
+                    if (faceStencil != nullptr)
+                        m_Stencil.image.bytes[at] = StencilOp(t.stencilOp, m_Stencil.image.bytes[at], reference,
+                                                              static_cast<uint8_t>(faceStencil->writeMask));
+                    if (!t.passes)
+                        continue;
+                    if (!m_Depth.image.bytes.empty() && ds->depthWriteEnabled)
+                        reinterpret_cast<float*>(m_Depth.image.bytes.data())[at] = t.z;
+                    if (m_Color.used)
+                    {
+                        double written[4] = {color[0], color[1], color[2], color[3]};
+                        WriteColour(desc.colorAttachments[0], at, written);
+                    }
+                }
             }
     }
 
     void WriteColour(const MTLRenderPipelineColorAttachmentDescriptor& attachment, size_t pixel, double src[4])
     {
-        uint8_t* at = &m_Color.image.bytes[pixel * 4];
+        uint8_t* at = &m_Color.image.bytes[pixel * 4]; // pixel: the sample's index
         for (int i = 0; i < 4; ++i)
             src[i] = std::clamp(src[i], 0.0, 1.0);
         double out[4] = {src[0], src[1], src[2], src[3]};

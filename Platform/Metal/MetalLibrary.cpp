@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -979,6 +980,31 @@ double Normalise(Kind kind, double v)
     }
 }
 
+// A kernel's textures: level 0 of each bound texture copied out when the dispatch starts, read
+// and written texel by texel, written back when it ends. RGBA8 (either order), R32 and RGBA32
+// float only; another format stops the dispatch naming it.
+struct KernelTexture
+{
+    MTLRef<MTLTexture> texture;
+    std::vector<uint8_t> bytes;
+    bool written = false;
+};
+
+size_t KernelTexelBytes(uint32_t format)
+{
+    switch (format)
+    {
+    case MTLPixelFormatRGBA8Unorm:
+    case MTLPixelFormatBGRA8Unorm:
+    case MTLPixelFormatR32Float:
+        return 4;
+    case MTLPixelFormatRGBA32Float:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
 class Interpreter
 {
   public:
@@ -998,6 +1024,8 @@ class Interpreter
     // (a struct's members in `resultFields`), and `sample` goes to the stage's hook.
     const std::map<std::string, std::vector<MetalStructField>>* structs = nullptr;
     std::function<Value(int texture, const MTLSamplerDescriptor& sampler, const Value& uv)> sample;
+    // Kernels: the textures bound at each index (null when none).
+    KernelTexture* kernelTextures = nullptr;
     Value result;
     std::vector<std::pair<std::string, Value>> resultFields;
     bool discarded = false;
@@ -1424,22 +1452,32 @@ class Interpreter
             for (int i = 0; i < r.width; ++i)
                 r.c[i] = f(r.c[i]);
         };
-        if (name == "abs")
-            each([](double x) { return std::fabs(x); });
-        else if (name == "sqrt")
-            each([](double x) { return std::sqrt(x); });
-        else if (name == "floor")
-            each([](double x) { return std::floor(x); });
-        else if (name == "ceil")
-            each([](double x) { return std::ceil(x); });
-        else if (name == "fract")
-            each([](double x) { return x - std::floor(x); });
-        else if (name == "sin")
-            each([](double x) { return std::sin(x); });
-        else if (name == "cos")
-            each([](double x) { return std::cos(x); });
-        else if (name == "saturate")
-            each([](double x) { return std::clamp(x, 0.0, 1.0); });
+        // The functions of one value, component by component.
+        static const std::pair<const char*, double (*)(double)> unary[] = {
+            {"abs", [](double x) { return std::fabs(x); }},
+            {"sqrt", [](double x) { return std::sqrt(x); }},
+            {"rsqrt", [](double x) { return 1.0 / std::sqrt(x); }},
+            {"floor", [](double x) { return std::floor(x); }},
+            {"ceil", [](double x) { return std::ceil(x); }},
+            {"fract", [](double x) { return x - std::floor(x); }},
+            {"round", [](double x) { return std::round(x); }},
+            {"trunc", [](double x) { return std::trunc(x); }},
+            {"sign", [](double x) { return x > 0   ? 1.0
+                                           : x < 0 ? -1.0
+                                                   : 0.0; }},
+            {"sin", [](double x) { return std::sin(x); }},
+            {"cos", [](double x) { return std::cos(x); }},
+            {"tan", [](double x) { return std::tan(x); }},
+            {"exp", [](double x) { return std::exp(x); }},
+            {"exp2", [](double x) { return std::exp2(x); }},
+            {"log", [](double x) { return std::log(x); }},
+            {"log2", [](double x) { return std::log2(x); }},
+            {"saturate", [](double x) { return std::clamp(x, 0.0, 1.0); }},
+        };
+        const auto* one =
+            std::find_if(std::begin(unary), std::end(unary), [&](const auto& f) { return name == f.first; });
+        if (one != std::end(unary))
+            each(one->second);
         else if (name == "min" || name == "max")
         {
             const Value& b = arg(1);
@@ -1467,6 +1505,65 @@ class Interpreter
                 sum += r.c[i] * b.c[i];
             r.width = 1;
             r.c[0] = sum;
+        }
+        else if (name == "length" || name == "normalize" || name == "distance")
+        {
+            if (name == "distance")
+            {
+                const Value& b = arg(1);
+                for (int i = 0; i < r.width; ++i)
+                    r.c[i] -= b.c[b.width == 1 ? 0 : i];
+            }
+            double sum = 0;
+            for (int i = 0; i < r.width; ++i)
+                sum += r.c[i] * r.c[i];
+            const double size = std::sqrt(sum);
+            if (name == "normalize")
+                for (int i = 0; i < r.width; ++i)
+                    r.c[i] /= size;
+            else
+            {
+                r.width = 1;
+                r.c[0] = size;
+            }
+        }
+        else if (name == "mix" || name == "fma")
+        {
+            const Value &b = arg(1), &t = arg(2);
+            for (int i = 0; i < r.width; ++i)
+            {
+                const double bi = b.c[b.width == 1 ? 0 : i], ti = t.c[t.width == 1 ? 0 : i];
+                r.c[i] = name == "fma" ? r.c[i] * bi + ti : r.c[i] + (bi - r.c[i]) * ti;
+            }
+        }
+        else if (name == "step")
+        {
+            // step(edge, x): 0 below the edge, else 1; the result has the wider argument's width.
+            const Value& x = arg(1);
+            Value edge = r;
+            r = x;
+            for (int i = 0; i < r.width; ++i)
+                r.c[i] = x.c[i] < edge.c[edge.width == 1 ? 0 : i] ? 0.0 : 1.0;
+        }
+        else if (name == "smoothstep")
+        {
+            const Value &hi = arg(1), &x = arg(2);
+            const Value lo = r;
+            r = x;
+            for (int i = 0; i < r.width; ++i)
+            {
+                const double a = lo.c[lo.width == 1 ? 0 : i], b = hi.c[hi.width == 1 ? 0 : i];
+                const double t = std::clamp((x.c[i] - a) / (b - a), 0.0, 1.0);
+                r.c[i] = t * t * (3.0 - 2.0 * t);
+            }
+        }
+        else if (name == "cross")
+        {
+            const Value& b = arg(1);
+            const Value a = r;
+            r.c[0] = a.c[1] * b.c[2] - a.c[2] * b.c[1];
+            r.c[1] = a.c[2] * b.c[0] - a.c[0] * b.c[2];
+            r.c[2] = a.c[0] * b.c[1] - a.c[1] * b.c[0];
         }
         else
             Fail("'" + name + "' is not run by the stand-in's kernels");
@@ -1599,6 +1696,15 @@ class Interpreter
                         *place = Place();
                     continue;
                 }
+                if (Is("(") &&
+                    (member == "read" || member == "write" || member == "get_width" || member == "get_height") &&
+                    (v.texture >= 0 || !run))
+                {
+                    v = TextureMethod(run, v.texture, member);
+                    if (place != nullptr)
+                        *place = Place();
+                    continue;
+                }
                 if (Is("("))
                     Fail("method '" + member + "' is not run by the stand-in's kernels");
                 if (!IsSwizzle(member))
@@ -1643,6 +1749,75 @@ class Interpreter
         }
     }
 
+    // tex.read(coord), tex.write(value, coord), tex.get_width(), tex.get_height() on a kernel's
+    // texture; a coordinate outside the texture reads 0 and writes nothing, as on the device.
+    Value TextureMethod(bool run, int index, const std::string& member)
+    {
+        Next(); // (
+        Value value, coord;
+        if (member == "write")
+        {
+            value = Assignment(run, nullptr);
+            Expect(",");
+        }
+        if (member == "read" || member == "write")
+            coord = Assignment(run, nullptr);
+        Expect(")");
+        Value r;
+        if (!run)
+            return r;
+        KernelTexture* bound = kernelTextures != nullptr ? &kernelTextures[index] : nullptr;
+        if (bound == nullptr || bound->texture == nullptr)
+            Fail("texture " + std::to_string(index) + " has no texture bound");
+        const MTLTexture& texture = *bound->texture;
+        const uint32_t format = texture.pixelFormat(), width = texture.LevelWidth(0), height = texture.LevelHeight(0);
+        r.kind = kUInt;
+        if (member == "get_width" || member == "get_height")
+        {
+            r.c[0] = member == "get_width" ? width : height;
+            return r;
+        }
+        const size_t texel = KernelTexelBytes(format);
+        if (texel == 0)
+            Fail("a kernel's texture of pixel format " + std::to_string(format) + " is not run by the stand-in");
+        r.kind = kFloat;
+        r.width = 4;
+        if (coord.c[0] < 0 || coord.c[1] < 0 || coord.c[0] >= width || coord.c[1] >= height)
+            return r;
+        uint8_t* at = bound->bytes.data() + (size_t(coord.c[1]) * width + size_t(coord.c[0])) * texel;
+        const bool bgra = format == MTLPixelFormatBGRA8Unorm;
+        if (member == "read")
+        {
+            if (format == MTLPixelFormatRGBA8Unorm || bgra)
+                for (int i = 0; i < 4; ++i)
+                    r.c[i] = at[bgra && i != 3 ? 2 - i : i] / 255.0;
+            else
+                for (int i = 0; i < int(texel / 4); ++i)
+                {
+                    float f;
+                    std::memcpy(&f, at + size_t(i) * 4, 4);
+                    r.c[i] = f;
+                }
+            if (format == MTLPixelFormatR32Float)
+                r.c[3] = 1;
+            return r;
+        }
+        if (value.width == 1)
+            value.c[1] = value.c[2] = value.c[3] = value.c[0];
+        if (format == MTLPixelFormatRGBA8Unorm || bgra)
+            for (int i = 0; i < 4; ++i)
+                at[bgra && i != 3 ? 2 - i : i] =
+                    static_cast<uint8_t>(std::lround(std::clamp(value.c[i], 0.0, 1.0) * 255.0));
+        else
+            for (int i = 0; i < int(texel / 4); ++i)
+            {
+                const float f = static_cast<float>(value.c[i]);
+                std::memcpy(at + size_t(i) * 4, &f, 4);
+            }
+        bound->written = true;
+        return Value();
+    }
+
     const std::vector<Token>& m_T;
     size_t m_At = 0;
     std::vector<std::map<std::string, Value>> m_Scopes;
@@ -1650,10 +1825,22 @@ class Interpreter
 };
 } // namespace
 
+namespace
+{
+void BindParameter(const MetalProgramImage& image, const KernelParam& p, const MetalStageBindings& bindings,
+                   std::map<std::string, Value>& parameters);
+} // namespace
+
 void MTLComputeCommandEncoder::setBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index)
 {
     if (index < 31)
         m_Buffers[index] = {buffer, offset};
+}
+
+void MTLComputeCommandEncoder::setTexture(const MTLRef<MTLTexture>& texture, uint32_t index)
+{
+    if (index < 31)
+        m_Textures[index] = texture;
 }
 
 void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize groups, MTLSize threadsPerThreadgroup)
@@ -1682,8 +1869,9 @@ void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MT
     ++m_Dispatches;
     MTLRef<MTLComputePipelineState> state = m_State;
     std::vector<Bound> buffers(std::begin(m_Buffers), std::end(m_Buffers));
+    std::vector<MTLRef<MTLTexture>> textures(std::begin(m_Textures), std::end(m_Textures));
     m_Owner.AddWork(
-        [state, buffers, groupsAtRun, threadsPerGroup]
+        [state, buffers, textures, groupsAtRun, threadsPerGroup]
         {
             const MTLSize groups = groupsAtRun();
             if (state == nullptr || state->function() == nullptr || state->function()->image() == nullptr)
@@ -1700,6 +1888,25 @@ void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MT
                 return;
             const uint32_t w = groups.width * threadsPerGroup.width, h = groups.height * threadsPerGroup.height,
                            d = groups.depth * threadsPerGroup.depth;
+            // Constant structs and textures bind as a render stage's do.
+            MTLRef<MTLBuffer> stageBuffers[31];
+            size_t stageOffsets[31] = {};
+            for (size_t i = 0; i < 31; ++i)
+            {
+                stageBuffers[i] = buffers[i].buffer;
+                stageOffsets[i] = buffers[i].offset;
+            }
+            MetalStageBindings stage;
+            stage.buffers = stageBuffers;
+            stage.offsets = stageOffsets;
+            stage.textures = textures.data();
+            KernelTexture kernelTextures[31];
+            for (size_t i = 0; i < 31; ++i)
+                if (textures[i] != nullptr)
+                {
+                    kernelTextures[i].texture = textures[i];
+                    kernelTextures[i].bytes = textures[i]->ReadLevel(0, 0);
+                }
             try
             {
                 for (uint32_t z = 0; z < d; ++z)
@@ -1729,17 +1936,29 @@ void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MT
                                     v.elementType = p.type;
                                     v.elements = b.offset < length ? (length - b.offset) / stride : 0;
                                 }
+                                else if (p.attribute == "buffer" || p.attribute == "texture")
+                                {
+                                    BindParameter(image, p, stage, parameters);
+                                    continue;
+                                }
                                 else
                                     throw RunError{"parameter '" + p.name + "' is not run by the stand-in's kernels"};
                                 parameters[p.name] = v;
                             }
-                            Interpreter(image, std::move(parameters)).Run(kernel->bodyStart);
+                            Interpreter interpreter(image, std::move(parameters));
+                            interpreter.structs = &image.structs;
+                            interpreter.kernelTextures = kernelTextures;
+                            interpreter.Run(kernel->bodyStart);
                         }
             }
             catch (const RunError& error)
             {
                 ErrorString(("Metal stand-in: kernel '" + kernel->name + "' stopped: " + error.what).c_str());
             }
+            // What ran is kept, a stopped dispatch's writes too (as a device's would be).
+            for (KernelTexture& t : kernelTextures)
+                if (t.written)
+                    t.texture->WriteLevel(0, 0, t.bytes);
         });
 }
 

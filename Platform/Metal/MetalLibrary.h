@@ -290,7 +290,8 @@ class MTLDepthStencilState
 // Compute work: kernels run at commit, in encoding order, on the completion thread, one thread
 // after another over the grid. The kernel interpreter runs what the subset's kernels use on
 // buffers of scalars and vectors (arithmetic, comparisons, locals, if, for, the math functions,
-// swizzles, constructors, indexing of device and constant pointers); anything else stops the
+// swizzles, constructors, indexing of device and constant pointers, constant structs, texture
+// read and write); anything else stops the
 // dispatch with one error naming it.
 class MTLComputeCommandEncoder
 {
@@ -298,6 +299,8 @@ class MTLComputeCommandEncoder
     explicit MTLComputeCommandEncoder(MTLCommandBuffer& owner) : m_Owner(owner) {}
     void setComputePipelineState(const MTLRef<MTLComputePipelineState>& state) { m_State = state; }
     void setBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index);
+    // Kernels read and write level 0 of a bound texture (RGBA8, R32 or RGBA32 float).
+    void setTexture(const MTLRef<MTLTexture>& texture, uint32_t index);
     void dispatchThreadgroups(MTLSize groups, MTLSize threadsPerThreadgroup);
     // The group counts are three uint32 read from the buffer when the dispatch runs.
     void dispatchThreadgroupsWithIndirectBuffer(const MTLRef<MTLBuffer>& indirectBuffer, size_t indirectBufferOffset,
@@ -314,6 +317,7 @@ class MTLComputeCommandEncoder
         size_t offset = 0;
     };
     Bound m_Buffers[31];
+    MTLRef<MTLTexture> m_Textures[31];
     int m_Dispatches = 0;
     void Dispatch(std::function<MTLSize()> groups, MTLSize threadsPerThreadgroup);
 };

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Kinetra/Controller.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/Callbacks/Seams.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
@@ -18,7 +19,6 @@
 namespace
 {
 const float kInfinity = std::numeric_limits<float>::infinity();
-const int32_t kAnimatorClassID = 95;
 const uint32_t kNotEditable = kNotEditableMetaFlag;
 // "m_Compressed" and "m_UseHighQualityCurve" are hidden in inspectors.
 const uint32_t kHideInInspector = 0x10;
@@ -505,6 +505,7 @@ void RegisterAnimationClasses()
     RegisterAnimationComponentClass();
     RegisterAvatarClass();
     RegisterAnimatorClass();
+    RegisterAnimatorControllerClasses();
     // Stored controller constants keep their old field names readable.
     kinetra::RegisterControllerFieldRenames();
 }

@@ -67,6 +67,11 @@ class AnimationLayerMixerPlayable : public AnimationPlayable
     {
         return size_t(index) < m_LayerMasks.size() ? m_LayerMasks[size_t(index)] : nullptr;
     }
+    // The index-th layer's own result; null before bindings exist.
+    const kinetra::AnimationEvalResult* GetLayerResult(int32_t index) const
+    {
+        return size_t(index) < m_LayerResults.size() ? m_LayerResults[size_t(index)] : nullptr;
+    }
     bool LayerDrivesRoot(int32_t index) const
     {
         return size_t(index) < m_DrivesRoot.size() && m_DrivesRoot[size_t(index)] != 0;

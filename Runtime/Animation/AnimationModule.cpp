@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorPropertyBindings.h"
 #include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
@@ -46,6 +47,7 @@ void AnimationModuleShutdown(ModuleRegistry&)
         g_NetworkProvider = nullptr;
     }
     ReleasePropertyTypeTreeCache();
+    ReleasePropertyFieldTables();
     IAnimation* module = GetAnimationModule();
     SetAnimationModule(nullptr);
     if (module == nullptr)

@@ -20,6 +20,7 @@ class Animator;
 class Object;
 class UserList;
 struct ClipSet;
+struct GenericBinding;
 
 // The Animator's per-frame record.
 struct AnimationFrameRecord
@@ -42,6 +43,9 @@ struct AnimationEvalConstant
     const kinetra::AvatarConstant* m_Avatar = nullptr;
     const kinetra::NodeValueBinding* m_NodeBindings = nullptr;
     const ClipSet* m_ClipBindings = nullptr;
+    // The bound floats' bindings: value i of m_Values is fed through binding i (null for none).
+    const GenericBinding* m_FloatBindings = nullptr;
+    uint32_t m_FloatBindingCount = 0;
     int32_t m_GravityWeightIndex = -1;
     uint32_t m_IntegerStride = 4;
     bool m_ConstantCurvesTrimmed = false; // a clip's curve count is its binding entry's

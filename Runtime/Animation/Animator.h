@@ -10,6 +10,9 @@
 
 class Playable;
 
+// A persistent class ID; bindings name the Animator's own properties by it.
+constexpr int32_t kAnimatorClassID = 95;
+
 class Animator : public Behaviour
 {
     TARVO_DECLARE_OBJECT_CLASS(Animator, Behaviour)

@@ -326,7 +326,7 @@ void EvaluateStateMachine(const kinetra::StateMachineConstant& constant, const k
     kinetra::TransitionSearch search;
     if (!gotoStarted)
     {
-        search = kinetra::SearchTransitions(constant, input, output, memory, scratch, currentBefore, wasInTransition);
+        kinetra::SearchTransitions(constant, input, output, memory, scratch, currentBefore, wasInTransition, search);
         output.m_TransitionInterrupted = search.m_Interrupted;
     }
     const bool started = gotoStarted || search.m_Taken;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorPropertyBindings.h"
 #include "Runtime/Core/Hashes/Hashes.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Modules/AnimationBinding.h"
@@ -18,7 +19,6 @@
 namespace
 {
 constexpr uint32_t kCurveKeySeed = 0x8F37154Bu;
-constexpr uint32_t kBoolMetaFlag = 0x100;
 
 struct CachedTypeTree
 {

@@ -281,6 +281,14 @@ class Camera : public Behaviour
         virtual ~PerformRenderFunction() = default;
         virtual void operator()(Camera& camera, int renderingPath, CullResults& results) = 0;
     };
+    // The render loops (the dispatcher over the culling result's scene): what the render step and
+    // the eye render function draw with unless given another; one shared instance.
+    class DefaultPerformRenderFunction : public PerformRenderFunction
+    {
+      public:
+        void operator()(Camera& camera, int renderingPath, CullResults& results) override;
+        static DefaultPerformRenderFunction& Get();
+    };
 
     // What a stereo render draws each eye with (CameraStereo.cpp): the default renders the eye
     // through RenderCamera with the default render function; a null camera or null results draw

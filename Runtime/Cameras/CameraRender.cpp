@@ -39,15 +39,6 @@ namespace
 constexpr uint32_t kGfxClearAll = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
 constexpr uint32_t kGfxClearDepthStencil = kGfxClearDepth | kGfxClearStencil;
 
-// The render loops, when the caller gave no replacement render function.
-void RenderDefaultLoop(Camera& camera, int renderingPath, CullResults& results)
-{
-    SharedRendererScene* scene = SharedRendererScene::Build(results);
-    RenderLoopContext* context = CreateRenderLoopContext(camera, results, *scene);
-    DispatchRenderLoop(*context, CalculateRenderingPath(camera, renderingPath), results, 0);
-    context->Release();
-}
-
 void SendToGameObject(Camera& camera, const MessageDescriptor& message)
 {
     if (GameObject* go = camera.GetGameObjectPtr())
@@ -182,7 +173,8 @@ void Camera::CustomCull(int requestFlags, CullResults& results, Shader* replacem
     CullingParameters& p = results.parameters;
     p.cullShadowCasters = (requestFlags & kCullFlagLightsAndShadows) != 0;
     p.stereo = (requestFlags & kCullFlagStereo) != 0;
-    results.renderingPath = p.renderingPath = ResolveRenderingPath(m_RenderingPath);
+    // The path the camera really draws with: the lights its objects need follow it.
+    results.renderingPath = p.renderingPath = CalculateRenderingPath(*this, ResolveRenderingPath(m_RenderingPath));
 
     RenderableScene* scene = GetRenderableScenePtr();
     for (RendererCullList& list : p.rendererLists)
@@ -250,6 +242,20 @@ void Camera::CustomCull(int requestFlags, CullResults& results, Shader* replacem
 
 // ---- The render step ----
 
+void Camera::DefaultPerformRenderFunction::operator()(Camera& camera, int renderingPath, CullResults& results)
+{
+    SharedRendererScene* scene = SharedRendererScene::Build(results);
+    RenderLoopContext* context = CreateRenderLoopContext(camera, results, *scene);
+    DispatchRenderLoop(*context, CalculateRenderingPath(camera, renderingPath), results, 0);
+    context->Release();
+}
+
+Camera::DefaultPerformRenderFunction& Camera::DefaultPerformRenderFunction::Get()
+{
+    static DefaultPerformRenderFunction shared;
+    return shared;
+}
+
 void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFunction* function)
 {
     if (!IsValidToRender() || !results.culled)
@@ -295,10 +301,7 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     UpdateDepthTextures(results);
     BeginImageEffectTarget();
     SetupRender(renderFlags);
-    if (function != nullptr)
-        (*function)(*this, results.renderingPath, results);
-    else
-        RenderDefaultLoop(*this, results.renderingPath, results);
+    (*(function != nullptr ? function : &DefaultPerformRenderFunction::Get()))(*this, results.renderingPath, results);
     RunAfterRender(renderFlags);
     const bool drawsExtras = (renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled();
     if (drawsExtras && results.replacementShader == nullptr)

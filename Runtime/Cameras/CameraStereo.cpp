@@ -23,7 +23,7 @@ void Camera::DefaultPerformEyeRenderFunction::operator()(Camera* camera, CullRes
 {
     if (camera == nullptr || results == nullptr)
         return;
-    camera->RenderCamera(*results, static_cast<int>(renderFlags), nullptr);
+    camera->RenderCamera(*results, static_cast<int>(renderFlags), &DefaultPerformRenderFunction::Get());
 }
 
 bool Camera::GetStereoEnabled() const

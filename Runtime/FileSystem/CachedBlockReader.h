@@ -199,6 +199,11 @@ class CachedBlockReader
         return static_cast<size_t>(m_CacheEnd - m_Cache) >= size ? m_Cache : nullptr;
     }
     inline void Advance(size_t count) { m_Cache += count; }
+    // The padding Align would add after the next `size` bytes of the held block.
+    inline size_t AlignPadAfter(size_t size) const
+    {
+        return (4 - ((static_cast<size_t>(m_Cache - m_CacheStart) + size) & 3)) & 3;
+    }
     inline void ReadByte(uint8_t& value) { Read(value); }
     // Positioned reads of 1, 4 and 8 bytes.
     inline void ReadAt1(uint64_t position, uint8_t& value) { ReadAtPosition(position, value); }

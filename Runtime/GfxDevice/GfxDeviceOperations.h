@@ -207,7 +207,7 @@
     OP(NOOP, void, CreateComputeBuffer, (ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags), (buffer, count, stride, flags), ) \
     OP(NOOP, void, DestroyComputeBuffer, (ComputeBufferID buffer), (buffer), ) \
     OP(NOOP, void, SetComputeUniform, (ComputeProgramHandle* program, int parameter, size_t count, const void* data), (program, parameter, count, data), ) \
-    OP(NOOP, void, UpdateComputeConstantBuffers, (int count, const ComputeBufferID* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets), (count, buffers, dirtyMask, data, sizes, offsets), ) \
+    OP(NOOP, void, UpdateComputeConstantBuffers, (int count, const ComputeBufferID* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* dataOffsets, const int* bindIndices), (count, buffers, dirtyMask, data, sizes, dataOffsets, bindIndices), ) \
     OP(NOOP, void, UpdateComputeResources, (int textureCount, const GfxTextureBinding* textures, int bufferCount, const ComputeBufferID* buffers), (textureCount, textures, bufferCount, buffers), ) \
     OP(NOOP, void, SetComputeProgram, (ComputeProgramHandle* program), (program), ) \
     OP(NOOP, void, DispatchComputeProgram, (ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ), (program, groupsX, groupsY, groupsZ), ) \

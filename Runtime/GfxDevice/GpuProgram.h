@@ -147,6 +147,12 @@ struct GpuProgramOutput
     const char* shaderName = nullptr;
     // The source's length in bytes (a Metal blob holds NULs; 0 when the caller knows none).
     size_t sourceSize = 0;
+    // The sub-program's vertex channel bindings: the attribute each of the eight channels feeds
+    // (-1 none), which a Metal vertex function reads by number; null when the caller has none.
+    const int32_t* channelMap = nullptr;
+    // The parameter lists the sub-program already has (from its data), for back ends that check
+    // them when the program is made; null when the caller has none.
+    const GpuProgramParameters* givenParameters = nullptr;
 };
 
 // The OpenGL ES back end installs the maker of its GLSL programs (types 2 to 8).

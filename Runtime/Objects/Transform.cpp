@@ -683,6 +683,11 @@ Vector3f Transform::TransformPoint(const Vector3f& point)
     return Hierarchy().TransformPoint(m_HierarchyIndex, point);
 }
 
+void Transform::TransformPoints(Vector3f* points, size_t n)
+{
+    Hierarchy().TransformPoints(m_HierarchyIndex, points, n);
+}
+
 Vector3f Transform::TransformDirection(const Vector3f& direction)
 {
     return Hierarchy().TransformDirection(m_HierarchyIndex, direction);

@@ -12,6 +12,8 @@
 #include "Runtime/Objects/SceneRootList.h"
 #include "Runtime/Objects/TransformHierarchy.h"
 
+#include <cstddef>
+
 class Matrix3x3f;
 class Matrix4x4f;
 
@@ -118,6 +120,8 @@ class Transform : public Component
     Quaternionf GetRotation();
     void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation);
     Vector3f TransformPoint(const Vector3f& point);
+    // TransformPoint of n points in place, the ancestors walked once.
+    void TransformPoints(Vector3f* points, size_t n);
     Vector3f TransformDirection(const Vector3f& direction);
     Vector3f InverseTransformPoint(const Vector3f& point);
     Vector3f InverseTransformDirection(const Vector3f& direction);

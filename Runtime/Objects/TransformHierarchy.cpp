@@ -560,6 +560,27 @@ Vector3f TransformHierarchy::TransformPoint(uint32_t node, const Vector3f& point
     return p;
 }
 
+void TransformHierarchy::TransformPoints(uint32_t node, Vector3f* points, size_t n) const
+{
+    for (int32_t a = static_cast<int32_t>(node); a != -1; a = m_ParentIndices[a])
+    {
+        const TransformTRS& trs = m_LocalTRS[a];
+        bool finite = true;
+        for (size_t i = 0; i < n; ++i)
+        {
+            points[i] = Mul(trs.scale, points[i]);
+            finite = finite && std::isfinite(points[i].x) && std::isfinite(points[i].y) && std::isfinite(points[i].z);
+        }
+        // Most UI levels are not rotated: the identity leaves finite points as they are (a zero's
+        // sign aside); an infinite one still turns to NaN through the rotation's zero terms.
+        const Quaternionf& q = trs.rotation;
+        if (!(finite && q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f))
+            RotateVectorsByQuat(q, points, n);
+        for (size_t i = 0; i < n; ++i)
+            points[i] = trs.position + points[i];
+    }
+}
+
 Vector3f TransformHierarchy::TransformDirection(uint32_t node, const Vector3f& direction) const
 {
     Vector3f d = RotateVectorByQuat(m_LocalTRS[node].rotation, direction);

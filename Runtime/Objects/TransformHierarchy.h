@@ -7,6 +7,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Matrix3x3f;
@@ -137,6 +138,9 @@ struct TransformHierarchy
     Quaternionf GetRotation(uint32_t node) const;
     void GetPositionAndRotation(uint32_t node, Vector3f& position, Quaternionf& rotation) const;
     Vector3f TransformPoint(uint32_t node, const Vector3f& point) const;
+    // TransformPoint of n points in place in one walk, each result TransformPoint's (a zero's sign
+    // aside).
+    void TransformPoints(uint32_t node, Vector3f* points, size_t n) const;
     Vector3f TransformDirection(uint32_t node, const Vector3f& direction) const;
     Vector3f InverseTransformPoint(uint32_t node, const Vector3f& point) const;
     Vector3f InverseTransformDirection(uint32_t node, const Vector3f& direction) const;

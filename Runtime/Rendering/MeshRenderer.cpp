@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 
+#include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Core/Allocator/PageAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/BatchIndices.h"
@@ -157,6 +158,15 @@ void HoldMeshDrawData(Mesh& mesh, MeshRenderNodeData& out)
         mesh.UploadMeshData();
     out.Acquire(mesh);
     out.batch.prepareBuffers = &PrepareMeshNodeBuffers;
+}
+
+bool HoldBuiltinMeshDrawData(const char* name, MeshRenderNodeData& out)
+{
+    Mesh* mesh = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource<Mesh>(name) : nullptr;
+    if (mesh == nullptr)
+        return false;
+    HoldMeshDrawData(*mesh, out);
+    return true;
 }
 
 MeshRenderNodeData* MeshRenderNodeData::Create(LinearFrameAllocator* frame)

@@ -60,6 +60,9 @@ const MeshBatchData* AcquireMeshDrawData(int32_t meshInstanceID);
 // The same data held in `out` for a draw made at once (no heap record, no look-up by ID); the
 // caller releases it with out.Release() after the draw. Main thread.
 void HoldMeshDrawData(Mesh& mesh, MeshRenderNodeData& out);
+// The same for a built-in mesh by its resource name ("icosphere.fbx"); false (nothing held) when
+// the built-in resources have no such mesh.
+bool HoldBuiltinMeshDrawData(const char* name, MeshRenderNodeData& out);
 // A mesh node's draw callback: one sub-mesh with the node's shared properties (mesh and skinned
 // renderers).
 void DrawMeshNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);

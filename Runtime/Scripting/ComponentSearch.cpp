@@ -231,11 +231,12 @@ bool FillResultList(ScriptingObjectPtr list, const ComponentResultListFields& fi
             return false;
     }
     ScriptingArrayPtr& items = ManagedFieldAt<ScriptingArrayPtr>(list, fields.items);
-    if ((items == nullptr || GetScriptingArrayLength(items) < n) && !GrowResultList(list, n))
+    // No match needs no item array: an empty list searched every frame is never grown.
+    if (n > 0 && (items == nullptr || GetScriptingArrayLength(items) < n) && !GrowResultList(list, n))
         items = CreateScriptingArray(arrayElementClass(), 8, n);
     for (int32_t i = 0; i < n; ++i)
         SetScriptingArrayElementRef(items, i, GetOrCreateScriptingWrapper(matches[i]));
-    const int32_t length = GetScriptingArrayLength(items);
+    const int32_t length = items != nullptr ? GetScriptingArrayLength(items) : 0;
     for (int32_t i = n; i < length; ++i)
         SetScriptingArrayElementRef(items, i, nullptr);
     ManagedFieldAt<int32_t>(list, fields.size) = n;

@@ -363,8 +363,11 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
     }
     template <typename P> void TransferPPtrContents(P& pptr) { ReadPPtrContents(*this, pptr); }
     // A stored string read in place (a name that needs no copy of its own): its characters when
-    // the held block has its count and all of them inside the range, the cursor then past them
-    // and aligned as a string transfer leaves it; else null with nothing read, for the checked path.
+    // the held block has its count, all of them and the padding after them inside the range, the
+    // cursor then past them and aligned as a string transfer leaves it; else null with nothing
+    // read, for the checked path. The padding counts because aligning onto the block's end would
+    // let the block go: a file's block memory is then refilled with the next block, under the
+    // characters handed out.
     const char* ReadStringInPlace(uint32_t& length)
     {
         const uint8_t* head = m_Cursor.PeekSpan(sizeof(int32_t));
@@ -377,11 +380,11 @@ template <typename Derived, bool kSwap> class StreamReaderBase : public Transfer
         if (count < 0)
             return nullptr;
         const size_t bytes = sizeof(int32_t) + static_cast<size_t>(count);
-        const uint8_t* span = m_Cursor.PeekSpan(bytes);
+        const size_t padded = bytes + m_Cursor.AlignPadAfter(bytes);
+        const uint8_t* span = m_Cursor.PeekSpan(padded);
         if (span == nullptr)
             return nullptr;
-        m_Cursor.Advance(bytes);
-        Align();
+        m_Cursor.Advance(padded);
         length = static_cast<uint32_t>(count);
         return reinterpret_cast<const char*>(span + sizeof(int32_t));
     }

@@ -147,7 +147,7 @@ void GraphicsCaps::InitRenderPathSupport()
 {
     const int memoryMB = GetGraphicsCapsSystemMemoryMB();
     hasPrePassPath = shaderLevel >= 30 && supportsRenderTextureFormat[1] && (memoryMB >= 450 || memoryMB == 0);
-    hasDeferredPath = false;
+    hasDeferredPath = offersDeferredPath;
     GetGlobalCallbacks().graphicsDeviceSetUp.Invoke();
 }
 

@@ -106,6 +106,9 @@ struct GraphicsCaps
     bool hasHalfFloatVertexFormat;
     bool hasPrePassPath;
     bool hasDeferredPath;
+    // The back end offers the deferred path (only the OpenGL ES filler, under the platform's
+    // deferred shading setting); InitRenderPathSupport turns it into hasDeferredPath.
+    bool offersDeferredPath;
     bool hasSparseTextures;
     int32_t copyTextureSupport;
     bool isOpenGLES2;
@@ -162,7 +165,8 @@ struct GraphicsCaps
     bool metalIsAMD, metalIsApple, metalIsIntel, metalIsNVIDIA;
 
     // Completes the record once the back end has filled it: the pre-pass path needs shader level
-    // 30, depth render textures and 450 MB of memory (or unknown memory); no deferred path.
+    // 30, depth render textures and 450 MB of memory (or unknown memory); the deferred path only
+    // where the back end offers it.
     void InitRenderPathSupport();
     // Empty when the device is good enough for the renderer kind, else the message to show.
     core::string CheckGPUSupported(int rendererKind) const;

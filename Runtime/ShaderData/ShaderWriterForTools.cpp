@@ -6,8 +6,11 @@
 #include "Runtime/ShaderData/ShaderTags.h"
 #include "Runtime/ShaderData/TextureDimension.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslText,
                                           const std::vector<const char*>& keywords,
@@ -27,6 +30,203 @@ std::vector<uint8_t> MakeGlslProgramEntry(int32_t programType, const char* glslT
     std::vector<uint8_t> out;
     WriteProgramBlobEntry(desc, out);
     return out;
+}
+
+namespace
+{
+std::string Trimmed(const std::string& line)
+{
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return line.substr(first, line.find_last_not_of(" \t") - first + 1);
+}
+
+// The lines of the source's "struct <name>" body; false when it has none.
+bool StructBody(const std::string& source, const char* name, std::vector<std::string>& lines)
+{
+    const std::string head = std::string("struct ") + name + "\n{\n";
+    const size_t at = source.find(head);
+    if (at == std::string::npos)
+        return false;
+    const size_t end = source.find("\n};", at);
+    if (end == std::string::npos)
+        return false;
+    size_t from = at + head.size();
+    while (from < end)
+    {
+        const size_t next = std::min(source.find('\n', from), end);
+        lines.push_back(Trimmed(source.substr(from, next - from)));
+        from = next + 1;
+    }
+    return true;
+}
+
+// The numbers n of every "[[<attribute>(n)]]" in [from, to) with the word before each.
+std::vector<std::pair<std::string, int32_t>> AttributeUses(const std::string& source, const char* attribute,
+                                                           size_t from, size_t to)
+{
+    std::vector<std::pair<std::string, int32_t>> uses;
+    const std::string marker = std::string(" [[") + attribute + "(";
+    for (size_t at = source.find(marker, from); at != std::string::npos && at < to; at = source.find(marker, at + 1))
+    {
+        const size_t nameStart = source.find_last_of(" \t\n(*&", at - 1) + 1;
+        uses.emplace_back(source.substr(nameStart, at - nameStart),
+                          static_cast<int32_t>(std::atoi(source.c_str() + at + marker.size())));
+    }
+    return uses;
+}
+} // namespace
+
+bool ResolveMetalConditionalsForTools(const char* source, const std::vector<const char*>& defined, std::string& out)
+{
+    auto isDefined = [&](const std::string& name)
+    { return std::any_of(defined.begin(), defined.end(), [&](const char* d) { return name == d; }); };
+    // Per open conditional: whether its enclosing text is kept, whether a branch was taken, whether
+    // the current branch is kept.
+    struct Open
+    {
+        bool outer, taken, keep;
+    };
+    std::vector<Open> open;
+    out.clear();
+    const std::string text = source != nullptr ? source : "";
+    size_t from = 0;
+    while (from < text.size())
+    {
+        size_t next = text.find('\n', from);
+        if (next == std::string::npos)
+            next = text.size();
+        const std::string line = text.substr(from, next - from);
+        const std::string trimmed = Trimmed(line);
+        from = next + 1;
+        const bool kept = open.empty() || open.back().keep;
+        auto condition = [&](const std::string& rest, bool& value)
+        {
+            const bool negated = rest.rfind("!defined(", 0) == 0;
+            const std::string body = negated ? rest.substr(1) : rest;
+            if (body.rfind("defined(", 0) != 0 || body.back() != ')')
+                return false;
+            value = isDefined(body.substr(8, body.size() - 9)) != negated;
+            return true;
+        };
+        bool value = false;
+        if (trimmed.rfind("#ifdef ", 0) == 0 || trimmed.rfind("#ifndef ", 0) == 0)
+        {
+            const bool negated = trimmed[3] == 'n';
+            value = isDefined(Trimmed(trimmed.substr(negated ? 8 : 7))) != negated;
+            open.push_back({kept, value, kept && value});
+        }
+        else if (trimmed.rfind("#if ", 0) == 0)
+        {
+            if (!condition(Trimmed(trimmed.substr(4)), value))
+                return false;
+            open.push_back({kept, value, kept && value});
+        }
+        else if (trimmed.rfind("#elif ", 0) == 0)
+        {
+            if (open.empty() || !condition(Trimmed(trimmed.substr(6)), value))
+                return false;
+            Open& o = open.back();
+            o.keep = o.outer && !o.taken && value;
+            o.taken = o.taken || value;
+        }
+        else if (trimmed == "#else")
+        {
+            if (open.empty())
+                return false;
+            Open& o = open.back();
+            o.keep = o.outer && !o.taken;
+            o.taken = true;
+        }
+        else if (trimmed == "#endif")
+        {
+            if (open.empty())
+                return false;
+            open.pop_back();
+        }
+        else if (trimmed.rfind("#if", 0) == 0 || trimmed.rfind("#el", 0) == 0)
+            return false;
+        else if (kept)
+            out += line + "\n";
+    }
+    return open.empty();
+}
+
+bool MakeMetalProgramEntryForTools(const std::string& source, int stage, const std::vector<const char*>& keywords,
+                                   std::vector<uint8_t>& out, uint32_t blobBytes)
+{
+    const bool vertex = stage == 1;
+    const char* entryPoint = vertex ? "vert" : "frag";
+    const char* bufferName = vertex ? "VGlobals" : "FGlobals";
+    // The blob: the source offset, the entry point, the source.
+    std::vector<uint8_t> code(4);
+    const uint32_t offset = static_cast<uint32_t>(4 + std::strlen(entryPoint) + 1);
+    std::memcpy(code.data(), &offset, 4);
+    code.insert(code.end(), entryPoint, entryPoint + std::strlen(entryPoint) + 1);
+    code.insert(code.end(), source.begin(), source.end());
+    if (blobBytes != 0 && blobBytes < code.size())
+        code.resize(blobBytes);
+
+    ProgramBlobEntryDesc desc;
+    desc.programType = vertex ? 23 : 24;
+    desc.keywords = keywords;
+    desc.code = code.data();
+    desc.codeLength = static_cast<uint32_t>(code.size());
+    desc.constantBuffers.push_back(ProgramBlobConstantBuffer{"", 0, {}});
+    const size_t function = source.find(vertex ? "vertex " : "fragment ");
+    if (function == std::string::npos)
+        return false;
+    const size_t functionEnd = source.find("\n{", function);
+    // Names outlive the entry's writing: the parameters point into these.
+    std::vector<std::string> names;
+    std::vector<std::string> body;
+    if (StructBody(source, bufferName, body))
+    {
+        names.reserve(body.size());
+        ProgramBlobConstantBuffer buffer{bufferName, 0, {}};
+        const std::string matrix = "float4 hlslcc_mtx4x4";
+        for (const std::string& line : body)
+        {
+            const bool isMatrix = line.rfind(matrix, 0) == 0 && line.size() > matrix.size() + 4 &&
+                                  line.compare(line.size() - 4, 4, "[4];") == 0;
+            const bool isVector = !isMatrix && line.rfind("float4 ", 0) == 0 && line.back() == ';' &&
+                                  line.find_first_of("[ ", 7) == std::string::npos;
+            if (!isMatrix && !isVector)
+                return false;
+            names.push_back(isMatrix ? line.substr(matrix.size(), line.size() - matrix.size() - 4)
+                                     : line.substr(7, line.size() - 8));
+            buffer.parameters.push_back(
+                ProgramBlobParameter{nullptr, 0, isMatrix ? 4 : 1, 4, isMatrix ? 1 : 0, 0, buffer.size});
+            buffer.size += isMatrix ? 64 : 16;
+        }
+        for (size_t i = 0; i < names.size(); ++i)
+            buffer.parameters[i].name = names[i].c_str();
+        desc.constantBuffers.push_back(std::move(buffer));
+        const auto buffers = AttributeUses(source, "buffer", function, functionEnd);
+        desc.bindings.push_back(ProgramBlobBinding{bufferName, 1, buffers.empty() ? 0 : buffers[0].second, 0});
+    }
+    if (vertex)
+    {
+        std::vector<std::string> inputs;
+        if (!StructBody(source, "VIn", inputs))
+            return false;
+        const size_t at = source.find("struct VIn\n{\n");
+        for (const auto& [name, attribute] : AttributeUses(source, "attribute", at, source.find("\n};", at)))
+            if (attribute >= 0 && attribute < 8)
+                desc.channels.push_back({attribute, 12 + attribute});
+        for (const auto& c : desc.channels)
+            desc.sourceMap |= 1 << c.first;
+    }
+    const auto textures = AttributeUses(source, "texture", function, functionEnd);
+    const auto samplers = AttributeUses(source, "sampler", function, functionEnd);
+    if (textures.size() != samplers.size())
+        return false;
+    for (size_t t = 0; t < textures.size(); ++t)
+        desc.bindings.push_back(ProgramBlobBinding{textures[t].first.c_str(), 0, textures[t].second,
+                                                   (samplers[t].second << 8) | kTexDim2D});
+    WriteProgramBlobEntry(desc, out);
+    return true;
 }
 
 bool WriteShaderAssetWithBlobsForTools(ShaderAssetRecord& record,
@@ -102,12 +302,13 @@ SerializedProperty ColorProperty(const char* name, const char* description)
 }
 
 // A float property, 0 by default.
-SerializedProperty FloatProperty(const char* name)
+SerializedProperty FloatProperty(const char* name, float defaultValue = 0.0f)
 {
     SerializedProperty value;
     value.m_Name = name;
     value.m_Description = name;
     value.m_Type = kSerializedPropFloat;
+    value.m_DefValue[0] = defaultValue;
     return value;
 }
 
@@ -148,7 +349,10 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const char* laterPassDefine = nullptr, bool shadowCasterPass = false,
                                const char* passTag = nullptr, const std::vector<const char*>& passTagValues = {},
                                bool secondTexCoord = false, const std::vector<SerializedProperty>* properties = nullptr,
-                               const StencilPropertiesForTools* stencil = nullptr)
+                               const StencilPropertiesForTools* stencil = nullptr,
+                               const MetalProgramsForTools* metal = nullptr, bool deferredPass = false,
+                               const std::vector<const char*>& lightTypeKeywords = {},
+                               const char* passIndexDefine = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -160,10 +364,14 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         parsed.m_PropInfo.m_Props = *properties;
     for (const char* name : floats)
         parsed.m_PropInfo.m_Props.push_back(FloatProperty(name));
+    // A material that sets none of them draws as without stencil: reference 0, compare always, keep,
+    // both masks full, every colour written.
     if (stencil != nullptr)
-        for (const char* name : {stencil->reference, stencil->compare, stencil->passOperation, stencil->readMask,
-                                 stencil->writeMask, stencil->colorMask})
-            parsed.m_PropInfo.m_Props.push_back(FloatProperty(name));
+        for (const auto& [name, neutral] :
+             {std::pair{stencil->reference, 0.0f}, std::pair{stencil->compare, 8.0f},
+              std::pair{stencil->passOperation, 0.0f}, std::pair{stencil->readMask, 255.0f},
+              std::pair{stencil->writeMask, 255.0f}, std::pair{stencil->colorMask, 15.0f}})
+            parsed.m_PropInfo.m_Props.push_back(FloatProperty(name, neutral));
 
     SerializedPass pass;
     pass.m_Type = 0;
@@ -192,7 +400,31 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     }
     // Variants: the same texts with their keywords (and a pass's own name) defined in the fragment stage.
     const size_t plainEntries = entries.size();
-    auto addVariant = [&](const std::vector<const char*>& defined, const char* passDefine = nullptr)
+    // The Metal vertex and fragment programs of a variant, after its GLSL ones.
+    auto addMetal = [&](const std::vector<const char*>& defined, const char* passDefine)
+    {
+        if (metal == nullptr)
+            return true;
+        std::vector<const char*> names = defined;
+        if (passDefine != nullptr)
+            names.push_back(passDefine);
+        std::string resolved;
+        if (!ResolveMetalConditionalsForTools(metal->source, names, resolved))
+            return false;
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            entries.emplace_back();
+            if (!MakeMetalProgramEntryForTools(resolved, stage, defined, entries.back(),
+                                               stage == 1 ? metal->vertexBlobBytes : 0))
+                return false;
+            entryTypes.push_back(stage == 1 ? 23 : 24);
+        }
+        return true;
+    };
+    if (!addMetal({}, nullptr))
+        return false;
+    auto addVariant = [&](const std::vector<const char*>& defined, const char* passDefine = nullptr,
+                          const std::string& passValue = "1")
     {
         for (size_t e = 0; e < plainEntries; ++e)
         {
@@ -205,12 +437,12 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
             for (const char* keyword : defined)
                 defines += std::string("#define ") + keyword + " 1\n";
             if (passDefine != nullptr)
-                defines += std::string("#define ") + passDefine + " 1\n";
+                defines += std::string("#define ") + passDefine + " " + passValue + "\n";
             text.insert(at + fragment.size(), defines);
             entries.push_back(MakeGlslProgramEntry(entryTypes[e], text.c_str(), defined, channels));
             entryTypes.push_back(entryTypes[e]);
         }
-        return true;
+        return addMetal(defined, passDefine);
     };
     // Every non-empty set of the keywords, for every pass.
     if (keywords.size() > 8)
@@ -228,6 +460,10 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     if (lightTypeVariants)
         for (const char* type : lightTypes)
             everyPassSets.push_back({type});
+    if (lightTypeVariants)
+        for (const char* keyword : lightTypeKeywords)
+            for (const char* type : lightTypes)
+                everyPassSets.push_back({type, keyword});
     for (size_t v = 1; v < everyPassSets.size(); ++v)
         if (!addVariant(everyPassSets[v]))
             return false;
@@ -245,11 +481,23 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         for (const std::vector<const char*>& set : everyPassSets)
             if (!addVariant(set, laterPassDefine))
                 return false;
+    // With a pass index define, each pass its own copy of the plain texts, the index defined.
+    std::vector<size_t> indexedFrom;
+    if (passIndexDefine != nullptr)
+        for (int p = 0; p < passCount; ++p)
+        {
+            indexedFrom.push_back(entries.size());
+            if (!addVariant({}, passIndexDefine, std::to_string(p)))
+                return false;
+        }
     auto programsOf = [&](SerializedPass& to, size_t from, size_t end)
     {
         for (int stage = 1; stage <= 2; ++stage)
             for (size_t e = from; e < end; ++e)
             {
+                // A Metal program serves its own stage alone; a GLSL text both.
+                if (entryTypes[e] == (stage == 1 ? 24 : 23))
+                    continue;
                 SerializedSubProgram sp;
                 sp.m_BlobIndex = static_cast<uint32_t>(e);
                 sp.m_GpuProgramType = entryTypes[e];
@@ -273,7 +521,10 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
             sub.m_Passes.back().m_State.m_Tags.tags[ShaderTagRegistry::GetID(passTag)] =
                 ShaderTagRegistry::GetID(passTagValues[static_cast<size_t>(p)]);
         // Vertex lights belong to the first pass alone.
-        if (p == 0)
+        if (passIndexDefine != nullptr)
+            programsOf(sub.m_Passes.back(), indexedFrom[static_cast<size_t>(p)],
+                       indexedFrom[static_cast<size_t>(p)] + plainEntries);
+        else if (p == 0)
             programsOf(sub.m_Passes.back(), 0, firstPassEntries);
         else if (laterPassDefine != nullptr)
             programsOf(sub.m_Passes.back(), firstPassEntries, entries.size());
@@ -296,7 +547,22 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         programsOf(caster, casterEntries, entries.size());
         sub.m_Passes.push_back(caster);
     }
+    // The G-buffer pass: the plain programs with TARVO_DEFERRED_PASS defined, in the default state.
+    if (deferredPass)
+    {
+        const size_t deferredEntries = entries.size();
+        if (!addVariant({}, "TARVO_DEFERRED_PASS"))
+            return false;
+        SerializedPass gbuffer = pass;
+        gbuffer.m_State.m_Tags.tags[ShaderTagRegistry::GetID("LIGHTMODE")] = ShaderTagRegistry::GetID("Deferred");
+        for (int stage = 1; stage <= 2; ++stage)
+            gbuffer.m_Programs[stage].m_SubPrograms.clear();
+        programsOf(gbuffer, deferredEntries, entries.size());
+        sub.m_Passes.push_back(gbuffer);
+    }
     parsed.m_SubShaders.push_back(sub);
+    if (metal != nullptr)
+        return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}, {14, entries}}, out);
     return WriteShaderAssetForTools(record, {{9, entries}, {5, entries}}, out);
 }
 
@@ -354,12 +620,13 @@ bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8
         return WriteGlslShaderWithPasses(
             shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2, &SetAdditivePassState, out, shader.queue,
             true, shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
-            "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr, shader.stencilProperties);
-    return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
-                                     shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
-                                     shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
-                                     nullptr, shader.shadowCasterPass, nullptr, {}, false, nullptr,
-                                     shader.stencilProperties);
+            "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr, shader.stencilProperties,
+            shader.metal, shader.deferredPass, shader.lightTypeKeywords);
+    return WriteGlslShaderWithPasses(
+        shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
+        shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false, shader.requireOptions,
+        shader.keywords, shader.floats, shader.lightTypeVariants, nullptr, shader.shadowCasterPass, nullptr, {}, false,
+        nullptr, shader.stencilProperties, shader.metal, shader.deferredPass, shader.lightTypeKeywords);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
@@ -507,17 +774,22 @@ void SetGUITexturePassState(SerializedShaderState& state, int passIndex)
 
 namespace
 {
-#define TARVO_LIT_FRAGMENT_BODY                                                                                        \
+// The surface normal and its SH terms, then the ambient light of the SH at it.
+#define TARVO_LIT_NORMAL_SH                                                                                            \
     "    highp vec3 n = normalize(worldNormal);\n"                                                                     \
     "    highp vec4 n1 = vec4(n, 1.0);\n"                                                                              \
-    "    highp vec4 nn = n.xyzz * n.yzzx;\n"                                                                           \
-    "#ifdef TARVO_ADDITIVE_PASS\n"                                                                                     \
-    "    highp vec3 ambient = vec3(0.0);\n"                                                                            \
-    "#else\n"                                                                                                          \
+    "    highp vec4 nn = n.xyzz * n.yzzx;\n"
+#define TARVO_LIT_SH_AMBIENT                                                                                           \
     "    highp vec3 ambient = max(vec3(dot(tarvo_SHAr, n1), dot(tarvo_SHAg, n1), dot(tarvo_SHAb, n1)) +\n"             \
     "                             vec3(dot(tarvo_SHBr, nn), dot(tarvo_SHBg, nn), dot(tarvo_SHBb, nn)) +\n"             \
-    "                             tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), 0.0);\n"                                    \
-    "#endif\n"                                                                                                         \
+    "                             tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), 0.0);\n"
+#define TARVO_LIT_FRAGMENT_BODY TARVO_LIT_FRAGMENT_BODY_SHADOWED("")
+// SHADOW: text multiplying the light's attenuation (empty: unshadowed).
+#define TARVO_LIT_FRAGMENT_BODY_SHADOWED(SHADOW)                                                                       \
+    TARVO_LIT_NORMAL_SH                                                                                                \
+    "#ifdef TARVO_ADDITIVE_PASS\n"                                                                                     \
+    "    highp vec3 ambient = vec3(0.0);\n"                                                                            \
+    "#else\n" TARVO_LIT_SH_AMBIENT "#endif\n"                                                                          \
     "#ifdef DIRECTIONAL\n"                                                                                             \
     "    highp vec3 toLight = _WorldSpaceLightPos0.xyz;\n"                                                             \
     "#else\n"                                                                                                          \
@@ -554,7 +826,13 @@ namespace
     "    vertexLight = tarvo_LightColor0.rgb * diffuse.x + tarvo_LightColor1.rgb * diffuse.y +\n"                      \
     "                  tarvo_LightColor2.rgb * diffuse.z + tarvo_LightColor3.rgb * diffuse.w;\n"                       \
     "#endif\n"                                                                                                         \
-    "    highp vec3 lit = _Color.rgb * (ambient + vertexLight + _LightColor0.rgb * (ndl * atten));\n"
+    "    highp vec3 lit = _Color.rgb * (ambient + vertexLight + _LightColor0.rgb * (ndl * atten" SHADOW "));\n"
+// A point light's falloff over the squared distance in units of its range, 0 from the range on.
+#define TARVO_LIT_POINT_ATTENUATION                                                                                    \
+    "highp float tarvo_PointAttenuation(highp float x) {\n"                                                            \
+    "    highp float a = 1.0 / (1.0 + 25.0 * x);\n"                                                                    \
+    "    return x >= 1.0 ? 0.0 : x >= 0.64 ? a * (1.0 - (x - 0.64) / 0.36) : a;\n"                                     \
+    "}\n"
 #define TARVO_LIT_FRAGMENT_UNIFORMS                                                                                    \
     "uniform lowp vec4 _Color;\n"                                                                                      \
     "uniform highp vec4 tarvo_SHAr;\n"                                                                                 \
@@ -579,29 +857,28 @@ namespace
     "uniform highp vec4 tarvo_LightColor3;\n"                                                                          \
     "#endif\n"                                                                                                         \
     "#define TARVO_LIT_SPOT_ATTENUATION(lc) ((lc).w > 0.0 ? TARVO_LIT_COOKIE((lc).xy / (lc).w + 0.5) / "               \
-    "(1.0 + 25.0 * dot((lc).xyz, (lc).xyz)) : 0.0)\n"                                                                  \
-    "highp float tarvo_PointAttenuation(highp float x) {\n"                                                            \
-    "    highp float a = 1.0 / (1.0 + 25.0 * x);\n"                                                                    \
-    "    return x >= 1.0 ? 0.0 : x >= 0.64 ? a * (1.0 - (x - 0.64) / 0.36) : a;\n"                                     \
-    "}\n"
+    "(1.0 + 25.0 * dot((lc).xyz, (lc).xyz)) : 0.0)\n" TARVO_LIT_POINT_ATTENUATION
 
-const char* const kForwardLitEs3 =
-    "#ifdef VERTEX\n"
-    "#version 300 es\n"
-    "uniform highp mat4 tarvo_ObjectToWorld;\n"
-    "uniform highp mat4 tarvo_WorldToObject;\n"
-    "uniform highp mat4 tarvo_MatrixVP;\n"
-    "in highp vec4 in_POSITION0;\n"
-    "in highp vec3 in_NORMAL0;\n"
-    "out highp vec3 worldPos;\n"
-    "out highp vec3 worldNormal;\n"
-    "void main() {\n"
-    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"
-    "    gl_Position = tarvo_MatrixVP * p;\n"
-    "    worldPos = p.xyz;\n"
-    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
-    "}\n"
+// The lit surface's OpenGL ES 3 vertex stage: world position and normal for the fragment stage.
+#define TARVO_LIT_VERTEX_ES3                                                                                           \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_WorldToObject;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec3 in_NORMAL0;\n"                                                                                      \
+    "out highp vec3 worldPos;\n"                                                                                       \
+    "out highp vec3 worldNormal;\n"                                                                                    \
+    "void main() {\n"                                                                                                  \
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"                                                         \
+    "    gl_Position = tarvo_MatrixVP * p;\n"                                                                          \
+    "    worldPos = p.xyz;\n"                                                                                          \
+    "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"                                                      \
+    "}\n"                                                                                                              \
     "#endif\n"
+
+const char* const kForwardLitEs3 = TARVO_LIT_VERTEX_ES3
     "#ifdef FRAGMENT\n"
     "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS "#define TARVO_LIT_COOKIE(uv) texture(_LightTexture0, uv).a\n"
     "in highp vec3 worldPos;\n"
@@ -632,9 +909,250 @@ const char* const kForwardLitEs2 =
     "void main() {\n" TARVO_LIT_FRAGMENT_BODY "    gl_FragColor = vec4(lit, _Color.a);\n"
     "}\n"
     "#endif\n";
+// The light's depth-compared shadow at a world position (1 outside its map or unshadowed), no
+// darker than the light's strength allows; the forward passes and the deferred light agree on it.
+#define TARVO_SHADOW_DEPTH_SAMPLE                                                                                      \
+    "#if defined(SHADOWS_DEPTH) && !defined(TARVO_SHADOW_CASTER_PASS) && !defined(TARVO_DEFERRED_PASS)\n"              \
+    "uniform highp mat4 tarvo_WorldToShadow0;\n"                                                                       \
+    "uniform highp sampler2DShadow _ShadowMapTexture;\n"                                                               \
+    "uniform highp vec4 _LightShadowData;\n"                                                                           \
+    "highp float tarvo_Shadow(highp vec3 p) {\n"                                                                       \
+    "    highp vec4 sc = tarvo_WorldToShadow0 * vec4(p, 1.0);\n"                                                       \
+    "    return sc.w > 0.0 ? max(texture(_ShadowMapTexture, sc.xyz / sc.w), _LightShadowData.x) : 1.0;\n"              \
+    "}\n"                                                                                                              \
+    "#else\n"                                                                                                          \
+    "highp float tarvo_Shadow(highp vec3 p) { return 1.0; }\n"                                                         \
+    "#endif\n"
+// The lit surface with a G-buffer pass: albedo, nothing, the normal and the ambient light
+// (exp2(-x): the lights multiply into it) into targets 0-3.
+const char* const kDeferredLitEs3 = TARVO_LIT_VERTEX_ES3
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n" TARVO_LIT_FRAGMENT_UNIFORMS TARVO_SHADOW_DEPTH_SAMPLE
+    "#define TARVO_LIT_COOKIE(uv) texture(_LightTexture0, uv).a\n"
+    "in highp vec3 worldPos;\n"
+    "in highp vec3 worldNormal;\n"
+    "#ifdef TARVO_DEFERRED_PASS\n"
+    "layout(location = 0) out mediump vec4 SV_Target0;\n"
+    "layout(location = 1) out mediump vec4 SV_Target1;\n"
+    "layout(location = 2) out highp vec4 SV_Target2;\n"
+    "layout(location = 3) out highp vec4 SV_Target3;\n"
+    "void main() {\n" TARVO_LIT_NORMAL_SH TARVO_LIT_SH_AMBIENT "    SV_Target0 = vec4(_Color.rgb, 1.0);\n"
+    "    SV_Target1 = vec4(0.0);\n"
+    "    SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);\n"
+    "    SV_Target3 = vec4(exp2(-(_Color.rgb * ambient)), 1.0);\n"
+    "}\n"
+    "#else\n"
+    "out mediump vec4 SV_Target0;\n"
+    "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+    "void main() { SV_Target0 = vec4(0.0); }\n"
+    "#else\n"
+    "void main() {\n" TARVO_LIT_FRAGMENT_BODY_SHADOWED(
+        " * tarvo_Shadow(worldPos)") "    SV_Target0 = vec4(lit, _Color.a);\n"
+                                     "}\n"
+                                     "#endif\n"
+                                     "#endif\n"
+                                     "#endif\n";
+
+// The deferred shading shader. Both passes draw quads (and the lights their volumes) whose vertex
+// normal is the camera-space ray of the quad's corner; volumes take theirs from the position.
+#define TARVO_DEFERRED_VERTEX_ES3                                                                                      \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "uniform highp mat4 tarvo_WorldToCamera;\n"                                                                        \
+    "uniform highp float _LightAsQuad;\n"                                                                              \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "in highp vec3 in_NORMAL0;\n"                                                                                      \
+    "out highp vec3 ray;\n"                                                                                            \
+    "void main() {\n"                                                                                                  \
+    "    highp vec4 p = tarvo_ObjectToWorld * in_POSITION0;\n"                                                         \
+    "    gl_Position = tarvo_MatrixVP * p;\n"                                                                          \
+    "    ray = _LightAsQuad > 0.5 ? in_NORMAL0 : (tarvo_WorldToCamera * p).xyz;\n"                                     \
+    "}\n"                                                                                                              \
+    "#endif\n"
+// Pass 0 lights a pixel by the light's type (the same surface as the forward passes: albedo x
+// colour x n.l x attenuation); pass 1 decodes the lighting target into the camera's.
+const char* const kDeferredShadingEs3 = TARVO_DEFERRED_VERTEX_ES3
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform lowp sampler2D _CameraGBufferTexture0;\n"
+    "uniform highp sampler2D _CameraGBufferTexture2;\n"
+    "uniform highp sampler2D _LightBuffer;\n"
+    "uniform lowp sampler2D _LightTexture0;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "uniform highp vec4 _ZBufferParams;\n"
+    "uniform highp mat4 tarvo_CameraToWorld;\n"
+    "uniform highp mat4 tarvo_WorldToLight;\n"
+    "uniform highp vec4 _LightPos;\n"
+    "uniform highp vec4 _LightDir;\n"
+    "uniform highp vec4 _LightColor;\n"
+    "uniform highp float _SrcBlend;\n" TARVO_LIT_POINT_ATTENUATION TARVO_SHADOW_DEPTH_SAMPLE "in highp vec3 ray;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
+    "#ifdef TARVO_FINAL_PASS\n"
+    "    SV_Target0 = vec4(-log2(texture(_LightBuffer, uv).rgb), 1.0);\n"
+    "#else\n"
+    "    highp float depth = texture(_CameraDepthTexture, uv).r;\n"
+    "    highp float eye = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);\n"
+    "    highp vec3 worldPos = (tarvo_CameraToWorld * vec4(ray * (eye / ray.z), 1.0)).xyz;\n"
+    "    highp vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;\n"
+    "    highp vec3 n = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);\n"
+    "#ifdef DIRECTIONAL\n"
+    "    highp vec3 toLight = -_LightDir.xyz;\n"
+    "    highp float atten = 1.0;\n"
+    "#else\n"
+    "    highp vec3 toLight = _LightPos.xyz - worldPos;\n"
+    "    highp float x = dot(toLight, toLight) * _LightPos.w;\n"
+    "#ifdef SPOT\n"
+    "    highp vec4 q = tarvo_WorldToLight * vec4(worldPos, 1.0);\n"
+    "    highp float atten = q.w < 0.0 ? texture(_LightTexture0, q.xy / q.w).a / (1.0 + 25.0 * x) : 0.0;\n"
+    "    atten *= tarvo_Shadow(worldPos);\n"
+    "#else\n"
+    "    highp float atten = tarvo_PointAttenuation(x);\n"
+    "#endif\n"
+    "#endif\n"
+    "    highp float ndl = 0.0;\n"
+    "    if (dot(toLight, toLight) > 0.0) ndl = max(dot(n, normalize(toLight)), 0.0);\n"
+    "    highp vec3 light = albedo * _LightColor.rgb * (ndl * atten);\n"
+    "    SV_Target0 = _SrcBlend > 1.5 ? vec4(exp2(-light), 1.0) : vec4(light, 1.0);\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
+#undef TARVO_DEFERRED_VERTEX_ES3
 #undef TARVO_LIT_FRAGMENT_BODY
+#undef TARVO_LIT_FRAGMENT_BODY_SHADOWED
+#undef TARVO_SHADOW_DEPTH_SAMPLE
 #undef TARVO_LIT_FRAGMENT_UNIFORMS
+#undef TARVO_LIT_VERTEX_ES3
+
+// The lit surface's GLSL line for line (the stand-in runs no calls of the source's own functions, so
+// the attenuations are written in place); the light's position in its space `lc` is computed once.
+const char* const kForwardLitMetalSource =
+    "#include <metal_stdlib>\n"
+    "using namespace metal;\n"
+    "struct VGlobals\n{\n"
+    "    float4 hlslcc_mtx4x4tarvo_ObjectToWorld[4];\n"
+    "    float4 hlslcc_mtx4x4tarvo_WorldToObject[4];\n"
+    "    float4 hlslcc_mtx4x4tarvo_MatrixVP[4];\n"
+    "};\n"
+    "struct VIn\n{\n"
+    "    float3 position [[attribute(0)]];\n"
+    "    float3 normal [[attribute(1)]];\n"
+    "};\n"
+    "struct VOut\n{\n"
+    "    float4 position [[position]];\n"
+    "    float3 worldPos;\n"
+    "    float3 worldNormal;\n"
+    "};\n"
+    "vertex VOut vert(VIn in [[stage_in]], constant VGlobals& g [[buffer(0)]])\n{\n"
+    "    VOut o;\n" TARVO_TOOLS_METAL_WORLD_AND_CLIP "    o.worldPos = world.xyz;\n"
+    "    o.worldNormal = float3(dot(in.normal, g.hlslcc_mtx4x4tarvo_WorldToObject[0].xyz),\n"
+    "                           dot(in.normal, g.hlslcc_mtx4x4tarvo_WorldToObject[1].xyz),\n"
+    "                           dot(in.normal, g.hlslcc_mtx4x4tarvo_WorldToObject[2].xyz));\n"
+    "    return o;\n"
+    "}\n"
+    "struct FGlobals\n{\n"
+    "    float4 _Color;\n"
+    "    float4 tarvo_SHAr;\n"
+    "    float4 tarvo_SHAg;\n"
+    "    float4 tarvo_SHAb;\n"
+    "    float4 tarvo_SHBr;\n"
+    "    float4 tarvo_SHBg;\n"
+    "    float4 tarvo_SHBb;\n"
+    "    float4 tarvo_SHC;\n"
+    "    float4 _WorldSpaceLightPos0;\n"
+    "    float4 _LightColor0;\n"
+    "    float4 hlslcc_mtx4x4tarvo_WorldToLight[4];\n"
+    "    float4 tarvo_4LightPosX0;\n"
+    "    float4 tarvo_4LightPosY0;\n"
+    "    float4 tarvo_4LightPosZ0;\n"
+    "    float4 tarvo_4LightAtten0;\n"
+    "    float4 tarvo_LightColor0;\n"
+    "    float4 tarvo_LightColor1;\n"
+    "    float4 tarvo_LightColor2;\n"
+    "    float4 tarvo_LightColor3;\n"
+    "};\n"
+    "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g [[buffer(0)]],\n"
+    "                     texture2d<float> _LightTexture0 [[texture(0)]], sampler cookie [[sampler(0)]])\n{\n"
+    "    float3 n = normalize(in.worldNormal);\n"
+    "    float4 n1 = float4(n, 1.0);\n"
+    "    float4 nn = n.xyzz * n.yzzx;\n"
+    "#ifdef TARVO_ADDITIVE_PASS\n"
+    "    float3 ambient = float3(0.0);\n"
+    "#else\n"
+    "    float3 ambient = max(float3(dot(g.tarvo_SHAr, n1), dot(g.tarvo_SHAg, n1), dot(g.tarvo_SHAb, n1)) +\n"
+    "                         float3(dot(g.tarvo_SHBr, nn), dot(g.tarvo_SHBg, nn), dot(g.tarvo_SHBb, nn)) +\n"
+    "                         g.tarvo_SHC.rgb * (n.x * n.x - n.y * n.y), float3(0.0));\n"
+    "#endif\n"
+    "#ifdef DIRECTIONAL\n"
+    "    float3 toLight = g._WorldSpaceLightPos0.xyz;\n"
+    "#else\n"
+    "    float3 toLight = g._WorldSpaceLightPos0.xyz - in.worldPos * g._WorldSpaceLightPos0.w;\n"
+    "#endif\n"
+    "    float ndl = 0.0;\n"
+    "    if (dot(toLight, toLight) > 0.0)\n"
+    "        ndl = max(dot(n, normalize(toLight)), 0.0);\n"
+    "    float atten = 1.0;\n"
+    "    float4 lc = g.hlslcc_mtx4x4tarvo_WorldToLight[0] * in.worldPos.x +\n"
+    "                g.hlslcc_mtx4x4tarvo_WorldToLight[1] * in.worldPos.y +\n"
+    "                g.hlslcc_mtx4x4tarvo_WorldToLight[2] * in.worldPos.z + g.hlslcc_mtx4x4tarvo_WorldToLight[3];\n"
+    "    bool spot = false;\n"
+    "    bool point = false;\n"
+    "#if defined(POINT)\n"
+    "    point = true;\n"
+    "#elif defined(SPOT)\n"
+    "    spot = true;\n"
+    "#elif !defined(DIRECTIONAL)\n"
+    "    if (g._WorldSpaceLightPos0.w > 0.5)\n"
+    "    {\n"
+    "        float4 projective = float4(g.hlslcc_mtx4x4tarvo_WorldToLight[0].w, "
+    "g.hlslcc_mtx4x4tarvo_WorldToLight[1].w,\n"
+    "                                   g.hlslcc_mtx4x4tarvo_WorldToLight[2].w, 0.0);\n"
+    "        if (dot(projective, projective) > 0.0)\n"
+    "            spot = true;\n"
+    "        else\n"
+    "            point = true;\n"
+    "    }\n"
+    "#endif\n"
+    "    if (point)\n"
+    "    {\n"
+    "        float x = dot(lc.xyz, lc.xyz);\n"
+    "        float a = 1.0 / (1.0 + 25.0 * x);\n"
+    "        atten = x >= 1.0 ? 0.0 : x >= 0.64 ? a * (1.0 - (x - 0.64) / 0.36) : a;\n"
+    "    }\n"
+    "    if (spot)\n"
+    "    {\n"
+    "        atten = 0.0;\n"
+    "        if (lc.w > 0.0)\n"
+    "            atten = _LightTexture0.sample(cookie, lc.xy / lc.w + 0.5).a / (1.0 + 25.0 * dot(lc.xyz, lc.xyz));\n"
+    "    }\n"
+    "    float3 vertexLight = float3(0.0);\n"
+    "#ifdef VERTEXLIGHT_ON\n"
+    "    float4 dx = g.tarvo_4LightPosX0 - in.worldPos.x;\n"
+    "    float4 dy = g.tarvo_4LightPosY0 - in.worldPos.y;\n"
+    "    float4 dz = g.tarvo_4LightPosZ0 - in.worldPos.z;\n"
+    "    float4 d2 = max(dx * dx + dy * dy + dz * dz, float4(0.000001));\n"
+    "    float4 diffuse = max((dx * n.x + dy * n.y + dz * n.z) * rsqrt(d2), float4(0.0)) /\n"
+    "                     (1.0 + d2 * g.tarvo_4LightAtten0);\n"
+    "    vertexLight = g.tarvo_LightColor0.rgb * diffuse.x + g.tarvo_LightColor1.rgb * diffuse.y +\n"
+    "                  g.tarvo_LightColor2.rgb * diffuse.z + g.tarvo_LightColor3.rgb * diffuse.w;\n"
+    "#endif\n"
+    "    float3 lit = g._Color.rgb * (ambient + vertexLight + g._LightColor0.rgb * (ndl * atten));\n"
+    "    return float4(lit, g._Color.a);\n"
+    "}\n";
+const MetalProgramsForTools kForwardLitMetal = {kForwardLitMetalSource};
+#undef TARVO_LIT_POINT_ATTENUATION
+#undef TARVO_LIT_SH_AMBIENT
+#undef TARVO_LIT_NORMAL_SH
 } // namespace
+
+const MetalProgramsForTools* GetForwardLitMetalForTools()
+{
+    return &kForwardLitMetal;
+}
 
 const char* GetForwardLitShaderGlslForTools(bool es3)
 {
@@ -653,14 +1171,60 @@ GlslShaderForTools ForwardLitShaderForTools(const char* name)
     return shader;
 }
 
+GlslShaderForTools DeferredLitShaderForTools(const char* name)
+{
+    GlslShaderForTools shader = ForwardLitShaderForTools(name);
+    shader.es3Text = kDeferredLitEs3;
+    shader.deferredPass = true;
+    shader.shadowCasterPass = true;
+    shader.lightTypeKeywords = {"SHADOWS_DEPTH"};
+    return shader;
+}
+
+namespace
+{
+// Pass 0 adds or multiplies a light into the lighting target by the material's blend factors;
+// pass 1 writes where the G-buffer drew (stencil bit 7) and nowhere else.
+void SetDeferredShadingPassState(SerializedShaderState& state, int passIndex)
+{
+    state.zWrite.val = 0;
+    state.culling.val = 0;
+    if (passIndex == 0)
+    {
+        state.rtBlend[0].srcBlend.name.Init("_SrcBlend");
+        state.rtBlend[0].destBlend.name.Init("_DstBlend");
+        return;
+    }
+    state.zTest.val = 8;
+    state.stencilRef.val = 128;
+    state.stencilReadMask.val = 128;
+    state.stencilWriteMask.val = 0;
+    state.stencilOp.comp.val = 3;
+}
+} // namespace
+
+bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(kDeferredShadingShaderNameForTools, kDeferredShadingEs3, nullptr, "", 2,
+                                     &SetDeferredShadingPassState, out, nullptr, false, nullptr, {},
+                                     {"_SrcBlend", "_DstBlend"}, true, "TARVO_FINAL_PASS", false, nullptr, {}, false,
+                                     nullptr, nullptr, nullptr, false, {"SHADOWS_DEPTH"});
+}
+
 const char* GetErrorShaderGlslForTools(bool es3)
 {
     return es3 ? kErrorShaderEs3 : kErrorShaderEs2;
 }
 
-bool WriteErrorShaderForTools(std::vector<uint8_t>& out)
+bool WriteErrorShaderForTools(std::vector<uint8_t>& out, bool withMetal)
 {
-    return WriteSimpleGlslShaderForTools("Hidden/InternalErrorShader", kErrorShaderEs3, kErrorShaderEs2, "", out);
+    static const MetalProgramsForTools metal = {
+        TARVO_TOOLS_METAL_VERTEX("", "", "") "fragment float4 frag(VOut in "
+                                             "[[stage_in]])\n{\n    return "
+                                             "float4(1.0, 0.0, 1.0, 1.0);\n}\n"};
+    return WriteGlslShaderWithPasses("Hidden/InternalErrorShader", kErrorShaderEs3, kErrorShaderEs2, "", 1, nullptr,
+                                     out, nullptr, false, nullptr, {}, {}, false, nullptr, false, nullptr, {}, false,
+                                     nullptr, nullptr, withMetal ? &metal : nullptr);
 }
 
 bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
@@ -674,6 +1238,38 @@ bool WriteMultiPassBlitShaderForTools(const char* shaderName, const char* es3Tex
 {
     return passCount >= 1 &&
            WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, &SetBlitPassState, out);
+}
+
+namespace
+{
+void SetBlitAlphaBlendState(SerializedShaderState& state, int passIndex)
+{
+    SetBlitPassState(state, passIndex);
+    state.rtBlend[0].srcBlend.val = 5;   // source alpha
+    state.rtBlend[0].destBlend.val = 10; // one minus source alpha
+    state.rtBlend[0].srcBlendAlpha.val = 0;
+    state.rtBlend[0].destBlendAlpha.val = 1;
+}
+
+void SetBlitAddState(SerializedShaderState& state, int passIndex)
+{
+    SetBlitPassState(state, passIndex);
+    state.rtBlend[0].srcBlend.val = 1;
+    state.rtBlend[0].destBlend.val = 1;
+    state.rtBlend[0].srcBlendAlpha.val = 0;
+    state.rtBlend[0].destBlendAlpha.val = 1;
+}
+} // namespace
+
+bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text, int passCount,
+                                    int blend, std::vector<uint8_t>& out)
+{
+    void (*state)(SerializedShaderState&, int) = blend == 1   ? &SetBlitAlphaBlendState
+                                                 : blend == 2 ? &SetBlitAddState
+                                                              : &SetBlitPassState;
+    return passCount >= 1 && WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, state, out, nullptr,
+                                                       false, nullptr, {}, {}, false, nullptr, false, nullptr, {},
+                                                       false, nullptr, nullptr, nullptr, false, {}, "TARVO_BLIT_PASS");
 }
 
 bool WriteTaggedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* tag,

@@ -41,7 +41,8 @@ bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, 
 // second pass follows, "ForwardAdd", added (one, one) without depth writes; its programs are the same
 // texts with "TARVO_ADDITIVE_PASS" defined in the fragment stage.
 // Float properties a shader's passes read their stencil state and colour write mask from, each
-// declared by the shader (default 0; a material sets them).
+// declared by the shader with the value that leaves stencil and colour as without them (reference 0,
+// compare always (8), keep (0), masks 255, colour mask 15); a material sets them.
 struct StencilPropertiesForTools
 {
     const char* reference = nullptr;
@@ -51,6 +52,31 @@ struct StencilPropertiesForTools
     const char* writeMask = nullptr;
     const char* colorMask = nullptr;
 };
+
+// The Metal twin of a shader's GLSL texts: one source holding the vertex function "vert" and the
+// fragment function "frag", written beside the GLSL it mirrors. Every program variant compiles the
+// source with its keywords (and a pass's own name) resolved by the lines "#ifdef", "#ifndef",
+// "#if defined(X)", "#elif defined(X)", "#elif !defined(X)", "#else" and "#endif". What the engine
+// learns of the programs is read from the source itself, so the two never drift apart: the
+// constant buffers "VGlobals" (vertex) and "FGlobals" (fragment) at the [[buffer(n)]] of the
+// function's first buffer parameter, each a struct
+// of "float4 name;" vectors and "float4 hlslcc_mtx4x4name[4];" matrices; the vertex struct "VIn",
+// whose [[attribute(n)]] reads vertex channel n; the fragment's "texture2d<float> name [[texture(n)]]"
+// with its "sampler ... [[sampler(n)]]" in the same order.
+struct MetalProgramsForTools
+{
+    const char* source = nullptr;
+    // Damaged data for tests: the vertex programs' blobs cut to this many bytes (0: whole).
+    uint32_t vertexBlobBytes = 0;
+};
+// The source with the defined names' lines kept (see above); false for an unbalanced or unknown
+// conditional line.
+bool ResolveMetalConditionalsForTools(const char* source, const std::vector<const char*>& defined, std::string& out);
+// The vertex (stage 1) or fragment (2) program entry of type 23 or 24 for the resolved source:
+// its blob (source offset, entry point, source), keywords, channels, constant buffer and textures.
+// False when the source does not have the shape above.
+bool MakeMetalProgramEntryForTools(const std::string& source, int stage, const std::vector<const char*>& keywords,
+                                   std::vector<uint8_t>& out, uint32_t blobBytes = 0);
 
 struct GlslShaderForTools
 {
@@ -77,6 +103,13 @@ struct GlslShaderForTools
     bool shadowCasterPass = false;
     // Every pass's stencil state and colour mask bound to these properties (none: fixed state).
     const StencilPropertiesForTools* stencilProperties = nullptr;
+    // Metal programs (program types 23 and 24 under platform 14) beside every GLSL variant.
+    const MetalProgramsForTools* metal = nullptr;
+    // A last pass tagged "Deferred" (the G-buffer pass): the texts' programs with
+    // TARVO_DEFERRED_PASS defined in the fragment stage.
+    bool deferredPass = false;
+    // Keywords the light-type variants also have one variant each with (e.g. a shadow kind).
+    std::vector<const char*> lightTypeKeywords = {};
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 
@@ -96,7 +129,8 @@ enum
 {
     kClearShaderPassCount = 8,
 };
-bool WriteErrorShaderForTools(std::vector<uint8_t>& out);
+// With `withMetal` the error shader also has Metal programs (magenta on Metal too).
+bool WriteErrorShaderForTools(std::vector<uint8_t>& out, bool withMetal = false);
 bool WriteClearShaderForTools(std::vector<uint8_t>& out);
 // The vertex stage the tools' textured shaders share: the object through tarvo_ObjectToWorld and
 // tarvo_MatrixVP, texture coordinate 0 passed on as "uv". Literals, joined to a fragment stage.
@@ -125,6 +159,33 @@ bool WriteClearShaderForTools(std::vector<uint8_t>& out);
     "    uv = _glesMultiTexCoord0;\n"                                                                                  \
     "}\n"                                                                                                              \
     "#endif\n"
+// The Metal vertex lines of the tools' shaders: `world` (float4) is the object's position
+// `in.position` (float3) through tarvo_ObjectToWorld and `o.position` its clip position through
+// tarvo_MatrixVP, both read from VGlobals `g`. Literals, joined into a vertex function.
+#define TARVO_TOOLS_METAL_WORLD_AND_CLIP                                                                               \
+    "    float4 world = g.hlslcc_mtx4x4tarvo_ObjectToWorld[0] * in.position.x +\n"                                     \
+    "                   g.hlslcc_mtx4x4tarvo_ObjectToWorld[1] * in.position.y +\n"                                     \
+    "                   g.hlslcc_mtx4x4tarvo_ObjectToWorld[2] * in.position.z + "                                      \
+    "g.hlslcc_mtx4x4tarvo_ObjectToWorld[3];\n"                                                                         \
+    "    o.position = g.hlslcc_mtx4x4tarvo_MatrixVP[0] * world.x + g.hlslcc_mtx4x4tarvo_MatrixVP[1] * world.y +\n"     \
+    "                 g.hlslcc_mtx4x4tarvo_MatrixVP[2] * world.z + g.hlslcc_mtx4x4tarvo_MatrixVP[3] * world.w;\n"
+// The Metal twin of a tools' vertex stage up to its fragment part: the object's position
+// (attribute 0) through VGlobals' tarvo_ObjectToWorld and tarvo_MatrixVP at buffer 0; VIN adds
+// fields to VIn, VOUT to VOut and EXTRA lines to the function.
+#define TARVO_TOOLS_METAL_VERTEX(VIN, VOUT, EXTRA)                                                                     \
+    "#include <metal_stdlib>\n"                                                                                        \
+    "using namespace metal;\n"                                                                                         \
+    "struct VGlobals\n{\n"                                                                                             \
+    "    float4 hlslcc_mtx4x4tarvo_ObjectToWorld[4];\n"                                                                \
+    "    float4 hlslcc_mtx4x4tarvo_MatrixVP[4];\n"                                                                     \
+    "};\n"                                                                                                             \
+    "struct VIn\n{\n"                                                                                                  \
+    "    float3 position [[attribute(0)]];\n" VIN "};\n"                                                               \
+    "struct VOut\n{\n"                                                                                                 \
+    "    float4 position [[position]];\n" VOUT "};\n"                                                                  \
+    "vertex VOut vert(VIn in [[stage_in]], constant VGlobals& g [[buffer(0)]])\n{\n"                                   \
+    "    VOut o;\n" TARVO_TOOLS_METAL_WORLD_AND_CLIP EXTRA "    return o;\n"                                           \
+    "}\n"
 // A simple shader whose one pass suits a blit's quad: depth test always, no depth writes, no culling.
 bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
                              std::vector<uint8_t>& out);
@@ -132,6 +193,11 @@ bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const 
 // by pass index reaches any of them).
 bool WriteMultiPassBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text, int passCount,
                                       std::vector<uint8_t>& out);
+// The same with each pass's fragment stage compiled with TARVO_BLIT_PASS defined as its index (one
+// text serves every pass), blending 0: none, 1: by source alpha, 2: added (one, one); the alpha
+// channel is kept.
+bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text, int passCount,
+                                    int blend, std::vector<uint8_t>& out);
 // "Hidden/BlitCopy", the blits' plain copy: "_MainTex" at the first texture coordinates, as above;
 // OpenGL ES 3 and ES 2 texts.
 bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out);
@@ -170,6 +236,18 @@ const char* GetForwardLitShaderGlslForTools(bool es3);
 // That surface as a shader named `name`: light mode "ForwardBase", the additive pass and the light
 // type variants.
 GlslShaderForTools ForwardLitShaderForTools(const char* name);
+// The Metal twin of that surface, every light type and pass alike.
+const MetalProgramsForTools* GetForwardLitMetalForTools();
+// The same surface with its G-buffer pass for the deferred path (OpenGL ES 3): albedo into target
+// 0, the normal (n / 2 + 1/2) into 2 and exp2(-ambient) into 3, where the deferred lights multiply
+// exp2(-light) in (the LDR lighting target).
+GlslShaderForTools DeferredLitShaderForTools(const char* name);
+// The graphics settings' deferred shading shader (OpenGL ES 3, a variant per light type): pass 0
+// lights each pixel from the G-buffer and "_CameraDepthTexture" as the lit surface above does and
+// blends it by "_SrcBlend" / "_DstBlend" (2, 0 multiplies the exp2 encoding in; 1, 1 adds linear
+// light); pass 1 decodes "_LightBuffer" (-log2) where stencil bit 7 is set.
+constexpr const char* kDeferredShadingShaderNameForTools = "Hidden/Internal-DeferredShading";
+bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out);
 
 // A six-sided sky (OpenGL ES 3 only): six passes, pass f drawing face f (+Z, -Z, +X, -X, +Y, -Y) with
 // its texture (kSixSidedSkyFaceTextures[f], default "grey") at the first texture coordinates times

@@ -83,7 +83,10 @@ GpuProgram* SubProgram::CreateGpuProgram()
     GpuProgramOutput output;
     output.shaderName = m_ProgramName.c_str();
     output.usedNames = m_PassReferences;
-    output.sourceSize = m_ProgramCode.size();
+    // The code without the terminator kept after it.
+    output.sourceSize = m_ProgramCode.empty() ? 0 : m_ProgramCode.size() - 1;
+    output.channelMap = m_ChannelMap;
+    output.givenParameters = m_Parameters;
     const char* source = m_ProgramCode.empty() ? "" : reinterpret_cast<const char*>(m_ProgramCode.data());
     GpuProgram* program = device.CreateGpuProgram(m_GpuProgramType, source, &output);
     if (program == nullptr)

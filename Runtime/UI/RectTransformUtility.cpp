@@ -15,10 +15,11 @@ namespace rect_transform_utility_detail
 void GetWorldCorners(RectTransform& rectTransform, Vector3f corners[4])
 {
     const Rectf r = rectTransform.GetRect();
-    const Vector3f local[4] = {Vector3f(r.x, r.y, 0.0f), Vector3f(r.x, r.y + r.height, 0.0f),
-                               Vector3f(r.x + r.width, r.y + r.height, 0.0f), Vector3f(r.x + r.width, r.y, 0.0f)};
-    for (int i = 0; i < 4; ++i)
-        corners[i] = rectTransform.TransformPoint(local[i]);
+    corners[0] = Vector3f(r.x, r.y, 0.0f);
+    corners[1] = Vector3f(r.x, r.y + r.height, 0.0f);
+    corners[2] = Vector3f(r.x + r.width, r.y + r.height, 0.0f);
+    corners[3] = Vector3f(r.x + r.width, r.y, 0.0f);
+    rectTransform.TransformPoints(corners, 4);
 }
 
 // The canvas whose pixel grid points snap to: null when snapping does not apply.
@@ -49,6 +50,30 @@ Vector3f SnapToPixels(const Vector3f& v, Transform& element, RectTransform& snap
     Vector3f out;
     inverse.PerspectiveMultiplyPoint3(u, out);
     return out;
+}
+
+// True only for a point that lies outside the corners' bounds by a margin far above the edge
+// tests' rounding (and above the square's underflow), where QuadDistance cannot be 0: most
+// graphics under a cast are answered without the four edge distances.
+bool ClearlyOutsideQuad(const Vector3f* q, const Vector2f& p)
+{
+    float xMin = q[0].x, xMax = q[0].x, yMin = q[0].y, yMax = q[0].y;
+    for (int i = 1; i < 4; ++i)
+    {
+        xMin = std::min(xMin, q[i].x);
+        xMax = std::max(xMax, q[i].x);
+        yMin = std::min(yMin, q[i].y);
+        yMax = std::max(yMax, q[i].y);
+    }
+    float scale = std::max(std::fabs(p.x), std::fabs(p.y));
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!std::isfinite(q[i].x) || !std::isfinite(q[i].y))
+            return false;
+        scale = std::max(scale, std::max(std::fabs(q[i].x), std::fabs(q[i].y)));
+    }
+    const float margin = scale * 1e-3f + 1e-18f;
+    return p.x < xMin - margin || p.x > xMax + margin || p.y < yMin - margin || p.y > yMax + margin;
 }
 } // namespace rect_transform_utility_detail
 
@@ -100,7 +125,7 @@ bool RectangleContainsScreenPoint(RectTransform* rectTransform, const Vector2f& 
         return IntersectRayTriangle(ray, corners[0], corners[1], corners[2]) ||
                IntersectRayTriangle(ray, corners[0], corners[2], corners[3]);
     }
-    return QuadDistance(corners, point) == 0.0f;
+    return !rect_transform_utility_detail::ClearlyOutsideQuad(corners, point) && QuadDistance(corners, point) == 0.0f;
 }
 
 Vector2f PixelAdjustPoint(const Vector2f& point, Transform* transform, Canvas* canvas)

@@ -1,5 +1,6 @@
 #include "Classes/Display/DisplayHooksGLES.h"
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/Display/DisplaySurfaceGLES.h"
 #include "Classes/Display/NativeDisplayList.h"
 #include "Classes/PlayerRendering.h"
 #include "Classes/Shell/LifecycleListeners.h"
@@ -242,6 +243,41 @@ TEST_F(DisplayTest, OnOpenGLES2MultisamplingFollowsTheMultisampleExtensionAlone)
     int w = 0, h = 0;
     PresentAndRead(frame, w, h);
     EXPECT_EQ(Pixel(frame, w, h, 10, 10)[1], 255);
+}
+
+// Stencil masks need 8 stencil bits wherever the engine draws: the screen-sized surface, a smaller
+// rendering target and a multisampled one, on both context levels (ES 2 through the packed
+// depth-stencil extension); none when depth and stencil are switched off.
+TEST_F(DisplayTest, TheEngineFramebufferHasEightStencilBits)
+{
+    struct Case
+    {
+        int level, samples, renderW, renderH, disableDepth, stencilBits;
+    } const cases[] = {{kGLContextLevelES3, 1, -1, -1, 0, 8},
+                       {kGLContextLevelES3, 1, 160, 120, 0, 8},
+                       {kGLContextLevelES3, 4, -1, -1, 0, 8},
+                       {kGLContextLevelES3, 1, -1, -1, 1, 0},
+                       {kGLContextLevelES2, 1, -1, -1, 0, 8}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", samples " << c.samples << ", size " << c.renderW
+                                        << ", no depth " << c.disableDepth);
+        Start({320, 240}, {}, c.level);
+        if (IsSkipped())
+            return;
+        if (m_Device->GetApi().GetLevel() != c.level ||
+            (c.level == kGLContextLevelES2 && !m_Device->GetApi().HasExtension("GL_OES_packed_depth_stencil")))
+        {
+            TearDown();
+            continue;
+        }
+        Rebuild(c.samples, c.renderW, c.renderH, c.disableDepth);
+        glBindFramebuffer(GL_FRAMEBUFFER, GetEngineFramebufferGLES(Surface()));
+        GLint bits = -1;
+        glGetIntegerv(GL_STENCIL_BITS, &bits);
+        EXPECT_EQ(bits, c.stencilBits);
+        TearDown();
+    }
 }
 
 TEST_F(DisplayTest, OnlyTheGroupsARebuildNamesAreBuilt)

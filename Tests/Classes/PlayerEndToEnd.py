@@ -8207,22 +8207,24 @@ def lab_watch_slot(home, stop, versions):
         time.sleep(0.001)
 
 
-def lab_resume_points(folder, moments, output):
-    # The resume points: for each checkpoint in the order first reached, the first moment the
-    # continuous run logged after it, where a continued replay begins (the steps from the checkpoint
-    # on), when the data holds one there (a continued replay enters a corner by its first face: none
-    # begins where the next touch is on another).
+def lab_resume_points(folder, moments, output, level="lab", looks=(), every=False):
+    # The resume points: for each checkpoint in the order first reached (every: each time it is
+    # noted, again too: the save there is one a player may go on from), the first moment the
+    # continuous run logged after it (not one of `looks`), where a continued replay begins (the steps
+    # from the checkpoint on), when the data holds one there (a continued replay enters a corner by
+    # its first face: none begins where the next touch is on another). The whole level's replays are
+    # "<level>-continue-*".
     logged = [(m.start(), m.group(1)) for m in re.finditer(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at (\S+)\n",
-                                                            output) if m.group(1) in moments]
+                                                            output) if m.group(1) in moments and m.group(1) not in looks]
     points, seen = [], set()
     for c in re.finditer(r"GameProgress: checkpoint (\S+)\n", output):
-        if c.group(1) in seen:
+        if c.group(1) in seen and not every:
             continue
         seen.add(c.group(1))
         after = [m for at, m in logged if at > c.start()]
         check(after, "no moment follows the checkpoint %s" % c.group(1), output)
         if after[0] not in points and os.path.isfile(
-                os.path.join(folder, "lab-continue-%s.touches" % after[0].replace(":", "-"))):
+                os.path.join(folder, "%s-continue-%s.touches" % (level, after[0].replace(":", "-")))):
             points.append(after[0])
     return points
 
@@ -8548,14 +8550,15 @@ UI_GRAPHICS_TAPS = ("5 touch 1 began 250 170\n6 touch 1 ended 250 170\n25 touch 
 UI_GRAPHICS_LINE = re.compile(r"GraphicCheck: (\d+) (\S+) (\S+)\n")
 
 
-def ui_graphics_run(args, folder, name, frames_at):
-    # One run of 50 frames on the fixed clock with the replay: (frames(n) -> pixel(x, y) or None
-    # without EGL, the check's lines as (frame, object, what), output). The frames are read and
-    # deleted at once.
+def ui_graphics_run(args, folder, name, frames_at, taps=UI_GRAPHICS_TAPS, frame_count=50):
+    # One run of `frame_count` frames on the fixed clock with the replay: (frames(n) -> pixel(x, y)
+    # or None without EGL, the check's lines as (frame, object, what), output). The frames are read
+    # and deleted at once.
     frames = os.path.join(args.work, name + "-frames")
     shutil.rmtree(frames, ignore_errors=True)
-    replay = write_replay(args, name + ".touches", UI_GRAPHICS_TAPS)
-    code, output = run_player(args, folder, "--frames", "50", "--fixed-frame-time", "1/60", "--touches", replay,
+    replay = write_replay(args, name + ".touches", taps)
+    code, output = run_player(args, folder, "--frames", str(frame_count), "--fixed-frame-time", "1/60", "--touches",
+                              replay,
                               "--frames-out", frames, "--frames-at", ",".join(str(n) for n in frames_at),
                               settings={"TARVO_SCREEN_SIZE": "480x320"})
     check(code == 0, "%s: exit status %d" % (name, code), output)
@@ -11810,6 +11813,106 @@ def case_metal_backend(args):
     check(runs["metal-again"] == runs["metal"], "two Metal runs differ: %r, %r" % (runs["metal"], runs["metal-again"]))
 
 
+def metal_frames_differ(gles, metal):
+    # The frames' differences past the tolerance: (pixels off by more than 2/255 in a channel where
+    # the OpenGL ES frame's 3 x 3 neighbourhood is uniform, those at edges, the frame's pixel count).
+    width, height, a = gles
+    _, _, b = metal
+    flat = edges = 0
+    for y in range(height):
+        for x in range(width):
+            if max(abs(a[y][4 * x + k] - b[y][4 * x + k]) for k in range(3)) <= 2:
+                continue
+            here = a[y][4 * x:4 * x + 3]
+            uniform = all(a[yy][4 * xx:4 * xx + 3] == here for yy in range(max(0, y - 1), min(height, y + 2))
+                          for xx in range(max(0, x - 1), min(width, x + 2)))
+            if uniform:
+                flat += 1
+            else:
+                edges += 1
+    return flat, edges, width * height
+
+
+def case_metal_smoke_room(args):
+    # The smoke room drawn on OpenGL ES and on the Metal stand-in (its shaders' Metal programs run
+    # by the stand-in's executor): frames 1, 30 and 60 agree within 2/255 per channel but at edges,
+    # which stay under 0.5% of the frame; the Metal draws all ran, and two Metal runs are alike.
+    folder = generate(args, "smoke-room")
+    frames = ["frame-%06d.png" % n for n in (1, 30, 60)]
+    runs = {}
+    for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"}),
+                           ("metal-again", {"TARVO_METAL": "present"})]:
+        out = os.path.join(args.work, name)
+        shutil.rmtree(out, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "60", "--frames-out", out,
+                                  "--frames-at", "1,30,60", settings=dict(settings, TARVO_SCREEN_SIZE="64x48"),
+                                  timeout=240)
+        if name == "gles" and not has_egl(output):
+            return
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        on_metal = "Initializing Metal device caps: Stand-in GPU\n" in output
+        check(on_metal == (name != "gles"), "%s: Metal device made: %r" % (name, on_metal), output)
+        check("a draw is not run by the executor" not in output and "Compilation failed" not in output,
+              "%s: a draw did not run" % name, output)
+        check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: the player crashed" % name,
+              output)
+        runs[name] = []
+        for frame in frames:
+            with open(os.path.join(out, frame), "rb") as f:
+                runs[name].append(f.read())
+    for index, frame in enumerate(frames):
+        flat, edges, total = metal_frames_differ(decode_png_rgba(runs["gles"][index]),
+                                                 decode_png_rgba(runs["metal"][index]))
+        check(flat == 0 and edges * 200 <= total,
+              "%s: %d pixels differ inside surfaces, %d at edges of %d" % (frame, flat, edges, total))
+    check(runs["metal-again"] == runs["metal"], "two Metal runs differ")
+
+
+def case_metal_smoke_room_broken(args):
+    # Three cubes whose shaders' Metal programs are hostile (a vertex blob cut before its source, a
+    # loop outside the subset, constants at bind index 31): on Metal each is refused with its one
+    # error (the loop's library fails for both programs made from its source), the shader falls
+    # back to the error shader and the cubes draw magenta with the rest of the frame; OpenGL ES,
+    # which reads the GLSL, draws them green.
+    folder = generate_preset(args, "smoke-room", "broken")
+    for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"})]:
+        out = os.path.join(args.work, "broken-" + name)
+        shutil.rmtree(out, ignore_errors=True)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "3", "--frames-out", out,
+                                  "--frames-at", "3", settings=dict(settings, TARVO_SCREEN_SIZE="64x48"))
+        if name == "gles" and not has_egl(output):
+            return
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: the player crashed" % name,
+              output)
+        with open(os.path.join(out, "frame-000003.png"), "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        def pixels(red, green, blue):
+            return sum(1 for y in range(height) for x in range(width)
+                       if near(tuple(rows[y][4 * x:4 * x + 3]), (red, green, blue), 40))
+
+        green, magenta = pixels(0, 255, 0), pixels(255, 0, 255)
+        centre = tuple(rows[height // 2][4 * (width // 2):4 * (width // 2) + 3])
+        check(near(centre, (255, 0, 0), 2), "%s: the room's cube is %r" % (name, centre), output)
+        if name == "gles":
+            check(green > 20, "gles: the cubes drew %d green pixels" % green, output)
+            continue
+        check(green == 0 and magenta > 20, "metal: the refused cubes drew %d green, %d magenta pixels" %
+              (green, magenta), output)
+        for shader in ("CutMetalBlob", "MetalLoop", "MetalBind31"):
+            check("Shader Unsupported: 'SmokeRoom/%s' - Setting to default shader." % shader in output,
+                  "metal: %s did not fall back" % shader, output)
+        refusals = {
+            "Metal: malformed program data (source offset 9, length 8); the program is not compiled": 1,
+            "line 32: 'while' is not in the subset": 2,
+            "Metal: program 'SmokeRoom/MetalBind31' is not supported: constant buffer bind index 31 is outside 0..30":
+            1,
+        }
+        for line, times in refusals.items():
+            check(output.count(line) == times, "metal: %r logged %d times" % (line, output.count(line)), output)
+        check(output.count("Compilation failed") == 2, "metal: other programs failed to compile", output)
+
+
 def case_avatar(args):
     # The humanoid avatar loads through the scene's preload list with its constant accepted; in the
     # broken preset each hostile avatar logs one error naming it (its constant dropped) and the run
@@ -11831,22 +11934,34 @@ def case_avatar(args):
     check("Avatar Humanoid has a corrupt" not in output, "broken: the humanoid was refused", output)
 
 
-
-def case_avatar_clips(args):
-    # The humanoid's walk and run clips (built by the runtime's clip builder) load with their muscle
-    # clips accepted; the broken preset's clip whose key names a missing curve is dropped with one
-    # error naming it, and the run goes on.
+def avatar_asset_runs(args, refusal, named):
+    # The avatar variant's asset loads with no `refusal`; the broken preset's bad asset is dropped with
+    # one error, the one naming it (`named`), and the run goes on.
     code, output = run_player(args, generate(args, "avatar"), "--frames", "3")
     check(code == 0, "exit status %d" % code, output)
     expect_good_run(output, 3)
-    check("corrupt muscle clip" not in output, "a walk clip was refused", output)
+    check(refusal not in output, "the asset was refused", output)
     code, output = run_player(args, generate_preset(args, "avatar", "broken"), "--frames", "3")
     check(code == 0, "broken: exit status %d" % code, output)
     expect_good_run(output, 3)
     check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "broken: the player crashed",
           output)
-    check(output.count("corrupt muscle clip") == 1, "broken: not one clip refusal", output)
-    check("Animation Clip HumanoidBadKey has a corrupt muscle clip" in output, "broken: the bad clip not named", output)
+    check(output.count(refusal) == 1, "broken: not one refusal", output)
+    check(named in output, "broken: the bad asset not named", output)
+
+
+def case_avatar_clips(args):
+    # The humanoid's walk and run clips (built by the runtime's clip builder) load with their muscle
+    # clips accepted; the broken preset's clip whose key names a missing curve is refused by name.
+    avatar_asset_runs(args, "corrupt muscle clip", "Animation Clip HumanoidBadKey has a corrupt muscle clip")
+
+
+def case_avatar_controller(args):
+    # The humanoid's controller (its states, transitions, blend tree and parameters stored field by
+    # field) loads through the scene's preload list with its constant accepted; the broken preset's
+    # controller, which leaves for a state it lacks, is refused by name.
+    avatar_asset_runs(args, "corrupt controller constant",
+                      "AnimatorController HumanoidLocomotionBroken has a corrupt controller constant (state machine 0:")
 
 
 # The Temple's sarcophagus in its sub-room (tarvo-datagen --variant temple-sarcophagus): "Begin"
@@ -12851,6 +12966,15 @@ def case_ship_broken(args):
     fields, flags = ship_open_slot(home)
     check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
           "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
+    # No cutscene raises no "Finished": the opening object stays; the whole replay still plays every
+    # graph to the level's end.
+    opening = lab_slot(home)[2].get(("Ship.openingObject", "VisibilityController"), "")
+    check("<shown>true</shown>" in opening, "no cutscene: the opening object %r" % opening)
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    reached, output = ship_whole_run(args, folder, "no cutscene, played", "ship.touches", max(moments.values()) + 10,
+                                     os.path.join(args.work, "home-no-cutscene-whole"), warned=warned)
+    check(reached == SHIP_WHOLE_CHECKPOINTS, "no cutscene: the checkpoints reached %r" % reached, output)
+    check(output.count("GameController: the level ends\n") == 1, "no cutscene: the level did not end once", output)
     folder = generate_renamed(args, "ship", "firstFace")
     home = os.path.join(args.work, "home-renamed")
     output, blocks = ship_open_run(args, folder, "renamed", home, False)
@@ -12858,6 +12982,25 @@ def case_ship_broken(args):
     check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
           "renamed: warnings %r" % warned, output)
     check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
+    # Through the whole replay the renamed face is warned about once at each binding (the data's first
+    # scene and the campaign's load), its first focus is never heard, so the first item's hint is
+    # never offered; every checkpoint is still reached and the level still ends.
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    renamed = ["Ship_MiniShipFirstSection finds no object named Ship.firstFace (firstFace)"] * 2
+    home = os.path.join(args.work, "home-renamed-section")
+    ship_whole_run(args, folder, "renamed to the receiver", "ship.touches",
+                   moments["ship-first-section:receiver-active"] + 5, home, warned=renamed)
+    _, _, records = lab_slot(home)
+    _, flags = ship_open_slot(home)
+    check("<HintAvailable>false</HintAvailable>" in records.get(("Ship.firstItem", "PuzzleItemButton"), "") and
+          "<String>Ship.firstItem</String>" not in records.get(("Hints", "HintManager"), "") and
+          flags.get(("Ship_MiniShipFirstSection", "firstFaceVisited")) == "false",
+          "renamed: the first item's hint was offered: %r" % records.get(("Hints", "HintManager")))
+    home = os.path.join(args.work, "home-renamed-whole")
+    reached, output = ship_whole_run(args, folder, "renamed", "ship.touches", max(moments.values()) + 10, home,
+                                     warned=renamed)
+    check(reached == SHIP_WHOLE_CHECKPOINTS, "renamed: the checkpoints reached %r" % reached, output)
+    check(output.count("GameController: the level ends\n") == 1, "renamed: the level did not end once", output)
 
 # The Seance focus camera in its sub-room (tarvo-datagen --variant seance-focus-camera): the wrong item
 # refused by receiver 2, the button pressed unarmed (nothing), item 1 placed (face 1 focused, clip 1,
@@ -13120,8 +13263,8 @@ def case_seance_table(args):
 
 def case_seance_table_continue(args):
     # A run stopped after the second riddle (checkpoint 3) on the null device, and a run on its home
-    # that continues slot 0: the saver gives the release back (no card refused for it), the board starts
-    # at riddle 1 again (riddles 1 and 2 answered again, their checkpoints already reached), and it ends
+    # that continues slot 0: the saver gives the release back (no card refused for it), the board goes
+    # on at riddle 3 (its riddle saved: the first checkpoint after the load is riddle 3's), and it ends
     # alike, slot 0 past the level. Two continued runs write the same save folders and the same log. A
     # third, stopped before the closing, leaves slot 0 as the uninterrupted run stopped there does:
     # checkpoints 1-12 in the order reached, the release, the saver's and the strip's records alike.
@@ -13155,9 +13298,10 @@ def case_seance_table_continue(args):
         output = seance_table_run(args, folder, "continued", "seance-table-continue.touches", later[stop] + 10, home,
                                   extra=("-batchmode",))
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
-        check(output.count("GameProgress: checkpoint already reached: SeanceTable.Step02") == 1 and
-              output.count("GameProgress: checkpoint already reached: SeanceTable.Step03") == 1,
-              "riddles 1 and 2 were not answered again", output)
+        noted = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+        check("already reached: SeanceTable.Step02" not in output and
+              "already reached: SeanceTable.Step03" not in output and noted[:1] == ["SeanceTable.Step04"],
+              "the board did not go on at riddle 3: %r" % noted, output)
         if n == 2:
             seance_table_before_end("continued to the closing", home, SEANCE_TABLE_ORDER[:12])
             _, continued = lab_ferrofluid_save(home)
@@ -13167,7 +13311,7 @@ def case_seance_table_continue(args):
                 check(re.sub(r"\s+", "", continued[key]) == re.sub(r"\s+", "", uninterrupted_records[key]),
                       "%s %s differs after the continuation" % key, continued[key] + "\n" + uninterrupted_records[key])
             continue
-        check(temple_dagger_reached(output)[-11:] == SEANCE_TABLE_ORDER[2:], "the checkpoints after the continuation",
+        check(temple_dagger_reached(output) == SEANCE_TABLE_ORDER[3:], "the checkpoints after the continuation",
               output)
         check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
         seance_table_past("continued", home)
@@ -13548,23 +13692,31 @@ def case_temple_crossbow_shots_broken(args):
 SHIP_PLAYED_ENDS = ["Ship_MiniShipFirstSection", "ShipChestExterior", "Ship_ChestDarien", "Ship_ChestWaterPuzzle",
                     "Ship_MiniShipSecondSection", "Ship_RoundTableWeights", "Ship_Chronograph"]
 SHIP_RELAYS = [("Ship_MiniShipFirstSection", "ChestKeyPickedUp"), ("ShipChestExterior", "ChestFrontKeyUncovered")]
+# Every checkpoint the replay passes: each graph's as its sub-room's replay reaches them, in the
+# chain's order (the Ship names 66: the weights' eighteenth saves only when its sixth weight goes on
+# before its fifth, and the replay places the fifth first).
+SHIP_WHOLE_CHECKPOINTS = (SHIP_FIRST_SECTION_CHECKPOINTS + SHIP_CHEST_CHECKPOINTS + SHIP_CHEST_DARIEN_CHECKPOINTS +
+                          SHIP_WATER_CHEST_CHECKPOINTS + SHIP_SECOND_CHECKPOINTS + SHIP_WEIGHTS_CHECKPOINTS +
+                          SHIP_CHRONOGRAPH_CHECKPOINTS)
 
 
 def ship_events(output):
     return [(g, e) for g, e in re.findall(r"GraphInputCheck: Ship\.Graph/(\w+) raised (\w+) at frame \d+\n", output)]
 
 
-def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, cpus=None):
-    # One run of a whole-Ship replay at 1/60 s frames on its own home (its frames every tenth to
-    # frames_out, or the null device): exit 0, every script loaded, no error but the device-profile
-    # download's, no warning, ASan clean, the level loaded once, no input block held at any moment
-    # (the looks inside a held chain aside). The checkpoints in the order reached, and the output.
+def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, cpus=None, warned=(), fresh=True):
+    # One run of a whole-Ship replay at 1/60 s frames on its own home (fresh) or the one a run before
+    # it saved in (its frames every tenth to frames_out, or the null device): exit 0, every script
+    # loaded, no error but the device-profile download's, no warning but those `warned` (bad data's),
+    # ASan clean, the level loaded once, no input block held at any moment (the looks inside a held
+    # chain aside). The checkpoints in the order reached, and the output.
     output = lab_clean_run(args, folder, name, touches, frames, home, "1/60",
                            frames_out if frames_out is not None else NULL_DEVICE,
-                           ["--frames-every", "10"] if frames_out is not None else [], True, 1200, cpus=cpus)
+                           ["--frames-every", "10"] if frames_out is not None else [], fresh, 1200, cpus=cpus)
     # The weights table's closing clip group (3, clamped to 2) is the one warning a run may give.
     warnings = ship_first_section_warnings(output)
-    check(warnings in ([], [SHIP_WEIGHTS_CLIP_GROUP]), "%s: warnings %r" % (name, warnings), output)
+    check(warnings in (list(warned), list(warned) + [SHIP_WEIGHTS_CLIP_GROUP]), "%s: warnings %r" % (name, warnings),
+          output)
     check(output.count('LevelLoader: "Ship" is in at frame') == 1, "%s: the Ship did not load once" % name, output)
     with open(os.path.join(folder, touches.replace(".touches", ".moments"))) as f:
         named = [line.split()[0] for line in f if line.strip() and int(line.split()[1]) < frames and
@@ -13580,9 +13732,9 @@ def case_ship_playthrough(args):
     # The whole Ship's replay, twice side by side, the second with two CPU-bound processes beside it:
     # each nested graph the replay plays raises "End" once, in the master's fan-out order, and the key
     # relays once each before the chest exterior's end; the checkpoints come in the corners' order,
-    # distinct; no input block at any moment; every wrong item dropped on a receiver on the way stays
-    # in the strip while every item placed has left it; slot 0 holds the passed checkpoints' hashes
-    # in order with the Ship current; every dumped frame the same SHA-1 and the save folders alike.
+    # distinct; no input block at any moment; the chronograph's last item ends the level once and
+    # slot 0 is at the next level with no checkpoints; the wrong moves on the way change nothing;
+    # every dumped frame the same SHA-1 and the save folders alike.
     import threading
     folder = generate(args, "ship")
     moments = read_moments(os.path.join(folder, "ship.moments"))
@@ -13625,40 +13777,53 @@ def case_ship_playthrough(args):
         check(events.count(relay) == 1 and events.index(relay) < events.index(("ShipChestExterior", "End")),
               "the relay %r: %r" % (relay, events), output)
     check(ship_events(results[1][1]) == events, "the second run's events: %r" % ship_events(results[1][1]))
-    # The corners' checkpoints, each corner's after the one before it, none twice; the weights'
-    # "End" begins the chronograph, whose "Begin" saves its first checkpoint and raises its "End".
-    order = ["firstSection", "chest", "darien", "waterChest", "secondSection", "weights", "chrono"]
-    corners = [next((k for k, p in enumerate(order) if c.startswith(p + "Checkpoint")), len(order)) for c in reached]
-    check(len(set(reached)) == len(reached) and corners == sorted(corners) and set(corners) == set(range(len(order))),
-          "the checkpoints reached %r" % reached, output)
+    # The corners' checkpoints in the chain's order, each corner's as its sub-room reaches them; the
+    # weights' "End" begins the chronograph, whose "Begin" saves its first checkpoint and raises its
+    # "End"; its last item ends the level once.
+    check(reached == SHIP_WHOLE_CHECKPOINTS, "the checkpoints reached %r" % reached, output)
+    check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
     expect_runs_alike(outs, homes)
-    ids, fields, records = lab_slot(homes[0])
-    check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
-    check(fields.get("currentLevel") == str(SHIP_LEVEL), "slot 0's record: %r" % fields)
-    inventory = records.get(("Game Controller", "InventoryManager"), "")
-    for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection"):
-        check("<String>Ship.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
-              inventory)
-    for placed in ("receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1",
-                   "second.inventoryItem2", "second.inventoryItem3"):
-        check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
+    # The level's end moved slot 0 on to the campaign's next level, with no checkpoints (the slot
+    # before the end: case_ship_continue).
+    fields, _ = whole_level_slot(homes[0], "Ship.Graph")
+    check(fields == {"furthestLevel": str(SHIP_LEVEL), "currentLevel": str(SHIP_LEVEL + 1), "checkpoints": 0},
+          "after the level's end slot 0 holds %r" % fields)
+    # Two wrong moves. A chronograph pickup tapped before the chronograph's "Begin" (its faces locked,
+    # the camera on the start face): no save, no checkpoint, no event since the moment before.
+    early = output[output.find(" at ship-first-section:end\n"):output.find(" at ship-chronograph:early-pickup-a\n")]
+    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
+          "the early chronograph touch was answered", output)
+    # The chest key dropped on its receiver in the wrong state: the box with its text covers the
+    # screen's middle (the first frame written 5 frames into it) until a touch closes it, and the key
+    # stays for its second drop (checkpoints and ends above).
+    if has_egl(output):
+        def written(frame):
+            return frame + (1 - frame) % 10
+        shown = ship_frame_pixel(outs[0], written(moments["ship-chest-exterior:box-shown"] + 5), 480, 180)
+        closed = ship_frame_pixel(outs[0], written(moments["ship-chest-exterior:box-closed"]), 480, 180)
+        check(min(shown) > 120 and max(closed) < 80, "the key's box: shown %r, closed %r" % (shown, closed))
     for n in range(2):
         shutil.rmtree(outs[n], ignore_errors=True)
 
 
 # A resume point in each corner the whole Ship's replay plays, just after a checkpoint's save, and the
-# corner's place in the chain (the first graph whose "End" the continued run raises).
+# corner's place in the chain (the first graph whose "End" the continued run raises; the chronograph's
+# comes inside its "Begin", before its point).
 SHIP_RESUMES = [("ship-first-section:receiver-active", 0), ("ship-chest-exterior:piece-taken", 1),
-                ("ship-chest-darien:reveal-4", 2), ("ship-water-chest:compartment", 3), ("ship-second-section:begun", 4)]
+                ("ship-chest-darien:reveal-4", 2), ("ship-water-chest:compartment", 3), ("ship-second-section:begun", 4),
+                ("ship-weights:weight5-placed", 5), ("ship-chronograph:weights", 7)]
 
 
 def case_ship_continue(args):
     # The whole Ship continued on the null device at a resume point of each corner it plays, from the
-    # slot file a run of ship.touches stopped just after the point saved: no first-load sequence
-    # (every input block given back when the load has settled), the checkpoints after the point
-    # reached as the uninterrupted run reaches them, the graphs' ends from the point's corner on, and
-    # at the end the slot file the uninterrupted run writes, field by field (play time aside), with
-    # every level record alike.
+    # slot file a run of ship.touches stopped just after the point saved, which holds the hashes of
+    # the checkpoints passed in order: no first-load sequence (every input block given back when the
+    # load has settled), the checkpoints after the point reached as the uninterrupted run reaches
+    # them, the graphs' ends from the point's corner on, and at the end the slot file the
+    # uninterrupted run writes at the level's end, field by field (play time aside), with every level
+    # record alike. Before the end (the chronograph's last checkpoint) slot 0 holds every checkpoint
+    # passed, every wrong item dropped on a receiver on the way is still in the strip and every item
+    # placed has left it.
     folder = generate(args, "ship")
     moments = read_moments(os.path.join(folder, "ship.moments"))
     whole = os.path.join(args.work, "home-whole")
@@ -13668,6 +13833,17 @@ def case_ship_continue(args):
     for point, corner in SHIP_RESUMES:
         home = os.path.join(args.work, "home-" + point.replace(":", "-"))
         before, _ = ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 5, home)
+        ids, _, records = lab_slot(home)
+        check(ids == [checkpoint_id(c) for c in before], "%s: slot 0 holds %r, not the hashes of %r" % (point, ids, before))
+        if point == SHIP_RESUMES[-1][0]:
+            check(before == SHIP_WHOLE_CHECKPOINTS, "before the end: reached %r" % before)
+            inventory = records.get(("Game Controller", "InventoryManager"), "")
+            for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection", "Chronograph"):
+                check("<String>Ship.%s.WrongItem</String>" % kept in inventory,
+                      "the %s's wrong item left the strip" % kept, inventory)
+            for placed in ["receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1",
+                           "second.inventoryItem2", "second.inventoryItem3"] + ["chronoPickup" + c for c in "ABCDEFG"]:
+                check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
         name = "ship-continue-" + point.replace(":", "-")
         later = read_moments(os.path.join(folder, name + ".moments"))
         code, output = run_player(args, folder, "--frames", str(max(later.values()) + 10), "--fixed-frame-time", "1/60",
@@ -13675,8 +13851,9 @@ def case_ship_continue(args):
                                   settings={"XDG_DATA_HOME": home}, timeout=600)
         check(code == 0 and "Exception" not in output and "runtime error" not in output,
               "%s: exit status %d" % (name, code), output)
-        # Each continued run plays on through the weights table: its closing clip group warns once.
-        check(ship_first_section_warnings(output) == [SHIP_WEIGHTS_CLIP_GROUP],
+        # A continued run that plays on through the weights table: its closing clip group warns once.
+        warned = [SHIP_WEIGHTS_CLIP_GROUP] if corner <= SHIP_PLAYED_ENDS.index("Ship_RoundTableWeights") else []
+        check(ship_first_section_warnings(output) == warned,
               "%s: warnings %r" % (name, ship_first_section_warnings(output)), output)
         blocks = dict((m, int(b)) for b, m in
                       re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
@@ -13686,10 +13863,48 @@ def case_ship_continue(args):
               "%s: reached %r then %r, not %r" % (name, before, temple_dagger_reached(output), reached), output)
         check([g for g, e in ship_events(output) if e == "End"] == ends[corner:],
               "%s: the graphs' ends %r" % (name, ship_events(output)), output)
+        check(output.count("GameController: the level ends\n") == 1, "%s: the level did not end once" % name, output)
         ids, fields, records = lab_slot(home)
         check((ids, fields) == expected[:2], "%s: slot 0 holds %r, %r, not %r" % (name, ids, fields, expected[:2]))
         check(records == expected[2], "%s: the level records differ: %r" %
               (name, sorted(k for k in records if records[k] != expected[2].get(k))))
+
+
+def case_ship_after_seance(args):
+    # The campaign as the Seance's end leaves it: the whole Seance's replay played to its end on the
+    # null device (slot 0 then at the Ship, the Seance furthest, no checkpoint), then the Ship's data
+    # on that home with slot 0 continued instead of a campaign started at the Ship, the replay's
+    # touches at the same ticks. The first-load sequence holds input once the Ship is in, the graphs
+    # end in the master's order, the checkpoints come as the uninterrupted run's, the level ends once
+    # and slot 0 moves on to the level after the Ship.
+    seance = generate(args, "seance")
+    seance_moments = read_moments(os.path.join(seance, "seance.moments"))
+    home = os.path.join(args.work, "home")
+    seance_whole_run(args, seance, "the Seance", seance_moments["seance-table:end"] + 60, home)
+    fields, _ = whole_level_slot(home, "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL), "currentLevel": str(SHIP_LEVEL), "checkpoints": 0},
+          "the Seance's end left slot 0 at %r" % fields)
+    folder = generate(args, "ship")
+    loader = "message LevelLoader(Clone) "
+    with open(os.path.join(folder, "ship.touches")) as f:
+        lines = f.read().splitlines()
+    check(lines[:3] == ["2 %sCreateSlot Player" % loader, "4 %sSetCurrentSlot 0" % loader,
+                        "6 %sStartCampaignAt %d" % (loader, SHIP_LEVEL)], "the replay starts with %r" % lines[:3])
+    # Frame 30 since the load (the Ship is in at frame 7): the black and the fade-in hold input.
+    start = ["4 %sSetCurrentSlot 0" % loader, "6 %sContinueGame" % loader, "74 %sLogInputBlocks first-load" % loader]
+    touches = write_replay(args, "ship-after-seance.touches", "\n".join(start + lines[3:]) + "\n")
+    shutil.copy(os.path.join(folder, "ship.moments"), os.path.join(args.work, "ship-after-seance.moments"))
+    moments = read_moments(os.path.join(folder, "ship.moments"))
+    reached, output = ship_whole_run(args, folder, "the Ship", touches, max(moments.values()) + 10, home, fresh=False)
+    check(re.search(r"LevelLoader: input blocks ([2-9]|\d\d+), fades replaced \d+ at first-load\n", output),
+          "no first-load sequence held input", output)
+    check([g for g, e in ship_events(output) if e == "End"] == SHIP_PLAYED_ENDS,
+          "the graphs' ends: %r" % ship_events(output), output)
+    check(reached == SHIP_WHOLE_CHECKPOINTS, "the checkpoints reached %r" % reached, output)
+    check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+    fields, _ = whole_level_slot(home, "Ship.Graph")
+    check(fields == {"furthestLevel": str(SHIP_LEVEL), "currentLevel": str(SHIP_LEVEL + 1), "checkpoints": 0},
+          "after the level's end slot 0 holds %r" % fields)
 
 
 # The whole Seance ("seance"): one campaign level holding every Seance corner under the master graph
@@ -13908,14 +14123,15 @@ SEANCE_WHOLE_EVENTS = [("Seance\\.FocusCamera\\.Graph", "End", "seance-focus-cam
                        ("Seance\\.Graph/Seance_Desk", "End", "seance-desk:end")]
 
 
-def seance_whole_run(args, folder, name, frames, home, digests=None, cpus=None):
-    # The whole replay on slot 0 from a fresh home: rendered with a digest of every frame, or on the
-    # null device. Exit 0, the Seance loaded once, no error but the device-profile download's, no
-    # exception, no crash. The output.
-    shutil.rmtree(home, ignore_errors=True)
+def seance_whole_run(args, folder, name, frames, home, digests=None, cpus=None, touches="seance.touches", fresh=True):
+    # A whole-level replay (the whole replay) on slot 0 from a fresh home, or the one a run before it
+    # saved in: rendered with a digest of every frame, or on the null device. Exit 0, the Seance
+    # loaded once, no error but the device-profile download's, no exception, no crash. The output.
+    if fresh:
+        shutil.rmtree(home, ignore_errors=True)
     shown = ["--frame-digests", digests] if digests else ["-batchmode"]
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
-                              os.path.join(folder, "seance.touches"), *shown, settings={"XDG_DATA_HOME": home},
+                              os.path.join(folder, touches), *shown, settings={"XDG_DATA_HOME": home},
                               timeout=900, cpus=cpus)
     check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
@@ -14004,58 +14220,116 @@ def case_seance_whole(args):
             check(x.read() == y.read(), "the save folders' %s differ" % name)
 
 
-# The whole replay's resume points: the cabinet after chain L's cutscene, the camera armed, the picture
-# taken (the table's cards released), the desk before its board, the table's last piece before the
-# desk (the desk and the closing left). The boards' words are not saved: no point lies among them.
-SEANCE_WHOLE_RESUMES = ["seance-cabinet:chain-l", "seance-camera:armed", "seance-camera:picture-taken",
-                        "seance-desk:hint-set", "seance-table:last-active"]
+def seance_whole_looks(folder, name):
+    # The looks of a replay's moments file (moments inside a chain, which may hold input).
+    with open(os.path.join(folder, name + ".moments")) as f:
+        return set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+
+
+def seance_whole_between(output, start, moment):
+    # The checkpoints and the master's connections a run logged after the text position `start` up
+    # to its log of the moment (the end of the output with none).
+    end = output.find(" at %s\n" % moment, start) if moment else -1
+    part = output[start:end if end >= 0 else len(output)]
+    fired = [len(re.findall(r"GraphInputCheck: %s raised %s at frame" % (host, event), part))
+             for host, event, _ in SEANCE_WHOLE_EVENTS]
+    return re.findall(r"GameProgress: checkpoint (\S+)\n", part), fired
+
+
+# A load empties the desk's paper (the riddle board keeps no word), so a resumed paper holds only
+# what was typed since, the words before the point typed again once: the end of the whole run's.
+SEANCE_WHOLE_PAPER = ("Seance.Desk.RiddleBoard.Paper", "PrintedTextDisplay")
+
+
+def seance_paper_texts(record):
+    # The paper record's (first, second) texts; an empty text may be written as an empty element.
+    found = [re.search(r"<name>%s</name>\s*<value[^>]*?(?:/>|>([^<]*)</value>)" % field, record)
+             for field in ("firstText", "secondText")]
+    return tuple((f.group(1) or "") if f else "" for f in found)
 
 
 def case_seance_whole_continue(args):
-    # On the null device: the whole replay to each resume point (slot 0 as the game saved it there),
-    # then slot 0 continued with that point's continued replay: no introduction (no save before the
-    # load's input blocks are given back), the rest of the story's checkpoints as the whole run logs
-    # them after the point, every moment reached with no input block (as case_seance_whole), the same
-    # connections still to fire, and at the end slot 0 holding the same record as the whole run's.
+    # On the null device. The whole replay to the level's end; its resume points: the first moment
+    # (no look) after each checkpoint noted, a checkpoint noted again too (lab_resume_points). Slot
+    # 0 at a point is the game's save when a run of the whole replay stops at the point's moment. From
+    # each point a fresh run on that slot continues slot 0 with the point's continued replay, to the
+    # next point's moment (the last to the level's end): the save read back once, no introduction (no
+    # save before the load's input blocks are given back), every moment reached with no input block
+    # (looks aside); the desk's riddle board keeps no word in the save, so among its words the replay
+    # types the words before the point again on the paper a load empties (the chalkboard keeps its
+    # riddle), so each prints once, after which the checkpoints and the master's connections are the
+    # whole run's between the two points; then slot
+    # 0 equals the whole run's there field by field (play time aside, lab_state_meaning; the paper's
+    # texts the end of the whole run's), after the last point the whole run's end record.
+    import concurrent.futures
     folder = generate(args, "seance")
     moments = read_moments(os.path.join(folder, "seance.moments"))
     frames = moments["seance-table:end"] + 60
     whole_home = os.path.join(args.work, "home-whole")
     whole = seance_whole_run(args, folder, "whole", frames, whole_home)
-    record, _ = read_slot_file(os.path.join(whole_home, "tarvo3d", "Documents", "slot0.save"))
-    for point in SEANCE_WHOLE_RESUMES:
+    points = lab_resume_points(folder, moments, whole, "seance", seance_whole_looks(folder, "seance"), True)
+    # Among them the points inside both boards' answers.
+    boards = ["seance-%s:riddle-%d" % (corner, n) for corner in ("table", "desk") for n in (1, 2, 3)]
+    check(all(p in points for p in boards), "the resume points %r lack %r" % (points, [p for p in boards
+                                                                                     if p not in points]))
+    homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
+
+    def saved_at(point):
+        seance_whole_run(args, folder, "to " + point, moments[point] + 1, homes[point])
+
+    def resumed(k):
+        point = points[k]
+        following = points[k + 1] if k + 1 < len(points) else None
         name = "seance-continue-" + point.replace(":", "-")
-        home = os.path.join(args.work, "home-" + name)
-        seance_whole_run(args, folder, point, moments[point] + 1, home)
-        continued = read_moments(os.path.join(folder, name + ".moments"))
-        later = continued["seance-table:end"] + 60
-        code, output = run_player(args, folder, "--frames", str(later), "--fixed-frame-time", "1/60", "--touches",
-                                  os.path.join(folder, name + ".touches"), "-batchmode",
-                                  settings={"XDG_DATA_HOME": home}, timeout=900)
-        check(code == 0 and "tarvo-player: ran %d frames\n" % later in output, "%s: exit status %d" % (name, code),
-              output)
-        check("Exception" not in output and "runtime error" not in output and "ERROR: AddressSanitizer" not in output,
-              "%s: failed" % name, output)
-        check(output.count("TarvoEngine.Debug:LogError") ==
-              output.count("Device profiles: the download brought nothing"), "%s: an error was logged" % name, output)
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        looks = seance_whole_looks(folder, name)
+        home = os.path.join(args.work, "resumed-" + point.replace(":", "-"))
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(homes[point], home)
+        end = later[following] + 1 if following else max(later.values()) + 60
+        output = seance_whole_run(args, folder, name, end, home, touches=name + ".touches", fresh=False)
+        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+        check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read back" %
+              name, output)
         settled = output.find(" at seance:resumed-settled\n")
         check(settled > 0 and "SaveManager: saving slot 0" not in output[:settled],
               "%s: the introduction played again" % name, output)
-        after = whole[whole.find(" at %s\n" % point):]
-        expected = re.findall(r"GameProgress: checkpoint (\S+)\n", after)
-        checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output[settled:])
-        check(checkpoints == expected, "%s: checkpoints %r, the whole run's after it %r" % (name, checkpoints, expected),
-              output)
-        for host, event, _ in SEANCE_WHOLE_EVENTS:
-            pattern = r"GraphInputCheck: %s raised %s at frame" % (host, event)
-            check(len(re.findall(pattern, output)) == len(re.findall(pattern, after)),
-                  "%s: %s's %s fired otherwise than in the whole run" % (name, host, event), output)
         blocks = dict((m, int(b)) for b, m in
                       re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
-        check(all(m in blocks for m in continued), "%s: moments not reached: %r" %
-              (name, [m for m in continued if m not in blocks]), output)
-        ended, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
-        check(ended == record, "%s: slot 0's record at the end differs from the whole run's" % name)
+        named = [m for m, f in later.items() if f < end and m not in looks]
+        check(all(blocks.get(m) == 0 for m in named), "%s: the input blocks at the moments %r" % (name, blocks),
+              output)
+        again = [m.end() for m in re.finditer(r" at seance-[\w-]+:again-[\w-]+\n", output)]
+        answered = seance_whole_between(output, again[-1] if again else settled, following)
+        expected = seance_whole_between(whole, whole.find(" at %s\n" % point), following)
+        check(answered == expected, "%s: checkpoints and connections %r, the whole run's %r" % (name, answered,
+                                                                                              expected), output)
+        ids, fields, records = lab_slot(home)
+        want = lab_slot(homes[following] if following else whole_home)
+        fields, records = lab_state_meaning(fields, records)
+        wanted, records_wanted = lab_state_meaning(want[1], want[2])
+        check((ids, fields) == (want[0], wanted),
+              "%s: slot 0's record %r, not %r" % (name, (ids, fields), (want[0], wanted)))
+        paper, paper_wanted = (seance_paper_texts(r.pop(SEANCE_WHOLE_PAPER, "")) for r in (records, records_wanted))
+        check(all(w.endswith(t) for t, w in zip(paper, paper_wanted)),
+              "%s: the paper %r is not the end of the whole run's %r" % (name, paper, paper_wanted))
+        differing = [(key, records.get(key), records_wanted.get(key))
+                     for key in sorted(set(records) | set(records_wanted))
+                     if not states_alike(records.get(key, ""), records_wanted.get(key, ""), 0.01)]
+        check(not differing, "%s: the saved level state differs (resumed, whole): %r" % (name, differing))
+
+    def failure(k):
+        # Every point's failure, not only the first.
+        try:
+            resumed(k)
+            return None
+        except Failure as failed:
+            return str(failed).splitlines()[0]
+
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        list(pool.map(saved_at, points))
+        failed = [f for f in pool.map(failure, range(len(points))) if f]
+    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(failed)))
 
 
 # The Temple's skull (variant temple-skull): "Begin", the expected item dropped on the inactive receiver
@@ -14265,6 +14539,14 @@ def temple_open_slot(home):
     return whole_level_slot(home, "Temple.Graph")
 
 
+def temple_begun(home):
+    # Whether slot 0's level state has the sarcophagus's begin face unlocked, which its "Begin" does.
+    _, state = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
+    face = re.search(r"<objectName>Temple\.sarcophagusBeginFace</objectName>.*?<Locked>(\w+)</Locked>", state, re.S)
+    check(face is not None, "the sarcophagus's begin face is not saved", state)
+    return face.group(1) == "false"
+
+
 
 def case_temple(args):
     # The whole Temple on slot 0. Generation refuses a checkpoint whose hash is another's, naming both
@@ -14282,6 +14564,7 @@ def case_temple(args):
     fields, flags = temple_open_slot(home)
     check(fields["furthestLevel"] == str(TEMPLE_LEVEL - 1) and fields["currentLevel"] == str(TEMPLE_LEVEL),
           "started: slot 0 holds %r" % fields)
+    check(temple_begun(home), "started: the sarcophagus did not begin")
     nested = set(p for p, _ in flags) - {"(graph)"}
     check(flags.get(("(graph)", "fireHasBeenLit")) == "false" and nested <= TEMPLE_GRAPHS and
           flags.get(("Temple_Hammer", "solvedBefore")) == "false" and
@@ -14300,18 +14583,45 @@ def case_temple(args):
           output)
     continued, _ = temple_open_slot(home)
     check(continued["currentLevel"] == str(TEMPLE_LEVEL), "continued: slot 0 holds %r" % continued)
+    # Slot 0 as the Ship's end leaves it (the loader's record of a level completed that is not the
+    # campaign's last: the Ship furthest, the next level in the campaign's list current, no checkpoint,
+    # no level state), continued by the front end's path: the Temple begins as a campaign started at
+    # it does, and slot 0 then saves the same progress and level state as the started run's.
+    shipped = os.path.join(args.work, "home-ship-end")
+    shutil.rmtree(shipped, ignore_errors=True)
+    documents = os.path.join(shipped, "tarvo3d", "Documents")
+    os.makedirs(documents)
+    with open(os.path.join(documents, "slot0.save"), "wb") as f:
+        f.write(game_slot_bytes(2, furthest=SHIP_LEVEL, current=SHIP_LEVEL + 1))
+    output, blocks = temple_open_run(args, folder, "from-ship-end", shipped, True)
+    check(ship_first_section_warnings(output) == [], "from the Ship's end: warnings %r" %
+          ship_first_section_warnings(output), output)
+    check("SaveManager: level state loaded" not in output, "from the Ship's end: a level state was loaded", output)
+    check(all(blocks[f] == 0 for f in blocks), "from the Ship's end: the input blocks %r" % blocks, output)
+    check(temple_begun(shipped), "from the Ship's end: the sarcophagus did not begin")
+    check(temple_open_slot(shipped) == (fields, flags), "from the Ship's end: slot 0 holds %r, not %r" %
+          (temple_open_slot(shipped), (fields, flags)))
+    check(read_slot_file(os.path.join(documents, "slot0.save"))[1] ==
+          read_slot_file(os.path.join(again, "tarvo3d", "Documents", "slot0.save"))[1],
+          "from the Ship's end: the level state differs from a campaign started at the Temple")
 
 
 def case_temple_broken(args):
-    # Bad scene data in the whole Temple, each on a campaign started at the Temple: the master object
-    # named otherwise (temple-no-master-object, its checks off): the level loads and runs with nothing
-    # holding input; the eye target named otherwise (--rename-object TempleEyeTarget) is warned about at
+    # Bad scene data in the whole Temple, each on a campaign started at the Temple: no master object
+    # (temple-no-master-object, its checks off: the object inactive and named otherwise): the master
+    # warns once at each binding (the level's own load, and the replay's campaign loads it again),
+    # naming the object it misses, nothing begins (the sarcophagus's begin face stays locked) and the
+    # level runs with nothing holding input; the eye target named otherwise (--rename-object TempleEyeTarget) is warned about at
     # binding, naming it, by the master and the crossbow graph, and the rest of the room loads and
     # plays on.
     folder = generate(args, "temple-no-master-object")
     home = os.path.join(args.work, "home-no-master")
     output, blocks = temple_open_run(args, folder, "no-master", home, False)
     check(all(blocks[f] == 0 for f in blocks), "no master: the input blocks %r" % blocks, output)
+    warned = ship_first_section_warnings(output)
+    check(warned == ["temple finds no object named Graph Master (master object)"] * 2,
+          "no master: warnings %r" % warned, output)
+    check(not temple_begun(home), "no master: the sarcophagus began")
     folder = generate_renamed(args, "temple", "TempleEyeTarget")
     home = os.path.join(args.work, "home-renamed")
     output, blocks = temple_open_run(args, folder, "renamed", home, False)
@@ -14320,6 +14630,197 @@ def case_temple_broken(args):
           any(w.startswith("temple finds no object named Temple.eyeTarget (eye)") for w in warned),
           "renamed: warnings %r" % warned, output)
     check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
+
+
+# The whole Temple's replay (temple.touches; tarvo-datagen writes it with the variant "temple"): slot 0's
+# campaign started at the Temple, the corners' step tables in the master's chain, the first crossbow
+# section played to its armed crossbow (the latch and the two shots are not in the story). The graphs'
+# ends as the host's driver reports them, one per raise: the mirror's once per swap.
+TEMPLE_WHOLE_ENDS = ["Temple_Sarcophagus", "Temple_PlaquePuzzle", "Temple_BoardGame", "Temple_Hammer", "Temple_Mirror",
+                     "Temple_Mirror", "Temple_NewBoxDoor", "Temple_Dagger", "Temple_FireRun", "Temple_CompassPuzzle",
+                     "Temple_Skull"]
+# The corners' checkpoint names in the story's order, and how many each saves on the way.
+TEMPLE_WHOLE_CORNERS = [("sarcophagus", 2), ("plaque", 1), ("crossbowSection", 10), ("boardGame", 3), ("hammer", 6),
+                        ("mirror", 1), ("newBoxDoor", 3), ("dagger", 4), ("fireRun", 8), ("compass", 6), ("skull", 2)]
+# The skull's third clip loops: its player warns once and holds no input.
+TEMPLE_SKULL_LOOP = "Play Saved Animation: skullClip3 loops and never ends; input is not blocked"
+
+
+def temple_whole_events(output):
+    return re.findall(r"GraphInputCheck: Temple\.Graph/(\w+) raised (\w+) at frame \d+\n", output)
+
+
+def temple_whole_run(args, folder, name, touches, frames, home, digests=None, cpus=None, fresh=True):
+    # A whole-Temple replay at 1/60 s frames on its own home (every frame's digest to `digests`, or the
+    # null device): exit 0, every script loaded, no error but the device-profile download's, no
+    # exception, ASan clean, the Temple loaded once. The checkpoints in the order reached, and the output.
+    if fresh:
+        shutil.rmtree(home, ignore_errors=True)
+    shown = ["--frame-digests", digests] if digests else ["-batchmode"]
+    code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
+                              os.path.join(folder, touches), *shown, settings={"XDG_DATA_HOME": home}, timeout=1500,
+                              cpus=cpus)
+    check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
+    check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
+    check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
+          "%s: a script or a message failed" % name, output)
+    check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: crashed" % name, output)
+    check(output.count("TarvoEngine.Debug:LogError") == output.count("Device profiles: the download brought nothing"),
+          "%s: an error was logged" % name, output)
+    check(output.count('LevelLoader: "Temple" is in at frame') == 1, "%s: the Temple did not load once" % name, output)
+    return re.findall(r"GameProgress: checkpoint (\S+)\n", output), output
+
+
+def case_temple_whole(args):
+    # The whole Temple's replay to the level's end, twice side by side, the second beside two CPU-bound
+    # processes: each nested graph's "End" once per raise in the master's chain order (the mirror's
+    # second swap raises it again and begins the door again); every checkpoint the story passes once,
+    # the corners' in the story's order; no input block at a moment (looks inside a chain aside); the
+    # one warning the skull's looped clip's. The skull's end ends the level once: slot 0 then holds the
+    # campaign completed (the Temple furthest, no current level, no checkpoints). Every frame's SHA-1
+    # and the save folders alike.
+    import threading
+    folder = generate(args, "temple")
+    moments = read_moments(os.path.join(folder, "temple.moments"))
+    with open(os.path.join(folder, "temple.moments")) as f:
+        looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+    frames = max(moments.values()) + 10
+    homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
+    digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
+    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
+            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
+            for _ in range(2)]
+    results = [None, None]
+    try:
+        def play(n):
+            try:
+                results[n] = temple_whole_run(args, folder, "run %d" % n, "temple.touches", frames, homes[n],
+                                              digests[n], cpus[n])
+            except Exception as failure:  # raised below, a player's time-out among them
+                results[n] = failure
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for r in results:
+        if isinstance(r, Exception):
+            raise r
+    reached, output = results[0]
+    check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
+    ends = [g for g, e in temple_whole_events(output) if e == "End"]
+    check(ends == TEMPLE_WHOLE_ENDS, "the graphs' ends: %r" % temple_whole_events(output), output)
+    check(temple_whole_events(results[1][1]) == temple_whole_events(output), "the second run's events differ")
+    order = [c for c, _ in TEMPLE_WHOLE_CORNERS]
+    corners = [next((k for k, c in enumerate(order) if r.startswith(c + "Checkpoint")), len(order)) for r in reached]
+    check(len(set(reached)) == len(reached) == sum(n for _, n in TEMPLE_WHOLE_CORNERS) and corners == sorted(corners)
+          and [corners.count(k) for k in range(len(order))] == [n for _, n in TEMPLE_WHOLE_CORNERS],
+          "the checkpoints reached %r" % reached, output)
+    blocks = dict((m, int(b)) for b, m in
+                  re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+    check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],
+          output)
+    held = [m for m in moments if m not in looks and blocks[m] != 0]
+    check(not held, "input held at %r" % held, output)
+    check(ship_first_section_warnings(output) == [TEMPLE_SKULL_LOOP],
+          "warnings %r" % ship_first_section_warnings(output), output)
+    check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
+    check(output.find("GraphInputCheck: Temple.Graph/Temple_Skull raised End") >
+          output.find(" at temple-skull:revealed\n") > 0, "the level ended before the skull's reveal", output)
+    fields, _ = whole_level_slot(homes[0], "Temple.Graph")
+    check(fields == {"furthestLevel": str(TEMPLE_LEVEL), "currentLevel": "-1", "checkpoints": 0},
+          "slot 0 holds %r after the end" % fields)
+    with open(digests[0]) as first, open(digests[1]) as second:
+        a, b = first.read(), second.read()
+    check(a == b and len(a.splitlines()) == frames, "the two runs' frames differ (%d, %d digests)" %
+          (len(a.splitlines()), len(b.splitlines())))
+    expect_saves_alike(homes)
+
+
+def temple_resume_points(folder, moments):
+    # The resume points the generator wrote a continued replay for (one in each corner the story
+    # plays, each just after a checkpoint's save), in the story's order.
+    named = [f[len("temple-continue-"):-len(".touches")] for f in os.listdir(folder)
+             if f.startswith("temple-continue-") and f.endswith(".touches")]
+    points = sorted((m for m in moments if m.replace(":", "-") in named), key=lambda m: moments[m])
+    check(len(points) == len(named), "continued replays without a moment: %r" % named)
+    return points
+
+
+def case_temple_whole_continue(args):
+    # The whole Temple continued on the null device at each resume point, from slot 0 as the
+    # uninterrupted run of temple.touches saved it there (its slot versions watched as it goes,
+    # lab_watch_slot), three at a time: slot 0 at the point holds the checkpoints passed, in order,
+    # with the Temple current; the save read back once and no save before the load's input blocks are
+    # given back; to the next point the checkpoints and the graphs' ends the uninterrupted run reaches
+    # between the two, and there slot 0 equal to the uninterrupted run's field by field (play time
+    # aside); the last point's run goes on to the level's end, the slot record the campaign completed.
+    import concurrent.futures
+    import threading
+    folder = generate(args, "temple")
+    moments = read_moments(os.path.join(folder, "temple.moments"))
+    points = temple_resume_points(folder, moments)
+    check(len(points) >= 10, "the whole Temple's replay has the resume points %r" % points)
+    whole = os.path.join(args.work, "home-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    shutil.rmtree(whole + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(whole, stop, versions))
+    watcher.start()
+    try:
+        reached, output = temple_whole_run(args, folder, "uninterrupted", "temple.touches",
+                                           max(moments.values()) + 10, whole, fresh=False)
+    finally:
+        stop.set()
+        watcher.join()
+    expected = lab_slot(whole)
+
+    def between(text, start, end):
+        # The part of the uninterrupted run's output from one moment's log to another's (or the end).
+        first = text.find(" at %s\n" % start)
+        last = text.find(" at %s\n" % end) if end else len(text)
+        check(0 <= first < last, "the uninterrupted run logged no %s before %s" % (start, end), text)
+        return text[first:last]
+
+    def resumed(k):
+        point = points[k]
+        following = points[k + 1] if k + 1 < len(points) else None
+        source = lab_slot_at(output, versions, point)
+        ids, fields, _ = lab_slot(source)
+        before = lab_power_reached(output[:output.find(" at %s\n" % point)])
+        check(ids == [checkpoint_id(c) for c in before] and fields.get("currentLevel") == str(TEMPLE_LEVEL),
+              "%s: slot 0 holds %r, %r, not the hashes of %r" % (point, ids, fields, before))
+        name = "temple-continue-" + point.replace(":", "-")
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        home = os.path.join(args.work, "resumed-%d" % k)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(source, home)
+        # A moment at frame f is logged in frame f + 1, the last one run (lab_resume_run).
+        end = later[following] + 1 if following else max(later.values()) + 10
+        after, run = temple_whole_run(args, folder, name, name + ".touches", end, home, fresh=False)
+        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+        check(run.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read" % name,
+              run)
+        settled = run.find(" at temple:resumed-settled\n")
+        check(settled > 0 and "SaveManager: saving slot 0" not in run[:settled],
+              "%s: a save came before the load settled" % name, run)
+        span = between(output, point, following)
+        check(after == re.findall(r"GameProgress: checkpoint (\S+)\n", span),
+              "%s: reached %r, not %r" % (name, after, re.findall(r"GameProgress: checkpoint (\S+)\n", span)), run)
+        check(temple_whole_events(run) == temple_whole_events(span),
+              "%s: the graphs' events %r, not %r" % (name, temple_whole_events(run), temple_whole_events(span)), run)
+        want = lab_slot(lab_slot_at(output, versions, following)) if following else expected
+        check(lab_slot(home)[:2] == want[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2], want[:2]))
+
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        list(pool.map(resumed, range(len(points))))
 
 
 def case_deferred_shading_setting(args):
@@ -14342,6 +14843,74 @@ def case_deferred_shading_setting(args):
     check(digests["on"] == digests[None] == digests["off"], "the setting changed the smoke room's frames: %r" % digests)
     code, out, err = run_player_streams(args, folder, "--frames", "1", settings={"TARVO_DEFERRED_SHADING": "yes"})
     check("TARVO_DEFERRED_SHADING" in err, "a bad TARVO_DEFERRED_SHADING is not named", out + err)
+
+
+def deferred_room_frame(args, folder, setting, name, cpus=None, *extra):
+    # The deferred room's third frame at 320x240 with the deferred shading setting (and `extra`
+    # engine switches): (rows of RGBA top row first, frame stats, SHA-1 of the PNG, output), or
+    # Nones and the output without EGL.
+    shot = os.path.join(args.work, "deferred-room-%s.png" % name)
+    stats = os.path.join(args.work, "deferred-room-%s.stats" % name)
+    code, output = run_player(args, folder, "--frames", "3", "--fixed-frame-time", "1/30", "--screenshot", shot,
+                              "--frame-stats", stats, "--deferred-shading", setting, *extra,
+                              settings={"TARVO_SCREEN_SIZE": "320x240"}, cpus=cpus)
+    if not has_egl(output):
+        return None, None, None, output
+    check(code == 0, "%s: exit status %d" % (name, code), output)
+    with open(shot, "rb") as f:
+        data = f.read()
+    width, height, rows = decode_png_rgba(data)
+    check((width, height) == (320, 240), "%s: frame size %dx%d" % (name, width, height), output)
+    return rows, read_frame_stats(stats, output), hashlib.sha1(data).hexdigest(), output
+
+
+def case_deferred_room(args):
+    # One camera on the deferred path over lit boxes and spheres: with the setting on it draws the
+    # five G-buffer objects, the sun as a quad and the three point lights and the spot light as
+    # volumes, each marked in the stencil first (4 + 4 + 1), the final pass, the box whose shader has
+    # no G-buffer pass forward (its base pass and the two lights reaching it), the translucent quad
+    # and the stack's copy to the screen: 20 draws; with it off the same camera draws forward, 5
+    # passes for each of the five objects, the same 3 + 1 and no copy: 29. The spot casts the four
+    # lit shapes' hard shadows: 4 caster draws into its map on each path, again for the forward box's
+    # loop and 5 for the camera depth pass on the deferred one. Both frames agree within 3/255
+    # per channel on 99% of the pixels and within 8/255 everywhere, and the deferred one is lit by the
+    # coloured point lights; under the near sphere both show the spot's shadow. Runs repeat their
+    # frame, held to one CPU and to five, and through the threaded device.
+    folder = generate(args, "deferred-room")
+    deferred, deferred_stats, digest, output = deferred_room_frame(args, folder, "on", "deferred")
+    if deferred is None:
+        return
+    check("Deferred shading" not in output and "renders forward" not in output,
+          "the deferred camera fell back to forward", output)
+    forward, forward_stats, _, forward_output = deferred_room_frame(args, folder, "off", "forward")
+    check(deferred_stats["drawCalls"] == 20 + 4 + 4 + 5 and forward_stats["drawCalls"] == 29 + 4,
+          "draws: deferred %d, forward %d" % (deferred_stats["drawCalls"], forward_stats["drawCalls"]),
+          output + forward_output)
+    gaps = sorted(max(abs(a - b) for a, b in zip(d[4 * x:4 * x + 3], f[4 * x:4 * x + 3]))
+                  for d, f in zip(deferred, forward) for x in range(320))
+    within = sum(1 for g in gaps if g <= 3)
+    check(within >= 0.99 * len(gaps) and gaps[-1] <= 8,
+          "deferred against forward: %d of %d pixels within 3/255, the largest gap %d" % (within, len(gaps), gaps[-1]),
+          output)
+    reddish = sum(1 for row in deferred for x in range(320) if row[4 * x] > row[4 * x + 1] + 20)
+    greenish = sum(1 for row in deferred for x in range(320) if row[4 * x + 1] > row[4 * x] + 20)
+    check(reddish > 200 and greenish > 200, "the point lights lit %d red and %d green pixels" % (reddish, greenish),
+          output)
+
+    def mean(rows, xs):
+        values = [rows[y][4 * x + c] for y in range(180, 187) for x in xs for c in range(3)]
+        return sum(values) / len(values)
+
+    # The floor in the near sphere's shadow against the floor beside it, which lies farther from the
+    # spot's axis and would be the darker without the shadow.
+    shade = [(mean(rows, range(152, 169)), mean(rows, range(177, 187))) for rows in (deferred, forward)]
+    check(all(lit - shadow >= 4 for shadow, lit in shade) and abs(shade[0][0] - shade[1][0]) <= 3,
+          "the sphere's shadow (shadow, lit beside it): deferred %r, forward %r" % tuple(shade), output)
+    available = sorted(os.sched_getaffinity(0))
+    for name, cpus, extra in (("again", None, ()), ("one-cpu", {available[0]}, ()),
+                              ("five-cpus", set(available[:5]), ()), ("threaded", None, ("-force-gfx-mt",))):
+        _, _, again, output = deferred_room_frame(args, folder, "on", name, cpus, *extra)
+        check(again == digest, "%s: the deferred frame differs" % name, output)
 
 
 def splash_frames(args, variant, at, frames):
@@ -14458,6 +15027,215 @@ def case_script_draw(args):
                          (middle[0], top - 2, True), (middle[0], top + 2, False)]:
         check(near(pixel(x, y), red if inside else black),
               "the mesh at (%d, %d) is %r (%s)" % (x, y, pixel(x, y), "inside" if inside else "outside"), output)
+
+# The ui-masks replay (touch y from the top of the 480 x 320 screen): the disc image D's centre, then
+# a corner of its square outside the disc.
+UI_MASKS_TAPS = "5 touch 1 began 50 270\n6 touch 1 ended 50 270\n10 touch 2 began 14 306\n11 touch 2 ended 14 306\n"
+UI_MASKS_CLEAR = (0, 0, 128)
+
+
+def ui_masks_lines_and_frame(args, preset, variant="ui-masks"):
+    folder = generate(args, variant) if preset is None else generate_preset(args, variant, preset)
+    frames, lines, output = ui_graphics_run(args, folder, preset or variant, [1], UI_MASKS_TAPS, 20)
+    # B lies wholly outside its rect mask: culled; the tap on the disc reaches D, the one on its
+    # transparent corner (threshold 0.5) the image G below.
+    check(lines == [(2, "B", "culled"), (6, "D", "click"), (11, "G", "click")], "the check's lines %r" % lines,
+          output)
+    if frames:
+        # P, filled a quarter of a clockwise sweep from the bottom: its bottom-left quadrant alone
+        # (a start stored as 9 is reset to the bottom on loading; unreset it would name the
+        # bottom-right one).
+        pixel = frames(1)
+        for x, y, colour in ((202, 12, (255, 255, 255)), (238, 48, (255, 255, 255)), (220, 30, (255, 255, 255)),
+                             (260, 30, UI_MASKS_CLEAR), (220, 70, UI_MASKS_CLEAR), (260, 70, UI_MASKS_CLEAR),
+                             (242, 30, UI_MASKS_CLEAR), (220, 52, UI_MASKS_CLEAR)):
+            check(near(pixel(x, y), colour), "the quarter fill at (%d, %d): %r, not %r" % (x, y, pixel(x, y), colour),
+                  output)
+    return (frames(1) if frames else None), output
+
+
+def case_ui_masks(args, variant="ui-masks"):
+    # Masks and images through the player (tools/datagen, variant ui-masks), positions from the
+    # lower left, over the camera's dark blue: the red R clipped by its rect mask to (100, 100, 200,
+    # 100) within a pixel and the blue B culled; a disc stencil mask (centre (60, 260), radius 50, its
+    # graphic not drawn) over a white image; two nested disc masks (centres (180, 260), (230, 260))
+    # leaving their yellow image only in their intersection; the frame sliced to 310..410 x 220..260
+    # with its 4 x 4 corners; the checker tiled over 400..464 x 20..84, repeating every 8 pixels; the
+    # quarter fill (both cases).
+    pixel, output = ui_masks_lines_and_frame(args, None, variant)
+    if pixel is None:
+        return
+    check(variant != "ui-masks-es2" or "Context level  <OpenGL ES 2.0>" in output, "not drawn through OpenGL ES 2",
+          output)
+    for x in range(101, 299, 3):
+        for y in range(101, 199, 3):
+            check(near(pixel(x, y), (255, 0, 0)), "inside the rect mask (%d, %d): %r" % (x, y, pixel(x, y)), output)
+    for x, y in [(98, 150), (301, 150), (200, 98), (200, 201), (50, 150), (350, 150), (300, 260), (395, 290)]:
+        check(near(pixel(x, y), UI_MASKS_CLEAR), "outside the rect mask (%d, %d): %r" % (x, y, pixel(x, y)), output)
+    everywhere = [(x, y) for x in range(480) for y in range(320)]
+    blue = [at for at in everywhere if near(pixel(*at), (0, 0, 255))]
+    check(not blue, "blue pixels, so B was drawn: %r" % blue[:5], output)
+    magenta = [at for at in everywhere if near(pixel(*at), (255, 0, 255), 40)]
+    check(not magenta, "the disc masks' own colour at %r" % magenta[:5], output)
+    for k in range(8):
+        a = k * math.pi / 4
+        for radius, colour in ((45, (255, 255, 255)), (55, UI_MASKS_CLEAR)):
+            x, y = int(round(60 + radius * math.cos(a))), int(round(260 + radius * math.sin(a)))
+            if 10 <= x < 110 and 210 <= y < 310:
+                check(near(pixel(x, y), colour), "disc mask at radius %d (%d, %d): %r" % (radius, x, y, pixel(x, y)),
+                      output)
+    for x, y, colour in ((205, 260, (255, 255, 0)), (205, 295, (255, 255, 0)), (205, 225, (255, 255, 0)),
+                         (150, 260, UI_MASKS_CLEAR), (260, 260, UI_MASKS_CLEAR), (140, 300, UI_MASKS_CLEAR)):
+        check(near(pixel(x, y), colour), "nested masks at (%d, %d): %r, not %r" % (x, y, pixel(x, y), colour), output)
+    green, grey = (0, 255, 0), (128, 128, 128)
+    for x0, y0 in ((310, 220), (406, 220), (310, 256), (406, 256)):
+        for x in range(x0, x0 + 4):
+            for y in range(y0, y0 + 4):
+                check(near(pixel(x, y), green), "frame corner (%d, %d): %r" % (x, y, pixel(x, y)), output)
+    for x, y, colour in ((312, 240, green), (316, 240, grey), (360, 221, green), (360, 225, grey), (360, 240, grey),
+                         (407, 240, green), (360, 258, green), (309, 240, UI_MASKS_CLEAR)):
+        check(near(pixel(x, y), colour), "frame at (%d, %d): %r, not %r" % (x, y, pixel(x, y), colour), output)
+    for x in range(400, 456):
+        for y in range(20, 76):
+            check(pixel(x, y) == pixel(x + 8, y) == pixel(x, y + 8), "the checker at (%d, %d) does not repeat" % (x, y),
+                  output)
+            check(pixel(x, y) != pixel(x + 4, y) and pixel(x, y)[0] in (0, 255), "no checker at (%d, %d)" % (x, y),
+                  output)
+
+
+def case_ui_masks_es2(args):
+    # The same through OpenGL ES 2 alone: the canvas shader's ES 2 text clips, tests and writes the
+    # stencil and drops transparent fragments alike.
+    case_ui_masks(args, "ui-masks-es2")
+
+
+def case_ui_masks_broken(args):
+    # Bad scene data (--preset broken): G's sprite a reference that loads as missing (its plain green
+    # quad), the checker's kind 9 (nothing drawn) with fill shape -1 and a NaN fill fraction, the
+    # frame's sprite 0 x 0 (a plain quad), the quarter fill's start 9: no exception, the same lines.
+    pixel, output = ui_masks_lines_and_frame(args, "broken")
+    check("Exception" not in output, "broken: an exception was logged", output)
+    if pixel is None:
+        return
+    check(near(pixel(12, 12), (0, 255, 0)), "broken: G at %r" % (pixel(12, 12),), output)
+    check(near(pixel(430, 50), UI_MASKS_CLEAR), "broken: the kind-9 checker drew %r" % (pixel(430, 50),), output)
+    check(near(pixel(360, 240), (255, 255, 255)), "broken: the frame at %r" % (pixel(360, 240),), output)
+
+
+def image_effect_frame_cells(png, output):
+    # cell(i, x, y) -> RGB in cell i's own pixels, y up, of a 320x240 image-effects frame. Cells are
+    # 80 x 120, four to a row, the first row at the top.
+    width, height, rows = decode_png_rgba(png)
+    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+
+    def cell(i, x, y):
+        px, py = 80 * (i % 4) + x, (120 if i < 4 else 0) + y
+        return tuple(rows[height - 1 - py][4 * px:4 * px + 3])
+    return cell
+
+
+def image_effect_cells(args, variant, runs=2, frames=None):
+    # Plays an image-effects variant for 30 frames at 320x240 twice (the two frames must match byte
+    # for byte) and gives (the last frame's cells (image_effect_frame_cells), output), or (None,
+    # output) without EGL. With `frames` the first run writes every frame into that folder.
+    folder = generate(args, variant)
+    shots = []
+    for run in range(runs):
+        target = os.path.join(args.work, "%s-%d.png" % (variant, run))
+        extra = ["--frames-out", frames] if frames is not None and run == 0 else []
+        code, output = run_player(args, folder, "--frames", "30", "--fixed-frame-time", "1/60", "--screenshot",
+                                  target, *extra, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        if not has_egl(output):
+            return None, output
+        check(code == 0, "exit status %d" % code, output)
+        with open(target, "rb") as f:
+            shots.append(f.read())
+    check(all(shot == shots[0] for shot in shots), "two runs gave different frames", output)
+    return image_effect_frame_cells(shots[0], output), output
+
+
+def image_effect_card(x, y):
+    # The generated test card at a cell's pixel: a grey ramp over the top half, a white square on
+    # black below (tools/datagen/content/ImageEffectShaders.h).
+    u, v = (x + 0.5) / 80.0, (y + 0.5) / 120.0
+    if v >= 0.5:
+        return (round(u * 255),) * 3
+    return (255,) * 3 if abs(u - 0.5) < 0.2 and abs(v - 0.25) < 0.12 else (0, 0, 0)
+
+
+# Cell pixels two rows or more from the card's edges: the square's middle and sides, the black
+# corners, the ramp's dark, middle and light parts and its top corners.
+IMAGE_EFFECT_POINTS = [(40, 30), (20, 30), (59, 30), (5, 5), (75, 5), (40, 90), (10, 90), (70, 110), (5, 115),
+                       (75, 115)]
+
+
+def case_image_effects_a(args):
+    # One camera a cell draws the test card, then its effect: none, blur, glow, vignette with
+    # chromatic aberration, accumulation motion blur, contrast stretch, and the motion blur over a
+    # flat card turning from red to blue at frame 10.
+    frames = os.path.join(args.work, "image-effects-a-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    cell, output = image_effect_cells(args, "image-effects-a", frames=frames)
+    if cell is None:
+        return
+    # The trail keeps 0.8 of the image each frame: after n blue frames blue is 1 - 0.8^n, red 0.8^n.
+    for frame in (1, 9, 10, 11, 12, 15, 20, 30):
+        with open(os.path.join(frames, "frame-%06d.png" % frame), "rb") as f:
+            trail = image_effect_frame_cells(f.read(), output)
+        n = max(0, frame - 9)
+        want = (round(255 * 0.8 ** n), 0, round(255 * (1 - 0.8 ** n)))
+        for x, y in ((40, 60), (5, 5), (75, 115)):
+            check(near(trail(6, x, y), want, 3), "the trail at frame %d (%d, %d): %r, not %r" %
+                  (frame, x, y, trail(6, x, y), want), output)
+    check("xception" not in output, "an exception was raised", output)
+    card = image_effect_card
+    for x, y in IMAGE_EFFECT_POINTS:
+        check(near(cell(0, x, y), card(x, y), 3), "the plain card at (%d, %d): %r" % (x, y, cell(0, x, y)), output)
+        # A static card accumulates to itself.
+        check(near(cell(4, x, y), card(x, y), 3), "motion blur at (%d, %d): %r" % (x, y, cell(4, x, y)), output)
+        # The glow only adds.
+        check(all(g >= c - 3 for g, c in zip(cell(2, x, y), card(x, y))),
+              "glow below the card at (%d, %d): %r" % (x, y, cell(2, x, y)), output)
+    grey = lambda i, x, y: cell(i, x, y)[1]
+    # Blur: the square spreads into its black surround, the far corners stay black and the ramp's
+    # middle, symmetric about any point, keeps its value.
+    check(150 <= grey(1, 40, 30) <= 245, "blur: the square's middle %r" % (cell(1, 40, 30),), output)
+    check(30 <= grey(1, 20, 30) <= 150, "blur: beside the square %r" % (cell(1, 20, 30),), output)
+    check(grey(1, 5, 5) <= 3 and near(cell(1, 40, 90), card(40, 90), 4), "blur: corner %r, ramp %r" %
+          (cell(1, 5, 5), cell(1, 40, 90)), output)
+    # Glow: light beside the square, none in the far black corner.
+    check(grey(2, 20, 30) >= 60 and grey(2, 5, 5) <= 3, "glow: beside %r, corner %r" %
+          (cell(2, 20, 30), cell(2, 5, 5)), output)
+    # Contrast stretch: the card's luminance (about 0.35) is above the lower limit 0.2, which the
+    # adaptation starts from; a frame's step, 0.01 of the distance, is below what the 8-bit 1 x 1
+    # adaptation texture holds, so the limit stays and the card is stretched by 0.5 / 0.2.
+    for x, y in IMAGE_EFFECT_POINTS:
+        want = tuple(min(255, round(c * 2.5)) for c in card(x, y))
+        check(near(cell(5, x, y), want, 3), "contrast stretch at (%d, %d): %r, not %r" % (x, y, cell(5, x, y), want),
+              output)
+    # Vignette: the middle as the card, the light corner darkened.
+    check(abs(grey(3, 40, 75) - card(40, 75)[1]) <= 6, "vignette: the middle %r" % (cell(3, 40, 75),), output)
+    check(grey(3, 75, 115) <= 0.6 * card(75, 115)[1], "vignette: the corner %r" % (cell(3, 75, 115),), output)
+
+
+def case_image_effects_bad(args):
+    # Effects that cannot run let the card through: a blur without its shader, a motion blur whose
+    # blur amount is NaN (its default, one warning), a three-pass ambient occlusion (off, silent), a
+    # vignette missing its chromatic shader (logged at start and every frame) and a grayscale
+    # without its shader (off, silent).
+    cell, output = image_effect_cells(args, "image-effects-bad", runs=1)
+    if cell is None:
+        return
+    check("xception" not in output, "an exception was raised", output)
+    for i in range(1, 6):
+        for x, y in IMAGE_EFFECT_POINTS:
+            check(near(cell(i, x, y), image_effect_card(x, y), 3),
+                  "cell %d at (%d, %d): %r" % (i, x, y, cell(i, x, y)), output)
+    check(output.count("Missing shader in PlayerCheck.EffectCell4") == 31, "the vignette's missing shader, "
+          "logged at start and in each of the 30 frames", output)
+    check(output.count("Missing shader in") == 31, "another effect logged a missing shader", output)
+    check(output.count("An image effect setting is not a finite number") == 1, "one warning for the NaN setting",
+          output)
 
 
 def main():

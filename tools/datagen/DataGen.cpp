@@ -11,6 +11,10 @@
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
+#include "Game/Camera/ImageEffects/AmbientOcclusion.h"
+#include "Game/Camera/ImageEffects/BlurEffects.h"
+#include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
+#include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/TouchInterface.h"
@@ -100,11 +104,16 @@
 #include "Managed/PlayerCheck/WebCheck.h"
 #include "Managed/TarvoEngine/GUISkin.h"
 #include "Managed/TarvoEngine/GUIStyle.h"
+#include "Managed/UI/Core/UILiterals.h"
 #include "Managed/UI/Events/EventSystem.h"
 #include "Managed/UI/Events/GraphicRaycaster.h"
 #include "Managed/UI/Events/StandaloneInputModule.h"
+#include "Managed/UI/Rendering/Image.h"
+#include "Managed/UI/Rendering/RectClipping.h"
+#include "Managed/UI/Rendering/StencilMasking.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -167,8 +176,10 @@
 #include "tools/datagen/content/FrontEndScene.h"
 #include "tools/datagen/content/GridTracksRoom.h"
 #include "tools/datagen/content/HumanoidAvatar.h"
+#include "tools/datagen/content/ImageEffectShaders.h"
 #include "tools/datagen/content/LabMechanismsRoom.h"
 #include "tools/datagen/content/LabWholeReplay.h"
+#include "tools/datagen/content/LocomotionController.h"
 #include "tools/datagen/content/MachinePartsRoom.h"
 #include "tools/datagen/content/MechanismsBRoom.h"
 #include "tools/datagen/content/MechanismsCRoom.h"
@@ -197,13 +208,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <sys/stat.h>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -234,11 +248,13 @@ const Variant kVariants[] = {
     {"two-cameras", "a camera clearing the screen red and one over its right half clearing depth only"},
     {"animation", "the default data plus a cube that a legacy clip turns 90 degrees about Y over 1 s"},
     {"avatar", "the default data plus the humanoid avatar \"Humanoid\" of 15 bones and its clips \"HumanoidWalk\" and "
-               "\"HumanoidRun\" in the scene's preload list "
+               "\"HumanoidRun\" and the controller \"HumanoidLocomotion\" blending them in the scene's preload list "
                "(--preset broken adds avatars with a parent after its child, a bone index 999 and a NaN pose lane, "
-               "and a clip whose key names a curve it lacks)"},
+               "a clip whose key names a curve it lacks and a controller leaving for a state it lacks)"},
     {"smoke-room", "the default data plus the smoke room: a camera, an unlit cube, a lit sphere, a textured quad and "
-                   "two translucent quads"},
+                   "two translucent quads; Metal listed first, its shaders with Metal programs (--preset broken adds "
+                   "three cubes whose "
+                   "shaders' Metal programs are a cut blob, a construct outside the subset and a bind index of 31)"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
@@ -253,6 +269,8 @@ const Variant kVariants[] = {
     {"shadow-room", "an orthographic camera looking down on a unit box on a floor under the sun, with hard "
                     "shadows"},
     {"shadow-room-spot", "the shadow room under a spot light straight above the box instead of the sun"},
+    {"deferred-room", "boxes and spheres on a floor under a directional, three point and a spot light, seen by a "
+                      "camera on the deferred path (forward without --deferred-shading on), eight pixel lights"},
     {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
     {"shadow-cascades-1", "a perspective camera over a row of unit boxes on a long floor under the sun, its hard "
                           "shadows collected on the screen from one cascade"},
@@ -281,6 +299,14 @@ const Variant kVariants[] = {
                        "at frame 1, 0 at frame 3, 5 at frame 6 and 0 again at frame 9"},
     {"image-filter-order", "an object whose script adds a camera clearing red at its start, after two image effects "
                            "joined it: an inversion (execution order 10) before a halving (order -10)"},
+    {"image-effects-a",
+     "cameras in cells of a 4 x 2 grid, each drawing the generated test card "
+     "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: none, blur, "
+     "glow, vignette with chromatic aberration, accumulation motion blur, contrast stretch and accumulation "
+     "motion blur over a flat card switching from red to blue at frame 10"},
+    {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
+                          "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
+                          "and a grayscale without its shader"},
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
     {"input", "the default data plus a script that opens the on-screen keyboard, reports each frame's touches and "
               "quits once the keyboard is done"},
@@ -323,6 +349,13 @@ const Variant kVariants[] = {
                     "and a white quad graphic (the white one fades to blue when clicked), a camera canvas whose quad "
                     "is behind a box collider, and an event system with a standalone input module (--preset broken "
                     "stores a NaN colour, a missing material, a raycaster without a canvas and blocking 9)"},
+    {"ui-masks", "the default data plus the canvas shader over a camera clearing to dark blue: an overlay canvas "
+                 "with a rect mask over a red image and a blue one wholly outside it, a disc stencil mask over a "
+                 "white image, two nested disc masks over a yellow one, a sliced frame, a tiled checker, a quarter "
+                 "fill, and a disc image refusing taps on its transparent pixels above a green one (--preset broken "
+                 "stores a missing sprite, kind 9, fill shape -1, a NaN fill fraction, fill start 9 and a 0 x 0 "
+                 "sprite)"},
+    {"ui-masks-es2", "the ui-masks data with OpenGL ES 2 as the only graphics API"},
     {"text-generator", "the default data plus a script that lays \"Tarvo\" out with a text generator (the built-in "
                        "font at 24, centred in 200 x 60) and draws its vertices with the font's material on an overlay "
                        "canvas, over a camera clearing to black"},
@@ -681,6 +714,32 @@ struct TouchRoom
         level.objects.push_back({pathID++, camera});
         return cameraObject;
     }
+    // An object with a rect transform (and the named component, if any) under `parent`, all in the
+    // level.
+    GameObject& AddUIElement(const char* name, const char* component, GameObject* parent)
+    {
+        GameObject& go = component == nullptr ? CreateGameObject(name, {"RectTransform"})
+                                              : CreateGameObject(name, {"RectTransform", component});
+        if (parent != nullptr)
+            go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+        level.objects.push_back({pathID++, &go});
+        for (size_t i = 0; i < go.GetComponentCount(); ++i)
+            level.objects.push_back({pathID++, &go.GetComponentAtIndex(i)});
+        return go;
+    }
+    // The same at `position` from the parent's lower left (anchors and pivot there), `size` large.
+    GameObject& AddUIElement(const char* name, const char* component, GameObject* parent, Vector2f position,
+                             Vector2f size)
+    {
+        GameObject& go = AddUIElement(name, component, parent);
+        auto* rect = static_cast<RectTransform*>(go.QueryTransform());
+        rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
+        rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
+        rect->SetPivot(Vector2f(0.0f, 0.0f));
+        rect->SetAnchoredPosition(position);
+        rect->SetSizeDelta(size);
+        return go;
+    }
     // A box collider's object, placed.
     GameObject& AddBox(const char* name, Vector3f position)
     {
@@ -690,6 +749,24 @@ struct TouchRoom
         return box;
     }
 };
+
+// A UI check room: the scripts of `classes` in the assets at path IDs 27010 on, the level's objects
+// from 27100, and a main camera clearing to dark blue; none when a script cannot be made.
+std::optional<TouchRoom> MakeUiRoom(FileToWrite& assets, FileToWrite& level, ScriptRuntimeManager& scripts,
+                                    std::vector<const qv::TypeInfo*> classes, const char* what, const char* cameraName,
+                                    Camera*& camera)
+{
+    std::vector<int64_t> scriptIDs;
+    for (size_t i = 0; i < classes.size(); ++i)
+        scriptIDs.push_back(27010 + int64_t(i));
+    std::optional<TouchRoom> room(std::in_place, assets, level, scripts, std::move(classes), std::move(scriptIDs),
+                                  27100);
+    if (!room->MakeScripts(what))
+        return std::nullopt;
+    camera = room->AddMainCamera(cameraName, Vector3f(0.0f, 0.0f, 0.0f)).QueryComponent<Camera>();
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.5f, 1.0f));
+    return room;
+}
 
 // The campaign a touch room's level belongs to: the whole Lab's, between the tutorial and a later
 // level; any other level alone.
@@ -2094,9 +2171,11 @@ bool MakeBuiltinSkin(Font& font, BuiltinSkin& out)
     return true;
 }
 
-// A texture of one colour and the sprite over all of it (100 pixels per unit), named `name`; null
-// when either cannot be made.
-Sprite* MakeSolidSprite(const char* name, int width, int height, const uint8_t (&rgba)[4], Texture2D*& texture)
+// A point-filtered texture whose texel (x, y) `paint` colours (RGBA) and the sprite over all of it
+// (100 pixels per unit, the given border), named `name`; null when either cannot be made.
+Sprite* MakePaintedSprite(const char* name, int width, int height,
+                          const std::function<void(int x, int y, uint8_t* rgba)>& paint, Texture2D*& texture,
+                          Vector4f border = Vector4f(0.0f, 0.0f, 0.0f, 0.0f))
 {
     texture = Make<Texture2D>();
     Sprite* sprite = Make<Sprite>();
@@ -2105,15 +2184,24 @@ Sprite* MakeSolidSprite(const char* name, int width, int height, const uint8_t (
     texture->SetName(name);
     texture->GetSettingsForEdit().m_FilterMode = 0;
     uint8_t* pixels = texture->GetCPUImage()->GetData();
-    for (int i = 0; i < width * height; ++i)
-        std::memcpy(pixels + i * 4, rgba, 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            paint(x, y, pixels + (y * width + x) * 4);
     sprite->SetName(name);
     sprite->m_Rect = Rectf{0, 0, static_cast<float>(width), static_cast<float>(height)};
     sprite->m_Pivot = Vector2f(0.5f, 0.5f);
+    sprite->m_Border = border;
     SpriteRenderData& rd = sprite->GetRenderData();
     rd.texture = texture;
     rd.textureRect = sprite->m_Rect;
     return sprite;
+}
+
+// A texture of one colour and the sprite over all of it.
+Sprite* MakeSolidSprite(const char* name, int width, int height, const uint8_t (&rgba)[4], Texture2D*& texture)
+{
+    return MakePaintedSprite(
+        name, width, height, [&](int, int, uint8_t* texel) { std::memcpy(texel, rgba, 4); }, texture);
 }
 
 // The splash data's logos (64 x 64, shown 1 s each, so 2 s) over the background (0.1, 0.2, 0.3),
@@ -2143,15 +2231,17 @@ bool AddSplashLogos(PlayerSettings& player, FileToWrite& assets, bool shown)
     return true;
 }
 
-// "tarvo default resources": the error shader (local ID 17), the clear shader (68), the soft spot
+// "tarvo default resources": the error shader (local ID 17; with Metal programs for the smoke room,
+// which draws on Metal), the clear shader (68), the soft spot
 // cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103) and its material
-// (10100) over the text shader (10101). The shaders'
+// (10100) over the text shader (10101); with `volumeMeshes` the deferred volumes' meshes too. The shaders'
 // records carry program blobs, which the engine's writer does not store, so their bytes are
 // assembled here.
-bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo)
+bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo, bool metalErrorShader,
+                           bool volumeMeshes)
 {
     std::vector<uint8_t> errorShader, clearShader;
-    if (!WriteErrorShaderForTools(errorShader) || !WriteClearShaderForTools(clearShader))
+    if (!WriteErrorShaderForTools(errorShader, metalErrorShader) || !WriteClearShaderForTools(clearShader))
         return false;
     Object* prototype = Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault);
     if (prototype == nullptr)
@@ -2229,6 +2319,12 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool s
         pm.BindForWrite(engineLogoTexture->GetInstanceID(), stream, 10403);
         pm.BindForWrite(engineLogo->GetInstanceID(), stream, 10404);
     }
+    const std::vector<std::pair<int64_t, Mesh*>> volumes =
+        volumeMeshes ? SmokeRoom::MakeVolumeMeshes() : std::vector<std::pair<int64_t, Mesh*>>();
+    if (volumeMeshes && volumes.empty())
+        return false;
+    for (const auto& [id, mesh] : volumes)
+        pm.BindForWrite(mesh->GetInstanceID(), stream, id);
     pm.SetFileIDMapping(stream, stream, 0);
     pm.SetActiveStream(stream);
     bool ok = writer.AddRawObject(17, type, errorShader.data(), errorShader.size()) &&
@@ -2241,6 +2337,8 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool s
         ok = WriteObject(writer, 11001 + static_cast<int64_t>(i), *skin.textures[i]);
     if (engineLogo != nullptr)
         ok = ok && WriteObject(writer, 10403, *engineLogoTexture) && WriteObject(writer, 10404, *engineLogo);
+    for (const auto& [id, mesh] : volumes)
+        ok = ok && WriteObject(writer, id, *mesh);
     ok = ok && WriteObject(writer, 12001, *skin.script) &&
          WriteObject(writer, 11000, *skin.behaviour, kReadWriteFromSerializedFile,
                      static_cast<int16_t>(writer.AddScriptReference(0, 12001))) &&
@@ -2251,6 +2349,8 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool s
     DestroySingleObject(fontTexture);
     DestroySingleObject(fontMaterial);
     DestroySingleObject(fontShader);
+    for (const auto& volume : volumes)
+        DestroySingleObject(volume.second);
     if (engineLogo != nullptr)
     {
         DestroySingleObject(engineLogo);
@@ -2706,7 +2806,8 @@ const char* const kHalveEs2 =
 // The canvas variants' "UI/Default": "_MainTex" times the vertex colour, blended. With
 // "_UseClipRect" set, nothing outside "_ClipRect" (min x, min y, max x, max y in the canvas's
 // space, where the batch's vertices lie) is drawn: the minimum edges are inside, the maximum ones
-// outside, so clip rectangles that share an edge never both draw a pixel.
+// outside, so clip rectangles that share an edge never both draw a pixel. With the alpha-clip
+// keyword (a stencil mask's copy) transparent fragments are dropped, so they write no stencil.
 const char* const kCanvasDefaultEs3 =
     "#ifdef VERTEX\n"
     "#version 300 es\n"
@@ -2739,6 +2840,10 @@ const char* const kCanvasDefaultEs3 =
     "                               any(greaterThanEqual(canvasPos, _ClipRect.zw))))\n"
     "        discard;\n"
     "    SV_Target0 = texture(_MainTex, uv) * tint;\n"
+    "#ifdef UI_ALPHA_CLIP\n"
+    "    if (SV_Target0.a < 0.001)\n"
+    "        discard;\n"
+    "#endif\n"
     "}\n"
     "#endif\n";
 const char* const kCanvasDefaultEs2 =
@@ -2770,8 +2875,57 @@ const char* const kCanvasDefaultEs2 =
     "                               any(greaterThanEqual(canvasPos, _ClipRect.zw))))\n"
     "        discard;\n"
     "    gl_FragColor = texture2D(_MainTex, uv) * tint;\n"
+    "#ifdef UI_ALPHA_CLIP\n"
+    "    if (gl_FragColor.a < 0.001)\n"
+    "        discard;\n"
+    "#endif\n"
     "}\n"
     "#endif\n";
+
+// "UI/Default" itself: the texts above, translucent, its stencil state, colour mask and alpha clip
+// bound to the properties the UI library's stencil masks set (named once in its literals).
+GlslShaderForTools CanvasDefaultShader()
+{
+    namespace L = TarvoEngine::UI::Literals;
+    static const StencilPropertiesForTools stencil{L::kStencilRefPropertyUtf8,       L::kStencilCompPropertyUtf8,
+                                                   L::kStencilOpPropertyUtf8,        L::kStencilReadMaskPropertyUtf8,
+                                                   L::kStencilWriteMaskPropertyUtf8, L::kColorMaskPropertyUtf8};
+    GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
+    desc.keywords = {L::kAlphaClipKeywordUtf8};
+    desc.floats = {L::kAlphaClipPropertyUtf8};
+    desc.stencilProperties = &stencil;
+    return desc;
+}
+
+// A stored field of a managed component as scene data holds it, written without its setter (which
+// would mark the object for rebuilding); the field is looked up on the class declaring it.
+template <class T> T& StoredField(System::Object* object, const qv::TypeInfo& declaring, const char* name)
+{
+    const qv::FieldInfo* field = declaring.FindField(name);
+    if (field == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: no stored field %s\n", name);
+        std::abort();
+    }
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + field->offset);
+}
+
+// "UI/Default" written into `bytes`, stored in the assets at path ID 45 and known by its name;
+// false (with the reason on stderr) when it cannot be made.
+bool AddCanvasShader(FileToWrite& assets, ScriptMapper& mapper, std::vector<uint8_t>& bytes)
+{
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (shader == nullptr || !WriteGlslShaderForTools(CanvasDefaultShader(), bytes))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the canvas shader cannot be made\n");
+        return false;
+    }
+    shader->SetName("UI/Default");
+    mapper.AddShader(shader->GetInstanceID(), "UI/Default");
+    assets.objects.push_back({45, shader});
+    assets.raw[45] = &bytes;
+    return true;
+}
 
 // The built-in device profile list, written by the game's own profile writer: a profile of the large
 // tablet, and with `forHost` one of the model this host reports.
@@ -3262,9 +3416,9 @@ int Generate(const Options& options)
     build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
     // A device that offers Metal runs the readback data on it; elsewhere the probe falls through.
-    if (v == "render-texture-readback")
+    if (v == "render-texture-readback" || v == "smoke-room")
         build->m_GraphicsAPIs.push_back(16);
-    if (v != "smoke-room-es2")
+    if (v != "smoke-room-es2" && v != "ui-masks-es2")
         build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
     Object* input = Object::Produce(FindTypeByName("InputManager", 0), 0, kMemBaseObject, kCreateObjectDefault);
@@ -3292,6 +3446,19 @@ int Generate(const Options& options)
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
+    if (v == "deferred-room")
+    {
+        // Every light per pixel on the forward path, and no multisampling, so that both paths draw
+        // the same edges.
+        QualitySetting& level = quality->GetLevelsForEdit()[quality->GetCurrentIndex()];
+        level.pixelLightCount = 8;
+        level.antiAliasing = 0;
+        // The spot light's hard shadow, one map fitted to the receivers.
+        level.shadows = 1;
+        level.shadowProjection = 0;
+        level.shadowCascades = 1;
+        level.shadowDistance = 20.0f;
+    }
     if (v == "shadow-room" || v == "shadow-room-spot" || v == "shadow-room-point")
     {
         // Hard shadows, one map fitted closely to the receivers.
@@ -3327,6 +3494,29 @@ int Generate(const Options& options)
         screenSpaceShadows->SetName(SmokeRoom::kScreenSpaceShadowShaderName);
         graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = screenSpaceShadows;
     }
+    // The deferred room's lighting: the graphics settings' deferred shading shader.
+    std::vector<uint8_t> deferredShadingBytes, stencilWriteBytes;
+    Shader* deferredShading = nullptr;
+    Shader* stencilWrite = nullptr;
+    if (v == "deferred-room")
+    {
+        deferredShading =
+            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (deferredShading == nullptr || !WriteDeferredShadingShaderForTools(deferredShadingBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the deferred shading shader cannot be made\n");
+            return 1;
+        }
+        deferredShading->SetName(kDeferredShadingShaderNameForTools);
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = deferredShading;
+        stencilWrite = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (stencilWrite == nullptr || !SmokeRoom::WriteStencilWriteShader(stencilWriteBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the stencil write shader cannot be made\n");
+            return 1;
+        }
+        stencilWrite->SetName(SmokeRoom::kStencilWriteShaderName);
+    }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
     std::vector<uint8_t> blitCopyBytes;
@@ -3338,6 +3528,8 @@ int Generate(const Options& options)
     }
     blitCopy->SetName("Hidden/BlitCopy");
     mapper->AddShader(blitCopy->GetInstanceID(), "Hidden/BlitCopy");
+    if (stencilWrite != nullptr)
+        mapper->AddShader(stencilWrite->GetInstanceID(), SmokeRoom::kStencilWriteShaderName);
     // The six-sided sky (passes 0-5, one per cube face), found by name like the blit copy.
     std::vector<uint8_t> skyBytes;
     auto* sky = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -3434,7 +3626,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-forms")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics")
+    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics" || v == "ui-masks" || v == "ui-masks-es2")
         scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.UI.dll"));
     if (v == "rotating-items")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3463,6 +3655,8 @@ int Generate(const Options& options)
     if (v == "slides-and-paths" || v == "slides-and-paths-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "image-effects-a" || v == "image-effects-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     // The game's level list holds the whole Lab after the tutorial, built as the Lab's variant builds it.
     const bool labInGame = game;
@@ -3579,6 +3773,16 @@ int Generate(const Options& options)
     {
         assets.objects.push_back({41, screenSpaceShadows});
         assets.raw[41] = &screenSpaceShadowBytes;
+    }
+    if (deferredShading != nullptr)
+    {
+        assets.objects.push_back({47, deferredShading});
+        assets.raw[47] = &deferredShadingBytes;
+    }
+    if (stencilWrite != nullptr)
+    {
+        assets.objects.push_back({39, stencilWrite});
+        assets.raw[39] = &stencilWriteBytes;
     }
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
@@ -3752,6 +3956,136 @@ int Generate(const Options& options)
             mapper->AddShader(shader->GetInstanceID(), shaders[i].name);
             assets.objects.push_back({78 + i, shader});
             assets.raw[78 + i] = shaders[i].bytes;
+        }
+    }
+    // The image-effects variants: one camera a cell (80 x 120 at 320 x 240), the test card drawn first
+    // (execution order -100), then the cell's effect with its shaders; assets and objects from 46500.
+    std::vector<std::vector<uint8_t>> effectShaderBytes(ImageEffectShaders::kKindCount);
+    if (v == "image-effects-a" || v == "image-effects-bad")
+    {
+        using namespace ImageEffectShaders;
+        Shader* effectShaders[kKindCount] = {};
+        for (int k = 0; k < kKindCount; ++k)
+        {
+            effectShaders[k] =
+                static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+            if (effectShaders[k] == nullptr || !Write(Kind(k), effectShaderBytes[size_t(k)]))
+            {
+                std::fprintf(stderr, "tarvo-datagen: the effect shader %s cannot be made\n", Name(Kind(k)));
+                return 1;
+            }
+            effectShaders[k]->SetName(Name(Kind(k)));
+            assets.objects.push_back({46500 + k, effectShaders[k]});
+            assets.raw[46500 + k] = &effectShaderBytes[size_t(k)];
+        }
+        const auto shaderOf = [&](Kind k)
+        { return qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(effectShaders[k])); };
+        const bool bad = v == "image-effects-bad";
+        const std::vector<const qv::TypeInfo*> cells =
+            bad ? std::vector<const qv::TypeInfo*>{nullptr,
+                                                   &Game::Blur::s_Type,
+                                                   &Game::MotionBlurAccumulation::s_Type,
+                                                   &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                   &Game::VignetteAndChromaticAberration::s_Type,
+                                                   &Game::Grayscale::s_Type}
+                : std::vector<const qv::TypeInfo*>{nullptr,
+                                                   &Game::Blur::s_Type,
+                                                   &Game::Glow::s_Type,
+                                                   &Game::VignetteAndChromaticAberration::s_Type,
+                                                   &Game::MotionBlurAccumulation::s_Type,
+                                                   &Game::ContrastStretch::s_Type,
+                                                   &Game::MotionBlurAccumulation::s_Type};
+        // That last cell's card is flat, red until frame 10 and blue from then, for the motion blur's trail.
+        const size_t switchingCell = bad ? cells.size() : 6;
+        std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
+        for (const qv::TypeInfo* type : cells)
+            if (type != nullptr && std::find(classes.begin(), classes.end(), type) == classes.end())
+                classes.push_back(type);
+        std::map<const qv::TypeInfo*, int64_t> scriptIDs;
+        for (const qv::TypeInfo* type : classes)
+        {
+            GameScript* script = CreateGameScriptForClass(type);
+            if (script == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: no script for the class %s\n", type->name);
+                return 1;
+            }
+            if (type == &PlayerCheck::TestCard::s_Type)
+                script->SetExecutionOrder(-100);
+            scriptIDs[type] = 46520 + int64_t(scriptIDs.size());
+            scripts->GetScripts().push_back(script->GetInstanceID());
+            assets.objects.push_back({scriptIDs[type], script});
+        }
+        int64_t pathID = 46500;
+        for (size_t cell = 0; cell < cells.size(); ++cell)
+        {
+            GameObject& go =
+                CreateGameObject(("PlayerCheck.EffectCell" + std::to_string(cell)).c_str(), {"Transform", "Camera"});
+            Camera* camera = go.QueryComponent<Camera>();
+            camera->SetClearFlags(kCameraClearSolidColor);
+            camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+            camera->SetNormalizedViewportRect(Rectf{0.25f * float(cell % 4), cell < 4 ? 0.5f : 0.0f, 0.25f, 0.5f});
+            camera->SetDepth(float(cell));
+            level.objects.push_back({pathID++, &go});
+            level.objects.push_back({pathID++, go.QueryTransform()});
+            level.objects.push_back({pathID++, camera});
+            std::vector<const qv::TypeInfo*> parts = {&PlayerCheck::TestCard::s_Type};
+            if (cells[cell] != nullptr)
+                parts.push_back(cells[cell]);
+            for (const qv::TypeInfo* type : parts)
+            {
+                Component* c = AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(type), &error);
+                if (c == nullptr)
+                {
+                    std::fprintf(stderr, "tarvo-datagen: the effect cell cannot be made: %s\n", error.c_str());
+                    return 1;
+                }
+                System::Object* instance = static_cast<GameBehaviour*>(c)->GetInstance();
+                if (type == &PlayerCheck::TestCard::s_Type)
+                {
+                    auto* card = static_cast<PlayerCheck::TestCard*>(instance);
+                    card->shader = shaderOf(cell == switchingCell ? kFlatCard : kCard);
+                    card->switchFrame = cell == switchingCell ? 10 : 0;
+                }
+                else if (type == &Game::Blur::s_Type && !bad)
+                    static_cast<Game::Blur*>(instance)->blurShader = shaderOf(kBlurCone);
+                else if (type == &Game::Glow::s_Type)
+                {
+                    auto* glow = static_cast<Game::Glow*>(instance);
+                    glow->downsampleShader = shaderOf(kGlowDownsample);
+                    glow->blurShader = shaderOf(kGlowCone);
+                    glow->compositeShader = shaderOf(kGlowComposite);
+                    glow->glowTint = TarvoEngine::Color{1.0f, 1.0f, 1.0f, 1.0f};
+                }
+                else if (type == &Game::VignetteAndChromaticAberration::s_Type)
+                {
+                    auto* vignette = static_cast<Game::VignetteAndChromaticAberration*>(instance);
+                    vignette->vignetteShader = shaderOf(kVignette);
+                    vignette->separableBlurShader = shaderOf(kSeparableBlur);
+                    if (!bad)
+                        vignette->chromaticAberrationShader = shaderOf(kChromaticAberration);
+                }
+                else if (type == &Game::MotionBlurAccumulation::s_Type)
+                {
+                    auto* trail = static_cast<Game::MotionBlurAccumulation*>(instance);
+                    trail->shader = shaderOf(kAccumulation);
+                    if (bad)
+                        trail->blurAmount = std::numeric_limits<float>::quiet_NaN();
+                }
+                else if (type == &Game::ContrastStretch::s_Type)
+                {
+                    auto* stretch = static_cast<Game::ContrastStretch*>(instance);
+                    stretch->shaderLum = shaderOf(kStretchLuminance);
+                    stretch->shaderReduce = shaderOf(kStretchReduce);
+                    stretch->shaderAdapt = shaderOf(kStretchAdapt);
+                    stretch->shaderApply = shaderOf(kStretchApply);
+                }
+                else if (type == &Game::ScreenSpaceAmbientOcclusion::s_Type)
+                    static_cast<Game::ScreenSpaceAmbientOcclusion*>(instance)->ssaoShader =
+                        shaderOf(kThreePassOcclusion);
+                level.objects.push_back({pathID, c});
+                level.scripts.push_back({pathID++, 1, scriptIDs[type]});
+            }
         }
     }
     if (v == "partial-clear")
@@ -3968,7 +4302,7 @@ int Generate(const Options& options)
     if (v == "canvas" || v == "canvas-clip")
     {
         auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        const GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
+        const GlslShaderForTools desc = CanvasDefaultShader();
         GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::CanvasCheck::s_Type);
         GameObject& root = CreateGameObject("PlayerCheck.Canvas", {"RectTransform", "Canvas"});
         GameObject& quad = CreateGameObject("PlayerCheck.Quad", {"RectTransform", "CanvasRenderer"});
@@ -4010,7 +4344,7 @@ int Generate(const Options& options)
     if (v == "ui-rebuild")
     {
         auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        const GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
+        const GlslShaderForTools desc = CanvasDefaultShader();
         GameScript* checkScript = CreateGameScriptForClass(&PlayerCheck::RebuildCheck::s_Type);
         GameScript* logScript = CreateGameScriptForClass(&PlayerCheck::LayoutLog::s_Type);
         if (shader == nullptr || checkScript == nullptr || logScript == nullptr ||
@@ -4075,17 +4409,8 @@ int Generate(const Options& options)
     std::vector<uint8_t> graphicsShaderBytes;
     if (v == "ui-graphics")
     {
-        auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        const GlslShaderForTools desc{"UI/Default", kCanvasDefaultEs3, kCanvasDefaultEs2, "", "Transparent", true};
-        if (shader == nullptr || !WriteGlslShaderForTools(desc, graphicsShaderBytes))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the ui-graphics shader cannot be made\n");
+        if (!AddCanvasShader(assets, *mapper, graphicsShaderBytes))
             return 1;
-        }
-        shader->SetName("UI/Default");
-        mapper->AddShader(shader->GetInstanceID(), "UI/Default");
-        assets.objects.push_back({45, shader});
-        assets.raw[45] = &graphicsShaderBytes;
         enum : size_t
         {
             kQuad,
@@ -4103,39 +4428,17 @@ int Generate(const Options& options)
                                                           &TarvoEngine::UI::GraphicRaycaster::s_Type,
                                                           &TarvoEngine::UI::EventSystem::s_Type,
                                                           &TarvoEngine::UI::StandaloneInputModule::s_Type};
-        std::vector<int64_t> scriptIDs;
-        for (size_t i = 0; i < classes.size(); ++i)
-            scriptIDs.push_back(27010 + int64_t(i));
-        TouchRoom room{assets, level, *scripts, classes, scriptIDs, 27100, {}};
-        if (!room.MakeScripts("ui-graphics"))
+        Camera* camera = nullptr;
+        std::optional<TouchRoom> made =
+            MakeUiRoom(assets, level, *scripts, classes, "ui-graphics", "UiGraphics.Camera", camera);
+        if (!made)
             return 1;
-        GameObject& cameraObject = room.AddMainCamera("UiGraphics.Camera", Vector3f(0.0f, 0.0f, 0.0f));
-        Camera* camera = cameraObject.QueryComponent<Camera>();
-        camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.5f, 1.0f));
-        // An object with a rect transform (and the named component, if any) under `parent`, all in
-        // the level.
-        auto element = [&](const char* name, const char* component, GameObject* parent) -> GameObject&
-        {
-            GameObject& go = component == nullptr ? CreateGameObject(name, {"RectTransform"})
-                                                  : CreateGameObject(name, {"RectTransform", component});
-            if (parent != nullptr)
-                go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
-            level.objects.push_back({room.pathID++, &go});
-            for (size_t i = 0; i < go.GetComponentCount(); ++i)
-                level.objects.push_back({room.pathID++, &go.GetComponentAtIndex(i)});
-            return go;
-        };
+        TouchRoom& room = *made;
         // A quad graphic at (x, y, w, h) from its canvas's lower left; its managed instance.
         auto quad = [&](const char* name, GameObject& canvas, float x, float y, float w, float h,
                         TarvoEngine::Color color, size_t logScript) -> PlayerCheck::QuadGraphic*
         {
-            GameObject& go = element(name, "CanvasRenderer", &canvas);
-            auto* rect = static_cast<RectTransform*>(go.QueryTransform());
-            rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
-            rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
-            rect->SetPivot(Vector2f(0.0f, 0.0f));
-            rect->SetAnchoredPosition(Vector2f(x, y));
-            rect->SetSizeDelta(Vector2f(w, h));
+            GameObject& go = room.AddUIElement(name, "CanvasRenderer", &canvas, Vector2f(x, y), Vector2f(w, h));
             auto* graphic = static_cast<PlayerCheck::QuadGraphic*>(room.AddScriptInstance(go, kQuad));
             if (graphic != nullptr)
                 graphic->SetStoredColor(color);
@@ -4143,13 +4446,13 @@ int Generate(const Options& options)
             return graphic;
         };
         const bool broken = options.preset == "broken";
-        GameObject& overlay = element("UiGraphics.Overlay", "Canvas", nullptr);
+        GameObject& overlay = room.AddUIElement("UiGraphics.Overlay", "Canvas", nullptr);
         overlay.QueryComponent<Canvas>()->SetRenderMode(kCanvasOverlay);
         room.AddScriptInstance(overlay, kRaycaster);
         const float nan = std::numeric_limits<float>::quiet_NaN();
         quad("R", overlay, 100, 100, 200, 100, TarvoEngine::Color{broken ? nan : 1.0f, 0, 0, 1}, kClickLog);
         PlayerCheck::QuadGraphic* g = quad("G", overlay, 200, 100, 200, 100, TarvoEngine::Color{1, 1, 1, 1}, kFade);
-        GameObject& cameraCanvas = element("UiGraphics.CameraCanvas", "Canvas", nullptr);
+        GameObject& cameraCanvas = room.AddUIElement("UiGraphics.CameraCanvas", "Canvas", nullptr);
         Canvas* canvas = cameraCanvas.QueryComponent<Canvas>();
         canvas->SetRenderMode(kCanvasCamera);
         canvas->SetCamera(camera);
@@ -4161,7 +4464,7 @@ int Generate(const Options& options)
         // degrees high at 10 units: 0.036 units a pixel there).
         GameObject& box = room.AddBox("UiGraphics.Blocker", Vector3f(-3.43f, 1.98f, 5.0f));
         box.QueryComponent<BoxCollider>()->SetSize(Vector3f(3.0f, 3.0f, 0.5f));
-        GameObject& system = element("UiGraphics.EventSystem", nullptr, nullptr);
+        GameObject& system = room.AddUIElement("UiGraphics.EventSystem", nullptr, nullptr);
         room.AddScriptInstance(system, kEventSystem);
         room.AddScriptInstance(system, kInputModule);
         auto* check = static_cast<PlayerCheck::GraphicCheck*>(room.AddScriptInstance(system, kCheck));
@@ -4181,6 +4484,193 @@ int Generate(const Options& options)
             auto* lost =
                 static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
             g->SetStoredMaterial(qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(lost)));
+        }
+    }
+    // The ui-masks scene (positions from the canvas's lower left, on 480 x 320): a rect mask at
+    // (100, 100, 200, 100) over the red image R (0..400 x 0..300) and the blue B (420..470 x
+    // 250..300, wholly outside: culled); a disc stencil mask M (10..110 x 210..310, its graphic not
+    // drawn) over the white W covering it; the disc masks O (130..230) and, inside it, I (180..280)
+    // (both y 210..310) over the yellow Y (130..280); the frame F sliced to 310..410 x 220..260; the
+    // checker T tiled over 400..464 x 20..84; P (200..280 x 10..90) filled a quarter of a clockwise
+    // sweep from the bottom; the green image G (10..90 x 10..90) below the disc
+    // image D (the same rectangle, alpha threshold 0.5); the event system with its input module.
+    std::vector<uint8_t> masksShaderBytes;
+    if (v == "ui-masks" || v == "ui-masks-es2")
+    {
+        if (!AddCanvasShader(assets, *mapper, masksShaderBytes))
+            return 1;
+        enum : size_t
+        {
+            kImage,
+            kRectMask,
+            kMask,
+            kClickLog,
+            kCullLog,
+            kHitThreshold,
+            kRaycaster,
+            kEventSystem,
+            kInputModule,
+        };
+        const std::vector<const qv::TypeInfo*> classes = {&TarvoEngine::UI::Image::s_Type,
+                                                          &TarvoEngine::UI::RectMask2D::s_Type,
+                                                          &TarvoEngine::UI::Mask::s_Type,
+                                                          &PlayerCheck::ClickLog::s_Type,
+                                                          &PlayerCheck::CullLog::s_Type,
+                                                          &PlayerCheck::HitThreshold::s_Type,
+                                                          &TarvoEngine::UI::GraphicRaycaster::s_Type,
+                                                          &TarvoEngine::UI::EventSystem::s_Type,
+                                                          &TarvoEngine::UI::StandaloneInputModule::s_Type};
+        Camera* camera = nullptr;
+        std::optional<TouchRoom> made =
+            MakeUiRoom(assets, level, *scripts, classes, "ui-masks", "UiMasks.Camera", camera);
+        if (!made)
+            return 1;
+        TouchRoom& room = *made;
+        // The readable sprites, in the shared assets from 27050: a white disc of radius 50 in 100 x
+        // 100, a 16 x 16 frame (green border 4 wide around grey), an 8 x 8 checker of 4 x 4 black
+        // and white squares and a white one; with --preset broken also a 0 x 0 one.
+        const bool broken = options.preset == "broken";
+        Texture2D* textures[5] = {};
+        Sprite* sprites[5] = {};
+        sprites[0] = MakePaintedSprite(
+            "UiMasks.Disc", 100, 100,
+            [](int x, int y, uint8_t* texel)
+            {
+                const float dx = float(x) - 49.5f, dy = float(y) - 49.5f;
+                std::memset(texel, 255, 3);
+                texel[3] = dx * dx + dy * dy < 2500.0f ? 255 : 0;
+            },
+            textures[0]);
+        sprites[1] = MakePaintedSprite(
+            "UiMasks.Frame", 16, 16,
+            [](int x, int y, uint8_t* texel)
+            {
+                const bool edge = x < 4 || y < 4 || x >= 12 || y >= 12;
+                const uint8_t rgba[4] = {uint8_t(edge ? 0 : 128), uint8_t(edge ? 255 : 128), uint8_t(edge ? 0 : 128),
+                                         255};
+                std::memcpy(texel, rgba, 4);
+            },
+            textures[1], Vector4f(4.0f, 4.0f, 4.0f, 4.0f));
+        sprites[2] = MakePaintedSprite(
+            "UiMasks.Checker", 8, 8,
+            [](int x, int y, uint8_t* texel)
+            {
+                std::memset(texel, ((x / 4) + (y / 4)) % 2 == 0 ? 0 : 255, 3);
+                texel[3] = 255;
+            },
+            textures[2]);
+        const uint8_t opaqueWhite[4] = {255, 255, 255, 255};
+        sprites[3] = MakeSolidSprite("UiMasks.White", 8, 8, opaqueWhite, textures[3]);
+        if (broken)
+            sprites[4] = MakeSolidSprite("UiMasks.Empty", 1, 1, opaqueWhite, textures[4]);
+        const int madeSprites = broken ? 5 : 4;
+        for (int i = 0; i < madeSprites; ++i)
+        {
+            if (sprites[i] == nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the ui-masks sprites cannot be made\n");
+                return 1;
+            }
+            assets.objects.push_back({27050 + 2 * i, textures[i]});
+            assets.objects.push_back({27051 + 2 * i, sprites[i]});
+        }
+        if (broken)
+            sprites[4]->m_Rect = Rectf{0.0f, 0.0f, 0.0f, 0.0f};
+        using TarvoEngine::UI::Image;
+        // An image at (x, y, w, h) from its parent's lower left, in a colour, with one of the sprites
+        // (or none), its stored fields written as scene data holds them.
+        struct Placed
+        {
+            GameObject* go = nullptr;
+            Image* image = nullptr;
+        };
+        auto image = [&](const char* name, GameObject& parent, float x, float y, float w, float h,
+                         TarvoEngine::Color color, int sprite) -> Placed
+        {
+            GameObject& go = room.AddUIElement(name, "CanvasRenderer", &parent, Vector2f(x, y), Vector2f(w, h));
+            auto* made = static_cast<Image*>(room.AddScriptInstance(go, kImage));
+            if (made == nullptr)
+                return {};
+            StoredField<TarvoEngine::Color>(made, TarvoEngine::UI::Graphic::s_Type, "m_Color") = color;
+            if (sprite >= 0)
+                StoredField<qv::Ref<TarvoEngine::Sprite>>(made, Image::s_Type, "m_Sprite") =
+                    qv::AsObject<TarvoEngine::Sprite>(GetOrCreateScriptingWrapper(sprites[sprite]));
+            return {&go, made};
+        };
+        // A disc stencil mask whose graphic is not drawn.
+        auto discMask = [&](const char* name, GameObject& parent, float x, float y) -> GameObject*
+        {
+            const Placed disc = image(name, parent, x, y, 100, 100, TarvoEngine::Color{1, 0, 1, 1}, 0);
+            auto* mask = disc.go == nullptr
+                             ? nullptr
+                             : static_cast<TarvoEngine::UI::Mask*>(room.AddScriptInstance(*disc.go, kMask));
+            if (mask == nullptr)
+                return nullptr;
+            StoredField<bool>(mask, TarvoEngine::UI::Mask::s_Type, "m_RenderMaskGraphic") = false;
+            return disc.go;
+        };
+        const TarvoEngine::Color white{1, 1, 1, 1};
+        GameObject& overlay = room.AddUIElement("UiMasks.Overlay", "Canvas", nullptr);
+        overlay.QueryComponent<Canvas>()->SetRenderMode(kCanvasOverlay);
+        room.AddScriptInstance(overlay, kRaycaster);
+        GameObject& rectMask =
+            room.AddUIElement("UiMasks.RectMask", nullptr, &overlay, Vector2f(100, 100), Vector2f(200, 100));
+        room.AddScriptInstance(rectMask, kRectMask);
+        image("R", rectMask, -100, -100, 400, 300, TarvoEngine::Color{1, 0, 0, 1}, -1);
+        const Placed blue = image("B", rectMask, 320, 150, 50, 50, TarvoEngine::Color{0, 0, 1, 1}, -1);
+        GameObject* single = discMask("M", overlay, 10, 210);
+        if (single != nullptr)
+            image("W", *single, 0, 0, 100, 100, white, -1);
+        GameObject* outer = discMask("O", overlay, 130, 210);
+        GameObject* inner = outer == nullptr ? nullptr : discMask("I", *outer, 50, 0);
+        if (inner != nullptr)
+            image("Y", *inner, -50, 0, 150, 100, TarvoEngine::Color{1, 1, 0, 1}, -1);
+        const Placed frame = image("F", overlay, 310, 220, 100, 40, white, 1);
+        const Placed checker = image("T", overlay, 400, 20, 64, 64, white, 2);
+        const Placed pie = image("P", overlay, 200, 10, 80, 80, white, 3);
+        const Placed below = image("G", overlay, 10, 10, 80, 80, TarvoEngine::Color{0, 1, 0, 1}, -1);
+        const Placed disc = image("D", overlay, 10, 10, 80, 80, TarvoEngine::Color{1, 0.5f, 0, 1}, 0);
+        GameObject& system = room.AddUIElement("UiMasks.EventSystem", nullptr, nullptr);
+        room.AddScriptInstance(system, kEventSystem);
+        room.AddScriptInstance(system, kInputModule);
+        auto* threshold =
+            disc.go == nullptr
+                ? nullptr
+                : static_cast<PlayerCheck::HitThreshold*>(room.AddScriptInstance(*disc.go, kHitThreshold));
+        if (blue.go == nullptr || single == nullptr || inner == nullptr || frame.go == nullptr ||
+            checker.go == nullptr || pie.go == nullptr || below.go == nullptr || threshold == nullptr ||
+            room.AddScriptInstance(*blue.go, kCullLog) == nullptr ||
+            room.AddScriptInstance(*below.go, kClickLog) == nullptr ||
+            room.AddScriptInstance(*disc.go, kClickLog) == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the ui-masks scene cannot be made: %s\n", room.error.c_str());
+            return 1;
+        }
+        threshold->threshold = 0.5f;
+        StoredField<TarvoEngine::UI::ImageKind>(frame.image, Image::s_Type, "m_Kind") =
+            TarvoEngine::UI::ImageKind::NineSliced;
+        StoredField<TarvoEngine::UI::ImageKind>(checker.image, Image::s_Type, "m_Kind") =
+            TarvoEngine::UI::ImageKind::Tiled;
+        // A quarter of a full clockwise sweep from the bottom: the bottom-left quadrant.
+        StoredField<TarvoEngine::UI::ImageKind>(pie.image, Image::s_Type, "m_Kind") =
+            TarvoEngine::UI::ImageKind::Filled;
+        StoredField<float>(pie.image, Image::s_Type, "m_FillFraction") = 0.25f;
+        if (broken)
+        {
+            // A sprite reference that loads as missing, a kind and fill no setter would store, and
+            // the frame's sprite of no size.
+            StoredField<qv::Ref<TarvoEngine::Sprite>>(below.image, Image::s_Type, "m_Sprite") =
+                qv::AsObject<TarvoEngine::Sprite>(GetOrCreateScriptingWrapper(Make<Sprite>()));
+            StoredField<TarvoEngine::UI::ImageKind>(checker.image, Image::s_Type, "m_Kind") =
+                TarvoEngine::UI::ImageKind(9);
+            StoredField<TarvoEngine::UI::FillShape>(checker.image, Image::s_Type, "m_FillShape") =
+                TarvoEngine::UI::FillShape(-1);
+            StoredField<float>(checker.image, Image::s_Type, "m_FillFraction") =
+                std::numeric_limits<float>::quiet_NaN();
+            // A start outside the full sweep's four, which loading resets to the bottom.
+            StoredField<int32_t>(pie.image, Image::s_Type, "m_FillStart") = 9;
+            StoredField<qv::Ref<TarvoEngine::Sprite>>(frame.image, Image::s_Type, "m_Sprite") =
+                qv::AsObject<TarvoEngine::Sprite>(GetOrCreateScriptingWrapper(sprites[4]));
         }
     }
     // An overlay canvas with one element, 200 x 60 at its centre, whose script lays "Tarvo" out with
@@ -4556,6 +5046,7 @@ int Generate(const Options& options)
         // The broken preset adds one whose key stream names a curve it does not have.
         const std::pair<const char*, float> walks[] = {
             {"HumanoidWalk", 1.0f}, {"HumanoidRun", 2.0f}, {"HumanoidBadKey", 1.0f}};
+        std::vector<AnimationClip*> locomotionClips;
         pathID = 50;
         for (const auto& [name, speed] : walks)
         {
@@ -4570,13 +5061,33 @@ int Generate(const Options& options)
             }
             shared.objects.push_back({pathID++, clip});
             scenePreload->GetAssets().push_back(PPtr<Object>(clip->GetInstanceID()));
+            locomotionClips.push_back(clip);
+        }
+        // Shared asset 60: the controller blending the walk and the run.
+        auto* controller = Make<AnimatorController>();
+        if (controller == nullptr || !LocomotionController::Build(*controller, locomotionClips[0], locomotionClips[1]))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the controller %s cannot be made\n", LocomotionController::kName);
+            return 1;
+        }
+        shared.objects.push_back({60, controller});
+        scenePreload->GetAssets().push_back(PPtr<Object>(controller->GetInstanceID()));
+        // The broken preset's controller (at 61), refused when read.
+        if (options.preset == "broken")
+        {
+            auto* broken = Make<AnimatorController>();
+            if (broken == nullptr ||
+                !LocomotionController::Build(*broken, locomotionClips[0], locomotionClips[1], true))
+                return 1;
+            shared.objects.push_back({61, broken});
+            scenePreload->GetAssets().push_back(PPtr<Object>(broken->GetInstanceID()));
         }
     }
 
     SmokeRoom::Content smokeRoom;
     if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
     {
-        if (!SmokeRoom::Build(smokeRoom))
+        if (!SmokeRoom::Build(smokeRoom, v == "smoke-room", v == "smoke-room" && options.preset == "broken"))
             return 1;
         // Shared assets from 100 (shaders first), scene objects from 100.
         int64_t pathID = 100;
@@ -4754,6 +5265,16 @@ int Generate(const Options& options)
             return 1;
         // Shared assets from 520 (the shader first), scene objects from 520.
         placeRoom(shadowRoom, 520);
+        level.externals.push_back(shared.stream);
+    }
+
+    SmokeRoom::Content deferredRoom;
+    if (v == "deferred-room")
+    {
+        if (!SmokeRoom::BuildDeferredRoom(deferredRoom))
+            return 1;
+        // Shared assets from 520 (the shader first), scene objects from 520.
+        placeRoom(deferredRoom, 520);
         level.externals.push_back(shared.stream);
     }
 
@@ -6389,7 +6910,8 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off");
+    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off", v == "smoke-room",
+                                     v == "deferred-room");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

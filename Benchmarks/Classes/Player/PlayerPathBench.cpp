@@ -16,7 +16,9 @@
 // BM_SeanceLevelLoad, BM_SeanceFrame/<moment>: the same on the whole Seance, "intro" its introduction,
 // "camera" and "table" with the camera on the camera puzzle's entry face and on the table's face once
 // the introduction's cutscene is over.
-// BM_TempleLevelLoad: the same on the whole Temple, the campaign's last level.
+// BM_TempleLevelLoad, BM_TempleFrame/<moment>: the same on the whole Temple, the campaign's last level,
+// "opening" its first frames (the sarcophagus begun), "mirror" and "skull" with the camera on the
+// mirror's first face (its two boxes' reflection cameras drawing) and on the skull's.
 // BM_ShadowFieldFrame/on, /off: one whole frame of the generator's field of 500 shadow-casting boxes
 // under the sun in four cascades, with the quality level's shadows on (hard) and off.
 #include "Classes/EngineEntry.h"
@@ -41,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +86,8 @@ enum Moment : int32_t
     kShipTable,
     kSeanceCamera,
     kSeanceTable,
+    kTempleMirror,
+    kTempleSkull,
 };
 
 struct Variant
@@ -104,7 +109,9 @@ constexpr const char* kMomentFaces[] = {nullptr,
                                         "Ship.waterMechanismFace",
                                         "Ship.table.mainFace",
                                         "Seance.CameraPuzzle.EntryFace",
-                                        "Seance.Table.Object107"};
+                                        "Seance.Table.Object107",
+                                        "Temple.Mirror.StartFace",
+                                        "Temple.Skull.StartFace"};
 constexpr const char* kOpeningCutscene = "Lab.OpeningCutscene";
 constexpr const char* kShipOpeningCutscene = "Ship.openingCutscene";
 constexpr const char* kSeanceIntroCutscene = "Seance.IntroCutscene";
@@ -156,6 +163,16 @@ qv::Ref<TarvoEngine::GameObject> FindObject(const char* name)
     return TarvoEngine::GameObject::Find(System::String::FromUtf8(name));
 }
 
+// The camera on the moment's face at once; the focus is drawn from the next frame on.
+bool FocusOn(PlayerSession& session, int32_t moment)
+{
+    qv::Ref<TarvoEngine::GameObject> face = FindObject(kMomentFaces[moment]);
+    qv::Ref<Game::GameController> controller = Game::GameController::get_Instance();
+    if (face.IsNull() || controller.IsNull() || !controller->FocusOnFaceInstant(face))
+        return false;
+    return session.RunFrame();
+}
+
 // The level loaded afresh; for a corner's moment, frames until the opening cutscene has played,
 // then the camera on the corner's first face at once.
 bool PrepareMoment(PlayerSession& session, const Variant& variant, int32_t moment)
@@ -167,6 +184,9 @@ bool PrepareMoment(PlayerSession& session, const Variant& variant, int32_t momen
         return false;
     if (moment == kOpening)
         return true;
+    // The Temple has no opening cutscene: its graph start's chain holds no input.
+    if (&variant == &kTemple)
+        return FocusOn(session, moment);
     qv::Ref<TarvoEngine::GameObject> opening = FindObject(&variant == &kShip     ? kShipOpeningCutscene
                                                           : &variant == &kSeance ? kSeanceIntroCutscene
                                                                                  : kOpeningCutscene);
@@ -180,12 +200,7 @@ bool PrepareMoment(PlayerSession& session, const Variant& variant, int32_t momen
         if (!session.RunFrame())
             return false;
     }
-    qv::Ref<TarvoEngine::GameObject> face = FindObject(kMomentFaces[moment]);
-    qv::Ref<Game::GameController> controller = Game::GameController::get_Instance();
-    if (!played || face.IsNull() || controller.IsNull() || !controller->FocusOnFaceInstant(face))
-        return false;
-    // The focus is drawn from the next frame on.
-    return session.RunFrame();
+    return played && FocusOn(session, moment);
 }
 
 // The display presents what the moments measure: frames of 1280x720.
@@ -466,46 +481,27 @@ void BM_TutorialFrame(benchmark::State& state)
 }
 BENCHMARK(BM_TutorialFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// BM_LabFrame/opening, /cabinet, /hub.
-const bool g_LabFrames = []
+// BM_<level>Frame/<name> for each of the variant's moments.
+bool RegisterFrames(const char* benchmark, const Variant& variant,
+                    std::initializer_list<std::pair<const char*, Moment>> moments)
 {
-    const std::pair<const char*, Moment> moments[] = {{"opening", kOpening}, {"cabinet", kCabinet}, {"hub", kHub}};
     for (const auto& [name, moment] : moments)
-        benchmark::RegisterBenchmark((std::string("BM_LabFrame/") + name).c_str(),
-                                     [moment = moment](benchmark::State& state)
-                                     { RunMomentFrames(state, kLab, moment); })
+        benchmark::RegisterBenchmark((std::string(benchmark) + "/" + name).c_str(),
+                                     [&variant, moment = moment](benchmark::State& state)
+                                     { RunMomentFrames(state, variant, moment); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     return true;
-}();
+}
 
-// BM_ShipFrame/opening, /water, /table.
-const bool g_ShipFrames = []
-{
-    const std::pair<const char*, Moment> moments[] = {
-        {"opening", kOpening}, {"water", kShipWater}, {"table", kShipTable}};
-    for (const auto& [name, moment] : moments)
-        benchmark::RegisterBenchmark((std::string("BM_ShipFrame/") + name).c_str(),
-                                     [moment = moment](benchmark::State& state)
-                                     { RunMomentFrames(state, kShip, moment); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    return true;
-}();
-
-// BM_SeanceFrame/intro, /camera, /table.
-const bool g_SeanceFrames = []
-{
-    const std::pair<const char*, Moment> moments[] = {
-        {"intro", kOpening}, {"camera", kSeanceCamera}, {"table", kSeanceTable}};
-    for (const auto& [name, moment] : moments)
-        benchmark::RegisterBenchmark((std::string("BM_SeanceFrame/") + name).c_str(),
-                                     [moment = moment](benchmark::State& state)
-                                     { RunMomentFrames(state, kSeance, moment); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    return true;
-}();
+const bool g_LabFrames =
+    RegisterFrames("BM_LabFrame", kLab, {{"opening", kOpening}, {"cabinet", kCabinet}, {"hub", kHub}});
+const bool g_ShipFrames =
+    RegisterFrames("BM_ShipFrame", kShip, {{"opening", kOpening}, {"water", kShipWater}, {"table", kShipTable}});
+const bool g_SeanceFrames = RegisterFrames("BM_SeanceFrame", kSeance,
+                                           {{"intro", kOpening}, {"camera", kSeanceCamera}, {"table", kSeanceTable}});
+const bool g_TempleFrames = RegisterFrames("BM_TempleFrame", kTemple,
+                                           {{"opening", kOpening}, {"mirror", kTempleMirror}, {"skull", kTempleSkull}});
 
 // BM_ShadowFieldFrame/on, /off.
 void BM_ShadowFieldFrame(benchmark::State& state, int32_t shadows)

@@ -1,11 +1,12 @@
 // One graphic raycaster's cast over an overlay canvas of 1,000 graphics, half of them under the
 // pointer, against a plain C++ loop doing the same rectangle tests over arrays and the same sort by
 // depth, greater first. The raycaster's lists are warm: the counter "managed_bytes" is what one cast
-// allocates on the managed heap (0). Figures (ci preset, sanitizers on, a loaded machine): 2.3 ms
-// against 29 us; release build: 305 us against 9.1 us. A profile of the release build: about 40% is
-// the engine's point-in-rectangle test (world corners through the transforms' rotations, the quad
-// distance), about 20% the raycast filter walk (a component query per object, interface tests) and
-// 6% wrapper lookups; the plain loop does none of that (axis-aligned boxes in one array).
+// allocates on the managed heap (0). Figures (release build, pinned, every CPU busy): 198 us
+// against 9.1 us (327 us before the corners were walked once per rectangle, points clearly
+// outside a rectangle's bounds answered without the edge distances and the filter walk searched by
+// the filter interface). What is left is one engine call per graphic for its renderer's cull and
+// depth, its rectangle and its filter walk (two component searches and a canvas lookup per
+// object); the plain loop does none of that (axis-aligned boxes in one array).
 #include "Benchmarks/Managed/UI/UIBenchWorld.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/UI.h"

@@ -2,9 +2,10 @@
 // every frame, against a plain C++ loop doing the same rectangle intersection and the same cull
 // tests over arrays. Each target keeps its rectangle in the canvas and culls itself when it lies
 // outside the clip rectangle (half of them do). The counter "managed_bytes" is what one pass
-// allocates on the managed heap (0). Figures (release build, a loaded machine): 16.9 us against
-// 2.95 us; most of the engine's time is the targets' own field writes, a cache miss per target
-// object, which the plain loop's one array does not have.
+// allocates on the managed heap (0). Figures (release build, pinned, every CPU busy): 14.5 us
+// against 2.2 us; most of the engine's time is in the targets' own calls, a cache miss per target
+// object and loop, which the plain loop's one array does not have. The pass pushes to every target
+// before it culls any, so the two loops cannot be one; prefetching the targets ahead gained nothing.
 #include "Benchmarks/Managed/UI/UIBenchWorld.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/MathTypes.h"

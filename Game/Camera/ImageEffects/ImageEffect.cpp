@@ -1,6 +1,6 @@
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 
-#include "Game/Objects/GameDebug.h"
+#include "Game/Camera/ImageEffects/EffectSupport.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
@@ -8,8 +8,6 @@
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Platform/ClassLibrary/System/Attribute.h"
 #include "Platform/Qorvex/Reflection.h"
-
-#include <cmath>
 
 namespace
 {
@@ -80,33 +78,19 @@ void ImageEffect::Start()
 
 qv::Ref<Material> ImageEffect::get_material()
 {
-    if (m_Material == nullptr && shader != nullptr)
-    {
-        m_Material = Material::Create(shader);
-        // Hidden and never saved with the scene.
-        m_Material->set_hideFlags(static_cast<TarvoEngine::HideFlags>(61));
-    }
+    if (m_Material == nullptr)
+        m_Material = CreateHiddenMaterial(shader);
     return m_Material;
 }
 
 void ImageEffect::OnDisable()
 {
-    if (m_Material != nullptr)
-        TarvoEngine::Object::DestroyImmediate(m_Material);
-    m_Material = nullptr;
+    DestroyHiddenMaterial(m_Material);
 }
 
 float ImageEffect::FiniteOr(float value, float fallback)
 {
-    if (std::isfinite(value))
-        return value;
-    if (!m_WarnedNonFinite)
-    {
-        m_WarnedNonFinite = true;
-        GameDebug::Warn(System::String::Concat(L::EffectNonFiniteSetting(), get_gameObject()->get_name()),
-                        get_gameObject());
-    }
-    return fallback;
+    return FiniteSetting(value, fallback, m_WarnedNonFinite, this);
 }
 
 Vector2 ImageEffect::FiniteOr(Vector2 value, Vector2 fallback)

@@ -1,5 +1,6 @@
 #include "Game/Camera/ImageEffects/PostEffect.h"
 
+#include "Game/Camera/ImageEffects/EffectSupport.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/AttributeHelperEngine.h"
 #include "Managed/TarvoEngine/Attributes.h"
@@ -8,11 +9,21 @@
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Platform/Qorvex/Reflection.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr const char* kPostEffectCamera = "TarvoEngine.Camera, TarvoEngine";
 constexpr uint32_t kPostEffectVirtual = qv::kMethodAttrPublic | qv::kMethodAttrVirtual;
 constexpr int32_t kPostEffectQuads = 7;
+
+// The menu path, the edit-mode mark and the camera requirement every effect of the family carries.
+template <class Builder> void PostEffectClass(Builder& t, const char* menu)
+{
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, menu);
+    t.Attr(&TarvoEngine::EditModeAttribute::s_Type);
+    t.Attr(&TarvoEngine::RequiredComponentsAttribute::s_Type, kPostEffectCamera);
+}
 } // namespace
 
 QV_DEFINE_TYPE(Game::PostEffect, "", "PostEffect")
@@ -30,6 +41,14 @@ QV_DEFINE_TYPE(Game::PostEffect, "", "PostEffect")
     t.Method<&Self::DrawBorder>("DrawBorder", kPostEffectVirtual);
     t.Method<&Self::Nothing>("Nothing", kPostEffectVirtual);
 }
+QV_DEFINE_TYPE(Game::PostEffectUtil, "", "PostEffectUtil")
+{
+    using Self = Game::PostEffectUtil;
+    t.Method<&Self::DrawBorder>("DrawBorder");
+    t.Method<&Self::DrawQuad>("DrawQuad");
+    t.Method<&Self::DrawCameraPlane>("DrawCameraPlane");
+    t.Method<&Self::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
+}
 QV_DEFINE_TYPE(Game::CameraInfo, "", "CameraInfo")
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Image Effects/Camera Info");
@@ -38,20 +57,46 @@ QV_DEFINE_TYPE(Game::CameraInfo, "", "CameraInfo")
 }
 QV_DEFINE_TYPE(Game::Fisheye, "", "Fisheye")
 {
-    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Image Effects/Fisheye");
-    t.Attr(&TarvoEngine::EditModeAttribute::s_Type);
-    t.Attr(&TarvoEngine::RequiredComponentsAttribute::s_Type, kPostEffectCamera);
+    PostEffectClass(t, "Image Effects/Fisheye");
     t.Method<&Fisheye::CreateMaterials>("CreateMaterials", kPostEffectVirtual);
     t.Method<&Fisheye::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&Fisheye::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
+}
+QV_DEFINE_TYPE(Game::ImageAntialiasing, "", "ImageAntialiasing")
+{
+    using Self = Game::ImageAntialiasing;
+    PostEffectClass(t, "Image Effects/Antialiasing (Image based)");
+    t.template Method<&Self::CreateMaterials>("CreateMaterials", kPostEffectVirtual);
+    t.template Method<&Self::Start>("Start", qv::kMethodAttrPrivate);
+    t.template Method<&Self::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
+}
+QV_DEFINE_TYPE(Game::EdgeDetectionGeometry, "", "EdgeDetectionGeometry")
+{
+    using Self = Game::EdgeDetectionGeometry;
+    PostEffectClass(t, "Image Effects/Edge Detection (Geometry)");
+    t.template Method<&Self::CreateMaterials>("CreateMaterials", kPostEffectVirtual);
+    t.template Method<&Self::Start>("Start", qv::kMethodAttrPrivate);
+    t.template Method<&Self::OnEnable>("OnEnable", qv::kMethodAttrPrivate);
+    t.template Method<&Self::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
+}
+QV_DEFINE_TYPE(Game::VignetteAndChromaticAberration, "", "VignetteAndChromaticAberration")
+{
+    using Self = Game::VignetteAndChromaticAberration;
+    PostEffectClass(t, "Image Effects/Vignette and Chromatic Aberration");
+    // Start's slot comes before CreateMaterials' in this effect.
+    t.template Method<&Self::Start>("Start", kPostEffectVirtual);
+    t.template Method<&Self::CreateMaterials>("CreateMaterials", kPostEffectVirtual);
+    t.template Method<&Self::OnRenderImage>("OnRenderImage", qv::kMethodAttrPrivate);
 }
 
 namespace Game
 {
 namespace L = GraphRuntimeLiterals;
+using TarvoEngine::Graphics;
 using TarvoEngine::Material;
 using TarvoEngine::RenderTexture;
 using TarvoEngine::Shader;
+using TarvoEngine::Vector4;
 
 namespace
 {
@@ -130,35 +175,101 @@ void PostEffect::ReportUnsupported()
     TarvoEngine::Debug::LogError(JoinEffectText({L::EffectUnsupportedHead(), ToString(), L::EffectUnsupportedTail()}));
 }
 
-void PostEffect::DrawBorder(qv::Ref<RenderTexture> destination, qv::Ref<Material> material)
+namespace
 {
-    if (destination == nullptr || material == nullptr)
-        return;
+// Quads (x1, x2, y1, y2) under an orthographic projection, each pass of the material in turn, with the
+// texture coordinates (0, 1), (1, 1), (1, 0), (0, 0) at (x1, y1), (x2, y1), (x2, y2), (x1, y2).
+template <size_t N>
+void DrawOrthoQuads(const qv::Ref<RenderTexture>& destination, const qv::Ref<RenderTexture>& source,
+                    const qv::Ref<Material>& material, const float (&quads)[N][4])
+{
     using TarvoEngine::GL;
     RenderTexture::set_active(destination);
+    if (source != nullptr)
+        material->set_mainTexture(source);
     GL::PushMatrix();
     GL::LoadOrtho();
-    const float w = 1.0f / static_cast<float>(destination->get_width());
-    const float h = 1.0f / static_cast<float>(destination->get_height());
-    const float strips[4][4] = {{0, w, 0, 1}, {1 - w, 1, 0, 1}, {0, 1, 0, h}, {0, 1, 1 - h, 1}};
     for (int32_t pass = 0; pass < material->get_passCount(); ++pass)
     {
         material->SetPass(pass);
         GL::Begin(kPostEffectQuads);
-        for (const auto& s : strips)
+        for (const auto& q : quads)
         {
             GL::TexCoord2(0, 1);
-            GL::Vertex3(s[0], s[2], 0.1f);
+            GL::Vertex3(q[0], q[2], 0.1f);
             GL::TexCoord2(1, 1);
-            GL::Vertex3(s[1], s[2], 0.1f);
+            GL::Vertex3(q[1], q[2], 0.1f);
             GL::TexCoord2(1, 0);
-            GL::Vertex3(s[1], s[3], 0.1f);
+            GL::Vertex3(q[1], q[3], 0.1f);
             GL::TexCoord2(0, 0);
-            GL::Vertex3(s[0], s[3], 0.1f);
+            GL::Vertex3(q[0], q[3], 0.1f);
         }
         GL::End();
     }
     GL::PopMatrix();
+}
+} // namespace
+
+void PostEffect::DrawBorder(qv::Ref<RenderTexture> destination, qv::Ref<Material> material)
+{
+    PostEffectUtil::DrawBorder(destination, material);
+}
+
+void PostEffectUtil::DrawBorder(qv::Ref<RenderTexture> destination, qv::Ref<Material> material)
+{
+    if (destination == nullptr || material == nullptr)
+        return;
+    const float w = 1.0f / static_cast<float>(destination->get_width());
+    const float h = 1.0f / static_cast<float>(destination->get_height());
+    const float strips[4][4] = {{0, w, 0, 1}, {1 - w, 1, 0, 1}, {0, 1, 0, h}, {0, 1, 1 - h, 1}};
+    DrawOrthoQuads(destination, nullptr, material, strips);
+}
+
+void PostEffectUtil::DrawQuad(float x1, float x2, float y1, float y2, qv::Ref<RenderTexture> source,
+                              qv::Ref<RenderTexture> destination, qv::Ref<Material> material)
+{
+    if (material == nullptr)
+        return;
+    material->set_mainTexture(source);
+    const float quad[1][4] = {{x1, x2, y1, y2}};
+    DrawOrthoQuads(destination, nullptr, material, quad);
+}
+
+void PostEffectUtil::DrawCameraPlane(float distance, qv::Ref<RenderTexture> source, qv::Ref<RenderTexture> destination,
+                                     qv::Ref<Material> material, qv::Ref<TarvoEngine::Camera> camera)
+{
+    using TarvoEngine::GL;
+    if (material == nullptr || camera == nullptr)
+        return;
+    RenderTexture::set_active(destination);
+    material->set_mainTexture(source);
+    GL::PushMatrix();
+    GL::LoadIdentity();
+    GL::LoadProjectionMatrix(camera->get_projectionMatrix());
+    const float half = camera->get_fieldOfView() * 0.5f * 0.017453292f;
+    const float c = std::cos(half) / std::sin(half);
+    const float x = camera->get_aspect() / c * distance, y = 1.0f / c * distance;
+    for (int32_t pass = 0; pass < material->get_passCount(); ++pass)
+    {
+        material->SetPass(pass);
+        GL::Begin(kPostEffectQuads);
+        GL::TexCoord2(0, 1);
+        GL::Vertex3(-x, -y, -distance);
+        GL::TexCoord2(1, 1);
+        GL::Vertex3(x, -y, -distance);
+        GL::TexCoord2(1, 0);
+        GL::Vertex3(x, y, -distance);
+        GL::TexCoord2(0, 0);
+        GL::Vertex3(-x, y, -distance);
+        GL::End();
+    }
+    GL::PopMatrix();
+}
+
+void PostEffectUtil::OnRenderImage(qv::Ref<RenderTexture> source, qv::Ref<RenderTexture> destination)
+{
+    TarvoEngine::Debug::Log(L::EffectUtilCallback());
+    TarvoEngine::Graphics::Blit(source, destination);
 }
 
 void Fisheye::CreateMaterials()
@@ -185,5 +296,172 @@ void Fisheye::OnRenderImage(qv::Ref<RenderTexture> source, qv::Ref<RenderTexture
     fisheyeMaterial->SetVector(L::EffectAmountProperty(), TarvoEngine::Vector4{strengthX * a * k, strengthY * k,
                                                                                strengthX * a * k, strengthY * k});
     TarvoEngine::Graphics::Blit(source, destination, fisheyeMaterial);
+}
+
+void ImageAntialiasing::CreateMaterials()
+{
+    materialMode1 = CheckShaderAndCreateMaterial(shaderMode1, materialMode1);
+    materialMode2 = CheckShaderAndCreateMaterial(shaderMode2, materialMode2);
+    materialMode0 = CheckShaderAndCreateMaterial(shaderMode0, materialMode0);
+    materialMode3 = CheckShaderAndCreateMaterial(shaderMode3, materialMode3);
+    materialMode4 = CheckShaderAndCreateMaterial(shaderMode4, materialMode4);
+    materialMode5 = CheckShaderAndCreateMaterial(shaderMode5, materialMode5);
+}
+
+void ImageAntialiasing::Start()
+{
+    CreateMaterials();
+    CheckSupport(false);
+}
+
+qv::Ref<Material> ImageAntialiasing::MaterialOfMode(int32_t m) const
+{
+    switch (m)
+    {
+    case 0:
+        return materialMode0;
+    case 1:
+        return materialMode1;
+    case 2:
+        return materialMode2;
+    case 3:
+        return materialMode3;
+    case 4:
+        return materialMode4;
+    case 5:
+        return materialMode5;
+    default:
+        return nullptr;
+    }
+}
+
+void ImageAntialiasing::OnRenderImage(qv::Ref<RenderTexture> source, qv::Ref<RenderTexture> destination)
+{
+    CreateMaterials();
+    const int32_t m = mode < 0 ? 0 : mode;
+    qv::Ref<Material> material = MaterialOfMode(m);
+    if (material == nullptr || source == nullptr)
+    {
+        Graphics::Blit(source, destination);
+        return;
+    }
+    switch (m)
+    {
+    case 1:
+        source->set_anisoLevel(4);
+        Graphics::Blit(source, destination, material);
+        source->set_anisoLevel(0);
+        break;
+    case 3:
+        source->set_anisoLevel(0);
+        material->SetFloat(L::EffectOffsetScaleProperty(),
+                           FiniteSetting(sampleOffsetScale, 0.2f, m_WarnedNonFinite, this));
+        material->SetFloat(L::EffectBlurRadiusProperty(), FiniteSetting(sampleRadius, 18.0f, m_WarnedNonFinite, this));
+        Graphics::Blit(source, destination, material, alternatePass ? 1 : 0);
+        break;
+    case 5:
+    {
+        source->set_anisoLevel(0);
+        EffectTemporaries temporaries;
+        qv::Ref<RenderTexture> t = temporaries.Take(source->get_width(), source->get_height());
+        if (t == nullptr)
+        {
+            Graphics::Blit(source, destination);
+            return;
+        }
+        Graphics::Blit(source, t, material, 0);
+        Graphics::Blit(t, destination, material, alternateSecondPass ? 2 : 1);
+        break;
+    }
+    default:
+        Graphics::Blit(source, destination, material);
+        break;
+    }
+}
+
+void EdgeDetectionGeometry::CreateMaterials()
+{
+    edgeMaterial = CheckShaderAndCreateMaterial(edgeShader, edgeMaterial);
+}
+
+void EdgeDetectionGeometry::Start()
+{
+    CreateMaterials();
+    CheckSupport(true);
+}
+
+void EdgeDetectionGeometry::OnEnable()
+{
+    AskForDepthNormals(this);
+}
+
+void EdgeDetectionGeometry::OnRenderImage(qv::Ref<RenderTexture> source, qv::Ref<RenderTexture> destination)
+{
+    CreateMaterials();
+    if (edgeMaterial == nullptr || source == nullptr)
+    {
+        Graphics::Blit(source, destination);
+        return;
+    }
+    source->set_filterMode(TarvoEngine::FilterMode::Point);
+    edgeMaterial->SetVector(L::EffectSensitivityProperty(),
+                            Vector4{sensitivityDepth, sensitivityNormals, 1.0f, sensitivityNormals});
+    edgeMaterial->SetFloat(L::EffectEdgesOnlyProperty(), edgesOnly);
+    const TarvoEngine::Color& bg = edgesOnlyBackground;
+    edgeMaterial->SetVector(L::EffectBackgroundColorProperty(), Vector4{bg.r, bg.g, bg.b, bg.a});
+    Graphics::Blit(source, destination, edgeMaterial, mode != 0 ? 1 : 0);
+}
+
+void VignetteAndChromaticAberration::Start()
+{
+    CreateMaterials();
+    CheckSupport(false);
+}
+
+void VignetteAndChromaticAberration::CreateMaterials()
+{
+    vignetteMaterial = CheckShaderAndCreateMaterial(vignetteShader, vignetteMaterial);
+    separableBlurMaterial = CheckShaderAndCreateMaterial(separableBlurShader, separableBlurMaterial);
+    chromaticAberrationMaterial = CheckShaderAndCreateMaterial(chromaticAberrationShader, chromaticAberrationMaterial);
+}
+
+void VignetteAndChromaticAberration::OnRenderImage(qv::Ref<RenderTexture> source, qv::Ref<RenderTexture> destination)
+{
+    CreateMaterials();
+    EffectTemporaries temporaries;
+    qv::Ref<RenderTexture> c, half, q1, q2;
+    if (vignetteMaterial != nullptr && separableBlurMaterial != nullptr && chromaticAberrationMaterial != nullptr &&
+        source != nullptr)
+    {
+        const int32_t w = source->get_width(), h = source->get_height();
+        c = temporaries.Take(w, h);
+        half = temporaries.Take(static_cast<int32_t>(w * 0.5f), static_cast<int32_t>(h * 0.5f));
+        q1 = temporaries.Take(static_cast<int32_t>(w * 0.25f), static_cast<int32_t>(h * 0.25f));
+        q2 = temporaries.Take(static_cast<int32_t>(w * 0.25f), static_cast<int32_t>(h * 0.25f));
+    }
+    if (c == nullptr || half == nullptr || q1 == nullptr || q2 == nullptr)
+    {
+        Graphics::Blit(source, destination);
+        return;
+    }
+    const float aspect = static_cast<float>(source->get_width()) / static_cast<float>(source->get_height());
+    const float spread = FiniteSetting(blurSpread, 1.5f, m_WarnedNonFinite, this);
+    Graphics::Blit(source, half, chromaticAberrationMaterial, 0);
+    Graphics::Blit(half, q1);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        separableBlurMaterial->SetVector(L::EffectBlurOffsetsProperty(), Vector4{0.0f, spread / 512.0f, 0.0f, 0.0f});
+        Graphics::Blit(q1, q2, separableBlurMaterial);
+        separableBlurMaterial->SetVector(L::EffectBlurOffsetsProperty(),
+                                         Vector4{spread / 512.0f / aspect, 0.0f, 0.0f, 0.0f});
+        Graphics::Blit(q2, q1, separableBlurMaterial);
+    }
+    vignetteMaterial->SetFloat(L::EffectIntensityProperty(), FiniteSetting(intensity, 0.375f, m_WarnedNonFinite, this));
+    vignetteMaterial->SetFloat(L::EffectBlurProperty(), FiniteSetting(blur, 0.1f, m_WarnedNonFinite, this));
+    vignetteMaterial->SetTexture(L::EffectBlurredTextureProperty(), q1);
+    Graphics::Blit(source, c, vignetteMaterial);
+    chromaticAberrationMaterial->SetFloat(L::EffectChromaticStrengthProperty(),
+                                          FiniteSetting(chromaticAberration, 0.2f, m_WarnedNonFinite, this));
+    Graphics::Blit(c, destination, chromaticAberrationMaterial, 1);
 }
 } // namespace Game

@@ -11,7 +11,11 @@
 #include <algorithm>
 #include <string>
 
-QV_DEFINE_NESTED_TYPE(Game::PuzzleItemHintSet, Game::PuzzleItem, "HintSet") {}
+// Scene data: an item's alternative hint lists.
+QV_DEFINE_TYPE_FULL(Game::PuzzleItemHintSet, "", "HintSet", &Game::PuzzleItem::s_Type, 0u,
+                    qv::kTypeAttrNestedPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_NESTED_DELEGATE(Game::PuzzleItem::Handler, "", "Handler", Game::PuzzleItem)
 QV_DEFINE_TYPE(Game::PuzzleItem, "", "PuzzleItem")
 {

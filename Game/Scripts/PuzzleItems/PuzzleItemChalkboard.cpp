@@ -1,5 +1,6 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemChalkboard.h"
 
+#include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Platform/Qorvex/Reflection.h"
@@ -9,6 +10,7 @@ QV_DEFINE_TYPE_FULL(Game::ChalkboardRiddle, "", "ChalkboardRiddle", nullptr, 0u,
                     qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
 {
 }
+QV_DEFINE_TYPE(Game::PuzzleItemChalkboardState, "", Game::Names::kPuzzleItemChalkboardStateRecord) {}
 QV_DEFINE_TYPE(Game::PuzzleItemChalkboard, "", "PuzzleItemChalkboard")
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Chalkboard");
@@ -65,5 +67,34 @@ bool PuzzleItemChalkboard::CheckRiddle()
         RaiseEvent(*events[riddleIndex], this);
     ++riddleIndex;
     return true;
+}
+
+qv::Ref<SavedState> PuzzleItemChalkboard::CreateState()
+{
+    return qv::New<State>();
+}
+
+void PuzzleItemChalkboard::SaveState(qv::Ref<SavedState> record)
+{
+    PuzzleItem::SaveState(record);
+    if (qv::Ref<State> s = qv::As<State>(record); !s.IsNull())
+        s->riddleIndex = riddleIndex;
+}
+
+void PuzzleItemChalkboard::LoadState(qv::Ref<SavedState> record, int32_t version)
+{
+    PuzzleItem::LoadState(record, version);
+    qv::Ref<State> s = qv::As<State>(record);
+    if (s.IsNull())
+        return;
+    // One past the last riddle is a board whose riddles are all answered.
+    const int32_t count = riddles.IsNull() ? 0 : riddles->get_Count();
+    if (s->riddleIndex < 0 || s->riddleIndex > count)
+    {
+        GameDebug::AssertAndWarn(Names::kChalkboardBadRecord, get_gameObject());
+        riddleIndex = 0;
+        return;
+    }
+    riddleIndex = s->riddleIndex;
 }
 } // namespace Game

@@ -2,12 +2,23 @@
 // The riddle board: an ordered list of riddles, each naming the three cards that must lie in the
 // three slots of a tarot card area. Its graph asks CheckRiddle whenever the slots may have changed;
 // the current riddle answered, the board raises that riddle's event (the first four riddles have
-// one) and moves on to the next. The riddle index is not saved: after a load the board starts at
-// the first riddle again. A board without slots, or a null riddle, answers false (asserted once).
+// one) and moves on to the next. The riddle index is saved after the puzzle item's record: the
+// riddles' chains toggle what they show, so a board that started again after a load would toggle
+// it back when its answered riddles are given again. A record without the index (a slot written
+// before it was kept) starts at the first riddle; a saved index past the riddles or below 0 is
+// warned about and taken as 0. A board without slots, or a null riddle, answers false (asserted once).
 #include "Game/Scripts/PuzzleItems/PuzzleItemTarotCard.h"
 
 namespace Game
 {
+#define GAME_PUZZLE_ITEM_CHALKBOARD_STATE_FIELDS(F) F(public, int32_t, riddleIndex, )
+class PuzzleItemChalkboardState final : public PuzzleItemState
+{
+    QV_CLASS(PuzzleItemChalkboardState, PuzzleItemState)
+    QV_FIELDS(PuzzleItemChalkboardState, GAME_PUZZLE_ITEM_CHALKBOARD_STATE_FIELDS)
+};
+#undef GAME_PUZZLE_ITEM_CHALKBOARD_STATE_FIELDS
+
 #define GAME_CHALKBOARD_RIDDLE_FIELDS(F)                                                                               \
     F(public, qv::Ref<PuzzleItemTarotCard>, first, )                                                                   \
     F(public, qv::Ref<PuzzleItemTarotCard>, second, )                                                                  \
@@ -39,9 +50,14 @@ class PuzzleItemChalkboard final : public PuzzleItem
     GAME_NODE_EVENT(Riddle3Solved)
     GAME_NODE_EVENT(Riddle4Solved)
   public:
+    using State = PuzzleItemChalkboardState;
     // True when the current riddle has just been answered (slot occupants by identity).
     bool CheckRiddle();
     int32_t get_RiddleIndex() const { return riddleIndex; }
+
+    qv::Ref<SavedState> CreateState() override;
+    void SaveState(qv::Ref<SavedState> state) override;
+    void LoadState(qv::Ref<SavedState> state, int32_t version) override;
 
   private:
     // The first fault is asserted and warned about, the later ones are not.

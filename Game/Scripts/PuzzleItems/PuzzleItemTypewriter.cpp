@@ -143,7 +143,11 @@ void PuzzleItemTypewriter::Start()
     }
 
     if (qv::IsLive(paper.get()))
+    {
         paper->Clear();
+        // Its words are not saved, so neither is what they printed.
+        paper->ClearOnLoad();
+    }
     writingSource = SoundPool::AddLoopSource(go, writingLoop);
 }
 

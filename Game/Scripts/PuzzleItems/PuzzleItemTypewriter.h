@@ -7,7 +7,8 @@
 // next line; one longer than a whole line is broken at the line's end). Words entered in list order
 // raise CorrectWord1-4, others WordOutOfSequence, the end of each answer FinishedWriting. Missing
 // parts are reported at Start; with a relay missing an answer is dropped and FinishedWriting raised
-// at once. An empty paperGears counts as a platen that is not moving. Nothing of it is saved.
+// at once. An empty paperGears counts as a platen that is not moving. Nothing of it is saved, and
+// its paper starts afresh after a load.
 #include "Game/Objects/DoorsAndRelays.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotateBetweenPoints.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTypewriterButton.h"

@@ -149,6 +149,11 @@ void PrintedTextDisplay::SaveState(qv::Ref<SavedState>) {}
 void PrintedTextDisplay::LoadState(qv::Ref<SavedState> state, int32_t version)
 {
     SaveableBehaviour::LoadState(state, version);
+    if (clearedOnLoad)
+    {
+        Clear();
+        return;
+    }
     if (firstText.IsNull() || secondText.IsNull())
     {
         ReportTypewriterFault(this, Names::kPrintedTextNullText, true, state.IsNull() ? GetKey() : KeyOf(state));

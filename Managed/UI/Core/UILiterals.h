@@ -97,18 +97,39 @@ namespace TarvoEngine::UI::Literals
 // alpha-clip toggle and keyword, the texts of a mask nested too deep and of a base material lacking
 // a property, and the format naming each copy (reference, operation, compare, write mask, read
 // mask, colour mask, alpha clip, base name).
-inline constexpr char16_t kStencilRefProperty[] = u"_StencilRef";
-inline constexpr char16_t kStencilOpProperty[] = u"_StencilPass";
-inline constexpr char16_t kStencilCompProperty[] = u"_StencilCompare";
-inline constexpr char16_t kStencilReadMaskProperty[] = u"_StencilReadBits";
-inline constexpr char16_t kStencilWriteMaskProperty[] = u"_StencilWriteBits";
-inline constexpr char16_t kColorMaskProperty[] = u"_ColorWriteBits";
-inline constexpr char16_t kAlphaClipProperty[] = u"_AlphaClipToggle";
-inline constexpr char16_t kAlphaClipKeyword[] = u"UI_ALPHA_CLIP";
+// The data generator's canvas shader declares them under the same names (the UTF-8 forms).
+#define TARVO_UI_CANVAS_SHADER_NAMES(N)                                                                                \
+    N(kStencilRefProperty, "_StencilRef")                                                                              \
+    N(kStencilOpProperty, "_StencilPass")                                                                              \
+    N(kStencilCompProperty, "_StencilCompare")                                                                         \
+    N(kStencilReadMaskProperty, "_StencilReadBits")                                                                    \
+    N(kStencilWriteMaskProperty, "_StencilWriteBits")                                                                  \
+    N(kColorMaskProperty, "_ColorWriteBits")                                                                           \
+    N(kAlphaClipProperty, "_AlphaClipToggle")                                                                          \
+    N(kAlphaClipKeyword, "UI_ALPHA_CLIP")
+#define TARVO_UI_CANVAS_SHADER_NAME(name, text)                                                                        \
+    inline constexpr char16_t name[] = u"" text;                                                                       \
+    inline constexpr char name##Utf8[] = text;
+TARVO_UI_CANVAS_SHADER_NAMES(TARVO_UI_CANVAS_SHADER_NAME)
+#undef TARVO_UI_CANVAS_SHADER_NAME
 inline constexpr char kMaskTooDeep[] = "A stencil mask may sit under at most seven others; this one does not mask.";
 inline constexpr char kStencilPropertyMissingPrefix[] = "The material cannot take part in stencil masking: ";
 inline constexpr char kStencilPropertyMissingMiddle[] = " has no ";
 inline constexpr char kStencilPropertyMissingSuffix[] = " property.";
 inline constexpr char kStencilCopyFormat[] =
     "Stencil copy id:%d op:%d comp:%d write:%d read:%d colour:%d alphaclip:%s (%s)";
+} // namespace TarvoEngine::UI::Literals
+
+namespace TarvoEngine::UI::Literals
+{
+// Images: the texts around the exception message of an alpha test that cannot read its sprite,
+// around the object name of an image with too many tiles, and the obsolete threshold's note.
+inline constexpr char kAlphaHitTestFailedPrefix[] = "The image's alpha test cannot read its sprite (";
+inline constexpr char kAlphaHitTestFailedSuffix[] = "); the hit is accepted. Make the texture readable and its "
+                                                    "sprite rectangle-packed to test transparent pixels.";
+inline constexpr char kTooManyTilesPrefix[] = "Too many tiles in the tiled image ";
+inline constexpr char kTooManyTilesSuffix[] = "; the tiles are enlarged to keep the mesh within 65000 vertices.";
+inline constexpr char kEventAlphaThresholdObsolete[] =
+    "eventAlphaThreshold has been deprecated. Use eventMinimumAlphaThreshold instead (TarvoUpgradable) -> "
+    "alphaHitTestMinimumThreshold";
 } // namespace TarvoEngine::UI::Literals

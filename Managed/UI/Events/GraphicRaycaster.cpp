@@ -167,7 +167,12 @@ void GraphicRaycaster::Raycast(qv::Ref<PointerEvent> pointer, qv::Ref<RaycastRes
     const TarvoEngine::Vector2 point{eventPosition.x, eventPosition.y};
     FindGraphicsUnder(canvas, camera, point, m_HitGraphics);
 
+    // The loop below runs no script: what the canvas and camera answer holds for every hit.
     const TarvoEngine::Vector3 forward{0, 0, 1};
+    const TarvoEngine::Vector3 view =
+        m_IgnoreReversed && hasCamera ? camera->get_transform()->get_rotation() * forward : forward;
+    const int32_t sortingLayer = m_HitGraphics->Count() > 0 ? canvas->get_sortingLayerID() : 0;
+    const int32_t sortingOrder = m_HitGraphics->Count() > 0 ? canvas->get_sortingOrder() : 0;
     for (int32_t i = 0; i < m_HitGraphics->Count(); ++i)
     {
         qv::Ref<Graphic> graphic = (*m_HitGraphics)[i];
@@ -175,7 +180,6 @@ void GraphicRaycaster::Raycast(qv::Ref<PointerEvent> pointer, qv::Ref<RaycastRes
         if (m_IgnoreReversed)
         {
             const TarvoEngine::Vector3 facing = transform->get_rotation() * forward;
-            const TarvoEngine::Vector3 view = hasCamera ? camera->get_transform()->get_rotation() * forward : forward;
             if (!(TarvoEngine::Vector3::Dot(facing, view) > 0))
                 continue;
         }
@@ -199,8 +203,8 @@ void GraphicRaycaster::Raycast(qv::Ref<PointerEvent> pointer, qv::Ref<RaycastRes
         hit.m_ScreenPosition = point;
         hit.m_Index = static_cast<float>(results->Count());
         hit.m_Depth = graphic->GetDepth();
-        hit.m_SortingLayer = canvas->get_sortingLayerID();
-        hit.m_SortingOrder = canvas->get_sortingOrder();
+        hit.m_SortingLayer = sortingLayer;
+        hit.m_SortingOrder = sortingOrder;
         results->Add(hit);
     }
 }

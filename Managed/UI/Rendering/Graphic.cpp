@@ -290,22 +290,18 @@ bool Graphic::RaycastAt(TarvoEngine::Vector2 screenPoint, qv::Ref<TarvoEngine::C
 {
     if (!get_isActiveAndEnabled())
         return false;
-    ScopedList<qv::Ref<Component>> components;
+    ScopedList<qv::Ref<Component>> filters;
     bool ignoreParentGroups = false;
     qv::Ref<TarvoEngine::Transform> t = get_transform();
     while (!t.IsNull())
     {
-        t->get_gameObject()->GetComponents<Component>(components.list);
-        bool continueUpward = true;
-        for (int32_t i = 0; i < components.list->Count(); ++i)
+        // A search by the interface: the other components' wrappers are never fetched.
+        t->GetComponents(TarvoEngine::TypeObjectOf<TarvoEngine::IRaycastLocationFilter>(), filters.list);
+        qv::Ref<TarvoEngine::Canvas> canvas = t->GetComponent<TarvoEngine::Canvas>();
+        const bool continueUpward = canvas.IsNull() || !canvas->get_overrideSorting();
+        for (int32_t i = 0; i < filters.list->Count(); ++i)
         {
-            qv::Ref<Component> component = (*components.list)[i];
-            qv::Ref<TarvoEngine::Canvas> canvas = qv::As<TarvoEngine::Canvas>(component);
-            if (!canvas.IsNull() && canvas->get_overrideSorting())
-                continueUpward = false;
-            // The runtime's interface table first: a C++ cross cast of every component costs more.
-            if (!qv::IsInstanceOf(component.get(), qv::TypeOf<TarvoEngine::IRaycastLocationFilter>()))
-                continue;
+            qv::Ref<Component> component = (*filters.list)[i];
             auto* filter = dynamic_cast<TarvoEngine::IRaycastLocationFilter*>(component.get());
             if (filter == nullptr)
                 continue;

@@ -4,6 +4,7 @@
 // directional, freeform directional or freeform cartesian, or one parameter per child). Evaluation
 // is one forward pass over the nodes into a packed list of weighted leaves and the blended
 // duration; it allocates nothing. Constants are checked once where they are built or loaded.
+#include "Runtime/Animation/Kinetra/ClipData.h"
 #include "Runtime/Animation/Kinetra/ClipMuscleConstant.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/OffsetPtr.h"
@@ -28,16 +29,29 @@ constexpr uint32_t kNoClip = 0xFFFFFFFFu;
 struct BlendFloat2
 {
     float x = 0.0f, y = 0.0f;
+
+    static const char* GetTypeString() { return "BlendFloat2"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(x, "x");
+        t.Transfer(y, "y");
+    }
 };
 
 struct Blend1dData
 {
     OffsetArray<float> m_ChildThresholdArray; // ascending, one per child
+
+    static const char* GetTypeString() { return "Blend1dData"; }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(m_ChildThresholdArray, "m_ChildThresholdArray"); }
 };
 
 struct BlendNeighbourList
 {
     OffsetArray<uint32_t> m_NeighbourArray;
+
+    static const char* GetTypeString() { return "BlendNeighbourList"; }
+    template <typename TF> void Transfer(TF& t) { t.Transfer(m_NeighbourArray, "m_NeighbourArray"); }
 };
 
 // Pair arrays are n × n, entry [j · n + i] for child i and neighbour j.
@@ -48,12 +62,30 @@ struct Blend2dData
     OffsetArray<BlendFloat2> m_ChildPairVectorArray;
     OffsetArray<float> m_ChildPairAvgMagInvArray;
     OffsetArray<BlendNeighbourList> m_ChildNeighbourListArray;
+
+    static const char* GetTypeString() { return "Blend2dData"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_ChildPositionArray, "m_ChildPositionArray");
+        t.Transfer(m_ChildMagnitudeArray, "m_ChildMagnitudeArray");
+        t.Transfer(m_ChildPairVectorArray, "m_ChildPairVectorArray");
+        t.Transfer(m_ChildPairAvgMagInvArray, "m_ChildPairAvgMagInvArray");
+        t.Transfer(m_ChildNeighbourListArray, "m_ChildNeighbourListArray");
+    }
 };
 
 struct BlendDirectData
 {
     OffsetArray<uint32_t> m_ChildParameterIdArray;
     bool m_NormalisedBlendValues = false;
+
+    static const char* GetTypeString() { return "BlendDirectData"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_ChildParameterIdArray, "m_ChildParameterIdArray");
+        t.Transfer(m_NormalisedBlendValues, "m_NormalisedBlendValues");
+        t.Align();
+    }
 };
 
 struct BlendTreeNodeConstant
@@ -70,6 +102,24 @@ struct BlendTreeNodeConstant
     float m_DurationScale = 1.0f;
     float m_CycleOffset = 0.0f;
     bool m_Mirror = false;
+
+    // Null blend data of the kinds a node does not use stays null through the stored form.
+    static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_BlendType, "m_BlendType");
+        t.Transfer(m_ParameterId, "m_ParameterId");
+        t.Transfer(m_ParameterYId, "m_ParameterYId");
+        TransferCountedArray(t, m_ChildCount, m_ChildIndices, "m_ChildIndices");
+        TransferOptional(t, m_Blend1dData, "m_Blend1dData");
+        TransferOptional(t, m_Blend2dData, "m_Blend2dData");
+        TransferOptional(t, m_BlendDirectData, "m_BlendDirectData");
+        t.Transfer(m_ClipIndex, "m_ClipIndex");
+        t.Transfer(m_DurationScale, "m_DurationScale");
+        t.Transfer(m_CycleOffset, "m_CycleOffset");
+        t.Transfer(m_Mirror, "m_Mirror");
+        t.Align();
+    }
 };
 
 // Node 0 is the root; children come after their parents.
@@ -77,6 +127,9 @@ struct BlendTreeConstant
 {
     uint32_t m_NodeCount = 0;
     OffsetPtr<OffsetPtr<BlendTreeNodeConstant>> m_NodeArray;
+
+    static const char* GetTypeString() { return "BlendTreeConstant"; }
+    template <typename TF> void Transfer(TF& t) { TransferCountedArray(t, m_NodeCount, m_NodeArray, "m_NodeArray"); }
 };
 
 struct BlendTreeParams

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -29,29 +30,30 @@ template <typename T> class OffsetArrayView
   public:
     using value_type = T;
     OffsetArrayView(OffsetArray<T>& array, kinetra::memory::Allocator* allocator)
-        : m_Array(&array), m_Allocator(allocator), m_Spill(kMemTempAlloc)
+        : m_Array(&array), m_Allocator(allocator)
     {
     }
-    size_t size() const { return m_Spilled ? m_Spill.size() : m_Array->m_Count; }
-    T* data() { return m_Spilled ? m_Spill.data() : m_Array->data(); }
+    size_t size() const { return m_Spill ? m_SpillSize : m_Array->m_Count; }
+    T* data() { return m_Spill ? m_Spill.get() : m_Array->data(); }
     T* begin() { return data(); }
     T* end() { return data() + size(); }
     void resize(size_t n)
     {
-        m_Spilled = false;
-        m_Spill.clear();
+        m_Spill.reset();
+        m_SpillSize = 0;
         if (n <= 0xFFFFFFFFu && ResizeOffsetArray(*m_Array, static_cast<uint32_t>(n), m_Allocator))
             return;
         ResizeOffsetArray(*m_Array, 0, m_Allocator);
-        m_Spilled = true;
-        m_Spill.resize(n);
+        // Elements holding offset pointers cannot be copied: the temporary is a plain block.
+        m_Spill.reset(new T[n]());
+        m_SpillSize = n;
     }
 
   private:
     OffsetArray<T>* m_Array;
     kinetra::memory::Allocator* m_Allocator;
-    dynamic_array<T> m_Spill;
-    bool m_Spilled = false;
+    std::unique_ptr<T[]> m_Spill;
+    size_t m_SpillSize = 0;
 };
 
 template <typename T> struct ExternalTransfer<OffsetArray<T>>
@@ -89,6 +91,28 @@ template <typename T> struct ExternalTransfer<OffsetPtr<T>>
         }
     }
 };
+
+// A count and the offset pointer to that many elements (two fields of a record) stored as one
+// "vector" field, as an OffsetArray would be; readers set both.
+template <typename TF, typename T>
+void TransferCountedArray(TF& t, uint32_t& count, OffsetPtr<T>& data, const char* name)
+{
+    OffsetArray<T> view;
+    view.m_Count = count;
+    view.m_Data.Set(data.Get());
+    t.Transfer(view, name);
+    count = view.m_Count;
+    data.Set(view.m_Data.Get());
+}
+
+// A pointer that may be null, stored as a "vector" of none or one element.
+template <typename TF, typename T> void TransferOptional(TF& t, OffsetPtr<T>& pointer, const char* name)
+{
+    uint32_t count = pointer.IsNull() ? 0 : 1;
+    TransferCountedArray(t, count, pointer, name);
+    if (count == 0)
+        pointer.Set(nullptr);
+}
 
 // ---- the records ---------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Kinetra/Controller.h"
 
+#include "Runtime/Animation/Kinetra/StateMachine.h"
 #include "Runtime/Core/Format/Format.h"
 #include "Runtime/Serialization/VersionTolerantReader.h"
 
@@ -113,12 +114,27 @@ bool CheckControllerConstant(const ControllerConstant& c, core::string& reason)
                 Format("layer %u names state machine %u of %u", i, layer->m_StateMachineIndex, c.m_StateMachineCount);
             return false;
         }
+        const uint32_t sets = c.m_StateMachineArray[layer->m_StateMachineIndex]->m_MotionSetCount;
+        if (layer->m_StateMachineMotionSetIndex >= sets && !(sets == 0 && layer->m_StateMachineMotionSetIndex == 0))
+        {
+            reason = Format("layer %u names motion set %u of %u", i, layer->m_StateMachineMotionSetIndex, sets);
+            return false;
+        }
     }
     const ValueArrayConstant* values = c.m_Values.Get();
     if (values != nullptr && !CheckValueArrayConstant(*values))
     {
         reason = "its values constant is refused";
         return false;
+    }
+    for (uint32_t i = 0; i < c.m_StateMachineCount; ++i)
+    {
+        core::string why;
+        if (!CheckStateMachineConstant(*c.m_StateMachineArray[i], values, why))
+        {
+            reason = Format("state machine %u: %s", i, why.c_str());
+            return false;
+        }
     }
     if (const ValueArray* defaults = c.m_DefaultValues.Get())
     {
@@ -143,7 +159,9 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& c, memory::Al
     m->m_StateMachineCount = ok ? c.m_StateMachineCount : 0;
     for (uint32_t i = 0; ok && i < c.m_StateMachineCount; ++i)
     {
-        StateMachineMemory* s = NewZeroed<StateMachineMemory>(allocator);
+        const StateMachineConstant* machine = c.m_StateMachineArray[i].Get();
+        StateMachineMemory* s = machine != nullptr ? CreateStateMachineMemory(*machine, allocator)
+                                                   : NewZeroed<StateMachineMemory>(allocator);
         ok = s != nullptr;
         if (ok)
             m->m_StateMachineMemory[i].Set(s);
@@ -195,6 +213,110 @@ void DestroyControllerMemory(ControllerMemory* m, memory::Allocator& allocator)
     allocator.Deallocate(m->m_LayerWeights.Get());
     allocator.Deallocate(m->m_StateMachineMemory.Get());
     allocator.Deallocate(m);
+}
+
+ControllerScratch* CreateControllerScratch(const ControllerConstant& c, memory::Allocator& allocator)
+{
+    ControllerScratch* s = NewZeroed<ControllerScratch>(allocator, 16);
+    if (s == nullptr)
+        return nullptr;
+    const uint32_t machines = c.m_StateMachineCount;
+    uint32_t sets = 0;
+    for (uint32_t i = 0; i < machines; ++i)
+        sets = c.m_StateMachineArray[i]->m_MotionSetCount > sets ? c.m_StateMachineArray[i]->m_MotionSetCount : sets;
+    const ValueArrayConstant* values = c.m_Values.Get();
+    const uint32_t bools = values != nullptr ? CountValueArrayConstant(*values).bools : 0;
+    bool ok = true;
+    if (machines != 0)
+    {
+        void* memory = allocator.Allocate(sizeof(void*) * 2 * size_t(machines), alignof(void*));
+        ok = memory != nullptr;
+        if (ok)
+        {
+            memset(memory, 0, sizeof(void*) * 2 * size_t(machines));
+            s->m_StateMachineScratch = static_cast<StateMachineScratch**>(memory);
+            s->m_StateMachineOutput = reinterpret_cast<StateMachineOutput**>(static_cast<void**>(memory) + machines);
+            s->m_StateMachineCount = machines;
+        }
+    }
+    for (uint32_t i = 0; ok && i < machines; ++i)
+    {
+        const StateMachineConstant& machine = *c.m_StateMachineArray[i];
+        s->m_StateMachineOutput[i] = CreateStateMachineOutput(allocator);
+        s->m_StateMachineScratch[i] =
+            CreateStateMachineScratch(machine, GetStateMachineLeafCapacity(machine), allocator);
+        ok = s->m_StateMachineOutput[i] != nullptr && s->m_StateMachineScratch[i] != nullptr;
+    }
+    if (ok && bools != 0)
+    {
+        s->m_TriggerConsumed = static_cast<bool*>(allocator.Allocate(bools, alignof(bool)));
+        ok = s->m_TriggerConsumed != nullptr;
+        if (ok)
+        {
+            memset(s->m_TriggerConsumed, 0, bools);
+            s->m_TriggerConsumedCount = bools;
+        }
+    }
+    if (ok && sets != 0)
+    {
+        s->m_MotionSetTimingWeights = static_cast<float*>(allocator.Allocate(sizeof(float) * sets, alignof(float)));
+        ok = s->m_MotionSetTimingWeights != nullptr;
+        if (ok)
+        {
+            memset(s->m_MotionSetTimingWeights, 0, sizeof(float) * sets);
+            s->m_MotionSetCapacity = sets;
+        }
+    }
+    if (!ok)
+    {
+        DestroyControllerScratch(s, allocator);
+        return nullptr;
+    }
+    return s;
+}
+
+void DestroyControllerScratch(ControllerScratch* s, memory::Allocator& allocator)
+{
+    if (s == nullptr)
+        return;
+    for (uint32_t i = 0; i < s->m_StateMachineCount; ++i)
+    {
+        DestroyStateMachineOutput(s->m_StateMachineOutput[i], allocator);
+        DestroyStateMachineScratch(s->m_StateMachineScratch[i], allocator);
+    }
+    allocator.Deallocate(s->m_MotionSetTimingWeights);
+    allocator.Deallocate(s->m_TriggerConsumed);
+    allocator.Deallocate(s->m_StateMachineScratch); // the output pointers share its block
+    allocator.Deallocate(s);
+}
+
+ControllerInput* CreateControllerInput(const ControllerConstant& c, memory::Allocator& allocator)
+{
+    ControllerInput* input = NewZeroed<ControllerInput>(allocator);
+    if (input == nullptr)
+        return nullptr;
+    input->m_Speed = 1.0f;
+    if (c.m_LayerCount != 0)
+    {
+        void* requests = allocator.Allocate(sizeof(GotoStateRequest) * c.m_LayerCount, 4);
+        if (requests == nullptr)
+        {
+            allocator.Deallocate(input);
+            return nullptr;
+        }
+        input->m_GotoStateRequests = static_cast<GotoStateRequest*>(requests);
+        for (uint32_t i = 0; i < c.m_LayerCount; ++i)
+            new (input->m_GotoStateRequests + i) GotoStateRequest();
+    }
+    return input;
+}
+
+void DestroyControllerInput(ControllerInput* input, memory::Allocator& allocator)
+{
+    if (input == nullptr)
+        return;
+    allocator.Deallocate(input->m_GotoStateRequests);
+    allocator.Deallocate(input);
 }
 
 void RegisterControllerFieldRenames()

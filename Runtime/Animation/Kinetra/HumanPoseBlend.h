@@ -17,6 +17,14 @@ struct HumanPoseMask
 {
     uint32_t m_Words[3] = {0, 0, 0};
 
+    static const char* GetTypeString() { return "HumanPoseMask"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_Words[0], "word0");
+        t.Transfer(m_Words[1], "word1");
+        t.Transfer(m_Words[2], "word2");
+    }
+
     bool Test(int bit) const { return (m_Words[bit / 32] >> (bit % 32)) & 1u; }
     void Set(int bit, bool value)
     {

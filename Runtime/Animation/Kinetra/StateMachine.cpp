@@ -366,13 +366,8 @@ void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& al
     DeleteMachineRecord(memory, allocator);
 }
 
-StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
-                                               memory::Allocator& allocator)
+uint32_t GetStateMachineLeafCapacity(const StateMachineConstant& constant)
 {
-    StateMachineScratch* s = NewMachineRecord<StateMachineScratch>(allocator);
-    if (s == nullptr)
-        return nullptr;
-    s->m_LeafCapacity = leafCapacity;
     uint32_t nodes = 1;
     for (uint32_t i = 0; i < constant.m_StateConstantCount; ++i)
     {
@@ -381,6 +376,17 @@ StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& const
             if (const BlendTreeConstant* tree = state.m_BlendTreeConstantArray[b].Get())
                 nodes = tree->m_NodeCount > nodes ? tree->m_NodeCount : nodes;
     }
+    return nodes;
+}
+
+StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
+                                               memory::Allocator& allocator)
+{
+    StateMachineScratch* s = NewMachineRecord<StateMachineScratch>(allocator);
+    if (s == nullptr)
+        return nullptr;
+    s->m_LeafCapacity = leafCapacity;
+    const uint32_t nodes = GetStateMachineLeafCapacity(constant);
     const uint32_t sets = constant.m_MotionSetCount;
     StateMachineBlendWorkspace& w = s->m_BlendTrees;
     if (sets != 0)
@@ -589,8 +595,12 @@ float ComputeStateSpeed(const StateConstant& state, const ValueArrayConstant* pa
     return inputSpeed * modifier * std::fabs(state.m_Speed);
 }
 
-bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* parameters,
-                       const ValueArray& values)
+namespace
+{
+// Inlined into the transition search (the exported forms below call them): each call returned its
+// result through a register assembled from byte stores.
+[[gnu::always_inline]] inline bool ConditionHolds(const ConditionConstant& condition,
+                                                  const ValueArrayConstant* parameters, const ValueArray& values)
 {
     const uint32_t mode = condition.m_ConditionMode;
     if (mode == 0 || mode == 5 || mode > kConditionNotEqual)
@@ -641,8 +651,10 @@ bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConst
     }
 }
 
-TransitionCheck EvaluateTransitionConditions(const TransitionConstant& transition, const ValueArrayConstant* parameters,
-                                             const ValueArray& values, float currentTime, float previousTime)
+[[gnu::always_inline]] inline TransitionCheck CheckTransition(const TransitionConstant& transition,
+                                                              const ValueArrayConstant* parameters,
+                                                              const ValueArray& values, float currentTime,
+                                                              float previousTime)
 {
     TransitionCheck result;
     result.m_Pass = transition.m_ConditionConstantCount != 0;
@@ -677,6 +689,19 @@ TransitionCheck EvaluateTransitionConditions(const TransitionConstant& transitio
     result.m_Pass =
         ConditionsHold(transition.m_ConditionConstantArray, transition.m_ConditionConstantCount, parameters, values);
     return result;
+}
+} // namespace
+
+bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* parameters,
+                       const ValueArray& values)
+{
+    return ConditionHolds(condition, parameters, values);
+}
+
+TransitionCheck EvaluateTransitionConditions(const TransitionConstant& transition, const ValueArrayConstant* parameters,
+                                             const ValueArray& values, float currentTime, float previousTime)
+{
+    return CheckTransition(transition, parameters, values, currentTime, previousTime);
 }
 
 void ConsumeTriggers(const OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, uint32_t count,
@@ -727,20 +752,27 @@ uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArr
     return 0;
 }
 
-TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, uint32_t count,
-                                     float currentTime, float previousTime, const StateMachineConstant& constant,
-                                     const StateMachineInput& input, StateMachineOutput& output,
-                                     StateMachineMemory& memory, const StateMachineScratch& scratch, int32_t source)
+namespace
 {
-    TransitionSearch search;
+// The list's search into the caller's flags, inlined into the frame's search: a result assembled
+// field by field and returned through registers stalled every call on a store the load could not
+// take its bytes from.
+[[gnu::always_inline]] inline bool TakeFirstPassing(const OffsetPtr<OffsetPtr<TransitionConstant>>& list,
+                                                    uint32_t count, float currentTime, float previousTime,
+                                                    const StateMachineConstant& constant,
+                                                    const StateMachineInput& input, StateMachineOutput& output,
+                                                    StateMachineMemory& memory, const StateMachineScratch& scratch,
+                                                    int32_t source, TransitionCheck& last)
+{
+    last = TransitionCheck();
     if (input.m_Values == nullptr)
-        return search;
+        return false;
     const ValueArray& values = *input.m_Values;
     for (uint32_t i = 0; i < count; ++i)
     {
         const TransitionConstant& t = *list[i];
-        search.m_LastCheck = EvaluateTransitionConditions(t, scratch.m_Parameters, values, currentTime, previousTime);
-        if (!search.m_LastCheck.m_Pass)
+        last = CheckTransition(t, scratch.m_Parameters, values, currentTime, previousTime);
+        if (!last.m_Pass)
             continue;
         if (!t.m_CanTransitionToSelf && !memory.m_InTransition && t.m_DestinationState == memory.m_CurrentStateIndex)
             continue;
@@ -762,14 +794,24 @@ TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstan
         {
             *request = GotoStateRequest();
             request->m_NormalizedTime = t.m_TransitionOffset;
-            request->m_FixedTime = std::isinf(memory.m_CurrentStateDuration)
-                                       ? 0.0f
-                                       : search.m_LastCheck.m_Overshoot * memory.m_CurrentStateDuration;
+            request->m_FixedTime =
+                std::isinf(memory.m_CurrentStateDuration) ? 0.0f : last.m_Overshoot * memory.m_CurrentStateDuration;
         }
         output.m_NextEventMode = kStateEnteredEventMode;
-        search.m_Taken = true;
-        return search;
+        return true;
     }
+    return false;
+}
+} // namespace
+
+TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstant>>& list, uint32_t count,
+                                     float currentTime, float previousTime, const StateMachineConstant& constant,
+                                     const StateMachineInput& input, StateMachineOutput& output,
+                                     StateMachineMemory& memory, const StateMachineScratch& scratch, int32_t source)
+{
+    TransitionSearch search;
+    search.m_Taken = TakeFirstPassing(list, count, currentTime, previousTime, constant, input, output, memory, scratch,
+                                      source, search.m_LastCheck);
     return search;
 }
 
@@ -826,13 +868,15 @@ int OwnPassOf(const TransitionConstant& t, int kind)
 }
 } // namespace
 
-TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
-                                   StateMachineOutput& output, StateMachineMemory& memory,
-                                   const StateMachineScratch& scratch, float currentBefore, bool wasInTransition)
+void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                       StateMachineMemory& memory, const StateMachineScratch& scratch, float currentBefore,
+                       bool wasInTransition, TransitionSearch& result)
 {
-    TransitionSearch result;
+    result = TransitionSearch();
     if (memory.m_InDynamicTransition)
-        return result;
+        return;
+    bool taken = false;
+    TransitionCheck last;
     const TransitionConstant* current = GetCurrentTransition(constant, memory);
     int passCount = 2;
     int kind = 0, ownPass = -1;
@@ -851,7 +895,7 @@ TransitionSearch SearchTransitions(const StateMachineConstant& constant, const S
     }
     const bool ordered = current != nullptr && current->m_OrderedInterruption && wasInTransition && ownPass >= 0;
     const uint32_t before = memory.m_TransitionIndex < 0 ? 0u : uint32_t(memory.m_TransitionIndex);
-    for (int pass = 0; pass < passCount && !result.m_Taken && !memory.m_InDynamicTransition; ++pass)
+    for (int pass = 0; pass < passCount && !taken && !memory.m_InDynamicTransition; ++pass)
     {
         if (ordered && pass > ownPass)
             break;
@@ -881,13 +925,11 @@ TransitionSearch SearchTransitions(const StateMachineConstant& constant, const S
         }
         if (ordered && pass == ownPass && kind != 2 && before < count)
             count = before;
-        const TransitionSearch found =
-            EvaluateTransitions(*list, count, now, then, constant, input, output, memory, scratch, source);
-        result.m_LastCheck = found.m_LastCheck;
-        result.m_Taken = found.m_Taken;
-        result.m_Interrupted = found.m_Taken && wasInTransition;
+        taken = TakeFirstPassing(*list, count, now, then, constant, input, output, memory, scratch, source, last);
     }
-    return result;
+    result.m_Taken = taken;
+    result.m_Interrupted = taken && wasInTransition;
+    result.m_LastCheck = last;
 }
 
 bool ExecuteGotoState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,

@@ -5,6 +5,7 @@
 // Indices read from a stored constant are checked once (CheckStateMachineConstant); evaluation
 // relies on that check.
 #include "Runtime/Animation/Kinetra/BlendTree.h"
+#include "Runtime/Animation/Kinetra/ClipData.h"
 #include "Runtime/Animation/Kinetra/KinetraAllocator.h"
 #include "Runtime/Animation/Kinetra/Memory.h"
 #include "Runtime/Animation/Kinetra/OffsetPtr.h"
@@ -43,6 +44,14 @@ struct ConditionConstant
     uint32_t m_ConditionMode = 0;
     uint32_t m_EventID = 0; // the parameter's identifier
     float m_EventThreshold = 0.0f;
+
+    static const char* GetTypeString() { return "ConditionConstant"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_ConditionMode, "m_ConditionMode");
+        t.Transfer(m_EventID, "m_EventID");
+        t.Transfer(m_EventThreshold, "m_EventThreshold");
+    }
 };
 
 struct TransitionConstant
@@ -61,6 +70,26 @@ struct TransitionConstant
     uint32_t m_InterruptionSource = kInterruptionNone;
     bool m_OrderedInterruption = false;
     bool m_CanTransitionToSelf = false;
+
+    static const char* GetTypeString() { return "TransitionConstant"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        TransferCountedArray(t, m_ConditionConstantCount, m_ConditionConstantArray, "m_ConditionConstantArray");
+        t.Transfer(m_DestinationState, "m_DestinationState");
+        t.Transfer(m_FullPathID, "m_FullPathID");
+        t.Transfer(m_ID, "m_ID");
+        t.Transfer(m_UserID, "m_UserID");
+        t.Transfer(m_TransitionDuration, "m_TransitionDuration");
+        t.Transfer(m_TransitionOffset, "m_TransitionOffset");
+        t.Transfer(m_ExitTime, "m_ExitTime");
+        t.Transfer(m_HasExitTime, "m_HasExitTime");
+        t.Transfer(m_HasFixedDuration, "m_HasFixedDuration");
+        t.Align();
+        t.Transfer(m_InterruptionSource, "m_InterruptionSource");
+        t.Transfer(m_OrderedInterruption, "m_OrderedInterruption");
+        t.Transfer(m_CanTransitionToSelf, "m_CanTransitionToSelf");
+        t.Align();
+    }
 };
 
 struct StateConstant
@@ -84,6 +113,29 @@ struct StateConstant
     bool m_WriteDefaultValues = true;
     bool m_Loop = false;
     bool m_Mirror = false;
+
+    static const char* GetTypeString() { return "StateConstant"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        TransferCountedArray(t, m_TransitionConstantCount, m_TransitionConstantArray, "m_TransitionConstantArray");
+        TransferCountedArray(t, m_BlendTreeConstantIndexCount, m_BlendTreeConstantIndexArray,
+                             "m_BlendTreeConstantIndexArray");
+        TransferCountedArray(t, m_BlendTreeCount, m_BlendTreeConstantArray, "m_BlendTreeConstantArray");
+        t.Transfer(m_NameID, "m_NameID");
+        t.Transfer(m_PathID, "m_PathID");
+        t.Transfer(m_FullPathID, "m_FullPathID");
+        t.Transfer(m_TagID, "m_TagID");
+        t.Transfer(m_SpeedParamID, "m_SpeedParamID");
+        t.Transfer(m_MirrorParamID, "m_MirrorParamID");
+        t.Transfer(m_CycleOffsetParamID, "m_CycleOffsetParamID");
+        t.Transfer(m_Speed, "m_Speed");
+        t.Transfer(m_CycleOffset, "m_CycleOffset");
+        t.Transfer(m_IKOnFeet, "m_IKOnFeet");
+        t.Transfer(m_WriteDefaultValues, "m_WriteDefaultValues");
+        t.Transfer(m_Loop, "m_Loop");
+        t.Transfer(m_Mirror, "m_Mirror");
+        t.Align();
+    }
 };
 
 struct SelectorTransitionConstant
@@ -91,6 +143,13 @@ struct SelectorTransitionConstant
     uint32_t m_Destination = 0;
     uint32_t m_ConditionConstantCount = 0;
     OffsetPtr<OffsetPtr<ConditionConstant>> m_ConditionConstantArray;
+
+    static const char* GetTypeString() { return "SelectorTransitionConstant"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        t.Transfer(m_Destination, "m_Destination");
+        TransferCountedArray(t, m_ConditionConstantCount, m_ConditionConstantArray, "m_ConditionConstantArray");
+    }
 };
 
 struct SelectorStateConstant
@@ -99,6 +158,15 @@ struct SelectorStateConstant
     OffsetPtr<OffsetPtr<SelectorTransitionConstant>> m_TransitionConstantArray;
     uint32_t m_FullPathID = 0;
     bool m_IsEntry = true;
+
+    static const char* GetTypeString() { return "SelectorStateConstant"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        TransferCountedArray(t, m_TransitionConstantCount, m_TransitionConstantArray, "m_TransitionConstantArray");
+        t.Transfer(m_FullPathID, "m_FullPathID");
+        t.Transfer(m_IsEntry, "m_IsEntry");
+        t.Align();
+    }
 };
 
 struct StateMachineConstant
@@ -111,6 +179,18 @@ struct StateMachineConstant
     OffsetPtr<OffsetPtr<SelectorStateConstant>> m_SelectorStateConstantArray;
     uint32_t m_DefaultState = 0;
     uint32_t m_MotionSetCount = 1;
+
+    static const char* GetTypeString() { return "StateMachineConstant"; }
+    template <typename TF> void Transfer(TF& t)
+    {
+        TransferCountedArray(t, m_StateConstantCount, m_StateConstantArray, "m_StateConstantArray");
+        TransferCountedArray(t, m_AnyStateTransitionConstantCount, m_AnyStateTransitionConstantArray,
+                             "m_AnyStateTransitionConstantArray");
+        TransferCountedArray(t, m_SelectorStateConstantCount, m_SelectorStateConstantArray,
+                             "m_SelectorStateConstantArray");
+        t.Transfer(m_DefaultState, "m_DefaultState");
+        t.Transfer(m_MotionSetCount, "m_MotionSetCount");
+    }
 };
 
 // A layer's pending jump: state ID 0 is a start offset for the state being entered.
@@ -207,6 +287,9 @@ void DestroyStateMachineConstant(StateMachineConstant* constant, memory::Allocat
 // Starts in the default state, no transition (index and source -1, type 1), auto weights 0.
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator);
 void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& allocator);
+// The largest node count over the states' blend trees of every motion set, at least 1: the clip
+// playables each state mixer needs.
+uint32_t GetStateMachineLeafCapacity(const StateMachineConstant& constant);
 // The blend-tree workspace sized for the largest tree (node count) of any state and motion set;
 // `leafCapacity` is the number of clip playables each state mixer has. Null when memory runs out.
 StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity,
@@ -272,9 +355,19 @@ TransitionSearch EvaluateTransitions(const OffsetPtr<OffsetPtr<TransitionConstan
 // The frame's search through the any-state list and the lists the transition in progress may be
 // interrupted from (its interruption source and ordering). `currentBefore` is the current state's
 // normalised time before this frame's update; `wasInTransition` whether a transition was running.
-TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
-                                   StateMachineOutput& output, StateMachineMemory& memory,
-                                   const StateMachineScratch& scratch, float currentBefore, bool wasInTransition);
+// The result is written into `result`: returned through registers, a record built from byte
+// stores stalled the load that read it back.
+void SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                       StateMachineMemory& memory, const StateMachineScratch& scratch, float currentBefore,
+                       bool wasInTransition, TransitionSearch& result);
+inline TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
+                                          StateMachineOutput& output, StateMachineMemory& memory,
+                                          const StateMachineScratch& scratch, float currentBefore, bool wasInTransition)
+{
+    TransitionSearch result;
+    SearchTransitions(constant, input, output, memory, scratch, currentBefore, wasInTransition, result);
+    return result;
+}
 
 // A pending GotoState request naming a state of this machine starts a dynamic transition towards
 // it; a request for an unknown state stays pending. True when a transition started.

@@ -246,6 +246,17 @@ void ReflectionProbeManager::Rebuild()
     }
 }
 
+ReflectionProbeBlendSlot GetProbeDrawSlot(const ReflectionProbe& probe)
+{
+    ReflectionProbeBlendSlot slot;
+    const Texture* texture = TextureOf(GetProbeTexture(probe));
+    slot.textureID = texture != nullptr ? texture->GetTextureID() : TextureID();
+    slot.hdr = DecodeValuesOf(texture, probe.intensity);
+    const Vector3f p = probe.GetPosition();
+    slot.probePosition = Vector4f(p.x, p.y, p.z, probe.boxProjection ? 1.0f : 0.0f);
+    return slot;
+}
+
 void ReflectionProbeManager::UpdateProbeEntry(ReflectionProbe& probe)
 {
     if (probe.index < 0 || static_cast<size_t>(probe.index) >= m_ProbeData.size())

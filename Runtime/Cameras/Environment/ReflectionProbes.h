@@ -203,6 +203,9 @@ int GetReflectionProbeRenderDepth();
 // (mode 0); another mode logs "Unknown probe mode: %d" and gives 0.
 int32_t GetProbeTexture(const ReflectionProbe& probe);
 AABB GetProbeBounds(const ReflectionProbe& probe);
+// The probe drawn on its own: its texture (ID 0 when it does not resolve), decode values and
+// position (w 1 with box projection); the box is left to the caller.
+ReflectionProbeBlendSlot GetProbeDrawSlot(const ReflectionProbe& probe);
 // The size of a probe's render textures: the target's, else the probe's, kept in [16, 2048] with a
 // warning naming the probe.
 int32_t GetProbeTextureResolution(const ReflectionProbe& probe);

@@ -1,9 +1,13 @@
 #include "Runtime/Cameras/Lights/ObjectLights.h"
 
+#include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
 
@@ -175,14 +179,23 @@ void AssignObjectLights(int renderingPath, const RenderNode* nodes, int nodeCoun
     if (renderingPath >= 2)
     {
         // The deferred paths light opaque objects themselves: only what they leave to the forward
-        // loop (objects after queue 2500, and lightmapped objects under a mixed main light).
+        // loop (objects after queue 2500, lightmapped objects under a mixed main light, and on the
+        // deferred shading path objects whose shader has no G-buffer pass).
         const bool mixedMain = lights.hasMainLight && lights.lights[0].bakeUsage == kLightBakeMixed;
         for (int i = 0; i < nodeCount; ++i)
         {
             const RenderNode& node = nodes[i];
             bool needs = mixedMain && node.lightmapIndex < 0xFFFE;
             for (int j = 0; j < node.materialCount && !needs; ++j)
-                needs = node.materials[j].customRenderQueue > 2500;
+            {
+                const SharedMaterialData* material = node.materials[j].data;
+                const Shader* shader = material != nullptr ? material->shader : nullptr;
+                const Pallastre::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
+                const int32_t queue = node.materials[j].customRenderQueue >= 0 ? node.materials[j].customRenderQueue
+                                      : runtime != nullptr                     ? runtime->renderQueue
+                                                                               : 0;
+                needs = queue > 2500 || (renderingPath == 3 && shader != nullptr && FindDeferredSubShader(*shader) < 0);
+            }
             job->needsLights[static_cast<size_t>(i)] = needs ? 1 : 0;
         }
     }

@@ -1,8 +1,11 @@
 #pragma once
 // How one light of a deferred camera is drawn into the lighting buffer: quad or volume, the
 // volume's mesh, the stencil mark of its volume, the light draw's stencil, cull and depth states,
-// and whether its shadows are rendered. The draw itself reads this plan; the plan reads the light
-// and the G-buffer's light-layer stencil bits only, so every rule is checked without a device.
+// and whether its shadows are rendered. The plan reads the light and the G-buffer's light-layer
+// stencil bits only, so every rule is checked without a device; the light draws follow it.
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxStateDescs.h"
 
 #include <cstdint>
@@ -53,3 +56,72 @@ bool IsDeferredLightDrawable(const SharedLightData& light);
 // only, 2 all).
 DeferredLightPlan PlanDeferredLight(const DeferredLightInput& input, const LightLayerStencilTable& layers,
                                     int qualityShadows);
+
+class GfxDevice;
+struct PassContext;
+// The stencil-write material's pass with colour writes off and the plan's volume mark states: both
+// faces invert bit 4 where they lie behind the surface. The pass's channels, -1 when it failed.
+int32_t SetupLightVolumeStencilMark(GfxDevice& device, PassContext& passState, const DeferredLightPlan& plan);
+// Colour writes back on after a mark.
+void RestoreColorWrites(GfxDevice& device);
+
+class Camera;
+class Material;
+class RenderTexture;
+struct ActiveLight;
+struct ActiveLights;
+struct CullResults;
+class MinMaxAABB;
+struct ShadowMapJobHeader;
+
+// One light the deferred loop draws, with its shadow map's preparation (null: unshadowed).
+struct DeferredLightEntry
+{
+    const ActiveLight* active = nullptr;
+    ShadowMapJobHeader* shadowJob = nullptr;
+};
+struct DeferredLightEntries
+{
+    dynamic_array<DeferredLightEntry> additional{kMemTempAlloc}; // list order
+    DeferredLightEntry main;                                     // active null without a main light
+    float shadowFadeRadius = 0.0f;
+};
+// The entries of the list's on-screen lights (the fading lights at its end are not drawn), the main
+// light apart; a shadowed light's map is prepared for the receivers in `receiverBounds` unless the
+// quality level's shadows are off.
+void PrepareDeferredLights(DeferredLightEntries& entries, const ActiveLights& lights, CullResults& results,
+                           const MinMaxAABB& receiverBounds);
+// Releases every entry's shadow preparation and empties the list.
+void ReleaseDeferredLights(DeferredLightEntries& entries);
+
+// What the light draws of one deferred camera read: the lit G-buffer's lighting target (its
+// colour the light draws add into, the camera's depth and the G-buffer's stencil bits with it) and
+// the deferred shading material, whose pass 0 lights a pixel.
+struct DeferredLightsSetup
+{
+    Camera* camera = nullptr;
+    Material* material = nullptr;
+    const DeferredLightEntries* lights = nullptr;
+    const LightLayerStencilTable* layers = nullptr;
+    RenderTexture* lightingBuffer = nullptr;
+    RenderSurfaceHandle depth = nullptr;
+    bool hdr = false;
+};
+// Counts of what the lights drew (tests and frame checks).
+struct DeferredLightStats
+{
+    uint32_t drawn = 0;
+    uint32_t asQuads = 0;
+    uint32_t marked = 0;
+    uint32_t skipped = 0;  // not drawable (non-finite sizes)
+    uint32_t shadowed = 0; // drawn with a shadow map
+};
+
+// Draws every entry (the additional lights in list order, the main light last) into the lighting
+// buffer, a shadowed one after its shadow map; events 6 and 7 around them. A light whose volume mesh is not
+// among the built-in resources is drawn as a quad over its screen rectangle instead.
+DeferredLightStats RenderDeferredLights(const DeferredLightsSetup& setup);
+
+// The light's tarvo_WorldToLight: the world-to-light matrix (point), its cookie projection over
+// the cookie size (directional) or its cone's projection into the unit square (spot).
+Matrix4x4f DeferredWorldToLightMatrix(const SharedLightData& light);

@@ -5,6 +5,7 @@
 // its volume stencil-marked) with the stencil state of the draw.
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxStateDescs.h"
 
 #include <cstddef>
@@ -40,3 +41,38 @@ struct DeferredProbePlan
 // position's depth along it.
 DeferredProbePlan PlanDeferredProbe(const DeferredProbeBox& box, float blendDistance, float nearClip, float farClip,
                                     const Vector3f& forward, float cameraDepth);
+
+class Camera;
+class Material;
+class RenderTexture;
+
+// The graphics settings' deferred reflections material (pass 0 one probe, pass 1 the composite);
+// null without that shader.
+Material* GetDeferredReflectionsMaterial();
+
+struct DeferredReflectionsSetup
+{
+    Camera* camera = nullptr;
+    Material* material = nullptr;
+    RenderTexture* cameraTarget = nullptr;
+    RenderSurfaceHandle depth = nullptr; // the G-buffer's depth and stencil
+    Vector3f cameraPosition;
+    const float* ambientSH = nullptr; // the lighting snapshot's 27 floats, null for none
+    bool hdr = false;
+};
+// Counts of what the reflections drew (tests and frame checks).
+struct DeferredReflectionStats
+{
+    bool defaultDrawn = false;
+    uint32_t probes = 0;
+    uint32_t asQuads = 0;
+    uint32_t marked = 0;
+};
+
+// The default reflection, then every probe in drawing order, into the "Deferred Reflections"
+// texture (events 21 and 22 around them). Null, with nothing drawn, when the texture cannot be had.
+RenderTexture* RenderDeferredReflections(const DeferredReflectionsSetup& setup, DeferredReflectionStats* stats);
+// Adds the reflections texture into the lighting buffer (pass 1); false when the material's shader
+// has no second pass, a texture is missing or the pass fails.
+bool CompositeDeferredReflections(const DeferredReflectionsSetup& setup, RenderTexture* reflections,
+                                  RenderTexture* lightingBuffer);

@@ -6,6 +6,7 @@
 // bounds of the shadow receivers inside the distance, and the light layers' stencil bits. The
 // G-buffer draw, the lights and the reflections build on these. The jobs read the records and the
 // nodes only; the caller reads the results after their fences.
+#include "Runtime/Cameras/RenderLoops/DeferredReflections.h"
 #include "Runtime/Cameras/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -82,3 +83,27 @@ Material* GetDeferredShadingMaterial();
 // Whether a camera on the deferred path can light its G-buffer: without the material it renders
 // forward (logged once) instead of losing its opaque objects.
 bool HasDeferredShadingMaterial(const Camera& camera);
+
+class RenderLoopContext;
+class RenderTexture;
+struct CullResults;
+
+// What one deferred frame of a camera made and drew (tests and frame checks).
+struct DeferredShadingResult
+{
+    bool drawn = false;          // false: the camera renders forward this frame
+    int targetCount = 0;         // G-buffer targets bound (4 or 5)
+    uint32_t gbufferObjects = 0; // objects drawn into the G-buffer
+    uint32_t lights = 0;         // lights drawn
+    RenderTexture* depthTexture = nullptr;
+    DeferredReflectionStats reflections; // what the reflections pass drew
+};
+
+// The deferred shading loop over the camera's opaque records: the G-buffer (cleared, drawn between
+// events 4 and 5), the camera depth texture, the lights into the lighting target and, in LDR, the
+// final pass into the camera's target; objects that cannot go deferred are appended to
+// `leftovers` for the forward loop. Nothing is drawn and the answer's `drawn` is false (one warning)
+// when the camera has no target or the pool gives no G-buffer target: the camera then renders
+// forward for the frame.
+DeferredShadingResult RenderDeferredShading(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                                            dynamic_array<RenderObjectRecord>& leftovers, CullResults& results);

@@ -336,9 +336,18 @@ void DispatchRenderLoop(RenderLoopContext& context, int renderingPath, CullResul
         if (const RenderSettings* settings = GetRenderSettingsPtr())
             settings->SetupAmbientShaderParams(GetGfxDevice());
     }
-    // Deferred paths cannot run here (their passes are dropped at load): every path draws forward.
-    (void)renderingPath;
-    RenderForwardShaderLoop(context, context.opaqueObjects, results, true, false, true, 0);
+    // Path 3 draws what it can into the G-buffer and hands the rest to the forward loop; a camera
+    // whose G-buffer cannot be had this frame draws everything forward.
+    bool deferred = false;
+    if (renderingPath == 3 && haveDevice)
+    {
+        dynamic_array<RenderObjectRecord> leftovers(kMemTempJobAlloc);
+        deferred = RenderDeferredShading(context, context.opaqueObjects, leftovers, results).drawn;
+        if (deferred)
+            RenderForwardShaderLoop(context, leftovers, results, true, true, false, 0);
+    }
+    if (!deferred)
+        RenderForwardShaderLoop(context, context.opaqueObjects, results, true, false, true, 0);
     camera.RenderSkybox();
     RenderMotionVectors(context);
     camera.RenderOpaqueImageEffects();

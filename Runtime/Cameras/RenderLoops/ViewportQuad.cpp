@@ -20,3 +20,16 @@ void DrawViewportQuadWithRays(GfxDevice& device, const Camera& camera, uint32_t 
     }
     device.ImmediateEnd();
 }
+
+void DrawNearPlaneQuadWithRays(GfxDevice& device, const Camera& camera, uint32_t channels, const Rectf& rect)
+{
+    GfxDeviceMatrixState saved;
+    device.SaveMatrixState(saved);
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetFar());
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    DrawViewportQuadWithRays(device, camera, channels, rect, camera.GetNear() * 1.001f);
+    device.RestoreMatrixState(saved);
+}

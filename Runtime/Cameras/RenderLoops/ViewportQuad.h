@@ -15,3 +15,7 @@ class GfxDevice;
 // has applied the pass (its vertex `channels`) and set the projection.
 void DrawViewportQuadWithRays(GfxDevice& device, const Camera& camera, uint32_t channels, const Rectf& rect,
                               float depth, float unitsX = 1.0f, float unitsY = 1.0f);
+
+// The same quad at the near plane (times 1.001) under the unit-square projection (far the
+// camera's) and identity view and world; the device's matrices come back afterwards.
+void DrawNearPlaneQuadWithRays(GfxDevice& device, const Camera& camera, uint32_t channels, const Rectf& rect);

@@ -7,13 +7,24 @@
 
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)
 {
+    Vector3f r = v;
+    RotateVectorsByQuat(q, &r, 1);
+    return r;
+}
+
+void RotateVectorsByQuat(const Quaternionf& q, Vector3f* v, size_t n)
+{
     const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
     const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
     const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
     const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    return Vector3f((1.0f - (yy + zz)) * v.x + (xy - wz) * v.y + (xz + wy) * v.z,
-                    (xy + wz) * v.x + (1.0f - (xx + zz)) * v.y + (yz - wx) * v.z,
-                    (xz - wy) * v.x + (yz + wx) * v.y + (1.0f - (xx + yy)) * v.z);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Vector3f p = v[i];
+        v[i] = Vector3f((1.0f - (yy + zz)) * p.x + (xy - wz) * p.y + (xz + wy) * p.z,
+                        (xy + wz) * p.x + (1.0f - (xx + zz)) * p.y + (yz - wx) * p.z,
+                        (xz - wy) * p.x + (yz + wx) * p.y + (1.0f - (xx + yy)) * p.z);
+    }
 }
 
 Quaternionf Slerp(const Quaternionf& q1, const Quaternionf& q2In, float t)

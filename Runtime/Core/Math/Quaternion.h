@@ -2,6 +2,8 @@
 // Rotation quaternion (x, y, z, w); a * b rotates by b first, then by a.
 #include "Runtime/Core/Math/Vector3.h"
 
+#include <cstddef>
+
 class Matrix3x3f;
 class Matrix4x4f;
 
@@ -71,6 +73,9 @@ inline Quaternionf Normalize(const Quaternionf& q)
 
 // q * v * q^-1 for a unit quaternion.
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);
+// The same rotation of n vectors in place, the quaternion's terms worked out once; each result is
+// exactly RotateVectorByQuat's.
+void RotateVectorsByQuat(const Quaternionf& q, Vector3f* v, size_t n);
 
 Quaternionf Slerp(const Quaternionf& q1, const Quaternionf& q2, float t);
 Quaternionf QuaternionMultiply3(const Quaternionf& a, const Quaternionf& b, const Quaternionf& c);

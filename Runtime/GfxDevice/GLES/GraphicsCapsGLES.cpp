@@ -619,8 +619,9 @@ void ProbeRenderTextureFormatsGLES(GLWrapperGLES& gl, GraphicsCaps& caps)
     f[25] = support.rg && (level != kGLContextLevelES2 ? f[19] : probe(19));
     // The deferred path only where the stand-in setting offers it: four targets, 10-bit normals,
     // depth textures and a packed depth-stencil buffer for the light volumes' stencil marks.
-    caps.hasDeferredPath = GetPlatformSettings().deferredShading && caps.maxRenderTargets >= 4 && f[8] &&
-                           caps.hasDepthTextures && caps.glesHasPackedDepthStencil;
+    caps.offersDeferredPath = GetPlatformSettings().deferredShading && caps.maxRenderTargets >= 4 && f[8] &&
+                              caps.hasDepthTextures && caps.glesHasPackedDepthStencil;
+    caps.hasDeferredPath = caps.offersDeferredPath;
     FillSampleCountMasksGLES(gl, caps);
     // Storage calls for formats the context cannot take leave errors behind; they belong to the
     // probe, not to whatever checks the queue next (a native plug-in's report).

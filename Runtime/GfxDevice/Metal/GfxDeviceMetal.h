@@ -58,6 +58,11 @@ inline MTLRef<MTLTexture> SurfaceTexture(SurfaceTextureRef slot)
 {
     return slot != nullptr ? *slot : nullptr;
 }
+// The texture without taking a reference (per-draw reads of its format).
+inline const MTLTexture* SurfaceTexturePointer(SurfaceTextureRef slot)
+{
+    return slot != nullptr ? slot->get() : nullptr;
+}
 
 // Engine texture format -> Metal pixel format (sRGB variant where one exists); 0 when none. The
 // format the data is converted to first comes back in convertedFormat.
@@ -170,7 +175,8 @@ class GfxDeviceMetal : public GfxThreadableDevice
 
     // --- Pipeline and depth-stencil caches (GfxDeviceMetalPipelines.cpp) ---
     // Null without both programs (nothing cached) or after a failed creation (cached as null).
-    MTLRef<MTLRenderPipelineState> GetPipelineState(const MetalPipelineStateKey& key);
+    // The cached state (null for a failed or impossible key); valid until the cache changes.
+    const MTLRef<MTLRenderPipelineState>& GetPipelineState(const MetalPipelineStateKey& key);
     MTLRef<MTLComputePipelineState> GetComputePipelineState(const MTLRef<MTLFunction>& function);
     MTLRef<MTLDepthStencilState> GetDepthStencilState(const MetalDepthStencilKey& key);
     size_t GetPipelineCount() const { return m_Pipelines.size(); }
@@ -186,11 +192,16 @@ class GfxDeviceMetal : public GfxThreadableDevice
     bool HasRandomWriteTargets() override { return m_RandomWriteHighest >= 0; }
     // Compute work goes to a compute encoder on the frame's command buffer: SetComputeProgram ends
     // the render pass and opens it, UpdateComputeResources binds buffer i at index i (marked
-    // written by the command buffer), DispatchComputeProgram dispatches and ends it. A read or
-    // write of a buffer a dispatch wrote first commits and waits (a new command buffer follows).
+    // written by the command buffer) and each texture at its unit's low 16 bits, DispatchComputeProgram dispatches and
+    // ends it. A read or write of a buffer a dispatch wrote first commits and waits (a new command buffer follows).
     void SetComputeProgram(ComputeProgramHandle* program) override;
     void UpdateComputeResources(int textureCount, const GfxTextureBinding* textures, int bufferCount,
                                 const ComputeBufferID* buffers) override;
+    // Compute constants live in the frame's constant blocks: buffer i (bind index 0..30; a negative
+    // one is skipped) takes sizes[i] bytes from data + dataOffsets[i], bound at its index.
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t dirtyMask,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* dataOffsets,
+                                      const int* bindIndices) override;
     void DispatchComputeProgram(ComputeProgramHandle* program, int groupsX, int groupsY, int groupsZ) override;
     const MTLRef<MTLComputeCommandEncoder>& GetComputeEncoder() const { return m_ComputeEncoder; }
     // Indirect work: with the indirect capability the arguments stay in the compute buffer (after
@@ -220,7 +231,11 @@ class GfxDeviceMetal : public GfxThreadableDevice
     GfxRasterState* CreateRasterState(const GfxRasterDesc& desc) override;
     // --- Render state and draws (GfxDeviceMetalDraw.cpp): setters record, the next draw applies
     // what changed ---
-    void SetBlendState(const GfxBlendState* state) override { m_Blend = state; }
+    void SetBlendState(const GfxBlendState* state) override
+    {
+        m_PipelineMemo.valid = m_PipelineMemo.valid && state == m_Blend;
+        m_Blend = state;
+    }
     void SetRasterState(const GfxRasterState* state) override;
     void SetDepthState(const GfxDepthState* state) override;
     void SetStencilState(const GfxStencilState* state, int stencilRef) override;
@@ -409,6 +424,8 @@ class GfxDeviceMetal : public GfxThreadableDevice
     // state; false (the draw is skipped) without a pipeline state.
     bool PrepareDraw(const VertexDeclaration* declaration, const int* strides, int streamCount, int& firstIndex,
                      bool& readsMissing);
+    // The depth-stencil, raster and texture state the pipeline's draw still lacks; true.
+    bool FinishDrawState();
     bool BindTexture(int stage, int unit, int samplerUnit, int32_t textureID);
     RectInt FlippedOnBackBuffer(const RectInt& rect) const;
     void CountDraw(int topology, int count, int instances, bool firstOfCall);
@@ -418,6 +435,30 @@ class GfxDeviceMetal : public GfxThreadableDevice
     bool m_InvertWinding = false;
     int32_t m_ForcedCull = -1;
     MTLRef<MTLRenderPipelineState> m_CurrentPipeline;
+    // The last draw's own pipeline inputs (the rest, programs, blend and depth states and targets,
+    // clear `valid` when they change, as does every new pass) and what they gave: a draw that
+    // repeats them keeps the current pipeline without building its key.
+    struct PipelineMemo
+    {
+        bool valid = false;
+        const VertexDeclaration* declaration = nullptr;
+        uint8_t strides[4] = {};
+        int firstIndex = 0;
+        bool readsMissing = false;
+    } m_PipelineMemo;
+    // The vertex streams bound in the current pass at the current programs' stream indices
+    // (cleared with the pass, the programs and any other binding there), so draws in a row with
+    // the same streams and base vertex bind them once.
+    struct BoundStream
+    {
+        const MTLBuffer* buffer = nullptr;
+        size_t offset = 0;
+    } m_BoundStreams[4];
+    void ForgetBoundStreams()
+    {
+        for (BoundStream& s : m_BoundStreams)
+            s = BoundStream();
+    }
     RectInt m_PassViewport;
     RectInt m_PassScissor;
     void ApplyValueStream(int stage, const uint8_t* values);

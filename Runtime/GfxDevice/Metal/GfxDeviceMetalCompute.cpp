@@ -150,14 +150,64 @@ void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle* handle)
 void GfxDeviceMetal::UpdateComputeResources(int textureCount, const GfxTextureBinding* textures, int bufferCount,
                                             const ComputeBufferID* buffers)
 {
-    (void)textures;
     if (m_CurrentCompute == nullptr || m_ComputeEncoder == nullptr)
         return;
-    if (textureCount > 0)
-        ErrorString("Metal: textures of compute programs are not bound by this device yet");
+    for (int i = 0; textures != nullptr && i < textureCount; ++i)
+    {
+        const int unit = textures[i].unit & 0xFFFF;
+        if (textures[i].textureID == 0 || unit >= 31)
+            continue;
+        MTLRef<MTLTexture> texture;
+        m_TextureLock.ReadLock();
+        auto it = m_Textures.find(textures[i].textureID);
+        if (it != m_Textures.end())
+            texture = it->second.texture;
+        m_TextureLock.ReadUnlock();
+        if (texture != nullptr)
+            m_ComputeEncoder->setTexture(texture, static_cast<uint32_t>(unit));
+    }
     m_ComputeBound.clear();
     for (int i = 0; buffers != nullptr && i < bufferCount && i < 31; ++i)
         BindComputeBuffer(buffers[i], i);
+}
+
+void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t dirtyMask,
+                                                  const uint8_t* data, const uint32_t* sizes,
+                                                  const uint32_t* dataOffsets, const int* bindIndices)
+{
+    (void)buffers;
+    (void)dirtyMask;
+    if (m_ComputeEncoder == nullptr || data == nullptr || sizes == nullptr || dataOffsets == nullptr ||
+        bindIndices == nullptr)
+        return;
+    const auto bound = [&](int i) { return bindIndices[i] >= 0 && bindIndices[i] < kMetalBindIndices; };
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!bound(i))
+            continue;
+        if (!any)
+        {
+            m_Constants.MarkUsed();
+            m_Constants.ResetBlock();
+            any = true;
+        }
+        m_Constants.AddBuffer(0, static_cast<int>(sizes[i]), bindIndices[i]);
+    }
+    if (!any)
+        return;
+    m_Constants.FinishLayout();
+    for (int i = 0; i < count; ++i)
+    {
+        if (!bound(i))
+            continue;
+        uint8_t* block = m_Constants.BufferData(0, bindIndices[i]);
+        if (block == nullptr)
+            return;
+        std::memcpy(block, data + dataOffsets[i], sizes[i]);
+        m_Constants.BindBuffer(*m_ComputeEncoder, bindIndices[i]);
+    }
+    m_Constants.MarkUsed();
 }
 
 void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int index)

@@ -52,9 +52,9 @@ int PrimitiveCount(int topology, int n)
     }
 }
 
-MTLRef<MTLTexture> TextureOf(RenderSurfaceBase* surface)
+const MTLTexture* TexturePointerOf(RenderSurfaceBase* surface)
 {
-    return surface != nullptr ? SurfaceTexture(static_cast<RenderSurfaceMetal*>(surface)->texture) : nullptr;
+    return surface != nullptr ? SurfaceTexturePointer(static_cast<RenderSurfaceMetal*>(surface)->texture) : nullptr;
 }
 } // namespace
 
@@ -66,6 +66,7 @@ void GfxDeviceMetal::SetRasterState(const GfxRasterState* state)
 
 void GfxDeviceMetal::SetDepthState(const GfxDepthState* state)
 {
+    m_PipelineMemo.valid = m_PipelineMemo.valid && state == m_Depth;
     m_DepthStencilDirty = m_DepthStencilDirty || state != m_Depth;
     m_Depth = state;
 }
@@ -123,6 +124,8 @@ void GfxDeviceMetal::InvalidateState()
     m_DepthStencilDirty = true;
     m_TexturesRebind = true;
     m_CurrentPipeline.reset();
+    m_PipelineMemo.valid = false;
+    ForgetBoundStreams();
     m_StencilRef = -1;
 }
 
@@ -226,6 +229,18 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const int
                                  int& firstIndex, bool& readsMissing)
 {
     EnsureRenderPass();
+    uint8_t drawStrides[4] = {};
+    for (int s = 0; s < 4 && strides != nullptr && s < streamCount; ++s)
+        drawStrides[s] = static_cast<uint8_t>(strides[s] & 0xFF);
+    if (m_PipelineMemo.valid && m_PipelineMemo.declaration == declaration &&
+        std::memcmp(m_PipelineMemo.strides, drawStrides, 4) == 0 && m_CurrentPipeline != nullptr &&
+        m_Command.renderEncoder != nullptr)
+    {
+        firstIndex = m_PipelineMemo.firstIndex;
+        readsMissing = m_PipelineMemo.readsMissing;
+        PrepareForDraw();
+        return FinishDrawState();
+    }
     GpuProgram* vertex = m_Programs[kShaderVertex];
     GpuProgram* fragment = m_Programs[kShaderFragment];
     auto* vertexProgram = vertex != nullptr && vertex->m_ImplementationKind == kGpuProgramMetalImplementation
@@ -250,19 +265,18 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const int
             key.channelMask |= 1 << channel;
             readsMissing = readsMissing || layout == nullptr || layout->channels[channel].dimension == 0;
         }
-    for (int s = 0; s < 4 && strides != nullptr && s < streamCount; ++s)
-        key.strides[s] = static_cast<uint8_t>(strides[s] & 0xFF);
+    std::memcpy(key.strides, drawStrides, 4);
     for (int i = 0; i < m_Active.colorCount && i < 8; ++i)
-        if (MTLRef<MTLTexture> texture = TextureOf(m_Active.color[i]))
+        if (const MTLTexture* texture = TexturePointerOf(m_Active.color[i]))
             key.colorFormats[i] = texture->pixelFormat();
     const RenderSurfaceMetal* color0 = ActiveColor(0);
     if (m_Active.colorCount == 0 && color0 != nullptr)
-        if (MTLRef<MTLTexture> texture = TextureOf(m_Active.color[0]))
+        if (const MTLTexture* texture = TexturePointerOf(m_Active.color[0]))
             key.colorFormats[0] = texture->pixelFormat();
     auto* depth = static_cast<RenderDepthSurfaceMetal*>(m_Active.depth);
-    MTLRef<MTLTexture> depthTexture = TextureOf(depth);
-    MTLRef<MTLTexture> stencilTexture =
-        depth != nullptr && depth->depthFormat == 2 ? SurfaceTexture(depth->resolveOrStencil) : nullptr;
+    const MTLTexture* depthTexture = TexturePointerOf(depth);
+    const MTLTexture* stencilTexture =
+        depth != nullptr && depth->depthFormat == 2 ? SurfaceTexturePointer(depth->resolveOrStencil) : nullptr;
     if (depthTexture != nullptr)
         key.depthFormat = depthTexture->pixelFormat();
     if (stencilTexture != nullptr)
@@ -279,19 +293,34 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const int
                      : 0;
     key.firstVertexBufferIndex = firstIndex;
 
-    MTLRef<MTLRenderPipelineState> pipeline = GetPipelineState(key);
+    const MTLRef<MTLRenderPipelineState>& pipeline = GetPipelineState(key);
     if (pipeline == nullptr || m_Command.renderEncoder == nullptr)
         return false;
     PrepareForDraw();
-    MTLRenderCommandEncoder& encoder = *m_Command.renderEncoder;
     if (pipeline != m_CurrentPipeline)
     {
-        encoder.setRenderPipelineState(pipeline);
+        m_Command.renderEncoder->setRenderPipelineState(pipeline);
         m_CurrentPipeline = pipeline;
     }
+    m_PipelineMemo.valid = true;
+    m_PipelineMemo.declaration = declaration;
+    std::memcpy(m_PipelineMemo.strides, drawStrides, 4);
+    m_PipelineMemo.firstIndex = firstIndex;
+    m_PipelineMemo.readsMissing = readsMissing;
+    return FinishDrawState();
+}
+
+bool GfxDeviceMetal::FinishDrawState()
+{
+    MTLRenderCommandEncoder& encoder = *m_Command.renderEncoder;
     if (m_DepthStencilDirty)
     {
         m_DepthStencilDirty = false;
+        auto* depth = static_cast<RenderDepthSurfaceMetal*>(m_Active.depth);
+        const MTLTexture* depthTexture = TexturePointerOf(depth);
+        const MTLTexture* stencilTexture =
+            depth != nullptr && depth->depthFormat == 2 ? SurfaceTexturePointer(depth->resolveOrStencil) : nullptr;
+        const auto* depthDesc = reinterpret_cast<const GfxDepthDesc*>(m_Depth);
         MetalDepthStencilKey dsKey = MetalDepthStencilKey::Zeroed();
         dsKey.depth = depthDesc;
         dsKey.stencil = reinterpret_cast<const GfxStencilDesc*>(m_Stencil);
@@ -369,6 +398,10 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* verte
                 buffer->MarkUsed();
                 const size_t offset =
                     buffer->GetStorage().offset + size_t(strides != nullptr ? strides[j] : 0) * size_t(r.baseVertex);
+                BoundStream& bound = m_BoundStreams[j];
+                if (bound.buffer == buffer->GetStorage().buffer.get() && bound.offset == offset)
+                    continue;
+                bound = {buffer->GetStorage().buffer.get(), offset};
                 encoder.setVertexBuffer(buffer->GetStorage().buffer, offset, static_cast<uint32_t>(firstIndex + j));
             }
             boundBaseVertex = r.baseVertex;
@@ -451,6 +484,7 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* cons
     if (!PrepareDraw(vertexDeclaration, nullptr, streamCount, firstIndex, readsMissing))
         return;
     MTLRenderCommandEncoder& encoder = *m_Command.renderEncoder;
+    ForgetBoundStreams();
     for (int j = 0; vertexBuffers != nullptr && j < streamCount && j < 4; ++j)
         if (auto* buffer = static_cast<BufferMetal*>(vertexBuffers[j]))
         {

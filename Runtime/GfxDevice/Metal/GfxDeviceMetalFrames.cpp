@@ -242,6 +242,7 @@ void GfxDeviceMetal::EndRenderPass()
 
 void GfxDeviceMetal::SetActiveRenderTargets(const RenderTargetSetup& setup)
 {
+    m_PipelineMemo.valid = false;
     if (GetGraphicsCaps().metalIsBelowFamily3)
     {
         auto kept = [&setup](RenderSurfaceBase* surface)

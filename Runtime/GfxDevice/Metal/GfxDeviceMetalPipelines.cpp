@@ -95,8 +95,9 @@ uint32_t MetalVertexFormat(int kind, int count)
     }
 }
 
-MTLRef<MTLRenderPipelineState> GfxDeviceMetal::GetPipelineState(const MetalPipelineStateKey& key)
+const MTLRef<MTLRenderPipelineState>& GfxDeviceMetal::GetPipelineState(const MetalPipelineStateKey& key)
 {
+    static const MTLRef<MTLRenderPipelineState> none;
     // Draws in a row mostly share their key: the last hit answers without a search.
     if (m_LastPipelineHit != m_Pipelines.end() && std::memcmp(&m_LastPipelineHit->first, &key, sizeof(key)) == 0)
         return m_LastPipelineHit->second;
@@ -105,7 +106,7 @@ MTLRef<MTLRenderPipelineState> GfxDeviceMetal::GetPipelineState(const MetalPipel
     if (found != m_Pipelines.end())
         return found->second;
     if (key.vertexProgram == nullptr || key.fragmentProgram == nullptr)
-        return nullptr;
+        return none;
     MTLRenderPipelineDescriptor desc;
     desc.depthAttachmentPixelFormat = static_cast<uint32_t>(key.depthFormat);
     desc.stencilAttachmentPixelFormat = static_cast<uint32_t>(key.stencilFormat);
@@ -181,7 +182,7 @@ MTLRef<MTLRenderPipelineState> GfxDeviceMetal::GetPipelineState(const MetalPipel
         PrintErrorToConsole("%s\n", message.c_str());
     }
     m_LastPipelineHit = m_Pipelines.emplace(key, state).first;
-    return state;
+    return m_LastPipelineHit->second;
 }
 
 MTLRef<MTLComputePipelineState> GfxDeviceMetal::GetComputePipelineState(const MTLRef<MTLFunction>& function)
@@ -245,6 +246,7 @@ MTLRef<MTLDepthStencilState> GfxDeviceMetal::GetDepthStencilState(const MetalDep
 
 void GfxDeviceMetal::RemovePipelinesOf(const GpuProgram* program)
 {
+    m_PipelineMemo.valid = false;
     for (auto it = m_Pipelines.begin(); it != m_Pipelines.end();)
     {
         const MetalPipelineStateKey& key = it->first;

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalConstants.h"
 #include "Runtime/ShaderData/BuiltinShaderParams.h"
 #include "Runtime/ShaderData/ShaderPropertySheet.h"
 
@@ -13,12 +14,23 @@
 
 namespace
 {
-GpuProgram* CreateMetalProgramFromBlob(int programType, const uint8_t* blob, size_t length, GpuProgramOutput*)
+GpuProgram* CreateMetalProgramFromBlob(int programType, const uint8_t* blob, size_t length, GpuProgramOutput* output)
 {
     GfxDeviceMetal* device = GfxDeviceMetal::GetCurrent();
     if (device == nullptr)
         return nullptr;
-    return CreateGpuProgramMetal(device->GetMetalDevice(), programType, blob, length);
+    GpuProgramMetal* program = CreateGpuProgramMetal(device->GetMetalDevice(), programType, blob, length);
+    if (program == nullptr || output == nullptr)
+        return program;
+    if (programType == kGpuProgramTypeMetalVertex && output->channelMap != nullptr)
+        for (int channel = 0; channel < 8; ++channel)
+            program->SetChannelAttribute(channel, output->channelMap[channel]);
+    // Layouts from shader data are checked as the program is made: a refused one leaves the
+    // variant unsupported, so the shader falls back.
+    if (!program->m_Failed && output->givenParameters != nullptr &&
+        !ValidateMetalParameters(*output->givenParameters, output->shaderName != nullptr ? output->shaderName : ""))
+        program->m_Failed = true;
+    return program;
 }
 
 const Matrix4x4f& Builtin(const BuiltinShaderParamValues& values, int index)
@@ -143,6 +155,8 @@ void GfxDeviceMetal::SetShadersOnRenderThread(GpuProgram* const* programs,
     const GpuProgramParameters* const* params = parameterLists;
     const uint8_t* const* values = valueStreams;
     EnsureRenderPass();
+    m_PipelineMemo.valid = false;
+    ForgetBoundStreams();
     m_Constants.ResetBlock();
     for (int stage = 1; stage < kShaderTypeCount; ++stage)
     {

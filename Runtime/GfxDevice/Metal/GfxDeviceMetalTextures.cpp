@@ -631,6 +631,8 @@ RenderSurfaceBase* GfxDeviceMetal::WrapNativeSurface(RenderSurfaceBase* existing
                                                      const MTLRef<MTLTexture>& resolveOrStencil, int width, int height,
                                                      int samples)
 {
+    // A target's texture may change under the same record.
+    m_PipelineMemo.valid = false;
     RenderSurfaceBase* surface = existing != nullptr ? existing : AllocRenderSurface(color);
     RenderSurfaceMetal& metal = *static_cast<RenderSurfaceMetal*>(surface);
     metal.width = width;

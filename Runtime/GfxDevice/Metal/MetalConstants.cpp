@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Metal/MetalConstants.h"
 
+#include "Platform/Metal/MetalLibrary.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/HalfFloat.h"
 
@@ -155,9 +156,10 @@ void MetalConstantBufferSet::MoveBlockTo(const uint8_t* from, int32_t size)
 {
     int64_t position = int64_t(m_BlockPosition) + m_BlockSize;
     // The old region stays referenced until the bytes are copied.
-    MTLRef<MTLBuffer> keep = m_Allocation.buffer;
+    MTLRef<MTLBuffer> keep;
     if (m_RegionData == nullptr || position + size > int64_t(m_Allocation.size))
     {
+        keep = m_Allocation.buffer;
         AcquireRegion(static_cast<uint32_t>(size));
         position = 0;
     }
@@ -220,6 +222,15 @@ void MetalConstantBufferSet::BindBuffer(MTLRenderCommandEncoder& encoder, int st
         encoder.setVertexBuffer(m_RegionBuffer, offset, static_cast<uint32_t>(bindIndex));
     else if (stage == 2)
         encoder.setFragmentBuffer(m_RegionBuffer, offset, static_cast<uint32_t>(bindIndex));
+}
+
+void MetalConstantBufferSet::BindBuffer(MTLComputeCommandEncoder& encoder, int bindIndex) const
+{
+    if (m_RegionBuffer == nullptr || !InRange(0, bindIndex))
+        return;
+    encoder.setBuffer(m_RegionBuffer,
+                      size_t(m_RegionOffset) + size_t(m_BlockPosition) + size_t(m_Offsets[0][bindIndex]),
+                      static_cast<uint32_t>(bindIndex));
 }
 
 void FillBuiltinMatrixSlots(const GpuProgramParameters* const* params, MetalBuiltinMatrixSlot slots[6])

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class MTLComputeCommandEncoder;
+
 enum
 {
     kMetalShaderStages = 6, // 0 compute, 1 vertex, 2 fragment, 3 to 5 the further stages
@@ -43,6 +45,8 @@ class MetalConstantBufferSet
     // or for an index out of range).
     uint8_t* BufferData(int stage, int bindIndex) const;
     void BindBuffer(MTLRenderCommandEncoder& encoder, int stage, int bindIndex) const;
+    // The compute stage's (0) buffer at the bind index.
+    void BindBuffer(MTLComputeCommandEncoder& encoder, int bindIndex) const;
 
     const MTLRef<MTLBuffer>& GetRegionBuffer() const { return m_RegionBuffer; }
     uint32_t GetRegionOffset() const { return m_RegionOffset; }

@@ -26,12 +26,17 @@ struct MetalPipelineStateKey
     uint8_t stencilAttachment;
     int32_t firstVertexBufferIndex;
 
-    // Every byte zero, padding included.
+    // Every byte zero, padding included: a copy of one zeroed key (the per-draw path; a copy is
+    // plain stores where a fresh fill was a slow string store).
     static MetalPipelineStateKey Zeroed()
     {
-        MetalPipelineStateKey key;
-        std::memset(static_cast<void*>(&key), 0, sizeof(key));
-        return key;
+        static const MetalPipelineStateKey zero = []
+        {
+            MetalPipelineStateKey key;
+            std::memset(static_cast<void*>(&key), 0, sizeof(key));
+            return key;
+        }();
+        return zero;
     }
 };
 

@@ -235,6 +235,42 @@ kernel void k(device float* out [[buffer(0)]], uint2 id [[thread_position_in_gri
     EXPECT_EQ(0u, wrapped[1]);
 }
 
+TEST(MetalLibrary, KernelsRunTheVectorAndShapingFunctions)
+{
+    MTLDevice device(WithFramework());
+    const struct
+    {
+        const char* expression;
+        float expected;
+    } rows[] = {
+        {"length(float2(3.0, 4.0))", 5.0f},
+        {"normalize(float3(0.0, 3.0, 4.0)).z", 0.8f},
+        {"distance(float2(1.0, 1.0), float2(4.0, 5.0))", 5.0f},
+        {"rsqrt(16.0)", 0.25f},
+        {"mix(2.0, 4.0, 0.25)", 2.5f},
+        {"mix(float2(0.0), float2(8.0, 4.0), float2(0.5, 0.25)).y", 1.0f},
+        {"fma(2.0, 3.0, 1.0)", 7.0f},
+        {"step(0.5, 0.4) + step(0.5, 0.5) * 10.0", 10.0f},
+        {"smoothstep(0.0, 2.0, 1.0)", 0.5f},
+        {"smoothstep(0.0, 2.0, 3.0)", 1.0f},
+        {"cross(float3(1.0, 0.0, 0.0), float3(0.0, 1.0, 0.0)).z", 1.0f},
+        {"exp2(3.0) + log2(4.0)", 10.0f},
+        {"sign(-2.0) + sign(0.0) * 5.0", -1.0f},
+        {"round(2.5) + trunc(-1.7)", 2.0f},
+    };
+    for (const auto& row : rows)
+    {
+        std::string error;
+        const std::string source =
+            std::string("kernel void k(device float* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+                        "    out[id.x] = ") +
+            row.expression + ";\n}\n";
+        const std::vector<float> out = RunKernel<float>(device, source.c_str(), 1, 1, error);
+        ASSERT_EQ(1u, out.size()) << row.expression << ": " << error;
+        EXPECT_NEAR(row.expected, out[0], 1e-6f) << row.expression;
+    }
+}
+
 TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
 {
     MTLDevice device(WithFramework());
@@ -248,10 +284,10 @@ TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
          "index 5 is outside its buffer of 2"},
         {"kernel void k(device uint* out [[buffer(0)]], texture2d<float, access::write> t [[texture(0)]], "
          "uint2 id [[thread_position_in_grid]])\n{\n    out[id.x] = 1;\n}\n",
-         "parameter 't' is not run"},
+         "parameter 't' has no texture bound"},
         {"kernel void k(device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
-         "    out[id.x] = uint(length(float2(3.0, 4.0)));\n}\n",
-         "'length' is not run"},
+         "    out[id.x] = uint(asin(1.0));\n}\n",
+         "'asin' is not run"},
     };
     for (const auto& row : rows)
     {
@@ -261,5 +297,83 @@ TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
         EXPECT_EQ("", error);
         EXPECT_EQ(1u, log.Count("Metal stand-in: kernel 'k' stopped")) << log.Text();
         EXPECT_TRUE(log.Contains(row.what)) << log.Text();
+    }
+}
+
+TEST(MetalLibrary, KernelsReadAndWriteTheirTexturesTexelByTexel)
+{
+    MTLDevice device(WithFramework());
+    const float texels[] = {1.5f, -2.0f, 0.25f, 8.0f};
+    const struct
+    {
+        const char* what;
+        uint32_t format;
+        const char* body;
+        float expected[4]; // out[0..3]; NaN: the dispatch stops
+        const char* error;
+    } rows[] = {
+        {"R32 float read, width and height",
+         MTLPixelFormatR32Float,
+         "out[id.x] = t.read(uint2(id.x % 2, id.x / 2)).x + float(t.get_width() * 10 + t.get_height());",
+         {23.5f, 20.0f, 22.25f, 30.0f},
+         nullptr},
+        {"a read outside the texture is 0",
+         MTLPixelFormatR32Float,
+         "out[id.x] = t.read(uint2(id.x + 2, 0)).x + 1.0;",
+         {1.0f, 1.0f, 1.0f, 1.0f},
+         nullptr},
+        {"a write outside changes nothing, one inside is read back by a later dispatch's thread",
+         MTLPixelFormatR32Float,
+         "t.write(float4(float(id.x) * 100.0), uint2(id.x, 5));\n    t.write(float4(7.0), uint2(1, 1));\n"
+         "    out[id.x] = t.read(uint2(1, 1)).x;",
+         {7.0f, 7.0f, 7.0f, 7.0f},
+         nullptr},
+        {"another format stops the dispatch",
+         MTLPixelFormatRGBA16Float,
+         "out[id.x] = t.read(uint2(0, 0)).x;",
+         {0, 0, 0, 0},
+         "pixel format 115 is not run"},
+    };
+    for (const auto& row : rows)
+    {
+        const std::string source = std::string("kernel void k(device float* out [[buffer(0)]], texture2d<float, "
+                                               "access::read_write> t [[texture(0)]], "
+                                               "uint2 id [[thread_position_in_grid]])\n{\n    ") +
+                                   row.body + "\n}\n";
+        MTLRef<NSError> compileError;
+        MTLRef<MTLLibrary> library = device.newLibraryWithSource(source, MTLCompileOptions(), &compileError);
+        ASSERT_NE(nullptr, library) << row.what << ": " << compileError->localizedFailureReason;
+        MTLComputePipelineDescriptor desc;
+        desc.computeFunction = library->newFunctionWithName("k");
+        MTLRef<MTLTexture> texture = device.newTextureWithDescriptor(
+            MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(row.format, 2, 2, false));
+        ASSERT_NE(nullptr, texture) << row.what;
+        if (row.format == MTLPixelFormatR32Float)
+            texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 2), 0, texels, 8);
+        MTLRef<MTLBuffer> buffer = device.newBufferWithLength(16, 0);
+        std::memset(buffer->contents(), 0, 16);
+        MTLRef<MTLCommandBuffer> commands = device.newCommandQueue()->commandBuffer();
+        MTLRef<MTLComputeCommandEncoder> encoder = MTLNewComputeCommandEncoder(*commands);
+        encoder->setComputePipelineState(device.newComputePipelineStateWithDescriptor(desc, nullptr));
+        encoder->setBuffer(buffer, 0, 0);
+        encoder->setTexture(texture, 0);
+        encoder->dispatchThreadgroups(MTLSize{4, 1, 1}, MTLSize{1, 1, 1});
+        encoder->endEncoding();
+        ConsoleCapture log;
+        commands->commit();
+        commands->waitUntilCompleted();
+        if (row.error != nullptr)
+        {
+            EXPECT_EQ(1u, log.Count("Metal stand-in: kernel 'k' stopped")) << row.what << ": " << log.Text();
+            EXPECT_TRUE(log.Contains(row.error)) << row.what << ": " << log.Text();
+        }
+        else
+        {
+            EXPECT_EQ("", log.Text()) << row.what;
+        }
+        float out[4];
+        std::memcpy(out, buffer->contents(), 16);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(row.expected[i], out[i]) << row.what << ", thread " << i;
     }
 }

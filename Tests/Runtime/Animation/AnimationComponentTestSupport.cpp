@@ -1,8 +1,12 @@
 #include "Tests/Runtime/Animation/AnimationComponentTestSupport.h"
 
+#include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Objects/NativeClassRegistration.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/Animation/ClipCurveDataTestSupport.h"
+
+#include <cmath>
 
 namespace
 {
@@ -65,6 +69,21 @@ AnimationClip* AnimationComponentTest::NewClip(const char* name, int wrapMode)
     clip->m_Legacy = true;
     clip->m_WrapMode = wrapMode;
     m_Objects.push_back(clip);
+    return clip;
+}
+
+AnimationClip* AnimationComponentTest::RotationClip(const char* name, float degrees)
+{
+    AnimationClip* clip = NewClip(name);
+    clip->m_Legacy = false;
+    GenericBinding b;
+    b.path = ComputeCRC32("bone", 4);
+    b.attribute = 2;
+    b.typeID = 4;
+    clip->m_ClipBindingConstant.genericBindings.push_back(b);
+    const float half = degrees * 3.14159265358979f / 360.0f;
+    AnimationClipTestAccess::GiveCurveData(*clip, 4,
+                                           {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, std::sin(half), std::cos(half)}, {});
     return clip;
 }
 

@@ -43,6 +43,8 @@ class AnimationComponentTest : public ::testing::Test
 
     // A legacy clip named `name`; destroyed with the fixture.
     AnimationClip* NewClip(const char* name, int wrapMode = 0);
+    // A clip turning "bone" about z from 0 to `degrees` over one second, linear between two frames.
+    AnimationClip* RotationClip(const char* name, float degrees);
     // Position keys (time, x) on `path`, linear between keys.
     static void AddPositionCurve(AnimationClip& clip, const char* path,
                                  std::initializer_list<std::pair<float, Vector3f>> keys);

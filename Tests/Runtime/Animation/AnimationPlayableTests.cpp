@@ -103,21 +103,6 @@ class AnimationPlayableTest : public AnimationComponentTest
         return m_FloatResult->m_ValueMask->m_FloatValues[0] ? m_FloatResult->m_Values->m_FloatValues[0] : NAN;
     }
 
-    // A clip turning "bone" about z from 0 to `degrees` over one second, linear between two frames.
-    AnimationClip* RotationClip(const char* name, float degrees)
-    {
-        AnimationClip* clip = NewClip(name);
-        clip->m_Legacy = false;
-        GenericBinding b;
-        b.path = ComputeCRC32("bone", 4);
-        b.attribute = 2;
-        b.typeID = 4;
-        clip->m_ClipBindingConstant.genericBindings.push_back(b);
-        const float half = degrees * 3.14159265358979f / 360.0f;
-        AnimationClipTestAccess::GiveCurveData(
-            *clip, 4, {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, std::sin(half), std::cos(half)}, {});
-        return clip;
-    }
     // The binding table of the clips, its constant and defaults (identity rotations).
     void Bind(std::initializer_list<AnimationClip*> clips)
     {

@@ -1,17 +1,25 @@
 // The generator's humanoid and its walk clip read back from a Data folder and played through clip
 // sampling, root motion, the human pose, the human pass and the skeleton pass: the leg bones turn
 // as the test's own muscle arithmetic says, the character walks the clip's speed, and 64
-// characters evaluated on job workers give the same poses as on the calling thread.
+// characters evaluated on job workers give the same poses as on the calling thread; the
+// generator's controller read back checked, equal to its builder's, and run in a graph against a
+// schedule worked out here.
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Kinetra/AvatarPasses.h"
 #include "Runtime/Animation/Kinetra/ClipSample.h"
+#include "Runtime/Animation/Kinetra/Memory.h"
+#include "Runtime/Animation/Playables/Director.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ScopedPersistentManager.h"
 #include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/Animation/AnimatorControllerTestSupport.h"
 #include "tools/datagen/content/HumanoidAvatar.h"
+#include "tools/datagen/content/LocomotionController.h"
 
 #include <cmath>
 #include <cstring>
@@ -235,5 +243,114 @@ TEST_F(KinetraCharacterDataTest, SixtyFourCharactersGiveTheSamePosesOnWorkersAsO
     EXPECT_EQ(memcmp(here.data(), workers.data(), here.size() * sizeof(math::xform)), 0);
     // The characters differ (their phases), so the comparison is not of 64 copies.
     EXPECT_NE(memcmp(&here[0], &here[here.size() / 2], sizeof(math::xform) * 4), 0);
+}
+
+TEST_F(KinetraCharacterDataTest, TheLocomotionControllerLoadsCheckedAndFollowsItsSchedule)
+{
+    const std::string path = m_Folder.Path() + "/Data/sharedassets0.assets";
+    ConsoleCapture log;
+    Object* loaded = m_Manager.LoadObject(m_Manager.GetInstanceIDFromPath(path.c_str(), 60));
+    Object* run = m_Manager.LoadObject(m_Manager.GetInstanceIDFromPath(path.c_str(), 51));
+    ASSERT_TRUE(loaded && loaded->IsDerivedFrom<AnimatorController>()) << log.Text();
+    ASSERT_TRUE(run && run->IsDerivedFrom<AnimationClip>()) << log.Text();
+    m_Objects.push_back(loaded);
+    m_Objects.push_back(run);
+    auto* controller = static_cast<AnimatorController*>(loaded);
+    ASSERT_NE(controller->GetControllerConstant(), nullptr) << log.Text();
+    EXPECT_EQ(log.Text().find("corrupt"), std::string::npos) << log.Text();
+    auto* walk = static_cast<AnimationClip*>(m_Objects[1]);
+    auto* built = static_cast<AnimatorController*>(
+        Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(built);
+    ASSERT_TRUE(LocomotionController::Build(*built, walk, static_cast<AnimationClip*>(run)));
+    EXPECT_EQ(controller_test::Content(*controller), controller_test::Content(*built)) << "field for field";
+
+    const bool ownDirector = GetDirector() == nullptr;
+    CreateDirectorRuntime();
+    PlayableGraph* graph = PlayableGraph::Create();
+    auto* playable = graph->CreatePlayable<AnimatorControllerPlayable>();
+    playable->SetAnimatorController(controller);
+    auto* output = static_cast<AnimationPlayableOutput*>(
+        graph->CreateOutput<AnimationPlayableOutput>(kAnimatorOutputName).Resolve());
+    ASSERT_TRUE(output->SetSourcePlayable(playable));
+    const StateMachineMemory& m = *playable->GetControllerMemory()->m_StateMachineMemory[0];
+    const auto length = [](Object* clip)
+    {
+        const ClipMuscleConstant* c = GetClipMuscleConstant(static_cast<AnimationClip*>(clip));
+        return c->m_StopTime - c->m_StartTime;
+    };
+    // "Move" blends walk and run at 0.75 and 0.25 (Speed 0.25 between thresholds 0 and 1).
+    const float idleLength = length(walk), moveLength = 0.75f * length(walk) + 0.25f * length(run);
+    const float dt = 1.0f / 30.0f;
+    float current = 0.0f, next = 0.0f, progress = 0.0f;
+    uint32_t state = 0;
+    bool inTransition = false;
+    int started = 0, completed = 0;
+    for (int step = 1; step <= 90; ++step)
+    {
+        const bool stop = step == 60;
+        if (stop)
+            playable->SetTrigger(controller_test::Id(LocomotionController::kStop));
+        const float previous = current;
+        current += dt / (state == 0 ? idleLength : moveLength);
+        bool completes = false;
+        if (inTransition)
+        {
+            next += dt / moveLength;
+            progress += dt / 0.25f;
+            completes = progress >= 1.0f;
+        }
+        else if (state == 0 && previous < 0.5f && 0.5f <= current)
+        {
+            inTransition = true;
+            ++started;
+            const float overshoot = (current - 0.5f) * idleLength; // seconds past the exit time
+            next = overshoot / moveLength;
+            progress = overshoot / 0.25f;
+        }
+        else if (stop && state == 1)
+        {
+            // Duration 0: taken and completed in its frame; "Idle" begins at 0.
+            state = 0;
+            current = 0.0f;
+            ++completed;
+        }
+        graph->EvaluateNow(dt);
+        if (completes)
+        {
+            state = 1;
+            current = next;
+            inTransition = false;
+            ++completed;
+        }
+        ASSERT_EQ(m.m_CurrentStateIndex, state) << step;
+        ASSERT_EQ(m.m_InTransition, inTransition) << step;
+        EXPECT_NEAR(m.m_CurrentStatePreviousTime, current, 1e-5) << step;
+        dynamic_array<AnimatorClipInfoRecord> infos;
+        if (inTransition)
+        {
+            EXPECT_NEAR(m.m_TransitionTime, progress, 1e-5) << step;
+            EXPECT_NEAR(m.m_NextStatePreviousTime, next, 1e-5) << step;
+            playable->GetAnimatorClipInfo(0, false, infos);
+            const float w = std::fmin(progress, 1.0f);
+            ASSERT_EQ(infos.size(), 2u) << step;
+            EXPECT_NEAR(infos[0].m_Weight, 0.75f * w, 1e-5) << step;
+            EXPECT_NEAR(infos[1].m_Weight, 0.25f * w, 1e-5) << step;
+        }
+        else if (state == 1)
+        {
+            playable->GetAnimatorClipInfo(0, true, infos);
+            ASSERT_EQ(infos.size(), 2u) << step;
+            EXPECT_NEAR(infos[0].m_Weight, 0.75f, 1e-5) << step;
+            EXPECT_NEAR(infos[1].m_Weight, 0.25f, 1e-5) << step;
+            EXPECT_EQ(infos[1].m_Clip.GetInstanceID(), run->GetInstanceID());
+        }
+    }
+    EXPECT_EQ(started, 2) << "Idle left at 0.5 twice";
+    EXPECT_EQ(completed, 3) << "twice to Move, once back on Stop";
+    PlayableGraph::Destroy(graph->GetHandle());
+    GetDirector()->ProcessGraphCommands();
+    if (ownDirector)
+        DestroyDirectorRuntime();
 }
 } // namespace

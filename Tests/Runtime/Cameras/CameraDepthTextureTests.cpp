@@ -5,6 +5,7 @@
 #include "CameraTestSupport.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
+#include "Runtime/Cameras/RenderLoops/DeferredReflections.h"
 #include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/MotionVectors.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
@@ -26,6 +27,7 @@
 #include "Tests/Runtime/Graphics/CommandStreamWriter.h"
 #include "Tests/Runtime/Shaders/ShaderRuntimeTestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,6 +36,7 @@
 #include <vector>
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 namespace
 {
@@ -89,23 +92,28 @@ bool SoftParticlesOn()
     return GetGlobalPassContextPtr()->keywords.IsEnabled(ShaderKeywordRegistry::GetIndex("SOFTPARTICLES_ON"));
 }
 
+// A shader of one sub-shader with `passes` passes.
+Shader* MakePassesShader(const char* name, int passes)
+{
+    TestShaderBuilder builder(name);
+    std::vector<SerializedPass> list;
+    for (int p = 0; p < passes; ++p)
+    {
+        list.push_back(MakeTestPass(p == 0 ? "L" : "F", nullptr));
+        builder.AddProgramPair(list.back(), kGood);
+    }
+    builder.AddSubShader(list);
+    return LoadShaderFromBytes(builder.Bytes());
+}
+
 // Graphics settings whose deferred shader has `passes` passes (none: no shader).
 GraphicsSettings* MakeDeferredSettings(int passes)
 {
     auto* settings = static_cast<GraphicsSettings*>(
         Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (passes > 0)
-    {
-        TestShaderBuilder builder("Test/DeferredShading");
-        std::vector<SerializedPass> list;
-        for (int p = 0; p < passes; ++p)
-        {
-            list.push_back(MakeTestPass(p == 0 ? "L" : "F", nullptr));
-            builder.AddProgramPair(list.back(), kGood);
-        }
-        builder.AddSubShader(list);
-        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = LoadShaderFromBytes(builder.Bytes());
-    }
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader =
+            MakePassesShader("Test/DeferredShading", passes);
     return settings;
 }
 
@@ -527,3 +535,144 @@ TEST_F(CameraDepthTextureTest, MotionVectorsGoIntoTheStacksTextureOnlyWhenTheCam
     DestroySingleObject(settings);
     DestroySingleObject(shader);
 }
+
+// A deferred camera over one box with a command buffer on every event (a solid colour clear, no
+// sky), under graphics settings whose deferred shader has its two passes.
+class DeferredCameraTest : public CameraDepthTextureTest
+{
+  protected:
+    DeferredCameraTest() : m_Settings(kGraphicsSettings, MakeDeferredSettings(2))
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasDeferredPath = true;
+        caps.maxRenderTextureSize = caps.maxTextureSize = 4096;
+        caps.maxRenderTargets = 8;
+        caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
+        caps.npotRenderTextures = 2;
+        camera = MakeCamera("Deferred cam");
+        camera->SetRenderingPath(3);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        MakeRenderer("Box", Vector3f(0.0f, 0.0f, 10.0f));
+        for (int event = 0; event < kCameraCommandBufferEventCount; ++event)
+        {
+            auto* buffer = TARVO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "point");
+            CommandStreamWriter(*buffer).PluginCallback(&LogCommandBufferRun, event * 100);
+            camera->GetCommandBuffers().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
+            buffer->Release(kMemRenderer);
+        }
+    }
+    ~DeferredCameraTest() override
+    {
+        camera->GetCommandBuffers().RemoveAllCommandBuffers();
+        DestroySingleObject(GetDeferredShadingMaterial());
+        // The G-buffer's textures are destroyed while their device is there.
+        GetRenderBufferManager().GarbageCollect(-1);
+    }
+
+    Camera* camera = nullptr;
+
+  private:
+    ScopedManager m_Settings;
+};
+
+// The forward part of a frame without a sky: opaque objects, opaque effects, transparent objects,
+// effects.
+#define TARVO_FORWARD_EVENTS                                                                                           \
+    "event 10.0", "draws", "event 11.0", "event 12.0", "event 13.0", "event 16.0", "draws", "event 17.0",              \
+        "event 18.0", "event 19.0", "event 20.0"
+
+TEST_F(DeferredCameraTest, ItDrawsItsGBufferLightsItAndLeavesTheRestToTheForwardLoop)
+{
+    // Clear flags: the camera's colour (2) clears everything in the G-buffer; nothing (4) keeps the
+    // depth and stencil the targets are bound with.
+    for (const uint32_t clearFlags : {2u, 4u})
+    {
+        camera->SetClearFlags(clearFlags);
+        device.clears.clear();
+        CameraEventLog().clear();
+        const int createdBefore = GetRenderBufferManager().GetCreatedCount();
+        GetRenderManager().RenderCameras(0);
+        // The box's shader has no G-buffer pass: the forward loop draws it after the lights.
+        // The camera's depth texture is drawn first, as for every deferred camera.
+        EXPECT_THAT(CameraEventLog(),
+                    ElementsAre("event 0.0", "event 1.0", "event 4.0", "draws", "event 5.0", "event 6.0", "event 7.0",
+                                "event 8.0", "event 9.0", TARVO_FORWARD_EVENTS))
+            << "clear flags " << clearFlags;
+        // The G-buffer's clear to transparent black: of colour alone, or with depth and stencil.
+        const auto blackClears = [&](uint32_t flags)
+        {
+            return std::count_if(device.clears.begin(), device.clears.end(),
+                                 [flags](const ClearRecordingDevice::ClearRecord& c)
+                                 { return c.flags == flags && c.r == 0.0f && c.g == 0.0f && c.b == 0.0f; });
+        };
+        EXPECT_EQ(blackClears(7u), clearFlags == 4u ? 0 : 1) << "clear flags " << clearFlags;
+        EXPECT_EQ(blackClears(1u), clearFlags == 4u ? 1 : 0) << "clear flags " << clearFlags;
+        if (clearFlags == 2u)
+        {
+            // The intermediate, the four G-buffer targets and the depth copy.
+            EXPECT_EQ(GetRenderBufferManager().GetCreatedCount(), createdBefore + 6);
+        }
+    }
+}
+
+TEST_F(DeferredCameraTest, InHDRItsOwnTargetIsTheLightingTargetAndNoFinalPassDraws)
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        settings->GetTierSettingsForEdit(tier).useHDR = true;
+    GetGraphicsCaps().supportsRenderTextureFormat[2] = true; // half floats
+    CameraEventLog().clear();
+    const int createdBefore = GetRenderBufferManager().GetCreatedCount();
+    GetRenderManager().RenderCameras(0);
+    // Events 8 and 9 back to back; the HDR intermediate, three G-buffer targets of the pool (the
+    // lighting target is the intermediate) and the depth copy.
+    EXPECT_THAT(CameraEventLog(), ElementsAre("event 0.0", "event 1.0", "event 4.0", "draws", "event 5.0", "event 6.0",
+                                              "event 7.0", "event 8.0", "event 9.0", TARVO_FORWARD_EVENTS));
+    EXPECT_EQ(GetRenderBufferManager().GetCreatedCount(), createdBefore + 5);
+}
+
+TEST_F(DeferredCameraTest, WithoutTargetsFromThePoolItRendersForwardForTheFrameWithOneWarning)
+{
+    // The pool cannot make the camera's targets (a size it holds none of, not a power of two).
+    GetGraphicsCaps().npotRenderTextures = 0;
+    camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 0.25f, 0.25f});
+    ClearLogMessageOnceHistory();
+    ConsoleCapture console;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        CameraEventLog().clear();
+        GetRenderManager().RenderCameras(0);
+        EXPECT_THAT(CameraEventLog(), ElementsAre("event 0.0", "event 1.0", TARVO_FORWARD_EVENTS)) << "frame " << frame;
+    }
+    EXPECT_EQ(console.Count("renders forward this frame"), 1u);
+}
+TEST_F(DeferredCameraTest, ItsReflectionsDrawBetweenTheGBufferAndTheLightsAndASecondPassCompositesThem)
+{
+    struct Case
+    {
+        int passes; // of the reflections shader; 0: none
+        int mode;   // the setting's mode; 0 switches the reflections off
+        bool drawn, composited;
+    };
+    // The composite runs last: its texture stays bound afterwards.
+    const Case cases[] = {{0, 1, false, false}, {2, 0, false, false}, {1, 1, true, false}, {2, 1, true, true}};
+    for (const Case& c : cases)
+    {
+        BuiltinShaderSettings& setting =
+            GetGraphicsSettingsPtr()->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
+        setting.m_Shader = c.passes > 0 ? MakePassesShader("Test/DeferredReflections", c.passes) : nullptr;
+        setting.m_Mode = c.mode;
+        CameraEventLog().clear();
+        GetRenderManager().RenderCameras(0);
+        std::vector<std::string> expected = {"event 0.0", "event 1.0", "event 4.0", "draws", "event 5.0"};
+        if (c.drawn)
+            expected.insert(expected.end(), {"event 21.0", "event 22.0"});
+        expected.insert(expected.end(), {"event 6.0", "event 7.0", "event 8.0", "event 9.0", TARVO_FORWARD_EVENTS});
+        EXPECT_THAT(CameraEventLog(), ElementsAreArray(expected)) << c.passes << " passes, mode " << c.mode;
+        EXPECT_EQ(GlobalTextureID("_CameraReflectionsTexture") != -1, c.composited)
+            << c.passes << " passes, mode " << c.mode;
+        if (Material* material = GetDeferredReflectionsMaterial())
+            DestroySingleObject(material);
+    }
+}
+#undef TARVO_FORWARD_EVENTS

@@ -1,12 +1,17 @@
 // The deferred light draw's plan: quad or volume, stencil marking and the light-layer bits,
 // culling and depth test, the mesh, the shadows under the quality level, and hostile lights.
+#include "Runtime/Cameras/Lights/ActiveLights.h"
+#include "Runtime/Cameras/Lights/ForwardLights.h"
 #include "Runtime/Cameras/RenderLoops/DeferredLights.h"
 #include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Geometry/Shapes.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Tests/Common/ConsoleCapture.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -149,3 +154,92 @@ TEST_F(DeferredLightsTest, ALightWithANonFiniteRangeSpotAngleOrCookieSizeIsSkipp
     }
 }
 } // namespace
+
+namespace
+{
+struct Projected
+{
+    float x, y, z, w;
+};
+Projected Apply(const Matrix4x4f& m, const Vector3f& p)
+{
+    float out[4];
+    for (int r = 0; r < 4; ++r)
+        out[r] = m.Get(r, 0) * p.x + m.Get(r, 1) * p.y + m.Get(r, 2) * p.z + m.Get(r, 3);
+    return Projected{out[0], out[1], out[2], out[3]};
+}
+} // namespace
+
+TEST_F(DeferredLightsTest, TheWorldToLightMatrixPutsASpotsConeOnTheCookieAsTheForwardPassesDo)
+{
+    // A spot at (1, 2, 3) looking along world +x, a 60-degree cone, range 8.
+    light->m_Type = kLightSpot;
+    light->m_Range = 8.0f;
+    light->spotCotangent = 1.0f / std::tan(0.5f * 60.0f * 3.14159265f / 180.0f);
+    light->lightToWorld.SetPositionAndBasis(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.0f, 0.0f, -1.0f),
+                                            Vector3f(0.0f, 1.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(Matrix4x4f::InvertAffineTransform(light->lightToWorld, light->worldToLight));
+    Matrix4x4f forward;
+    ASSERT_TRUE(CalculateWorldToLightMatrix(*light, forward));
+    const Matrix4x4f deferred = DeferredWorldToLightMatrix(*light);
+    // In front of the light (q.w < 0 exactly there) the deferred cookie coordinate q.xy / q.w is
+    // the forward one, p.xy / p.w + 0.5.
+    for (const Vector3f& point : {Vector3f(5.0f, 2.0f, 3.0f), Vector3f(4.0f, 3.0f, 2.5f), Vector3f(8.0f, 0.5f, 4.0f),
+                                  Vector3f(1.5f, 2.1f, 2.9f)})
+    {
+        const Projected f = Apply(forward, point), q = Apply(deferred, point);
+        EXPECT_LT(q.w, 0.0f) << point.x << " " << point.y << " " << point.z;
+        EXPECT_NEAR(q.x / q.w, f.x / f.w + 0.5f, 1e-5f) << point.x << " " << point.y << " " << point.z;
+        EXPECT_NEAR(q.y / q.w, f.y / f.w + 0.5f, 1e-5f) << point.x << " " << point.y << " " << point.z;
+    }
+    EXPECT_GT(Apply(deferred, Vector3f(-2.0f, 2.0f, 3.0f)).w, 0.0f) << "behind the light";
+    // A point light's is its world-to-light matrix; a directional light's maps its cookie size to
+    // the unit square about (0.5, 0.5).
+    light->m_Type = kLightPoint;
+    const Vector3f somewhere(0.5f, 4.0f, 5.0f);
+    const Vector3f local = light->worldToLight.MultiplyPoint3(somewhere);
+    const Projected point = Apply(DeferredWorldToLightMatrix(*light), somewhere);
+    EXPECT_NEAR(point.x, local.x, 1e-5f);
+    EXPECT_NEAR(point.z, local.z, 1e-5f);
+    light->m_Type = kLightDirectional;
+    light->m_CookieSize = 4.0f;
+    const Projected sun = Apply(DeferredWorldToLightMatrix(*light), somewhere);
+    EXPECT_NEAR(sun.x, 0.5f + local.x / 4.0f, 1e-5f);
+    EXPECT_NEAR(sun.y, 0.5f + local.y / 4.0f, 1e-5f);
+}
+
+TEST_F(DeferredLightsTest, PreparedEntriesAreTheOnScreenLightsInListOrderWithTheMainLightApart)
+{
+    // Main directional, a spot on screen, one off screen that the groups still count, a point on
+    // screen, and a fading point past the drawn groups.
+    struct Case
+    {
+        bool hasMain;
+        size_t additional;
+    };
+    for (const Case& c : {Case{true, 2}, Case{false, 3}})
+    {
+        ActiveLights lights;
+        const bool onScreen[5] = {true, true, false, true, true};
+        for (bool on : onScreen)
+            lights.Append(*light).onScreen = on;
+        lights.counts[kActiveDirectional] = 1;
+        lights.counts[kActiveSpotOnScreen] = 2;
+        lights.counts[kActivePointOnScreen] = 1;
+        lights.counts[kActivePointOffScreen] = 1;
+        lights.hasMainLight = c.hasMain;
+        CullResults results; // no shadow culling: no light gets a shadow preparation
+        MinMaxAABB receivers;
+        DeferredLightEntries entries;
+        PrepareDeferredLights(entries, lights, results, receivers);
+        ASSERT_EQ(entries.additional.size(), c.additional);
+        EXPECT_EQ(entries.main.active, c.hasMain ? &lights.lights[0] : nullptr);
+        EXPECT_EQ(entries.additional.back().active, &lights.lights[3]);
+        EXPECT_EQ(entries.additional[c.hasMain ? 0 : 1].active, &lights.lights[1]);
+        for (const DeferredLightEntry& entry : entries.additional)
+            EXPECT_EQ(entry.shadowJob, nullptr);
+        ReleaseDeferredLights(entries);
+        EXPECT_TRUE(entries.additional.empty());
+        EXPECT_EQ(entries.main.active, nullptr);
+    }
+}

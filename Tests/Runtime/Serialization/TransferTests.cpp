@@ -1243,13 +1243,47 @@ TEST(TransferStream, ArrayReadCutShortLeavesStoredValuesOrZerosNeverStaleBytes)
     }
 }
 
+// A file's blocks as its cacher holds them: one buffer, refilled with each block acquired, so
+// characters handed out of a block the cursor has let go are the next block's.
+class OneBufferCacher : public CacheReaderBase
+{
+  public:
+    explicit OneBufferCacher(const dynamic_array<uint8_t>& source) : m_Source(source) {}
+    bool ReadUncached(void* destination, uint64_t position, uint64_t size) override
+    {
+        return ReadThroughBlocks(*this, destination, position, size);
+    }
+    bool AcquireBlock(uint64_t block, uint8_t** start, uint8_t** end) override
+    {
+        const uint64_t at = block * kBlock;
+        const uint64_t size = at < m_Source.size() ? std::min<uint64_t>(kBlock, m_Source.size() - at) : 0;
+        std::memset(m_Buffer, 0xCD, kBlock); // what the buffer held before is gone
+        std::memcpy(m_Buffer, m_Source.data() + at, size);
+        *start = m_Buffer;
+        *end = m_Buffer + size;
+        return size > 0;
+    }
+    void ReleaseBlock(uint64_t) override {}
+    uint64_t GetBlockSize() const override { return kBlock; }
+    core::string GetSourceName() const override { return "one buffer"; }
+    uint64_t GetSourceLength() const override { return m_Source.size(); }
+
+  private:
+    static constexpr uint64_t kBlock = 256;
+    const dynamic_array<uint8_t>& m_Source;
+    uint8_t m_Buffer[kBlock] = {};
+};
+
 // A string read in place (names) gives what the checked string transfer gives, or nothing with
-// nothing read: inside a block, straddling a block end, cut short, with hostile counts, swapped.
+// nothing read: inside a block, straddling a block end, its padding ending on a block end, cut
+// short, with hostile counts, swapped; from memory blocks and from one refilled buffer.
 TEST(TransferStream, StringsReadInPlaceOrTheCheckedWay)
 {
-    auto readBoth = [](const dynamic_array<uint8_t>& bytes, size_t prefix, bool inPlace, bool swap)
+    auto readBoth = [](const dynamic_array<uint8_t>& bytes, size_t prefix, bool inPlace, bool swap, bool oneBuffer)
     {
-        MemoryCacheReader cacher(bytes);
+        MemoryCacheReader memory(bytes);
+        OneBufferCacher refilled(bytes);
+        CacheReaderBase& cacher = oneBuffer ? static_cast<CacheReaderBase&>(refilled) : memory;
         struct Out
         {
             std::string text;
@@ -1297,31 +1331,32 @@ TEST(TransferStream, StringsReadInPlaceOrTheCheckedWay)
         b.insert(b.end(), raw, raw + 4);
     };
     int inPlaceReads = 0, checkedReads = 0;
-    for (bool swap : {false, true})
-        for (int32_t count : {0, 3, 21, -1, 1 << 30})
-            for (size_t prefix : {0, 8, 236, 240, 248, 252, 256})
-                for (size_t cut : {0, 2, 5, 12, 1000})
-                {
-                    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-                    bytes.resize_initialized(prefix, 0xEE);
-                    put32(bytes, count, swap);
-                    for (int32_t i = 0; i < std::clamp(count, 0, 21); ++i)
-                        bytes.push_back(static_cast<uint8_t>('a' + i));
-                    while (bytes.size() % 4 != 0)
-                        bytes.push_back(0);
-                    put32(bytes, 0x1234567, swap);
-                    if (cut < bytes.size() - prefix)
-                        bytes.resize(bytes.size() - cut);
-                    const auto checked = readBoth(bytes, prefix, false, swap);
-                    const auto fast = readBoth(bytes, prefix, true, swap);
-                    SCOPED_TRACE(testing::Message()
-                                 << "swap " << swap << " count " << count << " prefix " << prefix << " cut " << cut);
-                    EXPECT_EQ(fast.text, checked.text);
-                    EXPECT_EQ(fast.marker, checked.marker);
-                    EXPECT_EQ(fast.end, checked.end);
-                    EXPECT_EQ(fast.flagged, checked.flagged);
-                    (fast.tookInPlace ? inPlaceReads : checkedReads)++;
-                }
+    for (bool oneBuffer : {false, true})
+        for (bool swap : {false, true})
+            for (int32_t count : {0, 3, 21, -1, 1 << 30})
+                for (size_t prefix : {0, 8, 228, 236, 240, 248, 252, 256})
+                    for (size_t cut : {0, 2, 5, 12, 1000})
+                    {
+                        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                        bytes.resize_initialized(prefix, 0xEE);
+                        put32(bytes, count, swap);
+                        for (int32_t i = 0; i < std::clamp(count, 0, 21); ++i)
+                            bytes.push_back(static_cast<uint8_t>('a' + i));
+                        while (bytes.size() % 4 != 0)
+                            bytes.push_back(0);
+                        put32(bytes, 0x1234567, swap);
+                        if (cut < bytes.size() - prefix)
+                            bytes.resize(bytes.size() - cut);
+                        const auto checked = readBoth(bytes, prefix, false, swap, oneBuffer);
+                        const auto fast = readBoth(bytes, prefix, true, swap, oneBuffer);
+                        SCOPED_TRACE(testing::Message() << "one buffer " << oneBuffer << " swap " << swap << " count "
+                                                        << count << " prefix " << prefix << " cut " << cut);
+                        EXPECT_EQ(fast.text, checked.text);
+                        EXPECT_EQ(fast.marker, checked.marker);
+                        EXPECT_EQ(fast.end, checked.end);
+                        EXPECT_EQ(fast.flagged, checked.flagged);
+                        (fast.tookInPlace ? inPlaceReads : checkedReads)++;
+                    }
     // Both ways were taken.
     EXPECT_GT(inPlaceReads, 0);
     EXPECT_GT(checkedReads, 0);

@@ -208,6 +208,14 @@ TEST(GraphicsCaps, RenderPathSupportFollowsMemory)
         EXPECT_EQ(c.prePass, caps.hasPrePassPath) << c.memoryMB << " " << c.shaderLevel;
         EXPECT_FALSE(caps.hasDeferredPath);
     }
+    // The deferred path survives the completion only where the back end offered it.
+    for (const bool offered : {false, true})
+    {
+        GraphicsCaps caps;
+        caps.offersDeferredPath = offered;
+        caps.InitRenderPathSupport();
+        EXPECT_EQ(offered, caps.hasDeferredPath);
+    }
     EXPECT_EQ(1024.0f, VideoMemoryMBForSystemMemory(3000));
     EXPECT_EQ(0.0f, VideoMemoryMBForSystemMemory(0));
     EXPECT_GT(GetGraphicsCapsSystemMemoryMB(), 0);

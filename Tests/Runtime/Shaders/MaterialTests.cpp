@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -79,8 +80,14 @@ TEST_F(MaterialTest, AToolShadersStencilStateFollowsItsProperties)
     }
     EXPECT_EQ(PropID("_Colours"), state.blend[0][Pallastre::kBlendColorMask].property);
     Material* material = NewMaterial(shader);
-    for (const char* name : {"_Ref", "_Comp", "_Op", "_Read", "_Write", "_Colours"})
+    // Unset, they leave stencil and colour as a shader without them would.
+    const std::pair<const char*, float> neutral[] = {{"_Ref", 0.0f},    {"_Comp", 8.0f},    {"_Op", 0.0f},
+                                                     {"_Read", 255.0f}, {"_Write", 255.0f}, {"_Colours", 15.0f}};
+    for (const auto& [name, value] : neutral)
+    {
         EXPECT_TRUE(material->HasProperty(PropID(name))) << name;
+        EXPECT_FLOAT_EQ(value, material->GetFloat(PropID(name))) << name;
+    }
 }
 
 // Saved values reach only built properties of their own type; completing adds what is missing once.

@@ -1,6 +1,10 @@
 // The rect-transform utilities: the screen-point hit test and pixel snapping.
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/UI/RectTransformUtility.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
+
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -42,6 +46,55 @@ TEST_F(RectTransformUtilityTest, BorderPointsAreInsideAnOverlayRectangleAndNearM
                   RectTransformUtility::RectangleContainsScreenPoint(&Rect(canvas), Vector2f(c.x, c.y), nullptr))
             << c.x << ", " << c.y;
     EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(nullptr, Vector2f(1, 1), nullptr));
+}
+
+// The hit test answers most points from the corners' bounds; on and around every edge, corner and
+// bound, for turned, tiny and huge rectangles, it must still give the quad distance's answer.
+TEST_F(RectTransformUtilityTest, HitTestAgreesWithTheQuadDistanceNearEveryEdge)
+{
+    Canvas* canvas = MakePlacedCanvas(1.0f, false);
+    (void)canvas;
+    auto& rect = static_cast<RectTransform&>(*element->QueryTransform());
+    struct Case
+    {
+        float size, angleZ, angleY;
+    };
+    const Case cases[] = {{20, 0, 0},     {20, 0.7853982f, 0}, {20, 0.3f, 3.1415927f},
+                          {1e-30f, 0, 0}, {3e-20f, 1.1f, 0},   {1e6f, 0.2f, 0},
+                          {0, 0, 0},      {INFINITY, 0, 0}};
+    for (const Case& c : cases)
+    {
+        // At the world origin, where tiny sizes keep their own scale.
+        rect.SetAnchoredPosition(Vector2f(-512, -384));
+        rect.SetSizeDelta(Vector2f(c.size, c.size));
+        rect.SetLocalRotation(EulerToQuaternion(Vector3f(0, c.angleY, c.angleZ)));
+        const Rectf r = rect.GetRect();
+        const Vector3f local[4] = {Vector3f(r.x, r.y, 0), Vector3f(r.x, r.y + r.height, 0),
+                                   Vector3f(r.x + r.width, r.y + r.height, 0), Vector3f(r.x + r.width, r.y, 0)};
+        Vector3f q[4];
+        for (int i = 0; i < 4; ++i)
+            q[i] = rect.TransformPoint(local[i]);
+        std::vector<Vector2f> points{Vector2f(0, 0), Vector2f(5, 5)};
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vector3f a = q[i], b = q[(i + 1) % 4];
+            for (float t : {0.0f, 0.25f, 0.5f, 1.0f})
+            {
+                const float x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+                for (float dx : {-1.0f, 0.0f, 1.0f})
+                    for (float dy : {-1.0f, 0.0f, 1.0f})
+                    {
+                        const float ux = std::nextafter(x, dx * INFINITY), uy = std::nextafter(y, dy * INFINITY);
+                        points.emplace_back(dx == 0 ? x : ux, dy == 0 ? y : uy);
+                        points.emplace_back(x + dx * std::fabs(x) * 2e-3f + dx * 1e-17f, y + dy * 2e-3f * std::fabs(y));
+                    }
+            }
+        }
+        for (const Vector2f& p : points)
+            EXPECT_EQ(RectTransformUtility::QuadDistance(q, p) == 0.0f,
+                      RectTransformUtility::RectangleContainsScreenPoint(&rect, p, nullptr))
+                << "size " << c.size << " angle " << c.angleZ << " at " << p.x << ", " << p.y;
+    }
 }
 
 TEST_F(RectTransformUtilityTest, QuadDistanceIsTheDistanceToTheNearestEdge)

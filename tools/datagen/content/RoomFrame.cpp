@@ -545,6 +545,21 @@ GameObject* Room::Shared(const std::string& name)
     return nullptr;
 }
 
+GameObject* Room::Claim(const std::string& name, Vector3f at)
+{
+    GameObject* go = Shared(name);
+    if (go == nullptr)
+    {
+        Fail("no corner before made the shared object " + name);
+        return nullptr;
+    }
+    Transform* t = go->QueryTransform();
+    t->SetParent(nullptr, Transform::kWorldPositionStays);
+    t->SetPosition(at);
+    m_Claimed.push_back(go);
+    return go;
+}
+
 GameObject* Room::Object(const std::string& name)
 {
     GameObject* found = nullptr;
@@ -1002,6 +1017,8 @@ bool Room::EndCorner()
     for (size_t i = m_OwnBegin; i < m_Own.size(); ++i)
         if (g_Unmoved.count(m_Own[i]) == 0)
             made.push_back(m_Own[i]);
+    made.insert(made.end(), m_Claimed.begin(), m_Claimed.end());
+    m_Claimed.clear();
     GameObject& root = Plain((std::string(corner.levelName) + ".Root").c_str(), CornerPlace(m_CornerIndex));
     for (GameObject* go : made)
         if (Transform* t = go->QueryTransform(); t->GetParent() == nullptr && !OnHud(*t))

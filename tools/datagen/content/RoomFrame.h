@@ -359,6 +359,11 @@ class Room
     // "<name>.View") that an earlier corner or the level itself made, else null: the one way a part
     // asks for a shared object (Plain, Face, Held and Add go through it).
     GameObject* Shared(const std::string& name);
+    // In a whole level, the shared object an earlier corner made stands from now on at `at` among
+    // this corner's objects (its own coordinates, under its root): for one whose use here depends on
+    // where it stands, such as a slider handing its touch on to the next. Null (and the generation
+    // fails) when no earlier corner made it.
+    GameObject* Claim(const std::string& name, Vector3f at);
     // The level's start face (the first face made), or null before it.
     Game::Face* StartFace() const { return m_StartFace; }
 
@@ -375,6 +380,7 @@ class Room
     Built& m_Built;
     TouchRoomBuilder m_Builder;
     std::vector<GameObject*> m_Own;
+    std::vector<GameObject*> m_Claimed; // the shared objects the corner being built moves to its place
     std::map<GameObject*, std::vector<AnimationClip*>> m_Clips; // each object's clips so far
     Game::GameController* m_Controller = nullptr;
     Game::InventoryManager* m_Inventory = nullptr;

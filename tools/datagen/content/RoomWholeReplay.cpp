@@ -53,6 +53,45 @@ std::string PointName(const Corner& corner, const std::string& point)
     return std::string(corner.levelName) + ":" + point;
 }
 
+// The corner of that level name among the level's, or null.
+const Corner* CornerOf(const Level& level, const char* levelName)
+{
+    auto at = std::find_if(level.corners.begin(), level.corners.end(),
+                           [&](const Corner* c) { return std::string(c->levelName) == levelName; });
+    return at == level.corners.end() ? nullptr : *at;
+}
+
+// The piece's answers no save keeps, played again after a load at steps[point] (Piece::againAfter):
+// its steps after the moment againAfter up to the point, their moments and looks renamed.
+bool AgainSteps(const Level& level, const std::vector<Step>& steps, const std::vector<const Piece*>& owners,
+                size_t point, std::vector<Step>& again, std::string& error)
+{
+    const Piece* piece = owners[point];
+    if (piece == nullptr || piece->againAfter == nullptr)
+        return true;
+    const std::string prefix = std::string(CornerOf(level, piece->corner)->replayName) + ":";
+    auto moment = [&](const char* name)
+    {
+        size_t i = 0;
+        while (i < steps.size() &&
+               (owners[i] != piece || steps[i].kind != StepKind::Moment || steps[i].target != prefix + name))
+            ++i;
+        return i;
+    };
+    const size_t after = moment(piece->againAfter);
+    const size_t until = piece->againUntil == nullptr ? steps.size() : moment(piece->againUntil);
+    if (after == steps.size() || (piece->againUntil != nullptr && until == steps.size()))
+        return error = std::string(piece->corner) + "'s piece has no moment to answer again after or before", false;
+    for (size_t i = after + 1; point > after && point < until && i <= point; ++i)
+    {
+        Step s = steps[i];
+        if ((s.kind == StepKind::Moment || s.kind == StepKind::Look) && s.target.rfind(prefix, 0) == 0)
+            s.target = prefix + "again-" + s.target.substr(prefix.size());
+        again.push_back(s);
+    }
+    return true;
+}
+
 // The corner whose faces the piece is entered by and played from.
 const char* PlayedAt(const Piece& piece)
 {
@@ -162,9 +201,7 @@ bool Steps(const Built& built, const Level& level, std::vector<Step>& steps, std
     {
         if (!held(piece.corner) || (piece.from != nullptr && !held(piece.from)))
             break;
-        const Corner* corner =
-            *std::find_if(level.corners.begin(), level.corners.end(),
-                          [&](const Corner* c) { return std::string(c->levelName) == piece.corner; });
+        const Corner* corner = CornerOf(level, piece.corner);
         if (corner->replaySteps == nullptr || corner->replayObjects == nullptr)
             return error = std::string(piece.corner) + " gives no replay steps", false;
         const Split split = SplitAtInputs(*corner, corner->replaySteps(built));
@@ -258,7 +295,10 @@ bool Write(const Built& built, const Level& level, const std::vector<std::string
         for (size_t i = 0; i < steps.size(); ++i)
         {
             const Piece* piece = owners[i];
-            if (steps[i].kind != StepKind::Moment || piece == nullptr || piece->early)
+            if (steps[i].kind != StepKind::Moment || piece == nullptr || piece->early ||
+                std::any_of(piece->noResumeAt.begin(), piece->noResumeAt.end(),
+                            [&](const std::string& m)
+                            { return steps[i].target == CornerOf(level, piece->corner)->replayName + (":" + m); }))
                 continue;
             auto touch = [](const Step& s) { return !s.face.empty(); };
             size_t next = i + 1, moment = i + 1;
@@ -283,10 +323,20 @@ bool Write(const Built& built, const Level& level, const std::vector<std::string
         continued.push_back(Playthrough::Look(level.name + ":resumed"));
         continued.push_back(Playthrough::Wait(level.resumedFrames));
         continued.push_back(Playthrough::Moment(level.name + ":resumed-settled"));
-        if (const Piece* piece = owners[size_t(at - steps.begin())]; piece != nullptr && !piece->broughtThere)
+        // The piece the continued run plays first is entered: the point's own, or the one after the
+        // point's last moment when that one stays where the point's piece left the camera (a load does not).
+        const size_t point = size_t(at - steps.begin());
+        const Piece* piece = owners[point];
+        if (point + 1 < owners.size() && owners[point + 1] != nullptr && owners[point + 1]->stays)
+            piece = owners[point + 1];
+        if (piece != nullptr && !piece->broughtThere)
             continued.insert(continued.end(), level.enter.at(PlayedAt(*piece)).begin(),
                              level.enter.at(PlayedAt(*piece)).end());
         const size_t from = continued.size();
+        std::vector<Step> again;
+        if (!AgainSteps(level, steps, owners, point, again, error))
+            return false;
+        continued.insert(continued.end(), again.begin(), again.end());
         continued.insert(continued.end(), std::next(at), steps.end());
         std::string name = level.name + "-continue-" + moment;
         std::replace(name.begin(), name.end(), ':', '-');

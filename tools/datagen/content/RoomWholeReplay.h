@@ -58,6 +58,15 @@ struct Piece
     // Which of the corner's calls of `input` the piece follows (0: the first): a table that calls one
     // input twice in a row is played after the last.
     size_t call = 0;
+    // Answers no save keeps (a board's words, a riddle's cards): a continued replay resumed at a
+    // moment of the piece after its moment `againAfter` and before `againUntil` first plays the
+    // piece's steps after `againAfter` up to that moment again, their moments and looks
+    // "<replayName>:again-<moment>".
+    const char* againAfter = nullptr;
+    const char* againUntil = nullptr;
+    // The piece's moments no continued replay goes on from, though the rules would choose them: the
+    // camera stands where a chain took it, and the piece's next steps leave from there.
+    std::vector<std::string> noResumeAt = {};
 };
 
 // What a whole level's frame tells the replay.
@@ -95,8 +104,10 @@ bool Steps(const RoomFrame::Built& built, const Level& level, std::vector<Playth
 // Writes FOLDER/<name>.touches and .moments, and FOLDER/<name>-continue-<moment>.touches and .moments
 // for each of `resumeAt` (none: each moment of a piece, an early piece's aside, after which the piece
 // goes on from its corner's first face or ends), whose look "<name>:resumed" follows the load and
-// moment "<name>:resumed-settled" the load's input blocks; each moment sends the loader's
-// LogInputBlocks. False with the reason.
+// moment "<name>:resumed-settled" the load's input blocks, and which enters the piece it plays first
+// (after a piece's last moment, the next piece when that one stays: by its own way), then plays the
+// piece's unsaved answers again (Piece::againAfter); each moment sends the loader's LogInputBlocks.
+// False with the reason.
 bool Write(const RoomFrame::Built& built, const Level& level, const std::vector<std::string>& resumeAt,
            const std::string& folder, std::string& error);
 

@@ -11,8 +11,8 @@
 // cutscenes are half a second long except the closing's (six seconds, so its black is seen before the
 // level ends). The broken variant renames the particles' object, takes the locked piece's puzzle item
 // away and makes the closing's end face one without a view. The replay (seance-table.touches, .moments,
-// and the -continue run from after the second riddle, which answers riddles 1 and 2 again: the board's
-// progress is not saved) plays the card before the release, the item in the wrong state, the release,
+// and the -continue run from after the second riddle, which goes on at the third: the board keeps its
+// riddle in the save) plays the card before the release, the item in the wrong state, the release,
 // one wrong card, the four riddles and the rest to the level's end (Tests/Classes/PlayerEndToEnd.py,
 // cases player_e2e_seance_table*).
 #include "Game/Camera/VisibilityController.h"
@@ -548,7 +548,6 @@ std::vector<Playthrough::Step> Riddle(int riddle)
 struct TableRows
 {
     Rows before; // to the second riddle answered (checkpoint 3), where the continued run goes on
-    Rows riddles12;
     Rows after;
 };
 
@@ -587,8 +586,8 @@ TableRows Table(int fault)
          Moment("wrong-card")},
     };
     // Riddle 1's card A lies in slot 1 already: dropping it again is refused, then B and C answer it.
-    t.riddles12 = {Riddle(0), Riddle(1)};
-    t.before.insert(t.before.end(), t.riddles12.begin(), t.riddles12.end());
+    t.before.push_back(Riddle(0));
+    t.before.push_back(Riddle(1));
     t.after = {
         Riddle(2),
         Riddle(3),
@@ -636,13 +635,11 @@ bool WriteReplay(const Built& built, const std::string& folder, std::string& err
 {
     Playthrough::Scene scene = SceneOf(built, ReplayObjects(built), ReplayPoints());
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
-    // The continued run answers riddles 1 and 2 again after the second riddle's checkpoint.
-    const TableRows t = Table(built.fault);
-    Rows continued = t.before;
-    continued.insert(continued.end(), t.riddles12.begin(), t.riddles12.end());
-    continued.insert(continued.end(), t.after.begin(), t.after.end());
-    return Playthrough::WriteCampaign(ReplaySteps(built), scene, 39, "riddle-2", folder, "seance-table", error) &&
-           Playthrough::WriteContinue(Flat(continued), scene, 39, "riddle-2", folder, "seance-table-continue", error);
+    // The continued run goes on at the third riddle after the second riddle's checkpoint: the board
+    // keeps its riddle in the save.
+    const std::vector<Playthrough::Step> steps = ReplaySteps(built);
+    return Playthrough::WriteCampaign(steps, scene, 39, "riddle-2", folder, "seance-table", error) &&
+           Playthrough::WriteContinue(steps, scene, 39, "riddle-2", folder, "seance-table-continue", error);
 }
 } // namespace
 } // namespace SeanceTablePart

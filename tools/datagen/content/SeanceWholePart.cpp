@@ -198,7 +198,18 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .until = "last-active",
          .slots = {2, 3, 4, 6}},
         // The desk's items after item B.
-        {.corner = "SeanceDesk", .input = "Begin", .from = "SeanceCamera", .slotOffset = 6, .slack = 60, .settle = 240},
+        // The board's words are not saved: a continued run among them types those before again. After
+        // item 7 the camera stands on the face its chain focused, from which the watched faces' row
+        // goes on by a pinch: a continued run, entering by the desk's first face, would pinch elsewhere.
+        {.corner = "SeanceDesk",
+         .input = "Begin",
+         .from = "SeanceCamera",
+         .slotOffset = 6,
+         .slack = 60,
+         .settle = 240,
+         .againAfter = "out-of-order",
+         .againUntil = "riddle-4",
+         .noResumeAt = {"item7", "singles"}},
         {.corner = "SeanceTable",
          .input = "SetPictureFlag",
          .from = "SeanceCamera",

@@ -275,10 +275,18 @@ bool Build(Room& room, int fault)
     // Every face's view stands a little apart before the board, so a touch lands alike from each.
     for (size_t i = 0; i < std::size(kFaces); ++i)
     {
-        const Vector3f at(-6.0f + 0.35f * float(i), -4.2f, 0.3f);
+        // In the whole level the chains have locked the first face by the last checkpoint: a continued
+        // run gets back by a spread on a face they leave open, from the level's start face (its
+        // collider below the board's right, clear of the first face's).
+        const bool back = room.Whole() && kFaces[i].name == kChronoOpenFace42;
+        const Vector3f at = back ? Vector3f(6.0f, -7.0f, 0.3f) : Vector3f(-6.0f + 0.35f * float(i), -4.2f, 0.3f);
         const Vector3f view(0.02f * float(i % 7) - 0.06f, 0.02f * float(i % 5) - 0.04f, -kCameraDistance - 0.3f);
-        if (room.Face(kFaces[i].name, at, view - at, kFaces[i].locked, items) == nullptr)
+        Game::Face* face = room.Face(kFaces[i].name, at, view - at, kFaces[i].locked, items,
+                                     back ? Vector3f(4.0f, 3.0f, 0.2f) : Vector3f(0.0f, 0.0f, 0.0f));
+        if (face == nullptr)
             return false;
+        if (back)
+            room.StartFace()->AdjacentFaces->Add(face->get_transform());
     }
     for (size_t i = 0; i < Board().size(); ++i)
     {
@@ -410,7 +418,8 @@ bool Build(Room& room, int fault)
         if (OneTrackCutscene(room, *room.Object(name), kCutscene) == nullptr)
             return false;
     }
-    // The eyepiece's lens effect on the main camera, dimming the room's one light while it is on.
+    // The eyepiece's lens effect on the main camera, dimming the room's one light while it is on; off
+    // until the eyepiece turns it on (it would otherwise draw a full-screen pass every frame).
     GameObject& lit = room.Plain("Ship.Chronograph.Light", Vector3f(0.0f, 2.0f, -3.0f));
     auto* light = static_cast<Behaviour*>(room.AddComponent(lit, "Light"));
     auto* lens = room.Add<Game::GogglesFX>(room.MainCamera(), kLensEffect);
@@ -418,6 +427,7 @@ bool Build(Room& room, int fault)
         return false;
     lens->Eyepiece = Wrap<TarvoEngine::GameObject>(&room.Controls())->GetComponent<Game::Goggles>();
     lens->Lights->Add(Wrap<TarvoEngine::Light>(light));
+    lens->set_enabled(false);
     // The view switch over the main camera: its second view draws the default layer only.
     GameObject& switched = *room.Object(kChronoViewSwitch);
     auto* view = room.Add<Game::GogglesViewSwitch>(switched, kViewSwitch);

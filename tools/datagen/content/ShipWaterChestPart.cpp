@@ -426,7 +426,8 @@ bool Build(Room& room, int fault)
     }
     if (!room.Ok())
         return false;
-    // The eyepiece's lens effect on the main camera, dimming the room's one light while it is on.
+    // The eyepiece's lens effect on the main camera, dimming the room's one light while it is on; off
+    // until the eyepiece turns it on (it would otherwise draw a full-screen pass every frame).
     GameObject& lit = room.Plain("Ship.WaterChest.Light", Vector3f(0.0f, 2.0f, -3.0f));
     auto* light = static_cast<Behaviour*>(room.AddComponent(lit, "Light"));
     auto* lens = room.Add<Game::GogglesFX>(room.MainCamera(), kLensEffect);
@@ -434,6 +435,7 @@ bool Build(Room& room, int fault)
         return false;
     lens->Eyepiece = Wrap<TarvoEngine::GameObject>(&room.Controls())->GetComponent<Game::Goggles>();
     lens->Lights->Add(Wrap<TarvoEngine::Light>(light));
+    lens->set_enabled(false);
     if (room.Object(kGameController) != &room.Controls())
         return room.Fail(std::string("the cutscene's controller ") + kGameController +
                          " is not the controller's object");

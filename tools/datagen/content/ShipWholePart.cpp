@@ -141,13 +141,24 @@ std::vector<Playthrough::Step> PieceTakenSteps()
     return {Wait(58), HudTap("prompt", 2), Wait(20), Moment("piece13-taken")};
 }
 
+// A chronograph pickup tapped from the level's start face before the weights' "End" began the
+// chronograph (its faces are locked, the camera stays, the pickup sleeps): nothing answers.
+std::vector<Playthrough::Step> EarlyChronographSteps()
+{
+    using namespace Playthrough;
+    return {Wait(10), Tap(kChronoPickupA, kMasterOpeningFace, 2), Wait(60), Moment("pickup-a")};
+}
+
 // The way to the first section's reveal face: a spread on it from the start face, a pinch back.
 constexpr const char* kRevealWay = "ShipFirstSection.reveal";
 
+// The way to a face of the chronograph its chains leave open: a spread on it from the start face.
+constexpr const char* kChronographWay = "ShipChronograph.open";
+
 // The master chains the seven graphs: each one's "End" raises the next one's "Begin" 0.1 s later
 // (the first section's comes with the graph start); the first section's ChestKeyPickedUp and the
-// chest exterior's ChestFrontKeyUncovered reach the other graph inside the raise. The story ends
-// with the weights table's end (the chronograph's "Begin" raises its "End" at once).
+// chest exterior's ChestFrontKeyUncovered reach the other graph inside the raise. The chronograph's
+// "Begin" raises its "End" at once; the story ends with its last item, which ends the level.
 const std::vector<RoomWholeReplay::Piece>& Story()
 {
     static const std::vector<RoomWholeReplay::Piece> story = {
@@ -160,6 +171,12 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .slotOffset = 0,
          .settle = 80,
          .slots = {0, 6}},
+        {.corner = "ShipChronograph",
+         .input = nullptr,
+         .from = nullptr,
+         .slotOffset = 0,
+         .early = true,
+         .steps = &EarlyChronographSteps},
         // The chest exterior's thirteenth piece is the water chest's pickup: taken, its prompt closed.
         {.corner = "ShipChestExterior",
          .input = "Begin",
@@ -258,6 +275,26 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .slots = {3, 6}},
         // The weights table's strip follows the six items the level holds by then.
         {.corner = "ShipWeights", .input = "Begin", .from = "ShipSecondSection", .slotOffset = 6},
+        // The chronograph's wrong item is the strip's fifth; what it takes follows the six items held.
+        {.corner = "ShipChronograph",
+         .input = "Begin",
+         .from = "ShipWeights",
+         .slotOffset = 5,
+         .until = "weights",
+         .slots = {4}},
+        // By its last checkpoint its chains have locked its first face: a continued run enters it by a
+        // face still open. Its view's cutscene ends on a face far from the shared cutscene camera: the
+        // move holds input longer.
+        {.corner = "ShipChronograph",
+         .input = "Begin",
+         .from = "ShipWeights",
+         .slotOffset = 5,
+         .settle = 90,
+         .settleBefore = "view",
+         .after = "weights",
+         .slots = {4},
+         .on = kChronographWay,
+         .stays = true},
     };
     return story;
 }
@@ -274,12 +311,16 @@ bool WriteShip(const Built& built, const std::string& folder, std::string& error
     ship.starts[kRevealWay] = kRevealFace;
     ship.enter[kRevealWay] = {Playthrough::Spread(kRevealFace, "start"), Playthrough::Wait(kMoveFrames)};
     ship.leave[kRevealWay] = {Playthrough::Pinch(kRevealFace, kRevealFace), Playthrough::Wait(kMoveFrames)};
+    ship.starts[kChronographWay] = kChronoOpenFace42;
+    ship.enter[kChronographWay] = {Playthrough::Spread(kChronoOpenFace42, "start"), Playthrough::Wait(kMoveFrames)};
+    ship.leave[kChronographWay] = ship.leave.at("ShipChronograph");
     // A resume point in each corner the story plays, just after a checkpoint's save, from which the
     // continued run's way back (the corner entered from the start face) meets the steps after it.
     return RoomWholeReplay::Write(built, ship,
                                   {"ship-first-section:receiver-active", "ship-chest-exterior:piece-taken",
                                    "ship-chest-darien:reveal-4", "ship-water-chest:compartment",
-                                   "ship-second-section:begun"},
+                                   "ship-second-section:begun", "ship-weights:weight5-placed",
+                                   "ship-chronograph:weights"},
                                   folder, error);
 }
 } // namespace

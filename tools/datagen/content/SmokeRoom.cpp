@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace SmokeRoom
 {
@@ -80,6 +81,19 @@ const char* const kTexturedEs2 =
                               "varying highp vec2 uv;\n"
                               "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
                               "#endif\n";
+// The Metal twins of the texts above.
+const MetalProgramsForTools kUnlitMetal = {
+    TARVO_TOOLS_METAL_VERTEX("", "", "") "struct FGlobals\n{\n    float4 _Color;\n};\n"
+                                         "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g "
+                                         "[[buffer(0)]])\n{\n    return g._Color;\n}\n"};
+const MetalProgramsForTools kTexturedMetal = {TARVO_TOOLS_METAL_VERTEX(
+    "    float2 uv [[attribute(3)]];\n", "    float2 uv;\n",
+    "    o.uv = in.uv;\n") "struct FGlobals\n{\n    float4 _Color;\n};\n"
+                           "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g [[buffer(0)]],\n"
+                           "                     texture2d<float> _MainTex [[texture(0)]], sampler s "
+                           "[[sampler(0)]])\n{\n"
+                           "    return _MainTex.sample(s, in.uv) * g._Color;\n}\n"};
+
 template <typename T> T* Make()
 {
     auto* o = static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -234,16 +248,44 @@ Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const 
 }
 } // namespace
 
-bool Build(Content& out)
+bool Build(Content& out, bool withMetal, bool hostileMetal)
 {
-    const GlslShaderForTools shaderDescs[] = {
+    std::vector<GlslShaderForTools> shaderDescs = {
         {"SmokeRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false},
         {"SmokeRoom/Textured", kTexturedEs3, kTexturedEs2, "", nullptr, false},
         ForwardLitShaderForTools("SmokeRoom/Lit"),
         {"SmokeRoom/Translucent", kUnlitEs3, kUnlitEs2, "", "Transparent", true},
     };
-    Shader* shaders[4] = {};
-    for (int i = 0; i < 4; ++i)
+    // The hostile twins: the unlit one with its vertex blob cut inside the entry point's name (the
+    // source offset past the blob), with a loop outside the subset, with its constants at 31.
+    static const std::string loop = []
+    {
+        std::string text = kUnlitMetal.source;
+        const std::string body = "    return g._Color;";
+        return text.replace(text.find(body), body.size(), "    while (g._Color.a > 2.0)\n    {\n    }\n" + body);
+    }();
+    static const std::string bind31 = []
+    {
+        std::string text = kUnlitMetal.source;
+        const std::string at = "constant VGlobals& g [[buffer(0)]]";
+        return text.replace(text.find(at), at.size(), "constant VGlobals& g [[buffer(31)]]");
+    }();
+    static const MetalProgramsForTools hostile[3] = {{kUnlitMetal.source, 8}, {loop.c_str()}, {bind31.c_str()}};
+    const char* const hostileNames[3] = {"SmokeRoom/CutMetalBlob", "SmokeRoom/MetalLoop", "SmokeRoom/MetalBind31"};
+    for (int i = 0; i < 3 && hostileMetal; ++i)
+    {
+        shaderDescs.push_back({hostileNames[i], kUnlitEs3, kUnlitEs2, "", nullptr, false});
+        shaderDescs.back().metal = &hostile[i];
+    }
+    // The room's own variant also draws on Metal.
+    if (withMetal)
+    {
+        shaderDescs[0].metal = shaderDescs[3].metal = &kUnlitMetal;
+        shaderDescs[1].metal = &kTexturedMetal;
+        shaderDescs[2].metal = GetForwardLitMetalForTools();
+    }
+    std::vector<Shader*> shaders(shaderDescs.size());
+    for (size_t i = 0; i < shaderDescs.size(); ++i)
     {
         out.shaderBytes.emplace_back();
         shaders[i] = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -347,13 +389,22 @@ bool Build(Content& out)
         Vector3f eulerDegrees;
         Vector3f scale;
     };
-    const Shape shapes[] = {
+    std::vector<Shape> shapes = {
         {"SmokeRoom.Cube", cube, red, Vector3f(0, 0, 0), Vector3f(20, 35, 0), Vector3f(1.6f, 1.6f, 1.6f)},
         {"SmokeRoom.Sphere", sphere, grey, Vector3f(2.7f, -0.9f, 0.5f), Vector3f(0, 0, 0), Vector3f(1.6f, 1.6f, 1.6f)},
         {"SmokeRoom.Quad", quad, textured, Vector3f(-2.7f, -0.9f, 0), Vector3f(0, 0, 0), Vector3f(1.6f, 1.6f, 1)},
         {"SmokeRoom.FarGlass", quad, blue, Vector3f(-0.35f, 2.2f, 1.0f), Vector3f(0, 0, 0), Vector3f(1.4f, 1, 1)},
         {"SmokeRoom.NearGlass", quad, yellow, Vector3f(0.35f, 2.2f, 0.5f), Vector3f(0, 0, 0), Vector3f(1.4f, 1, 1)},
     };
+    const char* const hostileCubes[3] = {"SmokeRoom.CutMetalBlob", "SmokeRoom.MetalLoop", "SmokeRoom.MetalBind31"};
+    for (int i = 0; i < 3 && hostileMetal; ++i)
+    {
+        Material* m = material(hostileCubes[i], shaders[4 + size_t(i)], ColorRGBAf(0, 1, 0, 1), nullptr);
+        if (m == nullptr)
+            return false;
+        shapes.push_back({hostileCubes[i], cube, m, Vector3f(-2.0f + 2.0f * float(i), -2.4f, 0), Vector3f(0, 0, 0),
+                          Vector3f(0.6f, 0.6f, 0.6f)});
+    }
     const float toRadians = static_cast<float>(M_PI) / 180.0f;
     for (const Shape& shape : shapes)
     {
@@ -933,6 +984,202 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
         static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(1);
     }
     return true;
+}
+
+bool BuildDeferredRoom(Content& out)
+{
+    const GlslShaderForTools desc = DeferredLitShaderForTools(kDeferredRoomShaderName);
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* quad = MakeQuad();
+    Mesh* cube = MakeCube();
+    Mesh* sphere = MakeSphere();
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
+        cube == nullptr || sphere == nullptr || !AddBlackAmbient(out))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the deferred room's objects cannot be made\n");
+        return false;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    out.assets.insert(out.assets.end(), {quad, cube, sphere});
+    // What the deferred path leaves to the forward loop: a box whose lit shader has no G-buffer
+    // pass and a translucent quad.
+    Material* forwardOnly = MakeCheckMaterial(out, ForwardLitShaderForTools(kDeferredRoomForwardShaderName),
+                                              "DeferredRoom.ForwardOnly", ColorRGBAf(0.8f, 0.8f, 0.5f, 1));
+    Material* translucent =
+        MakeCheckMaterial(out, {kDeferredRoomTranslucentShaderName, kUnlitEs3, kUnlitEs2, "", "Transparent", true},
+                          "DeferredRoom.Translucent", ColorRGBAf(0.2f, 0.8f, 0.2f, 0.5f));
+    if (forwardOnly == nullptr || translucent == nullptr)
+        return false;
+    const ColorRGBAf colors[3] = {ColorRGBAf(0.9f, 0.9f, 0.9f, 1), ColorRGBAf(0.9f, 0.6f, 0.3f, 1),
+                                  ColorRGBAf(0.4f, 0.7f, 0.9f, 1)};
+    Material* materials[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        materials[i] = Make<Material>();
+        if (materials[i] == nullptr)
+            return false;
+        materials[i]->SetName("DeferredRoom");
+        materials[i]->SetShader(shader);
+        materials[i]->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = colors[i];
+        out.assets.push_back(materials[i]);
+    }
+
+    GameObject& cameraObject = CreateGameObject("DeferredRoom.Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera->SetRenderingPath(3);
+    camera->SetFieldOfView(60.0f);
+    camera->SetNear(0.3f);
+    camera->SetFar(40.0f);
+    cameraObject.QueryTransform()->SetLocalPositionRotationAndScale(
+        Vector3f(0, 6, -7), EulerToQuaternion(Vector3f(0.6f, 0, 0)), Vector3f(1, 1, 1));
+    out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
+
+    struct RoomLight
+    {
+        int type;
+        Vector3f position;
+        Vector3f direction;
+        ColorRGBAf color;
+        float range, intensity;
+    };
+    const RoomLight lights[] = {
+        {kLightDirectional, Vector3f(0, 5, 0), Vector3f(1, -2, 1), ColorRGBAf(1, 1, 1, 1), 10.0f, 0.4f},
+        {kLightPoint, Vector3f(-2.5f, 1.5f, -1), Vector3f(0, -1, 0), ColorRGBAf(1, 0.3f, 0.3f, 1), 5.0f, 1.0f},
+        {kLightPoint, Vector3f(2.5f, 1.5f, 0), Vector3f(0, -1, 0), ColorRGBAf(0.3f, 1, 0.3f, 1), 5.0f, 1.0f},
+        {kLightPoint, Vector3f(0, 1.5f, 3), Vector3f(0, -1, 0), ColorRGBAf(0.3f, 0.3f, 1, 1), 5.0f, 1.0f},
+        {kLightSpot, Vector3f(0, 5, 0), Vector3f(0, -1, 0), ColorRGBAf(1, 1, 0.8f, 1), 12.0f, 0.8f},
+    };
+    for (const RoomLight& l : lights)
+    {
+        GameObject& lightObject = CreateGameObject("DeferredRoom.Light", {"Transform", "Light"});
+        Quaternionf rotation = Quaternionf::identity();
+        LookRotationToQuaternion(Normalize(l.direction),
+                                 std::fabs(l.direction.y) > 0.99f ? Vector3f(0, 0, 1) : Vector3f(0, 1, 0), &rotation);
+        lightObject.QueryTransform()->SetLocalPositionRotationAndScale(l.position, rotation, Vector3f(1, 1, 1));
+        Light* light = lightObject.QueryComponent<Light>();
+        light->SetType(l.type);
+        light->SetRange(l.range);
+        light->SetSpotAngle(70.0f);
+        light->SetIntensity(l.intensity);
+        light->SetColor(l.color);
+        // The spot casts the boxes' and spheres' hard shadows on the floor.
+        light->SetShadowType(l.type == kLightSpot ? 1 : 0);
+        out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
+    }
+
+    AddMeshObject(out, "DeferredRoom.Floor", quad, materials[0], Vector3f(0, 0, 0), Vector3f(12, 12, 1));
+    static_cast<Transform*>(out.scene[out.scene.size() - 3])
+        ->SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
+    static_cast<MeshRenderer*>(out.scene.back())->SetShadowCastingMode(0);
+    AddMeshObject(out, "DeferredRoom.Box", cube, materials[1], Vector3f(-1.5f, 0.5f, 0), Vector3f(1, 1, 1));
+    AddMeshObject(out, "DeferredRoom.Box", cube, materials[2], Vector3f(1.5f, 0.75f, 1.5f), Vector3f(1.5f, 1.5f, 1.5f));
+    AddMeshObject(out, "DeferredRoom.Sphere", sphere, materials[2], Vector3f(0, 0.6f, -1.5f),
+                  Vector3f(1.2f, 1.2f, 1.2f));
+    AddMeshObject(out, "DeferredRoom.Sphere", sphere, materials[1], Vector3f(-0.5f, 0.5f, 2.5f), Vector3f(1, 1, 1));
+    AddMeshObject(out, "DeferredRoom.ForwardOnly", cube, forwardOnly, Vector3f(3, 0.4f, -2),
+                  Vector3f(0.8f, 0.8f, 0.8f));
+    AddMeshObject(out, "DeferredRoom.Translucent", quad, translucent, Vector3f(-3, 1, -3), Vector3f(1.5f, 1.5f, 1));
+    return true;
+}
+
+std::vector<std::pair<int64_t, Mesh*>> MakeVolumeMeshes()
+{
+    // The icosahedron's corners, then its faces: 12 unit vertices, 20 triangles.
+    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    std::vector<Vector3f> corners = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                                     {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+    for (Vector3f& c : corners)
+        c = Normalize(c);
+    const int faces[20][3] = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                              {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                              {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    // A sphere of triangles on radius r (flat-shaded): `split` halves every edge once.
+    auto sphere = [&](const char* name, bool split, float radius)
+    {
+        MeshBuilder b;
+        auto add = [&](Vector3f a, Vector3f c, Vector3f d)
+        {
+            const Vector3f n = Normalize(a + c + d);
+            const uint16_t base = static_cast<uint16_t>(b.positions.size());
+            for (const Vector3f& p : {a, c, d})
+            {
+                b.positions.push_back(p * radius);
+                b.normals.push_back(n);
+            }
+            b.Triangle(base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), n);
+        };
+        for (const auto& f : faces)
+        {
+            const Vector3f a = corners[f[0]], c = corners[f[1]], d = corners[f[2]];
+            if (!split)
+            {
+                add(a, c, d);
+                continue;
+            }
+            const Vector3f ac = Normalize(a + c), cd = Normalize(c + d), da = Normalize(d + a);
+            add(a, ac, da);
+            add(ac, c, cd);
+            add(da, cd, d);
+            add(ac, cd, da);
+        }
+        return b.Finish(name);
+    };
+    // Radii whose flat faces stay outside the unit sphere (in-radius over circumradius: 0.7558 for
+    // the icosahedron, above 0.93 once split).
+    Mesh* icosphere = sphere("icosphere", true, 1.1f);
+    Mesh* icosahedron = sphere("icosahedron", false, 1.33f);
+    MeshBuilder p;
+    const Vector3f apex(0, 0, 0);
+    const Vector3f base[4] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    const Vector3f middle(0, 0, 0.75f);
+    auto pyramidFace = [&](std::initializer_list<Vector3f> points)
+    {
+        Vector3f centre(0, 0, 0);
+        for (const Vector3f& q : points)
+            centre += q / static_cast<float>(points.size());
+        const Vector3f outward = centre - middle;
+        const uint16_t first = static_cast<uint16_t>(p.positions.size());
+        for (const Vector3f& q : points)
+        {
+            p.positions.push_back(q);
+            p.normals.push_back(Normalize(outward));
+        }
+        for (size_t k = 2; k < points.size(); ++k)
+            p.Triangle(first, static_cast<uint16_t>(first + k - 1), static_cast<uint16_t>(first + k), outward);
+    };
+    for (int k = 0; k < 4; ++k)
+        pyramidFace({apex, base[k], base[(k + 1) % 4]});
+    pyramidFace({base[0], base[1], base[2], base[3]});
+    Mesh* pyramid = p.Finish("pyramid");
+    Mesh* cube = MakeCube();
+    if (icosphere == nullptr || icosahedron == nullptr || pyramid == nullptr || cube == nullptr)
+        return {};
+    cube->SetName("Cube");
+    return {{10211, icosphere}, {10212, icosahedron}, {10213, pyramid}, {10202, cube}};
+}
+
+bool WriteStencilWriteShader(std::vector<uint8_t>& out)
+{
+    static const char* const kStencilWriteEs3 =
+        "#ifdef VERTEX\n"
+        "#version 300 es\n"
+        "uniform highp mat4 tarvo_ObjectToWorld;\n"
+        "uniform highp mat4 tarvo_MatrixVP;\n"
+        "in highp vec4 in_POSITION0;\n"
+        "void main() {\n"
+        "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+        "}\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "#version 300 es\n"
+        "out mediump vec4 SV_Target0;\n"
+        "void main() { SV_Target0 = vec4(0.0); }\n"
+        "#endif\n";
+    return WriteSimpleGlslShaderForTools(kStencilWriteShaderName, kStencilWriteEs3, nullptr, "", out);
 }
 
 bool BuildSoftVegetation(Content& out)

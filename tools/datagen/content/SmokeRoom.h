@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class Mesh;
 class Object;
 
 namespace SmokeRoom
@@ -40,8 +41,11 @@ struct Content
     Object* lightProbes = nullptr;
 };
 
-// False (with a message on stderr) when an object cannot be made.
-bool Build(Content& out);
+// False (with a message on stderr) when an object cannot be made. With `withMetal` the shaders
+// also carry Metal programs; with `hostileMetal` three small cubes along the bottom follow whose
+// shaders' Metal programs are broken: a vertex blob cut before its source, a fragment function
+// with a construct outside the subset, a vertex constant buffer at bind index 31.
+bool Build(Content& out, bool withMetal, bool hostileMetal = false);
 
 // The built-in resources at work: a camera clearing to black, a white lit quad on the left that a
 // spot light without a cookie lights (the default cookie bounds it to its cone), and on the right
@@ -86,6 +90,24 @@ enum class ShadowRoomLight
 constexpr int kShadowFieldColumns = 25;
 constexpr int kShadowFieldRows = 20;
 bool BuildShadowRoom(Content& out, ShadowRoomLight light);
+// The deferred room: Standard-surface boxes and spheres (the lit surface with its G-buffer pass)
+// on a floor, lit by a directional light, three coloured point lights and a spot light with the
+// default cookie, seen from above by a perspective camera on rendering path 3 clearing black; no
+// ambient. Beside them a box of the lit surface without a G-buffer pass and a translucent unlit
+// quad. The camera draws deferred where the device offers the path, forward elsewhere.
+constexpr const char* kDeferredRoomShaderName = "DeferredRoom/Standard";
+constexpr const char* kDeferredRoomForwardShaderName = "DeferredRoom/ForwardOnly";
+constexpr const char* kDeferredRoomTranslucentShaderName = "DeferredRoom/Translucent";
+bool BuildDeferredRoom(Content& out);
+// The built-in volume meshes the deferred lights and probes draw, by their local ID in the default
+// resources: "icosphere.fbx" (10211, the icosahedron split once) and "icosahedron.fbx" (10212),
+// both enclosing the unit sphere, "pyramid.fbx" (10213, apex at the origin, base -1..1 at z = 1)
+// and "Cube.fbx" (10202, -0.5..0.5); front faces outward. Empty when a mesh cannot be made.
+std::vector<std::pair<int64_t, Mesh*>> MakeVolumeMeshes();
+// "Hidden/Internal-StencilWrite", the lights' volume marks: the position alone, colour 0 (its
+// states are the caller's). OpenGL ES 3 only.
+constexpr const char* kStencilWriteShaderName = "Hidden/Internal-StencilWrite";
+bool WriteStencilWriteShader(std::vector<uint8_t>& out);
 constexpr int kShadowRowBoxCount = 8;
 constexpr float kShadowRowBoxSpacing = 5.0f;
 inline const Vector3f kShadowRowCameraPosition = Vector3f(1.0f, 4.0f, -6.0f);

@@ -128,6 +128,11 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
 
 bool Build(Room& room, int)
 {
+    // In the whole Temple the hinted item is also the sarcophagus's first final item: it stands on
+    // this board, where its touch closes the receiver's box.
+    for (const Shape& s : kShapes)
+        if (room.Whole() && s.name == std::string(kBoardGameHintedItem) && room.Claim(s.name, s.at) == nullptr)
+            return false;
     std::vector<std::string> items(std::begin(kTouched), std::end(kTouched));
     Game::Face* start = nullptr;
     for (const FaceAt& f : kFaces)

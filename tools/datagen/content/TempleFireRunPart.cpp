@@ -170,6 +170,10 @@ AudioClip* Tone(const Room& room)
 
 bool Build(Room& room, int)
 {
+    // In the whole Temple item 2 is the dagger's final item: it stands on this board, to be taken here.
+    for (const Shape& sh : kShapes)
+        if (room.Whole() && sh.name == std::string(kDaggerFinalItem) && room.Claim(sh.name, sh.at) == nullptr)
+            return false;
     std::vector<std::string> items(std::begin(kTouched), std::end(kTouched));
     for (const FaceAt& f : kFaces)
         if (room.Face(f.name, f.at, kView - f.at, f.locked, items) == nullptr)

@@ -140,6 +140,11 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
 
 bool Build(Room& room, int)
 {
+    // In the whole Temple receiver A is also the board game's next receiver, and item A its next item
+    // (taken at its end): the receiver stands on this board, active from the start.
+    for (const Shape& sh : kShapes)
+        if (room.Whole() && sh.name == std::string(kHammerReceiverA) && room.Claim(sh.name, sh.at) == nullptr)
+            return false;
     std::vector<std::string> items(std::begin(kTouched), std::end(kTouched));
     for (const FaceAt& f : kFaces)
         if (room.Face(f.name, f.at, f.view - f.at, f.locked, items) == nullptr)
@@ -164,6 +169,9 @@ bool Build(Room& room, int)
         auto* receiving = room.Item<Game::PuzzleItemReceiveInventory>(name, kReceiver, state);
         if (receiving == nullptr)
             return false;
+        // The board game made receiver A first but only hints it: its state is this graph's.
+        if (room.Whole())
+            receiving->SetState(state);
         receiving->items->Add(room.HeldItem(takes));
         hinted.emplace_back(name, receiving);
     }

@@ -462,6 +462,16 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
     return steps;
 }
 
+// Where slider B stands once solved, in the scene built (in the whole Temple, under its corner's root).
+bool ReplayPoint(const Built& built, const std::string& name, Vector3f& at)
+{
+    GameObject* slider = built.shapes == nullptr ? nullptr : FindShape(*built.shapes, kShapes[3].name);
+    if (name != "slider-b-end" || slider == nullptr)
+        return false;
+    at = slider->QueryTransform()->GetPosition() + Vector3f(kSliderTravel, 0.0f, 0.0f);
+    return true;
+}
+
 bool WriteReplay(const Built& built, const std::string& folder, std::string& error)
 {
     // Where slider B stands once solved (the objects' places are theirs as generated).
@@ -505,7 +515,8 @@ const Corner& MirrorCorner()
         &Build,
         &WriteReplay,
         &ReplayObjects,
-        &ReplaySteps};
+        &ReplaySteps,
+        &ReplayPoint};
     static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 7);
     return corner;
 }

@@ -103,13 +103,18 @@ bool BuildShapes(SmokeRoom::Content& shapes, int)
 
 bool Build(Room& room, int)
 {
+    // In the whole Temple stage 1 is also the sarcophagus's final item, which that graph's end makes
+    // active: it stands at the plaque's stage 1, where the drag hands the touch on to stage 2.
+    if (room.Whole() && room.Claim(kPlaqueStageItem1, Vector3f(kStageX, kStageY, 0.0f)) == nullptr)
+        return false;
+    const int firstState = room.Whole() ? 0 : 2;
     std::vector<std::string> items(std::begin(kTouched), std::end(kTouched));
     for (const FaceAt& f : kFaces)
         if (room.Face(f.name, f.at, f.view - f.at, f.locked, items) == nullptr)
             return false;
     for (const char* name : kStages)
     {
-        auto* slider = room.Item<Game::PuzzleItemSlider>(name, kSlider, name == kPlaqueStageItem1 ? 2 : 0);
+        auto* slider = room.Item<Game::PuzzleItemSlider>(name, kSlider, name == kPlaqueStageItem1 ? firstState : 0);
         if (slider == nullptr)
             return false;
         slider->slideAxis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};

@@ -139,6 +139,10 @@ bool Build(Room& room, int)
         visibility->visible = true;
     for (const char* name : kTouched)
     {
+        // In the whole Temple the plaque's first stage is the plaque's slider, which this graph's end
+        // makes active with the other final items.
+        if (room.Whole() && std::string(name) == kPlaqueStageItem1)
+            continue;
         auto* button = room.Item<Game::PuzzleItemButton>(name, kButton, name == kSarcophagusPickup ? 2 : 0);
         if (button == nullptr)
             return false;

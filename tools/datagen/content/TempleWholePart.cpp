@@ -6,9 +6,13 @@
 // Room::Shared). This part gives the whole Temple's own: the master object's graph start, the level's
 // start face before the row and the one literal table of every graph the level holds.
 #include "Game/Graphs/Temple/temple.graph.h"
+#include "Game/Objects/LevelEndPanel.h"
 #include "Game/VisualScripting/Events/GraphEvents.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/GameObject.h"
+#include "tools/datagen/content/Playthrough.h"
+#include "tools/datagen/content/RoomWholeReplay.h"
 #include "tools/datagen/content/TempleRoom.h"
 
 #include <string>
@@ -23,20 +27,26 @@ using namespace TempleRoom;
 enum Own : size_t
 {
     kStartEvent = kCornerScripts,
+    kLevelEnd,
     kOwnCount
 };
 
 // The whole Temple's own faults beside the frame's.
 enum Fault
 {
-    kNoMasterObject = kWholeNoLayerB + 1, // no object carries the master object's name: nothing begins
+    kNoMasterObject = kWholeNoLayerB + 1, // the master object inactive and named otherwise: nothing begins
 };
 
 #define TEMPLE_DATA(id, text, role) [[maybe_unused]] constexpr const char* k##id = text;
 #include "Game/Graphs/Temple/TempleData.def"
 #undef TEMPLE_DATA
 
-// The level's own objects are the frame's and the master object: no shapes of its own.
+// The level's start face, made first: its view stands before the row of corners, seeing each.
+constexpr const char* kStartFace = "Temple.StartFace";
+// The level's end panel, which records the campaign completed when the skull's end ends the level.
+constexpr const char* kLevelEndName = "Temple.LevelEnd";
+
+// The level's own objects are the frame's, its start face and the master object: no shapes of its own.
 bool WholeShapes(SmokeRoom::Content&, int)
 {
     return true;
@@ -57,16 +67,136 @@ bool WholeBuild(Room& room, int fault)
 {
     if (room.Object(kGameController) != &room.Controls())
         return room.Fail(std::string("the master's controller ") + kGameController + " is not the controller's object");
-    // The master object hears the graphs' start from the scene's first wake; the broken variant names
-    // it otherwise, so the graphs find no master object and nothing begins.
+    // The master object hears the graphs' start from the scene's first wake. The broken variant has
+    // none: its object is inactive (a master component claims the role on its wake, whatever its
+    // object's name) and named otherwise, so the master warns once and nothing begins.
     const std::string masterName = Game::GraphRuntimeLiterals::MasterObjectName()->ToUtf8();
     GameObject* master = PlacedObject(masterName);
     if (master == nullptr)
         return room.Fail("the whole Temple has no master object");
     room.Add(*master, kStartEvent);
+    if (room.Face(kStartFace, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, -WholeViewDistance()), false, {}) ==
+        nullptr)
+        return false;
+    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd) == nullptr)
+        return false;
     if (fault == kNoMasterObject)
+    {
         master->SetName((masterName + " (renamed)").c_str());
+        master->SetActive(false);
+    }
     return room.Ok();
+}
+
+// The Temple's place in the campaign (CampaignLevels), the frames a corner's table waits before its
+// first step, and a camera's move between two faces.
+constexpr int kTempleLevel = 4, kStartFrames = 39, kMoveFrames = 90;
+// The first load holds no input: the graph start's "Begin" comes with the level's first frames.
+constexpr int kOpeningFrames = 30;
+
+// The hammer's item A, held since the board game's end, on its receiver A.
+std::vector<Playthrough::Step> ItemAPlacedSteps()
+{
+    using namespace Playthrough;
+    return {HudDrag("slot0", "receiver-a", "start", 22), Wait(30), Moment("placed-a")};
+}
+
+// The master chains the graphs inside each "End": the sarcophagus's "Begin" comes with the graph
+// start, its "End" raises the plaque's "Begin" and the first crossbow section's.
+const std::vector<RoomWholeReplay::Piece>& Story()
+{
+    static const std::vector<RoomWholeReplay::Piece> story = {
+        {.corner = "TempleSarcophagus", .input = "Begin", .from = nullptr, .slotOffset = 2},
+        {.corner = "TemplePlaque", .input = "Begin", .from = "TempleSarcophagus", .slotOffset = 3},
+        // The first crossbow section to its crossbow armed; the strip holds the two given items and
+        // the sarcophagus's pickup before its own.
+        {.corner = "TempleFirstCrossbow",
+         .input = "Begin",
+         .from = "TempleSarcophagus",
+         .slotOffset = 3,
+         .settle = 120,
+         .settleBefore = "cutscene-done",
+         .until = "crossbow-armed"},
+        {.corner = "TempleBoardGame",
+         .input = "Begin",
+         .from = "TemplePlaque",
+         .slotOffset = 3,
+         .settle = 120,
+         .settleBefore = "cutscene-done"},
+        // The hammer's item A is the board game's next item, taken at its end: the strip's fourth, put
+        // on receiver A at once.
+        {.corner = "TempleHammer", .input = "Begin", .from = "TempleBoardGame", .slotOffset = 3, .until = "begun"},
+        {.corner = "TempleHammer",
+         .input = nullptr,
+         .from = "TempleBoardGame",
+         .slotOffset = 3,
+         .steps = &ItemAPlacedSteps,
+         .stays = true},
+        {.corner = "TempleHammer",
+         .input = "Begin",
+         .from = "TempleBoardGame",
+         .slotOffset = 3,
+         .after = "placed-a",
+         .stays = true},
+        // The mirror's and the dagger's wrong items are the strip's first two, what they take goes last.
+        {.corner = "TempleMirror", .input = "Begin", .from = "TempleHammer", .slotOffset = 0, .slots = {0, 3}},
+        // The door's first cutscene comes after the mirror's second swap's, which holds input longer.
+        {.corner = "TempleNewBoxDoor",
+         .input = "Begin",
+         .from = "TempleMirror",
+         .slotOffset = 3,
+         .settle = 120,
+         .settleBefore = "item-a-done"},
+        {.corner = "TempleDagger", .input = "Begin", .from = "TempleNewBoxDoor", .slotOffset = 0, .slots = {1, 3}},
+        {.corner = "TempleFireRun",
+         .input = "Begin",
+         .from = "TempleDagger",
+         .slotOffset = 3,
+         .settle = 120,
+         .settleBefore = "end"},
+        {.corner = "TempleCompass",
+         .input = "Begin",
+         .from = "TempleFireRun",
+         .slotOffset = 3,
+         .settle = 120,
+         .settleBefore = "item-3-solved"},
+        {.corner = "TempleSkull",
+         .input = "Begin",
+         .from = "TempleCompass",
+         .slotOffset = 3,
+         .slack = 100,
+         .settle = 200,
+         .settleBefore = "revealed"},
+    };
+    return story;
+}
+
+// The whole Temple's resume points in the story's order.
+const std::vector<std::string>& ResumePoints()
+{
+    static const std::vector<std::string> points = {
+        "temple-sarcophagus:pickup-taken", "temple-plaque:end",          "temple-first-crossbow:receiver-1-filled",
+        "temple-board-game:placed",        "temple-hammer:item-b-taken", "temple-mirror:spinner-ready",
+        "temple-new-box-door:item-b-done", "temple-dagger:first-placed", "temple-fire-run:clips-done",
+        "temple-compass:item-2-solved",    "temple-skull:second-ready"};
+    return points;
+}
+
+// The whole Temple's writeReplay: temple.touches and its continued replays ("temple-continue-<moment>").
+bool WriteTemple(const Built& built, const std::string& folder, std::string& error)
+{
+    RoomWholeReplay::Level temple = RoomWholeReplay::FrameOf(built, Corners(), kTempleLevel, kStartFrames, kMoveFrames);
+    temple.name = "temple";
+    temple.title = "Temple";
+    temple.openingFrames = kOpeningFrames;
+    temple.resumedFrames = kOpeningFrames;
+    temple.story = Story();
+    // A loaded game whose sarcophagus is solved shows its end face: the way back to the start face first.
+    const std::vector<Playthrough::Step>& back = temple.leave.at("TempleSarcophagus");
+    temple.resumed.insert(temple.resumed.end(), back.begin(), back.end());
+    // A resume point in each corner the story plays, each just after a checkpoint's save, from which
+    // the continued run's way back (the corner entered from the start face) meets the steps after it.
+    return RoomWholeReplay::Write(built, temple, ResumePoints(), folder, error);
 }
 
 std::vector<ObjectRename::Literal> AllLiterals()
@@ -99,19 +229,20 @@ const TempleRoom::Corner& TempleRoom::WholeCorner()
           "the whole Temple (tools/datagen/content/TempleWholePart.cpp on TempleRoom.h): every Temple corner in one "
           "scene, each under a root at its place, the objects several graphs name made once, with the master object",
           kWholePlain},
-         {"temple-no-master-object", "temple with its master object named otherwise (checks off): nothing begins",
+         {"temple-no-master-object",
+          "temple with its master object inactive and named otherwise (checks off): one warning, nothing begins",
           kNoMasterObject, false},
          {"temple-duplicate-checkpoint",
           "temple with a checkpoint added whose hash is another's, which generation refuses naming both",
           kWholeDuplicateCheckpoint}},
         &Game::templeComponent::s_Type,
-        {&Game::GraphStartEvent::s_Type},
+        {&Game::GraphStartEvent::s_Type, &Game::LevelEndPanel::s_Type},
         AllLiterals(),
         8,
         {},
         &WholeShapes,
         &WholeBuild,
-        nullptr};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 1);
+        &WriteTemple};
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 2);
     return corner;
 }

@@ -9,9 +9,11 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Game/Camera/ImageEffects/EffectTestSupport.h"
 #include "Tests/Game/MaterialTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,3 +161,220 @@ TEST_F(PostEffectTest, AMissingOrUnsupportedShaderIsLoggedAndTheFrameCopied)
     EXPECT_TRUE(LogLines().empty());
 }
 } // namespace GameTest::PostEffectSuite
+
+namespace GameTest::PostEffectFrameSuite
+{
+namespace L = Game::GraphRuntimeLiterals;
+using TarvoEngine::Material;
+using TarvoEngine::Vector4;
+
+class PostEffectFrameTest : public EffectFixture
+{
+  protected:
+    qv::Ref<Game::ImageAntialiasing> NewAntialiasing()
+    {
+        qv::Ref<Game::ImageAntialiasing> a = Add<Game::ImageAntialiasing>(Make("Antialiasing"));
+        a->shaderMode0 = NewShader("m0");
+        a->shaderMode1 = NewShader("m1");
+        a->shaderMode2 = NewShader("m2");
+        a->shaderMode3 = NewShader("m3");
+        a->shaderMode4 = NewShader("m4");
+        a->shaderMode5 = NewShader("m5");
+        return a;
+    }
+    qv::Ref<Game::VignetteAndChromaticAberration> NewVignette(bool chromatic = true)
+    {
+        qv::Ref<Game::VignetteAndChromaticAberration> v = Add<Game::VignetteAndChromaticAberration>(Make("Vignette"));
+        v->vignetteShader = NewShader("vignette");
+        v->separableBlurShader = NewShader("blur");
+        if (chromatic)
+            v->chromaticAberrationShader = NewShader("chroma");
+        return v;
+    }
+};
+
+TEST_F(PostEffectFrameTest, TheAntialiasingDrawsByMode)
+{
+    const struct
+    {
+        int32_t mode;
+        bool alternate;
+        std::vector<std::string> blits;
+    } cases[] = {{0, false, {"m0:-1 64x32 > null"}},
+                 {-1, false, {"m0:-1 64x32 > null"}},
+                 {1, false, {"m1:-1 64x32 > null"}},
+                 {2, false, {"m2:-1 64x32 > null"}},
+                 {3, false, {"m3:0 64x32 > null"}},
+                 {3, true, {"m3:1 64x32 > null"}},
+                 {4, false, {"m4:-1 64x32 > null"}},
+                 {5, false, {"m5:0 64x32 > 64x32", "m5:1 64x32 > null"}},
+                 {5, true, {"m5:0 64x32 > 64x32", "m5:2 64x32 > null"}},
+                 {7, false, {"copy 64x32 > null"}}};
+    for (const auto& c : cases)
+    {
+        s_Blits.clear();
+        qv::Ref<Game::ImageAntialiasing> a = NewAntialiasing();
+        a->mode = c.mode;
+        a->alternatePass = a->alternateSecondPass = c.alternate;
+        qv::Ref<TarvoEngine::RenderTexture> source = NewTexture(64, 32);
+        source->set_anisoLevel(2);
+        a->OnRenderImage(source, nullptr);
+        EXPECT_EQ(s_Blits, c.blits) << c.mode;
+        EXPECT_EQ(Outstanding(), 0) << c.mode;
+        if (c.mode == 1 || c.mode == 3 || c.mode == 5)
+        {
+            EXPECT_EQ(source->get_anisoLevel(), 0) << c.mode;
+        }
+    }
+    // Mode 3's two floats; the materials are made in the order of modes 1, 2, 0, 3, 4, 5.
+    s_Asked.clear();
+    qv::Ref<Game::ImageAntialiasing> a = NewAntialiasing();
+    a->mode = 3;
+    a->OnRenderImage(NewTexture(64, 32), nullptr);
+    s_Asked.erase(std::unique(s_Asked.begin(), s_Asked.end()), s_Asked.end());
+    EXPECT_EQ(s_Asked, (std::vector<std::string>{"m1", "m2", "m0", "m3", "m4", "m5"}));
+    qv::Ref<Material> m3 = a->MaterialOfMode(3);
+    EXPECT_EQ(
+        (std::vector<float>{m3->GetFloat(L::EffectOffsetScaleProperty()), m3->GetFloat(L::EffectBlurRadiusProperty())}),
+        (std::vector<float>{0.2f, 18.0f}));
+    EXPECT_EQ(static_cast<int32_t>(m3->get_hideFlags()), 52);
+}
+
+TEST_F(PostEffectFrameTest, TheGeometryEdgesAskForDepthAndNormalsAndSetTheirVectors)
+{
+    qv::Ref<TarvoEngine::GameObject> go = Make("Edges");
+    qv::Ref<TarvoEngine::Camera> camera = Add<TarvoEngine::Camera>(go);
+    camera->set_depthTextureMode(TarvoEngine::DepthTextureMode::Depth);
+    qv::Ref<Game::EdgeDetectionGeometry> edges = Add<Game::EdgeDetectionGeometry>(go);
+    edges->OnEnable();
+    EXPECT_EQ(static_cast<int32_t>(camera->get_depthTextureMode()), 3);
+    edges->edgeShader = NewShader("edges");
+    edges->sensitivityNormals = 2.0f;
+    edges->edgesOnly = 0.5f;
+    edges->edgesOnlyBackground = TarvoEngine::Color{0.1f, 0.2f, 0.3f, 0.4f};
+    const struct
+    {
+        int32_t mode;
+        const char* blit;
+    } cases[] = {{0, "edges:0 64x32 > null"}, {2, "edges:1 64x32 > null"}};
+    for (const auto& c : cases)
+    {
+        s_Blits.clear();
+        edges->mode = c.mode;
+        qv::Ref<TarvoEngine::RenderTexture> source = NewTexture(64, 32);
+        source->set_filterMode(TarvoEngine::FilterMode::Bilinear);
+        edges->OnRenderImage(source, nullptr);
+        EXPECT_EQ(s_Blits, (std::vector<std::string>{c.blit}));
+        EXPECT_EQ(source->get_filterMode(), TarvoEngine::FilterMode::Point);
+    }
+    const Vector4 sense = edges->get_Material()->GetVector(L::EffectSensitivityProperty());
+    const Vector4 bg = edges->get_Material()->GetVector(L::EffectBackgroundColorProperty());
+    EXPECT_EQ((std::vector<float>{sense.x, sense.y, sense.z, sense.w}), (std::vector<float>{1.0f, 2.0f, 1.0f, 2.0f}));
+    EXPECT_EQ((std::vector<float>{bg.x, bg.y, bg.z, bg.w}), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(edges->get_Material()->GetFloat(L::EffectEdgesOnlyProperty()), 0.5f);
+    // Without depth textures the start reports the effect, which stays on.
+    s_DepthFormat = false;
+    LogLines().clear();
+    edges->Start();
+    EXPECT_TRUE(edges->get_enabled());
+    EXPECT_EQ(LogLines().size(), 1u);
+}
+
+TEST_F(PostEffectFrameTest, TheVignetteBlursAQuarterImageTwiceEachWayAndReleasesItsFourTextures)
+{
+    std::vector<Vector4> offsets;
+    s_Watch = [&offsets](const qv::Ref<Material>& m)
+    {
+        if (m->get_shader()->get_name()->ToUtf8() == "blur")
+            offsets.push_back(m->GetVector(L::EffectBlurOffsetsProperty()));
+    };
+    qv::Ref<Game::VignetteAndChromaticAberration> v = NewVignette();
+    v->Start();
+    v->OnRenderImage(NewTexture(640, 480), nullptr);
+    EXPECT_EQ(s_Pool,
+              (std::vector<std::string>{"take 640x480", "take 320x240", "take 160x120", "take 160x120",
+                                        "release 640x480", "release 320x240", "release 160x120", "release 160x120"}));
+    EXPECT_EQ(s_Blits, (std::vector<std::string>{"chroma:0 640x480 > 320x240", "copy 320x240 > 160x120",
+                                                 "blur:-1 160x120 > 160x120", "blur:-1 160x120 > 160x120",
+                                                 "blur:-1 160x120 > 160x120", "blur:-1 160x120 > 160x120",
+                                                 "vignette:-1 640x480 > 640x480", "chroma:1 640x480 > null"}));
+    const float down = 1.5f / 512.0f, across = 1.5f / 512.0f / (640.0f / 480.0f);
+    ASSERT_EQ(offsets.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(offsets[i].x, i % 2 == 0 ? 0.0f : across) << i;
+        EXPECT_FLOAT_EQ(offsets[i].y, i % 2 == 0 ? down : 0.0f) << i;
+    }
+    EXPECT_EQ(v->get_VignetteMaterial()->GetFloat(L::EffectIntensityProperty()), 0.375f);
+    EXPECT_EQ(v->get_VignetteMaterial()->GetFloat(L::EffectBlurProperty()), 0.1f);
+    EXPECT_EQ(v->get_ChromaticMaterial()->GetFloat(L::EffectChromaticStrengthProperty()), 0.2f);
+
+    // One shader missing: logged each frame, the frame copied, nothing taken.
+    s_Blits.clear();
+    s_Pool.clear();
+    LogLines().clear();
+    NewVignette(false)->OnRenderImage(NewTexture(640, 480), nullptr);
+    EXPECT_EQ(s_Blits, (std::vector<std::string>{"copy 640x480 > null"}));
+    EXPECT_TRUE(s_Pool.empty());
+    EXPECT_EQ(LogLines().size(), 1u);
+}
+
+TEST_F(PostEffectFrameTest, TheBorderIsOneTexelWideOnEverySideForEveryPass)
+{
+    static std::vector<std::string> drawn;
+    drawn.clear();
+    s_PassCount = 2;
+    using namespace TarvoEngine::icall;
+    ScopedInternalCall vertex(
+        GL_Vertex3, +[](float x, float y, float) { drawn.push_back(std::to_string(x) + "," + std::to_string(y)); });
+    ScopedInternalCall pass(
+        Material_SetPass,
+        +[](qv::Ref<Material>, int32_t p)
+        {
+            drawn.push_back("pass " + std::to_string(p));
+            return true;
+        });
+    ScopedInternalCall texCoord(
+        GL_TexCoord2, +[](float, float) {});
+    ScopedInternalCall active(
+        RenderTexture_set_active, +[](qv::Ref<TarvoEngine::RenderTexture>) {});
+    ScopedInternalCall begin(
+        GL_BeginInternal, +[](int32_t) {});
+    ScopedInternalCall end(
+        GL_End, +[] {});
+    ScopedInternalCall push(
+        GL_PushMatrix, +[] {});
+    ScopedInternalCall pop(
+        GL_PopMatrix, +[] {});
+    ScopedInternalCall ortho(
+        GL_LoadOrtho, +[] {});
+    qv::Ref<Material> m = Material::Create(NewShader("border"));
+    Game::PostEffectUtil::DrawBorder(NewTexture(64, 32), m);
+    const std::string w = std::to_string(1.0f / 64.0f), h = std::to_string(1.0f / 32.0f);
+    const std::string w1 = std::to_string(1.0f - 1.0f / 64.0f), h1 = std::to_string(1.0f - 1.0f / 32.0f);
+    const std::string z = std::to_string(0.0f), o = std::to_string(1.0f);
+    const std::vector<std::string> strips = {
+        z + "," + z, w + "," + z, w + "," + o, z + "," + o, w1 + "," + z, o + "," + z,  o + "," + o, w1 + "," + o,
+        z + "," + z, o + "," + z, o + "," + h, z + "," + h, z + "," + h1, o + "," + h1, o + "," + o, z + "," + o};
+    std::vector<std::string> want = {"pass 0"};
+    want.insert(want.end(), strips.begin(), strips.end());
+    want.push_back("pass 1");
+    want.insert(want.end(), strips.begin(), strips.end());
+    EXPECT_EQ(drawn, want);
+}
+
+TEST_F(PostEffectFrameTest, TheClassesCarryTheirMenuPathsTheEditModeMarkAndTheCameraRequirement)
+{
+    const struct
+    {
+        const qv::TypeInfo* type;
+        const char* menu;
+    } cases[] = {{&Game::ImageAntialiasing::s_Type, "Image Effects/Antialiasing (Image based)"},
+                 {&Game::Fisheye::s_Type, "Image Effects/Fisheye"},
+                 {&Game::EdgeDetectionGeometry::s_Type, "Image Effects/Edge Detection (Geometry)"},
+                 {&Game::VignetteAndChromaticAberration::s_Type, "Image Effects/Vignette and Chromatic Aberration"},
+                 {&Game::CameraInfo::s_Type, "Image Effects/Camera Info"}};
+    for (const auto& c : cases)
+        ExpectEffectClass(c.type, c.menu, true);
+}
+} // namespace GameTest::PostEffectFrameSuite

@@ -39,6 +39,7 @@
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 #include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
+#include "Tests/Game/Graphs/GraphFieldSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
@@ -406,16 +407,7 @@ class SeanceDeskGraphTest : public SaveSceneFixture
     // The graph's own handlers on one event field.
     int32_t GraphHandlers(System::Object* source, const char* event)
     {
-        if (source == nullptr)
-            return 0;
-        qv::Ref<System::Delegate> list = FieldOf<qv::Ref<System::Delegate>>(source, event);
-        if (list.IsNull())
-            return 0;
-        int32_t n = 0;
-        qv::Ref<qv::Array<qv::Ref<System::Delegate>>> entries = list->GetInvocationList();
-        for (int32_t i = 0; i < entries->Length(); ++i)
-            n += entries->Data()[i]->get_Target().get() == graph->logic.get() ? 1 : 0;
-        return n;
+        return GraphFields::ListenersFrom(source, event, graph->logic.get());
     }
     System::Object* SourceOf(const qv::Ref<GameObject>& go, Source source)
     {
@@ -455,13 +447,7 @@ class SeanceDeskGraphTest : public SaveSceneFixture
             n += c;
         return n;
     }
-    int32_t NodeListeners()
-    {
-        int32_t n = 0;
-        for (const NodeEvent& e : kNodeEvents)
-            n += GraphHandlers(FieldOf<qv::Ref<System::Object>>(graph->logic.get(), e.node).get(), e.event);
-        return n;
-    }
+    int32_t NodeListeners() { return GraphFields::NodeListenersOf(graph->logic.get(), kNodeEvents); }
     qv::Ref<Game::PuzzleItem> Item(const char* name) { return On<Game::PuzzleItem>(name); }
     int32_t State(const char* name) { return Item(name)->get_State(); }
     bool Hint(const char* name)

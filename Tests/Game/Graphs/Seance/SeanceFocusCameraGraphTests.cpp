@@ -38,6 +38,7 @@
 #include "Tests/Common/ObjectTestSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
+#include "Tests/Game/Graphs/GraphFieldSupport.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
@@ -279,16 +280,7 @@ class SeanceFocusCameraGraphTest : public SaveSceneFixture
     }
     int32_t GraphHandlers(System::Object* source, const char* event)
     {
-        if (source == nullptr)
-            return 0;
-        qv::Ref<System::Delegate> list = FieldOf<qv::Ref<System::Delegate>>(source, event);
-        if (list.IsNull())
-            return 0;
-        int32_t n = 0;
-        qv::Ref<qv::Array<qv::Ref<System::Delegate>>> entries = list->GetInvocationList();
-        for (int32_t i = 0; i < entries->Length(); ++i)
-            n += entries->Data()[i]->get_Target().get() == graph->logic.get() ? 1 : 0;
-        return n;
+        return GraphFields::ListenersFrom(source, event, graph->logic.get());
     }
     System::Object* SourceOf(const char* name, Source source)
     {
@@ -323,13 +315,7 @@ class SeanceFocusCameraGraphTest : public SaveSceneFixture
         return counts;
     }
     std::vector<int32_t> SceneHandlers() { return SceneHandlers(Sources()); }
-    int32_t NodeListeners()
-    {
-        int32_t n = 0;
-        for (const NodeEvent& e : kNodeEvents)
-            n += GraphHandlers(FieldOf<qv::Ref<System::Object>>(graph->logic.get(), e.node).get(), e.event);
-        return n;
-    }
+    int32_t NodeListeners() { return GraphFields::NodeListenersOf(graph->logic.get(), kNodeEvents); }
     bool Holds(const char* name) { return inventory->Items->Contains(On<Game::InventoryItem>(name)); }
     void Drop(const char* receiver, const char* item)
     {

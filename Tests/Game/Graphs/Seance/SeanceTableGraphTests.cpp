@@ -42,6 +42,7 @@
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/Graphs/CheckpointSupport.h"
 #include "Tests/Game/Graphs/GraphEventSupport.h"
+#include "Tests/Game/Graphs/GraphFieldSupport.h"
 #include "Tests/Game/Graphs/Seance/SeanceTableNested.graph.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
@@ -397,16 +398,7 @@ class SeanceTableGraphTest : public SaveSceneFixture
     }
     int32_t GraphHandlers(System::Object* source, const char* event)
     {
-        if (source == nullptr)
-            return 0;
-        qv::Ref<System::Delegate> list = FieldOf<qv::Ref<System::Delegate>>(source, event);
-        if (list.IsNull())
-            return 0;
-        int32_t n = 0;
-        qv::Ref<qv::Array<qv::Ref<System::Delegate>>> entries = list->GetInvocationList();
-        for (int32_t i = 0; i < entries->Length(); ++i)
-            n += entries->Data()[i]->get_Target().get() == graph->logic.get() ? 1 : 0;
-        return n;
+        return GraphFields::ListenersFrom(source, event, graph->logic.get());
     }
     System::Object* SourceOf(const Subscription& s)
     {
@@ -431,13 +423,7 @@ class SeanceTableGraphTest : public SaveSceneFixture
             counts.push_back(GraphHandlers(SourceOf(s), s.event));
         return counts;
     }
-    int32_t NodeListeners()
-    {
-        int32_t n = 0;
-        for (const NodeEvent& e : kNodeEvents)
-            n += GraphHandlers(FieldOf<qv::Ref<System::Object>>(graph->logic.get(), e.node).get(), e.event);
-        return n;
-    }
+    int32_t NodeListeners() { return GraphFields::NodeListenersOf(graph->logic.get(), kNodeEvents); }
     void Solve(const char* name) { Raise(On<Game::PuzzleItemSolvedEvent>(name).get(), "OnSolved", Args()); }
     void PlaceCard() { Raise(On<Game::TarotCardPlacedEvent>(kTableObject19).get(), "OnCardPlaced", Args()); }
     static qv::Ref<System::EventArgs> Args() { return qv::New<System::EventArgs>(); }

@@ -353,6 +353,71 @@ TEST_F(TarotTableTest, ABoardWithoutSlotsOrWithAnEmptyRiddleAnswersFalseAssertin
         EXPECT_NE(asserts[0].find(c.text), std::string::npos) << asserts[0];
     }
 }
+
+TEST_F(TarotTableTest, TheRiddleBoardGoesOnAfterALoadFromTheRiddleItsRecordHolds)
+{
+    Begin();
+    // r1: A in slot 1; r2 and r3: B in slot 3 alone.
+    auto boardOf = [&](const char* name)
+    {
+        qv::Ref<Game::PuzzleItemChalkboard> board = Add<Game::PuzzleItemChalkboard>(Make(name));
+        board->slots = area;
+        for (int i = 0; i < 3; ++i)
+        {
+            auto r = qv::New<Game::ChalkboardRiddle>();
+            (i == 0 ? r->first : r->third) = cards[size_t(i == 0 ? 0 : 1)];
+            board->riddles->Add(r);
+        }
+        return board;
+    };
+    qv::Ref<Game::PuzzleItemChalkboard> played = boardOf("Played");
+    DragAndDrop(cards[0], Vector3{0, kHeight, 0});
+    ASSERT_TRUE(played->CheckRiddle());
+    qv::Ref<Game::SavedState> record = played->CreateState();
+    played->SaveState(record);
+    qv::Ref<Game::PuzzleItemChalkboard::State> saved = qv::As<Game::PuzzleItemChalkboard::State>(record);
+    ASSERT_FALSE(saved.IsNull());
+    EXPECT_EQ(saved->riddleIndex, 1);
+
+    // A record written before the index was kept is the puzzle item's own: the first riddle.
+    const struct
+    {
+        const char* what;
+        qv::Ref<Game::SavedState> record;
+        int32_t index;
+        int32_t loaded;
+        bool warned;
+    } cases[] = {
+        {"the board's own record", record, 1, 1, false},
+        {"every riddle answered", qv::New<Game::PuzzleItemChalkboard::State>(), 3, 3, false},
+        {"a puzzle item's plain record", qv::New<Game::PuzzleItemState>(), 0, 0, false},
+        {"an index past the riddles", qv::New<Game::PuzzleItemChalkboard::State>(), 4, 0, true},
+        {"a negative index", qv::New<Game::PuzzleItemChalkboard::State>(), -1, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        FailedAsserts asserts;
+        if (qv::Ref<Game::PuzzleItemChalkboard::State> s = qv::As<Game::PuzzleItemChalkboard::State>(c.record);
+            !s.IsNull())
+            s->riddleIndex = c.index;
+        qv::Ref<Game::PuzzleItemChalkboard> board = boardOf("Loaded");
+        board->LoadState(c.record, 1);
+        EXPECT_EQ(board->get_RiddleIndex(), c.loaded) << c.what;
+        ASSERT_EQ(asserts.size(), c.warned ? 1u : 0u) << c.what;
+        if (c.warned)
+        {
+            EXPECT_NE(asserts[0].find("a saved riddle index past its riddles"), std::string::npos) << asserts[0];
+        }
+    }
+    // Loaded at riddle 2, the board answers it without riddle 1 again.
+    qv::Ref<Game::PuzzleItemChalkboard> board = boardOf("Resumed");
+    board->LoadState(record, 1);
+    EXPECT_FALSE(board->CheckRiddle()) << "A in slot 1 answers r1 only";
+    cards[0]->ReturnToStart();
+    DragAndDrop(cards[1], Vector3{-1.5f, kHeight, 0});
+    EXPECT_TRUE(board->CheckRiddle());
+    EXPECT_EQ(board->get_RiddleIndex(), 2);
+}
 } // namespace GameTest::TarotSuite
 
 namespace GameTest::TarotSuite

@@ -8,6 +8,9 @@
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
+#include "Runtime/FileSystem/MemoryRangeCacher.h"
+#include "Runtime/Scripting/Serialization/ManagedTransfer.h"
+#include "Runtime/Serialization/TransferStream.h"
 #include "Tests/Game/AudioTestSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 
@@ -259,6 +262,31 @@ TEST_F(PuzzleItemTest, HintSetsClampPastTheEndAndMinusOneSelectsTheDefaults)
         TarvoEngine::Object::DestroyImmediate(manager->get_gameObject());
         TarvoEngine::Object::DestroyImmediate(item->get_gameObject());
     }
+}
+
+// Scene data keeps an item's hint sets: written and read back through the scene's managed transfer.
+TEST_F(PuzzleItemTest, HintSetsAreSceneDataReadBackInOrder)
+{
+    BuildManagedTransferCommandTables();
+    MakeItem(2, true);
+    AddHintSets(2);
+    LabelVector<uint8_t> bytes;
+    {
+        BinaryStreamWriter writer(0, bytes);
+        TransferManagedObject(writer, item.get(), &ProbeItem::s_Type, nullptr);
+    }
+    qv::Ref<ProbeItem> read = Add<ProbeItem>(Make("Read"));
+    read->hintSets->Clear();
+    {
+        BinaryStreamReader reader(0);
+        MemoryRangeCacher source(bytes.data(), bytes.size(), "item");
+        reader.GetCursor().Begin(source, 0, bytes.size());
+        TransferManagedObject(reader, read.get(), &ProbeItem::s_Type, nullptr);
+        EXPECT_EQ(reader.GetCursor().End(), bytes.size());
+    }
+    ASSERT_EQ(read->hintSets->Count(), 2);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(read->hintSets->get_Item(i)->hints->get_Item(0)->ToUtf8(), "hint.set" + std::to_string(i));
 }
 
 TEST_F(PuzzleItemTest, LoadingAStateMovesTheColliderButNeitherHintsNorHooks)

@@ -6,6 +6,7 @@
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/DoorsAndRelays.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTypewriter.h"
+#include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Managed/TarvoEngine/Physics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/Scripts/PuzzleItems/RotateTestSupport.h"
@@ -526,5 +527,33 @@ TEST_F(TypewriterTest, TheWritingLoopPlaysOnlyWhileAnAnswerIsPending)
     Frames(1);
     EXPECT_FALSE(loop->get_isPlaying());
     EXPECT_EQ(Str(paper->firstText), "AB\nINK\nGO\n");
+}
+
+TEST_F(TypewriterTest, ItsPaperSavesWhatItPrintedButStartsAfreshAfterALoadSoARetypedWordPrintsOnce)
+{
+    Build();
+    Input("TYPEWRITER");
+    paper->Register();
+    qv::Ref<Game::SavedState> record = paper->CaptureState();
+    // Restored as the save manager does: the fields, then the class's own load.
+    paper->ApplyFields(record);
+    paper->LoadState(record, 1);
+    EXPECT_EQ(Str(paper->firstText), "");
+    EXPECT_EQ(Str(paper->secondText), "");
+    EXPECT_EQ(Str(paper->firstLabel->GetText()), "") << "the load shows the emptied paper";
+    Input("TYPEWRITER");
+    EXPECT_EQ(Str(paper->firstText), "TYPEWRITER\n");
+    // The record itself still holds the texts, as a paper of no typewriter's keeps them.
+    paper->Clear();
+    paper->AppendChar(u'Q', false);
+    qv::Ref<Game::SavedState> again = paper->CaptureState();
+    bool held = false;
+    for (int32_t i = 0; i < again->fieldValues->get_Count(); ++i)
+    {
+        qv::Ref<Game::SavedFieldValue> pair = again->fieldValues->get_Item(i);
+        held = held || (Str(pair->name) == "firstText" && Str(qv::Cast<System::String>(pair->value)) == "Q");
+    }
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(Warnings().empty()) << (Warnings().empty() ? "" : Warnings()[0]);
 }
 } // namespace GameTest::TypewriterSuite

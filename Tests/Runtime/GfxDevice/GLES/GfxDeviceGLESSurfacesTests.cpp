@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -249,6 +250,23 @@ TEST_F(GLESSurfacesTest, ClearOfATargetWithLoadActionDontCareClearsOnce)
         g_SurfaceTestRealClear = nullptr;
         Device().SetRenderTargets(Setup(Device().GetBackBufferColorSurface(), Device().GetBackBufferDepthSurface()));
     }
+}
+
+// A render target with a 24-bit depth buffer (a canvas drawn into a render texture) has the 8
+// stencil bits stencil masks write; a 16-bit one has none.
+TEST_F(GLESSurfacesTest, ATwentyFourBitDepthTargetHasEightStencilBits)
+{
+    const std::pair<int, GLint> cases[] = {{2, 8}, {1, 0}};
+    for (const auto& [depthFormat, stencilBits] : cases)
+    {
+        SCOPED_TRACE(depthFormat);
+        Device().SetRenderTargets(Setup(Color(16, 16), Depth(16, 16, depthFormat)));
+        Cache().ApplyPending();
+        GLint bits = -1;
+        ::glGetIntegerv(GL_STENCIL_BITS, &bits);
+        EXPECT_EQ(bits, stencilBits);
+    }
+    Device().SetRenderTargets(Setup(Device().GetBackBufferColorSurface(), Device().GetBackBufferDepthSurface()));
 }
 
 TEST_F(GLESSurfacesTest, ClearLeavesTheWriteMasksAsTheyWere)

@@ -189,3 +189,62 @@ TEST_F(MetalDeviceTest, CountersAreSetAndCopiedIntoAnotherBuffer)
     D().DestroyComputeBuffer(80);
     D().DestroyComputeBuffer(81);
 }
+
+TEST_F(MetalDeviceTest, KernelsReadTheirConstantsAndTexturesAndWriteTextures)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    const std::string source = "struct Params\n{\n    float4 scale;\n    uint base;\n};\n"
+                               "kernel void computeMain(texture2d<float, access::read> src [[texture(0)]],\n"
+                               "    texture2d<float, access::write> dst [[texture(1)]],\n"
+                               "    constant Params& p [[buffer(2)]], device uint* out [[buffer(0)]],\n"
+                               "    uint2 id [[thread_position_in_grid]])\n{\n"
+                               "    dst.write(src.read(id) * p.scale, id);\n"
+                               "    out[id.y * src.get_width() + id.x] = p.base + id.x;\n}\n";
+    const std::vector<uint8_t> blob = ComputeBlob(source, 2, 2, 1);
+    ComputeProgramHandle* program = D().CreateComputeProgram(blob.data(), blob.size());
+    ASSERT_NE(nullptr, program);
+    const uint8_t pixels[] = {200, 100, 50, 255, 0, 0, 0, 0, 2, 254, 60, 128, 255, 255, 255, 255};
+    std::vector<uint8_t> blank(sizeof(pixels), 7);
+    D().UploadTexture2D(Id(41), kTexDim2D, pixels, sizeof(pixels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    D().UploadTexture2D(Id(42), kTexDim2D, blank.data(), blank.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    D().CreateComputeBuffer(43, 4, 4, 0);
+
+    // Three constant buffers in one data block: only the one at a bind index in 0..30 is bound,
+    // its bytes taken from its own offset.
+    uint8_t data[64] = {};
+    const float scale[4] = {0.5f, 1.0f, 2.0f, 1.0f};
+    const uint32_t base = 1000;
+    std::memset(data, 0xEE, 32);
+    std::memcpy(data + 32, scale, 16);
+    std::memcpy(data + 48, &base, 4);
+    const ComputeBufferID constantBuffers[] = {0, 0, 0};
+    const uint32_t sizes[] = {8, 20, 8};
+    const uint32_t offsets[] = {0, 32, 8};
+    const int bindIndices[] = {-1, 2, 31};
+
+    D().BeginFrame();
+    D().SetComputeProgram(program);
+    const GfxTextureBinding textures[] = {{Id(41).m_ID, 0, -1}, {Id(42).m_ID, 0x70001, -1}};
+    const ComputeBufferID buffers[] = {43};
+    D().UpdateComputeResources(2, textures, 1, buffers);
+    const int32_t before = D().GetConstants().GetUsedEnd();
+    D().UpdateComputeConstantBuffers(3, constantBuffers, 7, data, sizes, offsets, bindIndices);
+    EXPECT_EQ(64, D().GetConstants().GetUsedEnd() - before) << "one 20-byte buffer in a 64-byte block";
+    D().DispatchComputeProgram(program, 1, 1, 1);
+    uint32_t read[4] = {};
+    {
+        ConsoleCapture log;
+        D().GetComputeBufferData(43, read, sizeof(read));
+        EXPECT_EQ("", log.Text());
+    }
+    const uint32_t expectedOut[] = {1000, 1001, 1000, 1001};
+    EXPECT_EQ(0, std::memcmp(expectedOut, read, sizeof(read)));
+    const std::vector<uint8_t> written = D().GetTexture(Id(42))->ReadLevel(0, 0);
+    // Red halved, blue doubled (and clamped), alpha kept: each rounded to the nearest byte.
+    const uint8_t expected[] = {100, 100, 100, 255, 0, 0, 0, 0, 1, 254, 120, 128, 128, 255, 255, 255};
+    ASSERT_EQ(sizeof(expected), written.size());
+    for (size_t i = 0; i < sizeof(expected); ++i)
+        EXPECT_EQ(int(expected[i]), int(written[i])) << "byte " << i;
+    D().DestroyComputeBuffer(43);
+    D().DestroyComputeProgram(program);
+}

@@ -212,6 +212,45 @@ TEST_F(MetalDrawTest, InvalidateStateResendsEverythingAtTheNextDraw)
         EXPECT_EQ(counts[i] + 1, Encoder().callCount(sent[i])) << sent[i];
 }
 
+TEST_F(MetalDrawTest, DrawsInARowKeepTheirPipelineUntilAnInputChanges)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    Ready();
+    Draw({Range(0)});
+    Draw({Range(0)});
+    // A repeated draw sends no pipeline and no stream again.
+    EXPECT_EQ(1, Encoder().callCount("setRenderPipelineState"));
+    const int streams = Encoder().callCount("setVertexBuffer");
+    Draw({Range(0)});
+    EXPECT_EQ(streams + 1, Encoder().callCount("setVertexBuffer")) << "the constant block alone";
+    const MTLRenderPipelineState* first = Encoder().recorded().pipeline.get();
+
+    // Each input of the key, changed, finds its own pipeline; changed back, the first again.
+    GfxBlendDesc blended = MakeOpaqueBlendDesc();
+    blended.targets[0].srcColor = 5;
+    blended.targets[0].dstColor = 10;
+    const GfxBlendState* opaque = D().CreateBlendState(MakeOpaqueBlendDesc());
+    D().SetBlendState(D().CreateBlendState(blended));
+    Draw({Range(0)});
+    EXPECT_NE(first, Encoder().recorded().pipeline.get()) << "blend";
+    D().SetBlendState(opaque);
+    Draw({Range(0)});
+    EXPECT_EQ(first, Encoder().recorded().pipeline.get());
+
+    VertexChannelLayout wide;
+    std::memset(&wide, 0, sizeof(wide));
+    wide.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 4};
+    VertexDeclaration* declaration = D().GetVertexDeclaration(wide);
+    const int stride = 16;
+    GfxBuffer* streamList[1] = {m_Vertices};
+    const DrawBuffersRange range = Range(0);
+    D().DrawBuffers(nullptr, streamList, &stride, 1, &range, 1, declaration);
+    EXPECT_NE(first, Encoder().recorded().pipeline.get()) << "declaration";
+    Draw({Range(0)});
+    EXPECT_EQ(first, Encoder().recorded().pipeline.get());
+    EXPECT_EQ(3u, D().GetPipelineCount());
+}
+
 TEST_F(MetalDrawTest, ADrawWithoutAPipelineIssuesAndCountsNothing)
 {
     ASSERT_NE(nullptr, MakeDevice());

@@ -2,6 +2,9 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalConstants.h"
+#include "Runtime/ShaderData/ProgramBlob.h"
+#include "Runtime/ShaderData/SerializedShader.h"
+#include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Tests/Runtime/GfxDevice/Metal/MetalDeviceFixture.h"
 
 #include <cstring>
@@ -183,6 +186,78 @@ TEST_F(MetalProgramTest, TheDeviceMakesMetalProgramsFromShaderData)
     EXPECT_FALSE(D().IsShaderActive(kShaderVertex));
     EXPECT_EQ(nullptr, D().GetCurrentProgram(kShaderVertex));
     D().PrepareForDraw();
+}
+
+TEST_F(MetalProgramTest, ShaderDataLayoutsAreCheckedWhenTheProgramIsMade)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    const std::vector<uint8_t> blob = Blob(EntryEnd("vert"), "vert", kVertexSource);
+    const struct
+    {
+        int bindIndex;
+        bool failed;
+    } rows[] = {{0, false}, {30, false}, {31, true}, {-1, true}};
+    for (const auto& row : rows)
+    {
+        const GpuProgramParameters given = OneBuffer(64, row.bindIndex, -1);
+        GpuProgramOutput output;
+        output.sourceSize = blob.size();
+        output.givenParameters = &given;
+        output.shaderName = "Boxes";
+        ConsoleCapture log;
+        GpuProgram* program =
+            D().CreateGpuProgram(kGpuProgramTypeMetalVertex, reinterpret_cast<const char*>(blob.data()), &output);
+        ASSERT_NE(nullptr, program);
+        // Refused as made: unsupported, so shader loading drops the variant; one error names it.
+        EXPECT_EQ(row.failed, !program->IsSupported()) << row.bindIndex;
+        EXPECT_EQ(row.failed ? 1u : 0u, log.Count("Metal: program 'Boxes' is not supported")) << log.Text();
+        // At first use a refused program is not checked (nor reported) again.
+        D().BeginFrame();
+        SetVertex(program, &given);
+        EXPECT_EQ(row.failed ? 1u : 0u, log.Count("is not supported")) << log.Text();
+        EXPECT_EQ(!row.failed, D().IsShaderActive(kShaderVertex));
+        D().DestroyGpuProgram(program);
+    }
+}
+
+TEST_F(MetalProgramTest, TheToolsLitTwinCompilesInEveryVariantAndReadsItsChannels)
+{
+    ASSERT_NE(nullptr, MakeDevice());
+    const std::vector<std::vector<const char*>> variants = {{},       {"DIRECTIONAL"},    {"POINT"},
+                                                            {"SPOT"}, {"VERTEXLIGHT_ON"}, {"SPOT", "VERTEXLIGHT_ON"}};
+    for (const std::vector<const char*>& keywords : variants)
+        for (bool additive : {false, true})
+        {
+            std::vector<const char*> defined = keywords;
+            if (additive)
+                defined.push_back("TARVO_ADDITIVE_PASS");
+            std::string source;
+            ASSERT_TRUE(ResolveMetalConditionalsForTools(GetForwardLitMetalForTools()->source, defined, source));
+            for (int stage = 1; stage <= 2; ++stage)
+            {
+                std::vector<uint8_t> bytes;
+                ASSERT_TRUE(MakeMetalProgramEntryForTools(source, stage, keywords, bytes));
+                SerializedSubProgram entry;
+                ASSERT_TRUE(ReadProgramBlobEntry(bytes.data(), bytes.data() + bytes.size(), entry));
+                // The sub-program's map as shader loading builds it from the entry's channels.
+                int32_t channels[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+                for (const ShaderBindChannel& c : entry.m_Channels.m_Channels)
+                    channels[c.source] = c.target - 12;
+                GpuProgramOutput output;
+                output.sourceSize = entry.m_ProgramCode.size();
+                output.channelMap = channels;
+                ConsoleCapture log;
+                GpuProgram* program = D().CreateGpuProgram(
+                    entry.m_GpuProgramType, reinterpret_cast<const char*>(entry.m_ProgramCode.data()), &output);
+                ASSERT_NE(nullptr, program);
+                auto* metal = static_cast<GpuProgramMetal*>(program);
+                EXPECT_FALSE(program->m_Failed) << defined.size() << " " << stage << log.Text();
+                EXPECT_NE(nullptr, metal->GetFunction());
+                for (int channel = 0; channel < 8 && stage == 1; ++channel)
+                    EXPECT_EQ(channel < 2 ? channel : -1, metal->GetChannelAttribute(channel)) << channel;
+                D().DestroyGpuProgram(program);
+            }
+        }
 }
 
 TEST_F(MetalProgramTest, EachDrawSeesItsOwnWorldMatrix)
