@@ -8083,6 +8083,47 @@ def lab_expect_early_touches(name, output):
     lab_expect_untouched(name, output, early[0], early[-1], replay_saves=True)
 
 
+def runs_side_by_side(run):
+    # run(n, cpus) for n = 0 and 1 at once, the second beside two CPU-bound processes; both results,
+    # or a run's failure (a player's time-out among them) raised once both have ended.
+    import threading
+    # The busy ones end with the case, also when the case itself is killed (a CTest time-out): it spins only
+    # while its parent lives, the parent named here (one that asked for its parent after the case
+    # had died would spin for ever). At nice 10 it still takes its slices beside the players,
+    # preempting them, but on a machine of two CPUs it no longer takes half of them from every other run.
+    # With four CPUs or more the second run and the two are held to two of them and the first run to
+    # two others, as on a machine of two: the busy ones preempt that player rather than spinning on
+    # CPUs of their own, where they took two CPUs' time for the whole run and met it less, and both
+    # players size their threads by two CPUs alike.
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
+    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
+            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
+    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
+            for _ in range(2)]
+    results = [None, None]
+
+    def play(n):
+        try:
+            results[n] = run(n, cpus[n])
+        except Exception as failure:
+            results[n] = failure
+    try:
+        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for p in busy:
+            p.kill()
+            p.wait()
+    for r in results:
+        if isinstance(r, Exception):
+            raise r
+    return results
+
+
 def case_lab_playthrough(args):
     # The whole Lab's replay, twice side by side, the second with two CPU-bound processes beside it:
     # the campaign on slot 0 at the Lab, every piece of the story the Lab's corners hold; the
@@ -8098,21 +8139,6 @@ def case_lab_playthrough(args):
     frames = last + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     outs = [os.path.join(args.work, "frames-%d" % n) for n in range(2)]
-    # Each ends with the case, also when the case itself is killed (a CTest time-out): it spins only
-    # while its parent lives, the parent named here (one that asked for its parent after the case
-    # had died would spin for ever). At nice 10 it still takes its slices beside the players,
-    # preempting them, but on a machine of two CPUs it no longer takes half of them from every other run.
-    # With four CPUs or more the second run and the two are held to two of them and the first run to
-    # two others, as on a machine of two: the busy ones preempt that player rather than spinning on
-    # CPUs of their own, where they took two CPUs' time for the whole run and met it less, and both
-    # players size their threads by two CPUs alike.
-    allowed = sorted(os.sched_getaffinity(0))
-    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
-    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
-            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
-    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
-            for _ in range(2)]
-    results = [None, None]
     shutil.rmtree(homes[0], ignore_errors=True)
     shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
     versions, stop = [], threading.Event()
@@ -8120,25 +8146,13 @@ def case_lab_playthrough(args):
     early = LabEarlyResumes(args, folder, moments, versions, 3)
     try:
         watcher.start()
-
-        def play(n):
-            try:
-                results[n] = lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n],
-                                     on_line=early.line if n == 0 else None, cpus=cpus[n])
-            except Exception as failure:  # raised below, a player's time-out among them
-                results[n] = failure
-        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    finally:
-        stop.set()
-        watcher.join()
-        for p in busy:
-            p.kill()
-            p.wait()
-    try:
+        try:
+            results = runs_side_by_side(
+                lambda n, cpus: lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n],
+                                        on_line=early.line if n == 0 else None, cpus=cpus))
+        finally:
+            stop.set()
+            watcher.join()
         lab_expect_playthrough(moments, results, homes, outs)
         lab_resume(args, folder, moments, results[0][1], versions, early.started)
     finally:
@@ -13735,38 +13749,13 @@ def case_ship_playthrough(args):
     # distinct; no input block at any moment; the chronograph's last item ends the level once and
     # slot 0 is at the next level with no checkpoints; the wrong moves on the way change nothing;
     # every dumped frame the same SHA-1 and the save folders alike.
-    import threading
     folder = generate(args, "ship")
     moments = read_moments(os.path.join(folder, "ship.moments"))
     frames = max(moments.values()) + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     outs = [os.path.join(args.work, "frames-%d" % n) for n in range(2)]
-    allowed = sorted(os.sched_getaffinity(0))
-    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
-    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
-            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
-    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
-            for _ in range(2)]
-    results = [None, None]
-    try:
-        def play(n):
-            try:
-                results[n] = ship_whole_run(args, folder, "run %d" % n, "ship.touches", frames, homes[n], outs[n],
-                                            cpus=cpus[n])
-            except Exception as failure:  # raised below, a player's time-out among them
-                results[n] = failure
-        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    finally:
-        for p in busy:
-            p.kill()
-            p.wait()
-    for n in range(2):
-        if isinstance(results[n], Exception):
-            raise results[n]
+    results = runs_side_by_side(lambda n, cpus: ship_whole_run(args, folder, "run %d" % n, "ship.touches", frames,
+                                                               homes[n], outs[n], cpus=cpus))
     reached, output = results[0]
     check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
     check(ship_first_section_warnings(output) == [SHIP_WEIGHTS_CLIP_GROUP], "the weights' clip group warned not once",
@@ -14152,7 +14141,6 @@ def case_seance_whole(args):
     # own (a checkpoint noted again, a looped clip); a desk touch before the desk's "Begin" answered by
     # nothing. After the table's closing slot 0 holds the next
     # level, the Seance furthest, no checkpoint. Every frame's SHA-1 and the save folders alike.
-    import threading
     folder = generate(args, "seance")
     moments = read_moments(os.path.join(folder, "seance.moments"))
     with open(os.path.join(folder, "seance.moments")) as f:
@@ -14160,31 +14148,8 @@ def case_seance_whole(args):
     frames = moments["seance-table:end"] + 60
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
-    allowed = sorted(os.sched_getaffinity(0))
-    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
-    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
-            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
-    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
-            for _ in range(2)]
-    results = [None, None]
-    try:
-        def play(n):
-            try:
-                results[n] = seance_whole_run(args, folder, "run %d" % n, frames, homes[n], digests[n], cpus[n])
-            except Exception as failure:  # raised below, a player's time-out among them
-                results[n] = failure
-        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    finally:
-        for p in busy:
-            p.kill()
-            p.wait()
-    for r in results:
-        if isinstance(r, Exception):
-            raise r
+    results = runs_side_by_side(
+        lambda n, cpus: seance_whole_run(args, folder, "run %d" % n, frames, homes[n], digests[n], cpus))
     output = results[0]
     checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(checkpoints == SEANCE_WHOLE_CHECKPOINTS, "checkpoints %r" % checkpoints, output)
@@ -14679,7 +14644,6 @@ def case_temple_whole(args):
     # one warning the skull's looped clip's. The skull's end ends the level once: slot 0 then holds the
     # campaign completed (the Temple furthest, no current level, no checkpoints). Every frame's SHA-1
     # and the save folders alike.
-    import threading
     folder = generate(args, "temple")
     moments = read_moments(os.path.join(folder, "temple.moments"))
     with open(os.path.join(folder, "temple.moments")) as f:
@@ -14687,32 +14651,8 @@ def case_temple_whole(args):
     frames = max(moments.values()) + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
-    allowed = sorted(os.sched_getaffinity(0))
-    cpus = [set(allowed[:2]), set(allowed[2:4])] if len(allowed) >= 4 else [None, None]
-    spin = ("import os, sys\nos.nice(10)\nparent = int(sys.argv[1])\nif sys.argv[2:]:\n"
-            "    os.sched_setaffinity(0, [int(c) for c in sys.argv[2:]])\nwhile os.getppid() == parent:\n    pass")
-    busy = [subprocess.Popen([sys.executable, "-c", spin, str(os.getpid())] + [str(c) for c in sorted(cpus[1] or ())])
-            for _ in range(2)]
-    results = [None, None]
-    try:
-        def play(n):
-            try:
-                results[n] = temple_whole_run(args, folder, "run %d" % n, "temple.touches", frames, homes[n],
-                                              digests[n], cpus[n])
-            except Exception as failure:  # raised below, a player's time-out among them
-                results[n] = failure
-        threads = [threading.Thread(target=play, args=(n,)) for n in range(2)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    finally:
-        for p in busy:
-            p.kill()
-            p.wait()
-    for r in results:
-        if isinstance(r, Exception):
-            raise r
+    results = runs_side_by_side(lambda n, cpus: temple_whole_run(args, folder, "run %d" % n, "temple.touches", frames,
+                                                                 homes[n], digests[n], cpus))
     reached, output = results[0]
     check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
     ends = [g for g, e in temple_whole_events(output) if e == "End"]
