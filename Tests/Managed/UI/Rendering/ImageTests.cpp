@@ -27,7 +27,7 @@ namespace
 {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct SpriteSpec
+struct SpriteRecipe
 {
     int width = 100, height = 100;
     Vector4f border = Vector4f(0, 0, 0, 0);
@@ -45,13 +45,13 @@ class ImageTest : public UIFixture
 {
   protected:
     // A sprite over a whole white texture of the given size (100 pixels per unit).
-    qv::Ref<TarvoEngine::Sprite> MakeSprite(const SpriteSpec& spec)
+    qv::Ref<TarvoEngine::Sprite> MakeSprite(const SpriteRecipe& recipe)
     {
         auto* texture = static_cast<::Texture2D*>(
             ::Object::Produce(::TypeOf<::Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
         auto* sprite =
             static_cast<::Sprite*>(::Object::Produce(::TypeOf<::Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
-        const int w = spec.width > 0 ? spec.width : 1, h = spec.height > 0 ? spec.height : 1;
+        const int w = recipe.width > 0 ? recipe.width : 1, h = recipe.height > 0 ? recipe.height : 1;
         EXPECT_TRUE(texture->InitTexture(w, h, kTexFormatRGBA32, 0, 1, -1, 0));
         uint8_t* pixels = texture->GetCPUImage()->GetData();
         for (int y = 0; y < h; ++y)
@@ -59,18 +59,18 @@ class ImageTest : public UIFixture
             {
                 uint8_t* p = pixels + (y * w + x) * 4;
                 std::memset(p, 255, 3);
-                p[3] = spec.alpha ? spec.alpha(x, y) : 255;
+                p[3] = recipe.alpha ? recipe.alpha(x, y) : 255;
             }
-        texture->GetSettingsForEdit().m_WrapMode = spec.wrapMode;
-        texture->SetIsReadable(spec.readable);
+        texture->GetSettingsForEdit().m_WrapMode = recipe.wrapMode;
+        texture->SetIsReadable(recipe.readable);
         sprite->ResetDefaults();
-        sprite->m_Rect = Rectf(0, 0, float(spec.width), float(spec.height));
-        sprite->m_Border = spec.border;
+        sprite->m_Rect = Rectf(0, 0, float(recipe.width), float(recipe.height));
+        sprite->m_Border = recipe.border;
         SpriteRenderData& rd = sprite->GetRenderData();
         rd.texture = texture;
-        rd.textureRect = spec.packed.width > 0 ? spec.packed : sprite->m_Rect;
+        rd.textureRect = recipe.packed.width > 0 ? recipe.packed : sprite->m_Rect;
         rd.textureRectOffset = Vector2f(rd.textureRect.x, rd.textureRect.y);
-        rd.settingsRaw = spec.settings;
+        rd.settingsRaw = recipe.settings;
         m_Natives.push_back(texture->GetInstanceID());
         m_Natives.push_back(sprite->GetInstanceID());
         return qv::AsObject<TarvoEngine::Sprite>(GetOrCreateScriptingWrapper(sprite));
@@ -159,7 +159,7 @@ TEST_F(ImageTest, WithoutASpriteItIsThePlainWhiteQuadAndAcceptsEverything)
 // a 100 x 100 texture drawn over a 100 x 100 image centred on the origin).
 TEST_F(ImageTest, TheAlphaTestReadsTheSpritesAlphaUnderThePoint)
 {
-    SpriteSpec disc;
+    SpriteRecipe disc;
     disc.alpha = [](int x, int y) { return (x - 49.5f) * (x - 49.5f) + (y - 49.5f) * (y - 49.5f) < 2500 ? 255 : 0; };
     qv::Ref<Image> image = MakeImage(Vector2{100, 100}, MakeSprite(disc));
     struct Case
@@ -194,20 +194,20 @@ TEST_F(ImageTest, TheAlphaTestReadsTheSpritesAlphaUnderThePoint)
 // image as context and accepts the hit; a threshold of 0 never gets that far.
 TEST_F(ImageTest, AnUnreadableSpriteLogsOnceAndAcceptsTheHit)
 {
-    SpriteSpec unreadable;
+    SpriteRecipe unreadable;
     unreadable.readable = false;
-    SpriteSpec tight;
+    SpriteRecipe tight;
     tight.settings = 1;
-    for (const SpriteSpec* spec : {&unreadable, &tight})
+    for (const SpriteRecipe* recipe : {&unreadable, &tight})
     {
         LogLines().clear();
         LogContexts().clear();
-        qv::Ref<Image> image = MakeImage(Vector2{100, 100}, MakeSprite(*spec));
+        qv::Ref<Image> image = MakeImage(Vector2{100, 100}, MakeSprite(*recipe));
         EXPECT_TRUE(image->IsLocationValid(Vector2{0, 0}, nullptr));
         EXPECT_EQ(Errors(), 0u) << "threshold 0 reads no texture";
         image->set_alphaHitTestMinimumThreshold(0.5f);
         EXPECT_TRUE(image->IsLocationValid(Vector2{0, 0}, nullptr));
-        ASSERT_EQ(Errors(), 1u) << (spec == &tight ? "tightly packed" : "unreadable");
+        ASSERT_EQ(Errors(), 1u) << (recipe == &tight ? "tightly packed" : "unreadable");
         EXPECT_EQ(LogContexts().back(), image.get());
     }
 }
@@ -295,7 +295,7 @@ TEST_F(ImageTest, BordersAreFittedToTheRectangle)
 // Sizes and native size follow the sprite (the border's sum for sliced and tiled kinds).
 TEST_F(ImageTest, LayoutAndNativeSizesComeFromTheSprite)
 {
-    SpriteSpec frame;
+    SpriteRecipe frame;
     frame.width = 16;
     frame.height = 24;
     frame.border = Vector4f(4, 3, 5, 6);
@@ -319,7 +319,7 @@ TEST_F(ImageTest, LayoutAndNativeSizesComeFromTheSprite)
 // border are that quad, with one nine (or eight) quads whose columns fit the rectangle.
 TEST_F(ImageTest, PlainAndSlicedMeshes)
 {
-    SpriteSpec wide;
+    SpriteRecipe wide;
     wide.height = 50;
     qv::Ref<Image> image = MakeImage(Vector2{100, 100}, MakeSprite(wide));
     image->set_keepAspect(true);
@@ -331,7 +331,7 @@ TEST_F(ImageTest, PlainAndSlicedMeshes)
     mesh = Populate(image);
     EXPECT_FLOAT_EQ(mesh.MinY(), 0) << "pivot y 0 sits at the bottom";
 
-    SpriteSpec padded;
+    SpriteRecipe padded;
     padded.packed = Rectf(10, 0, 90, 100);
     image = MakeImage(Vector2{100, 100}, MakeSprite(padded), Vector2{0, 0});
     mesh = Populate(image);
@@ -339,12 +339,12 @@ TEST_F(ImageTest, PlainAndSlicedMeshes)
     EXPECT_GT(mesh.vertices[0].uv0.x, 0) << "the packed rectangle's own uv";
     EXPECT_FLOAT_EQ(mesh.vertices[0].uv0.x, TarvoEngine::Sprites::DataUtility::GetOuterUV(image->get_sprite()).x);
 
-    image = MakeImage(Vector2{100, 100}, MakeSprite(SpriteSpec{}));
+    image = MakeImage(Vector2{100, 100}, MakeSprite(SpriteRecipe{}));
     image->set_kind(ImageKind::NineSliced);
     image->set_keepAspect(true);
     EXPECT_EQ(Populate(image).vertices.size(), 4u) << "no border: the plain quad";
 
-    SpriteSpec frame;
+    SpriteRecipe frame;
     frame.width = 16;
     frame.height = 16;
     frame.border = Vector4f(8, 4, 8, 4);
@@ -367,7 +367,7 @@ TEST_F(ImageTest, PlainAndSlicedMeshes)
 // no size holds none.
 TEST_F(ImageTest, TiledMeshes)
 {
-    SpriteSpec checker;
+    SpriteRecipe checker;
     checker.width = 8;
     checker.height = 8;
     qv::Ref<Image> image = MakeImage(Vector2{20, 8}, MakeSprite(checker), Vector2{0, 0});
@@ -388,7 +388,7 @@ TEST_F(ImageTest, TiledMeshes)
     image->set_drawCenter(false);
     EXPECT_EQ(Populate(image).vertices.size(), 0u);
 
-    SpriteSpec dot;
+    SpriteRecipe dot;
     dot.width = 1;
     dot.height = 1;
     image = MakeImage(Vector2{1000, 1000}, MakeSprite(dot));
@@ -399,7 +399,7 @@ TEST_F(ImageTest, TiledMeshes)
     EXPECT_EQ(mesh.vertices.size(), 127u * 127u * 4u);
     EXPECT_NEAR(mesh.vertices[2].position.x - mesh.vertices[0].position.x, 1000.0f / 127, 1e-3);
 
-    SpriteSpec frame;
+    SpriteRecipe frame;
     frame.width = 16;
     frame.height = 16;
     frame.border = Vector4f(4, 4, 4, 4);
@@ -419,7 +419,7 @@ TEST_F(ImageTest, TiledMeshes)
 // Bad stored data draws what it can and nothing it cannot, without a crash.
 TEST_F(ImageTest, BadStoredDataNeverCrashes)
 {
-    SpriteSpec none;
+    SpriteRecipe none;
     none.width = 0;
     none.height = 0;
     qv::Ref<Image> image = MakeImage(Vector2{100, 100}, MakeSprite(none));
@@ -439,7 +439,7 @@ TEST_F(ImageTest, BadStoredDataNeverCrashes)
 // quarter, half fills around an edge's midpoint; nothing below 0.001 or for NaN.
 TEST_F(ImageTest, FilledMeshes)
 {
-    qv::Ref<Image> image = MakeImage(Vector2{100, 100}, MakeSprite(SpriteSpec{}), Vector2{0, 0});
+    qv::Ref<Image> image = MakeImage(Vector2{100, 100}, MakeSprite(SpriteRecipe{}), Vector2{0, 0});
     image->set_kind(ImageKind::Filled);
     struct Case
     {
