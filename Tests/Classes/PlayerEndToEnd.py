@@ -7,6 +7,7 @@ import filecmp
 import fcntl
 import functools
 import hashlib
+import itertools
 import math
 import os
 import re
@@ -14599,14 +14600,21 @@ def case_temple_broken(args):
 
 # The whole Temple's replay (temple.touches; tarvo-datagen writes it with the variant "temple"): slot 0's
 # campaign started at the Temple, the corners' step tables in the master's chain, the first crossbow
-# section played to its armed crossbow (the latch and the two shots are not in the story). The graphs'
-# ends as the host's driver reports them, one per raise: the mirror's once per swap.
+# section's crossbow latched at face F1 on the shots' mount, then the shots: at the sandbag before the
+# fire is lit, past the eye and at the eye; the shot at the sandbag once the fire run has lit the fire.
+# The graphs' ends as the host's driver reports them, one per raise: the mirror's once per swap, the
+# crossbow graph's after the fire run's (it begins nothing).
 TEMPLE_WHOLE_ENDS = ["Temple_Sarcophagus", "Temple_PlaquePuzzle", "Temple_BoardGame", "Temple_Hammer", "Temple_Mirror",
-                     "Temple_Mirror", "Temple_NewBoxDoor", "Temple_Dagger", "Temple_FireRun", "Temple_CompassPuzzle",
-                     "Temple_Skull"]
-# The corners' checkpoint names in the story's order, and how many each saves on the way.
-TEMPLE_WHOLE_CORNERS = [("sarcophagus", 2), ("plaque", 1), ("crossbowSection", 10), ("boardGame", 3), ("hammer", 6),
-                        ("mirror", 1), ("newBoxDoor", 3), ("dagger", 4), ("fireRun", 8), ("compass", 6), ("skull", 2)]
+                     "Temple_Mirror", "Temple_NewBoxDoor", "Temple_Dagger", "Temple_FireRun", "Temple_CrossbowFired",
+                     "Temple_CompassPuzzle", "Temple_Skull"]
+# The runs of the corners' checkpoint names in the story's order, and how many each run saves: the
+# crossbow graph's first after the eye shot, its second after the sandbag's.
+TEMPLE_WHOLE_CORNERS = [("sarcophagus", 2), ("plaque", 1), ("crossbowSection", 10), ("crossbowFired", 1),
+                        ("boardGame", 3), ("hammer", 6), ("mirror", 1), ("newBoxDoor", 3), ("dagger", 4),
+                        ("fireRun", 8), ("crossbowFired", 1), ("compass", 6), ("skull", 2)]
+# The shots' targets in the order the crossbow's relay passes them on: the sandbag before the fire is
+# lit, the miss inside the eye's aim cone, the eye, the sandbag after the fire.
+TEMPLE_WHOLE_SHOTS = ["Temple.sandbagTarget", "Temple.eyeTarget", "Temple.eyeTarget", "Temple.sandbagTarget"]
 # The skull's third clip loops: its player warns once and holds no input.
 TEMPLE_SKULL_LOOP = "Play Saved Animation: skullClip3 loops and never ends; input is not blocked"
 
@@ -14658,11 +14666,18 @@ def case_temple_whole(args):
     ends = [g for g, e in temple_whole_events(output) if e == "End"]
     check(ends == TEMPLE_WHOLE_ENDS, "the graphs' ends: %r" % temple_whole_events(output), output)
     check(temple_whole_events(results[1][1]) == temple_whole_events(output), "the second run's events differ")
-    order = [c for c, _ in TEMPLE_WHOLE_CORNERS]
-    corners = [next((k for k, c in enumerate(order) if r.startswith(c + "Checkpoint")), len(order)) for r in reached]
-    check(len(set(reached)) == len(reached) == sum(n for _, n in TEMPLE_WHOLE_CORNERS) and corners == sorted(corners)
-          and [corners.count(k) for k in range(len(order))] == [n for _, n in TEMPLE_WHOLE_CORNERS],
+    runs = [(c, len(list(n))) for c, n in itertools.groupby(re.sub(r"Checkpoint\d+$", "", r) for r in reached)]
+    check(len(set(reached)) == len(reached) == 48 and runs == TEMPLE_WHOLE_CORNERS,
           "the checkpoints reached %r" % reached, output)
+    # The eye's shot goes on to the first section once, inside the crossbow graph's raise, before the
+    # board game begins; the sandbag's first shot (the fire unlit) and the miss save no checkpoint.
+    check([e for e in temple_whole_events(output) if e[1] != "End"] == [("Temple_CrossbowFired", "EyeHasBeenShot")] and
+          output.find("raised EyeHasBeenShot") < output.find("checkpoint crossbowFiredCheckpoint1") <
+          output.find(" at temple-board-game:begun\n"), "the eye shot's events %r" % temple_whole_events(output), output)
+    shots = re.findall(r"crossbow relay: a shot at (\S+) at frame (\d+)\n", output)
+    lit = int(re.search(r"Temple_FireRun raised End at frame (\d+)\n", output).group(1))
+    check([t for t, _ in shots] == TEMPLE_WHOLE_SHOTS and
+          [int(f) < lit for _, f in shots] == [True, True, True, False], "the shots %r" % shots, output)
     blocks = dict((m, int(b)) for b, m in
                   re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
     check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],

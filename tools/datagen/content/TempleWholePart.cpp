@@ -108,15 +108,37 @@ const std::vector<RoomWholeReplay::Piece>& Story()
     static const std::vector<RoomWholeReplay::Piece> story = {
         {.corner = "TempleSarcophagus", .input = "Begin", .from = nullptr, .slotOffset = 2},
         {.corner = "TemplePlaque", .input = "Begin", .from = "TempleSarcophagus", .slotOffset = 3},
-        // The first crossbow section to its crossbow armed; the strip holds the two given items and
-        // the sarcophagus's pickup before its own.
+        // The first crossbow section to its crossbow latched at face F1, which looks at the crossbow on
+        // the shots' mount; the strip holds the two given items and the sarcophagus's pickup before its
+        // own.
         {.corner = "TempleFirstCrossbow",
          .input = "Begin",
          .from = "TempleSarcophagus",
          .slotOffset = 3,
          .settle = 120,
          .settleBefore = "cutscene-done",
-         .until = "crossbow-armed"},
+         .until = "face-f1-left"},
+        // The shots the master passes on from the crossbow: at the sandbag before the fire is lit
+        // (nothing), past the eye (the return face), at the eye (its "EyeHasBeenShot" goes on to the
+        // first section's "EyeGetsShot"; checkpoint 1), each inside the raise of the crossbow's shot.
+        {.corner = "TempleCrossbowShots", .input = nullptr, .from = nullptr, .slotOffset = 3},
+        {.corner = "TempleCrossbowShots",
+         .input = "Fired at sandbag false",
+         .from = "TempleCrossbowShots",
+         .slotOffset = 3,
+         .stays = true},
+        {.corner = "TempleCrossbowShots",
+         .input = "Fired at eye false",
+         .from = "TempleCrossbowShots",
+         .slotOffset = 3,
+         .stays = true},
+        {.corner = "TempleCrossbowShots",
+         .input = "Fired at eye false",
+         .from = "TempleCrossbowShots",
+         .slotOffset = 3,
+         .until = "eye-done",
+         .stays = true,
+         .call = 1},
         {.corner = "TempleBoardGame",
          .input = "Begin",
          .from = "TemplePlaque",
@@ -154,6 +176,19 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .slotOffset = 3,
          .settle = 120,
          .settleBefore = "end"},
+        // Once the fire run's end has lit the fire (and woken the sandbag, its final item), the shot at
+        // the sandbag: checkpoint 2 and the crossbow graph's "End", which begins nothing.
+        {.corner = "TempleCrossbowShots",
+         .input = "Fired at eye false",
+         .from = "TempleFireRun",
+         .slotOffset = 3,
+         .after = "eye-done",
+         .call = 1},
+        {.corner = "TempleCrossbowShots",
+         .input = "Fired at sandbag true",
+         .from = "TempleCrossbowShots",
+         .slotOffset = 3,
+         .stays = true},
         {.corner = "TempleCompass",
          .input = "Begin",
          .from = "TempleFireRun",
