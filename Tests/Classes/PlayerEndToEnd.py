@@ -14722,7 +14722,6 @@ def case_temple_whole_continue(args):
     folder = generate(args, "temple")
     moments = read_moments(os.path.join(folder, "temple.moments"))
     points = temple_resume_points(folder, moments)
-    check(len(points) >= 10, "the whole Temple's replay has the resume points %r" % points)
     whole = os.path.join(args.work, "home-whole")
     shutil.rmtree(whole, ignore_errors=True)
     shutil.rmtree(whole + "-versions", ignore_errors=True)
@@ -14736,6 +14735,16 @@ def case_temple_whole_continue(args):
         stop.set()
         watcher.join()
     expected = lab_slot(whole)
+    # A point at each checkpoint: the first moment after its save where the player may act (a look
+    # aside), but the fire run's end (a load there leaves the sandbag's shot unsolved).
+    with open(os.path.join(folder, "temple.moments")) as f:
+        looks = tuple(line.split()[0] for line in f if line.split()[2:] == ["look"])
+    wanted = lab_resume_points(folder, dict.fromkeys(moments, 0), output, "temple", looks)
+    firsts = [m for m in (re.search(r"LevelLoader: input blocks -?\d+, fades replaced \d+ at (?!%s\n)(\S+)\n" %
+                                    "\n|".join(map(re.escape, looks)), output[c.end():]).group(1)
+                          for c in re.finditer(r"GameProgress: checkpoint \S+\n", output))]
+    check(points == wanted and [m for m in dict.fromkeys(firsts) if m not in points] == ["temple-fire-run:end"],
+          "the whole Temple's replay has the resume points %r" % points)
 
     def between(text, start, end):
         # The part of the uninterrupted run's output from one moment's log to another's (or the end).

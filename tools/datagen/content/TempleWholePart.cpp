@@ -206,14 +206,60 @@ const std::vector<RoomWholeReplay::Piece>& Story()
     return story;
 }
 
-// The whole Temple's resume points in the story's order.
+// The whole Temple's resume points in the story's order: the first moment after each checkpoint's
+// save where the player may act, a look aside (the first crossbow section's ninth is saved as its
+// camera sequence starts, which holds input: its point is the sequence's end, the tenth's). None at
+// the fire run's end: loaded there, the shot at the sandbag is passed on and its face shown, but the
+// bolt never solves the sandbag, so the crossbow graph's second checkpoint and "End" never come.
 const std::vector<std::string>& ResumePoints()
 {
     static const std::vector<std::string> points = {
-        "temple-sarcophagus:pickup-taken", "temple-plaque:end",          "temple-first-crossbow:receiver-1-filled",
-        "temple-board-game:placed",        "temple-hammer:item-b-taken", "temple-mirror:spinner-ready",
-        "temple-new-box-door:item-b-done", "temple-dagger:first-placed", "temple-fire-run:clips-done",
-        "temple-compass:item-2-solved",    "temple-skull:second-ready"};
+        "temple-sarcophagus:pickup-taken",
+        "temple-sarcophagus:end",
+        "temple-plaque:end",
+        "temple-first-crossbow:swapped",
+        "temple-first-crossbow:swap-in-solved",
+        "temple-first-crossbow:item-4-taken",
+        "temple-first-crossbow:receiver-1-filled",
+        "temple-first-crossbow:receiver-2-filled",
+        "temple-first-crossbow:cutscene-done",
+        "temple-first-crossbow:receiver-3-filled",
+        "temple-first-crossbow:sequence-done",
+        "temple-crossbow-shots:eye-done",
+        "temple-board-game:expected-taken",
+        "temple-board-game:placed",
+        "temple-board-game:end",
+        "temple-hammer:placed-a",
+        "temple-hammer:cutscene-done",
+        "temple-hammer:item-b-taken",
+        "temple-hammer:placed-b",
+        "temple-hammer:wheel-solved",
+        "temple-hammer:end",
+        "temple-mirror:spinner-ready",
+        "temple-new-box-door:item-a-done",
+        "temple-new-box-door:item-b-done",
+        "temple-new-box-door:end",
+        "temple-dagger:item-1-taken",
+        "temple-dagger:first-placed",
+        "temple-dagger:item-2-taken",
+        "temple-dagger:end",
+        "temple-fire-run:item-2-taken",
+        "temple-fire-run:item-1-taken",
+        "temple-fire-run:item-1-placed",
+        "temple-fire-run:clips-done",
+        "temple-fire-run:item-3-taken",
+        "temple-fire-run:item-3-placed",
+        "temple-fire-run:item-2-placed",
+        "temple-crossbow-shots:end",
+        "temple-compass:first-key-placed",
+        "temple-compass:item-1-solved",
+        "temple-compass:receiver-a-done",
+        "temple-compass:item-2-solved",
+        "temple-compass:item-3-solved",
+        "temple-compass:end",
+        "temple-skull:placed",
+        "temple-skull:second-ready",
+    };
     return points;
 }
 
