@@ -208,9 +208,7 @@ const std::vector<RoomWholeReplay::Piece>& Story()
 
 // The whole Temple's resume points in the story's order: the first moment after each checkpoint's
 // save where the player may act, a look aside (the first crossbow section's ninth is saved as its
-// camera sequence starts, which holds input: its point is the sequence's end, the tenth's). None at
-// the fire run's end: loaded there, the shot at the sandbag is passed on and its face shown, but the
-// bolt never solves the sandbag, so the crossbow graph's second checkpoint and "End" never come.
+// camera sequence starts, which holds input: its point is the sequence's end, the tenth's).
 const std::vector<std::string>& ResumePoints()
 {
     static const std::vector<std::string> points = {
@@ -250,6 +248,7 @@ const std::vector<std::string>& ResumePoints()
         "temple-fire-run:item-3-taken",
         "temple-fire-run:item-3-placed",
         "temple-fire-run:item-2-placed",
+        "temple-fire-run:end",
         "temple-crossbow-shots:end",
         "temple-compass:first-key-placed",
         "temple-compass:item-1-solved",
