@@ -13780,7 +13780,8 @@ def case_ship_playthrough(args):
     # every dumped frame the same SHA-1 and the save folders alike. The first run's end slot is kept
     # for the Temple's start (ship_end_run).
     folder = generate(args, "ship")
-    shared_run(args, "ship_playthrough", "whole", ship_end_stamp(args, folder)[0], lambda: ship_playthrough(args, folder))
+    stamp, _ = ship_end_stamp(args, folder)
+    shared_run(args, "ship_playthrough", "whole", stamp, lambda: ship_playthrough(args, folder))
 
 
 def ship_playthrough(args, folder):
