@@ -14691,7 +14691,7 @@ def case_temple_whole(args):
     # campaign completed (the Temple furthest, no current level, no checkpoints). Every frame's SHA-1
     # and the save folders alike. The first run's slot versions (lab_watch_slot) serve the resumes at
     # every checkpoint (temple_resume), each started as soon as that run has passed the point it plays
-    # to (LabEarlyResumes).
+    # to (LabEarlyResumes), and the run on bad data beside them (temple_renamed_eye_run).
     import threading
     folder = generate(args, "temple")
     moments = read_moments(os.path.join(folder, "temple.moments"))
@@ -14839,7 +14839,46 @@ def temple_resume(args, folder, moments, looks, output, versions, started):
         check(lab_slot(home)[:2] == want[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2], want[:2]))
 
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        eye = pool.submit(temple_renamed_eye_run, args, output, lab_slot_at(output, versions, TEMPLE_BEFORE_SHOTS))
         list(pool.map(resumed, range(len(points))))
+        eye.result()
+
+
+# The resume point before the latch and the shots; the eye test's report of each shot while the
+# master has no eye.
+TEMPLE_BEFORE_SHOTS = "temple-first-crossbow:sequence-done"
+TEMPLE_NULL_EYE = "[Graphs] Compare GameObjects: the second GameObject (B) is null"
+
+
+def temple_renamed_eye_run(args, output, slot):
+    # The whole Temple with the eye target named otherwise (--rename-object TempleEyeTarget), continued
+    # from slot 0 as the continuous run (its `output`) saved it before the shots (`slot`) and played
+    # to the level's end: every warning (the skull's looped clip aside) names the eye, one of them
+    # the master's at binding; each shot at the renamed eye is a shot at another object, which calls
+    # neither input (no "EyeHasBeenShot", no first checkpoint of the crossbow graph), the sandbag's
+    # after the fire still does; the checkpoints as the continuous run's after the point but that
+    # one, and the level ends once.
+    folder = generate_renamed(args, "temple", "TempleEyeTarget")
+    name = "temple-continue-" + TEMPLE_BEFORE_SHOTS.replace(":", "-")
+    home = os.path.join(args.work, "renamed-eye")
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.copytree(slot, home)
+    later = read_moments(os.path.join(folder, name + ".moments"))
+    reached, run = temple_whole_run(args, folder, "renamed eye", name + ".touches", max(later.values()) + 10, home,
+                                    fresh=False)
+    warned = [w for w in ship_first_section_warnings(run) if w != TEMPLE_SKULL_LOOP]
+    bound = [w for w in warned if w != TEMPLE_NULL_EYE]
+    shots = re.findall(r"crossbow relay: a shot at (.+) at frame \d+\n", run)
+    check(bound and all("Temple.eyeTarget" in w for w in bound) and
+          any(w.startswith("temple finds no object named Temple.eyeTarget (eye)") for w in bound) and
+          warned.count(TEMPLE_NULL_EYE) == len(shots), "renamed eye: warnings %r" % warned, run)
+    check(shots == [t.replace("Temple.eyeTarget", "Temple.eyeTarget Renamed") for t in TEMPLE_WHOLE_SHOTS],
+          "renamed eye: the shots %r" % shots, run)
+    after = re.findall(r"GameProgress: checkpoint (\S+)\n", output[output.find(" at %s\n" % TEMPLE_BEFORE_SHOTS):])
+    check(reached == [c for c in after if c != "crossbowFiredCheckpoint1"] and
+          ("Temple_CrossbowFired", "EyeHasBeenShot") not in temple_whole_events(run),
+          "renamed eye: reached %r, events %r" % (reached, temple_whole_events(run)), run)
+    check(run.count("GameController: the level ends\n") == 1, "renamed eye: the level did not end once", run)
 
 
 def case_deferred_shading_setting(args):
