@@ -8084,6 +8084,14 @@ def lab_expect_early_touches(name, output):
     lab_expect_untouched(name, output, early[0], early[-1], replay_saves=True)
 
 
+def expect_early_touch_unanswered(output, before, early, what):
+    # A later graph's touch played before its "Begin" (its faces locked): no save, no checkpoint, no
+    # graph event between the moment `before` and the early piece's moment `early`.
+    between = output[output.find(" at %s\n" % before):output.find(" at %s\n" % early)]
+    check(between and "SaveManager: saving" not in between and "GameProgress:" not in between and
+          "raised" not in between, "the early %s was answered" % what, output)
+
+
 def runs_side_by_side(run):
     # run(n, cpus) for n = 0 and 1 at once, the second beside two CPU-bound processes; both results,
     # or a run's failure (a player's time-out among them) raised once both have ended.
@@ -13815,9 +13823,8 @@ def ship_playthrough(args, folder):
           "after the level's end slot 0 holds %r" % fields)
     # Two wrong moves. A chronograph pickup tapped before the chronograph's "Begin" (its faces locked,
     # the camera on the start face): no save, no checkpoint, no event since the moment before.
-    early = output[output.find(" at ship-first-section:end\n"):output.find(" at ship-chronograph:early-pickup-a\n")]
-    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
-          "the early chronograph touch was answered", output)
+    expect_early_touch_unanswered(output, "ship-first-section:end", "ship-chronograph:early-pickup-a",
+                                  "chronograph touch")
     # The chest key dropped on its receiver in the wrong state: the box with its text covers the
     # screen's middle (the first frame written 5 frames into it) until a touch closes it, and the key
     # stays for its second drop (checkpoints and ends above).
@@ -14201,9 +14208,7 @@ def case_seance_whole(args):
     held = [m for m in moments if m not in looks and blocks[m] != 0]
     check(not held, "input held at %r" % held, output)
     # The early desk touch (its faces locked): no save, no checkpoint, no event since the moment before.
-    early = output[output.find(" at seance-cabinet:end\n"):output.find(" at seance-desk:early-item14\n")]
-    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
-          "the early desk touch was answered", output)
+    expect_early_touch_unanswered(output, "seance-cabinet:end", "seance-desk:early-item14", "desk touch")
     warned = [w for w in ship_first_section_warnings(output)
               if not w.startswith("GameProgress: checkpoint already reached: ") and "loops and never ends" not in w]
     check(warned == [], "warnings %r" % warned, output)
@@ -14637,7 +14642,8 @@ def case_temple_broken(args):
 
 
 # The whole Temple's replay (temple.touches; tarvo-datagen writes it with the variant "temple"): slot 0's
-# campaign started at the Temple, the corners' step tables in the master's chain, the first crossbow
+# campaign started at the Temple, the corners' step tables in the master's chain (after the sarcophagus's
+# end, the compass's first key tapped from the start face before the compass's "Begin"), the first crossbow
 # section's crossbow latched at face F1 on the shots' mount, then the shots: at the sandbag before the
 # fire is lit, past the eye and at the eye; the shot at the sandbag once the fire run has lit the fire.
 # The graphs' ends as the host's driver reports them, one per raise: the mirror's once per swap, the
@@ -14743,6 +14749,9 @@ def temple_expect_whole(folder, moments, looks, frames, results, homes, digests)
     lit = int(re.search(r"Temple_FireRun raised End at frame (\d+)\n", output).group(1))
     check([t for t, _ in shots] == TEMPLE_WHOLE_SHOTS and
           [int(f) < lit for _, f in shots] == [True, True, True, False], "the shots %r" % shots, output)
+    # The compass's first key tapped from the start face before the compass's "Begin": nothing answers.
+    expect_early_touch_unanswered(output, "temple-sarcophagus:end", "temple-compass:early-first-key",
+                                  "compass key tap")
     blocks = dict((m, int(b)) for b, m in
                   re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
     check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],

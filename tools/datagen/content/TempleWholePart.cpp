@@ -101,12 +101,26 @@ std::vector<Playthrough::Step> ItemAPlacedSteps()
     return {HudDrag("slot0", "receiver-a", "start", 22), Wait(30), Moment("placed-a")};
 }
 
+// The compass's first key tapped from the level's start face before the compass's "Begin" (its faces
+// locked, the camera stays, the key asleep): nothing answers.
+std::vector<Playthrough::Step> EarlyCompassSteps()
+{
+    using namespace Playthrough;
+    return {Wait(10), Tap("first-key", kStartFace, 2), Wait(60), Moment("first-key")};
+}
+
 // The master chains the graphs inside each "End": the sarcophagus's "Begin" comes with the graph
 // start, its "End" raises the plaque's "Begin" and the first crossbow section's.
 const std::vector<RoomWholeReplay::Piece>& Story()
 {
     static const std::vector<RoomWholeReplay::Piece> story = {
         {.corner = "TempleSarcophagus", .input = "Begin", .from = nullptr, .slotOffset = 2},
+        {.corner = "TempleCompass",
+         .input = nullptr,
+         .from = nullptr,
+         .slotOffset = 3,
+         .early = true,
+         .steps = &EarlyCompassSteps},
         {.corner = "TemplePlaque", .input = "Begin", .from = "TempleSarcophagus", .slotOffset = 3},
         // The first crossbow section to its crossbow latched at face F1, which looks at the crossbow on
         // the shots' mount; the strip holds the two given items and the sarcophagus's pickup before its
