@@ -7,6 +7,7 @@ import filecmp
 import fcntl
 import functools
 import hashlib
+import itertools
 import math
 import os
 import re
@@ -8083,6 +8084,14 @@ def lab_expect_early_touches(name, output):
     lab_expect_untouched(name, output, early[0], early[-1], replay_saves=True)
 
 
+def expect_early_touch_unanswered(output, before, early, what):
+    # A later graph's touch played before its "Begin" (its faces locked): no save, no checkpoint, no
+    # graph event between the moment `before` and the early piece's moment `early`.
+    between = output[output.find(" at %s\n" % before):output.find(" at %s\n" % early)]
+    check(between and "SaveManager: saving" not in between and "GameProgress:" not in between and
+          "raised" not in between, "the early %s was answered" % what, output)
+
+
 def runs_side_by_side(run):
     # run(n, cpus) for n = 0 and 1 at once, the second beside two CPU-bound processes; both results,
     # or a run's failure (a player's time-out among them) raised once both have ended.
@@ -8306,13 +8315,29 @@ def lab_resume_run(args, folder, k, moment, following, source):
     return home, run
 
 
+def early_resume(started, point, source, following, run):
+    # A resume point's run: the one started early (LabEarlyResumes' started) when it began on the slot
+    # version `source` and plays to `following`, else run() now, once an early one (on the same home)
+    # has ended.
+    import concurrent.futures
+    early = (started or {}).get(point)
+    if early and early[0] == (source, following):
+        return early[1].result()
+    if early:
+        concurrent.futures.wait([early[1]])
+    return run()
+
+
 class LabEarlyResumes:
     # lab_resume's runs started while the continuous run goes on (on_line of its player): a point's
     # run starts once the run has logged the next point (the moment it plays to), on the slot version
     # the run had at the point. Each started run: point -> ((version, next point), future).
-    def __init__(self, args, folder, moments, versions, workers):
+    def __init__(self, args, folder, moments, versions, workers, points=lab_resume_points, run=lab_resume_run):
+        # points(folder, moments, output): the resume points so far; run(args, folder, k, point,
+        # next point, slot version): a point's run, (home, output).
         import concurrent.futures
         self.args, self.folder, self.moments, self.versions = args, folder, moments, versions
+        self.points, self.run = points, run
         self.text, self.started, self.passed = [], {}, False
         self.pool = concurrent.futures.ThreadPoolExecutor(workers)
 
@@ -8326,12 +8351,12 @@ class LabEarlyResumes:
         self.passed = False
         output = "".join(self.text)
         try:
-            points = lab_resume_points(self.folder, self.moments, output)
+            points = self.points(self.folder, self.moments, output)
             for k, point in enumerate(points[:-1]):
                 if point not in self.started:
                     source = lab_slot_at(output, self.versions, point)
                     self.started[point] = ((source, points[k + 1]), self.pool.submit(
-                        lab_resume_run, self.args, self.folder, k, point, points[k + 1], source))
+                        self.run, self.args, self.folder, k, point, points[k + 1], source))
         except Failure:
             pass  # lab_resume finds it again on the whole output and reports it
 
@@ -8357,13 +8382,8 @@ def lab_resume(args, folder, moments, output, versions, started=None):
         moment = points[k]
         source = slot_at(moment)
         following = points[k + 1] if k + 1 < len(points) else None
-        early = (started or {}).get(moment)
-        if early and early[0] == (source, following):
-            home, _ = early[1].result()
-        else:
-            if early:
-                concurrent.futures.wait([early[1]])  # its home is this run's
-            home, _ = lab_resume_run(args, folder, k, moment, following, source)
+        home, _ = early_resume(started, moment, source, following,
+                               lambda: lab_resume_run(args, folder, k, moment, following, source))
         ids, fields, records = lab_slot(home)
         want = lab_slot(slot_at(following) if following else versions[-1])
         fields, records = lab_state_meaning(fields, records)
@@ -13742,14 +13762,38 @@ def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, c
     return temple_dagger_reached(output), output
 
 
+def ship_end_stamp(args, folder):
+    # What the whole Ship's run to its end depends on (shared_run's stamp), and its frames.
+    frames = max(read_moments(os.path.join(folder, "ship.moments")).values()) + 10
+    return "%s\n%s\nship.touches %d\n" % (file_identity(args.player), folder_digest(folder), frames), frames
+
+
+def ship_end_run(args, folder):
+    # The whole Ship's replay played to its end on slot 0, the save its first run leaves in
+    # FOLDER/home-0 (the folder returned) as the Ship's case keeps it (shared_run; case_temple reads
+    # it), or else played here on the null device. (output, folder).
+    stamp, frames = ship_end_stamp(args, folder)
+
+    def play():
+        return ship_whole_run(args, folder, "the Ship", "ship.touches", frames, os.path.join(args.work, "home-0"))[1]
+    return shared_run(args, "ship_playthrough", "whole", stamp, play)
+
+
 def case_ship_playthrough(args):
     # The whole Ship's replay, twice side by side, the second with two CPU-bound processes beside it:
     # each nested graph the replay plays raises "End" once, in the master's fan-out order, and the key
     # relays once each before the chest exterior's end; the checkpoints come in the corners' order,
     # distinct; no input block at any moment; the chronograph's last item ends the level once and
     # slot 0 is at the next level with no checkpoints; the wrong moves on the way change nothing;
-    # every dumped frame the same SHA-1 and the save folders alike.
+    # every dumped frame the same SHA-1 and the save folders alike. The first run's end slot is kept
+    # for the Temple's start (ship_end_run).
     folder = generate(args, "ship")
+    stamp, _ = ship_end_stamp(args, folder)
+    shared_run(args, "ship_playthrough", "whole", stamp, lambda: ship_playthrough(args, folder))
+
+
+def ship_playthrough(args, folder):
+    # case_ship_playthrough's runs and checks; the first run's output.
     moments = read_moments(os.path.join(folder, "ship.moments"))
     frames = max(moments.values()) + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
@@ -13779,9 +13823,8 @@ def case_ship_playthrough(args):
           "after the level's end slot 0 holds %r" % fields)
     # Two wrong moves. A chronograph pickup tapped before the chronograph's "Begin" (its faces locked,
     # the camera on the start face): no save, no checkpoint, no event since the moment before.
-    early = output[output.find(" at ship-first-section:end\n"):output.find(" at ship-chronograph:early-pickup-a\n")]
-    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
-          "the early chronograph touch was answered", output)
+    expect_early_touch_unanswered(output, "ship-first-section:end", "ship-chronograph:early-pickup-a",
+                                  "chronograph touch")
     # The chest key dropped on its receiver in the wrong state: the box with its text covers the
     # screen's middle (the first frame written 5 frames into it) until a touch closes it, and the key
     # stays for its second drop (checkpoints and ends above).
@@ -13793,6 +13836,7 @@ def case_ship_playthrough(args):
         check(min(shown) > 120 and max(closed) < 80, "the key's box: shown %r, closed %r" % (shown, closed))
     for n in range(2):
         shutil.rmtree(outs[n], ignore_errors=True)
+    return output
 
 
 # A resume point in each corner the whole Ship's replay plays, just after a checkpoint's save, and the
@@ -14164,9 +14208,7 @@ def case_seance_whole(args):
     held = [m for m in moments if m not in looks and blocks[m] != 0]
     check(not held, "input held at %r" % held, output)
     # The early desk touch (its faces locked): no save, no checkpoint, no event since the moment before.
-    early = output[output.find(" at seance-cabinet:end\n"):output.find(" at seance-desk:early-item14\n")]
-    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
-          "the early desk touch was answered", output)
+    expect_early_touch_unanswered(output, "seance-cabinet:end", "seance-desk:early-item14", "desk touch")
     warned = [w for w in ship_first_section_warnings(output)
               if not w.startswith("GameProgress: checkpoint already reached: ") and "loops and never ends" not in w]
     check(warned == [], "warnings %r" % warned, output)
@@ -14548,16 +14590,18 @@ def case_temple(args):
           output)
     continued, _ = temple_open_slot(home)
     check(continued["currentLevel"] == str(TEMPLE_LEVEL), "continued: slot 0 holds %r" % continued)
-    # Slot 0 as the Ship's end leaves it (the loader's record of a level completed that is not the
-    # campaign's last: the Ship furthest, the next level in the campaign's list current, no checkpoint,
-    # no level state), continued by the front end's path: the Temple begins as a campaign started at
-    # it does, and slot 0 then saves the same progress and level state as the started run's.
+    # Slot 0 as the whole Ship's replay leaves it at its end (ship_end_run: the Ship furthest, the
+    # next level in the campaign's list current, no checkpoint, no level state), continued by the
+    # front end's path: the Temple begins as a campaign started at it does, and slot 0 then saves the
+    # same progress and level state as the started run's.
+    _, where = ship_end_run(args, generate(args, "ship"))
+    check(whole_level_slot(os.path.join(where, "home-0"), "Ship.Graph")[0] ==
+          {"furthestLevel": str(SHIP_LEVEL), "currentLevel": str(SHIP_LEVEL + 1), "checkpoints": 0},
+          "the Ship's end left slot 0 at %r" % (whole_level_slot(os.path.join(where, "home-0"), "Ship.Graph"),))
     shipped = os.path.join(args.work, "home-ship-end")
     shutil.rmtree(shipped, ignore_errors=True)
+    shutil.copytree(os.path.join(where, "home-0"), shipped)
     documents = os.path.join(shipped, "tarvo3d", "Documents")
-    os.makedirs(documents)
-    with open(os.path.join(documents, "slot0.save"), "wb") as f:
-        f.write(game_slot_bytes(2, furthest=SHIP_LEVEL, current=SHIP_LEVEL + 1))
     output, blocks = temple_open_run(args, folder, "from-ship-end", shipped, True)
     check(ship_first_section_warnings(output) == [], "from the Ship's end: warnings %r" %
           ship_first_section_warnings(output), output)
@@ -14598,15 +14642,23 @@ def case_temple_broken(args):
 
 
 # The whole Temple's replay (temple.touches; tarvo-datagen writes it with the variant "temple"): slot 0's
-# campaign started at the Temple, the corners' step tables in the master's chain, the first crossbow
-# section played to its armed crossbow (the latch and the two shots are not in the story). The graphs'
-# ends as the host's driver reports them, one per raise: the mirror's once per swap.
+# campaign started at the Temple, the corners' step tables in the master's chain (after the sarcophagus's
+# end, the compass's first key tapped from the start face before the compass's "Begin"), the first crossbow
+# section's crossbow latched at face F1 on the shots' mount, then the shots: at the sandbag before the
+# fire is lit, past the eye and at the eye; the shot at the sandbag once the fire run has lit the fire.
+# The graphs' ends as the host's driver reports them, one per raise: the mirror's once per swap, the
+# crossbow graph's after the fire run's (it begins nothing).
 TEMPLE_WHOLE_ENDS = ["Temple_Sarcophagus", "Temple_PlaquePuzzle", "Temple_BoardGame", "Temple_Hammer", "Temple_Mirror",
-                     "Temple_Mirror", "Temple_NewBoxDoor", "Temple_Dagger", "Temple_FireRun", "Temple_CompassPuzzle",
-                     "Temple_Skull"]
-# The corners' checkpoint names in the story's order, and how many each saves on the way.
-TEMPLE_WHOLE_CORNERS = [("sarcophagus", 2), ("plaque", 1), ("crossbowSection", 10), ("boardGame", 3), ("hammer", 6),
-                        ("mirror", 1), ("newBoxDoor", 3), ("dagger", 4), ("fireRun", 8), ("compass", 6), ("skull", 2)]
+                     "Temple_Mirror", "Temple_NewBoxDoor", "Temple_Dagger", "Temple_FireRun", "Temple_CrossbowFired",
+                     "Temple_CompassPuzzle", "Temple_Skull"]
+# The runs of the corners' checkpoint names in the story's order, and how many each run saves: the
+# crossbow graph's first after the eye shot, its second after the sandbag's.
+TEMPLE_WHOLE_CORNERS = [("sarcophagus", 2), ("plaque", 1), ("crossbowSection", 10), ("crossbowFired", 1),
+                        ("boardGame", 3), ("hammer", 6), ("mirror", 1), ("newBoxDoor", 3), ("dagger", 4),
+                        ("fireRun", 8), ("crossbowFired", 1), ("compass", 6), ("skull", 2)]
+# The shots' targets in the order the crossbow's relay passes them on: the sandbag before the fire is
+# lit, the miss inside the eye's aim cone, the eye, the sandbag after the fire.
+TEMPLE_WHOLE_SHOTS = ["Temple.sandbagTarget", "Temple.eyeTarget", "Temple.eyeTarget", "Temple.sandbagTarget"]
 # The skull's third clip loops: its player warns once and holds no input.
 TEMPLE_SKULL_LOOP = "Play Saved Animation: skullClip3 loops and never ends; input is not blocked"
 
@@ -14615,7 +14667,7 @@ def temple_whole_events(output):
     return re.findall(r"GraphInputCheck: Temple\.Graph/(\w+) raised (\w+) at frame \d+\n", output)
 
 
-def temple_whole_run(args, folder, name, touches, frames, home, digests=None, cpus=None, fresh=True):
+def temple_whole_run(args, folder, name, touches, frames, home, digests=None, cpus=None, fresh=True, on_line=None):
     # A whole-Temple replay at 1/60 s frames on its own home (every frame's digest to `digests`, or the
     # null device): exit 0, every script loaded, no error but the device-profile download's, no
     # exception, ASan clean, the Temple loaded once. The checkpoints in the order reached, and the output.
@@ -14624,7 +14676,7 @@ def temple_whole_run(args, folder, name, touches, frames, home, digests=None, cp
     shown = ["--frame-digests", digests] if digests else ["-batchmode"]
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *shown, settings={"XDG_DATA_HOME": home}, timeout=1500,
-                              cpus=cpus)
+                              cpus=cpus, on_line=on_line)
     check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
     check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
@@ -14643,26 +14695,63 @@ def case_temple_whole(args):
     # the corners' in the story's order; no input block at a moment (looks inside a chain aside); the
     # one warning the skull's looped clip's. The skull's end ends the level once: slot 0 then holds the
     # campaign completed (the Temple furthest, no current level, no checkpoints). Every frame's SHA-1
-    # and the save folders alike.
+    # and the save folders alike. The first run's slot versions (lab_watch_slot) serve the resumes at
+    # every checkpoint (temple_resume), each started as soon as that run has passed the point it plays
+    # to (LabEarlyResumes), and the run on bad data beside them (temple_renamed_eye_run).
+    import threading
     folder = generate(args, "temple")
     moments = read_moments(os.path.join(folder, "temple.moments"))
     with open(os.path.join(folder, "temple.moments")) as f:
-        looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+        looks = tuple(line.split()[0] for line in f if line.split()[2:] == ["look"])
     frames = max(moments.values()) + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
-    results = runs_side_by_side(lambda n, cpus: temple_whole_run(args, folder, "run %d" % n, "temple.touches", frames,
-                                                                 homes[n], digests[n], cpus))
+    shutil.rmtree(homes[0], ignore_errors=True)
+    shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(homes[0], stop, versions))
+    early = LabEarlyResumes(args, folder, moments, versions, 3, functools.partial(temple_resume_points, looks=looks),
+                            temple_resume_run)
+    try:
+        watcher.start()
+        try:
+            results = runs_side_by_side(
+                lambda n, cpus: temple_whole_run(args, folder, "run %d" % n, "temple.touches", frames, homes[n],
+                                                 digests[n], cpus, fresh=n > 0, on_line=early.line if n == 0 else None))
+        finally:
+            stop.set()
+            watcher.join()
+        temple_expect_whole(folder, moments, looks, frames, results, homes, digests)
+        temple_resume(args, folder, moments, looks, results[0][1], versions, early.started)
+    finally:
+        early.close()
+
+
+def temple_expect_whole(folder, moments, looks, frames, results, homes, digests):
+    # The pair's checks (case_temple_whole).
+    for n in range(2):
+        if isinstance(results[n], Exception):
+            raise results[n]
     reached, output = results[0]
     check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
     ends = [g for g, e in temple_whole_events(output) if e == "End"]
     check(ends == TEMPLE_WHOLE_ENDS, "the graphs' ends: %r" % temple_whole_events(output), output)
     check(temple_whole_events(results[1][1]) == temple_whole_events(output), "the second run's events differ")
-    order = [c for c, _ in TEMPLE_WHOLE_CORNERS]
-    corners = [next((k for k, c in enumerate(order) if r.startswith(c + "Checkpoint")), len(order)) for r in reached]
-    check(len(set(reached)) == len(reached) == sum(n for _, n in TEMPLE_WHOLE_CORNERS) and corners == sorted(corners)
-          and [corners.count(k) for k in range(len(order))] == [n for _, n in TEMPLE_WHOLE_CORNERS],
+    runs = [(c, len(list(n))) for c, n in itertools.groupby(re.sub(r"Checkpoint\d+$", "", r) for r in reached)]
+    check(len(set(reached)) == len(reached) == 48 and runs == TEMPLE_WHOLE_CORNERS,
           "the checkpoints reached %r" % reached, output)
+    # The eye's shot goes on to the first section once, inside the crossbow graph's raise, before the
+    # board game begins; the sandbag's first shot (the fire unlit) and the miss save no checkpoint.
+    check([e for e in temple_whole_events(output) if e[1] != "End"] == [("Temple_CrossbowFired", "EyeHasBeenShot")] and
+          output.find("raised EyeHasBeenShot") < output.find("checkpoint crossbowFiredCheckpoint1") <
+          output.find(" at temple-board-game:begun\n"), "the eye shot's events %r" % temple_whole_events(output), output)
+    shots = re.findall(r"crossbow relay: a shot at (\S+) at frame (\d+)\n", output)
+    lit = int(re.search(r"Temple_FireRun raised End at frame (\d+)\n", output).group(1))
+    check([t for t, _ in shots] == TEMPLE_WHOLE_SHOTS and
+          [int(f) < lit for _, f in shots] == [True, True, True, False], "the shots %r" % shots, output)
+    # The compass's first key tapped from the start face before the compass's "Begin": nothing answers.
+    expect_early_touch_unanswered(output, "temple-sarcophagus:end", "temple-compass:early-first-key",
+                                  "compass key tap")
     blocks = dict((m, int(b)) for b, m in
                   re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
     check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],
@@ -14684,50 +14773,59 @@ def case_temple_whole(args):
     expect_saves_alike(homes)
 
 
-def temple_resume_points(folder, moments):
-    # The resume points the generator wrote a continued replay for (one in each corner the story
-    # plays, each just after a checkpoint's save), in the story's order.
-    named = [f[len("temple-continue-"):-len(".touches")] for f in os.listdir(folder)
-             if f.startswith("temple-continue-") and f.endswith(".touches")]
-    points = sorted((m for m in moments if m.replace(":", "-") in named), key=lambda m: moments[m])
-    check(len(points) == len(named), "continued replays without a moment: %r" % named)
-    return points
+def temple_resume_points(folder, moments, output, looks=()):
+    # The resume points (lab_resume_points): the first moment after each checkpoint's save where the
+    # player may act (a look aside) with a continued replay "temple-continue-<moment>".
+    return lab_resume_points(folder, moments, output, "temple", looks)
 
 
-def case_temple_whole_continue(args):
-    # The whole Temple continued on the null device at each resume point, from slot 0 as the
-    # uninterrupted run of temple.touches saved it there (its slot versions watched as it goes,
-    # lab_watch_slot), three at a time: slot 0 at the point holds the checkpoints passed, in order,
-    # with the Temple current; the save read back once and no save before the load's input blocks are
-    # given back; to the next point the checkpoints and the graphs' ends the uninterrupted run reaches
-    # between the two, and there slot 0 equal to the uninterrupted run's field by field (play time
-    # aside); the last point's run goes on to the level's end, the slot record the campaign completed.
+def temple_resume_run(args, folder, k, point, following, source):
+    # The k-th resume point's run on the null device: a fresh player on a home holding the slot
+    # version `source` continues slot 0 and plays to the next point's moment (following), or with
+    # none to the level's end. The save is read back once and nothing is saved before the load's
+    # input blocks are given back. Its home and output.
+    name = "temple-continue-" + point.replace(":", "-")
+    later = read_moments(os.path.join(folder, name + ".moments"))
+    home = os.path.join(args.work, "resumed-%d" % k)
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.copytree(source, home)
+    # A moment at frame f is logged in frame f + 1, the last one run (lab_resume_run).
+    end = later[following] + 1 if following else max(later.values()) + 10
+    _, run = temple_whole_run(args, folder, name, name + ".touches", end, home, fresh=False)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(run.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read" % name, run)
+    settled = run.find(" at temple:resumed-settled\n")
+    check(settled > 0 and "SaveManager: saving slot 0" not in run[:settled],
+          "%s: a save came before the load settled" % name, run)
+    return home, run
+
+
+def temple_resume(args, folder, moments, looks, output, versions, started):
+    # One resume per point, from slot 0 as the continuous run (its `output`) saved it there, three at
+    # a time, or taken from the runs started early (LabEarlyResumes' started): slot 0 at the point
+    # holds the checkpoints passed, in order, with the Temple current; to the next point the
+    # checkpoints and the graphs' events the continuous run reaches between the two, and there slot
+    # 0 equal to the continuous run's field by field (play time aside); the last point's run goes on
+    # to the level's end, the slot record the campaign completed. A point at each checkpoint (the
+    # fire run's last among them: loaded there, the sandbag the fire run woke takes the shot).
     import concurrent.futures
-    import threading
-    folder = generate(args, "temple")
-    moments = read_moments(os.path.join(folder, "temple.moments"))
-    points = temple_resume_points(folder, moments)
-    check(len(points) >= 10, "the whole Temple's replay has the resume points %r" % points)
-    whole = os.path.join(args.work, "home-whole")
-    shutil.rmtree(whole, ignore_errors=True)
-    shutil.rmtree(whole + "-versions", ignore_errors=True)
-    versions, stop = [], threading.Event()
-    watcher = threading.Thread(target=lab_watch_slot, args=(whole, stop, versions))
-    watcher.start()
-    try:
-        reached, output = temple_whole_run(args, folder, "uninterrupted", "temple.touches",
-                                           max(moments.values()) + 10, whole, fresh=False)
-    finally:
-        stop.set()
-        watcher.join()
-    expected = lab_slot(whole)
+    points = temple_resume_points(folder, moments, output, looks)
+    firsts = []
+    for c in re.finditer(r"GameProgress: checkpoint \S+\n", output):
+        after = (m.group(1) for m in MOMENT_LINE.finditer(output, c.end()) if m.group(1) not in looks)
+        firsts.append(next(after, None))
+    check(list(dict.fromkeys(firsts)) == points,
+          "the whole Temple's replay has the resume points %r" % points)
+    named = [f for f in os.listdir(folder) if f.startswith("temple-continue-") and f.endswith(".touches")]
+    check(len(named) == len(points), "continued replays at no checkpoint: %r" % named)
+    expected = lab_slot(versions[-1])
 
-    def between(text, start, end):
-        # The part of the uninterrupted run's output from one moment's log to another's (or the end).
-        first = text.find(" at %s\n" % start)
-        last = text.find(" at %s\n" % end) if end else len(text)
-        check(0 <= first < last, "the uninterrupted run logged no %s before %s" % (start, end), text)
-        return text[first:last]
+    def between(start, end):
+        # The part of the continuous run's output from one moment's log to another's (or the end).
+        first = output.find(" at %s\n" % start)
+        last = output.find(" at %s\n" % end) if end else len(output)
+        check(0 <= first < last, "the continuous run logged no %s before %s" % (start, end), output)
+        return output[first:last]
 
     def resumed(k):
         point = points[k]
@@ -14737,21 +14835,11 @@ def case_temple_whole_continue(args):
         before = lab_power_reached(output[:output.find(" at %s\n" % point)])
         check(ids == [checkpoint_id(c) for c in before] and fields.get("currentLevel") == str(TEMPLE_LEVEL),
               "%s: slot 0 holds %r, %r, not the hashes of %r" % (point, ids, fields, before))
+        home, run = early_resume(started, point, source, following,
+                                 lambda: temple_resume_run(args, folder, k, point, following, source))
         name = "temple-continue-" + point.replace(":", "-")
-        later = read_moments(os.path.join(folder, name + ".moments"))
-        home = os.path.join(args.work, "resumed-%d" % k)
-        shutil.rmtree(home, ignore_errors=True)
-        shutil.copytree(source, home)
-        # A moment at frame f is logged in frame f + 1, the last one run (lab_resume_run).
-        end = later[following] + 1 if following else max(later.values()) + 10
-        after, run = temple_whole_run(args, folder, name, name + ".touches", end, home, fresh=False)
-        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
-        check(run.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read" % name,
-              run)
-        settled = run.find(" at temple:resumed-settled\n")
-        check(settled > 0 and "SaveManager: saving slot 0" not in run[:settled],
-              "%s: a save came before the load settled" % name, run)
-        span = between(output, point, following)
+        after = re.findall(r"GameProgress: checkpoint (\S+)\n", run)
+        span = between(point, following)
         check(after == re.findall(r"GameProgress: checkpoint (\S+)\n", span),
               "%s: reached %r, not %r" % (name, after, re.findall(r"GameProgress: checkpoint (\S+)\n", span)), run)
         check(temple_whole_events(run) == temple_whole_events(span),
@@ -14760,7 +14848,46 @@ def case_temple_whole_continue(args):
         check(lab_slot(home)[:2] == want[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2], want[:2]))
 
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        eye = pool.submit(temple_renamed_eye_run, args, output, lab_slot_at(output, versions, TEMPLE_BEFORE_SHOTS))
         list(pool.map(resumed, range(len(points))))
+        eye.result()
+
+
+# The resume point before the latch and the shots; the eye test's report of each shot while the
+# master has no eye.
+TEMPLE_BEFORE_SHOTS = "temple-first-crossbow:sequence-done"
+TEMPLE_NULL_EYE = "[Graphs] Compare GameObjects: the second GameObject (B) is null"
+
+
+def temple_renamed_eye_run(args, output, slot):
+    # The whole Temple with the eye target named otherwise (--rename-object TempleEyeTarget), continued
+    # from slot 0 as the continuous run (its `output`) saved it before the shots (`slot`) and played
+    # to the level's end: every warning (the skull's looped clip aside) names the eye, one of them
+    # the master's at binding; each shot at the renamed eye is a shot at another object, which calls
+    # neither input (no "EyeHasBeenShot", no first checkpoint of the crossbow graph), the sandbag's
+    # after the fire still does; the checkpoints as the continuous run's after the point but that
+    # one, and the level ends once.
+    folder = generate_renamed(args, "temple", "TempleEyeTarget")
+    name = "temple-continue-" + TEMPLE_BEFORE_SHOTS.replace(":", "-")
+    home = os.path.join(args.work, "renamed-eye")
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.copytree(slot, home)
+    later = read_moments(os.path.join(folder, name + ".moments"))
+    reached, run = temple_whole_run(args, folder, "renamed eye", name + ".touches", max(later.values()) + 10, home,
+                                    fresh=False)
+    warned = [w for w in ship_first_section_warnings(run) if w != TEMPLE_SKULL_LOOP]
+    bound = [w for w in warned if w != TEMPLE_NULL_EYE]
+    shots = re.findall(r"crossbow relay: a shot at (.+) at frame \d+\n", run)
+    check(bound and all("Temple.eyeTarget" in w for w in bound) and
+          any(w.startswith("temple finds no object named Temple.eyeTarget (eye)") for w in bound) and
+          warned.count(TEMPLE_NULL_EYE) == len(shots), "renamed eye: warnings %r" % warned, run)
+    check(shots == [t.replace("Temple.eyeTarget", "Temple.eyeTarget Renamed") for t in TEMPLE_WHOLE_SHOTS],
+          "renamed eye: the shots %r" % shots, run)
+    after = re.findall(r"GameProgress: checkpoint (\S+)\n", output[output.find(" at %s\n" % TEMPLE_BEFORE_SHOTS):])
+    check(reached == [c for c in after if c != "crossbowFiredCheckpoint1"] and
+          ("Temple_CrossbowFired", "EyeHasBeenShot") not in temple_whole_events(run),
+          "renamed eye: reached %r, events %r" % (reached, temple_whole_events(run)), run)
+    check(run.count("GameController: the level ends\n") == 1, "renamed eye: the level did not end once", run)
 
 
 def case_deferred_shading_setting(args):

@@ -364,6 +364,10 @@ class Room
     // where it stands, such as a slider handing its touch on to the next. Null (and the generation
     // fails) when no earlier corner made it.
     GameObject* Claim(const std::string& name, Vector3f at);
+    // In a whole level, the view of an earlier corner's face looks from `from` among this corner's
+    // objects (its own coordinates, under its root), still its face's: for a face over an object this
+    // corner claimed. False (and the generation fails) when no face of that name was made.
+    bool ClaimView(const std::string& face, Vector3f from);
     // The level's start face (the first face made), or null before it.
     Game::Face* StartFace() const { return m_StartFace; }
 
@@ -381,7 +385,8 @@ class Room
     TouchRoomBuilder m_Builder;
     std::vector<GameObject*> m_Own;
     std::vector<GameObject*> m_Claimed; // the shared objects the corner being built moves to its place
-    std::map<GameObject*, std::vector<AnimationClip*>> m_Clips; // each object's clips so far
+    std::vector<std::pair<GameObject*, Vector3f>> m_ClaimedViews; // other corners' views, from its places
+    std::map<GameObject*, std::vector<AnimationClip*>> m_Clips;   // each object's clips so far
     Game::GameController* m_Controller = nullptr;
     Game::InventoryManager* m_Inventory = nullptr;
     GameObject* m_Controls = nullptr;
