@@ -14233,8 +14233,10 @@ def case_seance_whole_continue(args):
     whole_home = os.path.join(args.work, "home-whole")
     whole = seance_whole_run(args, folder, "whole", frames, whole_home)
     points = lab_resume_points(folder, moments, whole, "seance", seance_whole_looks(folder, "seance"), True)
-    # Among them the points inside both boards' answers.
-    boards = ["seance-%s:riddle-%d" % (corner, n) for corner in ("table", "desk") for n in (1, 2, 3)]
+    # Among them the points inside both boards' answers, and the desk's after item 7 and item 6,
+    # where the camera stands on the face item 7's chain focused.
+    boards = ["seance-%s:riddle-%d" % (corner, n) for corner in ("table", "desk") for n in (1, 2, 3)] + \
+        ["seance-desk:item7", "seance-desk:item6"]
     check(all(p in points for p in boards), "the resume points %r lack %r" % (points, [p for p in boards
                                                                                      if p not in points]))
     homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)

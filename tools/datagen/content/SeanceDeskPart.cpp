@@ -613,8 +613,9 @@ DeskRows DeskTable(bool whole)
         {Tap("item15", face, 2), Wait(kFocusFrames), Moment("item15")},
         {Tap("item11", face, 2), Wait(20), Moment("item11")},
         {Tap("item7", face, 2), Wait(kFocusFrames), Moment("item7")},
-        {Tap("item13", face, 2), Wait(20), Tap("item6", face, 2), Wait(20), Tap("item1", face, 2), Wait(20),
-         Tap("item9", face, 2), Wait(20), Moment("singles")},
+        // A moment after item 6's checkpoint, so a run continued from its save taps 1 and 9 again.
+        {Tap("item13", face, 2), Wait(20), Tap("item6", face, 2), Wait(20), Moment("item6")},
+        {Tap("item1", face, 2), Wait(20), Tap("item9", face, 2), Wait(20), Moment("singles")},
         // The watched faces: back to the start face by a pinch (the last chain's camera move left it), the
         // first reached by a spread, then the second (the first left), then back to the start face by a
         // pinch; the solved item 12 last of the three: the hint set chosen.
