@@ -16,6 +16,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
@@ -3181,6 +3182,85 @@ class MomentSaves:
             except OSError:
                 time.sleep(0.005)
         shutil.rmtree(copy, ignore_errors=True)
+
+
+class SaveVersions:
+    # Every version of a run's slot 0 file as its saver puts it in place (a whole file renamed over the
+    # old one; on a fixed clock written in the frame that asked for it), read as the rename is seen
+    # (inotify on the save folder, made before the run). The saves the run logs ("saving slot 0")
+    # write the level's state; the slot's progress written alone (a campaign begun, a level ended) holds
+    # none. A version already replaced again when it is read is read as a later one, and so is each
+    # after it until two reads find the same file (each version is a file of its own): `slot(k)`
+    # serves the k-th logged save only when as many versions with a level state were read as the run
+    # logged saves, no two reads from the k-th on in a row found the same file and the k-th holds the
+    # checkpoints the run had logged by then; None otherwise (the caller then plays the run to it).
+    MOVED_TO, NAME = 0x80, "slot0.save"
+
+    def __init__(self, home):
+        import ctypes
+        import threading
+        self.documents = os.path.join(home, "tarvo3d", "Documents")
+        os.makedirs(self.documents, exist_ok=True)
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(os.O_CLOEXEC)
+        check(self.fd >= 0 and libc.inotify_add_watch(self.fd, self.documents.encode(), self.MOVED_TO) >= 0,
+              "no watch on the save folder (errno %d)" % ctypes.get_errno())
+        self.read, self.stopped = [], threading.Event()
+        self.thread = threading.Thread(target=self.watch)
+        self.thread.start()
+
+    def watch(self):
+        import select
+        while not self.stopped.is_set():
+            if not select.select([self.fd], [], [], 0.05)[0]:
+                continue
+            events, at = os.read(self.fd, 65536), 0
+            while at < len(events):
+                _, _, _, length = struct.unpack_from("iIII", events, at)
+                name = events[at + 16:at + 16 + length].rstrip(b"\0").decode()
+                at += 16 + length
+                if name == self.NAME:
+                    try:
+                        with open(os.path.join(self.documents, name), "rb") as f:
+                            stat = os.fstat(f.fileno())
+                            self.read.append((f.read(), (stat.st_dev, stat.st_ino)))
+                    except OSError:
+                        self.read.append((None, None))
+
+    def stop(self):
+        # Ends the watch; the versions read holding a level state, each with its checkpoints, or None
+        # where the read is not sure.
+        self.stopped.set()
+        self.thread.join()
+        os.close(self.fd)
+        sure = [True] * len(self.read)
+        for n in reversed(range(len(self.read))):
+            files = [f for _, f in self.read[n:n + 2]]
+            sure[n] = files[0] is not None and (n + 1 == len(self.read) or (files[0] != files[1] and sure[n + 1]))
+        self.versions = []
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, "tarvo3d", "Documents", self.NAME)
+            os.makedirs(os.path.dirname(path))
+            for (data, _), certain in zip(self.read, sure):
+                if data is None:
+                    self.versions.append((None, None))
+                    continue
+                with open(path, "wb") as f:
+                    f.write(data)
+                if read_slot_file(path)[1].strip():
+                    self.versions.append((data if certain else None, lab_slot(scratch)[0]))
+
+    def slot(self, output, k):
+        # The k-th logged save's version (0 the first) of the run that logged `output`, or None.
+        saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
+        data = [v[0] for v in self.versions]
+        if len(saves) != len(data) or not 0 <= k < len(saves) or data[k] is None:
+            return None
+        logged = []
+        for c in re.findall(r"GameProgress: checkpoint (\S+)\n", output[:saves[k]]):
+            if checkpoint_id(c) not in logged:
+                logged.append(checkpoint_id(c))
+        return data[k] if self.versions[k][1] == logged else None
 
 
 def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
@@ -14225,13 +14305,20 @@ def case_seance_whole_continue(args):
     # riddle), so each prints once, after which the checkpoints and the master's connections are the
     # whole run's between the two points; then slot
     # 0 equals the whole run's there field by field (play time aside, lab_state_meaning; the paper's
-    # texts the end of the whole run's), after the last point the whole run's end record.
+    # texts the end of the whole run's), after the last point the whole run's end record. The slot at
+    # a point is the version the whole run saved last before the point's moment, read as the run
+    # wrote it (SaveVersions), or, where that is not sure, a run of the whole replay stopped there.
     import concurrent.futures
     folder = generate(args, "seance")
     moments = read_moments(os.path.join(folder, "seance.moments"))
     frames = moments["seance-table:end"] + 60
     whole_home = os.path.join(args.work, "home-whole")
-    whole = seance_whole_run(args, folder, "whole", frames, whole_home)
+    shutil.rmtree(whole_home, ignore_errors=True)
+    versions = SaveVersions(whole_home)
+    try:
+        whole = seance_whole_run(args, folder, "whole", frames, whole_home, fresh=False)
+    finally:
+        versions.stop()
     points = lab_resume_points(folder, moments, whole, "seance", seance_whole_looks(folder, "seance"), True)
     # Among them the points inside both boards' answers, and the desk's after item 7 and item 6,
     # where the camera stands on the face item 7's chain focused.
@@ -14241,8 +14328,20 @@ def case_seance_whole_continue(args):
                                                                                      if p not in points]))
     homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
 
+    saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", whole)]
+    played = []
+
     def saved_at(point):
-        seance_whole_run(args, folder, "to " + point, moments[point] + 1, homes[point])
+        version = versions.slot(whole, len([at for at in saves if at < whole.find(" at %s\n" % point)]) - 1)
+        if version is None:
+            played.append(point)
+            seance_whole_run(args, folder, "to " + point, moments[point] + 1, homes[point])
+            return
+        shutil.rmtree(homes[point], ignore_errors=True)
+        os.makedirs(os.path.join(homes[point], "tarvo3d", "Documents"))
+        with open(os.path.join(homes[point], "tarvo3d", "Documents", SaveVersions.NAME), "wb") as f:
+            f.write(version)
+        shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(homes[point], "tarvo3d", "Library"))
 
     def resumed(k):
         point = points[k]
@@ -14296,7 +14395,8 @@ def case_seance_whole_continue(args):
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         list(pool.map(saved_at, points))
         failed = [f for f in pool.map(failure, range(len(points))) if f]
-    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(failed)))
+    check(not failed, "%d of %d resume points failed (%d saves played to, not read: %r):\n%s" %
+          (len(failed), len(points), len(played), played, "\n".join(failed)))
 
 
 # The Temple's skull (variant temple-skull): "Begin", the expected item dropped on the inactive receiver
