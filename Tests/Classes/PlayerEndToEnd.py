@@ -14219,9 +14219,13 @@ def case_seance_whole(args):
     # order); the focus camera's "End" and each of the master's connections once, by its moment; no
     # input block at a moment (looks inside a chain aside); the warnings only the sub-rooms'
     # own (a checkpoint noted again, a looped clip); a desk touch before the desk's "Begin" answered by
-    # nothing. After the table's closing slot 0 holds the next
+    # nothing; the items the desk's and the cabinet's receivers ask a state of carry it from the data
+    # (the replay sends no sub-room check a line). After the table's closing slot 0 holds the next
     # level, the Seance furthest, no checkpoint. Every frame's SHA-1 and the save folders alike.
     folder = generate(args, "seance")
+    with open(os.path.join(folder, "seance.touches")) as f:
+        checked = re.findall(r" message (\S+\.ItemStates) ", f.read())
+    check(not checked, "the whole replay drives the sub-rooms' checks %r" % sorted(set(checked)))
     moments = read_moments(os.path.join(folder, "seance.moments"))
     with open(os.path.join(folder, "seance.moments")) as f:
         looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
