@@ -3201,13 +3201,19 @@ class SaveVersions:
         import threading
         self.documents = os.path.join(home, "tarvo3d", "Documents")
         os.makedirs(self.documents, exist_ok=True)
-        libc = ctypes.CDLL(None, use_errno=True)
-        self.fd = libc.inotify_init1(os.O_CLOEXEC)
-        check(self.fd >= 0 and libc.inotify_add_watch(self.fd, self.documents.encode(), self.MOVED_TO) >= 0,
-              "no watch on the save folder (errno %d)" % ctypes.get_errno())
-        self.read, self.stopped = [], threading.Event()
-        self.thread = threading.Thread(target=self.watch)
-        self.thread.start()
+        self.read, self.stopped, self.thread, self.fd = [], threading.Event(), None, -1
+        # Without a watch (no inotify) nothing is read: every save is played to.
+        try:
+            libc = ctypes.CDLL(None, use_errno=True)
+            self.fd = libc.inotify_init1(os.O_CLOEXEC)
+            if self.fd >= 0 and libc.inotify_add_watch(self.fd, self.documents.encode(), self.MOVED_TO) < 0:
+                os.close(self.fd)
+                self.fd = -1
+        except (OSError, AttributeError):
+            self.fd = -1
+        if self.fd >= 0:
+            self.thread = threading.Thread(target=self.watch)
+            self.thread.start()
 
     def watch(self):
         import select
@@ -3231,8 +3237,9 @@ class SaveVersions:
         # Ends the watch; the versions read holding a level state, each with its checkpoints, or None
         # where the read is not sure.
         self.stopped.set()
-        self.thread.join()
-        os.close(self.fd)
+        if self.thread is not None:
+            self.thread.join()
+            os.close(self.fd)
         sure = [True] * len(self.read)
         for n in reversed(range(len(self.read))):
             files = [f for _, f in self.read[n:n + 2]]
