@@ -14198,6 +14198,20 @@ SEANCE_WHOLE_EVENTS = [("Seance\\.FocusCamera\\.Graph", "End", "seance-focus-cam
                        ("Seance\\.Graph/Seance_Camera", "End", "seance-camera:end"),
                        ("Seance\\.Graph/Seance_Desk", "End", "seance-desk:end")]
 
+# The early pieces: (piece, the moment before, its moment, what answers it in the log). A desk touch
+# before the camera's "End" (its faces locked): nothing. A card on the place before the picture: the
+# text, the card left in its slot, a save. The shutter before arming: the refusal's checkpoint and
+# save, no picture.
+SEANCE_WHOLE_EARLY = [
+    ("the early desk touch", "seance-cabinet:end", "seance-desk:early-item14", []),
+    ("the card before the picture", "seance-table:begun", "seance-table:not-released", ["SaveManager: saving slot 0"]),
+    ("the shutter before arming", "seance-camera:wrong-refused", "seance-camera:refused",
+     ["GameProgress: checkpoint SeanceCamera.Step09", "SaveManager: saving slot 0"]),
+]
+# The items the replay places on their receivers (out of the strip by the end).
+SEANCE_WHOLE_PLACED = (["CameraPuzzle.Item%d" % n for n in (1, 2, 3)] + ["FocusCamera.Item%d" % n for n in (1, 2, 3)] +
+                       ["Cabinet.Item%s" % c for c in "ACD"])
+
 
 def seance_whole_run(args, folder, name, frames, home, digests=None, cpus=None, touches="seance.touches", fresh=True):
     # A whole-level replay (the whole replay) on slot 0 from a fresh home, or the one a run before it
@@ -14254,16 +14268,30 @@ def case_seance_whole(args):
           output)
     held = [m for m in moments if m not in looks and blocks[m] != 0]
     check(not held, "input held at %r" % held, output)
-    # The early desk touch (its faces locked): no save, no checkpoint, no event since the moment before.
-    early = output[output.find(" at seance-cabinet:end\n"):output.find(" at seance-desk:early-item14\n")]
-    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
-          "the early desk touch was answered", output)
+    # The early pieces since the moment before: saves, checkpoints and events only as listed.
+    for piece, start, end, answers in SEANCE_WHOLE_EARLY:
+        early = output[output.find(" at %s\n" % start):output.find(" at %s\n" % end)]
+        answered = [re.sub(r" at [\d.]+ s$", "", line) for line in early.splitlines()
+                    if "SaveManager: saving" in line or "GameProgress:" in line or "raised" in line]
+        check(early and answered == answers, "%s was answered by %r" % (piece, answered), output)
+    # The table's closing ends the level once, after every checkpoint (the warnings, on stderr, come
+    # after the output).
+    passed = [m.start() for m in re.finditer(r"GameProgress: checkpoint \S+\n", output)]
+    check(output.count("GameController: the level ends\n") == 1 and
+          passed[-1] < output.find("GameController: the level ends\n"), "the level did not end once, last", output)
     warned = [w for w in ship_first_section_warnings(output)
               if not w.startswith("GameProgress: checkpoint already reached: ") and "loops and never ends" not in w]
     check(warned == [], "warnings %r" % warned, output)
     fields, _ = whole_level_slot(homes[0], "Seance.Graph")
     check(fields == {"furthestLevel": str(SEANCE_LEVEL), "currentLevel": str(SEANCE_LEVEL + 1), "checkpoints": 0},
           "slot 0 holds %r after the end" % fields)
+    # The wrong items dropped on a receiver stay in the strip; the items placed have left it.
+    inventory = lab_slot(homes[0])[2].get(("Game Controller", "InventoryManager"), "")
+    for kept in ("CameraPuzzle", "FocusCamera"):
+        check("<String>Seance.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
+              inventory)
+    for placed in SEANCE_WHOLE_PLACED:
+        check("<String>Seance.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
     with open(digests[0]) as first, open(digests[1]) as second:
         a, b = first.read(), second.read()
     check(a == b and len(a.splitlines()) == frames, "the two runs' frames differ (%d, %d digests)" %
