@@ -17,6 +17,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
@@ -3182,6 +3183,92 @@ class MomentSaves:
             except OSError:
                 time.sleep(0.005)
         shutil.rmtree(copy, ignore_errors=True)
+
+
+class SaveVersions:
+    # Every version of a run's slot 0 file as its saver puts it in place (a whole file renamed over the
+    # old one; on a fixed clock written in the frame that asked for it), read as the rename is seen
+    # (inotify on the save folder, made before the run). The saves the run logs ("saving slot 0")
+    # write the level's state; the slot's progress written alone (a campaign begun, a level ended) holds
+    # none. A version already replaced again when it is read is read as a later one, and so is each
+    # after it until two reads find the same file (each version is a file of its own): `slot(k)`
+    # serves the k-th logged save only when as many versions with a level state were read as the run
+    # logged saves, no two reads from the k-th on in a row found the same file and the k-th holds the
+    # checkpoints the run had logged by then; None otherwise (the caller then plays the run to it).
+    MOVED_TO, NAME = 0x80, "slot0.save"
+
+    def __init__(self, home):
+        import ctypes
+        import threading
+        self.documents = os.path.join(home, "tarvo3d", "Documents")
+        os.makedirs(self.documents, exist_ok=True)
+        self.read, self.stopped, self.thread, self.fd = [], threading.Event(), None, -1
+        # Without a watch (no inotify) nothing is read: every save is played to.
+        try:
+            libc = ctypes.CDLL(None, use_errno=True)
+            self.fd = libc.inotify_init1(os.O_CLOEXEC)
+            if self.fd >= 0 and libc.inotify_add_watch(self.fd, self.documents.encode(), self.MOVED_TO) < 0:
+                os.close(self.fd)
+                self.fd = -1
+        except (OSError, AttributeError):
+            self.fd = -1
+        if self.fd >= 0:
+            self.thread = threading.Thread(target=self.watch)
+            self.thread.start()
+
+    def watch(self):
+        import select
+        while not self.stopped.is_set():
+            if not select.select([self.fd], [], [], 0.05)[0]:
+                continue
+            events, at = os.read(self.fd, 65536), 0
+            while at < len(events):
+                _, _, _, length = struct.unpack_from("iIII", events, at)
+                name = events[at + 16:at + 16 + length].rstrip(b"\0").decode()
+                at += 16 + length
+                if name == self.NAME:
+                    try:
+                        with open(os.path.join(self.documents, name), "rb") as f:
+                            stat = os.fstat(f.fileno())
+                            self.read.append((f.read(), (stat.st_dev, stat.st_ino)))
+                    except OSError:
+                        self.read.append((None, None))
+
+    def stop(self):
+        # Ends the watch; the versions read holding a level state, each with its checkpoints, or None
+        # where the read is not sure.
+        self.stopped.set()
+        if self.thread is not None:
+            self.thread.join()
+            os.close(self.fd)
+        sure = [True] * len(self.read)
+        for n in reversed(range(len(self.read))):
+            files = [f for _, f in self.read[n:n + 2]]
+            sure[n] = files[0] is not None and (n + 1 == len(self.read) or (files[0] != files[1] and sure[n + 1]))
+        self.versions = []
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, "tarvo3d", "Documents", self.NAME)
+            os.makedirs(os.path.dirname(path))
+            for (data, _), certain in zip(self.read, sure):
+                if data is None:
+                    self.versions.append((None, None))
+                    continue
+                with open(path, "wb") as f:
+                    f.write(data)
+                if read_slot_file(path)[1].strip():
+                    self.versions.append((data if certain else None, lab_slot(scratch)[0]))
+
+    def slot(self, output, k):
+        # The k-th logged save's version (0 the first) of the run that logged `output`, or None.
+        saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
+        data = [v[0] for v in self.versions]
+        if len(saves) != len(data) or not 0 <= k < len(saves) or data[k] is None:
+            return None
+        logged = []
+        for c in re.findall(r"GameProgress: checkpoint (\S+)\n", output[:saves[k]]):
+            if checkpoint_id(c) not in logged:
+                logged.append(checkpoint_id(c))
+        return data[k] if self.versions[k][1] == logged else None
 
 
 def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
@@ -14155,6 +14242,20 @@ SEANCE_WHOLE_EVENTS = [("Seance\\.FocusCamera\\.Graph", "End", "seance-focus-cam
                        ("Seance\\.Graph/Seance_Camera", "End", "seance-camera:end"),
                        ("Seance\\.Graph/Seance_Desk", "End", "seance-desk:end")]
 
+# The early pieces: (piece, the moment before, its moment, what answers it in the log). A desk touch
+# before the camera's "End" (its faces locked): nothing. A card on the place before the picture: the
+# text, the card left in its slot, a save. The shutter before arming: the refusal's checkpoint and
+# save, no picture.
+SEANCE_WHOLE_EARLY = [
+    ("the early desk touch", "seance-cabinet:end", "seance-desk:early-item14", []),
+    ("the card before the picture", "seance-table:begun", "seance-table:not-released", ["SaveManager: saving slot 0"]),
+    ("the shutter before arming", "seance-camera:wrong-refused", "seance-camera:refused",
+     ["GameProgress: checkpoint SeanceCamera.Step09", "SaveManager: saving slot 0"]),
+]
+# The items the replay places on their receivers (out of the strip by the end).
+SEANCE_WHOLE_PLACED = (["CameraPuzzle.Item%d" % n for n in (1, 2, 3)] + ["FocusCamera.Item%d" % n for n in (1, 2, 3)] +
+                       ["Cabinet.Item%s" % c for c in "ACD"])
+
 
 def seance_whole_run(args, folder, name, frames, home, digests=None, cpus=None, touches="seance.touches", fresh=True):
     # A whole-level replay (the whole replay) on slot 0 from a fresh home, or the one a run before it
@@ -14183,9 +14284,13 @@ def case_seance_whole(args):
     # order); the focus camera's "End" and each of the master's connections once, by its moment; no
     # input block at a moment (looks inside a chain aside); the warnings only the sub-rooms'
     # own (a checkpoint noted again, a looped clip); a desk touch before the desk's "Begin" answered by
-    # nothing. After the table's closing slot 0 holds the next
+    # nothing; the items the desk's and the cabinet's receivers ask a state of carry it from the data
+    # (the replay sends no sub-room check a line). After the table's closing slot 0 holds the next
     # level, the Seance furthest, no checkpoint. Every frame's SHA-1 and the save folders alike.
     folder = generate(args, "seance")
+    with open(os.path.join(folder, "seance.touches")) as f:
+        checked = re.findall(r" message (\S+\.ItemStates) ", f.read())
+    check(not checked, "the whole replay drives the sub-rooms' checks %r" % sorted(set(checked)))
     moments = read_moments(os.path.join(folder, "seance.moments"))
     with open(os.path.join(folder, "seance.moments")) as f:
         looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
@@ -14207,14 +14312,30 @@ def case_seance_whole(args):
           output)
     held = [m for m in moments if m not in looks and blocks[m] != 0]
     check(not held, "input held at %r" % held, output)
-    # The early desk touch (its faces locked): no save, no checkpoint, no event since the moment before.
-    expect_early_touch_unanswered(output, "seance-cabinet:end", "seance-desk:early-item14", "desk touch")
+    # The early pieces since the moment before: saves, checkpoints and events only as listed.
+    for piece, start, end, answers in SEANCE_WHOLE_EARLY:
+        early = output[output.find(" at %s\n" % start):output.find(" at %s\n" % end)]
+        answered = [re.sub(r" at [\d.]+ s$", "", line) for line in early.splitlines()
+                    if "SaveManager: saving" in line or "GameProgress:" in line or "raised" in line]
+        check(early and answered == answers, "%s was answered by %r" % (piece, answered), output)
+    # The table's closing ends the level once, after every checkpoint (the warnings, on stderr, come
+    # after the output).
+    passed = [m.start() for m in re.finditer(r"GameProgress: checkpoint \S+\n", output)]
+    check(output.count("GameController: the level ends\n") == 1 and
+          passed[-1] < output.find("GameController: the level ends\n"), "the level did not end once, last", output)
     warned = [w for w in ship_first_section_warnings(output)
               if not w.startswith("GameProgress: checkpoint already reached: ") and "loops and never ends" not in w]
     check(warned == [], "warnings %r" % warned, output)
     fields, _ = whole_level_slot(homes[0], "Seance.Graph")
     check(fields == {"furthestLevel": str(SEANCE_LEVEL), "currentLevel": str(SEANCE_LEVEL + 1), "checkpoints": 0},
           "slot 0 holds %r after the end" % fields)
+    # The wrong items dropped on a receiver stay in the strip; the items placed have left it.
+    inventory = lab_slot(homes[0])[2].get(("Game Controller", "InventoryManager"), "")
+    for kept in ("CameraPuzzle", "FocusCamera"):
+        check("<String>Seance.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
+              inventory)
+    for placed in SEANCE_WHOLE_PLACED:
+        check("<String>Seance.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
     with open(digests[0]) as first, open(digests[1]) as second:
         a, b = first.read(), second.read()
     check(a == b and len(a.splitlines()) == frames, "the two runs' frames differ (%d, %d digests)" %
@@ -14267,22 +14388,43 @@ def case_seance_whole_continue(args):
     # riddle), so each prints once, after which the checkpoints and the master's connections are the
     # whole run's between the two points; then slot
     # 0 equals the whole run's there field by field (play time aside, lab_state_meaning; the paper's
-    # texts the end of the whole run's), after the last point the whole run's end record.
+    # texts the end of the whole run's), after the last point the whole run's end record. The slot at
+    # a point is the version the whole run saved last before the point's moment, read as the run
+    # wrote it (SaveVersions), or, where that is not sure, a run of the whole replay stopped there.
     import concurrent.futures
     folder = generate(args, "seance")
     moments = read_moments(os.path.join(folder, "seance.moments"))
     frames = moments["seance-table:end"] + 60
     whole_home = os.path.join(args.work, "home-whole")
-    whole = seance_whole_run(args, folder, "whole", frames, whole_home)
+    shutil.rmtree(whole_home, ignore_errors=True)
+    versions = SaveVersions(whole_home)
+    try:
+        whole = seance_whole_run(args, folder, "whole", frames, whole_home, fresh=False)
+    finally:
+        versions.stop()
     points = lab_resume_points(folder, moments, whole, "seance", seance_whole_looks(folder, "seance"), True)
-    # Among them the points inside both boards' answers.
-    boards = ["seance-%s:riddle-%d" % (corner, n) for corner in ("table", "desk") for n in (1, 2, 3)]
+    # Among them the points inside both boards' answers, and the desk's after item 7 and item 6,
+    # where the camera stands on the face item 7's chain focused.
+    boards = ["seance-%s:riddle-%d" % (corner, n) for corner in ("table", "desk") for n in (1, 2, 3)] + \
+        ["seance-desk:item7", "seance-desk:item6"]
     check(all(p in points for p in boards), "the resume points %r lack %r" % (points, [p for p in boards
                                                                                      if p not in points]))
     homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
 
+    saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", whole)]
+    played = []
+
     def saved_at(point):
-        seance_whole_run(args, folder, "to " + point, moments[point] + 1, homes[point])
+        version = versions.slot(whole, len([at for at in saves if at < whole.find(" at %s\n" % point)]) - 1)
+        if version is None:
+            played.append(point)
+            seance_whole_run(args, folder, "to " + point, moments[point] + 1, homes[point])
+            return
+        shutil.rmtree(homes[point], ignore_errors=True)
+        os.makedirs(os.path.join(homes[point], "tarvo3d", "Documents"))
+        with open(os.path.join(homes[point], "tarvo3d", "Documents", SaveVersions.NAME), "wb") as f:
+            f.write(version)
+        shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(homes[point], "tarvo3d", "Library"))
 
     def resumed(k):
         point = points[k]
@@ -14336,7 +14478,8 @@ def case_seance_whole_continue(args):
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         list(pool.map(saved_at, points))
         failed = [f for f in pool.map(failure, range(len(points))) if f]
-    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(failed)))
+    check(not failed, "%d of %d resume points failed (%d saves played to, not read: %r):\n%s" %
+          (len(failed), len(points), len(played), played, "\n".join(failed)))
 
 
 # The Temple's skull (variant temple-skull): "Begin", the expected item dropped on the inactive receiver

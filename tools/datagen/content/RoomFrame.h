@@ -154,9 +154,9 @@ struct Corner
     bool (*build)(Room& room, int fault);
     // The replay (Playthrough tables) into `folder`; false with the reason.
     bool (*writeReplay)(const Built& built, const std::string& folder, std::string& error);
-    // The replay's object map (short name -> object name) and its step table as the sub-room plays
-    // it, the room master's inputs as "message HOST CallInput NAME" lines: writeReplay plays them, and
-    // the whole level's replay takes the steps split at those lines (the master raises the inputs).
+    // The replay's object map (short name -> object name) and its step table, the room master's inputs
+    // as "message HOST CallInput NAME" lines: the whole level's replay takes the steps split at those
+    // lines (the master raises the inputs); writeReplay plays them, with the sub-room's own checks.
     std::map<std::string, std::string> (*replayObjects)(const Built& built) = nullptr;
     std::vector<Playthrough::Step> (*replaySteps)(const Built& built) = nullptr;
     // A touched point the steps name that is no object's (null: none): its world place, or false.
