@@ -2604,13 +2604,17 @@ bool AddLoadingScreenScene(FileToWrite& assets, FileToWrite& level, FileToWrite&
     return room.AddScriptInstance(checkObject, 3) != nullptr;
 }
 
-// The screen fader's white texture in the assets at `pathID`, under its resource name.
+// The screen fader's white texture in the assets at `pathID`, under its resource name. Uniform, it
+// samples the same under any filter, so it takes the cheapest: point, anisotropy off (under a quality
+// level's forced anisotropy one full-screen fade cost the software driver ~25 ms at 1280 x 720).
 bool AddWhiteTexture(FileToWrite& assets, ResourceManager& resources, int64_t pathID, const char* name)
 {
     auto* white = Make<Texture2D>();
     if (white == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
         return false;
     white->SetName(name);
+    white->GetSettingsForEdit().m_FilterMode = 0;
+    white->GetSettingsForEdit().m_Aniso = 0;
     std::memset(white->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
     assets.objects.push_back({pathID, white});
     std::string key = name;
