@@ -314,14 +314,9 @@ bool WriteShip(const Built& built, const std::string& folder, std::string& error
     ship.starts[kChronographWay] = kChronoOpenFace42;
     ship.enter[kChronographWay] = {Playthrough::Spread(kChronoOpenFace42, "start"), Playthrough::Wait(kMoveFrames)};
     ship.leave[kChronographWay] = ship.leave.at("ShipChronograph");
-    // A resume point in each corner the story plays, just after a checkpoint's save, from which the
-    // continued run's way back (the corner entered from the start face) meets the steps after it.
-    return RoomWholeReplay::Write(built, ship,
-                                  {"ship-first-section:receiver-active", "ship-chest-exterior:piece-taken",
-                                   "ship-chest-darien:reveal-4", "ship-water-chest:compartment",
-                                   "ship-second-section:begun", "ship-weights:weight5-placed",
-                                   "ship-chronograph:weights"},
-                                  folder, error);
+    // A continued replay at every moment a continued run can go on from (the corner entered from the
+    // start face meets the steps after it), as the Lab's.
+    return RoomWholeReplay::Write(built, ship, {}, folder, error);
 }
 } // namespace
 } // namespace ShipWholePart
