@@ -13800,14 +13800,17 @@ def case_ship_playthrough(args):
 SHIP_RESUMES = ["ship-first-section:receiver-active", "ship-chest-exterior:piece-taken", "ship-chest-darien:reveal-4",
                 "ship-water-chest:compartment", "ship-second-section:item3-taken", "ship-weights:weight5-placed",
                 "ship-chronograph:weights"]
-# Known faults, not yet mended: continued at these points the story stalls (the first chest's "End"
-# after its piece is placed, the water chest's stages, the second section's first match and the
-# chronograph's woken winder and weights are not raised again after a load); from the weights table on, the
-# table's saved tilt differs from the uninterrupted run's, so its record is compared aside.
-SHIP_RESUME_STALLS = {"ship-chest-darien:placed", "ship-chest-darien:end", "ship-water-chest:stage1",
-                      "ship-water-chest:stage2", "ship-water-chest:stage3", "ship-second-section:first-match",
-                      "ship-chronograph:winder-woken", "ship-chronograph:weights-woken"}
+# The weights table's record: its tilt and spin are the swing since the load (play time), so they are
+# compared aside; its place and weights are not.
 SHIP_TABLE_TILT = ("Ship.table.roundTable", "Scales")
+
+
+def ship_state_meaning(fields, records):
+    # lab_state_meaning with the table's swing aside.
+    fields, records = lab_state_meaning(fields, records)
+    if SHIP_TABLE_TILT in records:
+        records[SHIP_TABLE_TILT] = re.sub(r"<(angle|angularVelocity)>[^<]*</\1>", "", records[SHIP_TABLE_TILT])
+    return fields, records
 
 
 def ship_between(output, point, following):
@@ -13828,7 +13831,7 @@ def case_ship_continue(args):
     # moment (the last to the level's end): the save read back once, no first-load sequence (every
     # input block given back when the load has settled), the checkpoints and the graphs' ends the
     # uninterrupted run's between the two points; then slot 0 equals the stopped run's at the next
-    # point field by field (play time aside, lab_state_meaning), after the last point the level ended
+    # point field by field (play time aside, ship_state_meaning), after the last point the level ended
     # once with the uninterrupted run's end record. At the last point (after the chronograph's last
     # checkpoint) slot 0 holds every checkpoint, every wrong item dropped on a receiver on the way is
     # still in the strip and every item placed has left it.
@@ -13884,18 +13887,16 @@ def case_ship_continue(args):
         want = lab_slot(homes[following]) if following else expected_end
         if not following:
             check(run.count("GameController: the level ends\n") == 1, "%s: the level did not end once" % name, run)
-        fields, records = lab_state_meaning(fields, records)
-        wanted, expected = lab_state_meaning(want[1], want[2])
+        fields, records = ship_state_meaning(fields, records)
+        wanted, expected = ship_state_meaning(want[1], want[2])
         check((ids, fields) == (want[0], wanted), "%s: slot 0's record %r, not %r" % (name, (ids, fields),
                                                                                   (want[0], wanted)))
         differing = [(key, records.get(key), expected.get(key)) for key in sorted(set(records) | set(expected))
-                     if key != SHIP_TABLE_TILT and not states_alike(records.get(key, ""), expected.get(key, ""), 0.01)]
+                     if not states_alike(records.get(key, ""), expected.get(key, ""), 0.01)]
         check(not differing, "%s: the saved level state differs (resumed, continuous): %r" % (name, differing))
         shutil.rmtree(home, ignore_errors=True)
 
     def failure(k):
-        if points[k] in SHIP_RESUME_STALLS:
-            return None
         try:
             resumed(k)
         except Failure as failed:
@@ -14809,8 +14810,6 @@ def case_temple_whole_continue(args):
         check(lab_slot(home)[:2] == want[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2], want[:2]))
 
     def failure(k):
-        if points[k] in SHIP_RESUME_STALLS:
-            return None
         try:
             resumed(k)
         except Failure as failed:
