@@ -1000,10 +1000,10 @@ qv::Assembly* RegisterGameAssembly()
     // The door, winder and clock, the compass dial and eye compass, the crank, the flick slider and
     // the flint, with their records and callbacks.
     for (qv::TypeInfo* type :
-         {&PuzzleItemDoor::s_Type, &PuzzleItemChronometerWinder::s_Type, &PuzzleItemClockState::s_Type,
-          &PuzzleItemClock::s_Type, &PuzzleItemCompassDial::s_Type, &PuzzleItemCompassDial::Callback::s_Type,
-          &PuzzleItemCompassDial::NotchCallback::s_Type, &PuzzleItemEyeCompass::s_Type,
-          &PuzzleItemEyeCompass::IncorrectSolutionEnteredHandler::s_Type,
+         {&PuzzleItemDoor::s_Type, &PuzzleItemChronometerWinderState::s_Type, &PuzzleItemChronometerWinder::s_Type,
+          &PuzzleItemClockState::s_Type, &PuzzleItemClock::s_Type, &PuzzleItemCompassDial::s_Type,
+          &PuzzleItemCompassDial::Callback::s_Type, &PuzzleItemCompassDial::NotchCallback::s_Type,
+          &PuzzleItemEyeCompass::s_Type, &PuzzleItemEyeCompass::IncorrectSolutionEnteredHandler::s_Type,
           &PuzzleItemEyeCompass::DialMovedWhenInactiveHandler::s_Type, &PuzzleItemCrankState::s_Type,
           &PuzzleItemCrank::s_Type, &PuzzleItemFlickSlider::s_Type, &PuzzleItemFlint::s_Type,
           &PuzzleItemFlint::SparkedHandler::s_Type})

@@ -344,6 +344,7 @@ inline constexpr char kChalkboardBadRecord[] =
 // the flint, their records and their reports (each followed by the object's name).
 inline constexpr char kPuzzleItemDoorClass[] = "PuzzleItemDoor";
 inline constexpr char kPuzzleItemChronometerWinderClass[] = "PuzzleItemChronometerWinder";
+inline constexpr char kPuzzleItemChronometerWinderStateRecord[] = "PuzzleItemChronometerWinderState";
 inline constexpr char kPuzzleItemClockClass[] = "PuzzleItemClock";
 inline constexpr char kPuzzleItemClockStateRecord[] = "PuzzleItemClockState";
 inline constexpr char kPuzzleItemCompassDialClass[] = "PuzzleItemCompassDial";
@@ -353,6 +354,7 @@ inline constexpr char kPuzzleItemCrankStateRecord[] = "PuzzleItemCrankState";
 inline constexpr char kPuzzleItemFlickSliderClass[] = "PuzzleItemFlickSlider";
 inline constexpr char kPuzzleItemFlintClass[] = "PuzzleItemFlint";
 inline constexpr char kClockBadStartHours[] = "a non-finite startHours, taken as -12,";
+inline constexpr char kWinderBadArmedAngle[] = "a non-finite saved armedAngle, armed again where it stands,";
 inline constexpr char kCompassDialBadNotches[] =
     "a notchTolerance not below the notch spacing (or no notches), the zones overlap,";
 inline constexpr char kCrankBadSpeeds[] = "a fullChargeSpeed not above minChargeSpeed; the crank is switched off,";

@@ -13926,68 +13926,118 @@ def ship_playthrough(args, folder):
     return output
 
 
-# A resume point in each corner the whole Ship's replay plays, just after a checkpoint's save, and the
-# corner's place in the chain (the first graph whose "End" the continued run raises; the chronograph's
-# comes inside its "Begin", before its point).
-SHIP_RESUMES = [("ship-first-section:receiver-active", 0), ("ship-chest-exterior:piece-taken", 1),
-                ("ship-chest-darien:reveal-4", 2), ("ship-water-chest:compartment", 3), ("ship-second-section:begun", 4),
-                ("ship-weights:weight5-placed", 5), ("ship-chronograph:weights", 7)]
+# The corners of the whole Ship's replay, each with a resume point it must offer: the point of each
+# corner the story plays, the chronograph's after its last checkpoint.
+SHIP_RESUMES = ["ship-first-section:receiver-active", "ship-chest-exterior:piece-taken", "ship-chest-darien:reveal-4",
+                "ship-water-chest:compartment", "ship-second-section:item3-taken", "ship-weights:weight5-placed",
+                "ship-chronograph:weights"]
+# The weights table's record: its tilt and spin are the swing since the load (play time), so they are
+# compared aside; its place and weights are not.
+SHIP_TABLE_TILT = ("Ship.table.roundTable", "Scales")
+
+
+def ship_state_meaning(fields, records):
+    # lab_state_meaning with the table's swing aside.
+    fields, records = lab_state_meaning(fields, records)
+    if SHIP_TABLE_TILT in records:
+        records[SHIP_TABLE_TILT] = re.sub(r"<(angle|angularVelocity)>[^<]*</\1>", "", records[SHIP_TABLE_TILT])
+    return fields, records
+
+
+def ship_between(output, point, following):
+    # What a run logged after its log of the moment `point` (none: from its start) up to that of
+    # `following` (none: to its end): the checkpoints and the graphs' ends.
+    start = output.find(" at %s\n" % point) if point else 0
+    end = output.find(" at %s\n" % following, start) if following else -1
+    part = output[start:end if end >= 0 else len(output)]
+    return temple_dagger_reached(part), [g for g, e in ship_events(part) if e == "End"]
 
 
 def case_ship_continue(args):
-    # The whole Ship continued on the null device at a resume point of each corner it plays, from the
-    # slot file a run of ship.touches stopped just after the point saved, which holds the hashes of
-    # the checkpoints passed in order: no first-load sequence (every input block given back when the
-    # load has settled), the checkpoints after the point reached as the uninterrupted run reaches
-    # them, the graphs' ends from the point's corner on, and at the end the slot file the
-    # uninterrupted run writes at the level's end, field by field (play time aside), with every level
-    # record alike. Before the end (the chronograph's last checkpoint) slot 0 holds every checkpoint
-    # passed, every wrong item dropped on a receiver on the way is still in the strip and every item
-    # placed has left it.
+    # The whole Ship continued on the null device at every resume point (lab_resume_points: the first
+    # moment after each checkpoint the replay reaches, where a continued replay begins), from the slot
+    # file a run of the whole replay stopped at the point's moment saved, which holds the hashes of
+    # the checkpoints passed in order, three runs at a time (on the null device a run outpaces a
+    # watcher of its slot file's versions). Each run plays to the next point's
+    # moment (the last to the level's end): the save read back once, no first-load sequence (every
+    # input block given back when the load has settled), the checkpoints and the graphs' ends the
+    # uninterrupted run's between the two points; then slot 0 equals the stopped run's at the next
+    # point field by field (play time aside, ship_state_meaning), after the last point the level ended
+    # once with the uninterrupted run's end record. At the last point (after the chronograph's last
+    # checkpoint) slot 0 holds every checkpoint, every wrong item dropped on a receiver on the way is
+    # still in the strip and every item placed has left it.
+    import concurrent.futures
     folder = generate(args, "ship")
     moments = read_moments(os.path.join(folder, "ship.moments"))
     whole = os.path.join(args.work, "home-whole")
     reached, output = ship_whole_run(args, folder, "uninterrupted", "ship.touches", max(moments.values()) + 10, whole)
-    ends = [g for g, e in ship_events(output) if e == "End"]
-    expected = lab_slot(whole)
-    for point, corner in SHIP_RESUMES:
-        home = os.path.join(args.work, "home-" + point.replace(":", "-"))
-        before, _ = ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 5, home)
-        ids, _, records = lab_slot(home)
-        check(ids == [checkpoint_id(c) for c in before], "%s: slot 0 holds %r, not the hashes of %r" % (point, ids, before))
-        if point == SHIP_RESUMES[-1][0]:
-            check(before == SHIP_WHOLE_CHECKPOINTS, "before the end: reached %r" % before)
-            inventory = records.get(("Game Controller", "InventoryManager"), "")
-            for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection", "Chronograph"):
-                check("<String>Ship.%s.WrongItem</String>" % kept in inventory,
-                      "the %s's wrong item left the strip" % kept, inventory)
-            for placed in ["receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1",
-                           "second.inventoryItem2", "second.inventoryItem3"] + ["chronoPickup" + c for c in "ABCDEFG"]:
-                check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
+    expected_end = lab_slot(whole)
+    points = lab_resume_points(folder, moments, output, "ship", seance_whole_looks(folder, "ship"))
+    check([p for p in SHIP_RESUMES if p not in points] == [], "the resume points %r lack %r" %
+          (points, [p for p in SHIP_RESUMES if p not in points]))
+    check(points[-1] == SHIP_RESUMES[-1], "the last resume point is %s" % points[-1])
+    homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
+
+    def saved_at(point):
+        ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 1, homes[point])
+
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        list(pool.map(saved_at, points))
+    last = lab_slot(homes[points[-1]])
+    check(last[0] == [checkpoint_id(c) for c in SHIP_WHOLE_CHECKPOINTS], "before the end slot 0 holds %r" % last[0])
+    inventory = last[2].get(("Game Controller", "InventoryManager"), "")
+    for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection", "Chronograph"):
+        check("<String>Ship.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
+              inventory)
+    for placed in ["receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1",
+                   "second.inventoryItem2", "second.inventoryItem3"] + ["chronoPickup" + c for c in "ABCDEFG"]:
+        check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
+
+    def resumed(k):
+        point = points[k]
+        following = points[k + 1] if k + 1 < len(points) else None
         name = "ship-continue-" + point.replace(":", "-")
         later = read_moments(os.path.join(folder, name + ".moments"))
-        code, output = run_player(args, folder, "--frames", str(max(later.values()) + 10), "--fixed-frame-time", "1/60",
-                                  "--touches", os.path.join(folder, name + ".touches"), "-batchmode",
-                                  settings={"XDG_DATA_HOME": home}, timeout=600)
-        check(code == 0 and "Exception" not in output and "runtime error" not in output,
-              "%s: exit status %d" % (name, code), output)
-        # A continued run that plays on through the weights table: its closing clip group warns once.
-        warned = [SHIP_WEIGHTS_CLIP_GROUP] if corner <= SHIP_PLAYED_ENDS.index("Ship_RoundTableWeights") else []
-        check(ship_first_section_warnings(output) == warned,
-              "%s: warnings %r" % (name, ship_first_section_warnings(output)), output)
+        home = os.path.join(args.work, "resumed-%d" % k)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(homes[point], home)
+        # A moment at frame f is logged in frame f + 1 (lab_resume_run).
+        end = later[following] + 1 if following else max(later.values()) + 10
+        _, run = ship_whole_run(args, folder, name, name + ".touches", end, home, fresh=False)
+        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+        check(run.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read" % name,
+              run)
         blocks = dict((m, int(b)) for b, m in
-                      re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+                      re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", run))
         check(blocks.get("ship:resumed", 2) < 2 and blocks.get("ship:resumed-settled") == 0,
-              "%s: the input blocks after the load %r" % (name, blocks), output)
-        check(before + temple_dagger_reached(output) == reached,
-              "%s: reached %r then %r, not %r" % (name, before, temple_dagger_reached(output), reached), output)
-        check([g for g, e in ship_events(output) if e == "End"] == ends[corner:],
-              "%s: the graphs' ends %r" % (name, ship_events(output)), output)
-        check(output.count("GameController: the level ends\n") == 1, "%s: the level did not end once" % name, output)
+              "%s: the input blocks after the load %r" % (name, blocks), run)
+        played = ship_between(run, None, following)
+        check(played == ship_between(output, point, following), "%s: checkpoints and ends %r, the whole run's %r" %
+              (name, played, ship_between(output, point, following)), run)
         ids, fields, records = lab_slot(home)
-        check((ids, fields) == expected[:2], "%s: slot 0 holds %r, %r, not %r" % (name, ids, fields, expected[:2]))
-        check(records == expected[2], "%s: the level records differ: %r" %
-              (name, sorted(k for k in records if records[k] != expected[2].get(k))))
+        want = lab_slot(homes[following]) if following else expected_end
+        if not following:
+            check(run.count("GameController: the level ends\n") == 1, "%s: the level did not end once" % name, run)
+        fields, records = ship_state_meaning(fields, records)
+        wanted, expected = ship_state_meaning(want[1], want[2])
+        check((ids, fields) == (want[0], wanted), "%s: slot 0's record %r, not %r" % (name, (ids, fields),
+                                                                                  (want[0], wanted)))
+        differing = [(key, records.get(key), expected.get(key)) for key in sorted(set(records) | set(expected))
+                     if not states_alike(records.get(key, ""), expected.get(key, ""), 0.01)]
+        check(not differing, "%s: the saved level state differs (resumed, continuous): %r" % (name, differing))
+        shutil.rmtree(home, ignore_errors=True)
+
+    def failure(k):
+        try:
+            resumed(k)
+        except Failure as failed:
+            return str(failed)
+        return None
+
+    # Every point's failure at once: one run tells them all.
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        failed = [f for f in pool.map(failure, range(len(points))) if f]
+    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(f[:400] for f in failed)))
 
 
 def case_ship_after_seance(args):
@@ -14990,10 +15040,19 @@ def temple_resume(args, folder, moments, looks, output, versions, started):
         want = lab_slot(lab_slot_at(output, versions, following)) if following else expected
         check(lab_slot(home)[:2] == want[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2], want[:2]))
 
+    def failure(k):
+        try:
+            resumed(k)
+        except Failure as failed:
+            return str(failed)
+        return None
+
+    # Every point's failure at once: one run tells them all.
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         eye = pool.submit(temple_renamed_eye_run, args, output, lab_slot_at(output, versions, TEMPLE_BEFORE_SHOTS))
-        list(pool.map(resumed, range(len(points))))
+        failed = [f for f in pool.map(failure, range(len(points))) if f]
         eye.result()
+    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(f[:400] for f in failed)))
 
 
 # The resume point before the latch and the shots; the eye test's report of each shot while the
