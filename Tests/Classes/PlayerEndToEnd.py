@@ -7612,13 +7612,16 @@ def case_lab_cabinet_broken(args):
 # The Lab's table corner (tools/datagen/content/LabTablePart.cpp), its objects named from the table's
 # rows of Game/Graphs/Lab/LabData.def, played by the replay tarvo-datagen writes beside it at 1/64 s a
 # frame: TL13 dropped on its receiver before the tracked item is solved (text 1's box, closed by a
-# touch; the item stays), then the seven checkpoints in order, the master's two inputs and the signals
-# by message lines, the eyepiece by the HUD's button handler, and the closing that moves to the hub.
+# touch; the item stays), then the seven checkpoints in order, the master's two inputs by message
+# lines, the eyepiece by the HUD's button handler, and the closing, whose cutscene's timeline raises
+# the signals (view 1 with the overlay frames, then view 2), that moves to the hub.
 LAB_TABLE_CLEAR = (20, 26, 41)
 LAB_TABLE_KEYS = ((60, 320, (51, 230, 230)), (140, 320, (230, 51, 230)))  # TL06 and TL13 in the strip
 LAB_TABLE_BOX = (320, 150)  # the message box's middle
 # The table camera's marks (pixels from the top left): layers 1 and 2 (the views), layer 3 (the reveal).
 LAB_TABLE_VIEW_A, LAB_TABLE_VIEW_B, LAB_TABLE_REVEAL = (101, 274), (164, 274), (476, 274)
+# The view marks from the closing cutscene's camera, where its signals switch them.
+LAB_TABLE_CLOSING_VIEW_A, LAB_TABLE_CLOSING_VIEW_B = (137, 285), (189, 285)
 LAB_TABLE_MARK = (242, 242, 242)
 LAB_TABLE_CUTSCENE_WARNING = "Trigger Cutscene: the controller, cutscene, camera or end face component is missing\n"
 LAB_TABLE_FRAMES_WARNING = "Goggles: more frames asked for than there are, on Game Controller\n"
@@ -7695,11 +7698,15 @@ def case_lab_table(args):
     # it changes nothing (no checkpoint, save or event, no icon in the strip).
     # Slot 0 read back holds the seven hashes and both flags (the tracked item solved, the eyepiece's
     # cue spent). The frames: text 1's box over the table while both keys stay in the strip, gone once
-    # touched; view 1 and view 2 through the table's camera; the closing's black frame black; the
+    # touched; view 1 and view 2 through the table's camera as the closing cutscene's timeline
+    # raises its signals (no message line raises them); the closing's black frame black; the
     # reveal layer off at the end and the frame at "moved-to-hub" the table's, not the clear colour.
     checkpoints = lab_table_rows("checkpoint")
     check(len(checkpoints) == 7, "the table's checkpoints: %r" % checkpoints)
     folders = [generations_alike(args, "lab-table")]
+    for replay in ("lab-table.touches", "lab-table-continue.touches"):
+        with open(os.path.join(folders[0], replay)) as f:
+            check(" Raise " not in f.read(), "%s raises a signal by a message line" % replay)
     moments = read_moments(os.path.join(folders[0], "lab-table.moments"))
     looks = read_looks(os.path.join(folders[0], "lab-table.moments"))
     frames = moments["moved-to-hub"] + 5
@@ -7749,9 +7756,9 @@ def case_lab_table(args):
     # The key piece touched before the cabinet's beam woke it: no icon came into the strip.
     for x, y, _ in LAB_TABLE_KEYS:
         check(at("pickup-waiting", (x, y)) == at("drawer", (x, y)), "the waiting key piece reached the strip")
-    for moment, a, b in (("view-a", True, False), ("view-b", False, True)):
-        check(near(at(moment, LAB_TABLE_VIEW_A), LAB_TABLE_MARK, 12) == a and
-              near(at(moment, LAB_TABLE_VIEW_B), LAB_TABLE_MARK, 12) == b, "%s: the views' layers are wrong" % moment)
+    for moment, a, b in (("closing-black", False, False), ("view-a", True, False), ("view-b", False, True)):
+        check(near(at(moment, LAB_TABLE_CLOSING_VIEW_A), LAB_TABLE_MARK, 12) == a and
+              near(at(moment, LAB_TABLE_CLOSING_VIEW_B), LAB_TABLE_MARK, 12) == b, "%s: the views' layers are wrong" % moment)
     check(near(at("beam-items", LAB_TABLE_REVEAL), LAB_TABLE_MARK, 12), "the reveal layer is off before the closing")
     check(not near(at("moved-to-hub", LAB_TABLE_REVEAL), LAB_TABLE_MARK, 12), "the closing left the reveal layer on")
     width, height, pixel = read(moments["closing-black"])
@@ -9242,6 +9249,126 @@ def case_game_continue_lab(args):
     check("Exception" not in output, "a script failed", output)
     record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
     check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
+
+
+# The Lab's resume rows of the game (game-continue-<moment>.touches, game-continue-next.touches for
+# the power corner's end): each the first moment after the checkpoint whose slot it continues, at
+# every corner's first and last checkpoint or the one right after it (the closest moment a continued
+# replay can begin at).
+GAME_LAB_RESUMES = [
+    ("lab-power:first-placed", "LabPower.FirstCellPlaced"),
+    ("lab-power:end", "LabPower.SecondCellBack"),
+    ("lab-kinet:arm-taken", "Lab.Kinet.ArmTaken"),
+    ("lab-ferrofluid:dial-placed", "FerroFluidDialPlaced"),
+    ("lab-ferrofluid:pool-solved", "FerroFluidSolved"),
+    ("lab-bench:key-placed", "LabBench.KeyPlaced"),
+    ("lab-bench:end", "LabTable.BeamOne"),  # the bench's last, LabBench.SecondLaserFace, just before
+    ("lab-cabinet:dial-free", "Cab.Checkpoint2"),  # the cabinet's first, Cab.Checkpoint3, just before
+    ("lab-table:third-beam", "Lab.Kinet.BeamOn"),  # the kinetic corner's last
+    ("lab-cabinet:last-checkpoint", "Cab.Checkpoint19"),
+    ("lab-table:beam-items", "LabTable.BeamItems"),
+    ("lab-table:moved-to-hub", "Hub.Checkpoint1"),
+    ("lab-hub:revealed", "Hub.Checkpoint2"),
+]
+# The Lab's corners as their checkpoints' names begin.
+GAME_LAB_CORNERS = re.compile(r"(?:Lab\.)?(LabPower|Kinet|FerroFluid|LabBench|LabTable|Cab|Hub)")
+
+
+def game_lab_replay(moment):
+    return "game-continue-next" if moment == "lab-power:end" else "game-continue-" + moment.replace(":", "-")
+
+
+def case_game_continue_lab_corners(args):
+    # The whole game by game.touches on the null device, every version of its slot kept; then for
+    # each row of GAME_LAB_RESUMES a run from the title on the version written just after the row's
+    # checkpoint (the slot chosen, "continue" by touch): the Lab comes back, passes exactly the
+    # checkpoints the whole run passed after that one, ends once, and its level-end screen's "next"
+    # brings the front end back with the campaign finished. Compared by the log and the slot files,
+    # three runs at a time.
+    import concurrent.futures
+    import threading
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.rmtree(home + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(home, stop, versions))
+    watcher.start()
+    try:
+        code, reference = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
+                                     os.path.join(folder, "game.touches"), "--frames",
+                                     str(moments["front-end-again"] + 1), settings={"XDG_DATA_HOME": home},
+                                     timeout=900)
+    finally:
+        stop.set()
+        watcher.join()
+    check(code == 0, "the whole game: exit status %d" % code, reference)
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
+    lab = passed[len(GAME_TUTORIAL_CHECKPOINTS):]
+    corners = {}
+    for c in lab:
+        if c != "already":
+            corner = GAME_LAB_CORNERS.match(c)
+            check(corner, "the checkpoint %s is no corner's" % c, reference)
+            corners.setdefault(corner.group(1), []).append(c)
+    check(len(corners) == 7, "the whole game's Lab checkpoints by corner: %r" % corners, reference)
+    # Every corner's first and last checkpoint has its row, or the checkpoint right after it has.
+    rows = [lab.index(c) for _, c in GAME_LAB_RESUMES if c in lab]
+    missing = [c for listed in corners.values() for c in (listed[0], listed[-1])
+               if not any(0 <= r - lab.index(c) <= 1 for r in rows)]
+    check(not missing, "no resume row for the checkpoints %r" % missing)
+    written = sorted(f for f in os.listdir(folder) if re.fullmatch(r"game-continue-(lab-[\w-]+|next)\.touches", f))
+    check(written == sorted(game_lab_replay(m) + ".touches" for m, _ in GAME_LAB_RESUMES),
+          "the Lab's resume replays: %r" % written)
+
+    def run(row):
+        moment, checkpoint = row
+        name = game_lab_replay(moment)
+        failures = []
+
+        def expect(condition, text):
+            if not condition:
+                failures.append("%s: %s" % (moment, text))
+            return condition
+        if not expect(checkpoint in lab, "the whole run never passed %s" % checkpoint):
+            return failures
+        at = len(GAME_TUTORIAL_CHECKPOINTS) + lab.index(checkpoint) + 1
+        # The slot lists a checkpoint reached again once.
+        upto = [checkpoint_id(c) for c in dict.fromkeys(passed[len(GAME_TUTORIAL_CHECKPOINTS):at]) if c != "already"]
+        kept = [v for v in versions if lab_slot(v)[0] == upto]
+        if not expect(kept, "no slot version holds the checkpoints up to %s" % checkpoint):
+            return failures
+        own = os.path.join(args.work, "home-" + moment.replace(":", "-"))
+        shutil.rmtree(own, ignore_errors=True)
+        shutil.copytree(kept[-1], own)
+        save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
+        with open(os.path.join(folder, name + ".touches")) as f:
+            expect(set(line.split()[1] for line in f) <= {"touch"}, "the replay holds more than touches")
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
+                                  os.path.join(folder, name + ".touches"), "--frames",
+                                  str(later["front-end-again"] + 1), settings={"XDG_DATA_HOME": own}, timeout=900)
+        expect(code == 0, "exit status %d" % code)
+        expect(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back")
+        again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+        expect(again == passed[at:], "passed %r, not %r" % (again, passed[at:]))
+        loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+        expect(loads == ["Lab", "FrontEnd"], "the loads: %r" % loads)
+        expect(output.count("GameController: the level ends") == 1, "the level did not end once")
+        expect("Exception" not in output and "ERROR: AddressSanitizer" not in output, "a script failed or it crashed")
+        record, _ = read_slot_file(save)
+        expect(game_slot_finished(record), "the slot is not the campaign's finished one:\n" + record)
+        if failures:
+            failures.append(output[-3000:])
+        else:
+            shutil.rmtree(own, ignore_errors=True)
+        return failures
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = list(pool.map(run, GAME_LAB_RESUMES))
+    failures = [f for result in results for f in result]
+    check(not failures, "\n".join(failures))
+    shutil.rmtree(home + "-versions", ignore_errors=True)
 
 
 def case_game(args):

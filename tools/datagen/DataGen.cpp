@@ -6734,19 +6734,33 @@ int Generate(const Options& options)
         if (!AddLabGameScreens(assets, level, *scripts, *mapper, labBuilt))
             return 1;
         std::string why;
-        // The Lab continued from the front end after its first corner.
+        // The Lab continued from the front end after its first corner, then at each corner's first
+        // and last checkpoint (the first moment after it that a continued replay can begin at).
+        const std::vector<std::string> resumeAt = {"lab-power:end",
+                                                   "lab-power:first-placed",
+                                                   "lab-kinet:arm-taken",
+                                                   "lab-ferrofluid:dial-placed",
+                                                   "lab-ferrofluid:pool-solved",
+                                                   "lab-bench:key-placed",
+                                                   "lab-bench:end",
+                                                   "lab-cabinet:dial-free",
+                                                   "lab-table:third-beam",
+                                                   "lab-cabinet:last-checkpoint",
+                                                   "lab-table:beam-items",
+                                                   "lab-table:moved-to-hub",
+                                                   "lab-hub:revealed"};
         TutorialPlaythrough::NextLevel lab;
         lab.alignMoment = "lab:opening";
         lab.alignCycle = LabWholeReplay::kFixedStepCycle;
-        lab.resumeAt = "lab-power:end";
         LabWholeReplay::InGameSteps inGame;
         bool written = true;
         for (const auto& [movies, milliseconds] : labBuilt.movies)
             written = written && RoomFrame::WriteMovies(options.out, movies, milliseconds, why);
-        written = written && LabWholeReplay::InGame(labBuilt, Vector3f(kLabGogglesX, kLabGogglesY, 0.0f), lab.resumeAt,
-                                                    inGame, why);
+        written = written &&
+                  LabWholeReplay::InGame(labBuilt, Vector3f(kLabGogglesX, kLabGogglesY, 0.0f), resumeAt, inGame, why);
+        for (size_t k = 0; written && k < resumeAt.size(); ++k)
+            lab.continues.push_back({resumeAt[k], inGame.continued[k]});
         lab.steps = inGame.steps;
-        lab.continued = inGame.continued;
         lab.scene = inGame.scene;
         lab.alignFrame = inGame.openingFrame;
         if (!written || !TutorialPlaythrough::WriteGame(gameTutorial, &lab, options.out, why))
