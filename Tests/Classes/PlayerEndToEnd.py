@@ -3298,6 +3298,75 @@ def share_differing(at, colour):
     return sum(1 for x, y in SHARE_SPOTS if not near(at(x, y), colour, 8)) / len(SHARE_SPOTS)
 
 
+# The tutorial spinner's hints (tools/datagen/content/TutorialRoom.h kSpinnerHints): the default
+# list's, then hint set 0's and set 1's, each one hint.
+TUTORIAL_SPINNER_HINTS = ("TURN THE SPINNER", "LISTEN FOR THE SECOND SOUND", "TURN ON TO THE LAST SOUND")
+TUTORIAL_HINT_BUTTON = (600, 270)  # its middle, from the top left
+
+
+def block_text_lines(pixels):
+    # The white block text of a frame, line by line from the top: each line its words' lengths (a
+    # glyph is one 10-pixel block, 2 pixels apart within a word, a space 8 pixels more).
+    def white(x, y):
+        return min(pixels(x, y)) > 230
+    lines, band = [], None
+    for y in range(360):
+        runs, x = [], 0
+        while x < 640:
+            if white(x, y):
+                start = x
+                while x < 640 and white(x, y):
+                    x += 1
+                runs.append((start, x))
+            x += 1
+        if not runs:
+            band = None
+            continue
+        if band is not None:
+            continue
+        band = runs
+        words, last = [], None
+        for start, end in runs:
+            if last is None or start - last > 4:
+                words.append(0)
+            words[-1] += max(1, round((end - start) / 10.0))
+            last = end
+        lines.append(words)
+    return lines
+
+
+def case_tutorial_hint(args):
+    # The tutorial by tutorial-hint.touches to the camera's return after the spinner's first stage
+    # (the graph then gives the spinner hint set 0 and offers its hints), then the frames to the
+    # shortest hint delay: the HUD's hint button shows (flashing) only once the hint is revealed; a
+    # tap on it shows set 0's hint, not the default list's nor set 1's, with its counter "1/1".
+    folder = generate(args, "tutorial")
+    moments = read_moments(os.path.join(folder, "tutorial-hint.moments"))
+    frames = moments["hint-shown"] + 5
+    # The hint is revealed within the replay's last 100 frames before its moment.
+    before = range(moments["first-back"], moments["hint-revealed"] - 100, 50)
+    around = range(moments["hint-revealed"] - 56, moments["hint-revealed"] + 1, 4)
+    pixels, output = replay_frames(args, folder, os.path.join(folder, "tutorial-hint.touches"), frames, "frames",
+                                   at=list(before) + list(around) + [moments["hint-shown"]])
+    check("HUD: " not in output and "HintManager" not in output, "the HUD or the hint manager warned", output)
+    if pixels is None:
+        return
+
+    def button(n):
+        # Cyan, or the flash's dimmer cyan.
+        r, g, b = pixels(n)(*TUTORIAL_HINT_BUTTON)
+        return r < 100 and g > 150 and b > 150
+    check(not any(button(n) for n in before), "the hint button showed before a hint was revealed")
+    check(any(button(n) for n in around), "the revealed hint's button did not show")
+    shown = moments["hint-shown"]
+    check(button(shown), "the hint button is not shown after its tap")
+    words = [len(w) for w in TUTORIAL_SPINNER_HINTS[1].split()]
+    lines = block_text_lines(pixels(shown))
+    check(lines and lines[0] == words and len(lines) == 2,
+          "the hint shown: %r, not hint set 0's %r and its counter" % (lines, words))
+    check(lines[1][0] == len("HINT:"), "the hint's counter line: %r" % lines[1])
+
+
 def case_tutorial_replay(args):
     # The default data is the tutorial; the generator wrote its playthrough's replay and moments
     # beside it. Replayed: its first lines start a campaign on slot 0, so the level loads again; that

@@ -6177,6 +6177,21 @@ int Generate(const Options& options)
         title->SetColor(TarvoEngine::Color{1, 1, 1, 1});
         static_cast<Game::HUD*>(added[2])->TextBoxTitle = title;
         static_cast<Game::HUD*>(added[2])->TextBox = qv::AsObject<TarvoEngine::GameObject>(wrap(&boxObject));
+        // The box's detail line below the title (a hint's counter), shown only with a detail.
+        GameObject& detailObject = CreateGameObject("Tutorial Text Box Detail", {"Transform"});
+        detailObject.SetLayer(kTutorialUiLayer);
+        detailObject.QueryTransform()->SetParent(boxObject.QueryTransform(), Transform::kLocalPositionStays);
+        detailObject.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+        room.Place(detailObject, uiOrigin + Vector3f(320.0f, 30.0f, 0.0f));
+        auto* detail = static_cast<Game::LabelWidget*>(addTutorialScript(detailObject, TutorialRoom::kTextTitleScript));
+        if (detail == nullptr)
+            return 1;
+        detail->font = font;
+        detail->SetColor(TarvoEngine::Color{1, 1, 1, 1});
+        static_cast<Game::HUD*>(added[2])->TextBoxDetail = detail;
+        static_cast<Game::HUD*>(added[2])->TextBoxDetailRoot =
+            qv::AsObject<TarvoEngine::GameObject>(wrap(&detailObject));
+        static_cast<Game::HUD*>(added[2])->TextBoxDetailKey = System::String::FromUtf8("HINT");
         // The message box: the box (switched off until a message shows) holds its label, in the same
         // blocks, and the continue prompt; a touch closes it.
         GameObject& messageRoot = CreateGameObject("Tutorial Message Box", {"Transform"});
@@ -6229,40 +6244,60 @@ int Generate(const Options& options)
         // that flashes and a collider the UI camera's touches hit; hidden until the goggles are given.
         if (addTutorialScript(uiCameraObject, TutorialRoom::kEventCameraScript) == nullptr)
             return 1;
-        GameObject& gogglesButton = CreateGameObject("Tutorial Goggles Button", {"Transform"});
-        gogglesButton.SetLayer(kTutorialUiLayer);
-        gogglesButton.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
-        const Vector3f buttonAt =
-            uiOrigin + Vector3f(TutorialRoom::kGogglesButtonX, TutorialRoom::kGogglesButtonY, 0.0f);
-        room.Place(gogglesButton, buttonAt);
-        GameObject& gogglesLabel = CreateGameObject("Tutorial Goggles Button Label", {"Transform"});
-        gogglesLabel.SetLayer(kTutorialUiLayer);
-        gogglesLabel.QueryTransform()->SetParent(gogglesButton.QueryTransform(), Transform::kLocalPositionStays);
-        gogglesLabel.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
-        room.Place(gogglesLabel, buttonAt);
-        GameObject& gogglesHit = CreateGameObject("Tutorial Goggles Button Hit", {"Transform", "BoxCollider"});
-        gogglesHit.SetLayer(kTutorialUiLayer);
-        gogglesHit.QueryTransform()->SetParent(gogglesButton.QueryTransform(), Transform::kLocalPositionStays);
-        gogglesHit.QueryTransform()->SetLocalScale(Vector3f(48.0f, 48.0f, 1.0f));
-        room.Place(gogglesHit, buttonAt);
-        level.objects.push_back({room.pathID++, &gogglesHit.GetComponentAtIndex(1)});
-        auto* gogglesText =
-            static_cast<Game::LabelWidget*>(addTutorialScript(gogglesLabel, TutorialRoom::kTextTitleScript));
-        auto* gogglesFlash =
-            static_cast<Game::HUDFlash*>(addTutorialScript(gogglesLabel, TutorialRoom::kHudFlashScript));
-        auto* gogglesRelay =
-            static_cast<Game::HUDButton*>(addTutorialScript(gogglesHit, TutorialRoom::kHudButtonScript));
-        if (gogglesText == nullptr || gogglesFlash == nullptr || gogglesRelay == nullptr)
+        // A HUD button: its label in the blocks, flashing when asked, over a collider whose click
+        // runs the HUD's action; false when a script cannot be added.
+        auto hudButton = [&](const std::string& name, float x, float y, const char* text, TarvoEngine::Color colour,
+                             int32_t action, GameObject*& button, GameObject*& label)
+        {
+            button = &CreateGameObject(name.c_str(), {"Transform"});
+            button->SetLayer(kTutorialUiLayer);
+            button->QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+            const Vector3f buttonAt = uiOrigin + Vector3f(x, y, 0.0f);
+            room.Place(*button, buttonAt);
+            label = &CreateGameObject((name + " Label").c_str(), {"Transform"});
+            label->SetLayer(kTutorialUiLayer);
+            label->QueryTransform()->SetParent(button->QueryTransform(), Transform::kLocalPositionStays);
+            label->QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+            room.Place(*label, buttonAt);
+            GameObject& hit = CreateGameObject((name + " Hit").c_str(), {"Transform", "BoxCollider"});
+            hit.SetLayer(kTutorialUiLayer);
+            hit.QueryTransform()->SetParent(button->QueryTransform(), Transform::kLocalPositionStays);
+            hit.QueryTransform()->SetLocalScale(Vector3f(48.0f, 48.0f, 1.0f));
+            room.Place(hit, buttonAt);
+            level.objects.push_back({room.pathID++, &hit.GetComponentAtIndex(1)});
+            auto* labelText =
+                static_cast<Game::LabelWidget*>(addTutorialScript(*label, TutorialRoom::kTextTitleScript));
+            auto* flash = static_cast<Game::HUDFlash*>(addTutorialScript(*label, TutorialRoom::kHudFlashScript));
+            auto* relay = static_cast<Game::HUDButton*>(addTutorialScript(hit, TutorialRoom::kHudButtonScript));
+            if (labelText == nullptr || flash == nullptr || relay == nullptr)
+                return false;
+            labelText->font = font;
+            labelText->text = System::String::FromUtf8(text);
+            labelText->SetColor(colour);
+            flash->set_enabled(false);
+            relay->Action = action;
+            return true;
+        };
+        GameObject *gogglesButton = nullptr, *gogglesLabel = nullptr;
+        if (!hudButton("Tutorial Goggles Button", TutorialRoom::kGogglesButtonX, TutorialRoom::kGogglesButtonY, "EYE",
+                       TarvoEngine::Color{1, 1, 0, 1}, Game::HUDButton::kGoggles, gogglesButton, gogglesLabel))
             return 1;
-        gogglesText->font = font;
-        gogglesText->text = System::String::FromUtf8("EYE");
-        gogglesText->SetColor(TarvoEngine::Color{1, 1, 0, 1});
-        gogglesFlash->set_enabled(false);
-        gogglesRelay->Action = Game::HUDButton::kGoggles;
         static_cast<Game::HUD*>(added[2])->InputHost = qv::AsObject<TarvoEngine::Camera>(wrap(uiCamera));
-        static_cast<Game::HUD*>(added[2])->GogglesButton = qv::AsObject<TarvoEngine::GameObject>(wrap(&gogglesButton));
+        static_cast<Game::HUD*>(added[2])->GogglesButton = qv::AsObject<TarvoEngine::GameObject>(wrap(gogglesButton));
         static_cast<Game::HUD*>(added[2])->GogglesFlashTarget =
-            qv::AsObject<TarvoEngine::GameObject>(wrap(&gogglesLabel));
+            qv::AsObject<TarvoEngine::GameObject>(wrap(gogglesLabel));
+        // The hint button (cyan "?") above it, and the hint manager that shows it once a hint is
+        // revealed.
+        GameObject *hintButton = nullptr, *hintLabel = nullptr;
+        if (!hudButton("Tutorial Hint Button", TutorialRoom::kHintButtonX, TutorialRoom::kHintButtonY, "?",
+                       TarvoEngine::Color{0, 1, 1, 1}, Game::HUDButton::kHint, hintButton, hintLabel))
+            return 1;
+        static_cast<Game::HUD*>(added[2])->HintButton = qv::AsObject<TarvoEngine::GameObject>(wrap(hintButton));
+        static_cast<Game::HUD*>(added[2])->HintFlashTarget = qv::AsObject<TarvoEngine::GameObject>(wrap(hintLabel));
+        GameObject& hintsObject = CreateGameObject("Hints", {"Transform"});
+        room.Place(hintsObject, Vector3f(0.0f, 0.0f, 0.0f));
+        if (addTutorialScript(hintsObject, TutorialRoom::kHintManagerScript) == nullptr)
+            return 1;
         // The strip under the UI panel: its slots (a press on one drags its item's icon, dropped on
         // what lies under the release) and the drag icon, which it hides in its first update.
         viewerObject.SetLayer(kTutorialUiLayer);

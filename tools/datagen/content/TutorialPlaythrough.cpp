@@ -535,9 +535,11 @@ Playthrough::Scene SceneOf(const TutorialRoom::Built& room)
     scene.hudPoint = [](const std::string& point, Playthrough::Point& at)
     {
         // The HUD's places count pixels from the bottom; the replay's rows from the top.
-        if (point == "goggles")
+        if (point == "goggles" || point == "hint")
         {
-            at = {TutorialRoom::kGogglesButtonX, kHeight - TutorialRoom::kGogglesButtonY};
+            at = point == "goggles"
+                     ? Playthrough::Point{TutorialRoom::kGogglesButtonX, kHeight - TutorialRoom::kGogglesButtonY}
+                     : Playthrough::Point{TutorialRoom::kHintButtonX, kHeight - TutorialRoom::kHintButtonY};
             return true;
         }
         // The game's level-end buttons (its screen's labels, 240 and 300 pixels from the top).
@@ -642,6 +644,21 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
     continued.insert(continued.end(), std::next(resume), steps.end());
     if (!Playthrough::Write(continued, scene, kGameLoadedFrame, replay, error) ||
         !Playthrough::Save(replay, folder, "tutorial-continue", error))
+        return false;
+    // A hint asked for ("tutorial-hint.*"): the table to the camera's return after the spinner's
+    // first stage, whose hint set 0 the graph offers then; its hint revealed (the HUD's button
+    // shown) after the shortest delay, and the button tapped.
+    auto offered = std::find_if(steps.begin(), steps.end(),
+                                [](const Playthrough::Step& s)
+                                { return s.kind == Playthrough::StepKind::Moment && s.target == kHintMoment; });
+    if (offered == steps.end())
+        return error = std::string("the table has no moment '") + kHintMoment + "'", false;
+    std::vector<Playthrough::Step> hinted(steps.begin(), std::next(offered));
+    hinted.insert(hinted.end(), {Playthrough::Wait(kHintRevealFrames), Playthrough::Moment("hint-revealed"),
+                                 Playthrough::HudTap("hint"), Playthrough::Wait(40), Playthrough::Moment("hint-shown"),
+                                 Playthrough::Wait(10)});
+    if (!Playthrough::Write(hinted, scene, kGameLoadedFrame, replay, error) ||
+        !Playthrough::Save(replay, folder, "tutorial-hint", error))
         return false;
     // One continued run a checkpoint: "tutorial-continue-NN.*".
     const size_t openingAt = CampaignSteps().size();

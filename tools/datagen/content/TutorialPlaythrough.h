@@ -2,7 +2,8 @@
 // The tutorial's playthrough table (a campaign started on slot 0, then the opening, the first line
 // and its tap, the glide to the first face; or the resume) and its replay, written beside the
 // room's Data folder as "tutorial.touches" and "tutorial.moments" (or "tutorial-resume.*"), with the
-// continued run's "tutorial-continue.*" beside the playthrough's.
+// continued run's "tutorial-continue.*" and the hint asked for, "tutorial-hint.*", beside the
+// playthrough's.
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
 
@@ -22,6 +23,10 @@ constexpr int kCampaignLoadedFrame = 7;
 constexpr int kContinueFrame = 200;
 constexpr int kContinueLoadFrames = 4;
 constexpr const char* kResumeMoment = "receivers-joined";
+// tutorial-hint.touches: the table to kHintMoment, then the frames to the spinner's hint revealed
+// (the shortest delay after the graph offered it, less than 100 frames before its moment).
+constexpr const char* kHintMoment = "first-back";
+constexpr int kHintRevealFrames = 1600;
 
 // `opening`: the room's flag12 is set. False with the reason.
 bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error);
