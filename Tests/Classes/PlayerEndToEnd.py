@@ -8297,6 +8297,22 @@ def lab_watch_slot(home, stop, versions):
         time.sleep(0.001)
 
 
+def with_slot_versions(home, run):
+    # run() on a fresh `home` while lab_watch_slot keeps every version of its slot 0: run()'s result
+    # and the versions.
+    import threading
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.rmtree(home + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(home, stop, versions))
+    watcher.start()
+    try:
+        return run(), versions
+    finally:
+        stop.set()
+        watcher.join()
+
+
 def lab_resume_points(folder, moments, output, level="lab", looks=(), every=False):
     # The resume points: for each checkpoint in the order first reached (every: each time it is
     # noted, again too: the save there is one a player may go on from), the first moment the
@@ -8976,6 +8992,35 @@ class CheckpointSaves:
             self.saving = True
 
 
+def expect_continued_to_front_end(expect, output, level, save, finished, what):
+    # A game continued from the title: the level loaded, then the front end; the level ended once, no
+    # script failed, and the slot file is `finished` (what: what it should be).
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    expect(loads == [level, "FrontEnd"], "the loads: %r" % loads)
+    expect(output.count("GameController: the level ends") == 1, "the level did not end once")
+    expect("Exception" not in output, "a script failed")
+    record, _ = read_slot_file(save)
+    expect(finished(record), "the slot is not %s:\n%s" % (what, record))
+
+
+def continued_failures(failures, output, home):
+    # A row's failures with the end of its output, or none and its home removed.
+    if failures:
+        failures.append(output[-3000:])
+    else:
+        shutil.rmtree(home, ignore_errors=True)
+    return failures
+
+
+def check_rows_three_at_a_time(run, rows):
+    # run(row) -> failures for every row, three at a time; every row's failures reported at once.
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = list(pool.map(run, rows))
+    failures = [f for result in results for f in result]
+    check(not failures, "\n".join(failures))
+
+
 def case_game_continue_every_checkpoint(args):
     # A new game by game.touches to the tutorial's level-end screen, its slot kept just after each
     # checkpoint; then from each kept slot a run from the title by game-continue-NN.touches (the
@@ -8983,7 +9028,6 @@ def case_game_continue_every_checkpoint(args):
     # opening, with the opening again) through the checkpoints after it to its end, and the
     # level-end screen's "menu" brings the front end back with the slot at the Lab. Compared by the
     # log and the slot file, the continued runs on the null device, three at a time.
-    import concurrent.futures
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     home = os.path.join(args.work, "home")
@@ -9030,21 +9074,10 @@ def case_game_continue_every_checkpoint(args):
                [checkpoint_id(c) for c in upto], "the slot continued does not hold the checkpoints %r" % upto)
         again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
         expect(again == passed[len(upto):], "passed %r, not %r" % (again, passed[len(upto):]))
-        loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
-        expect(loads == ["Tutorial", "FrontEnd"], "the loads: %r" % loads)
-        expect(output.count("GameController: the level ends") == 1, "the level did not end once")
-        expect("Exception" not in output, "a script failed")
-        record, _ = read_slot_file(save)
-        expect(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the slot is not at the Lab:\n" + record)
-        if failures:
-            failures.append(output[-3000:])
-        else:
-            shutil.rmtree(own, ignore_errors=True)
-        return failures
-    with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        results = list(pool.map(run, branch))
-    failures = [f for result in results for f in result]
-    check(not failures, "\n".join(failures))
+        expect_continued_to_front_end(expect, output, "Tutorial", save,
+                                      lambda record: game_slot_finished(record, 0, GAME_LAB_LEVEL), "at the Lab")
+        return continued_failures(failures, output, own)
+    check_rows_three_at_a_time(run, branch)
 
 
 def case_game_moves(args):
@@ -9354,24 +9387,13 @@ def case_game_continue_lab_corners(args):
     # checkpoints the whole run passed after that one, ends once, and its level-end screen's "next"
     # brings the front end back with the campaign finished. Compared by the log and the slot files,
     # three runs at a time.
-    import concurrent.futures
-    import threading
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     home = os.path.join(args.work, "home")
-    shutil.rmtree(home, ignore_errors=True)
-    shutil.rmtree(home + "-versions", ignore_errors=True)
-    versions, stop = [], threading.Event()
-    watcher = threading.Thread(target=lab_watch_slot, args=(home, stop, versions))
-    watcher.start()
-    try:
-        code, reference = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
-                                     os.path.join(folder, "game.touches"), "--frames",
-                                     str(moments["front-end-again"] + 1), settings={"XDG_DATA_HOME": home},
-                                     timeout=900)
-    finally:
-        stop.set()
-        watcher.join()
+    (code, reference), versions = with_slot_versions(
+        home, lambda: run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
+                                 os.path.join(folder, "game.touches"), "--frames", str(moments["front-end-again"] + 1),
+                                 settings={"XDG_DATA_HOME": home}, timeout=900))
     check(code == 0, "the whole game: exit status %d" % code, reference)
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
     lab = passed[len(GAME_TUTORIAL_CHECKPOINTS):]
@@ -9422,21 +9444,10 @@ def case_game_continue_lab_corners(args):
         expect(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back")
         again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
         expect(again == passed[at:], "passed %r, not %r" % (again, passed[at:]))
-        loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
-        expect(loads == ["Lab", "FrontEnd"], "the loads: %r" % loads)
-        expect(output.count("GameController: the level ends") == 1, "the level did not end once")
-        expect("Exception" not in output and "ERROR: AddressSanitizer" not in output, "a script failed or it crashed")
-        record, _ = read_slot_file(save)
-        expect(game_slot_finished(record), "the slot is not the campaign's finished one:\n" + record)
-        if failures:
-            failures.append(output[-3000:])
-        else:
-            shutil.rmtree(own, ignore_errors=True)
-        return failures
-    with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        results = list(pool.map(run, GAME_LAB_RESUMES))
-    failures = [f for result in results for f in result]
-    check(not failures, "\n".join(failures))
+        expect("ERROR: AddressSanitizer" not in output, "it crashed")
+        expect_continued_to_front_end(expect, output, "Lab", save, game_slot_finished, "the campaign's finished one")
+        return continued_failures(failures, output, own)
+    check_rows_three_at_a_time(run, GAME_LAB_RESUMES)
     shutil.rmtree(home + "-versions", ignore_errors=True)
 
 
@@ -14899,23 +14910,14 @@ def case_temple_whole_continue(args):
     # between the two, and there slot 0 equal to the uninterrupted run's field by field (play time
     # aside); the last point's run goes on to the level's end, the slot record the campaign completed.
     import concurrent.futures
-    import threading
     folder = generate(args, "temple")
     moments = read_moments(os.path.join(folder, "temple.moments"))
     points = temple_resume_points(folder, moments)
     check(len(points) >= 10, "the whole Temple's replay has the resume points %r" % points)
     whole = os.path.join(args.work, "home-whole")
-    shutil.rmtree(whole, ignore_errors=True)
-    shutil.rmtree(whole + "-versions", ignore_errors=True)
-    versions, stop = [], threading.Event()
-    watcher = threading.Thread(target=lab_watch_slot, args=(whole, stop, versions))
-    watcher.start()
-    try:
-        reached, output = temple_whole_run(args, folder, "uninterrupted", "temple.touches",
-                                           max(moments.values()) + 10, whole, fresh=False)
-    finally:
-        stop.set()
-        watcher.join()
+    (reached, output), versions = with_slot_versions(
+        whole, lambda: temple_whole_run(args, folder, "uninterrupted", "temple.touches", max(moments.values()) + 10,
+                                        whole, fresh=False))
     expected = lab_slot(whole)
 
     def between(text, start, end):

@@ -6165,32 +6165,37 @@ int Generate(const Options& options)
         boxObject.SetLayer(kTutorialUiLayer);
         boxObject.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
         room.Place(boxObject, uiOrigin);
-        GameObject& titleObject = CreateGameObject("Tutorial Text Box Title", {"Transform"});
-        titleObject.SetLayer(kTutorialUiLayer);
-        titleObject.QueryTransform()->SetParent(boxObject.QueryTransform(), Transform::kLocalPositionStays);
-        titleObject.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
-        room.Place(titleObject, uiOrigin + Vector3f(320.0f, 60.0f, 0.0f));
-        auto* title = static_cast<Game::LabelWidget*>(addTutorialScript(titleObject, TutorialRoom::kTextTitleScript));
+        // A line of the text box in white blocks, `y` pixels from the bottom; null when its label
+        // cannot be added.
+        auto boxLine = [&](const char* name, float y, GameObject*& line)
+        {
+            line = &CreateGameObject(name, {"Transform"});
+            line->SetLayer(kTutorialUiLayer);
+            line->QueryTransform()->SetParent(boxObject.QueryTransform(), Transform::kLocalPositionStays);
+            line->QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+            room.Place(*line, uiOrigin + Vector3f(320.0f, y, 0.0f));
+            auto* label = static_cast<Game::LabelWidget*>(addTutorialScript(*line, TutorialRoom::kTextTitleScript));
+            if (label != nullptr)
+            {
+                label->font = font;
+                label->SetColor(TarvoEngine::Color{1, 1, 1, 1});
+            }
+            return label;
+        };
+        GameObject* titleObject = nullptr;
+        auto* title = boxLine("Tutorial Text Box Title", 60.0f, titleObject);
         if (addTutorialScript(textObject, TutorialRoom::kTextLineScript) == nullptr || title == nullptr)
             return 1;
-        title->font = font;
-        title->SetColor(TarvoEngine::Color{1, 1, 1, 1});
         static_cast<Game::HUD*>(added[2])->TextBoxTitle = title;
         static_cast<Game::HUD*>(added[2])->TextBox = qv::AsObject<TarvoEngine::GameObject>(wrap(&boxObject));
         // The box's detail line below the title (a hint's counter), shown only with a detail.
-        GameObject& detailObject = CreateGameObject("Tutorial Text Box Detail", {"Transform"});
-        detailObject.SetLayer(kTutorialUiLayer);
-        detailObject.QueryTransform()->SetParent(boxObject.QueryTransform(), Transform::kLocalPositionStays);
-        detailObject.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
-        room.Place(detailObject, uiOrigin + Vector3f(320.0f, 30.0f, 0.0f));
-        auto* detail = static_cast<Game::LabelWidget*>(addTutorialScript(detailObject, TutorialRoom::kTextTitleScript));
+        GameObject* detailObject = nullptr;
+        auto* detail = boxLine("Tutorial Text Box Detail", 30.0f, detailObject);
         if (detail == nullptr)
             return 1;
-        detail->font = font;
-        detail->SetColor(TarvoEngine::Color{1, 1, 1, 1});
         static_cast<Game::HUD*>(added[2])->TextBoxDetail = detail;
         static_cast<Game::HUD*>(added[2])->TextBoxDetailRoot =
-            qv::AsObject<TarvoEngine::GameObject>(wrap(&detailObject));
+            qv::AsObject<TarvoEngine::GameObject>(wrap(detailObject));
         static_cast<Game::HUD*>(added[2])->TextBoxDetailKey = System::String::FromUtf8("HINT");
         // The message box: the box (switched off until a message shows) holds its label, in the same
         // blocks, and the continue prompt; a touch closes it.
@@ -6247,14 +6252,15 @@ int Generate(const Options& options)
         // A HUD button: its label in the blocks, flashing when asked, over a collider whose click
         // runs the HUD's action; false when a script cannot be added.
         auto hudButton = [&](const std::string& name, float x, float y, const char* text, TarvoEngine::Color colour,
-                             int32_t action, GameObject*& button, GameObject*& label)
+                             int32_t action, qv::Ref<TarvoEngine::GameObject>& buttonField,
+                             qv::Ref<TarvoEngine::GameObject>& flashField)
         {
-            button = &CreateGameObject(name.c_str(), {"Transform"});
+            GameObject* button = &CreateGameObject(name.c_str(), {"Transform"});
             button->SetLayer(kTutorialUiLayer);
             button->QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
             const Vector3f buttonAt = uiOrigin + Vector3f(x, y, 0.0f);
             room.Place(*button, buttonAt);
-            label = &CreateGameObject((name + " Label").c_str(), {"Transform"});
+            GameObject* label = &CreateGameObject((name + " Label").c_str(), {"Transform"});
             label->SetLayer(kTutorialUiLayer);
             label->QueryTransform()->SetParent(button->QueryTransform(), Transform::kLocalPositionStays);
             label->QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
@@ -6276,24 +6282,21 @@ int Generate(const Options& options)
             labelText->SetColor(colour);
             flash->set_enabled(false);
             relay->Action = action;
+            buttonField = qv::AsObject<TarvoEngine::GameObject>(wrap(button));
+            flashField = qv::AsObject<TarvoEngine::GameObject>(wrap(label));
             return true;
         };
-        GameObject *gogglesButton = nullptr, *gogglesLabel = nullptr;
+        auto* hud = static_cast<Game::HUD*>(added[2]);
         if (!hudButton("Tutorial Goggles Button", TutorialRoom::kGogglesButtonX, TutorialRoom::kGogglesButtonY, "EYE",
-                       TarvoEngine::Color{1, 1, 0, 1}, Game::HUDButton::kGoggles, gogglesButton, gogglesLabel))
+                       TarvoEngine::Color{1, 1, 0, 1}, Game::HUDButton::kGoggles, hud->GogglesButton,
+                       hud->GogglesFlashTarget))
             return 1;
-        static_cast<Game::HUD*>(added[2])->InputHost = qv::AsObject<TarvoEngine::Camera>(wrap(uiCamera));
-        static_cast<Game::HUD*>(added[2])->GogglesButton = qv::AsObject<TarvoEngine::GameObject>(wrap(gogglesButton));
-        static_cast<Game::HUD*>(added[2])->GogglesFlashTarget =
-            qv::AsObject<TarvoEngine::GameObject>(wrap(gogglesLabel));
+        hud->InputHost = qv::AsObject<TarvoEngine::Camera>(wrap(uiCamera));
         // The hint button (cyan "?") above it, and the hint manager that shows it once a hint is
         // revealed.
-        GameObject *hintButton = nullptr, *hintLabel = nullptr;
         if (!hudButton("Tutorial Hint Button", TutorialRoom::kHintButtonX, TutorialRoom::kHintButtonY, "?",
-                       TarvoEngine::Color{0, 1, 1, 1}, Game::HUDButton::kHint, hintButton, hintLabel))
+                       TarvoEngine::Color{0, 1, 1, 1}, Game::HUDButton::kHint, hud->HintButton, hud->HintFlashTarget))
             return 1;
-        static_cast<Game::HUD*>(added[2])->HintButton = qv::AsObject<TarvoEngine::GameObject>(wrap(hintButton));
-        static_cast<Game::HUD*>(added[2])->HintFlashTarget = qv::AsObject<TarvoEngine::GameObject>(wrap(hintLabel));
         GameObject& hintsObject = CreateGameObject("Hints", {"Transform"});
         room.Place(hintsObject, Vector3f(0.0f, 0.0f, 0.0f));
         if (addTutorialScript(hintsObject, TutorialRoom::kHintManagerScript) == nullptr)
