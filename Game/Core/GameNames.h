@@ -119,6 +119,8 @@ inline constexpr char kProjectileClass[] = "Projectile";
 inline constexpr char kPuzzleItemCrossbowTargetClass[] = "PuzzleItemCrossbowTarget";
 inline constexpr char kParticleConeTintClass[] = "ParticleConeTint";
 inline constexpr char kValueEventRelayClass[] = "ValueEventRelay";
+// The relay's method a cutscene cue names to raise it (the cue's argument is the value).
+inline constexpr char kValueEventRelayRaise[] = "Raise";
 inline constexpr char kAnimationCycleButtonClass[] = "AnimationCycleButton";
 // The sliding grid and the track tokens: class and record names as scenes and saves write them, and
 // their reports (the object's name or the save key follows).

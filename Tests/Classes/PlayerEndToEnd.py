@@ -3386,6 +3386,75 @@ def share_differing(at, colour):
     return sum(1 for x, y in SHARE_SPOTS if not near(at(x, y), colour, 8)) / len(SHARE_SPOTS)
 
 
+# The tutorial spinner's hints (tools/datagen/content/TutorialRoom.h kSpinnerHints): the default
+# list's, then hint set 0's and set 1's, each one hint.
+TUTORIAL_SPINNER_HINTS = ("TURN THE SPINNER", "LISTEN FOR THE SECOND SOUND", "TURN ON TO THE LAST SOUND")
+TUTORIAL_HINT_BUTTON = (600, 270)  # its middle, from the top left
+
+
+def block_text_lines(pixels):
+    # The white block text of a frame, line by line from the top: each line its words' lengths (a
+    # glyph is one 10-pixel block, 2 pixels apart within a word, a space 8 pixels more).
+    def white(x, y):
+        return min(pixels(x, y)) > 230
+    lines, band = [], None
+    for y in range(360):
+        runs, x = [], 0
+        while x < 640:
+            if white(x, y):
+                start = x
+                while x < 640 and white(x, y):
+                    x += 1
+                runs.append((start, x))
+            x += 1
+        if not runs:
+            band = None
+            continue
+        if band is not None:
+            continue
+        band = runs
+        words, last = [], None
+        for start, end in runs:
+            if last is None or start - last > 4:
+                words.append(0)
+            words[-1] += max(1, round((end - start) / 10.0))
+            last = end
+        lines.append(words)
+    return lines
+
+
+def case_tutorial_hint(args):
+    # The tutorial by tutorial-hint.touches to the camera's return after the spinner's first stage
+    # (the graph then gives the spinner hint set 0 and offers its hints), then the frames to the
+    # shortest hint delay: the HUD's hint button shows (flashing) only once the hint is revealed; a
+    # tap on it shows set 0's hint, not the default list's nor set 1's, with its counter "1/1".
+    folder = generate(args, "tutorial")
+    moments = read_moments(os.path.join(folder, "tutorial-hint.moments"))
+    frames = moments["hint-shown"] + 5
+    # The hint is revealed within the replay's last 100 frames before its moment.
+    before = range(moments["first-back"], moments["hint-revealed"] - 100, 50)
+    around = range(moments["hint-revealed"] - 56, moments["hint-revealed"] + 1, 4)
+    pixels, output = replay_frames(args, folder, os.path.join(folder, "tutorial-hint.touches"), frames, "frames",
+                                   at=list(before) + list(around) + [moments["hint-shown"]])
+    check("HUD: " not in output and "HintManager" not in output, "the HUD or the hint manager warned", output)
+    if pixels is None:
+        return
+
+    def button(n):
+        # Cyan, or the flash's dimmer cyan.
+        r, g, b = pixels(n)(*TUTORIAL_HINT_BUTTON)
+        return r < 100 and g > 150 and b > 150
+    check(not any(button(n) for n in before), "the hint button showed before a hint was revealed")
+    check(any(button(n) for n in around), "the revealed hint's button did not show")
+    shown = moments["hint-shown"]
+    check(button(shown), "the hint button is not shown after its tap")
+    words = [len(w) for w in TUTORIAL_SPINNER_HINTS[1].split()]
+    lines = block_text_lines(pixels(shown))
+    check(lines and lines[0] == words and len(lines) == 2,
+          "the hint shown: %r, not hint set 0's %r and its counter" % (lines, words))
+    check(lines[1][0] == len("HINT:"), "the hint's counter line: %r" % lines[1])
+
+
 def case_tutorial_replay(args):
     # The default data is the tutorial; the generator wrote its playthrough's replay and moments
     # beside it. Replayed: its first lines start a campaign on slot 0, so the level loads again; that
@@ -7700,13 +7769,16 @@ def case_lab_cabinet_broken(args):
 # The Lab's table corner (tools/datagen/content/LabTablePart.cpp), its objects named from the table's
 # rows of Game/Graphs/Lab/LabData.def, played by the replay tarvo-datagen writes beside it at 1/64 s a
 # frame: TL13 dropped on its receiver before the tracked item is solved (text 1's box, closed by a
-# touch; the item stays), then the seven checkpoints in order, the master's two inputs and the signals
-# by message lines, the eyepiece by the HUD's button handler, and the closing that moves to the hub.
+# touch; the item stays), then the seven checkpoints in order, the master's two inputs by message
+# lines, the eyepiece by the HUD's button handler, and the closing, whose cutscene's timeline raises
+# the signals (view 1 with the overlay frames, then view 2), that moves to the hub.
 LAB_TABLE_CLEAR = (20, 26, 41)
 LAB_TABLE_KEYS = ((60, 320, (51, 230, 230)), (140, 320, (230, 51, 230)))  # TL06 and TL13 in the strip
 LAB_TABLE_BOX = (320, 150)  # the message box's middle
 # The table camera's marks (pixels from the top left): layers 1 and 2 (the views), layer 3 (the reveal).
 LAB_TABLE_VIEW_A, LAB_TABLE_VIEW_B, LAB_TABLE_REVEAL = (101, 274), (164, 274), (476, 274)
+# The view marks from the closing cutscene's camera, where its signals switch them.
+LAB_TABLE_CLOSING_VIEW_A, LAB_TABLE_CLOSING_VIEW_B = (137, 285), (189, 285)
 LAB_TABLE_MARK = (242, 242, 242)
 LAB_TABLE_CUTSCENE_WARNING = "Trigger Cutscene: the controller, cutscene, camera or end face component is missing\n"
 LAB_TABLE_FRAMES_WARNING = "Goggles: more frames asked for than there are, on Game Controller\n"
@@ -7783,11 +7855,15 @@ def case_lab_table(args):
     # it changes nothing (no checkpoint, save or event, no icon in the strip).
     # Slot 0 read back holds the seven hashes and both flags (the tracked item solved, the eyepiece's
     # cue spent). The frames: text 1's box over the table while both keys stay in the strip, gone once
-    # touched; view 1 and view 2 through the table's camera; the closing's black frame black; the
+    # touched; view 1 and view 2 through the table's camera as the closing cutscene's timeline
+    # raises its signals (no message line raises them); the closing's black frame black; the
     # reveal layer off at the end and the frame at "moved-to-hub" the table's, not the clear colour.
     checkpoints = lab_table_rows("checkpoint")
     check(len(checkpoints) == 7, "the table's checkpoints: %r" % checkpoints)
     folders = [generations_alike(args, "lab-table")]
+    for replay in ("lab-table.touches", "lab-table-continue.touches"):
+        with open(os.path.join(folders[0], replay)) as f:
+            check(" Raise " not in f.read(), "%s raises a signal by a message line" % replay)
     moments = read_moments(os.path.join(folders[0], "lab-table.moments"))
     looks = read_looks(os.path.join(folders[0], "lab-table.moments"))
     frames = moments["moved-to-hub"] + 5
@@ -7837,9 +7913,9 @@ def case_lab_table(args):
     # The key piece touched before the cabinet's beam woke it: no icon came into the strip.
     for x, y, _ in LAB_TABLE_KEYS:
         check(at("pickup-waiting", (x, y)) == at("drawer", (x, y)), "the waiting key piece reached the strip")
-    for moment, a, b in (("view-a", True, False), ("view-b", False, True)):
-        check(near(at(moment, LAB_TABLE_VIEW_A), LAB_TABLE_MARK, 12) == a and
-              near(at(moment, LAB_TABLE_VIEW_B), LAB_TABLE_MARK, 12) == b, "%s: the views' layers are wrong" % moment)
+    for moment, a, b in (("closing-black", False, False), ("view-a", True, False), ("view-b", False, True)):
+        check(near(at(moment, LAB_TABLE_CLOSING_VIEW_A), LAB_TABLE_MARK, 12) == a and
+              near(at(moment, LAB_TABLE_CLOSING_VIEW_B), LAB_TABLE_MARK, 12) == b, "%s: the views' layers are wrong" % moment)
     check(near(at("beam-items", LAB_TABLE_REVEAL), LAB_TABLE_MARK, 12), "the reveal layer is off before the closing")
     check(not near(at("moved-to-hub", LAB_TABLE_REVEAL), LAB_TABLE_MARK, 12), "the closing left the reveal layer on")
     width, height, pixel = read(moments["closing-black"])
@@ -8315,6 +8391,22 @@ def lab_watch_slot(home, stop, versions):
         except Exception:
             pass
         time.sleep(0.001)
+
+
+def with_slot_versions(home, run):
+    # run() on a fresh `home` while lab_watch_slot keeps every version of its slot 0: run()'s result
+    # and the versions.
+    import threading
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.rmtree(home + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(home, stop, versions))
+    watcher.start()
+    try:
+        return run(), versions
+    finally:
+        stop.set()
+        watcher.join()
 
 
 def lab_resume_points(folder, moments, output, level="lab", looks=(), every=False):
@@ -9007,6 +9099,35 @@ class CheckpointSaves:
             self.saving = True
 
 
+def expect_continued_to_front_end(expect, output, level, save, finished, what):
+    # A game continued from the title: the level loaded, then the front end; the level ended once, no
+    # script failed, and the slot file is `finished` (what: what it should be).
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    expect(loads == [level, "FrontEnd"], "the loads: %r" % loads)
+    expect(output.count("GameController: the level ends") == 1, "the level did not end once")
+    expect("Exception" not in output, "a script failed")
+    record, _ = read_slot_file(save)
+    expect(finished(record), "the slot is not %s:\n%s" % (what, record))
+
+
+def continued_failures(failures, output, home):
+    # A row's failures with the end of its output, or none and its home removed.
+    if failures:
+        failures.append(output[-3000:])
+    else:
+        shutil.rmtree(home, ignore_errors=True)
+    return failures
+
+
+def check_rows_three_at_a_time(run, rows):
+    # run(row) -> failures for every row, three at a time; every row's failures reported at once.
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = list(pool.map(run, rows))
+    failures = [f for result in results for f in result]
+    check(not failures, "\n".join(failures))
+
+
 def case_game_continue_every_checkpoint(args):
     # A new game by game.touches to the tutorial's level-end screen, its slot kept just after each
     # checkpoint; then from each kept slot a run from the title by game-continue-NN.touches (the
@@ -9014,7 +9135,6 @@ def case_game_continue_every_checkpoint(args):
     # opening, with the opening again) through the checkpoints after it to its end, and the
     # level-end screen's "menu" brings the front end back with the slot at the Lab. Compared by the
     # log and the slot file, the continued runs on the null device, three at a time.
-    import concurrent.futures
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     home = os.path.join(args.work, "home")
@@ -9061,21 +9181,10 @@ def case_game_continue_every_checkpoint(args):
                [checkpoint_id(c) for c in upto], "the slot continued does not hold the checkpoints %r" % upto)
         again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
         expect(again == passed[len(upto):], "passed %r, not %r" % (again, passed[len(upto):]))
-        loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
-        expect(loads == ["Tutorial", "FrontEnd"], "the loads: %r" % loads)
-        expect(output.count("GameController: the level ends") == 1, "the level did not end once")
-        expect("Exception" not in output, "a script failed")
-        record, _ = read_slot_file(save)
-        expect(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the slot is not at the Lab:\n" + record)
-        if failures:
-            failures.append(output[-3000:])
-        else:
-            shutil.rmtree(own, ignore_errors=True)
-        return failures
-    with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        results = list(pool.map(run, branch))
-    failures = [f for result in results for f in result]
-    check(not failures, "\n".join(failures))
+        expect_continued_to_front_end(expect, output, "Tutorial", save,
+                                      lambda record: game_slot_finished(record, 0, GAME_LAB_LEVEL), "at the Lab")
+        return continued_failures(failures, output, own)
+    check_rows_three_at_a_time(run, branch)
 
 
 def case_game_moves(args):
@@ -9349,6 +9458,104 @@ def case_game_continue_lab(args):
     check("Exception" not in output, "a script failed", output)
     record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
     check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
+
+
+# The Lab's resume rows of the game (game-continue-<moment>.touches, game-continue-next.touches for
+# the power corner's end): each the first moment after the checkpoint whose slot it continues, at
+# every corner's first and last checkpoint or the one right after it (the closest moment a continued
+# replay can begin at).
+GAME_LAB_RESUMES = [
+    ("lab-power:first-placed", "LabPower.FirstCellPlaced"),
+    ("lab-power:end", "LabPower.SecondCellBack"),
+    ("lab-kinet:arm-taken", "Lab.Kinet.ArmTaken"),
+    ("lab-ferrofluid:dial-placed", "FerroFluidDialPlaced"),
+    ("lab-ferrofluid:pool-solved", "FerroFluidSolved"),
+    ("lab-bench:key-placed", "LabBench.KeyPlaced"),
+    ("lab-bench:end", "LabTable.BeamOne"),  # the bench's last, LabBench.SecondLaserFace, just before
+    ("lab-cabinet:dial-free", "Cab.Checkpoint2"),  # the cabinet's first, Cab.Checkpoint3, just before
+    ("lab-table:third-beam", "Lab.Kinet.BeamOn"),  # the kinetic corner's last
+    ("lab-cabinet:last-checkpoint", "Cab.Checkpoint19"),
+    ("lab-table:beam-items", "LabTable.BeamItems"),
+    ("lab-table:moved-to-hub", "Hub.Checkpoint1"),
+    ("lab-hub:revealed", "Hub.Checkpoint2"),
+]
+# The Lab's corners as their checkpoints' names begin.
+GAME_LAB_CORNERS = re.compile(r"(?:Lab\.)?(LabPower|Kinet|FerroFluid|LabBench|LabTable|Cab|Hub)")
+
+
+def game_lab_replay(moment):
+    return "game-continue-next" if moment == "lab-power:end" else "game-continue-" + moment.replace(":", "-")
+
+
+def case_game_continue_lab_corners(args):
+    # The whole game by game.touches on the null device, every version of its slot kept; then for
+    # each row of GAME_LAB_RESUMES a run from the title on the version written just after the row's
+    # checkpoint (the slot chosen, "continue" by touch): the Lab comes back, passes exactly the
+    # checkpoints the whole run passed after that one, ends once, and its level-end screen's "next"
+    # brings the front end back with the campaign finished. Compared by the log and the slot files,
+    # three runs at a time.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    home = os.path.join(args.work, "home")
+    (code, reference), versions = with_slot_versions(
+        home, lambda: run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
+                                 os.path.join(folder, "game.touches"), "--frames", str(moments["front-end-again"] + 1),
+                                 settings={"XDG_DATA_HOME": home}, timeout=900))
+    check(code == 0, "the whole game: exit status %d" % code, reference)
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
+    lab = passed[len(GAME_TUTORIAL_CHECKPOINTS):]
+    corners = {}
+    for c in lab:
+        if c != "already":
+            corner = GAME_LAB_CORNERS.match(c)
+            check(corner, "the checkpoint %s is no corner's" % c, reference)
+            corners.setdefault(corner.group(1), []).append(c)
+    check(len(corners) == 7, "the whole game's Lab checkpoints by corner: %r" % corners, reference)
+    # Every corner's first and last checkpoint has its row, or the checkpoint right after it has.
+    rows = [lab.index(c) for _, c in GAME_LAB_RESUMES if c in lab]
+    missing = [c for listed in corners.values() for c in (listed[0], listed[-1])
+               if not any(0 <= r - lab.index(c) <= 1 for r in rows)]
+    check(not missing, "no resume row for the checkpoints %r" % missing)
+    written = sorted(f for f in os.listdir(folder) if re.fullmatch(r"game-continue-(lab-[\w-]+|next)\.touches", f))
+    check(written == sorted(game_lab_replay(m) + ".touches" for m, _ in GAME_LAB_RESUMES),
+          "the Lab's resume replays: %r" % written)
+
+    def run(row):
+        moment, checkpoint = row
+        name = game_lab_replay(moment)
+        failures = []
+
+        def expect(condition, text):
+            if not condition:
+                failures.append("%s: %s" % (moment, text))
+            return condition
+        if not expect(checkpoint in lab, "the whole run never passed %s" % checkpoint):
+            return failures
+        at = len(GAME_TUTORIAL_CHECKPOINTS) + lab.index(checkpoint) + 1
+        # The slot lists a checkpoint reached again once.
+        upto = [checkpoint_id(c) for c in dict.fromkeys(passed[len(GAME_TUTORIAL_CHECKPOINTS):at]) if c != "already"]
+        kept = [v for v in versions if lab_slot(v)[0] == upto]
+        if not expect(kept, "no slot version holds the checkpoints up to %s" % checkpoint):
+            return failures
+        own = os.path.join(args.work, "home-" + moment.replace(":", "-"))
+        shutil.rmtree(own, ignore_errors=True)
+        shutil.copytree(kept[-1], own)
+        save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
+        with open(os.path.join(folder, name + ".touches")) as f:
+            expect(set(line.split()[1] for line in f) <= {"touch"}, "the replay holds more than touches")
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
+                                  os.path.join(folder, name + ".touches"), "--frames",
+                                  str(later["front-end-again"] + 1), settings={"XDG_DATA_HOME": own}, timeout=900)
+        expect(code == 0, "exit status %d" % code)
+        expect(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back")
+        again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+        expect(again == passed[at:], "passed %r, not %r" % (again, passed[at:]))
+        expect("ERROR: AddressSanitizer" not in output, "it crashed")
+        expect_continued_to_front_end(expect, output, "Lab", save, game_slot_finished, "the campaign's finished one")
+        return continued_failures(failures, output, own)
+    check_rows_three_at_a_time(run, GAME_LAB_RESUMES)
+    shutil.rmtree(home + "-versions", ignore_errors=True)
 
 
 def case_game(args):

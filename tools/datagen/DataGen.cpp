@@ -6169,18 +6169,38 @@ int Generate(const Options& options)
         boxObject.SetLayer(kTutorialUiLayer);
         boxObject.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
         room.Place(boxObject, uiOrigin);
-        GameObject& titleObject = CreateGameObject("Tutorial Text Box Title", {"Transform"});
-        titleObject.SetLayer(kTutorialUiLayer);
-        titleObject.QueryTransform()->SetParent(boxObject.QueryTransform(), Transform::kLocalPositionStays);
-        titleObject.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
-        room.Place(titleObject, uiOrigin + Vector3f(320.0f, 60.0f, 0.0f));
-        auto* title = static_cast<Game::LabelWidget*>(addTutorialScript(titleObject, TutorialRoom::kTextTitleScript));
+        // A line of the text box in white blocks, `y` pixels from the bottom; null when its label
+        // cannot be added.
+        auto boxLine = [&](const char* name, float y, GameObject*& line)
+        {
+            line = &CreateGameObject(name, {"Transform"});
+            line->SetLayer(kTutorialUiLayer);
+            line->QueryTransform()->SetParent(boxObject.QueryTransform(), Transform::kLocalPositionStays);
+            line->QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+            room.Place(*line, uiOrigin + Vector3f(320.0f, y, 0.0f));
+            auto* label = static_cast<Game::LabelWidget*>(addTutorialScript(*line, TutorialRoom::kTextTitleScript));
+            if (label != nullptr)
+            {
+                label->font = font;
+                label->SetColor(TarvoEngine::Color{1, 1, 1, 1});
+            }
+            return label;
+        };
+        GameObject* titleObject = nullptr;
+        auto* title = boxLine("Tutorial Text Box Title", 60.0f, titleObject);
         if (addTutorialScript(textObject, TutorialRoom::kTextLineScript) == nullptr || title == nullptr)
             return 1;
-        title->font = font;
-        title->SetColor(TarvoEngine::Color{1, 1, 1, 1});
         static_cast<Game::HUD*>(added[2])->TextBoxTitle = title;
         static_cast<Game::HUD*>(added[2])->TextBox = qv::AsObject<TarvoEngine::GameObject>(wrap(&boxObject));
+        // The box's detail line below the title (a hint's counter), shown only with a detail.
+        GameObject* detailObject = nullptr;
+        auto* detail = boxLine("Tutorial Text Box Detail", 30.0f, detailObject);
+        if (detail == nullptr)
+            return 1;
+        static_cast<Game::HUD*>(added[2])->TextBoxDetail = detail;
+        static_cast<Game::HUD*>(added[2])->TextBoxDetailRoot =
+            qv::AsObject<TarvoEngine::GameObject>(wrap(detailObject));
+        static_cast<Game::HUD*>(added[2])->TextBoxDetailKey = System::String::FromUtf8("HINT");
         // The message box: the box (switched off until a message shows) holds its label, in the same
         // blocks, and the continue prompt; a touch closes it.
         GameObject& messageRoot = CreateGameObject("Tutorial Message Box", {"Transform"});
@@ -6233,40 +6253,58 @@ int Generate(const Options& options)
         // that flashes and a collider the UI camera's touches hit; hidden until the goggles are given.
         if (addTutorialScript(uiCameraObject, TutorialRoom::kEventCameraScript) == nullptr)
             return 1;
-        GameObject& gogglesButton = CreateGameObject("Tutorial Goggles Button", {"Transform"});
-        gogglesButton.SetLayer(kTutorialUiLayer);
-        gogglesButton.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
-        const Vector3f buttonAt =
-            uiOrigin + Vector3f(TutorialRoom::kGogglesButtonX, TutorialRoom::kGogglesButtonY, 0.0f);
-        room.Place(gogglesButton, buttonAt);
-        GameObject& gogglesLabel = CreateGameObject("Tutorial Goggles Button Label", {"Transform"});
-        gogglesLabel.SetLayer(kTutorialUiLayer);
-        gogglesLabel.QueryTransform()->SetParent(gogglesButton.QueryTransform(), Transform::kLocalPositionStays);
-        gogglesLabel.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
-        room.Place(gogglesLabel, buttonAt);
-        GameObject& gogglesHit = CreateGameObject("Tutorial Goggles Button Hit", {"Transform", "BoxCollider"});
-        gogglesHit.SetLayer(kTutorialUiLayer);
-        gogglesHit.QueryTransform()->SetParent(gogglesButton.QueryTransform(), Transform::kLocalPositionStays);
-        gogglesHit.QueryTransform()->SetLocalScale(Vector3f(48.0f, 48.0f, 1.0f));
-        room.Place(gogglesHit, buttonAt);
-        level.objects.push_back({room.pathID++, &gogglesHit.GetComponentAtIndex(1)});
-        auto* gogglesText =
-            static_cast<Game::LabelWidget*>(addTutorialScript(gogglesLabel, TutorialRoom::kTextTitleScript));
-        auto* gogglesFlash =
-            static_cast<Game::HUDFlash*>(addTutorialScript(gogglesLabel, TutorialRoom::kHudFlashScript));
-        auto* gogglesRelay =
-            static_cast<Game::HUDButton*>(addTutorialScript(gogglesHit, TutorialRoom::kHudButtonScript));
-        if (gogglesText == nullptr || gogglesFlash == nullptr || gogglesRelay == nullptr)
+        // A HUD button: its label in the blocks, flashing when asked, over a collider whose click
+        // runs the HUD's action; false when a script cannot be added.
+        auto hudButton = [&](const std::string& name, float x, float y, const char* text, TarvoEngine::Color colour,
+                             int32_t action, qv::Ref<TarvoEngine::GameObject>& buttonField,
+                             qv::Ref<TarvoEngine::GameObject>& flashField)
+        {
+            GameObject* button = &CreateGameObject(name.c_str(), {"Transform"});
+            button->SetLayer(kTutorialUiLayer);
+            button->QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+            const Vector3f buttonAt = uiOrigin + Vector3f(x, y, 0.0f);
+            room.Place(*button, buttonAt);
+            GameObject* label = &CreateGameObject((name + " Label").c_str(), {"Transform"});
+            label->SetLayer(kTutorialUiLayer);
+            label->QueryTransform()->SetParent(button->QueryTransform(), Transform::kLocalPositionStays);
+            label->QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+            room.Place(*label, buttonAt);
+            GameObject& hit = CreateGameObject((name + " Hit").c_str(), {"Transform", "BoxCollider"});
+            hit.SetLayer(kTutorialUiLayer);
+            hit.QueryTransform()->SetParent(button->QueryTransform(), Transform::kLocalPositionStays);
+            hit.QueryTransform()->SetLocalScale(Vector3f(48.0f, 48.0f, 1.0f));
+            room.Place(hit, buttonAt);
+            level.objects.push_back({room.pathID++, &hit.GetComponentAtIndex(1)});
+            auto* labelText =
+                static_cast<Game::LabelWidget*>(addTutorialScript(*label, TutorialRoom::kTextTitleScript));
+            auto* flash = static_cast<Game::HUDFlash*>(addTutorialScript(*label, TutorialRoom::kHudFlashScript));
+            auto* relay = static_cast<Game::HUDButton*>(addTutorialScript(hit, TutorialRoom::kHudButtonScript));
+            if (labelText == nullptr || flash == nullptr || relay == nullptr)
+                return false;
+            labelText->font = font;
+            labelText->text = System::String::FromUtf8(text);
+            labelText->SetColor(colour);
+            flash->set_enabled(false);
+            relay->Action = action;
+            buttonField = qv::AsObject<TarvoEngine::GameObject>(wrap(button));
+            flashField = qv::AsObject<TarvoEngine::GameObject>(wrap(label));
+            return true;
+        };
+        auto* hud = static_cast<Game::HUD*>(added[2]);
+        if (!hudButton("Tutorial Goggles Button", TutorialRoom::kGogglesButtonX, TutorialRoom::kGogglesButtonY, "EYE",
+                       TarvoEngine::Color{1, 1, 0, 1}, Game::HUDButton::kGoggles, hud->GogglesButton,
+                       hud->GogglesFlashTarget))
             return 1;
-        gogglesText->font = font;
-        gogglesText->text = System::String::FromUtf8("EYE");
-        gogglesText->SetColor(TarvoEngine::Color{1, 1, 0, 1});
-        gogglesFlash->set_enabled(false);
-        gogglesRelay->Action = Game::HUDButton::kGoggles;
-        static_cast<Game::HUD*>(added[2])->InputHost = qv::AsObject<TarvoEngine::Camera>(wrap(uiCamera));
-        static_cast<Game::HUD*>(added[2])->GogglesButton = qv::AsObject<TarvoEngine::GameObject>(wrap(&gogglesButton));
-        static_cast<Game::HUD*>(added[2])->GogglesFlashTarget =
-            qv::AsObject<TarvoEngine::GameObject>(wrap(&gogglesLabel));
+        hud->InputHost = qv::AsObject<TarvoEngine::Camera>(wrap(uiCamera));
+        // The hint button (cyan "?") above it, and the hint manager that shows it once a hint is
+        // revealed.
+        if (!hudButton("Tutorial Hint Button", TutorialRoom::kHintButtonX, TutorialRoom::kHintButtonY, "?",
+                       TarvoEngine::Color{0, 1, 1, 1}, Game::HUDButton::kHint, hud->HintButton, hud->HintFlashTarget))
+            return 1;
+        GameObject& hintsObject = CreateGameObject("Hints", {"Transform"});
+        room.Place(hintsObject, Vector3f(0.0f, 0.0f, 0.0f));
+        if (addTutorialScript(hintsObject, TutorialRoom::kHintManagerScript) == nullptr)
+            return 1;
         // The strip under the UI panel: its slots (a press on one drags its item's icon, dropped on
         // what lies under the release) and the drag icon, which it hides in its first update.
         viewerObject.SetLayer(kTutorialUiLayer);
@@ -6738,19 +6776,33 @@ int Generate(const Options& options)
         if (!AddLabGameScreens(assets, level, *scripts, *mapper, labBuilt))
             return 1;
         std::string why;
-        // The Lab continued from the front end after its first corner.
+        // The Lab continued from the front end after its first corner, then at each corner's first
+        // and last checkpoint (the first moment after it that a continued replay can begin at).
+        const std::vector<std::string> resumeAt = {"lab-power:end",
+                                                   "lab-power:first-placed",
+                                                   "lab-kinet:arm-taken",
+                                                   "lab-ferrofluid:dial-placed",
+                                                   "lab-ferrofluid:pool-solved",
+                                                   "lab-bench:key-placed",
+                                                   "lab-bench:end",
+                                                   "lab-cabinet:dial-free",
+                                                   "lab-table:third-beam",
+                                                   "lab-cabinet:last-checkpoint",
+                                                   "lab-table:beam-items",
+                                                   "lab-table:moved-to-hub",
+                                                   "lab-hub:revealed"};
         TutorialPlaythrough::NextLevel lab;
         lab.alignMoment = "lab:opening";
         lab.alignCycle = LabWholeReplay::kFixedStepCycle;
-        lab.resumeAt = "lab-power:end";
         LabWholeReplay::InGameSteps inGame;
         bool written = true;
         for (const auto& [movies, milliseconds] : labBuilt.movies)
             written = written && RoomFrame::WriteMovies(options.out, movies, milliseconds, why);
-        written = written && LabWholeReplay::InGame(labBuilt, Vector3f(kLabGogglesX, kLabGogglesY, 0.0f), lab.resumeAt,
-                                                    inGame, why);
+        written = written &&
+                  LabWholeReplay::InGame(labBuilt, Vector3f(kLabGogglesX, kLabGogglesY, 0.0f), resumeAt, inGame, why);
+        for (size_t k = 0; written && k < resumeAt.size(); ++k)
+            lab.continues.push_back({resumeAt[k], inGame.continued[k]});
         lab.steps = inGame.steps;
-        lab.continued = inGame.continued;
         lab.scene = inGame.scene;
         lab.alignFrame = inGame.openingFrame;
         if (!written || !TutorialPlaythrough::WriteGame(gameTutorial, &lab, options.out, why))
