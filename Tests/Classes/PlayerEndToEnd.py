@@ -11847,11 +11847,10 @@ def metal_frames_differ(gles, metal):
     return flat, edges, width * height
 
 
-def case_metal_smoke_room(args):
-    # The smoke room drawn on OpenGL ES and on the Metal stand-in (its shaders' Metal programs run
-    # by the stand-in's executor): frames 1, 30 and 60 agree within 2/255 per channel but at edges,
-    # which stay under 0.5% of the frame; the Metal draws all ran, and two Metal runs are alike.
-    folder = generate(args, "smoke-room")
+def metal_runs_alike(args, folder, size):
+    # The data drawn on OpenGL ES and on the Metal stand-in (its shaders' Metal programs run by the
+    # stand-in's executor): frames 1, 30 and 60 agree within 2/255 per channel but at edges, which
+    # stay under 0.5% of the frame; the Metal draws all ran, and two Metal runs are alike.
     frames = ["frame-%06d.png" % n for n in (1, 30, 60)]
     runs = {}
     for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"}),
@@ -11859,7 +11858,7 @@ def case_metal_smoke_room(args):
         out = os.path.join(args.work, name)
         shutil.rmtree(out, ignore_errors=True)
         code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "60", "--frames-out", out,
-                                  "--frames-at", "1,30,60", settings=dict(settings, TARVO_SCREEN_SIZE="64x48"),
+                                  "--frames-at", "1,30,60", settings=dict(settings, TARVO_SCREEN_SIZE=size),
                                   timeout=240)
         if name == "gles" and not has_egl(output):
             return
@@ -11880,6 +11879,16 @@ def case_metal_smoke_room(args):
         check(flat == 0 and edges * 200 <= total,
               "%s: %d pixels differ inside surfaces, %d at edges of %d" % (frame, flat, edges, total))
     check(runs["metal-again"] == runs["metal"], "two Metal runs differ")
+
+
+def case_metal_smoke_room(args):
+    metal_runs_alike(args, generate(args, "smoke-room"), "64x48")
+
+
+def case_metal_comparison(args):
+    # Lit, mipmapped (trilinear repeating, anisotropic clamped) and alpha-blended surfaces,
+    # particles and a 4-sample render texture on a quad, alike on both devices.
+    metal_runs_alike(args, generate(args, "metal-comparison"), "96x72")
 
 
 def case_metal_smoke_room_broken(args):

@@ -256,6 +256,10 @@ const Variant kVariants[] = {
                    "three cubes whose "
                    "shaders' Metal programs are a cut blob, a construct outside the subset and a bind index of 31)"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
+    {"metal-comparison", "Metal listed first; a camera before a lit box, mipmapped boxes sampled trilinear and "
+                         "repeating, anisotropic and clamped, alpha-blended quads, particles and a quad showing a "
+                         "4-sample render texture an off-screen camera draws a cube into, every shader with Metal "
+                         "programs"},
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
     {"multisampled-target", "an off-screen camera clearing a 4-sample render texture, shown on a quad"},
@@ -3416,7 +3420,7 @@ int Generate(const Options& options)
     build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
     // A device that offers Metal runs the readback data on it; elsewhere the probe falls through.
-    if (v == "render-texture-readback" || v == "smoke-room")
+    if (v == "render-texture-readback" || v == "smoke-room" || v == "metal-comparison")
         build->m_GraphicsAPIs.push_back(16);
     if (v != "smoke-room-es2" && v != "ui-masks-es2")
         build->m_GraphicsAPIs.push_back(11);
@@ -3439,8 +3443,11 @@ int Generate(const Options& options)
     // The six built-in quality levels, "Fantastic" current. The smoke room draws without
     // multisampling: OpenGL ES 2 has none here, and both of its variants match one reference frame.
     auto* quality = Make<QualitySettings>();
-    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
+    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen" || v == "metal-comparison")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
+    // Anisotropic filtering where a texture asks for it, not forced onto the trilinear one.
+    if (v == "metal-comparison")
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
     if (v == "occlusion-bias")
@@ -5278,6 +5285,16 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
     }
 
+    SmokeRoom::Content comparison;
+    if (v == "metal-comparison")
+    {
+        if (!SmokeRoom::BuildMetalComparison(comparison))
+            return 1;
+        // Shared assets from 500 (the shaders first), scene objects from 500.
+        placeRoom(comparison, 500);
+        level.externals.push_back(shared.stream);
+    }
+
     SmokeRoom::Content particleScene;
     if (v == "particle-frame")
     {
@@ -6910,8 +6927,8 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off", v == "smoke-room",
-                                     v == "deferred-room");
+    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off",
+                                     v == "smoke-room" || v == "metal-comparison", v == "deferred-room");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");
