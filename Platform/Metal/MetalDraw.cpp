@@ -40,11 +40,13 @@ double LinearToSrgb(double c)
     return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
 }
 
-// A byte-channel image (one level of one slice) read once per draw.
+// A byte-channel image (one level of one slice) read once per draw, or a view of bytes another
+// holds.
 struct Image
 {
     uint32_t format = 0, width = 0, height = 0;
     std::vector<uint8_t> bytes;
+    const uint8_t* view = nullptr;
 
     void Read(const uint8_t* at, double out[4]) const
     {
@@ -57,7 +59,10 @@ struct Image
             for (int i = 0; i < 3; ++i)
                 out[i] = SrgbToLinear(out[i]);
     }
-    void Texel(int x, int y, double out[4]) const { Read(&bytes[(size_t(y) * width + size_t(x)) * 4], out); }
+    void Texel(int x, int y, double out[4]) const
+    {
+        Read((view != nullptr ? view : bytes.data()) + (size_t(y) * width + size_t(x)) * 4, out);
+    }
 };
 
 int Address(int i, int size, uint32_t mode)
@@ -555,6 +560,10 @@ class Executor
         for (const MTLRef<MTLSamplerState>& sampler : m_Draw.samplers[1])
             if (sampler != nullptr && NeedsDerivatives(sampler->descriptor(), levels))
                 m_Derivatives = true;
+        for (const MTLSamplerDescriptor& sampler :
+             MetalFunctionConstantSamplers(*m_Draw.pipeline->descriptor().fragmentFunction))
+            if (NeedsDerivatives(sampler, levels))
+                m_Derivatives = true;
         for (int i = 0; i < 31; ++i)
             if (m_Draw.textures[0][i] != nullptr)
                 throw Fail{"vertex textures"};
@@ -875,6 +884,22 @@ class Executor
     }
 };
 } // namespace
+
+bool MetalSampleLevelZero(const MTLTexture& texture, const std::vector<uint8_t>& bytes,
+                          const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
+{
+    if (!IsByteColour(texture.pixelFormat()))
+        return false;
+    Image image;
+    image.format = texture.pixelFormat();
+    image.width = texture.LevelWidth(0);
+    image.height = texture.LevelHeight(0);
+    if (image.width == 0 || image.height == 0 || bytes.size() < size_t(image.width) * image.height * 4)
+        return false;
+    image.view = bytes.data();
+    Sample(image, sampler.magFilter, sampler, uv, out);
+    return true;
+}
 
 bool MetalExecuteDraw(const MetalDrawCall& draw, const MTLRenderPassDescriptor& pass, std::string& error)
 {
