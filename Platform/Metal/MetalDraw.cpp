@@ -23,6 +23,11 @@ bool IsByteColour(uint32_t format)
     return format == MTLPixelFormatRGBA8Unorm || format == MTLPixelFormatRGBA8Unorm_sRGB ||
            format == MTLPixelFormatBGRA8Unorm || format == MTLPixelFormatBGRA8Unorm_sRGB;
 }
+// What textures sample from: byte colours and one-byte alpha (glyph coverage).
+bool IsSampled(uint32_t format)
+{
+    return IsByteColour(format) || format == MTLPixelFormatA8Unorm;
+}
 bool IsBgra(uint32_t format)
 {
     return format == MTLPixelFormatBGRA8Unorm || format == MTLPixelFormatBGRA8Unorm_sRGB;
@@ -50,6 +55,12 @@ struct Image
 
     void Read(const uint8_t* at, double out[4]) const
     {
+        if (format == MTLPixelFormatA8Unorm)
+        {
+            out[0] = out[1] = out[2] = 0;
+            out[3] = at[0] / 255.0;
+            return;
+        }
         const int r = IsBgra(format) ? 2 : 0, b = IsBgra(format) ? 0 : 2;
         out[0] = at[r] / 255.0;
         out[1] = at[1] / 255.0;
@@ -61,7 +72,8 @@ struct Image
     }
     void Texel(int x, int y, double out[4]) const
     {
-        Read((view != nullptr ? view : bytes.data()) + (size_t(y) * width + size_t(x)) * 4, out);
+        const size_t texel = format == MTLPixelFormatA8Unorm ? 1 : 4;
+        Read((view != nullptr ? view : bytes.data()) + (size_t(y) * width + size_t(x)) * texel, out);
     }
 };
 
@@ -543,8 +555,7 @@ class Executor
         {
             const MTLRef<MTLTexture>& texture = m_Draw.textures[1][i];
             // A texture of another kind stops the draw only when the fragment function samples it.
-            if (texture == nullptr || !IsByteColour(texture->pixelFormat()) ||
-                texture->textureType() != MTLTextureType2D)
+            if (texture == nullptr || !IsSampled(texture->pixelFormat()) || texture->textureType() != MTLTextureType2D)
                 continue;
             for (uint32_t level = 0; level < texture->mipmapLevelCount(); ++level)
             {
@@ -888,13 +899,14 @@ class Executor
 bool MetalSampleLevelZero(const MTLTexture& texture, const std::vector<uint8_t>& bytes,
                           const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
 {
-    if (!IsByteColour(texture.pixelFormat()))
+    if (!IsSampled(texture.pixelFormat()))
         return false;
     Image image;
     image.format = texture.pixelFormat();
     image.width = texture.LevelWidth(0);
     image.height = texture.LevelHeight(0);
-    if (image.width == 0 || image.height == 0 || bytes.size() < size_t(image.width) * image.height * 4)
+    const size_t texel = image.format == MTLPixelFormatA8Unorm ? 1 : 4;
+    if (image.width == 0 || image.height == 0 || bytes.size() < size_t(image.width) * image.height * texel)
         return false;
     image.view = bytes.data();
     Sample(image, sampler.magFilter, sampler, uv, out);

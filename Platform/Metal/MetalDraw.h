@@ -34,7 +34,7 @@ struct MetalDrawCall
 };
 
 // Level 0 of `texture` (its bytes as read) sampled through `sampler` at `uv`, the magnification
-// filter's answer: what a kernel's `sample` reads. False for a format that is not RGBA8 or BGRA8.
+// filter's answer: what a kernel's `sample` reads. False for a format that is not RGBA8, BGRA8 or A8.
 bool MetalSampleLevelZero(const MTLTexture& texture, const std::vector<uint8_t>& bytes,
                           const MTLSamplerDescriptor& sampler, const double uv[2], double out[4]);
 

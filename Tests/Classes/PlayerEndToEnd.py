@@ -11847,19 +11847,19 @@ def metal_frames_differ(gles, metal):
     return flat, edges, width * height
 
 
-def metal_runs_alike(args, folder, size):
+def metal_runs_alike(args, folder, size, at=(1, 30, 60)):
     # The data drawn on OpenGL ES and on the Metal stand-in (its shaders' Metal programs run by the
-    # stand-in's executor): frames 1, 30 and 60 agree within 2/255 per channel but at edges, which
+    # stand-in's executor): the frames `at` agree within 2/255 per channel but at edges, which
     # stay under 0.5% of the frame; the Metal draws all ran, and two Metal runs are alike.
-    frames = ["frame-%06d.png" % n for n in (1, 30, 60)]
+    frames = ["frame-%06d.png" % n for n in at]
     runs = {}
     for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"}),
                            ("metal-again", {"TARVO_METAL": "present"})]:
         out = os.path.join(args.work, name)
         shutil.rmtree(out, ignore_errors=True)
-        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "60", "--frames-out", out,
-                                  "--frames-at", "1,30,60", settings=dict(settings, TARVO_SCREEN_SIZE=size),
-                                  timeout=240)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", str(at[-1]), "--frames-out",
+                                  out, "--frames-at", ",".join(str(n) for n in at),
+                                  settings=dict(settings, TARVO_SCREEN_SIZE=size), timeout=240)
         if name == "gles" and not has_egl(output):
             return
         check(code == 0, "%s: exit status %d" % (name, code), output)
@@ -11889,6 +11889,14 @@ def case_metal_comparison(args):
     # Lit, mipmapped (trilinear repeating, anisotropic clamped) and alpha-blended surfaces,
     # particles and a 4-sample render texture on a quad, alike on both devices.
     metal_runs_alike(args, generate(args, "metal-comparison"), "96x72")
+
+
+def case_metal_canvas(args):
+    # The canvas on Metal: the ui-masks data (rect clipping, a disc stencil mask, nested stencil
+    # masks, sliced, tiled and filled images) and the text generator's "Tarvo" in the built-in
+    # font's glyph texture, each alike on both devices.
+    metal_runs_alike(args, generate(args, "ui-masks"), "480x320", at=(2,))
+    metal_runs_alike(args, generate(args, "text-generator"), "320x240", at=(3,))
 
 
 def case_metal_smoke_room_broken(args):

@@ -302,8 +302,8 @@ TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
 
 TEST(MetalLibrary, KernelsSampleLevelZeroThroughTheirSamplers)
 {
-    // A mipmapped 2x2 RGBA8 texture, red 0, 100 (top row), 200, 250 (bottom); its 1x1 level 1 is 77,
-    // which no kernel sample reads (kernels have no derivatives). Thread i writes red x 255.
+    // A mipmapped 2x2 RGBA8 texture, red 0, 100 (top row), 200, 250 (bottom) (A8: those as alpha); its 1x1 level 1 is
+    // 77, which no kernel sample reads (kernels have no derivatives). Thread i writes red x 255.
     MTLDevice device(WithFramework());
     MTLSamplerDescriptor nearest, linearClamp, linearRepeat;
     linearClamp.minFilter = linearClamp.magFilter = MTLSamplerMinMagFilterLinear;
@@ -334,6 +334,9 @@ TEST(MetalLibrary, KernelsSampleLevelZeroThroughTheirSamplers)
          "constexpr sampler c(filter::nearest, address::clamp_to_edge);\n"
          "    out[0] = t.sample(c, float2(0.25, 0.75)).x * 255.0;",
          nullptr, MTLPixelFormatRGBA8Unorm, 200, nullptr},
+        {"glyph coverage (A8) is alpha over black", bound,
+         "out[0] = t.sample(s, float2(0.75, 0.75)).w * 255.0 + t.sample(s, float2(0.75, 0.75)).x;", &nearest,
+         MTLPixelFormatA8Unorm, 250, nullptr},
         {"no sampler bound", bound, "out[0] = t.sample(s, float2(0.5, 0.5)).x;", nullptr, MTLPixelFormatRGBA8Unorm, 0,
          "parameter 's' has no sampler bound"},
         {"a float texture", bound, "out[0] = t.sample(s, float2(0.5, 0.5)).x;", &nearest, MTLPixelFormatR32Float, 0,
@@ -357,6 +360,11 @@ TEST(MetalLibrary, KernelsSampleLevelZeroThroughTheirSamplers)
             const uint8_t level1[4] = {77, 0, 0, 255};
             texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 2), 0, level0, 8);
             texture->replaceRegion(MTLRegionMake2D(0, 0, 1, 1), 1, level1, 4);
+        }
+        if (row.format == MTLPixelFormatA8Unorm)
+        {
+            const uint8_t coverage[4] = {0, 100, 200, 250};
+            texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 2), 0, coverage, 2);
         }
         MTLRef<MTLBuffer> buffer = device.newBufferWithLength(4, 0);
         std::memset(buffer->contents(), 0, 4);
