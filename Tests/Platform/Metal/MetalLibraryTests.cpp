@@ -170,9 +170,13 @@ TEST(MetalLibrary, SamplerStatesKeepTheirDescriptor)
 
 namespace
 {
-// Runs the kernel over `threads` threads with one buffer of `count` elements at index 0.
+// Runs kernel "k" over `threads` threads with one zeroed buffer of `count` elements at index 0, and
+// `texture` at 0 and a sampler of `sampler` at 0 when given; empty when the source does not compile
+// (the reason in `error`).
 template <class T>
-std::vector<T> RunKernel(MTLDevice& device, const char* source, size_t count, uint32_t threads, std::string& error)
+std::vector<T> RunKernel(MTLDevice& device, const std::string& source, size_t count, uint32_t threads,
+                         std::string& error, const MTLRef<MTLTexture>& texture = nullptr,
+                         const MTLSamplerDescriptor* sampler = nullptr)
 {
     MTLRef<NSError> compileError;
     MTLRef<MTLLibrary> library = device.newLibraryWithSource(source, MTLCompileOptions(), &compileError);
@@ -191,6 +195,10 @@ std::vector<T> RunKernel(MTLDevice& device, const char* source, size_t count, ui
     MTLRef<MTLComputeCommandEncoder> encoder = MTLNewComputeCommandEncoder(*commands);
     encoder->setComputePipelineState(state);
     encoder->setBuffer(buffer, 0, 0);
+    if (texture != nullptr)
+        encoder->setTexture(texture, 0);
+    if (sampler != nullptr)
+        encoder->setSamplerState(device.newSamplerStateWithDescriptor(*sampler), 0);
     encoder->dispatchThreadgroups(MTLSize{threads, 1, 1}, MTLSize{1, 1, 1});
     encoder->endEncoding();
     commands->commit();
@@ -346,11 +354,6 @@ TEST(MetalLibrary, KernelsSampleLevelZeroThroughTheirSamplers)
     {
         const std::string source = std::string("kernel void k(device float* out [[buffer(0)]], ") + row.parameters +
                                    ", uint2 id [[thread_position_in_grid]])\n{\n    " + row.body + "\n}\n";
-        MTLRef<NSError> compileError;
-        MTLRef<MTLLibrary> library = device.newLibraryWithSource(source, MTLCompileOptions(), &compileError);
-        ASSERT_NE(nullptr, library) << row.what << ": " << compileError->localizedFailureReason;
-        MTLComputePipelineDescriptor desc;
-        desc.computeFunction = library->newFunctionWithName("k");
         MTLRef<MTLTexture> texture = device.newTextureWithDescriptor(
             MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(row.format, 2, 2, true));
         ASSERT_NE(nullptr, texture) << row.what;
@@ -366,22 +369,11 @@ TEST(MetalLibrary, KernelsSampleLevelZeroThroughTheirSamplers)
             const uint8_t coverage[4] = {0, 100, 200, 250};
             texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 2), 0, coverage, 2);
         }
-        MTLRef<MTLBuffer> buffer = device.newBufferWithLength(4, 0);
-        std::memset(buffer->contents(), 0, 4);
-        MTLRef<MTLCommandBuffer> commands = device.newCommandQueue()->commandBuffer();
-        MTLRef<MTLComputeCommandEncoder> encoder = MTLNewComputeCommandEncoder(*commands);
-        encoder->setComputePipelineState(device.newComputePipelineStateWithDescriptor(desc, nullptr));
-        encoder->setBuffer(buffer, 0, 0);
-        encoder->setTexture(texture, 0);
-        if (row.sampler != nullptr)
-            encoder->setSamplerState(device.newSamplerStateWithDescriptor(*row.sampler), 0);
-        encoder->dispatchThreadgroups(MTLSize{1, 1, 1}, MTLSize{1, 1, 1});
-        encoder->endEncoding();
         ConsoleCapture log;
-        commands->commit();
-        commands->waitUntilCompleted();
-        float out = 0;
-        std::memcpy(&out, buffer->contents(), 4);
+        std::string error;
+        const std::vector<float> result = RunKernel<float>(device, source, 1, 1, error, texture, row.sampler);
+        ASSERT_EQ(1u, result.size()) << row.what << ": " << error;
+        const float out = result[0];
         if (row.error != nullptr)
         {
             EXPECT_EQ(1u, log.Count("Metal stand-in: kernel 'k' stopped")) << row.what << ": " << log.Text();
@@ -434,28 +426,15 @@ TEST(MetalLibrary, KernelsReadAndWriteTheirTexturesTexelByTexel)
                                                "access::read_write> t [[texture(0)]], "
                                                "uint2 id [[thread_position_in_grid]])\n{\n    ") +
                                    row.body + "\n}\n";
-        MTLRef<NSError> compileError;
-        MTLRef<MTLLibrary> library = device.newLibraryWithSource(source, MTLCompileOptions(), &compileError);
-        ASSERT_NE(nullptr, library) << row.what << ": " << compileError->localizedFailureReason;
-        MTLComputePipelineDescriptor desc;
-        desc.computeFunction = library->newFunctionWithName("k");
         MTLRef<MTLTexture> texture = device.newTextureWithDescriptor(
             MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(row.format, 2, 2, false));
         ASSERT_NE(nullptr, texture) << row.what;
         if (row.format == MTLPixelFormatR32Float)
             texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 2), 0, texels, 8);
-        MTLRef<MTLBuffer> buffer = device.newBufferWithLength(16, 0);
-        std::memset(buffer->contents(), 0, 16);
-        MTLRef<MTLCommandBuffer> commands = device.newCommandQueue()->commandBuffer();
-        MTLRef<MTLComputeCommandEncoder> encoder = MTLNewComputeCommandEncoder(*commands);
-        encoder->setComputePipelineState(device.newComputePipelineStateWithDescriptor(desc, nullptr));
-        encoder->setBuffer(buffer, 0, 0);
-        encoder->setTexture(texture, 0);
-        encoder->dispatchThreadgroups(MTLSize{4, 1, 1}, MTLSize{1, 1, 1});
-        encoder->endEncoding();
         ConsoleCapture log;
-        commands->commit();
-        commands->waitUntilCompleted();
+        std::string error;
+        const std::vector<float> out = RunKernel<float>(device, source, 4, 4, error, texture);
+        ASSERT_EQ(4u, out.size()) << row.what << ": " << error;
         if (row.error != nullptr)
         {
             EXPECT_EQ(1u, log.Count("Metal stand-in: kernel 'k' stopped")) << row.what << ": " << log.Text();
@@ -465,9 +444,7 @@ TEST(MetalLibrary, KernelsReadAndWriteTheirTexturesTexelByTexel)
         {
             EXPECT_EQ("", log.Text()) << row.what;
         }
-        float out[4];
-        std::memcpy(out, buffer->contents(), 16);
-        for (int i = 0; i < 4; ++i)
+        for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(row.expected[i], out[i]) << row.what << ", thread " << i;
     }
 }

@@ -233,6 +233,38 @@ Texture2D* MakeTexture()
     return texture;
 }
 
+// The shader of `desc`, its record's bytes in out.shaderBytes, appended to out.shaders; null (with a
+// message) when it cannot be made.
+Shader* AddShader(Content& out, const GlslShaderForTools& desc)
+{
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the shader '%s' cannot be made\n", desc.name);
+        return nullptr;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    return shader;
+}
+
+// A material of `shader` in one colour, with `texture` as its _MainTex when given, appended to
+// out.assets; null when it cannot be made.
+Material* AddMaterial(Content& out, const char* name, Shader* shader, ColorRGBAf rgba, Texture* texture = nullptr)
+{
+    Material* m = Make<Material>();
+    if (m == nullptr)
+        return nullptr;
+    m->SetName(name);
+    m->SetShader(shader);
+    m->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = rgba;
+    if (texture != nullptr)
+        m->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = texture;
+    out.assets.push_back(m);
+    return m;
+}
+
 // One shader of a check scene and a material of it in one colour; null when either cannot be made.
 Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const char* materialName, ColorRGBAf color)
 {
@@ -292,17 +324,8 @@ bool Build(Content& out, bool withMetal, bool hostileMetal)
     }
     std::vector<Shader*> shaders(shaderDescs.size());
     for (size_t i = 0; i < shaderDescs.size(); ++i)
-    {
-        out.shaderBytes.emplace_back();
-        shaders[i] = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (shaders[i] == nullptr || !WriteGlslShaderForTools(shaderDescs[i], out.shaderBytes.back()))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the smoke room's shader '%s' cannot be made\n", shaderDescs[i].name);
+        if ((shaders[i] = AddShader(out, shaderDescs[i])) == nullptr)
             return false;
-        }
-        shaders[i]->SetName(shaderDescs[i].name);
-        out.shaders.push_back(shaders[i]);
-    }
     Mesh* cube = MakeCube();
     Mesh* quad = MakeQuad();
     Mesh* sphere = MakeSphere();
@@ -314,21 +337,8 @@ bool Build(Content& out, bool withMetal, bool hostileMetal)
     }
     out.assets.insert(out.assets.end(), {cube, quad, sphere, texels});
 
-    const FastPropertyName color("_Color");
-    const FastPropertyName mainTex("_MainTex");
-    auto material = [&](const char* name, Shader* shader, ColorRGBAf rgba, Texture2D* texture) -> Material*
-    {
-        Material* m = Make<Material>();
-        if (m == nullptr)
-            return nullptr;
-        m->SetName(name);
-        m->SetShader(shader);
-        m->GetSavedProperties().m_Colors[color] = rgba;
-        if (texture != nullptr)
-            m->GetSavedProperties().m_TexEnvs[mainTex].m_Texture = texture;
-        out.assets.push_back(m);
-        return m;
-    };
+    auto material = [&](const char* name, Shader* shader, ColorRGBAf rgba, Texture2D* texture)
+    { return AddMaterial(out, name, shader, rgba, texture); };
     const float* far = kFarQuadColor;
     const float* near = kNearQuadColor;
     Material* red = material("SmokeRoom Red", shaders[0], ColorRGBAf(1, 0, 0, 1), nullptr);
@@ -469,6 +479,32 @@ bool AddBlackAmbient(Content& out)
 }
 
 // An object drawing the mesh with one material.
+// A camera clearing to `colour` (bytes) at `depth` in the camera order, into `target` when given,
+// seeing the layers of `cullingMask`.
+struct SolidCamera
+{
+    const char* name;
+    Vector3f position;
+    const uint8_t* colour;
+    RenderTexture* target;
+    float depth;
+    uint32_t cullingMask = ~0u;
+};
+void AddSolidCamera(Content& out, const SolidCamera& c)
+{
+    GameObject& go = CreateGameObject(c.name, {"Transform", "Camera"});
+    go.QueryTransform()->SetLocalPosition(c.position);
+    Camera* camera = go.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(c.colour[0] / 255.0f, c.colour[1] / 255.0f, c.colour[2] / 255.0f, 1));
+    camera->SetDepth(c.depth);
+    if (c.cullingMask != ~0u)
+        camera->SetCullingMask(c.cullingMask);
+    if (c.target != nullptr)
+        camera->SetTargetTexture(c.target);
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
+}
+
 GameObject& AddMeshObject(Content& out, const char* name, Mesh* mesh, Material* material, Vector3f position,
                           Vector3f scale, const Quaternionf& rotation = Quaternionf::identity())
 {
@@ -589,29 +625,9 @@ bool BuildMultisampledTarget(Content& out)
 
     // The off-screen camera (drawn first) looks at nothing far above the room and only clears;
     // the screen's camera shows its target on a quad.
-    struct CameraDesc
-    {
-        const char* name;
-        Vector3f position;
-        const uint8_t* colour;
-        RenderTexture* target;
-        float depth;
-    };
     static constexpr uint8_t kBlack[3] = {0, 0, 0};
-    const CameraDesc cameras[] = {{"MultisampledTarget.Offscreen", Vector3f(0, 100, -6), kTargetClearColor, target, -1},
-                                  {"MultisampledTarget.Camera", Vector3f(0, 0, -6), kBlack, nullptr, 0}};
-    for (const CameraDesc& c : cameras)
-    {
-        GameObject& go = CreateGameObject(c.name, {"Transform", "Camera"});
-        go.QueryTransform()->SetLocalPosition(c.position);
-        Camera* camera = go.QueryComponent<Camera>();
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetBackgroundColor(ColorRGBAf(c.colour[0] / 255.0f, c.colour[1] / 255.0f, c.colour[2] / 255.0f, 1));
-        camera->SetDepth(c.depth);
-        if (c.target != nullptr)
-            camera->SetTargetTexture(c.target);
-        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
-    }
+    AddSolidCamera(out, {"MultisampledTarget.Offscreen", Vector3f(0, 100, -6), kTargetClearColor, target, -1});
+    AddSolidCamera(out, {"MultisampledTarget.Camera", Vector3f(0, 0, -6), kBlack, nullptr, 0});
     AddMeshObject(out, "MultisampledTarget.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
     return true;
 }
@@ -1993,15 +2009,8 @@ bool BuildMetalComparison(Content& out)
     for (size_t i = 0; i < descs.size(); ++i)
     {
         descs[i].metal = twins[i];
-        out.shaderBytes.emplace_back();
-        shaders[i] = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (shaders[i] == nullptr || !WriteGlslShaderForTools(descs[i], out.shaderBytes.back()))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the comparison shader '%s' cannot be made\n", descs[i].name);
+        if ((shaders[i] = AddShader(out, descs[i])) == nullptr)
             return false;
-        }
-        shaders[i]->SetName(descs[i].name);
-        out.shaders.push_back(shaders[i]);
     }
     Mesh* cube = MakeCube();
     Mesh* tiled = MakeCube(3.0f);
@@ -2024,19 +2033,8 @@ bool BuildMetalComparison(Content& out)
     target->SetDepthFormat(2);
     target->SetAntiAliasing(4);
     out.assets.insert(out.assets.end(), {cube, tiled, quad, trilinear, anisotropic, target});
-    auto material = [&](const char* name, Shader* shader, ColorRGBAf rgba, Texture* texture) -> Material*
-    {
-        Material* m = Make<Material>();
-        if (m == nullptr)
-            return nullptr;
-        m->SetName(name);
-        m->SetShader(shader);
-        m->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = rgba;
-        if (texture != nullptr)
-            m->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = texture;
-        out.assets.push_back(m);
-        return m;
-    };
+    auto material = [&](const char* name, Shader* shader, ColorRGBAf rgba, Texture* texture)
+    { return AddMaterial(out, name, shader, rgba, texture); };
     Material* red = material("MetalComparison.Red", shaders[0], ColorRGBAf(1, 0, 0, 1), nullptr);
     Material* repeat = material("MetalComparison.Repeat", shaders[1], ColorRGBAf(1, 1, 1, 1), trilinear);
     Material* clamp = material("MetalComparison.Clamp", shaders[1], ColorRGBAf(1, 1, 1, 1), anisotropic);
@@ -2051,32 +2049,10 @@ bool BuildMetalComparison(Content& out)
 
     // The off-screen camera (drawn first) sees only the turned red cube on its layer, far above
     // the room, into the 4-sample target; the screen's camera everything else.
-    struct CameraDesc
-    {
-        const char* name;
-        Vector3f position;
-        const uint8_t* colour;
-        RenderTexture* target;
-        float depth;
-        uint32_t cullingMask;
-    };
-    const CameraDesc cameras[] = {
-        {"MetalComparison.Offscreen", Vector3f(0, 100, -3), kTargetClearColor, target, -1,
-         1u << kComparisonTargetLayer},
-        {"MetalComparison.Camera", Vector3f(0, 0, -6), kClearColor, nullptr, 0, ~(1u << kComparisonTargetLayer)}};
-    for (const CameraDesc& c : cameras)
-    {
-        GameObject& go = CreateGameObject(c.name, {"Transform", "Camera"});
-        go.QueryTransform()->SetLocalPosition(c.position);
-        Camera* camera = go.QueryComponent<Camera>();
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetBackgroundColor(ColorRGBAf(c.colour[0] / 255.0f, c.colour[1] / 255.0f, c.colour[2] / 255.0f, 1));
-        camera->SetDepth(c.depth);
-        camera->SetCullingMask(c.cullingMask);
-        if (c.target != nullptr)
-            camera->SetTargetTexture(c.target);
-        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
-    }
+    AddSolidCamera(out, {"MetalComparison.Offscreen", Vector3f(0, 100, -3), kTargetClearColor, target, -1,
+                         1u << kComparisonTargetLayer});
+    AddSolidCamera(
+        out, {"MetalComparison.Camera", Vector3f(0, 0, -6), kClearColor, nullptr, 0, ~(1u << kComparisonTargetLayer)});
     if (!AddBlackAmbient(out))
         return false;
     GameObject& sun = CreateGameObject("MetalComparison.Sun", {"Transform", "Light"});
