@@ -3,7 +3,8 @@
 // centre): lays "Tarvo" out with a TextGenerator (the built-in font at size 24, centred, extents
 // 200 x 60), prints each character's rectangle from the generator's vertices (element units, y up,
 // the element's centre at 0, 0), and draws the mesh of those vertices with the font's material over
-// a camera that clears to black.
+// a camera that clears to black (made when the scene has none). Below stencil masks it draws the
+// glyphs with the canvas material's stencil-testing copy for its depth instead, which it holds.
 #include "Managed/TarvoEngine/UI.h"
 
 namespace PlayerCheck

@@ -258,7 +258,8 @@ const Variant kVariants[] = {
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"metal-comparison", "Metal listed first; a camera before a lit box, mipmapped boxes sampled trilinear and "
                          "repeating, anisotropic and clamped, alpha-blended quads, particles and a quad showing a "
-                         "4-sample render texture an off-screen camera draws a cube into, every shader with Metal "
+                         "4-sample render texture an off-screen camera draws a cube into, and an overlay canvas whose "
+                         "stencil mask (a white image) cuts the text generator's \"Tarvo\"; every shader with Metal "
                          "programs"},
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
@@ -3672,7 +3673,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-forms")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics" || v == "ui-masks" || v == "ui-masks-es2")
+    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics" || v == "ui-masks" || v == "ui-masks-es2" ||
+        v == "metal-comparison")
         scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.UI.dll"));
     if (v == "rotating-items")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -4751,6 +4753,45 @@ int Generate(const Options& options)
         level.objects.push_back({205, text.QueryComponent<CanvasRenderer>()});
         level.objects.push_back({206, check});
         level.scripts.push_back({206, 1, 49});
+    }
+    // The comparison's masked text, in the lower left of its 96 x 72 overlay canvas: a white image
+    // (2..46 x 2..22) whose stencil mask cuts the text generator's "Tarvo", centred on it, drawn by
+    // the check through the canvas shader's stencil-testing copy.
+    std::vector<uint8_t> comparisonCanvasShaderBytes;
+    if (v == "metal-comparison")
+    {
+        enum : size_t
+        {
+            kImage,
+            kMask,
+            kText,
+        };
+        if (!AddCanvasShader(assets, *mapper, comparisonCanvasShaderBytes, true))
+            return 1;
+        TouchRoom room{assets,
+                       level,
+                       *scripts,
+                       {&TarvoEngine::UI::Image::s_Type, &TarvoEngine::UI::Mask::s_Type,
+                        &PlayerCheck::TextGeneratorCheck::s_Type},
+                       {27010, 27011, 27012},
+                       27100,
+                       {}};
+        if (!room.MakeScripts("masked text"))
+            return 1;
+        GameObject& overlay = room.AddUIElement("Comparison.Canvas", "Canvas", nullptr);
+        overlay.QueryComponent<Canvas>()->SetRenderMode(kCanvasOverlay);
+        GameObject& maskObject =
+            room.AddUIElement("Comparison.Mask", "CanvasRenderer", &overlay, Vector2f(2, 2), Vector2f(44, 20));
+        GameObject& textObject =
+            room.AddUIElement("Comparison.Text", "CanvasRenderer", &maskObject, Vector2f(22, 10), Vector2f(200, 60));
+        if (room.AddScriptInstance(maskObject, kImage) == nullptr ||
+            room.AddScriptInstance(maskObject, kMask) == nullptr ||
+            room.AddScriptInstance(textObject, kText) == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the comparison's masked text cannot be made: %s\n",
+                         room.error.c_str());
+            return 1;
+        }
     }
     // The master object with the runtime's component, and the check graph's component on an object
     // of its own; the graph adds the start event component to the master object.

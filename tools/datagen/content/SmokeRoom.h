@@ -211,8 +211,8 @@ bool BuildParticleScene(Content& out);
 // (trilinear, repeating), a tilted slab of the same texels anisotropic and clamped, two overlapping
 // alpha-blended quads, orange particles with a fixed seed, and a quad showing a 32 x 32 4-sample
 // render texture, into which an off-screen camera draws a turned red cube on
-// kComparisonTargetLayer over kTargetClearColor. Tests/Classes/PlayerEndToEnd.py (case metal_comparison) compares the
-// frames of both devices.
+// kComparisonTargetLayer over kTargetClearColor (the variant adds a canvas with masked text over
+// it). Tests/Classes/PlayerEndToEnd.py (case metal_comparison) compares the frames of both devices.
 constexpr int kComparisonTargetLayer = 9;
 // Steps small enough that two devices' levels of detail, a fraction apart, give the same bytes.
 constexpr uint8_t kComparisonLevelBase[3] = {200, 120, 60};
