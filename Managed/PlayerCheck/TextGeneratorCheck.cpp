@@ -1,7 +1,7 @@
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 
-#include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/Camera.h"
+#include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Resources.h"

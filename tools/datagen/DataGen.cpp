@@ -4768,14 +4768,14 @@ int Generate(const Options& options)
         };
         if (!AddCanvasShader(assets, *mapper, comparisonCanvasShaderBytes, true))
             return 1;
-        TouchRoom room{assets,
-                       level,
-                       *scripts,
-                       {&TarvoEngine::UI::Image::s_Type, &TarvoEngine::UI::Mask::s_Type,
-                        &PlayerCheck::TextGeneratorCheck::s_Type},
-                       {27010, 27011, 27012},
-                       27100,
-                       {}};
+        TouchRoom room{
+            assets,
+            level,
+            *scripts,
+            {&TarvoEngine::UI::Image::s_Type, &TarvoEngine::UI::Mask::s_Type, &PlayerCheck::TextGeneratorCheck::s_Type},
+            {27010, 27011, 27012},
+            27100,
+            {}};
         if (!room.MakeScripts("masked text"))
             return 1;
         GameObject& overlay = room.AddUIElement("Comparison.Canvas", "Canvas", nullptr);

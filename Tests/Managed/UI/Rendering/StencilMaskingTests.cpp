@@ -314,8 +314,7 @@ TEST_F(StencilMaskingFixture, StencilTestMaterialForADepth)
         EXPECT_EQ(Prop(m, Literals::kStencilOpProperty), kKeep) << c.depth;
         EXPECT_EQ(Prop(m, Literals::kStencilWriteMaskProperty), 0) << c.depth;
         EXPECT_EQ(m->GetFloat(System::String::FromUtf16(Literals::kStencilRefProperty)), float(c.bits)) << c.depth;
-        EXPECT_EQ(m->GetFloat(System::String::FromUtf16(Literals::kStencilReadMaskProperty)), float(c.bits))
-            << c.depth;
+        EXPECT_EQ(m->GetFloat(System::String::FromUtf16(Literals::kStencilReadMaskProperty)), float(c.bits)) << c.depth;
         graphic->SetStencilDepthForTest(c.depth);
         EXPECT_EQ(graphic->ModifyRenderMaterial(base).get(), m.get()) << "not shared at depth " << c.depth;
     }
