@@ -10,6 +10,7 @@
 #include "Managed/UI/Rendering/Graphic.h"
 #include "Managed/UI/Rendering/MaskQueries.h"
 #include "Managed/UI/Rendering/MaskableGraphic.h"
+#include "Managed/UI/Rendering/StencilMasking.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
 
@@ -18,6 +19,7 @@
 QV_DEFINE_TYPE(PlayerCheck::TextGeneratorCheck, "PlayerCheck", "TextGeneratorCheck")
 {
     t.Method<&TextGeneratorCheck::Start>("Start", qv::kMethodAttrPrivate);
+    t.Method<&TextGeneratorCheck::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
 }
 
 namespace PlayerCheck
@@ -86,13 +88,20 @@ void TextGeneratorCheck::Start()
     qv::Ref<Texture> glyphs = font->get_material()->get_mainTexture();
     const int32_t depth =
         UI::MaskQueries::CountStencilDepth(get_transform(), UI::MaskQueries::FindSortingRootCanvas(get_transform()));
-    qv::Ref<Material> material =
-        depth > 0 ? UI::MaskableGraphic::AcquireStencilTestMaterial(UI::Graphic::GetDefaultGraphicMaterial(), depth)
-                  : font->get_material();
+    if (depth > 0)
+        m_StencilMaterial =
+            UI::MaskableGraphic::AcquireStencilTestMaterial(UI::Graphic::GetDefaultGraphicMaterial(), depth);
+    qv::Ref<Material> material = depth > 0 ? m_StencilMaterial : font->get_material();
     qv::Ref<CanvasRenderer> renderer = GetComponent<CanvasRenderer>();
     renderer->SetMesh(mesh);
     renderer->SetMaterial(material, glyphs);
     PrintToConsole("TextGeneratorCheck: populated %s, %d characters drawn, material \"%s\", stencil depth %d\n",
                    populated ? "true" : "false", quads, material->get_name()->ToUtf8().c_str(), depth);
+}
+
+void TextGeneratorCheck::OnDestroy()
+{
+    TarvoEngine::UI::StencilMaterialCache::Release(m_StencilMaterial);
+    m_StencilMaterial = nullptr;
 }
 } // namespace PlayerCheck
