@@ -192,14 +192,21 @@ bool MakeMetalProgramEntryForTools(const std::string& source, int stage, const s
                                   line.compare(line.size() - 4, 4, "[4];") == 0;
             const bool isVector = !isMatrix && line.rfind("float4 ", 0) == 0 && line.back() == ';' &&
                                   line.find_first_of("[ ", 7) == std::string::npos;
-            if (!isMatrix && !isVector)
+            const bool isScalar = !isMatrix && line.rfind("float ", 0) == 0 && line.back() == ';' &&
+                                  line.find_first_of("[ ", 6) == std::string::npos;
+            if (!isMatrix && !isVector && !isScalar)
                 return false;
-            names.push_back(isMatrix ? line.substr(matrix.size(), line.size() - matrix.size() - 4)
-                                     : line.substr(7, line.size() - 8));
+            names.push_back(isMatrix   ? line.substr(matrix.size(), line.size() - matrix.size() - 4)
+                            : isScalar ? line.substr(6, line.size() - 7)
+                                       : line.substr(7, line.size() - 8));
+            // Metal's layout: vectors and matrices 16-byte aligned, scalars 4.
+            if (!isScalar)
+                buffer.size = (buffer.size + 15) & ~15;
             buffer.parameters.push_back(
-                ProgramBlobParameter{nullptr, 0, isMatrix ? 4 : 1, 4, isMatrix ? 1 : 0, 0, buffer.size});
-            buffer.size += isMatrix ? 64 : 16;
+                ProgramBlobParameter{nullptr, 0, isMatrix ? 4 : 1, isScalar ? 1 : 4, isMatrix ? 1 : 0, 0, buffer.size});
+            buffer.size += isMatrix ? 64 : isScalar ? 4 : 16;
         }
+        buffer.size = (buffer.size + 15) & ~15;
         for (size_t i = 0; i < names.size(); ++i)
             buffer.parameters[i].name = names[i].c_str();
         desc.constantBuffers.push_back(std::move(buffer));

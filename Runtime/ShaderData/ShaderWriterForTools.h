@@ -60,9 +60,9 @@ struct StencilPropertiesForTools
 // learns of the programs is read from the source itself, so the two never drift apart: the
 // constant buffers "VGlobals" (vertex) and "FGlobals" (fragment) at the [[buffer(n)]] of the
 // function's first buffer parameter, each a struct
-// of "float4 name;" vectors and "float4 hlslcc_mtx4x4name[4];" matrices; the vertex struct "VIn",
-// whose [[attribute(n)]] reads vertex channel n; the fragment's "texture2d<float> name [[texture(n)]]"
-// with its "sampler ... [[sampler(n)]]" in the same order.
+// of "float4 name;" vectors, "float name;" scalars and "float4 hlslcc_mtx4x4name[4];" matrices; the vertex struct
+// "VIn", whose [[attribute(n)]] reads vertex channel n; the fragment's "texture2d<float> name [[texture(n)]]" with its
+// "sampler ... [[sampler(n)]]" in the same order.
 struct MetalProgramsForTools
 {
     const char* source = nullptr;

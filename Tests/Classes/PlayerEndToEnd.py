@@ -12161,22 +12161,23 @@ def metal_frames_differ(gles, metal):
     return flat, edges, width * height
 
 
-def case_metal_smoke_room(args):
-    # The smoke room drawn on OpenGL ES and on the Metal stand-in (its shaders' Metal programs run
-    # by the stand-in's executor): frames 1, 30 and 60 agree within 2/255 per channel but at edges,
-    # which stay under 0.5% of the frame; the Metal draws all ran, and two Metal runs are alike.
-    folder = generate(args, "smoke-room")
-    frames = ["frame-%06d.png" % n for n in (1, 30, 60)]
-    runs = {}
+def metal_runs_alike(args, folder, size, at=(1, 30, 60)):
+    # The data drawn on OpenGL ES and on the Metal stand-in (its shaders' Metal programs run by the
+    # stand-in's executor): the frames `at` agree within 2/255 per channel but at edges, which
+    # stay under 0.5% of the frame; the Metal draws all ran, and two Metal runs are alike. The runs'
+    # outputs and frames (PNG bytes) by run name; None without EGL.
+    frames = ["frame-%06d.png" % n for n in at]
+    runs, outputs = {}, {}
     for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"}),
                            ("metal-again", {"TARVO_METAL": "present"})]:
         out = os.path.join(args.work, name)
         shutil.rmtree(out, ignore_errors=True)
-        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "60", "--frames-out", out,
-                                  "--frames-at", "1,30,60", settings=dict(settings, TARVO_SCREEN_SIZE="64x48"),
-                                  timeout=240)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", str(at[-1]), "--frames-out",
+                                  out, "--frames-at", ",".join(str(n) for n in at),
+                                  settings=dict(settings, TARVO_SCREEN_SIZE=size), timeout=240)
         if name == "gles" and not has_egl(output):
-            return
+            return None
+        outputs[name] = output
         check(code == 0, "%s: exit status %d" % (name, code), output)
         on_metal = "Initializing Metal device caps: Stand-in GPU\n" in output
         check(on_metal == (name != "gles"), "%s: Metal device made: %r" % (name, on_metal), output)
@@ -12194,6 +12195,46 @@ def case_metal_smoke_room(args):
         check(flat == 0 and edges * 200 <= total,
               "%s: %d pixels differ inside surfaces, %d at edges of %d" % (frame, flat, edges, total))
     check(runs["metal-again"] == runs["metal"], "two Metal runs differ")
+    return outputs, runs
+
+
+def case_metal_smoke_room(args):
+    metal_runs_alike(args, generate(args, "smoke-room"), "64x48")
+
+
+def case_metal_comparison(args):
+    # Lit, mipmapped (trilinear repeating, anisotropic clamped) and alpha-blended surfaces,
+    # particles, a 4-sample render texture on a quad and a stencil-masked canvas with text, alike on
+    # both devices.
+    ran = metal_runs_alike(args, generate(args, "metal-comparison"), "96x72")
+    if ran is None:
+        return
+    outputs, runs = ran
+    for name, output in outputs.items():
+        check('5 characters drawn, material "Stencil copy id:1 op:0 comp:3 write:0 read:1 colour:15 alphaclip:False '
+              '(Default UI Material)", stencil depth 1' in output, "%s: the text is not drawn below the mask" % name,
+              output)
+    # The mask's white image covers x 2..46, y 2..22 (rows 50..69 of 72); "Tarvo", centred on it and
+    # wider, draws black inside it and nothing past its sides: the scene's clear colour left of it
+    # (the "T") and right of it below the slab (the "o").
+    for name in ("gles", "metal"):
+        _, _, rows = decode_png_rgba(runs[name][0])
+        colours = lambda xs, ys: [tuple(rows[y][4 * x:4 * x + 3]) for y in ys for x in xs]
+        inside = colours(range(2, 46), range(50, 70))
+        dark = sum(1 for c in inside if max(c) < 40)
+        white = sum(1 for c in inside if min(c) > 215)
+        check(dark >= 60 and white >= 400, "%s: inside the mask %d text and %d white pixels" % (name, dark, white))
+        outside = [c for c in colours(range(0, 2), range(50, 70)) + colours(range(46, 58), range(58, 70))
+                   if not near(c, (51, 77, 102), 2)]
+        check(not outside, "%s: the text draws outside its mask: %r" % (name, outside[:4]))
+
+
+def case_metal_canvas(args):
+    # The canvas on Metal: the ui-masks data (rect clipping, a disc stencil mask, nested stencil
+    # masks, sliced, tiled and filled images) and the text generator's "Tarvo" in the built-in
+    # font's glyph texture, each alike on both devices.
+    metal_runs_alike(args, generate(args, "ui-masks"), "480x320", at=(2,))
+    metal_runs_alike(args, generate(args, "text-generator"), "320x240", at=(3,))
 
 
 def case_metal_smoke_room_broken(args):

@@ -256,6 +256,11 @@ const Variant kVariants[] = {
                    "three cubes whose "
                    "shaders' Metal programs are a cut blob, a construct outside the subset and a bind index of 31)"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
+    {"metal-comparison", "Metal listed first; a camera before a lit box, mipmapped boxes sampled trilinear and "
+                         "repeating, anisotropic and clamped, alpha-blended quads, particles and a quad showing a "
+                         "4-sample render texture an off-screen camera draws a cube into, and an overlay canvas whose "
+                         "stencil mask (a white image) cuts the text generator's \"Tarvo\"; every shader with Metal "
+                         "programs"},
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
     {"multisampled-target", "an off-screen camera clearing a 4-sample render texture, shown on a quad"},
@@ -349,16 +354,19 @@ const Variant kVariants[] = {
                     "and a white quad graphic (the white one fades to blue when clicked), a camera canvas whose quad "
                     "is behind a box collider, and an event system with a standalone input module (--preset broken "
                     "stores a NaN colour, a missing material, a raycaster without a canvas and blocking 9)"},
-    {"ui-masks", "the default data plus the canvas shader over a camera clearing to dark blue: an overlay canvas "
-                 "with a rect mask over a red image and a blue one wholly outside it, a disc stencil mask over a "
-                 "white image, two nested disc masks over a yellow one, a sliced frame, a tiled checker, a quarter "
-                 "fill, and a disc image refusing taps on its transparent pixels above a green one (--preset broken "
-                 "stores a missing sprite, kind 9, fill shape -1, a NaN fill fraction, fill start 9 and a 0 x 0 "
-                 "sprite)"},
+    {"ui-masks",
+     "the default data plus the canvas shader over a camera clearing to dark blue: an overlay canvas "
+     "with a rect mask over a red image and a blue one wholly outside it, a disc stencil mask over a "
+     "white image, two nested disc masks over a yellow one, a sliced frame, a tiled checker, a quarter "
+     "fill, and a disc image refusing taps on its transparent pixels above a green one; Metal listed first, the "
+     "canvas shader with Metal programs (--preset broken "
+     "stores a missing sprite, kind 9, fill shape -1, a NaN fill fraction, fill start 9 and a 0 x 0 "
+     "sprite)"},
     {"ui-masks-es2", "the ui-masks data with OpenGL ES 2 as the only graphics API"},
     {"text-generator", "the default data plus a script that lays \"Tarvo\" out with a text generator (the built-in "
                        "font at 24, centred in 200 x 60) and draws its vertices with the font's material on an overlay "
-                       "canvas, over a camera clearing to black"},
+                       "canvas, over a camera clearing to black; Metal listed first, the text shader with Metal "
+                       "programs, anisotropic filtering only where a texture asks"},
     {"save-checkpoint", "the default data plus the graph master object, the game controller, level loader, game "
                         "progress, save manager and hint manager, and the save check graph, which reaches a "
                         "checkpoint and asks for a save at its late start"},
@@ -954,6 +962,16 @@ const char* const kFontTextEs3 =
 const char* const kFontTextEs2 =
     TARVO_TINT_UV_VERTEX_ES2 "void main() { gl_FragColor = vec4(tint.rgb, tint.a * texture2D(_MainTex, uv).a); }\n"
                              "#endif\n";
+// The Metal twins' vertex stage of the tinted texts: "tint" (the vertex colour) and "uv" passed on;
+// VOUT adds fields to VOut, EXTRA lines to the function.
+#define TARVO_TINT_UV_METAL_VERTEX(VOUT, EXTRA)                                                                        \
+    TARVO_TOOLS_METAL_VERTEX("    float4 color [[attribute(2)]];\n    float2 uv [[attribute(3)]];\n",                  \
+                             "    float4 tint;\n    float2 uv;\n" VOUT,                                                \
+                             "    o.tint = in.color;\n    o.uv = in.uv;\n" EXTRA)
+const MetalProgramsForTools kFontTextMetal = {
+    TARVO_TINT_UV_METAL_VERTEX("", "") "fragment float4 frag(VOut in [[stage_in]], texture2d<float> _MainTex "
+                                       "[[texture(0)]], sampler s [[sampler(0)]])\n{\n"
+                                       "    return float4(in.tint.rgb, in.tint.a * _MainTex.sample(s, in.uv).a);\n}\n"};
 
 // The sprites scene on a 320 x 240 screen: an orthographic camera at (160, 120) one unit a pixel,
 // clearing blue, over four widget panels at the origin (world units are pixels from the bottom
@@ -2231,17 +2249,17 @@ bool AddSplashLogos(PlayerSettings& player, FileToWrite& assets, bool shown)
     return true;
 }
 
-// "tarvo default resources": the error shader (local ID 17; with Metal programs for the smoke room,
-// which draws on Metal), the clear shader (68), the soft spot
+// "tarvo default resources": the error shader (local ID 17), the clear shader (68), the soft spot
 // cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103) and its material
-// (10100) over the text shader (10101); with `volumeMeshes` the deferred volumes' meshes too. The shaders'
-// records carry program blobs, which the engine's writer does not store, so their bytes are
-// assembled here.
-bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo, bool metalErrorShader,
+// (10100) over the text shader (10101); with `metal` the error and text shaders with Metal programs
+// (for the variants drawn on Metal), with `volumeMeshes` the deferred volumes' meshes too. The
+// shaders' records carry program blobs, which the engine's writer does not store, so their bytes
+// are assembled here.
+bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo, bool metal,
                            bool volumeMeshes)
 {
     std::vector<uint8_t> errorShader, clearShader;
-    if (!WriteErrorShaderForTools(errorShader, metalErrorShader) || !WriteClearShaderForTools(clearShader))
+    if (!WriteErrorShaderForTools(errorShader, metal) || !WriteClearShaderForTools(clearShader))
         return false;
     Object* prototype = Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault);
     if (prototype == nullptr)
@@ -2278,7 +2296,9 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool s
     }
     // The font's material: the text shader drawing the font texture.
     std::vector<uint8_t> fontShaderBytes;
-    const GlslShaderForTools fontShaderDesc{"GUI/Text Shader", kFontTextEs3, kFontTextEs2, "", "Transparent", true};
+    GlslShaderForTools fontShaderDesc{"GUI/Text Shader", kFontTextEs3, kFontTextEs2, "", "Transparent", true};
+    if (metal)
+        fontShaderDesc.metal = &kFontTextMetal;
     auto* fontShader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     Material* fontMaterial = Make<Material>();
     if (fontShader == nullptr || fontMaterial == nullptr || !WriteGlslShaderForTools(fontShaderDesc, fontShaderBytes))
@@ -2886,9 +2906,30 @@ const char* const kCanvasDefaultEs2 =
     "}\n"
     "#endif\n";
 
+// The Metal twin of the texts above.
+const MetalProgramsForTools kCanvasDefaultMetal = {TARVO_TINT_UV_METAL_VERTEX(
+    "    float2 canvasPos;\n",
+    "    o.canvasPos = in.position.xy;\n") "struct FGlobals\n{\n    float4 _ClipRect;\n    float _UseClipRect;\n};\n"
+                                           "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g "
+                                           "[[buffer(0)]],\n"
+                                           "                     texture2d<float> _MainTex [[texture(0)]], sampler s "
+                                           "[[sampler(0)]])\n{\n"
+                                           "    if (g._UseClipRect > 0.5 && (in.canvasPos.x < g._ClipRect.x || "
+                                           "in.canvasPos.y < g._ClipRect.y ||\n"
+                                           "                                   in.canvasPos.x >= g._ClipRect.z || "
+                                           "in.canvasPos.y >= g._ClipRect.w))\n"
+                                           "        discard_fragment();\n"
+                                           "    float4 c = _MainTex.sample(s, in.uv) * in.tint;\n"
+                                           "#ifdef UI_ALPHA_CLIP\n"
+                                           "    if (c.a < 0.001)\n"
+                                           "        discard_fragment();\n"
+                                           "#endif\n"
+                                           "    return c;\n}\n"};
+
 // "UI/Default" itself: the texts above, translucent, its stencil state, colour mask and alpha clip
-// bound to the properties the UI library's stencil masks set (named once in its literals).
-GlslShaderForTools CanvasDefaultShader()
+// bound to the properties the UI library's stencil masks set (named once in its literals); with
+// `withMetal` also its Metal programs.
+GlslShaderForTools CanvasDefaultShader(bool withMetal = false)
 {
     namespace L = TarvoEngine::UI::Literals;
     static const StencilPropertiesForTools stencil{L::kStencilRefPropertyUtf8,       L::kStencilCompPropertyUtf8,
@@ -2898,6 +2939,8 @@ GlslShaderForTools CanvasDefaultShader()
     desc.keywords = {L::kAlphaClipKeywordUtf8};
     desc.floats = {L::kAlphaClipPropertyUtf8};
     desc.stencilProperties = &stencil;
+    if (withMetal)
+        desc.metal = &kCanvasDefaultMetal;
     return desc;
 }
 
@@ -2914,12 +2957,12 @@ template <class T> T& StoredField(System::Object* object, const qv::TypeInfo& de
     return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + field->offset);
 }
 
-// "UI/Default" written into `bytes`, stored in the assets at path ID 45 and known by its name;
-// false (with the reason on stderr) when it cannot be made.
-bool AddCanvasShader(FileToWrite& assets, ScriptMapper& mapper, std::vector<uint8_t>& bytes)
+// "UI/Default" (with `withMetal` its Metal programs too) written into `bytes`, stored in the assets
+// at path ID 45 and known by its name; false (with the reason on stderr) when it cannot be made.
+bool AddCanvasShader(FileToWrite& assets, ScriptMapper& mapper, std::vector<uint8_t>& bytes, bool withMetal = false)
 {
     auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (shader == nullptr || !WriteGlslShaderForTools(CanvasDefaultShader(), bytes))
+    if (shader == nullptr || !WriteGlslShaderForTools(CanvasDefaultShader(withMetal), bytes))
     {
         std::fprintf(stderr, "tarvo-datagen: the canvas shader cannot be made\n");
         return false;
@@ -3420,7 +3463,8 @@ int Generate(const Options& options)
     build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
     // A device that offers Metal runs the readback data on it; elsewhere the probe falls through.
-    if (v == "render-texture-readback" || v == "smoke-room")
+    if (v == "render-texture-readback" || v == "smoke-room" || v == "metal-comparison" || v == "ui-masks" ||
+        v == "text-generator")
         build->m_GraphicsAPIs.push_back(16);
     if (v != "smoke-room-es2" && v != "ui-masks-es2")
         build->m_GraphicsAPIs.push_back(11);
@@ -3443,8 +3487,11 @@ int Generate(const Options& options)
     // The six built-in quality levels, "Fantastic" current. The smoke room draws without
     // multisampling: OpenGL ES 2 has none here, and both of its variants match one reference frame.
     auto* quality = Make<QualitySettings>();
-    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
+    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen" || v == "metal-comparison")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
+    // Anisotropic filtering where a texture asks for it, not forced onto the trilinear one.
+    if (v == "metal-comparison" || v == "text-generator")
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
     if (v == "occlusion-bias")
@@ -3630,7 +3677,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-forms")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics" || v == "ui-masks" || v == "ui-masks-es2")
+    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics" || v == "ui-masks" || v == "ui-masks-es2" ||
+        v == "metal-comparison")
         scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.UI.dll"));
     if (v == "rotating-items")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -4501,7 +4549,7 @@ int Generate(const Options& options)
     std::vector<uint8_t> masksShaderBytes;
     if (v == "ui-masks" || v == "ui-masks-es2")
     {
-        if (!AddCanvasShader(assets, *mapper, masksShaderBytes))
+        if (!AddCanvasShader(assets, *mapper, masksShaderBytes, v == "ui-masks"))
             return 1;
         enum : size_t
         {
@@ -4709,6 +4757,45 @@ int Generate(const Options& options)
         level.objects.push_back({205, text.QueryComponent<CanvasRenderer>()});
         level.objects.push_back({206, check});
         level.scripts.push_back({206, 1, 49});
+    }
+    // The comparison's masked text, in the lower left of its 96 x 72 overlay canvas: a white image
+    // (2..46 x 2..22) whose stencil mask cuts the text generator's "Tarvo", centred on it, drawn by
+    // the check through the canvas shader's stencil-testing copy.
+    std::vector<uint8_t> comparisonCanvasShaderBytes;
+    if (v == "metal-comparison")
+    {
+        enum : size_t
+        {
+            kImage,
+            kMask,
+            kText,
+        };
+        if (!AddCanvasShader(assets, *mapper, comparisonCanvasShaderBytes, true))
+            return 1;
+        TouchRoom room{
+            assets,
+            level,
+            *scripts,
+            {&TarvoEngine::UI::Image::s_Type, &TarvoEngine::UI::Mask::s_Type, &PlayerCheck::TextGeneratorCheck::s_Type},
+            {27010, 27011, 27012},
+            27100,
+            {}};
+        if (!room.MakeScripts("masked text"))
+            return 1;
+        GameObject& overlay = room.AddUIElement("Comparison.Canvas", "Canvas", nullptr);
+        overlay.QueryComponent<Canvas>()->SetRenderMode(kCanvasOverlay);
+        GameObject& maskObject =
+            room.AddUIElement("Comparison.Mask", "CanvasRenderer", &overlay, Vector2f(2, 2), Vector2f(44, 20));
+        GameObject& textObject =
+            room.AddUIElement("Comparison.Text", "CanvasRenderer", &maskObject, Vector2f(22, 10), Vector2f(200, 60));
+        if (room.AddScriptInstance(maskObject, kImage) == nullptr ||
+            room.AddScriptInstance(maskObject, kMask) == nullptr ||
+            room.AddScriptInstance(textObject, kText) == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the comparison's masked text cannot be made: %s\n",
+                         room.error.c_str());
+            return 1;
+        }
     }
     // The master object with the runtime's component, and the check graph's component on an object
     // of its own; the graph adds the start event component to the master object.
@@ -5279,6 +5366,16 @@ int Generate(const Options& options)
             return 1;
         // Shared assets from 520 (the shader first), scene objects from 520.
         placeRoom(deferredRoom, 520);
+        level.externals.push_back(shared.stream);
+    }
+
+    SmokeRoom::Content comparison;
+    if (v == "metal-comparison")
+    {
+        if (!SmokeRoom::BuildMetalComparison(comparison))
+            return 1;
+        // Shared assets from 500 (the shaders first), scene objects from 500.
+        placeRoom(comparison, 500);
         level.externals.push_back(shared.stream);
     }
 
@@ -6966,7 +7063,8 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off", v == "smoke-room",
+    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off",
+                                     v == "smoke-room" || v == "metal-comparison" || v == "text-generator",
                                      v == "deferred-room");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")

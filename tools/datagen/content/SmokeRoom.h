@@ -206,6 +206,19 @@ constexpr Vector3f kParticleMeshesAt{1.5f, -0.5f, 0.0f};
 constexpr Vector3f kParticleTrailsAt{-1.0f, 1.5f, 0.0f};
 bool BuildParticleScene(Content& out);
 
+// The scene drawn alike on OpenGL ES and Metal: a camera clearing to kClearColor before a lit
+// grey box under a sun (black ambient), a box tiling a mipmapped texture three times a face
+// (trilinear, repeating), a tilted slab of the same texels anisotropic and clamped, two overlapping
+// alpha-blended quads, orange particles with a fixed seed, and a quad showing a 32 x 32 4-sample
+// render texture, into which an off-screen camera draws a turned red cube on
+// kComparisonTargetLayer over kTargetClearColor (the variant adds a canvas with masked text over
+// it). Tests/Classes/PlayerEndToEnd.py (case metal_comparison) compares the frames of both devices.
+constexpr int kComparisonTargetLayer = 9;
+// Steps small enough that two devices' levels of detail, a fraction apart, give the same bytes.
+constexpr uint8_t kComparisonLevelBase[3] = {200, 120, 60};
+constexpr uint8_t kComparisonLevelStep[3] = {0, 6, 12};
+bool BuildMetalComparison(Content& out);
+
 // A unit unlit cube of kCubeColor at the origin before two cameras kCutsceneCameraDistance units
 // in front of it, both facing +z: the main camera (scene[0..2]) clearing black, and the track
 // camera (scene[3..5]) clearing kCutsceneTrackClearColor, which the cutscene moves.
