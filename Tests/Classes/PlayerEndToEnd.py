@@ -15178,6 +15178,41 @@ def case_image_effects_bad(args):
           output)
 
 
+def camera_texture_frame(args, variant, frames):
+    # The last of `frames` at 320x240 on the fixed clock as exact channel values (x right, y up) and
+    # its digest, or (None, None, output) without EGL.
+    target = os.path.join(args.work, variant + "-frames")
+    shutil.rmtree(target, ignore_errors=True)
+    code, output = run_player(args, generate(args, variant), "--frames", str(frames), "--fixed-frame-time", "1/30",
+                              "--frames-out", target, settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return None, None, output
+    check(code == 0, "exit status %d" % code, output)
+    with open(os.path.join(target, "frame-%06d.png" % frames), "rb") as f:
+        data = f.read()
+    width, height, rows = decode_png_rgba(data)
+    check((width, height) == (320, 240), "frame size %dx%d" % (width, height), output)
+    return (lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])), hashlib.sha1(data).hexdigest(), output
+
+
+def case_camera_depth(args):
+    # The plane 4 units before the camera (near 0.3, far 100) shows the camera depth texture, the
+    # depth pass's value there, over three channels; the texture holds far (d - near) / (d (far -
+    # near)) everywhere on the plane, within 1e-4. Two runs give the same frame.
+    near_plane, far_plane, d = 0.3, 100.0, 4.0
+    expected = far_plane * (d - near_plane) / (d * (far_plane - near_plane))
+    pixel, digest, output = camera_texture_frame(args, "camera-depth", 3)
+    if pixel is None:
+        return
+    for x, y in [(160, 120), (10, 10), (300, 230), (40, 200)]:
+        r, g, b = pixel(x, y)
+        depth = r / 255.0 + g / 255.0 ** 2 + b / 255.0 ** 3
+        check(abs(depth - expected) <= 1e-4, "the depth texture at (%d, %d) reads %.6f, not %.6f" %
+              (x, y, depth, expected), output)
+    _, again, output = camera_texture_frame(args, "camera-depth", 3)
+    check(again == digest, "two runs gave different frames", output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

@@ -86,6 +86,7 @@
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/GUICheck.h"
@@ -271,6 +272,8 @@ const Variant kVariants[] = {
     {"shadow-room-spot", "the shadow room under a spot light straight above the box instead of the sun"},
     {"deferred-room", "boxes and spheres on a floor under a directional, three point and a spot light, seen by a "
                       "camera on the deferred path (forward without --deferred-shading on), eight pixel lights"},
+    {"camera-depth", "a camera whose script asks for its depth texture before a plane 4 units away that shows the "
+                     "texture's depth at its pixels"},
     {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
     {"shadow-cascades-1", "a perspective camera over a row of unit boxes on a long floor under the sun, its hard "
                           "shadows collected on the screen from one cascade"},
@@ -5276,6 +5279,22 @@ int Generate(const Options& options)
         // Shared assets from 520 (the shader first), scene objects from 520.
         placeRoom(deferredRoom, 520);
         level.externals.push_back(shared.stream);
+    }
+
+    // The camera depth texture: the room from 520, its script at 97 asking for the texture.
+    SmokeRoom::Content cameraDepthRoom;
+    if (v == "camera-depth")
+    {
+        if (!SmokeRoom::BuildCameraDepthRoom(cameraDepthRoom))
+            return 1;
+        const int64_t pathID = placeRoom(cameraDepthRoom, 520);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject("CameraDepth.Check", &PlayerCheck::CameraTextureCheck::s_Type, 97, pathID))
+            return 1;
+        auto* check = static_cast<PlayerCheck::CameraTextureCheck*>(
+            static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
+        check->camera = qv::AsObject<TarvoEngine::Camera>(GetOrCreateScriptingWrapper(cameraDepthRoom.scene[2]));
+        check->mode = 1;
     }
 
     SmokeRoom::Content particleScene;

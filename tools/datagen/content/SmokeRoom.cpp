@@ -2846,4 +2846,53 @@ bool BuildLitCube(Content& out)
     return true;
 }
 
+
+namespace
+{
+// The camera depth texture at the fragment's pixel, spread over three 8-bit channels (r the
+// coarsest): depth = r + g / 255 + b / 255^2 in units of the channels' 0..1. Its shadow-caster pass
+// only writes depth.
+const char* const kCameraDepthEncodeEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+    "    SV_Target0 = vec4(0.0);\n"
+    "#else\n"
+    "    highp float d = texture(_CameraDepthTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+    "    highp vec3 e = fract(d * vec3(1.0, 255.0, 65025.0));\n"
+    "    e -= e.yzz * vec3(1.0 / 255.0, 1.0 / 255.0, 0.0);\n"
+    "    SV_Target0 = vec4(e, 1.0);\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
+} // namespace
+
+bool BuildCameraDepthRoom(Content& out)
+{
+    GlslShaderForTools desc = {"CameraDepth/Encode", kCameraDepthEncodeEs3, nullptr, "", nullptr, false};
+    desc.shadowCasterPass = true;
+    Material* material = MakeCheckMaterial(out, desc, "CameraDepth", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    if (material == nullptr || quad == nullptr)
+        return false;
+    out.assets.push_back(quad);
+    AddBlackCamera(out, "CameraDepth.Camera");
+    Camera* camera = static_cast<Camera*>(out.scene.back());
+    camera->SetNear(kCameraDepthNear);
+    camera->SetFar(kCameraDepthFar);
+    const float z = camera->GetGameObject().QueryTransform()->GetLocalPosition().z + kCameraDepthDistance;
+    AddMeshObject(out, "CameraDepth.Plane", quad, material, Vector3f(0, 0, z), Vector3f(40, 40, 1));
+    return true;
+}
 } // namespace SmokeRoom

@@ -361,4 +361,13 @@ bool BuildGIRoom(Content& out, Object* lightmapSettings, bool hostile, std::vect
 // Tests/Classes/PlayerEndToEnd.py (case splash_screen) checks its pixels after the splash.
 bool BuildLitCube(Content& out);
 
+// The camera depth texture: a camera clearing black (out.scene[2]) whose plane fills the view
+// kCameraDepthDistance before it, near and far planes
+// kCameraDepthNear and kCameraDepthFar; the plane's shader shows the depth texture at each of its
+// pixels over three 8-bit channels, r + g / 255 + b / 255^2. The camera asks for the texture by its
+// CameraTextureCheck. Tests/Classes/PlayerEndToEnd.py (case camera_depth) decodes it.
+constexpr float kCameraDepthDistance = 4.0f;
+constexpr float kCameraDepthNear = 0.3f;
+constexpr float kCameraDepthFar = 100.0f;
+bool BuildCameraDepthRoom(Content& out);
 } // namespace SmokeRoom
