@@ -2846,7 +2846,6 @@ bool BuildLitCube(Content& out)
     return true;
 }
 
-
 namespace
 {
 // The camera depth texture at the fragment's pixel, spread over three 8-bit channels (r the
