@@ -274,6 +274,8 @@ const Variant kVariants[] = {
                       "camera on the deferred path (forward without --deferred-shading on), eight pixel lights"},
     {"camera-depth", "a camera whose script asks for its depth texture before a plane 4 units away that shows the "
                      "texture's depth at its pixels"},
+    {"motion-vectors", "a camera asking for motion vectors before a box its script moves 0.1 a frame along x and a "
+                       "wall, a quad before it showing the motion-vector texture"},
     {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
     {"shadow-cascades-1", "a perspective camera over a row of unit boxes on a long floor under the sun, its hard "
                           "shadows collected on the screen from one cascade"},
@@ -3520,6 +3522,22 @@ int Generate(const Options& options)
         }
         stencilWrite->SetName(SmokeRoom::kStencilWriteShaderName);
     }
+    // The motion-vector rooms' pass: the graphics settings' motion-vector shader.
+    const bool motionVectorRoom = v == "motion-vectors";
+    std::vector<uint8_t> motionVectorBytes;
+    Shader* motionVectors = nullptr;
+    if (motionVectorRoom)
+    {
+        motionVectors =
+            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (motionVectors == nullptr || !WriteMotionVectorShaderForTools(motionVectorBytes))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the motion-vector shader cannot be made\n");
+            return 1;
+        }
+        motionVectors->SetName(kMotionVectorShaderNameForTools);
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = motionVectors;
+    }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
     std::vector<uint8_t> blitCopyBytes;
@@ -3781,6 +3799,11 @@ int Generate(const Options& options)
     {
         assets.objects.push_back({47, deferredShading});
         assets.raw[47] = &deferredShadingBytes;
+    }
+    if (motionVectors != nullptr)
+    {
+        assets.objects.push_back({38, motionVectors});
+        assets.raw[38] = &motionVectorBytes;
     }
     if (stencilWrite != nullptr)
     {
@@ -5295,6 +5318,25 @@ int Generate(const Options& options)
             static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
         check->camera = qv::AsObject<TarvoEngine::Camera>(GetOrCreateScriptingWrapper(cameraDepthRoom.scene[2]));
         check->mode = 1;
+    }
+    // The motion vectors: the room from 520, its script at 97 asking for depth and motion vectors
+    // and moving the box 0.1 a frame along x.
+    SmokeRoom::Content motionVectorRoomContent;
+    if (motionVectorRoom)
+    {
+        if (!SmokeRoom::BuildMotionVectorRoom(motionVectorRoomContent))
+            return 1;
+        const int64_t pathID = placeRoom(motionVectorRoomContent, 520);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject("MotionVectors.Check", &PlayerCheck::CameraTextureCheck::s_Type, 97, pathID))
+            return 1;
+        auto* check = static_cast<PlayerCheck::CameraTextureCheck*>(
+            static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
+        auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+        check->camera = qv::AsObject<TarvoEngine::Camera>(wrap(motionVectorRoomContent.scene[2]));
+        check->mode = 1 | 4;
+        check->mover = qv::AsObject<TarvoEngine::Transform>(wrap(motionVectorRoomContent.scene[4]));
+        check->step = 0.1f;
     }
 
     SmokeRoom::Content particleScene;

@@ -2894,4 +2894,54 @@ bool BuildCameraDepthRoom(Content& out)
     AddMeshObject(out, "CameraDepth.Plane", quad, material, Vector3f(0, 0, z), Vector3f(40, 40, 1));
     return true;
 }
+
+namespace
+{
+// The motion-vector texture at the fragment's pixel: on even rows its x, on odd rows its y, each
+// plus 1/2 over three 8-bit channels as the depth above.
+const char* const kMotionVectorShowEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp sampler2D _CameraMotionVectorsTexture;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp vec2 m = texture(_CameraMotionVectorsTexture, gl_FragCoord.xy / _ScreenParams.xy).rg;\n"
+    "    highp float v = (mod(floor(gl_FragCoord.y), 2.0) < 0.5 ? m.x : m.y) + 0.5;\n"
+    "    highp vec3 e = fract(v * vec3(1.0, 255.0, 65025.0));\n"
+    "    e -= e.yzz * vec3(1.0 / 255.0, 1.0 / 255.0, 0.0);\n"
+    "    SV_Target0 = vec4(e, 1.0);\n"
+    "}\n"
+    "#endif\n";
+} // namespace
+
+bool BuildMotionVectorRoom(Content& out)
+{
+    GlslShaderForTools surface = {"MotionVectors/Surface", kCameraDepthEncodeEs3, nullptr, "", nullptr, false};
+    surface.shadowCasterPass = true;
+    GlslShaderForTools show = {"MotionVectors/Show", kMotionVectorShowEs3, nullptr, "", "Transparent", false};
+    Material* material = MakeCheckMaterial(out, surface, "MotionVectors.Surface", ColorRGBAf(1, 1, 1, 1));
+    Material* overlay = MakeCheckMaterial(out, show, "MotionVectors.Show", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    Mesh* cube = MakeCube();
+    if (material == nullptr || overlay == nullptr || quad == nullptr || cube == nullptr)
+        return false;
+    out.assets.insert(out.assets.end(), {quad, cube});
+    AddBlackCamera(out, "MotionVectors.Camera");
+    Camera* camera = static_cast<Camera*>(out.scene.back());
+    camera->SetNear(kCameraDepthNear);
+    camera->SetFar(kCameraDepthFar);
+    const float z = camera->GetGameObject().QueryTransform()->GetLocalPosition().z;
+    AddMeshObject(out, "MotionVectors.Box", cube, material, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    AddMeshObject(out, "MotionVectors.Wall", quad, material, Vector3f(0, 0, kMotionVectorWallZ), Vector3f(60, 60, 1));
+    AddMeshObject(out, "MotionVectors.Show", quad, overlay, Vector3f(0, 0, z + 1.0f), Vector3f(4, 4, 1));
+    return true;
+}
 } // namespace SmokeRoom

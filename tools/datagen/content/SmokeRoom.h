@@ -370,4 +370,11 @@ constexpr float kCameraDepthDistance = 4.0f;
 constexpr float kCameraDepthNear = 0.3f;
 constexpr float kCameraDepthFar = 100.0f;
 bool BuildCameraDepthRoom(Content& out);
+// Motion vectors: the same camera (out.scene[2]) before a unit box at the origin (its transform
+// out.scene[4]) and a wall at z = kMotionVectorWallZ, both drawn into the depth texture; a quad 1
+// unit before the camera, drawn after them, shows the motion-vector texture at its pixels, x on even
+// rows and y on odd ones, each plus 1/2 over three 8-bit channels as the depth room's.
+// Tests/Classes/PlayerEndToEnd.py (case motion_vectors) decodes it.
+constexpr float kMotionVectorWallZ = 4.0f;
+bool BuildMotionVectorRoom(Content& out);
 } // namespace SmokeRoom
