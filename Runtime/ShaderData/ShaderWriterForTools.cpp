@@ -1250,7 +1250,7 @@ const char* const kMotionVectorsEs3 =
     "    SV_Target0 = vec4(_ForceNoMotion > 0.5 ? vec2(0.0) : motion, 0.0, 1.0);\n"
     "#else\n"
     "    highp float depth = texture(_CameraDepthTexture, uv).r;\n"
-    "    highp vec4 clip = vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);\n"
+    "    highp vec4 clip = vec4(uv * 2.0 - 1.0, depth, 1.0);\n"
     "    highp vec4 world = inverse(_NonJitteredVP) * clip;\n"
     "    highp vec4 before = _PreviousVP * (world / world.w);\n"
     "    SV_Target0 = vec4((clip.xy - before.xy / before.w) * 0.5, 0.0, 1.0);\n"

@@ -252,8 +252,8 @@ bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out);
 // the clip-space difference): pass 0 ("MotionVectors") an object's, current position through
 // "_NonJitteredVP" less previous through "_PreviousVP" x "_PreviousM" (0 with "_ForceNoMotion");
 // passes 1 and 2 the camera's over a viewport quad, each pixel of "_CameraDepthTexture" taken back
-// to the world by the inverse of "_NonJitteredVP" and through "_PreviousVP"; pass 2 also writes
-// that depth.
+// to the world by the inverse of "_NonJitteredVP" (whose depth runs 0..1 on every device, as the
+// depth buffer's) and through "_PreviousVP"; pass 2 also writes that depth.
 constexpr const char* kMotionVectorShaderNameForTools = "Hidden/Internal-MotionVectors";
 bool WriteMotionVectorShaderForTools(std::vector<uint8_t>& out);
 

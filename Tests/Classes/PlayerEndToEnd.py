@@ -15214,30 +15214,36 @@ def case_camera_depth(args):
 
 
 def case_motion_vectors(args):
-    # The camera (fov 60 at 320x240, at z = -6 looking along +z) before a unit box at the origin that
-    # moves 0.1 along x a frame, and a wall at z = 4; the quad before the camera shows the motion
-    # vectors (x on even rows, y on odd ones). In viewport units a point at view distance z that
-    # moves dx along x moves 0.5 P00 dx / z, P00 = 1 / (tan 30 x 4 / 3), the two frames' projections'
-    # difference: the box's front face (z = 5.5) reads that, the still wall 0. Two runs give equal
-    # digests.
+    # The camera (fov 60 at 320x240, at z = -6 looking along +z) before a unit box at the origin and a
+    # wall at z = 4; the quad before the camera shows the motion vectors (x on even rows, y on odd
+    # ones). In viewport units a point at view distance z that moves dx along x relative to the
+    # camera moves 0.5 P00 dx / z, P00 = 1 / (tan 30 x 4 / 3), the two frames' projections'
+    # difference. With the box moving 0.1 a frame its front face (z = 5.5) reads that and the still
+    # wall 0; with the camera moving 0.1 a frame instead the box and the wall (z = 10) move back by
+    # the reprojection of their depth. Each run twice with equal digests.
     p00 = 1.0 / (math.tan(math.radians(30.0)) * 4.0 / 3.0)
 
     def component(pixel, x, y):
         r, g, b = pixel(x, y)
         return r / 255.0 + g / 255.0 ** 2 + b / 255.0 ** 3 - 0.5
 
-    pixel, digest, output = camera_texture_frame(args, "motion-vectors", 4)
-    if pixel is None:
-        return
-    moved = re.findall(r"CameraTextureCheck: frame 4 x (\S+)\n", output)
-    check(moved, "the box's place is not reported", output)
-    box = int(round((0.5 + 0.5 * p00 * float(moved[0]) / 5.5) * 320))
-    for name, x, expected in [("the box", box, 0.5 * p00 * 0.1 / 5.5), ("the wall", 40, 0.0), ("the wall", 300, 0.0)]:
-        mx, my = component(pixel, x, 120), component(pixel, x, 121)
-        check(abs(mx - expected) <= 1e-3 and abs(my) <= 1e-3,
-              "%s at x %d moves (%.5f, %.5f), not (%.5f, 0)" % (name, x, mx, my, expected), output)
-    _, again, output = camera_texture_frame(args, "motion-vectors", 4)
-    check(again == digest, "two runs gave different frames", output)
+    for variant, box_step, wall_step in (("motion-vectors", 0.1, 0.0), ("motion-vectors-camera", -0.1, -0.1)):
+        pixel, digest, output = camera_texture_frame(args, variant, 4)
+        if pixel is None:
+            return
+        moved = re.findall(r"CameraTextureCheck: frame 4 x (\S+)\n", output)
+        check(moved, "%s: the mover's place is not reported" % variant, output)
+        # The box's centre relative to the camera on the screen.
+        box_x = float(moved[0]) * (1.0 if variant == "motion-vectors" else -1.0)
+        box = int(round((0.5 + 0.5 * p00 * box_x / 5.5) * 320))
+        samples = [("the box", box, 0.5 * p00 * box_step / 5.5), ("the wall", 40, 0.5 * p00 * wall_step / 10.0),
+                   ("the wall", 300, 0.5 * p00 * wall_step / 10.0)]
+        for name, x, expected in samples:
+            mx, my = component(pixel, x, 120), component(pixel, x, 121)
+            check(abs(mx - expected) <= 1e-3 and abs(my) <= 1e-3,
+                  "%s: %s at x %d moves (%.5f, %.5f), not (%.5f, 0)" % (variant, name, x, mx, my, expected), output)
+        _, again, output = camera_texture_frame(args, variant, 4)
+        check(again == digest, "%s: two runs gave different frames" % variant, output)
 
 def main():
     parser = argparse.ArgumentParser()

@@ -276,6 +276,7 @@ const Variant kVariants[] = {
                      "texture's depth at its pixels"},
     {"motion-vectors", "a camera asking for motion vectors before a box its script moves 0.1 a frame along x and a "
                        "wall, a quad before it showing the motion-vector texture"},
+    {"motion-vectors-camera", "the motion-vector room with the camera moving 0.1 a frame along x instead"},
     {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
     {"shadow-cascades-1", "a perspective camera over a row of unit boxes on a long floor under the sun, its hard "
                           "shadows collected on the screen from one cascade"},
@@ -3523,7 +3524,7 @@ int Generate(const Options& options)
         stencilWrite->SetName(SmokeRoom::kStencilWriteShaderName);
     }
     // The motion-vector rooms' pass: the graphics settings' motion-vector shader.
-    const bool motionVectorRoom = v == "motion-vectors";
+    const bool motionVectorRoom = v == "motion-vectors" || v == "motion-vectors-camera";
     std::vector<uint8_t> motionVectorBytes;
     Shader* motionVectors = nullptr;
     if (motionVectorRoom)
@@ -5320,7 +5321,7 @@ int Generate(const Options& options)
         check->mode = 1;
     }
     // The motion vectors: the room from 520, its script at 97 asking for depth and motion vectors
-    // and moving the box 0.1 a frame along x.
+    // and moving the box, or the camera, 0.1 a frame along x.
     SmokeRoom::Content motionVectorRoomContent;
     if (motionVectorRoom)
     {
@@ -5335,7 +5336,8 @@ int Generate(const Options& options)
         auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
         check->camera = qv::AsObject<TarvoEngine::Camera>(wrap(motionVectorRoomContent.scene[2]));
         check->mode = 1 | 4;
-        check->mover = qv::AsObject<TarvoEngine::Transform>(wrap(motionVectorRoomContent.scene[4]));
+        check->mover =
+            qv::AsObject<TarvoEngine::Transform>(wrap(motionVectorRoomContent.scene[v == "motion-vectors" ? 4 : 1]));
         check->step = 0.1f;
     }
 
