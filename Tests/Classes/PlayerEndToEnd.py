@@ -15245,6 +15245,31 @@ def case_motion_vectors(args):
         _, again, output = camera_texture_frame(args, variant, 4)
         check(again == digest, "%s: two runs gave different frames" % variant, output)
 
+def case_deferred_room_hostile(args):
+    # The deferred room as stored with a sun of infinite cookie size and a red point light of NaN
+    # range: the load takes the range to 0, and the deferred loop skips the sun with one warning
+    # (over three frames). Both paths exit cleanly and draw, and losing lights only darkens: no
+    # pixel is brighter than the sound room's on the same path by more than 3/255, and some are
+    # darker.
+    warning = "has a range, spot angle or cookie size that is not a finite number; it is not drawn"
+    sound = generate(args, "deferred-room")
+    hostile = generate(args, "deferred-room-hostile")
+    for setting in ("on", "off"):
+        reference, _, _, output = deferred_room_frame(args, sound, setting, "sound-" + setting)
+        if reference is None:
+            return
+        frame, _, _, output = deferred_room_frame(args, hostile, setting, "hostile-" + setting)
+        expected = 1 if setting == "on" else 0
+        check(output.count(warning) == expected, "setting %s: %d warnings for the sun, not %d" %
+              (setting, output.count(warning), expected), output)
+        brighter = max(max(h - r for h, r in zip(hr[4 * x:4 * x + 3], rr[4 * x:4 * x + 3]))
+                       for hr, rr in zip(frame, reference) for x in range(320))
+        darker = sum(1 for hr, rr in zip(frame, reference) for x in range(320)
+                     if sum(rr[4 * x:4 * x + 3]) - sum(hr[4 * x:4 * x + 3]) > 24)
+        check(brighter <= 3 and darker > 1000, "setting %s: brighter by %d, %d pixels darker" %
+              (setting, brighter, darker), output)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--player", required=True)

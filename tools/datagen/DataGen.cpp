@@ -277,6 +277,8 @@ const Variant kVariants[] = {
     {"motion-vectors", "a camera asking for motion vectors before a box its script moves 0.1 a frame along x and a "
                        "wall, a quad before it showing the motion-vector texture"},
     {"motion-vectors-camera", "the motion-vector room with the camera moving 0.1 a frame along x instead"},
+    {"deferred-room-hostile", "the deferred room whose sun has an infinite cookie size and whose red point light a "
+                              "NaN range, as stored"},
     {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
     {"shadow-cascades-1", "a perspective camera over a row of unit boxes on a long floor under the sun, its hard "
                           "shadows collected on the screen from one cascade"},
@@ -3452,7 +3454,7 @@ int Generate(const Options& options)
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
-    if (v == "deferred-room")
+    if (v == "deferred-room" || v == "deferred-room-hostile")
     {
         // Every light per pixel on the forward path, and no multisampling, so that both paths draw
         // the same edges.
@@ -3504,7 +3506,7 @@ int Generate(const Options& options)
     std::vector<uint8_t> deferredShadingBytes, stencilWriteBytes;
     Shader* deferredShading = nullptr;
     Shader* stencilWrite = nullptr;
-    if (v == "deferred-room")
+    if (v == "deferred-room" || v == "deferred-room-hostile")
     {
         deferredShading =
             static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -5296,9 +5298,9 @@ int Generate(const Options& options)
     }
 
     SmokeRoom::Content deferredRoom;
-    if (v == "deferred-room")
+    if (v == "deferred-room" || v == "deferred-room-hostile")
     {
-        if (!SmokeRoom::BuildDeferredRoom(deferredRoom))
+        if (!SmokeRoom::BuildDeferredRoom(deferredRoom, v == "deferred-room-hostile"))
             return 1;
         // Shared assets from 520 (the shader first), scene objects from 520.
         placeRoom(deferredRoom, 520);
@@ -6974,7 +6976,7 @@ int Generate(const Options& options)
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
     ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off", v == "smoke-room",
-                                     v == "deferred-room");
+                                     (v == "deferred-room" || v == "deferred-room-hostile"));
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

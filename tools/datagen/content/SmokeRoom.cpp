@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -986,7 +987,7 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
     return true;
 }
 
-bool BuildDeferredRoom(Content& out)
+bool BuildDeferredRoom(Content& out, bool hostile)
 {
     const GlslShaderForTools desc = DeferredLitShaderForTools(kDeferredRoomShaderName);
     out.shaderBytes.emplace_back();
@@ -1068,6 +1069,11 @@ bool BuildDeferredRoom(Content& out)
         light->SetColor(l.color);
         // The spot casts the boxes' and spheres' hard shadows on the floor.
         light->SetShadowType(l.type == kLightSpot ? 1 : 0);
+        // Hostile data past the setters: the sun's cookie size infinite, the red light's range NaN.
+        if (hostile && &l == &lights[0])
+            light->GetWritableLightData().m_CookieSize = std::numeric_limits<float>::infinity();
+        if (hostile && &l == &lights[1])
+            light->GetWritableLightData().m_Range = std::numeric_limits<float>::quiet_NaN();
         out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
     }
 

@@ -98,7 +98,8 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight light);
 constexpr const char* kDeferredRoomShaderName = "DeferredRoom/Standard";
 constexpr const char* kDeferredRoomForwardShaderName = "DeferredRoom/ForwardOnly";
 constexpr const char* kDeferredRoomTranslucentShaderName = "DeferredRoom/Translucent";
-bool BuildDeferredRoom(Content& out);
+// With `hostile` the sun's cookie size is infinite and the red point light's range NaN, as stored.
+bool BuildDeferredRoom(Content& out, bool hostile = false);
 // The built-in volume meshes the deferred lights and probes draw, by their local ID in the default
 // resources: "icosphere.fbx" (10211, the icosahedron split once) and "icosahedron.fbx" (10212),
 // both enclosing the unit sphere, "pyramid.fbx" (10213, apex at the origin, base -1..1 at z = 1)
