@@ -164,6 +164,14 @@ Material* GetDeferredShadingMaterial()
     return material;
 }
 
+bool DeviceCopiesDeferredDepth()
+{
+    if (!IsGfxDeviceCreated() || !GetGraphicsCaps().hasDepthTextures)
+        return false;
+    const int renderer = GetGfxDevice().GetRenderer();
+    return renderer == kGfxRendererOpenGLES3 || renderer == kGfxRendererOpenGLCore;
+}
+
 bool HasDeferredShadingMaterial(const Camera& camera)
 {
     if (GetDeferredShadingMaterial() != nullptr)
@@ -309,7 +317,7 @@ void SetGlobalRenderTexture(PassContext& global, const char* name, RenderTexture
 // The G-buffer's depth copied into a depth texture the lights and later passes sample.
 RenderTexture* CopyDeferredDepth(CameraStackRenderingState& stack, RenderTexture& cameraTarget)
 {
-    if (!GetGraphicsCaps().hasDepthTextures)
+    if (!DeviceCopiesDeferredDepth())
         return nullptr;
     RenderTexture* depth =
         stack.GetTemporaryBuiltinRenderTexture(kDeferredDepthSlot, cameraTarget.GetWidth(), cameraTarget.GetHeight(),

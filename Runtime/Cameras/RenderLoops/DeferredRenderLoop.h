@@ -83,6 +83,9 @@ Material* GetDeferredShadingMaterial();
 // Whether a camera on the deferred path can light its G-buffer: without the material it renders
 // forward (logged once) instead of losing its opaque objects.
 bool HasDeferredShadingMaterial(const Camera& camera);
+// The OpenGL ES 3 and core back ends copy the G-buffer's depth into "Deferred Depth", the camera's
+// depth texture: a deferred camera there needs no depth pass for what the G-buffer holds.
+bool DeviceCopiesDeferredDepth();
 
 class RenderLoopContext;
 class RenderTexture;

@@ -615,6 +615,30 @@ TEST_F(DeferredCameraTest, ItDrawsItsGBufferLightsItAndLeavesTheRestToTheForward
     }
 }
 
+TEST_F(DeferredCameraTest, WhereTheDeviceCopiesTheGBuffersDepthItDrawsNoDepthPassUnlessAskedForTheTexture)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool depthTextures = caps.hasDepthTextures, depthFormat = caps.supportsRenderTextureFormat[kRTFormatDepth];
+    caps.hasDepthTextures = caps.supportsRenderTextureFormat[kRTFormatDepth] = true;
+    const int renderer = device.GetRenderer();
+    device.SetRenderer(kGfxRendererOpenGLES3);
+    // Mode 1: the camera asks for the texture itself, whose forward objects the copy would lack.
+    for (const int mode : {0, 1})
+    {
+        camera->SetDepthTextureMode(mode);
+        CameraEventLog().clear();
+        GetRenderManager().RenderCameras(0);
+        const std::vector<std::string>& log = CameraEventLog();
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[0] == "event 0.0", mode == 1) << "mode " << mode;
+        EXPECT_EQ(log[mode == 1 ? 2 : 0], "event 4.0") << "mode " << mode;
+    }
+    camera->SetDepthTextureMode(0);
+    device.SetRenderer(renderer);
+    caps.hasDepthTextures = depthTextures;
+    caps.supportsRenderTextureFormat[kRTFormatDepth] = depthFormat;
+}
+
 TEST_F(DeferredCameraTest, InHDRItsOwnTargetIsTheLightingTargetAndNoFinalPassDraws)
 {
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
