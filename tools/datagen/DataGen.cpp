@@ -3480,6 +3480,21 @@ int Generate(const Options& options)
     // cascades, which every tier collects on the screen with the graphics settings' shader.
     const bool shadowRow = v == "shadow-cascades-1" || v == "shadow-cascades-2" || v == "shadow-cascades-4" ||
                            v == "shadow-cascades-stable" || v == "shadow-field";
+    // A shader object named `name` for the bytes a writer made (`written`); null, with a message
+    // naming `what`, when either fails.
+    auto makeWrittenShader = [](const char* name, bool written, const char* what) -> Shader*
+    {
+        auto* shader =
+            written ? static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault))
+                    : nullptr;
+        if (shader == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the %s shader cannot be made\n", what);
+            return nullptr;
+        }
+        shader->SetName(name);
+        return shader;
+    };
     std::vector<uint8_t> screenSpaceShadowBytes;
     Shader* screenSpaceShadows = nullptr;
     if (shadowRow)
@@ -3493,13 +3508,10 @@ int Generate(const Options& options)
         for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
             graphics->GetTierSettingsForEdit(tier).useCascadedShadowMaps = true;
         screenSpaceShadows =
-            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (screenSpaceShadows == nullptr || !SmokeRoom::WriteScreenSpaceShadowShader(screenSpaceShadowBytes))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the screen-space shadow shader cannot be made\n");
+            makeWrittenShader(SmokeRoom::kScreenSpaceShadowShaderName,
+                              SmokeRoom::WriteScreenSpaceShadowShader(screenSpaceShadowBytes), "screen-space shadow");
+        if (screenSpaceShadows == nullptr)
             return 1;
-        }
-        screenSpaceShadows->SetName(SmokeRoom::kScreenSpaceShadowShaderName);
         graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = screenSpaceShadows;
     }
     // The deferred room's lighting: the graphics settings' deferred shading shader.
@@ -3509,21 +3521,13 @@ int Generate(const Options& options)
     if (v == "deferred-room" || v == "deferred-room-hostile")
     {
         deferredShading =
-            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (deferredShading == nullptr || !WriteDeferredShadingShaderForTools(deferredShadingBytes))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the deferred shading shader cannot be made\n");
+            makeWrittenShader(kDeferredShadingShaderNameForTools,
+                              WriteDeferredShadingShaderForTools(deferredShadingBytes), "deferred shading");
+        stencilWrite = makeWrittenShader(SmokeRoom::kStencilWriteShaderName,
+                                         SmokeRoom::WriteStencilWriteShader(stencilWriteBytes), "stencil write");
+        if (deferredShading == nullptr || stencilWrite == nullptr)
             return 1;
-        }
-        deferredShading->SetName(kDeferredShadingShaderNameForTools);
         graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = deferredShading;
-        stencilWrite = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (stencilWrite == nullptr || !SmokeRoom::WriteStencilWriteShader(stencilWriteBytes))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the stencil write shader cannot be made\n");
-            return 1;
-        }
-        stencilWrite->SetName(SmokeRoom::kStencilWriteShaderName);
     }
     // The motion-vector rooms' pass: the graphics settings' motion-vector shader.
     const bool motionVectorRoom = v == "motion-vectors" || v == "motion-vectors-camera";
@@ -3531,14 +3535,10 @@ int Generate(const Options& options)
     Shader* motionVectors = nullptr;
     if (motionVectorRoom)
     {
-        motionVectors =
-            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (motionVectors == nullptr || !WriteMotionVectorShaderForTools(motionVectorBytes))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the motion-vector shader cannot be made\n");
+        motionVectors = makeWrittenShader(kMotionVectorShaderNameForTools,
+                                          WriteMotionVectorShaderForTools(motionVectorBytes), "motion-vector");
+        if (motionVectors == nullptr)
             return 1;
-        }
-        motionVectors->SetName(kMotionVectorShaderNameForTools);
         graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = motionVectors;
     }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
@@ -5307,40 +5307,31 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
     }
 
-    // The camera depth texture: the room from 520, its script at 97 asking for the texture.
-    SmokeRoom::Content cameraDepthRoom;
-    if (v == "camera-depth")
+    // The camera-texture rooms from 520, each with its script at 97: the depth room's asks for the
+    // depth texture, the motion-vector room's for depth and motion vectors and moves the box (or the
+    // camera) 0.1 a frame along x.
+    SmokeRoom::Content cameraTextureRoom;
+    if (v == "camera-depth" || motionVectorRoom)
     {
-        if (!SmokeRoom::BuildCameraDepthRoom(cameraDepthRoom))
+        const bool built = motionVectorRoom ? SmokeRoom::BuildMotionVectorRoom(cameraTextureRoom)
+                                            : SmokeRoom::BuildCameraDepthRoom(cameraTextureRoom);
+        if (!built)
             return 1;
-        const int64_t pathID = placeRoom(cameraDepthRoom, 520);
+        const int64_t pathID = placeRoom(cameraTextureRoom, 520);
         level.externals.push_back(shared.stream);
-        if (!addScriptObject("CameraDepth.Check", &PlayerCheck::CameraTextureCheck::s_Type, 97, pathID))
-            return 1;
-        auto* check = static_cast<PlayerCheck::CameraTextureCheck*>(
-            static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
-        check->camera = qv::AsObject<TarvoEngine::Camera>(GetOrCreateScriptingWrapper(cameraDepthRoom.scene[2]));
-        check->mode = 1;
-    }
-    // The motion vectors: the room from 520, its script at 97 asking for depth and motion vectors
-    // and moving the box, or the camera, 0.1 a frame along x.
-    SmokeRoom::Content motionVectorRoomContent;
-    if (motionVectorRoom)
-    {
-        if (!SmokeRoom::BuildMotionVectorRoom(motionVectorRoomContent))
-            return 1;
-        const int64_t pathID = placeRoom(motionVectorRoomContent, 520);
-        level.externals.push_back(shared.stream);
-        if (!addScriptObject("MotionVectors.Check", &PlayerCheck::CameraTextureCheck::s_Type, 97, pathID))
+        if (!addScriptObject("CameraTextures.Check", &PlayerCheck::CameraTextureCheck::s_Type, 97, pathID))
             return 1;
         auto* check = static_cast<PlayerCheck::CameraTextureCheck*>(
             static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
         auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
-        check->camera = qv::AsObject<TarvoEngine::Camera>(wrap(motionVectorRoomContent.scene[2]));
-        check->mode = 1 | 4;
-        check->mover =
-            qv::AsObject<TarvoEngine::Transform>(wrap(motionVectorRoomContent.scene[v == "motion-vectors" ? 4 : 1]));
-        check->step = 0.1f;
+        check->camera = qv::AsObject<TarvoEngine::Camera>(wrap(cameraTextureRoom.scene[2]));
+        check->mode = motionVectorRoom ? 1 | 4 : 1;
+        if (motionVectorRoom)
+        {
+            check->mover =
+                qv::AsObject<TarvoEngine::Transform>(wrap(cameraTextureRoom.scene[v == "motion-vectors" ? 4 : 1]));
+            check->step = 0.1f;
+        }
     }
 
     SmokeRoom::Content particleScene;
