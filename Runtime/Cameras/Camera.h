@@ -5,6 +5,7 @@
 // set by a script stays explicit until reset. While enabled on an active game object the camera
 // is in the render manager's lists. Culling, the render step and script rendering are in
 // CameraRender.cpp. Main thread only.
+#include "Runtime/Cameras/Shadows/ShadowMapCache.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
@@ -420,6 +421,8 @@ class Camera : public Behaviour
     // Intermediate renderers only this camera culls and draws; cleared after it renders and when
     // it leaves the render manager.
     IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    // The shadow maps of the current render, kept for its later loops; emptied after the render.
+    ShadowMapCache& GetShadowCache() { return m_ShadowCache; }
     // Command buffers per camera event (CameraEvent); their execution state is reset after each
     // render, the buffers are released with the camera.
     CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
@@ -490,6 +493,7 @@ class Camera : public Behaviour
     CameraStackScope* m_OwnStack = nullptr;         // while rendering outside any camera stack
     dynamic_array<ImageFilter> m_ImageFilters[2];   // normal, opaque
     IntermediateRendererList m_IntermediateRenderers;
+    ShadowMapCache m_ShadowCache;
     CommandBufferEventLists m_CommandBuffers{kCameraCommandBufferEventCount};
     struct RenderEventCallbackEntry
     {

@@ -407,6 +407,7 @@ void Camera::CleanupAfterRendering(CullResults*)
     m_CommandBuffers.ReleaseExecutionResources();
     ReleaseDepthTextures();
     m_IntermediateRenderers.Clear(0);
+    m_ShadowCache.Clear();
 }
 
 void Camera::UpdateVelocity()

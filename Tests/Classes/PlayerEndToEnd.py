@@ -14811,9 +14811,9 @@ def case_deferred_room(args):
     # no G-buffer pass forward (its base pass and the two lights reaching it), the translucent quad
     # and the stack's copy to the screen: 20 draws; with it off the same camera draws forward, 5
     # passes for each of the five objects, the same 3 + 1 and no copy: 29. The spot casts the four
-    # lit shapes' hard shadows: 4 caster draws into its map on each path and again for the forward
-    # box's loop; the deferred camera draws no depth pass of its own (its depth texture is the
-    # G-buffer's depth copy). Both frames agree within 3/255
+    # lit shapes' hard shadows: 4 caster draws into its map on each path, the deferred one's map
+    # sampled again by the forward box's loop, not drawn twice; the deferred camera draws no depth
+    # pass of its own (its depth texture is the G-buffer's depth copy). Both frames agree within 3/255
     # per channel on 99% of the pixels and within 8/255 everywhere, and the deferred one is lit by the
     # coloured point lights; under the near sphere both show the spot's shadow. Runs repeat their
     # frame, held to one CPU and to five, and through the threaded device.
@@ -14824,7 +14824,7 @@ def case_deferred_room(args):
     check("Deferred shading" not in output and "renders forward" not in output,
           "the deferred camera fell back to forward", output)
     forward, forward_stats, _, forward_output = deferred_room_frame(args, folder, "off", "forward")
-    check(deferred_stats["drawCalls"] == 20 + 4 + 4 and forward_stats["drawCalls"] == 29 + 4,
+    check(deferred_stats["drawCalls"] == 20 + 4 and forward_stats["drawCalls"] == 29 + 4,
           "draws: deferred %d, forward %d" % (deferred_stats["drawCalls"], forward_stats["drawCalls"]),
           output + forward_output)
     gaps = sorted(max(abs(a - b) for a, b in zip(d[4 * x:4 * x + 3], f[4 * x:4 * x + 3]))

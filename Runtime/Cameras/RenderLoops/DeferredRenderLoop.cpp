@@ -512,7 +512,7 @@ DeferredShadingResult RenderDeferredShading(RenderLoopContext& context, const dy
     receivers.m_Min = Vector3f(loop->receiverBounds[0], loop->receiverBounds[1], loop->receiverBounds[2]);
     receivers.m_Max = Vector3f(loop->receiverBounds[3], loop->receiverBounds[4], loop->receiverBounds[5]);
     DeferredLightEntries entries;
-    PrepareDeferredLights(entries, lights, results, receivers);
+    PrepareDeferredLights(entries, lights, results, receivers, context.shadowMapCache);
     Material* reflections = GetDeferredReflectionsMaterial();
     if (reflections != nullptr &&
         GetGraphicsSettingsPtr()->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Mode != 0)
@@ -536,6 +536,8 @@ DeferredShadingResult RenderDeferredShading(RenderLoopContext& context, const dy
     setup.lightingBuffer = targets[3];
     setup.depth = depth;
     setup.hdr = hdr;
+    setup.shadowCache = context.shadowMapCache;
+    setup.forwardReceivers = loop->forwardReceivers;
     result.lights = RenderDeferredLights(setup).drawn;
 
     if (hdr)

@@ -198,6 +198,41 @@ TEST_F(CameraDepthTextureTest, TheDepthTextureLivesWhileTheCameraRendersAndIsPub
     EXPECT_EQ(device.clears.front().b, 1.0f);
 }
 
+TEST_F(CameraDepthTextureTest, ItsShadowMapCacheKeepsOneMapALightWhileItRendersAndGivesThemBackAfterwards)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    Camera* camera = MakeCamera("Cam");
+    MakeRenderer("Box", Vector3f(0.0f, 0.0f, 10.0f));
+    const size_t takenBefore = pool.GetTakenCount();
+    const auto map = [&pool]()
+    {
+        ShadowReceiverData data;
+        data.map = pool.GetTempBuffer(64, 64, kDepthFormat24, kRTFormatDepth, 0, 1, 0, 1);
+        return data;
+    };
+    bool checked = false;
+    Render(*camera,
+           [&](Camera& c)
+           {
+               checked = true;
+               ShadowMapCache& cache = c.GetShadowCache();
+               const ShadowReceiverData spot = map();
+               ASSERT_NE(spot.map, nullptr);
+               EXPECT_TRUE(cache.Insert(7, spot));
+               EXPECT_FALSE(cache.Insert(7, map())) << "the light's second map goes back at once";
+               EXPECT_FALSE(cache.Insert(0, map())) << "a light without an identifier is not kept";
+               ASSERT_NE(cache.Find(7), nullptr);
+               EXPECT_EQ(cache.Find(7)->map, spot.map);
+               EXPECT_EQ(cache.Find(8), nullptr);
+               EXPECT_TRUE(cache.Holds(spot.map));
+               EXPECT_FALSE(cache.Holds(nullptr));
+               EXPECT_EQ(pool.GetTakenCount(), takenBefore + 1) << "only the kept map is out of the pool";
+           });
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(camera->GetShadowCache().size(), 0u) << "emptied by the render's clean-up";
+    EXPECT_EQ(pool.GetTakenCount(), takenBefore) << "its map back in the pool";
+}
+
 TEST_F(CameraDepthTextureTest, TheCommandBuffersOfItsEventsRunAroundTheDepthPassAndReleaseAfterTheRender)
 {
     RenderBufferManager& pool = GetRenderBufferManager();
