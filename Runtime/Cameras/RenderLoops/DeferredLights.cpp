@@ -383,8 +383,9 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const DeferredLightEn
 
     SetLightKeywords(active, passState.keywords);
     ClearShadowKeywords(passState.keywords);
-    const ShadowReceiverData shadow =
-        plan.renderShadows ? RenderDeferredLightShadows(setup, entry, plan, passState, projection) : ShadowReceiverData();
+    const ShadowReceiverData shadow = plan.renderShadows
+                                          ? RenderDeferredLightShadows(setup, entry, plan, passState, projection)
+                                          : ShadowReceiverData();
     stats.shadowed += shadow.map != nullptr ? 1u : 0u;
     SetGlobalMatrix(passState, device, names.worldToLight, DeferredWorldToLightMatrix(light));
     SetLightColorAndTexture(device, active, passState.properties, textures, 1.0f);

@@ -182,9 +182,9 @@ void SetupForwardShadows(ForwardShaderRenderLoop& loop, CullResults& results)
         if (lights[i] == nullptr)
             continue;
         // The deferred loop before this one drew the light's map for these receivers too.
-        const ShadowReceiverData* cached =
-            context.shadowMapCache != nullptr ? context.shadowMapCache->Find(lights[i]->light->ownerInstanceID)
-                                              : nullptr;
+        const ShadowReceiverData* cached = context.shadowMapCache != nullptr
+                                               ? context.shadowMapCache->Find(lights[i]->light->ownerInstanceID)
+                                               : nullptr;
         if (cached != nullptr)
         {
             loop.shadows.push_back(*cached);
