@@ -1,7 +1,8 @@
 // A camera's depth textures: which ones its mode and path ask for, what they are while the camera
 // renders (pooled, named, of the camera's pixel size, cleared, published as globals), that they go
 // back to the pool afterwards, and when "SOFTPARTICLES_ON" is on. The command buffers of every
-// camera event at their points of the render.
+// camera event at their points of the render; its shadow-map cache's life, and the deferred
+// camera's G-buffer (its targets, clears, lights, reflections and fallbacks).
 #include "CameraTestSupport.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
@@ -648,6 +650,46 @@ TEST_F(DeferredCameraTest, ItDrawsItsGBufferLightsItAndLeavesTheRestToTheForward
             EXPECT_EQ(GetRenderBufferManager().GetCreatedCount(), createdBefore + 6);
         }
     }
+}
+
+TEST_F(DeferredCameraTest, AShadowMaskLightGivesAFifthTargetClearedToWhiteWhereTheDeviceHasFiveTargets)
+{
+    GameObject* go = MakeObject("Sun", false);
+    auto* sun = static_cast<Light*>(Object::Produce(TypeOf<Light>(), 0, kMemBaseObject, kCreateObjectDefault));
+    sun->ResetDefaults();
+    sun->SetType(kLightDirectional);
+    LightBakingOutput baking;
+    baking.lightmappingMask = 4 | kLightmappingMaskShadowMask; // mixed, with the shadow mask
+    sun->SetBakingOutput(baking);
+    go->AddComponentInternal(sun);
+    go->Activate();
+    // Per device: G-buffer textures made, colour clears to white, whether "_CameraGBufferTexture4" is
+    // bound. With four targets the objects with a static lightmap go forward instead (mode 2).
+    struct Outcome
+    {
+        int created;
+        long whites;
+        bool fifthBound;
+    };
+    const auto render = [&](int maxTargets)
+    {
+        GetGraphicsCaps().maxRenderTargets = maxTargets;
+        device.clears.clear();
+        const int createdBefore = GetRenderBufferManager().GetCreatedCount();
+        GetRenderManager().RenderCameras(0);
+        const long whites = std::count_if(device.clears.begin(), device.clears.end(),
+                                          [](const ClearRecordingDevice::ClearRecord& c)
+                                          { return (c.flags & 1u) != 0 && c.r == 1.0f && c.g == 1.0f && c.b == 1.0f; });
+        return Outcome{GetRenderBufferManager().GetCreatedCount() - createdBefore, whites,
+                       GlobalTextureID("_CameraGBufferTexture4") != -1};
+    };
+    const Outcome four = render(4), five = render(8);
+    // The intermediate, the G-buffer's targets and the depth copy; the fifth target made once.
+    EXPECT_EQ(four.created, 6);
+    EXPECT_EQ(five.created, 1);
+    EXPECT_FALSE(four.fifthBound);
+    EXPECT_TRUE(five.fifthBound);
+    EXPECT_EQ(five.whites, four.whites + 1) << "the fifth target's clear to white";
 }
 
 TEST_F(DeferredCameraTest, WhereTheDeviceCopiesTheGBuffersDepthItDrawsNoDepthPassUnlessAskedForTheTexture)
