@@ -23,6 +23,7 @@
 #include "Runtime/ShaderData/ShaderKeywords.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectScopes.h"
@@ -690,6 +691,49 @@ TEST_F(DeferredCameraTest, AShadowMaskLightGivesAFifthTargetClearedToWhiteWhereT
     EXPECT_FALSE(four.fifthBound);
     EXPECT_TRUE(five.fifthBound);
     EXPECT_EQ(five.whites, four.whites + 1) << "the fifth target's clear to white";
+}
+
+TEST_F(DeferredCameraTest, ItsDepthNormalsAreCombinedFromTheGBufferWhenTheShaderIsThere)
+{
+    auto* mapper =
+        static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ScopedManager slot(kScriptMapper, mapper);
+    camera->SetDepthTextureMode(2);
+    const auto texturesNamed = [](const char* name)
+    {
+        dynamic_array<Object*> textures(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<RenderTexture>(), textures, false);
+        return std::count_if(textures.begin(), textures.end(),
+                             [name](Object* o) { return std::string(o->GetName()) == name; });
+    };
+    const auto combineClears = [&]()
+    {
+        return std::count_if(device.clears.begin(), device.clears.end(),
+                             [](const ClearRecordingDevice::ClearRecord& c)
+                             { return c.flags == 1u && c.r == 0.5f && c.g == 0.5f && c.b == 1.0f; });
+    };
+    // Without the shader: no texture, nothing cleared, the globals keep their value.
+    device.clears.clear();
+    GetRenderManager().RenderCameras(0);
+    EXPECT_EQ(texturesNamed("Camera DepthNormals"), 0);
+    EXPECT_EQ(combineClears(), 0);
+    EXPECT_EQ(GlobalTextureID("_CameraDepthNormalsTexture"), -1);
+
+    Shader* combine = MakePassesShader("Hidden/Internal-CombineDepthNormals", 1);
+    mapper->AddShader(combine->GetInstanceID(), "Hidden/Internal-CombineDepthNormals");
+    device.clears.clear();
+    CameraEventLog().clear();
+    GetRenderManager().RenderCameras(0);
+    EXPECT_EQ(texturesNamed("Camera DepthNormals"), 1);
+    EXPECT_EQ(combineClears(), 1) << "cleared to the far plane's encoding";
+    EXPECT_NE(GlobalTextureID("_CameraDepthNormalsTexture"), -1);
+    EXPECT_EQ(GlobalTextureID("_LastCameraDepthNormalsTexture"), GlobalTextureID("_CameraDepthNormalsTexture"));
+    // The camera's own depth-normals pass (events 2 and 3) gives way to the combine.
+    EXPECT_EQ(std::count(CameraEventLog().begin(), CameraEventLog().end(), "event 2.0"), 0);
+    camera->SetDepthTextureMode(0);
+    DestroySingleObject(GetCombineDepthNormalsMaterial());
+    DestroySingleObject(combine);
+    DestroySingleObject(mapper);
 }
 
 TEST_F(DeferredCameraTest, WhereTheDeviceCopiesTheGBuffersDepthItDrawsNoDepthPassUnlessAskedForTheTexture)
