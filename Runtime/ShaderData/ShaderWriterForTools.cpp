@@ -1021,6 +1021,28 @@ const char* const kDeferredShadingEs3 = TARVO_DEFERRED_VERTEX_ES3
     "#endif\n"
     "}\n"
     "#endif\n";
+const char* const kCombineDepthNormalsEs3 = TARVO_DEFERRED_VERTEX_ES3
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp sampler2D _CameraGBufferTexture2;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "uniform highp vec4 _ZBufferParams;\n"
+    "uniform highp mat4 tarvo_WorldToCamera;\n"
+    "in highp vec3 ray;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
+    "    highp float depth = 1.0 / (_ZBufferParams.x * texture(_CameraDepthTexture, uv).r + _ZBufferParams.y);\n"
+    "    highp vec3 world = texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0;\n"
+    "    highp vec3 n = normalize(mat3(tarvo_WorldToCamera) * world);\n"
+    "    n.z = -n.z;\n"
+    "    highp vec2 enc = n.xy / ((n.z + 1.0) * 1.7777) * 0.5 + 0.5;\n"
+    "    highp vec2 d = fract(vec2(1.0, 255.0) * min(depth, 0.99999));\n"
+    "    d.x -= d.y / 255.0;\n"
+    "    SV_Target0 = depth >= 0.99999 ? vec4(0.5, 0.5, 1.0, 1.0) : vec4(enc, d);\n"
+    "}\n"
+    "#endif\n";
 #undef TARVO_DEFERRED_VERTEX_ES3
 #undef TARVO_LIT_FRAGMENT_BODY
 #undef TARVO_LIT_FRAGMENT_BODY_SHADOWED
@@ -1209,6 +1231,23 @@ bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out)
                                      &SetDeferredShadingPassState, out, nullptr, false, nullptr, {},
                                      {"_SrcBlend", "_DstBlend"}, true, "TARVO_FINAL_PASS", false, nullptr, {}, false,
                                      nullptr, nullptr, nullptr, false, {"SHADOWS_DEPTH"});
+}
+
+namespace
+{
+// Over whatever the target holds, both faces, no depth.
+void SetCombineDepthNormalsPassState(SerializedShaderState& state, int)
+{
+    state.zWrite.val = 0;
+    state.zTest.val = 8;
+    state.culling.val = 0;
+}
+} // namespace
+
+bool WriteCombineDepthNormalsShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(kCombineDepthNormalsShaderNameForTools, kCombineDepthNormalsEs3, nullptr, "", 1,
+                                     &SetCombineDepthNormalsPassState, out);
 }
 
 namespace

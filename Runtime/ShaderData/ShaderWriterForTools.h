@@ -248,6 +248,12 @@ GlslShaderForTools DeferredLitShaderForTools(const char* name);
 // light); pass 1 decodes "_LightBuffer" (-log2) where stencil bit 7 is set.
 constexpr const char* kDeferredShadingShaderNameForTools = "Hidden/Internal-DeferredShading";
 bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out);
+// The deferred cameras' depth-normals combine (OpenGL ES 3 only), drawn as the near-plane quad:
+// from "_CameraDepthTexture" and the G-buffer's world normals ("_CameraGBufferTexture2") the
+// forward depth-normals encoding, the view-space normal stereographically in rg (scale 1.7777) and
+// the linear 0-1 depth in ba as two 8-bit parts.
+constexpr const char* kCombineDepthNormalsShaderNameForTools = "Hidden/Internal-CombineDepthNormals";
+bool WriteCombineDepthNormalsShaderForTools(std::vector<uint8_t>& out);
 // The graphics settings' motion-vector shader (OpenGL ES 3 only), motion in viewport units (half
 // the clip-space difference): pass 0 ("MotionVectors") an object's, current position through
 // "_NonJitteredVP" less previous through "_PreviousVP" x "_PreviousM" (0 with "_ForceNoMotion");

@@ -14815,7 +14815,8 @@ def case_deferred_room(args):
     # sampled again by the forward box's loop, not drawn twice; the deferred camera draws no depth
     # pass of its own (its depth texture is the G-buffer's depth copy). Both frames agree within 3/255
     # per channel on 99% of the pixels and within 8/255 everywhere, and the deferred one is lit by the
-    # coloured point lights; under the near sphere both show the spot's shadow. Runs repeat their
+    # coloured point lights; under the near sphere both show the spot's shadow. The camera asks for
+    # depth-normals: the deferred one combines them from its G-buffer, one draw more. Runs repeat their
     # frame, held to one CPU and to five, and through the threaded device.
     folder = generate(args, "deferred-room")
     deferred, deferred_stats, digest, output = deferred_room_frame(args, folder, "on", "deferred")
@@ -14824,7 +14825,7 @@ def case_deferred_room(args):
     check("Deferred shading" not in output and "renders forward" not in output,
           "the deferred camera fell back to forward", output)
     forward, forward_stats, _, forward_output = deferred_room_frame(args, folder, "off", "forward")
-    check(deferred_stats["drawCalls"] == 20 + 4 and forward_stats["drawCalls"] == 29 + 4,
+    check(deferred_stats["drawCalls"] == 20 + 4 + 1 and forward_stats["drawCalls"] == 29 + 4,
           "draws: deferred %d, forward %d" % (deferred_stats["drawCalls"], forward_stats["drawCalls"]),
           output + forward_output)
     gaps = sorted(max(abs(a - b) for a, b in zip(d[4 * x:4 * x + 3], f[4 * x:4 * x + 3]))

@@ -3515,9 +3515,10 @@ int Generate(const Options& options)
         graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = screenSpaceShadows;
     }
     // The deferred room's lighting: the graphics settings' deferred shading shader.
-    std::vector<uint8_t> deferredShadingBytes, stencilWriteBytes;
+    std::vector<uint8_t> deferredShadingBytes, stencilWriteBytes, combineBytes;
     Shader* deferredShading = nullptr;
     Shader* stencilWrite = nullptr;
+    Shader* combineDepthNormals = nullptr;
     if (v == "deferred-room" || v == "deferred-room-hostile")
     {
         deferredShading =
@@ -3528,6 +3529,15 @@ int Generate(const Options& options)
         if (deferredShading == nullptr || stencilWrite == nullptr)
             return 1;
         graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = deferredShading;
+    }
+    // The plain deferred room's camera asks for depth-normals, combined from its G-buffer.
+    if (v == "deferred-room")
+    {
+        combineDepthNormals =
+            makeWrittenShader(kCombineDepthNormalsShaderNameForTools,
+                              WriteCombineDepthNormalsShaderForTools(combineBytes), "depth-normals combine");
+        if (combineDepthNormals == nullptr)
+            return 1;
     }
     // The motion-vector rooms' pass: the graphics settings' motion-vector shader.
     const bool motionVectorRoom = v == "motion-vectors" || v == "motion-vectors-camera";
@@ -3554,6 +3564,8 @@ int Generate(const Options& options)
     mapper->AddShader(blitCopy->GetInstanceID(), "Hidden/BlitCopy");
     if (stencilWrite != nullptr)
         mapper->AddShader(stencilWrite->GetInstanceID(), SmokeRoom::kStencilWriteShaderName);
+    if (combineDepthNormals != nullptr)
+        mapper->AddShader(combineDepthNormals->GetInstanceID(), kCombineDepthNormalsShaderNameForTools);
     // The six-sided sky (passes 0-5, one per cube face), found by name like the blit copy.
     std::vector<uint8_t> skyBytes;
     auto* sky = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -3812,6 +3824,11 @@ int Generate(const Options& options)
     {
         assets.objects.push_back({39, stencilWrite});
         assets.raw[39] = &stencilWriteBytes;
+    }
+    if (combineDepthNormals != nullptr)
+    {
+        assets.objects.push_back({37, combineDepthNormals});
+        assets.raw[37] = &combineBytes;
     }
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
@@ -5303,8 +5320,19 @@ int Generate(const Options& options)
         if (!SmokeRoom::BuildDeferredRoom(deferredRoom, v == "deferred-room-hostile"))
             return 1;
         // Shared assets from 520 (the shader first), scene objects from 520.
-        placeRoom(deferredRoom, 520);
+        const int64_t pathID = placeRoom(deferredRoom, 520);
         level.externals.push_back(shared.stream);
+        // The plain room's camera asks for depth-normals (mode 2); its script at 97.
+        if (v == "deferred-room")
+        {
+            if (!addScriptObject("DeferredRoom.Check", &PlayerCheck::CameraTextureCheck::s_Type, 97, pathID))
+                return 1;
+            auto* check = static_cast<PlayerCheck::CameraTextureCheck*>(
+                static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
+            // The room's render settings come first, then the camera's object, transform and camera.
+            check->camera = qv::AsObject<TarvoEngine::Camera>(GetOrCreateScriptingWrapper(deferredRoom.scene[3]));
+            check->mode = 2;
+        }
     }
 
     // The camera-texture rooms from 520, each with its script at 97: the depth room's asks for the
