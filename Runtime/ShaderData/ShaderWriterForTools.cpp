@@ -1028,6 +1028,28 @@ const char* const kDeferredShadingEs3 = TARVO_DEFERRED_VERTEX_ES3
     "#endif\n"
     "}\n"
     "#endif\n";
+const char* const kCombineDepthNormalsEs3 = TARVO_DEFERRED_VERTEX_ES3
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp sampler2D _CameraGBufferTexture2;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "uniform highp vec4 _ZBufferParams;\n"
+    "uniform highp mat4 tarvo_WorldToCamera;\n"
+    "in highp vec3 ray;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
+    "    highp float depth = 1.0 / (_ZBufferParams.x * texture(_CameraDepthTexture, uv).r + _ZBufferParams.y);\n"
+    "    highp vec3 world = texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0;\n"
+    "    highp vec3 n = normalize(mat3(tarvo_WorldToCamera) * world);\n"
+    "    n.z = -n.z;\n"
+    "    highp vec2 enc = n.xy / ((n.z + 1.0) * 1.7777) * 0.5 + 0.5;\n"
+    "    highp vec2 d = fract(vec2(1.0, 255.0) * min(depth, 0.99999));\n"
+    "    d.x -= d.y / 255.0;\n"
+    "    SV_Target0 = depth >= 0.99999 ? vec4(0.5, 0.5, 1.0, 1.0) : vec4(enc, d);\n"
+    "}\n"
+    "#endif\n";
 #undef TARVO_DEFERRED_VERTEX_ES3
 #undef TARVO_LIT_FRAGMENT_BODY
 #undef TARVO_LIT_FRAGMENT_BODY_SHADOWED
@@ -1216,6 +1238,95 @@ bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out)
                                      &SetDeferredShadingPassState, out, nullptr, false, nullptr, {},
                                      {"_SrcBlend", "_DstBlend"}, true, "TARVO_FINAL_PASS", false, nullptr, {}, false,
                                      nullptr, nullptr, nullptr, false, {"SHADOWS_DEPTH"});
+}
+
+namespace
+{
+// Over whatever the target holds, both faces, no depth.
+void SetCombineDepthNormalsPassState(SerializedShaderState& state, int)
+{
+    state.zWrite.val = 0;
+    state.zTest.val = 8;
+    state.culling.val = 0;
+}
+} // namespace
+
+bool WriteCombineDepthNormalsShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(kCombineDepthNormalsShaderNameForTools, kCombineDepthNormalsEs3, nullptr, "", 1,
+                                     &SetCombineDepthNormalsPassState, out);
+}
+
+namespace
+{
+const char* const kMotionVectorsEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "uniform highp mat4 _NonJitteredVP;\n"
+    "uniform highp mat4 _PreviousVP;\n"
+    "uniform highp mat4 _PreviousM;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec4 in_TEXCOORD0;\n"
+    "out highp vec4 current;\n"
+    "out highp vec4 previous;\n"
+    "out highp vec2 uv;\n"
+    "void main() {\n"
+    "    highp vec4 world = tarvo_ObjectToWorld * in_POSITION0;\n"
+    "    gl_Position = tarvo_MatrixVP * world;\n"
+    "    current = _NonJitteredVP * world;\n"
+    "    previous = _PreviousVP * (_PreviousM * in_POSITION0);\n"
+    "    uv = in_TEXCOORD0.xy;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp mat4 _NonJitteredVP;\n"
+    "uniform highp mat4 _PreviousVP;\n"
+    "uniform highp float _ForceNoMotion;\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "in highp vec4 current;\n"
+    "in highp vec4 previous;\n"
+    "in highp vec2 uv;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "#if TARVO_BLIT_PASS == 0\n"
+    "    highp vec2 motion = (current.xy / current.w - previous.xy / previous.w) * 0.5;\n"
+    "    SV_Target0 = vec4(_ForceNoMotion > 0.5 ? vec2(0.0) : motion, 0.0, 1.0);\n"
+    "#else\n"
+    "    highp float depth = texture(_CameraDepthTexture, uv).r;\n"
+    "    highp vec4 clip = vec4(uv * 2.0 - 1.0, depth, 1.0);\n"
+    "    highp vec4 world = inverse(_NonJitteredVP) * clip;\n"
+    "    highp vec4 before = _PreviousVP * (world / world.w);\n"
+    "    SV_Target0 = vec4((clip.xy - before.xy / before.w) * 0.5, 0.0, 1.0);\n"
+    "#if TARVO_BLIT_PASS == 2\n"
+    "    gl_FragDepth = depth;\n"
+    "#endif\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
+
+// Pass 0 draws objects over the depth; passes 1 and 2 cover the viewport, 2 writing depth.
+void SetMotionVectorPassState(SerializedShaderState& state, int passIndex)
+{
+    if (passIndex == 0)
+    {
+        state.m_Tags.tags[ShaderTagRegistry::GetID("LIGHTMODE")] = ShaderTagRegistry::GetID("MotionVectors");
+        state.zWrite.val = 0;
+        return;
+    }
+    SetBlitPassState(state, passIndex);
+    state.zWrite.val = passIndex == 2 ? 1 : 0;
+}
+} // namespace
+
+bool WriteMotionVectorShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(kMotionVectorShaderNameForTools, kMotionVectorsEs3, nullptr, "", 3,
+                                     &SetMotionVectorPassState, out, nullptr, false, nullptr, {}, {"_ForceNoMotion"},
+                                     false, nullptr, false, nullptr, {}, false, nullptr, nullptr, nullptr, false, {},
+                                     "TARVO_BLIT_PASS");
 }
 
 const char* GetErrorShaderGlslForTools(bool es3)

@@ -15388,10 +15388,12 @@ def case_deferred_room(args):
     # no G-buffer pass forward (its base pass and the two lights reaching it), the translucent quad
     # and the stack's copy to the screen: 20 draws; with it off the same camera draws forward, 5
     # passes for each of the five objects, the same 3 + 1 and no copy: 29. The spot casts the four
-    # lit shapes' hard shadows: 4 caster draws into its map on each path, again for the forward box's
-    # loop and 5 for the camera depth pass on the deferred one. Both frames agree within 3/255
+    # lit shapes' hard shadows: 4 caster draws into its map on each path, the deferred one's map
+    # sampled again by the forward box's loop, not drawn twice; the deferred camera draws no depth
+    # pass of its own (its depth texture is the G-buffer's depth copy). Both frames agree within 3/255
     # per channel on 99% of the pixels and within 8/255 everywhere, and the deferred one is lit by the
-    # coloured point lights; under the near sphere both show the spot's shadow. Runs repeat their
+    # coloured point lights; under the near sphere both show the spot's shadow. The camera asks for
+    # depth-normals: the deferred one combines them from its G-buffer, one draw more. Runs repeat their
     # frame, held to one CPU and to five, and through the threaded device.
     folder = generate(args, "deferred-room")
     deferred, deferred_stats, digest, output = deferred_room_frame(args, folder, "on", "deferred")
@@ -15400,7 +15402,7 @@ def case_deferred_room(args):
     check("Deferred shading" not in output and "renders forward" not in output,
           "the deferred camera fell back to forward", output)
     forward, forward_stats, _, forward_output = deferred_room_frame(args, folder, "off", "forward")
-    check(deferred_stats["drawCalls"] == 20 + 4 + 4 + 5 and forward_stats["drawCalls"] == 29 + 4,
+    check(deferred_stats["drawCalls"] == 20 + 4 + 1 and forward_stats["drawCalls"] == 29 + 4,
           "draws: deferred %d, forward %d" % (deferred_stats["drawCalls"], forward_stats["drawCalls"]),
           output + forward_output)
     gaps = sorted(max(abs(a - b) for a, b in zip(d[4 * x:4 * x + 3], f[4 * x:4 * x + 3]))
@@ -15753,6 +15755,98 @@ def case_image_effects_bad(args):
     check(output.count("Missing shader in") == 31, "another effect logged a missing shader", output)
     check(output.count("An image effect setting is not a finite number") == 1, "one warning for the NaN setting",
           output)
+
+
+def camera_texture_frame(args, variant, frames):
+    # The last of `frames` at 320x240 on the fixed clock as exact channel values (x right, y up) and
+    # its digest, or (None, None, output) without EGL.
+    target = os.path.join(args.work, variant + "-frames")
+    shutil.rmtree(target, ignore_errors=True)
+    code, output = run_player(args, generate(args, variant), "--frames", str(frames), "--fixed-frame-time", "1/30",
+                              "--frames-out", target, settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return None, None, output
+    check(code == 0, "exit status %d" % code, output)
+    with open(os.path.join(target, "frame-%06d.png" % frames), "rb") as f:
+        data = f.read()
+    width, height, rows = decode_png_rgba(data)
+    check((width, height) == (320, 240), "frame size %dx%d" % (width, height), output)
+    return (lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])), hashlib.sha1(data).hexdigest(), output
+
+
+def case_camera_depth(args):
+    # The plane 4 units before the camera (near 0.3, far 100) shows the camera depth texture, the
+    # depth pass's value there, over three channels; the texture holds far (d - near) / (d (far -
+    # near)) everywhere on the plane, within 1e-4. Two runs give the same frame.
+    near_plane, far_plane, d = 0.3, 100.0, 4.0
+    expected = far_plane * (d - near_plane) / (d * (far_plane - near_plane))
+    pixel, digest, output = camera_texture_frame(args, "camera-depth", 3)
+    if pixel is None:
+        return
+    for x, y in [(160, 120), (10, 10), (300, 230), (40, 200)]:
+        r, g, b = pixel(x, y)
+        depth = r / 255.0 + g / 255.0 ** 2 + b / 255.0 ** 3
+        check(abs(depth - expected) <= 1e-4, "the depth texture at (%d, %d) reads %.6f, not %.6f" %
+              (x, y, depth, expected), output)
+    _, again, output = camera_texture_frame(args, "camera-depth", 3)
+    check(again == digest, "two runs gave different frames", output)
+
+
+def case_motion_vectors(args):
+    # The camera (fov 60 at 320x240, at z = -6 looking along +z) before a unit box at the origin and a
+    # wall at z = 4; the quad before the camera shows the motion vectors (x on even rows, y on odd
+    # ones). In viewport units a point at view distance z that moves dx along x relative to the
+    # camera moves 0.5 P00 dx / z, P00 = 1 / (tan 30 x 4 / 3), the two frames' projections'
+    # difference. With the box moving 0.1 a frame its front face (z = 5.5) reads that and the still
+    # wall 0; with the camera moving 0.1 a frame instead the box and the wall (z = 10) move back by
+    # the reprojection of their depth. Each run twice with equal digests.
+    p00 = 1.0 / (math.tan(math.radians(30.0)) * 4.0 / 3.0)
+
+    def component(pixel, x, y):
+        r, g, b = pixel(x, y)
+        return r / 255.0 + g / 255.0 ** 2 + b / 255.0 ** 3 - 0.5
+
+    for variant, box_step, wall_step in (("motion-vectors", 0.1, 0.0), ("motion-vectors-camera", -0.1, -0.1)):
+        pixel, digest, output = camera_texture_frame(args, variant, 4)
+        if pixel is None:
+            return
+        moved = re.findall(r"CameraTextureCheck: frame 4 x (\S+)\n", output)
+        check(moved, "%s: the mover's place is not reported" % variant, output)
+        # The box's centre relative to the camera on the screen.
+        box_x = float(moved[0]) * (1.0 if variant == "motion-vectors" else -1.0)
+        box = int(round((0.5 + 0.5 * p00 * box_x / 5.5) * 320))
+        samples = [("the box", box, 0.5 * p00 * box_step / 5.5), ("the wall", 40, 0.5 * p00 * wall_step / 10.0),
+                   ("the wall", 300, 0.5 * p00 * wall_step / 10.0)]
+        for name, x, expected in samples:
+            mx, my = component(pixel, x, 120), component(pixel, x, 121)
+            check(abs(mx - expected) <= 1e-3 and abs(my) <= 1e-3,
+                  "%s: %s at x %d moves (%.5f, %.5f), not (%.5f, 0)" % (variant, name, x, mx, my, expected), output)
+        _, again, output = camera_texture_frame(args, variant, 4)
+        check(again == digest, "%s: two runs gave different frames" % variant, output)
+
+def case_deferred_room_hostile(args):
+    # The deferred room as stored with a sun of infinite cookie size and a red point light of NaN
+    # range: the load takes the range to 0, and the deferred loop skips the sun with one warning
+    # (over three frames). Both paths exit cleanly and draw, and losing lights only darkens: no
+    # pixel is brighter than the sound room's on the same path by more than 3/255, and some are
+    # darker.
+    warning = "has a range, spot angle or cookie size that is not a finite number; it is not drawn"
+    sound = generate(args, "deferred-room")
+    hostile = generate(args, "deferred-room-hostile")
+    for setting in ("on", "off"):
+        reference, _, _, output = deferred_room_frame(args, sound, setting, "sound-" + setting)
+        if reference is None:
+            return
+        frame, _, _, output = deferred_room_frame(args, hostile, setting, "hostile-" + setting)
+        expected = 1 if setting == "on" else 0
+        check(output.count(warning) == expected, "setting %s: %d warnings for the sun, not %d" %
+              (setting, output.count(warning), expected), output)
+        brighter = max(max(h - r for h, r in zip(hr[4 * x:4 * x + 3], rr[4 * x:4 * x + 3]))
+                       for hr, rr in zip(frame, reference) for x in range(320))
+        darker = sum(1 for hr, rr in zip(frame, reference) for x in range(320)
+                     if sum(rr[4 * x:4 * x + 3]) - sum(hr[4 * x:4 * x + 3]) > 24)
+        check(brighter <= 3 and darker > 1000, "setting %s: brighter by %d, %d pixels darker" %
+              (setting, brighter, darker), output)
 
 
 def main():

@@ -86,6 +86,7 @@
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/GUICheck.h"
@@ -276,6 +277,13 @@ const Variant kVariants[] = {
     {"shadow-room-spot", "the shadow room under a spot light straight above the box instead of the sun"},
     {"deferred-room", "boxes and spheres on a floor under a directional, three point and a spot light, seen by a "
                       "camera on the deferred path (forward without --deferred-shading on), eight pixel lights"},
+    {"camera-depth", "a camera whose script asks for its depth texture before a plane 4 units away that shows the "
+                     "texture's depth at its pixels"},
+    {"motion-vectors", "a camera asking for motion vectors before a box its script moves 0.1 a frame along x and a "
+                       "wall, a quad before it showing the motion-vector texture"},
+    {"motion-vectors-camera", "the motion-vector room with the camera moving 0.1 a frame along x instead"},
+    {"deferred-room-hostile", "the deferred room whose sun has an infinite cookie size and whose red point light a "
+                              "NaN range, as stored"},
     {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
     {"shadow-cascades-1", "a perspective camera over a row of unit boxes on a long floor under the sun, its hard "
                           "shadows collected on the screen from one cascade"},
@@ -3497,7 +3505,7 @@ int Generate(const Options& options)
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
-    if (v == "deferred-room")
+    if (v == "deferred-room" || v == "deferred-room-hostile")
     {
         // Every light per pixel on the forward path, and no multisampling, so that both paths draw
         // the same edges.
@@ -3523,6 +3531,21 @@ int Generate(const Options& options)
     // cascades, which every tier collects on the screen with the graphics settings' shader.
     const bool shadowRow = v == "shadow-cascades-1" || v == "shadow-cascades-2" || v == "shadow-cascades-4" ||
                            v == "shadow-cascades-stable" || v == "shadow-field";
+    // A shader object named `name` for the bytes a writer made (`written`); null, with a message
+    // naming `what`, when either fails.
+    auto makeWrittenShader = [](const char* name, bool written, const char* what) -> Shader*
+    {
+        auto* shader =
+            written ? static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault))
+                    : nullptr;
+        if (shader == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the %s shader cannot be made\n", what);
+            return nullptr;
+        }
+        shader->SetName(name);
+        return shader;
+    };
     std::vector<uint8_t> screenSpaceShadowBytes;
     Shader* screenSpaceShadows = nullptr;
     if (shadowRow)
@@ -3536,37 +3559,48 @@ int Generate(const Options& options)
         for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
             graphics->GetTierSettingsForEdit(tier).useCascadedShadowMaps = true;
         screenSpaceShadows =
-            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (screenSpaceShadows == nullptr || !SmokeRoom::WriteScreenSpaceShadowShader(screenSpaceShadowBytes))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the screen-space shadow shader cannot be made\n");
+            makeWrittenShader(SmokeRoom::kScreenSpaceShadowShaderName,
+                              SmokeRoom::WriteScreenSpaceShadowShader(screenSpaceShadowBytes), "screen-space shadow");
+        if (screenSpaceShadows == nullptr)
             return 1;
-        }
-        screenSpaceShadows->SetName(SmokeRoom::kScreenSpaceShadowShaderName);
         graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = screenSpaceShadows;
     }
     // The deferred room's lighting: the graphics settings' deferred shading shader.
-    std::vector<uint8_t> deferredShadingBytes, stencilWriteBytes;
+    std::vector<uint8_t> deferredShadingBytes, stencilWriteBytes, combineBytes;
     Shader* deferredShading = nullptr;
     Shader* stencilWrite = nullptr;
-    if (v == "deferred-room")
+    Shader* combineDepthNormals = nullptr;
+    if (v == "deferred-room" || v == "deferred-room-hostile")
     {
         deferredShading =
-            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (deferredShading == nullptr || !WriteDeferredShadingShaderForTools(deferredShadingBytes))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the deferred shading shader cannot be made\n");
+            makeWrittenShader(kDeferredShadingShaderNameForTools,
+                              WriteDeferredShadingShaderForTools(deferredShadingBytes), "deferred shading");
+        stencilWrite = makeWrittenShader(SmokeRoom::kStencilWriteShaderName,
+                                         SmokeRoom::WriteStencilWriteShader(stencilWriteBytes), "stencil write");
+        if (deferredShading == nullptr || stencilWrite == nullptr)
             return 1;
-        }
-        deferredShading->SetName(kDeferredShadingShaderNameForTools);
         graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = deferredShading;
-        stencilWrite = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (stencilWrite == nullptr || !SmokeRoom::WriteStencilWriteShader(stencilWriteBytes))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the stencil write shader cannot be made\n");
+    }
+    // The plain deferred room's camera asks for depth-normals, combined from its G-buffer.
+    if (v == "deferred-room")
+    {
+        combineDepthNormals =
+            makeWrittenShader(kCombineDepthNormalsShaderNameForTools,
+                              WriteCombineDepthNormalsShaderForTools(combineBytes), "depth-normals combine");
+        if (combineDepthNormals == nullptr)
             return 1;
-        }
-        stencilWrite->SetName(SmokeRoom::kStencilWriteShaderName);
+    }
+    // The motion-vector rooms' pass: the graphics settings' motion-vector shader.
+    const bool motionVectorRoom = v == "motion-vectors" || v == "motion-vectors-camera";
+    std::vector<uint8_t> motionVectorBytes;
+    Shader* motionVectors = nullptr;
+    if (motionVectorRoom)
+    {
+        motionVectors = makeWrittenShader(kMotionVectorShaderNameForTools,
+                                          WriteMotionVectorShaderForTools(motionVectorBytes), "motion-vector");
+        if (motionVectors == nullptr)
+            return 1;
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = motionVectors;
     }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
@@ -3581,6 +3615,8 @@ int Generate(const Options& options)
     mapper->AddShader(blitCopy->GetInstanceID(), "Hidden/BlitCopy");
     if (stencilWrite != nullptr)
         mapper->AddShader(stencilWrite->GetInstanceID(), SmokeRoom::kStencilWriteShaderName);
+    if (combineDepthNormals != nullptr)
+        mapper->AddShader(combineDepthNormals->GetInstanceID(), kCombineDepthNormalsShaderNameForTools);
     // The six-sided sky (passes 0-5, one per cube face), found by name like the blit copy.
     std::vector<uint8_t> skyBytes;
     auto* sky = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -3831,10 +3867,20 @@ int Generate(const Options& options)
         assets.objects.push_back({47, deferredShading});
         assets.raw[47] = &deferredShadingBytes;
     }
+    if (motionVectors != nullptr)
+    {
+        assets.objects.push_back({38, motionVectors});
+        assets.raw[38] = &motionVectorBytes;
+    }
     if (stencilWrite != nullptr)
     {
         assets.objects.push_back({39, stencilWrite});
         assets.raw[39] = &stencilWriteBytes;
+    }
+    if (combineDepthNormals != nullptr)
+    {
+        assets.objects.push_back({37, combineDepthNormals});
+        assets.raw[37] = &combineBytes;
     }
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
@@ -5360,13 +5406,51 @@ int Generate(const Options& options)
     }
 
     SmokeRoom::Content deferredRoom;
-    if (v == "deferred-room")
+    if (v == "deferred-room" || v == "deferred-room-hostile")
     {
-        if (!SmokeRoom::BuildDeferredRoom(deferredRoom))
+        if (!SmokeRoom::BuildDeferredRoom(deferredRoom, v == "deferred-room-hostile"))
             return 1;
         // Shared assets from 520 (the shader first), scene objects from 520.
-        placeRoom(deferredRoom, 520);
+        const int64_t pathID = placeRoom(deferredRoom, 520);
         level.externals.push_back(shared.stream);
+        // The plain room's camera asks for depth-normals (mode 2); its script at 97.
+        if (v == "deferred-room")
+        {
+            if (!addScriptObject("DeferredRoom.Check", &PlayerCheck::CameraTextureCheck::s_Type, 97, pathID))
+                return 1;
+            auto* check = static_cast<PlayerCheck::CameraTextureCheck*>(
+                static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
+            // The room's render settings come first, then the camera's object, transform and camera.
+            check->camera = qv::AsObject<TarvoEngine::Camera>(GetOrCreateScriptingWrapper(deferredRoom.scene[3]));
+            check->mode = 2;
+        }
+    }
+
+    // The camera-texture rooms from 520, each with its script at 97: the depth room's asks for the
+    // depth texture, the motion-vector room's for depth and motion vectors and moves the box (or the
+    // camera) 0.1 a frame along x.
+    SmokeRoom::Content cameraTextureRoom;
+    if (v == "camera-depth" || motionVectorRoom)
+    {
+        const bool built = motionVectorRoom ? SmokeRoom::BuildMotionVectorRoom(cameraTextureRoom)
+                                            : SmokeRoom::BuildCameraDepthRoom(cameraTextureRoom);
+        if (!built)
+            return 1;
+        const int64_t pathID = placeRoom(cameraTextureRoom, 520);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject("CameraTextures.Check", &PlayerCheck::CameraTextureCheck::s_Type, 97, pathID))
+            return 1;
+        auto* check = static_cast<PlayerCheck::CameraTextureCheck*>(
+            static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
+        auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+        check->camera = qv::AsObject<TarvoEngine::Camera>(wrap(cameraTextureRoom.scene[2]));
+        check->mode = motionVectorRoom ? 1 | 4 : 1;
+        if (motionVectorRoom)
+        {
+            check->mover =
+                qv::AsObject<TarvoEngine::Transform>(wrap(cameraTextureRoom.scene[v == "motion-vectors" ? 4 : 1]));
+            check->step = 0.1f;
+        }
     }
 
     SmokeRoom::Content comparison;
@@ -7065,7 +7149,7 @@ int Generate(const Options& options)
         ok = ok && WriteFile(pm, f, typeTrees, version);
     ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off",
                                      v == "smoke-room" || v == "metal-comparison" || v == "text-generator",
-                                     v == "deferred-room");
+                                     v == "deferred-room" || v == "deferred-room-hostile");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

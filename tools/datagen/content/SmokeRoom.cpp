@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -1010,7 +1011,7 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
     return true;
 }
 
-bool BuildDeferredRoom(Content& out)
+bool BuildDeferredRoom(Content& out, bool hostile)
 {
     const GlslShaderForTools desc = DeferredLitShaderForTools(kDeferredRoomShaderName);
     out.shaderBytes.emplace_back();
@@ -1092,6 +1093,11 @@ bool BuildDeferredRoom(Content& out)
         light->SetColor(l.color);
         // The spot casts the boxes' and spheres' hard shadows on the floor.
         light->SetShadowType(l.type == kLightSpot ? 1 : 0);
+        // Hostile data past the setters: the sun's cookie size infinite, the red light's range NaN.
+        if (hostile && &l == &lights[0])
+            light->GetWritableLightData().m_CookieSize = std::numeric_limits<float>::infinity();
+        if (hostile && &l == &lights[1])
+            light->GetWritableLightData().m_Range = std::numeric_limits<float>::quiet_NaN();
         out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
     }
 
@@ -3017,4 +3023,103 @@ bool BuildLitCube(Content& out)
     return true;
 }
 
+namespace
+{
+// The camera depth texture at the fragment's pixel, spread over three 8-bit channels (r the
+// coarsest): depth = r + g / 255 + b / 255^2 in units of the channels' 0..1. Its shadow-caster pass
+// only writes depth.
+// The camera-texture checks' vertex stage (the position alone) and the spreading of a value 0..1
+// of `v` over three 8-bit channels into SV_Target0.
+#define TARVO_CHECK_POSITION_VERTEX                                                                                    \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"                           \
+    "#endif\n"
+#define TARVO_CHECK_SPREAD_OVER_CHANNELS                                                                               \
+    "    highp vec3 e = fract(v * vec3(1.0, 255.0, 65025.0));\n"                                                       \
+    "    e -= e.yzz * vec3(1.0 / 255.0, 1.0 / 255.0, 0.0);\n"                                                          \
+    "    SV_Target0 = vec4(e, 1.0);\n"
+
+const char* const kCameraDepthEncodeEs3 =
+    TARVO_CHECK_POSITION_VERTEX "#ifdef FRAGMENT\n"
+                                "#version 300 es\n"
+                                "uniform highp sampler2D _CameraDepthTexture;\n"
+                                "uniform highp vec4 _ScreenParams;\n"
+                                "out highp vec4 SV_Target0;\n"
+                                "void main() {\n"
+                                "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+                                "    SV_Target0 = vec4(0.0);\n"
+                                "#else\n"
+                                "    highp float v = texture(_CameraDepthTexture, gl_FragCoord.xy / "
+                                "_ScreenParams.xy).r;\n" TARVO_CHECK_SPREAD_OVER_CHANNELS "#endif\n"
+                                "}\n"
+                                "#endif\n";
+
+// A material of the depth-showing shader (with its shadow-caster pass) under `shaderName`.
+Material* MakeDepthSurface(Content& out, const char* shaderName)
+{
+    GlslShaderForTools desc = {shaderName, kCameraDepthEncodeEs3, nullptr, "", nullptr, false};
+    desc.shadowCasterPass = true;
+    return MakeCheckMaterial(out, desc, shaderName, ColorRGBAf(1, 1, 1, 1));
+}
+
+// The check camera with the camera-texture rooms' clip planes; answers its z.
+float AddCameraTextureCamera(Content& out, const char* name)
+{
+    AddBlackCamera(out, name);
+    Camera* camera = static_cast<Camera*>(out.scene.back());
+    camera->SetNear(kCameraDepthNear);
+    camera->SetFar(kCameraDepthFar);
+    return camera->GetGameObject().QueryTransform()->GetLocalPosition().z;
+}
+} // namespace
+
+bool BuildCameraDepthRoom(Content& out)
+{
+    Material* material = MakeDepthSurface(out, "CameraDepth/Encode");
+    Mesh* quad = MakeQuad();
+    if (material == nullptr || quad == nullptr)
+        return false;
+    out.assets.push_back(quad);
+    const float z = AddCameraTextureCamera(out, "CameraDepth.Camera") + kCameraDepthDistance;
+    AddMeshObject(out, "CameraDepth.Plane", quad, material, Vector3f(0, 0, z), Vector3f(40, 40, 1));
+    return true;
+}
+
+namespace
+{
+// The motion-vector texture at the fragment's pixel: on even rows its x, on odd rows its y, each
+// plus 1/2 over three 8-bit channels as the depth above.
+const char* const kMotionVectorShowEs3 = TARVO_CHECK_POSITION_VERTEX
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp sampler2D _CameraMotionVectorsTexture;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp vec2 m = texture(_CameraMotionVectorsTexture, gl_FragCoord.xy / _ScreenParams.xy).rg;\n"
+    "    highp float v = (mod(floor(gl_FragCoord.y), 2.0) < 0.5 ? m.x : m.y) + 0.5;\n" TARVO_CHECK_SPREAD_OVER_CHANNELS
+    "}\n"
+    "#endif\n";
+} // namespace
+
+bool BuildMotionVectorRoom(Content& out)
+{
+    GlslShaderForTools show = {"MotionVectors/Show", kMotionVectorShowEs3, nullptr, "", "Transparent", false};
+    Material* material = MakeDepthSurface(out, "MotionVectors/Surface");
+    Material* overlay = MakeCheckMaterial(out, show, "MotionVectors.Show", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    Mesh* cube = MakeCube();
+    if (material == nullptr || overlay == nullptr || quad == nullptr || cube == nullptr)
+        return false;
+    out.assets.insert(out.assets.end(), {quad, cube});
+    const float z = AddCameraTextureCamera(out, "MotionVectors.Camera");
+    AddMeshObject(out, "MotionVectors.Box", cube, material, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    AddMeshObject(out, "MotionVectors.Wall", quad, material, Vector3f(0, 0, kMotionVectorWallZ), Vector3f(60, 60, 1));
+    AddMeshObject(out, "MotionVectors.Show", quad, overlay, Vector3f(0, 0, z + 1.0f), Vector3f(4, 4, 1));
+    return true;
+}
 } // namespace SmokeRoom
