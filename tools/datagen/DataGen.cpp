@@ -14,6 +14,7 @@
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
+#include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
@@ -300,10 +301,12 @@ const Variant kVariants[] = {
     {"image-filter-order", "an object whose script adds a camera clearing red at its start, after two image effects "
                            "joined it: an inversion (execution order 10) before a halving (order -10)"},
     {"image-effects-a",
-     "cameras in cells of a 4 x 2 grid, each drawing the generated test card "
-     "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: none, blur, "
-     "glow, vignette with chromatic aberration, accumulation motion blur, contrast stretch and accumulation "
-     "motion blur over a flat card switching from red to blue at frame 10"},
+     "cameras in cells of a 4 x 4 grid, each drawing the generated test card "
+     "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: colour ramp, grayscale, "
+     "sepia, colour edges, twirl, vortex, blur, glow, vignette with chromatic aberration, fisheye, image "
+     "antialiasing (mode 5), geometry edges, coloured noise, ambient occlusion, contrast stretch and "
+     "accumulation motion blur over a flat card switching from red to blue at frame 10; textures at their "
+     "own anisotropy"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -3443,6 +3446,10 @@ int Generate(const Options& options)
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
+    // The image effects' cells sample their textures at the textures' own anisotropy: the forced mode
+    // raises a script-made render texture's level, which the software rasteriser blurs even when copying.
+    if (v == "image-effects-a" || v == "image-effects-bad")
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
@@ -3958,8 +3965,9 @@ int Generate(const Options& options)
             assets.raw[78 + i] = shaders[i].bytes;
         }
     }
-    // The image-effects variants: one camera a cell (80 x 120 at 320 x 240), the test card drawn first
-    // (execution order -100), then the cell's effect with its shaders; assets and objects from 46500.
+    // The image-effects variants: one camera a cell of a 4 x 4 grid (160 x 120 at 640 x 480), the test card
+    // drawn first (execution order -100), then the cell's effect with its shaders and textures; assets and
+    // objects from 46500.
     std::vector<std::vector<uint8_t>> effectShaderBytes(ImageEffectShaders::kKindCount);
     if (v == "image-effects-a" || v == "image-effects-bad")
     {
@@ -3980,6 +3988,25 @@ int Generate(const Options& options)
         }
         const auto shaderOf = [&](Kind k)
         { return qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(effectShaders[k])); };
+        // The lookup textures of the ramps and the noise.
+        Texture2D* effectTextures[kTextureKindCount] = {};
+        for (int k = 0; k < kTextureKindCount; ++k)
+        {
+            const TextureImage image = MakeTexture(TextureKind(k));
+            effectTextures[k] = Make<Texture2D>();
+            if (effectTextures[k] == nullptr ||
+                !effectTextures[k]->InitTexture(image.width, image.height, kTexFormatRGBA32, 0, 1, -1, 0))
+            {
+                std::fprintf(stderr, "tarvo-datagen: the effect texture %s cannot be made\n", image.name);
+                return 1;
+            }
+            effectTextures[k]->SetName(image.name);
+            effectTextures[k]->GetSettingsForEdit().m_WrapMode = k == kRampTexture ? 1 : 0;
+            std::memcpy(effectTextures[k]->GetCPUImage()->GetData(), image.rgba.data(), image.rgba.size());
+            assets.objects.push_back({46540 + k, effectTextures[k]});
+        }
+        const auto textureOf = [&](TextureKind k)
+        { return qv::AsObject<TarvoEngine::Texture2D>(GetOrCreateScriptingWrapper(effectTextures[k])); };
         const bool bad = v == "image-effects-bad";
         const std::vector<const qv::TypeInfo*> cells =
             bad ? std::vector<const qv::TypeInfo*>{nullptr,
@@ -3988,15 +4015,24 @@ int Generate(const Options& options)
                                                    &Game::ScreenSpaceAmbientOcclusion::s_Type,
                                                    &Game::VignetteAndChromaticAberration::s_Type,
                                                    &Game::Grayscale::s_Type}
-                : std::vector<const qv::TypeInfo*>{nullptr,
+                : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
+                                                   &Game::Grayscale::s_Type,
+                                                   &Game::SepiaTone::s_Type,
+                                                   &Game::EdgeDetectionColor::s_Type,
+                                                   &Game::Twirl::s_Type,
+                                                   &Game::Vortex::s_Type,
                                                    &Game::Blur::s_Type,
                                                    &Game::Glow::s_Type,
                                                    &Game::VignetteAndChromaticAberration::s_Type,
-                                                   &Game::MotionBlurAccumulation::s_Type,
+                                                   &Game::Fisheye::s_Type,
+                                                   &Game::ImageAntialiasing::s_Type,
+                                                   &Game::EdgeDetectionGeometry::s_Type,
+                                                   &Game::Noise::s_Type,
+                                                   &Game::ScreenSpaceAmbientOcclusion::s_Type,
                                                    &Game::ContrastStretch::s_Type,
                                                    &Game::MotionBlurAccumulation::s_Type};
         // That last cell's card is flat, red until frame 10 and blue from then, for the motion blur's trail.
-        const size_t switchingCell = bad ? cells.size() : 6;
+        const size_t switchingCell = bad ? cells.size() : 15;
         std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
         for (const qv::TypeInfo* type : cells)
             if (type != nullptr && std::find(classes.begin(), classes.end(), type) == classes.end())
@@ -4012,7 +4048,7 @@ int Generate(const Options& options)
             }
             if (type == &PlayerCheck::TestCard::s_Type)
                 script->SetExecutionOrder(-100);
-            scriptIDs[type] = 46520 + int64_t(scriptIDs.size());
+            scriptIDs[type] = 46560 + int64_t(scriptIDs.size());
             scripts->GetScripts().push_back(script->GetInstanceID());
             assets.objects.push_back({scriptIDs[type], script});
         }
@@ -4024,7 +4060,8 @@ int Generate(const Options& options)
             Camera* camera = go.QueryComponent<Camera>();
             camera->SetClearFlags(kCameraClearSolidColor);
             camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-            camera->SetNormalizedViewportRect(Rectf{0.25f * float(cell % 4), cell < 4 ? 0.5f : 0.0f, 0.25f, 0.5f});
+            camera->SetNormalizedViewportRect(
+                Rectf{0.25f * float(cell % 4), 0.75f - 0.25f * float(cell / 4), 0.25f, 0.25f});
             camera->SetDepth(float(cell));
             level.objects.push_back({pathID++, &go});
             level.objects.push_back({pathID++, go.QueryTransform()});
@@ -4082,7 +4119,67 @@ int Generate(const Options& options)
                 }
                 else if (type == &Game::ScreenSpaceAmbientOcclusion::s_Type)
                     static_cast<Game::ScreenSpaceAmbientOcclusion*>(instance)->ssaoShader =
-                        shaderOf(kThreePassOcclusion);
+                        shaderOf(bad ? kThreePassOcclusion : kOcclusion);
+                else if (type == &Game::ColorCorrectionRamp::s_Type)
+                {
+                    auto* ramp = static_cast<Game::ColorCorrectionRamp*>(instance);
+                    ramp->shader = shaderOf(kRamp);
+                    ramp->textureRamp = textureOf(kRampTexture);
+                }
+                else if (type == &Game::Grayscale::s_Type && !bad)
+                {
+                    auto* grey = static_cast<Game::Grayscale*>(instance);
+                    grey->shader = shaderOf(kGrayscale);
+                    grey->textureRamp = textureOf(kRampTexture);
+                    grey->rampOffset = 0.1f;
+                }
+                else if (type == &Game::SepiaTone::s_Type)
+                    static_cast<Game::SepiaTone*>(instance)->shader = shaderOf(kSepia);
+                else if (type == &Game::EdgeDetectionColor::s_Type)
+                    static_cast<Game::EdgeDetectionColor*>(instance)->shader = shaderOf(kColorEdges);
+                else if (type == &Game::Twirl::s_Type)
+                {
+                    auto* twirl = static_cast<Game::Twirl*>(instance);
+                    twirl->shader = shaderOf(kTwirl);
+                    twirl->center = TarvoEngine::Vector2{0.5f, 0.75f};
+                }
+                else if (type == &Game::Vortex::s_Type)
+                {
+                    auto* vortex = static_cast<Game::Vortex*>(instance);
+                    vortex->shader = shaderOf(kVortex);
+                    vortex->center = TarvoEngine::Vector2{0.5f, 0.75f};
+                }
+                else if (type == &Game::Fisheye::s_Type)
+                {
+                    auto* fisheye = static_cast<Game::Fisheye*>(instance);
+                    fisheye->fisheyeShader = shaderOf(kFisheye);
+                    fisheye->strengthX = fisheye->strengthY = 0.5f;
+                }
+                else if (type == &Game::ImageAntialiasing::s_Type)
+                {
+                    // Mode 5's three passes; every mode's shader assigned, so that none is reported missing.
+                    auto* antialiasing = static_cast<Game::ImageAntialiasing*>(instance);
+                    antialiasing->mode = 5;
+                    for (auto* field :
+                         {&antialiasing->shaderMode0, &antialiasing->shaderMode1, &antialiasing->shaderMode2,
+                          &antialiasing->shaderMode3, &antialiasing->shaderMode4, &antialiasing->shaderMode5})
+                        *field = shaderOf(kAntialiasing);
+                }
+                else if (type == &Game::EdgeDetectionGeometry::s_Type)
+                    static_cast<Game::EdgeDetectionGeometry*>(instance)->edgeShader = shaderOf(kGeometryEdges);
+                else if (type == &Game::Noise::s_Type)
+                {
+                    // Coloured grain (the YUV form) of fixed intensities from flat textures, so that each
+                    // frame's random offsets and draws leave one colour to check.
+                    auto* noise = static_cast<Game::Noise*>(instance);
+                    noise->shaderRGB = shaderOf(kNoiseRGB);
+                    noise->shaderYUV = shaderOf(kNoiseYUV);
+                    noise->grainTexture = textureOf(kGrainTexture);
+                    noise->scratchTexture = textureOf(kScratchTexture);
+                    noise->monochrome = false;
+                    noise->grainIntensityMin = noise->grainIntensityMax = 0.2f;
+                    noise->scratchIntensityMin = noise->scratchIntensityMax = 0.1f;
+                }
                 level.objects.push_back({pathID, c});
                 level.scripts.push_back({pathID++, 1, scriptIDs[type]});
             }

@@ -28,6 +28,20 @@ const char* const kFourTaps =
     "    mediump vec4 sum = texture(_MainTex, c - a) + texture(_MainTex, c + vec2(-a.x, a.y)) +\n"
     "                       texture(_MainTex, c + a) + texture(_MainTex, c + vec2(a.x, -a.y));\n";
 
+// The ramp texture's texel for a value in [0, 1].
+const char* const kRampLookup =
+    "uniform lowp sampler2D _RampTex;\n"
+    "highp vec2 ramp(highp float t) { return vec2(t * (255.0 / 256.0) + 0.5 / 256.0, 0.5); }\n";
+// The depth-and-normals texture and its depth, two bytes in z and w.
+const char* const kDepthNormals = "uniform highp sampler2D _CameraDepthNormalsTexture;\n"
+                                  "highp float depthOf(highp vec4 e) { return dot(e.zw, vec2(1.0, 1.0 / 255.0)); }\n";
+const char* const kNoiseInputs = "uniform lowp sampler2D _GrainTex;\nuniform lowp sampler2D _ScratchTex;\n"
+                                 "uniform highp vec4 _GrainOffsetScale;\nuniform highp vec4 _ScratchOffsetScale;\n"
+                                 "uniform mediump vec4 _Intensity;\n";
+const char* const kNoiseSamples =
+    "    mediump vec4 g = texture(_GrainTex, uv * _GrainOffsetScale.zw + _GrainOffsetScale.xy);\n"
+    "    mediump vec4 s = texture(_ScratchTex, uv * _ScratchOffsetScale.zw + _ScratchOffsetScale.xy);\n";
+
 Description Describe(Kind kind)
 {
     const std::string offsets = std::string("uniform highp vec4 ") + kEffectBlurOffsetsProperty + ";\n";
@@ -35,8 +49,11 @@ Description Describe(Kind kind)
     {
     case kCard:
         return {"Tarvo/ImageEffects/TestCard", 1, 0, "",
-                "    mediump float square = abs(uv.x - 0.5) < 0.2 && abs(uv.y - 0.25) < 0.12 ? 1.0 : 0.0;\n"
-                "    col = vec4(vec3(uv.y >= 0.5 ? uv.x : square), 1.0);\n"};
+                "    mediump float square = abs(uv.x - 0.25) < 0.1 && abs(uv.y - 0.25) < 0.12 ? 1.0 : 0.0;\n"
+                "    bool top = uv.y >= 0.25, right = uv.x >= 0.75;\n"
+                "    mediump vec3 quadrant = top ? (right ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0))\n"
+                "                                : (right ? vec3(1.0, 1.0, 0.0) : vec3(0.0, 0.0, 1.0));\n"
+                "    col = vec4(uv.y >= 0.5 ? vec3(uv.x) : uv.x >= 0.5 ? quadrant : vec3(square), 1.0);\n"};
     case kBlurCone:
         return {"Tarvo/ImageEffects/BlurCone", 1, 0, offsets, std::string(kFourTaps) + "    col = 0.25 * sum;\n"};
     case kGlowDownsample:
@@ -93,6 +110,94 @@ Description Describe(Kind kind)
     case kFlatCard:
         return {"Tarvo/ImageEffects/FlatCard", 1, 0, "uniform lowp vec4 _Color;\n",
                 "    col = vec4(_Color.rgb, 1.0);\n"};
+    case kRamp:
+        return {"Tarvo/ImageEffects/Ramp", 1, 0, kRampLookup,
+                "    col = vec4(texture(_RampTex, ramp(tex.r)).r, texture(_RampTex, ramp(tex.g)).g,\n"
+                "               texture(_RampTex, ramp(tex.b)).b, tex.a);\n"};
+    case kGrayscale:
+        return {"Tarvo/ImageEffects/Grayscale", 1, 0, std::string(kRampLookup) + "uniform mediump float _RampOffset;\n",
+                "    mediump float l = clamp(dot(tex.rgb, vec3(0.299, 0.587, 0.114)) + _RampOffset, 0.0, 1.0);\n"
+                "    col = vec4(texture(_RampTex, ramp(l)).rgb, tex.a);\n"};
+    case kSepia:
+        return {"Tarvo/ImageEffects/Sepia", 1, 0, "",
+                "    col = vec4(clamp(vec3(dot(tex.rgb, vec3(0.393, 0.769, 0.189)), dot(tex.rgb, vec3(0.349, 0.686, "
+                "0.168)),\n                         dot(tex.rgb, vec3(0.272, 0.534, 0.131))), 0.0, 1.0), tex.a);\n"};
+    case kColorEdges:
+        return {"Tarvo/ImageEffects/ColorEdges", 1, 0, "uniform mediump float _Threshold;\n",
+                "    highp vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));\n"
+                "    mediump vec3 r = tex.rgb - texture(_MainTex, uv + vec2(texel.x, 0.0)).rgb;\n"
+                "    mediump vec3 u = tex.rgb - texture(_MainTex, uv + vec2(0.0, texel.y)).rgb;\n"
+                "    col = max(dot(r, r), dot(u, u)) > _Threshold ? vec4(0.0, 0.0, 0.0, tex.a) : tex;\n"};
+    case kTwirl:
+        return {"Tarvo/ImageEffects/Twirl", 1, 0, "uniform highp mat4 _Rotation;\nuniform highp vec4 _CenterRadius;\n",
+                "    highp vec2 o = uv - _CenterRadius.xy;\n"
+                "    highp vec2 turned = (_Rotation * vec4(o, 0.0, 0.0)).xy;\n"
+                "    col = texture(_MainTex, _CenterRadius.xy + mix(turned, o, min(1.0, length(o / "
+                "_CenterRadius.zw))));\n"};
+    case kVortex:
+        return {"Tarvo/ImageEffects/Vortex", 1, 0, "uniform highp float _Angle;\nuniform highp vec4 _CenterRadius;\n",
+                "    highp vec2 o = uv - _CenterRadius.xy;\n"
+                "    highp float a = _Angle * max(0.0, 1.0 - length(o / _CenterRadius.zw));\n"
+                "    highp float s = sin(a), k = cos(a);\n"
+                "    col = texture(_MainTex, _CenterRadius.xy + vec2(k * o.x - s * o.y, s * o.x + k * o.y));\n"};
+    case kFisheye:
+        return {"Tarvo/ImageEffects/Fisheye", 1, 0, std::string("uniform highp vec4 ") + kEffectAmountProperty + ";\n",
+                std::string("    highp vec2 d = 2.0 * (uv - 0.5);\n    highp vec4 a = ") + kEffectAmountProperty +
+                    ";\n    col = texture(_MainTex, uv - vec2(a.x * d.x * (1.0 - d.y * d.y), a.y * d.y * (1.0 - d.x * "
+                    "d.x)));\n"};
+    case kAntialiasing:
+        return {
+            "Tarvo/ImageEffects/Antialiasing", 3, 0, "",
+            "    highp vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));\n"
+            "#if TARVO_BLIT_PASS == 2\n    col = tex;\n#else\n"
+            "    highp vec2 step = TARVO_BLIT_PASS == 0 ? vec2(texel.x, 0.0) : vec2(0.0, texel.y);\n"
+            "    col = 0.25 * (texture(_MainTex, uv - step) + 2.0 * tex + texture(_MainTex, uv + step));\n#endif\n"};
+    case kGeometryEdges:
+        return {"Tarvo/ImageEffects/GeometryEdges", 2, 0,
+                std::string(kDepthNormals) + "uniform highp vec4 " + kEffectSensitivityProperty +
+                    ";\nuniform mediump float " + kEffectEdgesOnlyProperty + ";\nuniform mediump vec4 " +
+                    kEffectBackgroundColorProperty +
+                    ";\nbool same(highp vec4 a, highp vec4 b) {\n"
+                    "    highp vec2 n = abs(a.xy - b.xy) * _Sensitivity.y;\n"
+                    "    bool normals = TARVO_BLIT_PASS != 0 || n.x + n.y < 0.1;\n"
+                    "    return normals && abs(depthOf(a) - depthOf(b)) * _Sensitivity.x < 0.09 * depthOf(a);\n}\n",
+                std::string("    highp vec2 t = 1.0 / vec2(textureSize(_CameraDepthNormalsTexture, 0));\n"
+                            "    bool edge = !same(texture(_CameraDepthNormalsTexture, uv + t), "
+                            "texture(_CameraDepthNormalsTexture, uv - t)) ||\n"
+                            "                !same(texture(_CameraDepthNormalsTexture, uv + vec2(t.x, -t.y)),\n"
+                            "                      texture(_CameraDepthNormalsTexture, uv + vec2(-t.x, t.y)));\n"
+                            "    col = edge ? vec4(0.0, 0.0, 0.0, tex.a) : mix(tex, ") +
+                    kEffectBackgroundColorProperty + ", " + kEffectEdgesOnlyProperty + ");\n"};
+    case kNoiseRGB:
+        return {"Tarvo/ImageEffects/NoiseRGB", 1, 0, kNoiseInputs,
+                std::string(kNoiseSamples) + "    col = vec4(clamp(tex.rgb + (2.0 * g.r - 1.0) * _Intensity.x + (2.0 * "
+                                             "s.r - 1.0) * _Intensity.y, 0.0, 1.0), tex.a);\n"};
+    case kNoiseYUV:
+        return {"Tarvo/ImageEffects/NoiseYUV", 1, 0, kNoiseInputs,
+                std::string(kNoiseSamples) +
+                    "    mediump float y = dot(tex.rgb, vec3(0.299, 0.587, 0.114));\n"
+                    "    mediump vec3 yuv = vec3(y, 0.492 * (tex.b - y), 0.877 * (tex.r - y)) + (2.0 * g.rgb - 1.0) * "
+                    "_Intensity.x;\n    yuv.x += (2.0 * s.r - 1.0) * _Intensity.y;\n"
+                    "    mediump float r = yuv.x + yuv.z / 0.877, b = yuv.x + yuv.y / 0.492;\n"
+                    "    col = vec4(clamp(vec3(r, (yuv.x - 0.299 * r - 0.114 * b) / 0.587, b), 0.0, 1.0), tex.a);\n"};
+    case kOcclusion:
+        return {"Tarvo/ImageEffects/Occlusion", 5, 0,
+                std::string(kDepthNormals) +
+                    "uniform highp vec4 _FarCorner;\nuniform highp vec4 _Params;\nuniform highp vec4 "
+                    "_TexelOffsetScale;\nuniform lowp sampler2D _SSAO;\n",
+                "#if TARVO_BLIT_PASS < 3\n"
+                "    highp float z = depthOf(texture(_CameraDepthNormalsTexture, uv)), sum = 0.0;\n"
+                "    const int n = 4 * (TARVO_BLIT_PASS + 1);\n"
+                "    for (int i = 0; i < n; ++i) {\n"
+                "        highp float a = 6.2831853 * float(i) / float(n);\n"
+                "        highp vec2 at = uv + 0.1 * _Params.x * vec2(cos(a), sin(a));\n"
+                "        highp float e = (z - depthOf(texture(_CameraDepthNormalsTexture, at))) * _FarCorner.z;\n"
+                "        sum += e > _Params.y ? 1.0 / (1.0 + e * e * _Params.z) : 0.0;\n    }\n"
+                "    col = vec4(1.0 - clamp(sum / float(n) * _Params.w, 0.0, 1.0));\n"
+                "#elif TARVO_BLIT_PASS == 3\n"
+                "    col = (texture(_SSAO, uv - _TexelOffsetScale.xy) + texture(_SSAO, uv) +\n"
+                "           texture(_SSAO, uv + _TexelOffsetScale.xy)) / 3.0;\n"
+                "#else\n    col = vec4(tex.rgb * texture(_SSAO, uv).r, tex.a);\n#endif\n"};
     default:
         return {nullptr, 0, 0, "", ""};
     }
@@ -115,5 +220,23 @@ bool Write(Kind kind, std::vector<uint8_t>& out)
                             "    mediump vec4 tex = texture(_MainTex, uv);\n    mediump vec4 col;\n" +
                             d.body + "    SV_Target0 = col;\n}\n#endif\n";
     return WriteIndexedBlitShaderForTools(d.name, es3.c_str(), nullptr, d.passes, d.blend, out);
+}
+
+TextureImage MakeTexture(TextureKind kind)
+{
+    if (kind == kRampTexture)
+    {
+        TextureImage ramp{"Tarvo/ImageEffects/Ramp", 256, 1, {}};
+        for (int i = 0; i < 256; ++i)
+            ramp.rgba.insert(ramp.rgba.end(),
+                             {uint8_t(255 - i), uint8_t(i), uint8_t((i * i + 127) / 255), uint8_t(255)});
+        return ramp;
+    }
+    const bool grain = kind == kGrainTexture;
+    TextureImage flat{grain ? "Tarvo/ImageEffects/Grain" : "Tarvo/ImageEffects/Scratch", 4, 4, {}};
+    for (int i = 0; i < 16; ++i)
+        flat.rgba.insert(flat.rgba.end(), {uint8_t(grain ? 192 : 160), uint8_t(grain ? 128 : 160),
+                                           uint8_t(grain ? 64 : 160), uint8_t(255)});
+    return flat;
 }
 } // namespace ImageEffectShaders
