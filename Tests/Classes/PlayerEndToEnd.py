@@ -15253,10 +15253,42 @@ IMAGE_EFFECT_FORMULAS = {
     6: ("blur", image_effect_blur_cell),
     9: ("fisheye", lambda: fisheye_cell),
     10: ("antialiasing", image_effect_antialiasing_cell),
-    11: ("geometry edges without edges", lambda: image_effect_card),
     12: ("noise", lambda: lambda x, y: noise_yuv(image_effect_card(x, y))),
-    13: ("ambient occlusion on flat depth", lambda: image_effect_card),
 }
+
+# The depth-and-normals cells look down from 6 above on a grey floor (top at 0) with a blue unit box
+# on it: the box's top, 5 away under the 60 degree view, spans 0.5 / (5 tan 30) of the half height.
+IMAGE_EFFECT_FLOOR, IMAGE_EFFECT_BOX = (153, 153, 153), (51, 102, 204)
+IMAGE_EFFECT_BOX_HALF = (0.5 / (5 * math.tan(math.radians(30)) * 4 / 3) * 80, 0.5 / (5 * math.tan(math.radians(30))) * 60)
+
+
+def box_distance(x, y):
+    # How far a pixel centre lies outside the box top's outline (negative inside), in pixels.
+    return max(abs(x + 0.5 - 80) - IMAGE_EFFECT_BOX_HALF[0], abs(y + 0.5 - 60) - IMAGE_EFFECT_BOX_HALF[1])
+
+
+def check_scene_cells(cell, output):
+    # Geometry edges: black on the box top's outline, elsewhere the floor and the box as drawn.
+    # Ambient occlusion: the floor around the box's foot darkened, the box top's middle and the floor
+    # out of the occlusion's reach (0.04 of the cell, the blur's 2 x 2 texels and the half-size buffer's
+    # texel) as drawn.
+    for y in range(120):
+        for x in range(160):
+            d = box_distance(x, y)
+            plain = IMAGE_EFFECT_BOX if d < 0 else IMAGE_EFFECT_FLOOR
+            if abs(d) > 2:
+                check(near(cell(11, x, y), plain, 3), "geometry edges at (%d, %d): %r" % (x, y, cell(11, x, y)),
+                      output)
+            if d > 14 or d < -8:
+                check(near(cell(13, x, y), plain, 3), "occlusion at (%d, %d): %r, not %r" %
+                      (x, y, cell(13, x, y), plain), output)
+    for x, y in ((80, 60 + round(IMAGE_EFFECT_BOX_HALF[1])), (80 + round(IMAGE_EFFECT_BOX_HALF[0]), 60),
+                 (80, 59 - round(IMAGE_EFFECT_BOX_HALF[1])), (79 - round(IMAGE_EFFECT_BOX_HALF[0]), 60)):
+        check(min(max(cell(11, x + dx, y + dy)) for dx in (-1, 0, 1) for dy in (-1, 0, 1)) <= 10,
+              "geometry edges: no edge near (%d, %d)" % (x, y), output)
+        outward = (x + (x > 80) * 2 - (x < 79) * 2, y + (y > 60) * 2 - (y < 59) * 2)
+        check(max(cell(13, *outward)) <= IMAGE_EFFECT_FLOOR[0] - 20, "occlusion: the floor beside the box at %r: %r" %
+              (outward, cell(13, *outward)), output)
 
 
 def check_cell_formula(cell, index, name, want, output, tolerance=3):
@@ -15293,6 +15325,7 @@ def case_image_effects_a(args):
     check("Missing shader" not in output, "a shader was reported missing", output)
     for index, (name, formula) in sorted(IMAGE_EFFECT_FORMULAS.items()):
         check_cell_formula(cell, index, name, formula(), output)
+    check_scene_cells(cell, output)
     card = image_effect_card
     grey = lambda i, x, y: cell(i, x, y)[1]
     # The twirl keeps its centre and moves a point 0.2 to the right of it by its falloff.

@@ -3969,6 +3969,7 @@ int Generate(const Options& options)
     // drawn first (execution order -100), then the cell's effect with its shaders and textures; assets and
     // objects from 46500.
     std::vector<std::vector<uint8_t>> effectShaderBytes(ImageEffectShaders::kKindCount);
+    SmokeRoom::Content occlusionScene;
     if (v == "image-effects-a" || v == "image-effects-bad")
     {
         using namespace ImageEffectShaders;
@@ -3988,6 +3989,38 @@ int Generate(const Options& options)
         }
         const auto shaderOf = [&](Kind k)
         { return qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(effectShaders[k])); };
+        // A unit box on a wide floor, both of render type "Opaque", so that the depth-and-normals texture
+        // (the graphics settings' shader) holds them.
+        occlusionScene.shaderBytes.resize(2);
+        Shader* opaque = Make<Shader>();
+        Shader* depthNormals = Make<Shader>();
+        if (opaque == nullptr || depthNormals == nullptr || !WriteOpaqueUnlitShader(occlusionScene.shaderBytes[0]) ||
+            !WriteDepthNormalsShader(occlusionScene.shaderBytes[1]))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the occlusion scene's shaders cannot be made\n");
+            return 1;
+        }
+        opaque->SetName(kOpaqueUnlitShaderName);
+        depthNormals->SetName(kDepthNormalsShaderName);
+        occlusionScene.shaders = {opaque, depthNormals};
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = depthNormals;
+        if (SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.OcclusionFloor", Vector3f(0.0f, -0.05f, 0.0f),
+                                   Vector3f(20.0f, 0.1f, 20.0f), kOcclusionFloorColor, false) == nullptr ||
+            SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.OcclusionBox", Vector3f(0.0f, 0.5f, 0.0f),
+                                   Vector3f(1.0f, 1.0f, 1.0f), kOcclusionBoxColor, false) == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the occlusion scene cannot be made\n");
+            return 1;
+        }
+        for (size_t i = 0; i < occlusionScene.shaders.size(); ++i)
+        {
+            assets.objects.push_back({46600 + int64_t(i), occlusionScene.shaders[i]});
+            assets.raw[46600 + int64_t(i)] = &occlusionScene.shaderBytes[i];
+        }
+        for (size_t i = 0; i < occlusionScene.assets.size(); ++i)
+            assets.objects.push_back({46610 + int64_t(i), occlusionScene.assets[i]});
+        for (size_t i = 0; i < occlusionScene.scene.size(); ++i)
+            level.objects.push_back({46700 + int64_t(i), occlusionScene.scene[i]});
         // The lookup textures of the ramps and the noise.
         Texture2D* effectTextures[kTextureKindCount] = {};
         for (int k = 0; k < kTextureKindCount; ++k)
@@ -4063,10 +4096,21 @@ int Generate(const Options& options)
             camera->SetNormalizedViewportRect(
                 Rectf{0.25f * float(cell % 4), 0.75f - 0.25f * float(cell / 4), 0.25f, 0.25f});
             camera->SetDepth(float(cell));
+            // The cells that read the depth-and-normals texture look down on the box and its floor instead.
+            const bool onScene = !bad && (cells[cell] == &Game::ScreenSpaceAmbientOcclusion::s_Type ||
+                                          cells[cell] == &Game::EdgeDetectionGeometry::s_Type);
+            if (onScene)
+            {
+                go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 6.0f, 0.0f));
+                go.QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0.0f, 0.0f)));
+                camera->SetFar(20.0f);
+            }
             level.objects.push_back({pathID++, &go});
             level.objects.push_back({pathID++, go.QueryTransform()});
             level.objects.push_back({pathID++, camera});
-            std::vector<const qv::TypeInfo*> parts = {&PlayerCheck::TestCard::s_Type};
+            std::vector<const qv::TypeInfo*> parts;
+            if (!onScene)
+                parts.push_back(&PlayerCheck::TestCard::s_Type);
             if (cells[cell] != nullptr)
                 parts.push_back(cells[cell]);
             for (const qv::TypeInfo* type : parts)

@@ -1,6 +1,7 @@
 #include "tools/datagen/content/ImageEffectShaders.h"
 
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "tools/datagen/content/SmokeRoom.h"
 
 #include <string>
 
@@ -220,6 +221,39 @@ bool Write(Kind kind, std::vector<uint8_t>& out)
                             "    mediump vec4 tex = texture(_MainTex, uv);\n    mediump vec4 col;\n" +
                             d.body + "    SV_Target0 = col;\n}\n#endif\n";
     return WriteIndexedBlitShaderForTools(d.name, es3.c_str(), nullptr, d.passes, d.blend, out);
+}
+
+bool WriteOpaqueUnlitShader(std::vector<uint8_t>& out)
+{
+    GlslShaderForTools shader{kOpaqueUnlitShaderName, SmokeRoom::kUnlitEs3, nullptr, "", nullptr, false};
+    shader.renderType = "Opaque";
+    return WriteGlslShaderForTools(shader, out);
+}
+
+bool WriteDepthNormalsShader(std::vector<uint8_t>& out)
+{
+    static const char* const kText =
+        "#ifdef VERTEX\n#version 300 es\n"
+        "uniform highp mat4 tarvo_ObjectToWorld;\nuniform highp mat4 tarvo_MatrixV;\n"
+        "uniform highp mat4 tarvo_MatrixVP;\nuniform highp vec4 _ProjectionParams;\n"
+        "in highp vec4 in_POSITION0;\nin highp vec3 in_NORMAL0;\n"
+        "out highp vec3 normal;\nout highp float depth;\n"
+        "void main() {\n"
+        "    highp vec4 world = tarvo_ObjectToWorld * in_POSITION0;\n"
+        "    gl_Position = tarvo_MatrixVP * world;\n"
+        "    normal = (tarvo_MatrixV * (tarvo_ObjectToWorld * vec4(in_NORMAL0, 0.0))).xyz;\n"
+        "    depth = -(tarvo_MatrixV * world).z * _ProjectionParams.w;\n"
+        "}\n#endif\n"
+        "#ifdef FRAGMENT\n#version 300 es\n"
+        "in highp vec3 normal;\nin highp float depth;\nout mediump vec4 SV_Target0;\n"
+        "void main() {\n"
+        "    highp vec2 bytes = fract(vec2(1.0, 255.0) * clamp(depth, 0.0, 0.999));\n"
+        "    bytes.x -= bytes.y / 255.0;\n"
+        "    SV_Target0 = vec4(normalize(normal).xy * 0.5 + 0.5, bytes);\n"
+        "}\n#endif\n";
+    GlslShaderForTools shader{kDepthNormalsShaderName, kText, nullptr, "", nullptr, false};
+    shader.renderType = "Opaque";
+    return WriteGlslShaderForTools(shader, out);
 }
 
 TextureImage MakeTexture(TextureKind kind)

@@ -90,6 +90,17 @@ const char* Name(Kind kind);
 // The shader asset of that kind; false when it cannot be written.
 bool Write(Kind kind, std::vector<uint8_t>& out);
 
+// The occlusion cells' scene: an unlit shader ("_Color") of render type "Opaque", and the graphics
+// settings' depth-and-normals shader drawn in its place: view-space normal xy x 0.5 + 0.5 and the
+// linear depth (view distance / far plane) in two bytes, z + w / 255.
+bool WriteOpaqueUnlitShader(std::vector<uint8_t>& out);
+bool WriteDepthNormalsShader(std::vector<uint8_t>& out);
+constexpr const char* kOpaqueUnlitShaderName = "Tarvo/ImageEffects/OpaqueUnlit";
+constexpr const char* kDepthNormalsShaderName = "Tarvo/ImageEffects/DepthNormals";
+// The floor (its top at y 0) and the unit box standing on it at the origin, seen from 6 above.
+constexpr float kOcclusionFloorColor[3] = {0.6f, 0.6f, 0.6f};
+constexpr float kOcclusionBoxColor[3] = {0.2f, 0.4f, 0.8f};
+
 // The effects' lookup textures (RGBA, rows bottom up), as the formulas above give them.
 enum TextureKind
 {
