@@ -15148,21 +15148,77 @@ def image_effect_ramp(value):
     return tuple(a + (b - a) * (t - i) for a, b in zip(texel(i), texel(i + 1)))
 
 
-def image_effect_blur_cell():
-    # The blur of the card: a quarter-size image of the 4 x 4 means (the four taps at +-1 texel), three
-    # cone passes whose four diagonal taps lie 0.5, 1.1 and 1.7 quarter texels out, and the bilinear
-    # copy back up; every pass rounded to 8 bits.
+def image_effect_cones(quarter, offsets, weight):
+    # Four-tap cone passes over a quarter-size image (rows of RGB): each the sum of the bilinear taps
+    # on the diagonals `offset` texels out, times `weight`, rounded to 8 bits; the result sampled back up
+    # to the cell bilinearly.
     w, h = IMAGE_EFFECT_CELL
-    qw, qh = w // 4, h // 4
-    image = eight_bit([[tuple(sum(image_effect_card(4 * i + dx, 4 * j + dy)[k] for dx in range(4) for dy in range(4)) /
-                              16.0 for k in range(3)) for i in range(qw)] for j in range(qh)])
-    for offset in (0.5, 1.1, 1.7):
+    size = (w // 4, h // 4)
+    image = eight_bit(quarter)
+    for offset in offsets:
         texel = lambda x, y, image=image: image[y][x]
-        image = eight_bit([[tuple(sum(s[k] for s in [bilinear(texel, (qw, qh), (i + 0.5 + sx * offset) / qw,
-                                                              (j + 0.5 + sy * offset) / qh)
-                                                     for sx in (-1, 1) for sy in (-1, 1)]) / 4.0 for k in range(3))
-                             for i in range(qw)] for j in range(qh)])
-    return lambda x, y: bilinear(lambda i, j: image[j][i], (qw, qh), *cell_uv(x, y))
+        image = eight_bit([[tuple(weight * sum(s[k] for s in [bilinear(texel, size, (i + 0.5 + sx * offset) / size[0],
+                                                                       (j + 0.5 + sy * offset) / size[1])
+                                                              for sx in (-1, 1) for sy in (-1, 1)]) for k in range(3))
+                             for i in range(size[0])] for j in range(size[1])])
+    return lambda x, y: bilinear(lambda i, j: image[j][i], size, *cell_uv(x, y))
+
+
+def image_effect_quarter_means(first, span):
+    # The quarter-size image whose texel (i, j) is the mean of the card's span x span texels from
+    # (4 i + first, 4 j + first).
+    w, h = IMAGE_EFFECT_CELL
+    return [[tuple(sum(image_effect_card(4 * i + first + dx, 4 * j + first + dy)[k] for dx in range(span)
+                       for dy in range(span)) / float(span * span) for k in range(3)) for i in range(w // 4)]
+            for j in range(h // 4)]
+
+
+def image_effect_blur_cell():
+    # The blur of the card: the 4 x 4 means (the downsample's four taps at +-1 texel), three cone passes
+    # 0.5, 1.1 and 1.7 quarter texels out weighing 1/4 each, and the bilinear copy back up.
+    return image_effect_cones(image_effect_quarter_means(0, 4), (0.5, 1.1, 1.7), 0.25)
+
+
+def image_effect_glow_cell():
+    # The glow: the downsample's one bilinear tap (the 2 x 2 mean at the quarter texel's middle), three cone
+    # passes 0.5, 1.2 and 1.9 out weighing 0.375 (intensity 1.5), added onto the card.
+    glow = image_effect_cones(image_effect_quarter_means(1, 2), (0.5, 1.2, 1.9), 0.375)
+    return lambda x, y: tuple(min(255.0, c + g) for c, g in zip(image_effect_card(x, y), glow(x, y)))
+
+
+def image_effect_vignette_cell():
+    # The vignette with chromatic aberration at its defaults: the card halved (2 x 2 means) and halved
+    # again, four separable passes (the mean of uv - offset, uv, uv + offset) of 1.5 / 512 up then
+    # 1.5 / 512 / (4 / 3) across, twice; C = mix(card, that, clamp(0.1 r^2)) x clamp(1 - 0.375 r^2) with
+    # d = 2 (uv - 0.5), r^2 = d . d; red and blue of C sampled 0.01 (uv - 0.5) in and out.
+    w, h = IMAGE_EFFECT_CELL
+    half = eight_bit([[tuple(sum(image_effect_card(2 * i + dx, 2 * j + dy)[k] for dx in (0, 1) for dy in (0, 1)) /
+                             4.0 for k in range(3)) for i in range(w // 2)] for j in range(h // 2)])
+    image = eight_bit([[tuple(sum(half[2 * j + dy][2 * i + dx][k] for dx in (0, 1) for dy in (0, 1)) / 4.0
+                              for k in range(3)) for i in range(w // 4)] for j in range(h // 4)])
+    size = (w // 4, h // 4)
+    for du, dv in ((0, 1.5 / 512), (1.5 / 512 / (4.0 / 3.0), 0)) * 2:
+        texel = lambda x, y, image=image: image[y][x]
+        taps = lambda i, j: [bilinear(texel, size, (i + 0.5) / size[0] + k * du, (j + 0.5) / size[1] + k * dv)
+                             for k in (-1, 0, 1)]
+        image = eight_bit([[tuple(sum(t[k] for t in taps(i, j)) / 3.0 for k in range(3)) for i in range(size[0])]
+                           for j in range(size[1])])
+
+    def vignetted(x, y):
+        u, v = cell_uv(x, y)
+        r2 = (2 * (u - 0.5)) ** 2 + (2 * (v - 0.5)) ** 2
+        blurred = bilinear(lambda i, j: image[j][i], size, u, v)
+        mix = min(1.0, max(0.0, 0.1 * r2))
+        dark = min(1.0, max(0.0, 1 - 0.375 * r2))
+        return tuple((c * (1 - mix) + b * mix) * dark for c, b in zip(image_effect_card(x, y), blurred))
+    c = eight_bit([[vignetted(x, y) for x in range(w)] for y in range(h)])
+    at = lambda u, v: bilinear(lambda x, y: c[y][x], IMAGE_EFFECT_CELL, u, v)
+
+    def cell(x, y):
+        u, v = cell_uv(x, y)
+        su, sv = 0.01 * (u - 0.5), 0.01 * (v - 0.5)
+        return at(u - su, v - sv)[0], c[y][x][1], at(u + su, v + sv)[2]
+    return cell
 
 
 def image_effect_antialiasing_cell():
@@ -15251,9 +15307,15 @@ IMAGE_EFFECT_FORMULAS = {
     4: ("twirl", lambda: image_effect_distorted(twirl_offset)),
     5: ("vortex", lambda: image_effect_distorted(vortex_offset)),
     6: ("blur", image_effect_blur_cell),
+    7: ("glow", image_effect_glow_cell),
+    8: ("vignette", image_effect_vignette_cell),
     9: ("fisheye", lambda: fisheye_cell),
     10: ("antialiasing", image_effect_antialiasing_cell),
     12: ("noise", lambda: lambda x, y: noise_yuv(image_effect_card(x, y))),
+    # The card's luminance (about 0.41) is above the lower limit 0.2, which the adaptation starts from;
+    # a frame's step, 0.01 of the distance, is below what the 8-bit 1 x 1 adaptation texture holds, so
+    # the limit stays and the card is stretched by 0.5 / 0.2.
+    14: ("contrast stretch", lambda: lambda x, y: tuple(min(255.0, c * 2.5) for c in image_effect_card(x, y))),
 }
 
 # The depth-and-normals cells look down from 6 above on a grey floor (top at 0) with a blue unit box
@@ -15331,30 +15393,6 @@ def case_image_effects_a(args):
     # The twirl keeps its centre and moves a point 0.2 to the right of it by its falloff.
     check(near(cell(4, 80, 90), card(80, 90), 3), "twirl: the centre %r" % (cell(4, 80, 90),), output)
     check(abs(grey(4, 112, 90) - card(112, 90)[1]) >= 4, "twirl: 0.2 out unmoved %r" % (cell(4, 112, 90),), output)
-    # Glow: only adds, light beside the square, none in the far black corner.
-    for y in range(0, 120, 7):
-        for x in range(0, 160, 7):
-            check(all(g >= c - 3 for g, c in zip(cell(7, x, y), card(x, y))),
-                  "glow below the card at (%d, %d): %r" % (x, y, cell(7, x, y)), output)
-    check(grey(7, 18, 30) >= 60 and grey(7, 2, 2) <= 3, "glow: beside %r, corner %r" %
-          (cell(7, 18, 30), cell(7, 2, 2)), output)
-    # Vignette: the middle as the card; on the ramp green is darkened by clamp(1 - 0.375 r^2) and mixed
-    # with up to 0.1 r^2 of the blurred image.
-    check(abs(grey(8, 80, 61) - card(80, 61)[1]) <= 6, "vignette: the middle %r" % (cell(8, 80, 61),), output)
-    for x, y in ((10, 75), (40, 100), (80, 110), (150, 80), (155, 117)):
-        u, v = cell_uv(x, y)
-        r2 = (2 * (u - 0.5)) ** 2 + (2 * (v - 0.5)) ** 2
-        want = card(x, y)[1] * min(1.0, max(0.0, 1 - 0.375 * r2))
-        check(abs(grey(8, x, y) - want) <= 6, "vignette at (%d, %d): %r, not %.0f" % (x, y, cell(8, x, y), want),
-              output)
-    # Contrast stretch: the card's luminance (about 0.41) is above the lower limit 0.2, which the
-    # adaptation starts from; a frame's step, 0.01 of the distance, is below what the 8-bit 1 x 1
-    # adaptation texture holds, so the limit stays and the card is stretched by 0.5 / 0.2.
-    for y in range(0, 120, 5):
-        for x in range(0, 160, 5):
-            want = tuple(min(255, round(c * 2.5)) for c in card(x, y))
-            check(near(cell(14, x, y), want, 3), "contrast stretch at (%d, %d): %r, not %r" %
-                  (x, y, cell(14, x, y), want), output)
 
 
 def case_image_effects_bad(args):
