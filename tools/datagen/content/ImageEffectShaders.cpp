@@ -13,6 +13,19 @@ namespace
 #include "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
 #undef GRAPH_RUNTIME_LITERAL
 
+// Every material property name of the literal table as a define of its role's name, so that the texts
+// below name a property by its role ("EffectThresholdProperty") and the game's name stands in its place.
+std::string PropertyDefines()
+{
+    std::string defines;
+#define GRAPH_RUNTIME_LITERAL(id, text, role)                                                                          \
+    if (std::string(#role) == "property")                                                                              \
+        defines += std::string("#define " #id " ") + text + "\n";
+#include "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
+#undef GRAPH_RUNTIME_LITERAL
+    return defines;
+}
+
 struct Description
 {
     const char* name;
@@ -31,17 +44,19 @@ const char* const kFourTaps =
 
 // The ramp texture's texel for a value in [0, 1].
 const char* const kRampLookup =
-    "uniform lowp sampler2D _RampTex;\n"
+    "uniform lowp sampler2D EffectRampTextureProperty;\n"
     "highp vec2 ramp(highp float t) { return vec2(t * (255.0 / 256.0) + 0.5 / 256.0, 0.5); }\n";
 // The depth-and-normals texture and its depth, two bytes in z and w.
 const char* const kDepthNormals = "uniform highp sampler2D _CameraDepthNormalsTexture;\n"
                                   "highp float depthOf(highp vec4 e) { return dot(e.zw, vec2(1.0, 1.0 / 255.0)); }\n";
-const char* const kNoiseInputs = "uniform lowp sampler2D _GrainTex;\nuniform lowp sampler2D _ScratchTex;\n"
-                                 "uniform highp vec4 _GrainOffsetScale;\nuniform highp vec4 _ScratchOffsetScale;\n"
-                                 "uniform mediump vec4 _Intensity;\n";
-const char* const kNoiseSamples =
-    "    mediump vec4 g = texture(_GrainTex, uv * _GrainOffsetScale.zw + _GrainOffsetScale.xy);\n"
-    "    mediump vec4 s = texture(_ScratchTex, uv * _ScratchOffsetScale.zw + _ScratchOffsetScale.xy);\n";
+const char* const kNoiseInputs =
+    "uniform lowp sampler2D EffectGrainTextureProperty;\nuniform lowp sampler2D EffectScratchTextureProperty;\n"
+    "uniform highp vec4 EffectGrainOffsetScaleProperty;\nuniform highp vec4 EffectScratchOffsetScaleProperty;\n"
+    "uniform mediump vec4 EffectIntensityProperty;\n";
+const char* const kNoiseSamples = "    mediump vec4 g = texture(EffectGrainTextureProperty, uv * "
+                                  "EffectGrainOffsetScaleProperty.zw + EffectGrainOffsetScaleProperty.xy);\n"
+                                  "    mediump vec4 s = texture(EffectScratchTextureProperty, uv * "
+                                  "EffectScratchOffsetScaleProperty.zw + EffectScratchOffsetScaleProperty.xy);\n";
 
 Description Describe(Kind kind)
 {
@@ -113,34 +128,40 @@ Description Describe(Kind kind)
                 "    col = vec4(_Color.rgb, 1.0);\n"};
     case kRamp:
         return {"Tarvo/ImageEffects/Ramp", 1, 0, kRampLookup,
-                "    col = vec4(texture(_RampTex, ramp(tex.r)).r, texture(_RampTex, ramp(tex.g)).g,\n"
-                "               texture(_RampTex, ramp(tex.b)).b, tex.a);\n"};
+                "    col = vec4(texture(EffectRampTextureProperty, ramp(tex.r)).r, texture(EffectRampTextureProperty, "
+                "ramp(tex.g)).g,\n"
+                "               texture(EffectRampTextureProperty, ramp(tex.b)).b, tex.a);\n"};
     case kGrayscale:
-        return {"Tarvo/ImageEffects/Grayscale", 1, 0, std::string(kRampLookup) + "uniform mediump float _RampOffset;\n",
-                "    mediump float l = clamp(dot(tex.rgb, vec3(0.299, 0.587, 0.114)) + _RampOffset, 0.0, 1.0);\n"
-                "    col = vec4(texture(_RampTex, ramp(l)).rgb, tex.a);\n"};
+        return {"Tarvo/ImageEffects/Grayscale", 1, 0,
+                std::string(kRampLookup) + "uniform mediump float EffectRampOffsetProperty;\n",
+                "    mediump float l = clamp(dot(tex.rgb, vec3(0.299, 0.587, 0.114)) + EffectRampOffsetProperty, 0.0, "
+                "1.0);\n"
+                "    col = vec4(texture(EffectRampTextureProperty, ramp(l)).rgb, tex.a);\n"};
     case kSepia:
         return {"Tarvo/ImageEffects/Sepia", 1, 0, "",
                 "    col = vec4(clamp(vec3(dot(tex.rgb, vec3(0.393, 0.769, 0.189)), dot(tex.rgb, vec3(0.349, 0.686, "
                 "0.168)),\n                         dot(tex.rgb, vec3(0.272, 0.534, 0.131))), 0.0, 1.0), tex.a);\n"};
     case kColorEdges:
-        return {"Tarvo/ImageEffects/ColorEdges", 1, 0, "uniform mediump float _Threshold;\n",
+        return {"Tarvo/ImageEffects/ColorEdges", 1, 0, "uniform mediump float EffectThresholdProperty;\n",
                 "    highp vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));\n"
                 "    mediump vec3 r = tex.rgb - texture(_MainTex, uv + vec2(texel.x, 0.0)).rgb;\n"
                 "    mediump vec3 u = tex.rgb - texture(_MainTex, uv + vec2(0.0, texel.y)).rgb;\n"
-                "    col = max(dot(r, r), dot(u, u)) > _Threshold ? vec4(0.0, 0.0, 0.0, tex.a) : tex;\n"};
+                "    col = max(dot(r, r), dot(u, u)) > EffectThresholdProperty ? vec4(0.0, 0.0, 0.0, tex.a) : tex;\n"};
     case kTwirl:
-        return {"Tarvo/ImageEffects/Twirl", 1, 0, "uniform highp mat4 _Rotation;\nuniform highp vec4 _CenterRadius;\n",
-                "    highp vec2 o = uv - _CenterRadius.xy;\n"
-                "    highp vec2 turned = (_Rotation * vec4(o, 0.0, 0.0)).xy;\n"
-                "    col = texture(_MainTex, _CenterRadius.xy + mix(turned, o, min(1.0, length(o / "
-                "_CenterRadius.zw))));\n"};
+        return {"Tarvo/ImageEffects/Twirl", 1, 0,
+                "uniform highp mat4 EffectRotationProperty;\nuniform highp vec4 EffectCenterRadiusProperty;\n",
+                "    highp vec2 o = uv - EffectCenterRadiusProperty.xy;\n"
+                "    highp vec2 turned = (EffectRotationProperty * vec4(o, 0.0, 0.0)).xy;\n"
+                "    col = texture(_MainTex, EffectCenterRadiusProperty.xy + mix(turned, o, min(1.0, length(o / "
+                "EffectCenterRadiusProperty.zw))));\n"};
     case kVortex:
-        return {"Tarvo/ImageEffects/Vortex", 1, 0, "uniform highp float _Angle;\nuniform highp vec4 _CenterRadius;\n",
-                "    highp vec2 o = uv - _CenterRadius.xy;\n"
-                "    highp float a = _Angle * max(0.0, 1.0 - length(o / _CenterRadius.zw));\n"
+        return {"Tarvo/ImageEffects/Vortex", 1, 0,
+                "uniform highp float EffectAngleProperty;\nuniform highp vec4 EffectCenterRadiusProperty;\n",
+                "    highp vec2 o = uv - EffectCenterRadiusProperty.xy;\n"
+                "    highp float a = EffectAngleProperty * max(0.0, 1.0 - length(o / EffectCenterRadiusProperty.zw));\n"
                 "    highp float s = sin(a), k = cos(a);\n"
-                "    col = texture(_MainTex, _CenterRadius.xy + vec2(k * o.x - s * o.y, s * o.x + k * o.y));\n"};
+                "    col = texture(_MainTex, EffectCenterRadiusProperty.xy + vec2(k * o.x - s * o.y, s * o.x + k * "
+                "o.y));\n"};
     case kFisheye:
         return {"Tarvo/ImageEffects/Fisheye", 1, 0, std::string("uniform highp vec4 ") + kEffectAmountProperty + ";\n",
                 std::string("    highp vec2 d = 2.0 * (uv - 0.5);\n    highp vec4 a = ") + kEffectAmountProperty +
@@ -159,9 +180,10 @@ Description Describe(Kind kind)
                     ";\nuniform mediump float " + kEffectEdgesOnlyProperty + ";\nuniform mediump vec4 " +
                     kEffectBackgroundColorProperty +
                     ";\nbool same(highp vec4 a, highp vec4 b) {\n"
-                    "    highp vec2 n = abs(a.xy - b.xy) * _Sensitivity.y;\n"
+                    "    highp vec2 n = abs(a.xy - b.xy) * EffectSensitivityProperty.y;\n"
                     "    bool normals = TARVO_BLIT_PASS != 0 || n.x + n.y < 0.1;\n"
-                    "    return normals && abs(depthOf(a) - depthOf(b)) * _Sensitivity.x < 0.09 * depthOf(a);\n}\n",
+                    "    return normals && abs(depthOf(a) - depthOf(b)) * EffectSensitivityProperty.x < 0.09 * "
+                    "depthOf(a);\n}\n",
                 std::string("    highp vec2 t = 1.0 / vec2(textureSize(_CameraDepthNormalsTexture, 0));\n"
                             "    bool edge = !same(texture(_CameraDepthNormalsTexture, uv + t), "
                             "texture(_CameraDepthNormalsTexture, uv - t)) ||\n"
@@ -171,34 +193,39 @@ Description Describe(Kind kind)
                     kEffectBackgroundColorProperty + ", " + kEffectEdgesOnlyProperty + ");\n"};
     case kNoiseRGB:
         return {"Tarvo/ImageEffects/NoiseRGB", 1, 0, kNoiseInputs,
-                std::string(kNoiseSamples) + "    col = vec4(clamp(tex.rgb + (2.0 * g.r - 1.0) * _Intensity.x + (2.0 * "
-                                             "s.r - 1.0) * _Intensity.y, 0.0, 1.0), tex.a);\n"};
+                std::string(kNoiseSamples) +
+                    "    col = vec4(clamp(tex.rgb + (2.0 * g.r - 1.0) * EffectIntensityProperty.x + (2.0 * "
+                    "s.r - 1.0) * EffectIntensityProperty.y, 0.0, 1.0), tex.a);\n"};
     case kNoiseYUV:
         return {"Tarvo/ImageEffects/NoiseYUV", 1, 0, kNoiseInputs,
                 std::string(kNoiseSamples) +
                     "    mediump float y = dot(tex.rgb, vec3(0.299, 0.587, 0.114));\n"
                     "    mediump vec3 yuv = vec3(y, 0.492 * (tex.b - y), 0.877 * (tex.r - y)) + (2.0 * g.rgb - 1.0) * "
-                    "_Intensity.x;\n    yuv.x += (2.0 * s.r - 1.0) * _Intensity.y;\n"
+                    "EffectIntensityProperty.x;\n    yuv.x += (2.0 * s.r - 1.0) * EffectIntensityProperty.y;\n"
                     "    mediump float r = yuv.x + yuv.z / 0.877, b = yuv.x + yuv.y / 0.492;\n"
                     "    col = vec4(clamp(vec3(r, (yuv.x - 0.299 * r - 0.114 * b) / 0.587, b), 0.0, 1.0), tex.a);\n"};
     case kOcclusion:
-        return {"Tarvo/ImageEffects/Occlusion", 5, 0,
-                std::string(kDepthNormals) +
-                    "uniform highp vec4 _FarCorner;\nuniform highp vec4 _Params;\nuniform highp vec4 "
-                    "_TexelOffsetScale;\nuniform lowp sampler2D _SSAO;\n",
-                "#if TARVO_BLIT_PASS < 3\n"
-                "    highp float z = depthOf(texture(_CameraDepthNormalsTexture, uv)), sum = 0.0;\n"
-                "    const int n = 4 * (TARVO_BLIT_PASS + 1);\n"
-                "    for (int i = 0; i < n; ++i) {\n"
-                "        highp float a = 6.2831853 * float(i) / float(n);\n"
-                "        highp vec2 at = uv + 0.1 * _Params.x * vec2(cos(a), sin(a));\n"
-                "        highp float e = (z - depthOf(texture(_CameraDepthNormalsTexture, at))) * _FarCorner.z;\n"
-                "        sum += e > _Params.y ? 1.0 / (1.0 + e * e * _Params.z) : 0.0;\n    }\n"
-                "    col = vec4(1.0 - clamp(sum / float(n) * _Params.w, 0.0, 1.0));\n"
-                "#elif TARVO_BLIT_PASS == 3\n"
-                "    col = (texture(_SSAO, uv - _TexelOffsetScale.xy) + texture(_SSAO, uv) +\n"
-                "           texture(_SSAO, uv + _TexelOffsetScale.xy)) / 3.0;\n"
-                "#else\n    col = vec4(tex.rgb * texture(_SSAO, uv).r, tex.a);\n#endif\n"};
+        return {
+            "Tarvo/ImageEffects/Occlusion", 5, 0,
+            std::string(kDepthNormals) +
+                "uniform highp vec4 EffectFarCornerProperty;\nuniform highp vec4 EffectParamsProperty;\nuniform highp "
+                "vec4 "
+                "EffectTexelOffsetProperty;\nuniform lowp sampler2D EffectOcclusionTextureProperty;\n",
+            "#if TARVO_BLIT_PASS < 3\n"
+            "    highp float z = depthOf(texture(_CameraDepthNormalsTexture, uv)), sum = 0.0;\n"
+            "    const int n = 4 * (TARVO_BLIT_PASS + 1);\n"
+            "    for (int i = 0; i < n; ++i) {\n"
+            "        highp float a = 6.2831853 * float(i) / float(n);\n"
+            "        highp vec2 at = uv + 0.1 * EffectParamsProperty.x * vec2(cos(a), sin(a));\n"
+            "        highp float e = (z - depthOf(texture(_CameraDepthNormalsTexture, at))) * "
+            "EffectFarCornerProperty.z;\n"
+            "        sum += e > EffectParamsProperty.y ? 1.0 / (1.0 + e * e * EffectParamsProperty.z) : 0.0;\n    }\n"
+            "    col = vec4(1.0 - clamp(sum / float(n) * EffectParamsProperty.w, 0.0, 1.0));\n"
+            "#elif TARVO_BLIT_PASS == 3\n"
+            "    col = (texture(EffectOcclusionTextureProperty, uv - EffectTexelOffsetProperty.xy) + "
+            "texture(EffectOcclusionTextureProperty, uv) +\n"
+            "           texture(EffectOcclusionTextureProperty, uv + EffectTexelOffsetProperty.xy)) / 3.0;\n"
+            "#else\n    col = vec4(tex.rgb * texture(EffectOcclusionTextureProperty, uv).r, tex.a);\n#endif\n"};
     default:
         return {nullptr, 0, 0, "", ""};
     }
@@ -215,8 +242,8 @@ bool Write(Kind kind, std::vector<uint8_t>& out)
     const Description d = Describe(kind);
     if (d.name == nullptr)
         return false;
-    const std::string es3 = std::string(TARVO_TOOLS_UV_VERTEX_ES3) +
-                            "#ifdef FRAGMENT\n#version 300 es\nuniform lowp sampler2D _MainTex;\n" + d.uniforms +
+    const std::string es3 = std::string(TARVO_TOOLS_UV_VERTEX_ES3) + "#ifdef FRAGMENT\n#version 300 es\n" +
+                            PropertyDefines() + "uniform lowp sampler2D _MainTex;\n" + d.uniforms +
                             "in highp vec2 uv;\nout mediump vec4 SV_Target0;\nvoid main() {\n"
                             "    mediump vec4 tex = texture(_MainTex, uv);\n    mediump vec4 col;\n" +
                             d.body + "    SV_Target0 = col;\n}\n#endif\n";
