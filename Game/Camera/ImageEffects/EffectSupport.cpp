@@ -31,12 +31,25 @@ void DestroyHiddenMaterial(qv::Ref<Material>& material)
     material = nullptr;
 }
 
-void AskForDepthNormals(qv::Ref<TarvoEngine::Component> effect)
+namespace
+{
+void AddDepthTextureBits(const qv::Ref<TarvoEngine::Component>& effect, int32_t bits)
 {
     qv::Ref<TarvoEngine::Camera> camera = effect->get_gameObject()->GetComponent<TarvoEngine::Camera>();
     if (camera != nullptr)
         camera->set_depthTextureMode(
-            static_cast<TarvoEngine::DepthTextureMode>(static_cast<int32_t>(camera->get_depthTextureMode()) | 2));
+            static_cast<TarvoEngine::DepthTextureMode>(static_cast<int32_t>(camera->get_depthTextureMode()) | bits));
+}
+} // namespace
+
+void AskForDepthNormals(qv::Ref<TarvoEngine::Component> effect)
+{
+    AddDepthTextureBits(effect, 2);
+}
+
+void AskForDepth(qv::Ref<TarvoEngine::Component> effect)
+{
+    AddDepthTextureBits(effect, 1);
 }
 
 float FiniteSetting(float value, float fallback, bool& warned, qv::Ref<TarvoEngine::Component> effect)
