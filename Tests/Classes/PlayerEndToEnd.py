@@ -15395,6 +15395,66 @@ def case_image_effects_a(args):
     check(abs(grey(4, 112, 90) - card(112, 90)[1]) >= 4, "twirl: 0.2 out unmoved %r" % (cell(4, 112, 90),), output)
 
 
+def red_boost(c):
+    # The curves' red 0.25 + 0.75 red, green and blue unchanged.
+    return (63.75 + 0.75 * c[0], c[1], c[2])
+
+
+def red_to_blue(c):
+    # The selective swap after the curves: colours within 0.1 of red become blue.
+    return (0, 0, 255) if math.dist([k / 255.0 for k in c], (1, 0, 0)) < 0.1 else c
+
+
+def image_effect_contrast_cell():
+    # The unsharp mask at its defaults (intensity 0.5, threshold 0, spread 1): the card halved and
+    # halved again (2 x 2 means), blurred one quarter texel up and down then across (the means of
+    # three), and c + (c - b) / 2 with b that image sampled back up.
+    w, h = IMAGE_EFFECT_CELL
+    half = eight_bit([[tuple(sum(image_effect_card(2 * i + dx, 2 * j + dy)[k] for dx in (0, 1) for dy in (0, 1)) /
+                             4.0 for k in range(3)) for i in range(w // 2)] for j in range(h // 2)])
+    qw, qh = w // 4, h // 4
+    image = eight_bit([[tuple(sum(half[2 * j + dy][2 * i + dx][k] for dx in (0, 1) for dy in (0, 1)) / 4.0
+                              for k in range(3)) for i in range(qw)] for j in range(qh)])
+    for di, dj in ((0, 1), (1, 0)):
+        at = lambda i, j, image=image: image[min(max(j, 0), qh - 1)][min(max(i, 0), qw - 1)]
+        image = eight_bit([[tuple(sum(at(i + k * di, j + k * dj)[c] for k in (-1, 0, 1)) / 3.0 for c in range(3))
+                            for i in range(qw)] for j in range(qh)])
+
+    def cell(x, y):
+        b = bilinear(lambda i, j: image[j][i], (qw, qh), *cell_uv(x, y))
+        c = image_effect_card(x, y)
+        d = [p - q for p, q in zip(c, b)]
+        if abs(0.299 * d[0] + 0.587 * d[1] + 0.114 * d[2]) <= 0:
+            return c
+        return tuple(min(255.0, max(0.0, p + q * 0.5)) for p, q in zip(c, d))
+    return cell
+
+
+def case_image_effects_b(args):
+    # The second family's curve, contrast and crease effects: the curves and their selective swap and
+    # the unsharp mask recomputed from the card; the crease darkens the floor at the box's foot and
+    # leaves the open floor and the box top's middle.
+    cell, output = image_effect_cells(args, "image-effects-b")
+    if cell is None:
+        return
+    check("xception" not in output and "Missing shader" not in output, "an exception or a missing shader", output)
+    formulas = {0: ("curves", lambda x, y: red_boost(image_effect_card(x, y))),
+                1: ("curves and the selective swap", lambda x, y: red_to_blue(red_boost(image_effect_card(x, y)))),
+                2: ("contrast enhance", image_effect_contrast_cell())}
+    for index, (name, formula) in sorted(formulas.items()):
+        check_cell_formula(cell, index, name, formula, output)
+    for y in range(120):
+        for x in range(160):
+            d = box_distance(x, y)
+            if d > 12 or -8 > d:
+                plain = IMAGE_EFFECT_BOX if d < 0 else IMAGE_EFFECT_FLOOR
+                check(near(cell(3, x, y), plain, 3), "crease at (%d, %d): %r, not %r" % (x, y, cell(3, x, y), plain),
+                      output)
+    beside = (80, 62 + round(IMAGE_EFFECT_BOX_HALF[1]))
+    check(max(cell(3, *beside)) <= IMAGE_EFFECT_FLOOR[0] - 10, "crease: the floor beside the box %r" %
+          (cell(3, *beside),), output)
+
+
 def case_image_effects_bad(args):
     # Effects that cannot run let the card through: a blur without its shader, a motion blur whose
     # blur amount is NaN (its default, one warning; over the still card it equals it, edges included),

@@ -14,6 +14,7 @@
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
+#include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/SmallComponents.h"
@@ -307,6 +308,9 @@ const Variant kVariants[] = {
      "antialiasing (mode 5), geometry edges, coloured noise, ambient occlusion, contrast stretch and "
      "accumulation motion blur over a flat card switching from red to blue at frame 10; textures at their "
      "own anisotropy"},
+    {"image-effects-b",
+     "the image-effects cells of the curve colour correction (a red boost, then also red swapped for blue), the "
+     "unsharp-mask contrast over the test card and the crease over a box on a floor"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -3448,7 +3452,7 @@ int Generate(const Options& options)
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
     // The image effects' cells sample their textures at the textures' own anisotropy: the forced mode
     // raises a script-made render texture's level, which the software rasteriser blurs even when copying.
-    if (v == "image-effects-a" || v == "image-effects-bad")
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
@@ -3663,7 +3667,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "image-effects-a" || v == "image-effects-bad")
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     // The game's level list holds the whole Lab after the tutorial, built as the Lab's variant builds it.
     const bool labInGame = game;
@@ -3970,7 +3974,7 @@ int Generate(const Options& options)
     // objects from 46500.
     std::vector<std::vector<uint8_t>> effectShaderBytes(ImageEffectShaders::kKindCount);
     SmokeRoom::Content occlusionScene;
-    if (v == "image-effects-a" || v == "image-effects-bad")
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
     {
         using namespace ImageEffectShaders;
         Shader* effectShaders[kKindCount] = {};
@@ -4041,31 +4045,35 @@ int Generate(const Options& options)
         const auto textureOf = [&](TextureKind k)
         { return qv::AsObject<TarvoEngine::Texture2D>(GetOrCreateScriptingWrapper(effectTextures[k])); };
         const bool bad = v == "image-effects-bad";
+        const bool second = v == "image-effects-b";
         const std::vector<const qv::TypeInfo*> cells =
-            bad ? std::vector<const qv::TypeInfo*>{nullptr,
-                                                   &Game::Blur::s_Type,
-                                                   &Game::MotionBlurAccumulation::s_Type,
-                                                   &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                   &Game::VignetteAndChromaticAberration::s_Type,
-                                                   &Game::Grayscale::s_Type}
-                : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
-                                                   &Game::Grayscale::s_Type,
-                                                   &Game::SepiaTone::s_Type,
-                                                   &Game::EdgeDetectionColor::s_Type,
-                                                   &Game::Twirl::s_Type,
-                                                   &Game::Vortex::s_Type,
-                                                   &Game::Blur::s_Type,
-                                                   &Game::Glow::s_Type,
-                                                   &Game::VignetteAndChromaticAberration::s_Type,
-                                                   &Game::Fisheye::s_Type,
-                                                   &Game::ImageAntialiasing::s_Type,
-                                                   &Game::EdgeDetectionGeometry::s_Type,
-                                                   &Game::Noise::s_Type,
-                                                   &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                   &Game::ContrastStretch::s_Type,
-                                                   &Game::MotionBlurAccumulation::s_Type};
+            second ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
+                                                      &Game::ColorCorrectionCurves::s_Type,
+                                                      &Game::ContrastEnhance::s_Type, &Game::Crease::s_Type}
+            : bad  ? std::vector<const qv::TypeInfo*>{nullptr,
+                                                      &Game::Blur::s_Type,
+                                                      &Game::MotionBlurAccumulation::s_Type,
+                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                      &Game::VignetteAndChromaticAberration::s_Type,
+                                                      &Game::Grayscale::s_Type}
+                   : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
+                                                      &Game::Grayscale::s_Type,
+                                                      &Game::SepiaTone::s_Type,
+                                                      &Game::EdgeDetectionColor::s_Type,
+                                                      &Game::Twirl::s_Type,
+                                                      &Game::Vortex::s_Type,
+                                                      &Game::Blur::s_Type,
+                                                      &Game::Glow::s_Type,
+                                                      &Game::VignetteAndChromaticAberration::s_Type,
+                                                      &Game::Fisheye::s_Type,
+                                                      &Game::ImageAntialiasing::s_Type,
+                                                      &Game::EdgeDetectionGeometry::s_Type,
+                                                      &Game::Noise::s_Type,
+                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                      &Game::ContrastStretch::s_Type,
+                                                      &Game::MotionBlurAccumulation::s_Type};
         // That last cell's card is flat, red until frame 10 and blue from then, for the motion blur's trail.
-        const size_t switchingCell = bad ? cells.size() : 15;
+        const size_t switchingCell = bad || second ? cells.size() : 15;
         std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
         for (const qv::TypeInfo* type : cells)
             if (type != nullptr && std::find(classes.begin(), classes.end(), type) == classes.end())
@@ -4097,13 +4105,20 @@ int Generate(const Options& options)
                 Rectf{0.25f * float(cell % 4), 0.75f - 0.25f * float(cell / 4), 0.25f, 0.25f});
             camera->SetDepth(float(cell));
             // The cells that read the depth-and-normals texture look down on the box and its floor instead.
-            const bool onScene = !bad && (cells[cell] == &Game::ScreenSpaceAmbientOcclusion::s_Type ||
-                                          cells[cell] == &Game::EdgeDetectionGeometry::s_Type);
+            const bool onScene =
+                !bad && (cells[cell] == &Game::ScreenSpaceAmbientOcclusion::s_Type ||
+                         cells[cell] == &Game::EdgeDetectionGeometry::s_Type || cells[cell] == &Game::Crease::s_Type);
             if (onScene)
             {
                 go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 6.0f, 0.0f));
                 go.QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0.0f, 0.0f)));
                 camera->SetFar(20.0f);
+                // The crease reads raw depth: near and far close about the box keep its steps apart in 8 bits.
+                if (cells[cell] == &Game::Crease::s_Type)
+                {
+                    camera->SetNear(4.0f);
+                    camera->SetFar(8.0f);
+                }
             }
             level.objects.push_back({pathID++, &go});
             level.objects.push_back({pathID++, go.QueryTransform()});
@@ -4211,6 +4226,43 @@ int Generate(const Options& options)
                 }
                 else if (type == &Game::EdgeDetectionGeometry::s_Type)
                     static_cast<Game::EdgeDetectionGeometry*>(instance)->edgeShader = shaderOf(kGeometryEdges);
+                else if (type == &Game::ColorCorrectionCurves::s_Type)
+                {
+                    // Red raised to 0.25 + 0.75 red, green and blue as they are; the second also swaps red
+                    // for blue.
+                    auto* curves = static_cast<Game::ColorCorrectionCurves*>(instance);
+                    const auto line = [](float v0, float v1)
+                    {
+                        qv::Ref<qv::Array<TarvoEngine::Keyframe>> keys = qv::Array<TarvoEngine::Keyframe>::New(2);
+                        keys->Data()[0] = TarvoEngine::Keyframe{0.0f, v0, v1 - v0, v1 - v0};
+                        keys->Data()[1] = TarvoEngine::Keyframe{1.0f, v1, v1 - v0, v1 - v0};
+                        return qv::New<TarvoEngine::AnimationCurve>(keys);
+                    };
+                    curves->redChannel = line(0.25f, 1.0f);
+                    curves->greenChannel = line(0.0f, 1.0f);
+                    curves->blueChannel = line(0.0f, 1.0f);
+                    curves->simpleColorCorrectionCurvesShader = shaderOf(kCurves);
+                    curves->colorCorrectionCurvesShader = shaderOf(kCurves);
+                    curves->colorCorrectionSelectiveShader = shaderOf(kSelectiveColor);
+                    curves->selectiveCc = cell == 1;
+                    curves->selectiveFromColor = TarvoEngine::Color{1.0f, 0.0f, 0.0f, 1.0f};
+                    curves->selectiveToColor = TarvoEngine::Color{0.0f, 0.0f, 1.0f, 1.0f};
+                }
+                else if (type == &Game::ContrastEnhance::s_Type)
+                {
+                    auto* contrast = static_cast<Game::ContrastEnhance*>(instance);
+                    contrast->separableBlurShader = shaderOf(kSeparableBlur);
+                    contrast->contrastCompositeShader = shaderOf(kContrastComposite);
+                }
+                else if (type == &Game::Crease::s_Type)
+                {
+                    auto* crease = static_cast<Game::Crease*>(instance);
+                    crease->blurShader = shaderOf(kSeparableBlur);
+                    crease->depthFetchShader = shaderOf(kDepthFetch);
+                    crease->creaseApplyShader = shaderOf(kCreaseApply);
+                    crease->spread = 8.0f;
+                    crease->softness = 3;
+                }
                 else if (type == &Game::Noise::s_Type)
                 {
                     // Coloured grain (the YUV form) of fixed intensities from flat textures, so that each

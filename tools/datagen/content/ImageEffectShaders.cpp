@@ -226,6 +226,35 @@ Description Describe(Kind kind)
             "texture(EffectOcclusionTextureProperty, uv) +\n"
             "           texture(EffectOcclusionTextureProperty, uv + EffectTexelOffsetProperty.xy)) / 3.0;\n"
             "#else\n    col = vec4(tex.rgb * texture(EffectOcclusionTextureProperty, uv).r, tex.a);\n#endif\n"};
+    case kCurves:
+        return {"Tarvo/ImageEffects/Curves", 1, 0,
+                "uniform lowp sampler2D EffectColorLookupProperty;\n"
+                "mediump float curve(mediump float c, mediump float row) {\n"
+                "    return texture(EffectColorLookupProperty, vec2(c * (255.0 / 256.0) + 0.5 / 256.0, (row + 0.5) / "
+                "4.0)).r;\n}\n",
+                "    col = vec4(curve(tex.r, 0.0), curve(tex.g, 1.0), curve(tex.b, 2.0), tex.a);\n"};
+    case kSelectiveColor:
+        return {"Tarvo/ImageEffects/SelectiveColor", 1, 0,
+                "uniform lowp vec4 EffectFromColorProperty;\nuniform lowp vec4 EffectToColorProperty;\n",
+                "    col = distance(tex.rgb, EffectFromColorProperty.rgb) < 0.1 ? EffectToColorProperty : tex;\n"};
+    case kContrastComposite:
+        return {"Tarvo/ImageEffects/ContrastComposite", 1, 0,
+                "uniform lowp sampler2D EffectBlurredImageProperty;\nuniform mediump float EffectAmountProperty;\n"
+                "uniform mediump float EffectThresholdProperty;\n",
+                "    mediump vec4 d = tex - texture(EffectBlurredImageProperty, uv);\n"
+                "    bool edge = abs(dot(d.rgb, vec3(0.299, 0.587, 0.114))) > EffectThresholdProperty;\n"
+                "    col = edge ? clamp(tex + d * EffectAmountProperty, 0.0, 1.0) : tex;\n"};
+    case kDepthFetch:
+        return {"Tarvo/ImageEffects/DepthFetch", 1, 0, "uniform highp sampler2D _CameraDepthTexture;\n",
+                "    col = vec4(vec3(texture(_CameraDepthTexture, uv).r), 1.0);\n"};
+    case kCreaseApply:
+        return {
+            "Tarvo/ImageEffects/CreaseApply", 1, 0,
+            "uniform highp sampler2D EffectFullDepthProperty;\nuniform highp sampler2D EffectBlurredDepthProperty;\n"
+            "uniform mediump float EffectAmountProperty;\n",
+            "    highp float h = texture(EffectFullDepthProperty, uv).r, l = texture(EffectBlurredDepthProperty, "
+            "uv).r;\n"
+            "    col = vec4(tex.rgb * (1.0 - clamp(8.0 * EffectAmountProperty * (h - l), 0.0, 1.0)), tex.a);\n"};
     default:
         return {nullptr, 0, 0, "", ""};
     }
@@ -254,6 +283,8 @@ bool WriteOpaqueUnlitShader(std::vector<uint8_t>& out)
 {
     GlslShaderForTools shader{kOpaqueUnlitShaderName, SmokeRoom::kUnlitEs3, nullptr, "", nullptr, false};
     shader.renderType = "Opaque";
+    // The camera's depth texture draws the shadow-caster pass.
+    shader.shadowCasterPass = true;
     return WriteGlslShaderForTools(shader, out);
 }
 

@@ -34,6 +34,12 @@
 //   e = (z - z') x "_FarCorner".z > "_Params".y occludes by 1 / (1 + e^2 "_Params".z); the passes
 //   0-2 write 1 - clamp(mean x "_Params".w, 0, 1); pass 3 the mean of "_SSAO" at uv and uv +-
 //   "_TexelOffsetScale".xy; pass 4 c x "_SSAO".r;
+// - curves: each channel k looked up in row k of "_RgbTex" (256 x 4) at its texel, as the ramp above;
+//   selective colour: "_ToColor" where |c - "_FromColor"| < 0.1, else c;
+// - contrast composite: c + (c - b) x "_Amount" where |dot(c - b, (0.299, 0.587, 0.114))| >
+//   "_Threshold" (b: "_MainTexBlurred" at uv), clamped;
+// - crease: the depth fetch writes the camera's depth texture (raw depth) in every channel; the apply
+//   pass c x (1 - clamp(8 "_Amount" (h - l), 0, 1)), h and l "_HrDepthTex" and "_LrDepthTex" at uv;
 // - blur cone: the mean of the four taps (the multi-tap blit's tap 0 and "_BlurOffsets" give the
 //   centre; the taps lie at +-|offset| texels of it);
 // - glow downsample: texture x "_Color"; glow cone: the sum of the four taps x "_Color".a; glow
@@ -83,6 +89,11 @@ enum Kind
     kNoiseRGB,
     kNoiseYUV,
     kOcclusion,
+    kCurves,
+    kSelectiveColor,
+    kContrastComposite,
+    kDepthFetch,
+    kCreaseApply,
     kKindCount
 };
 const char* Name(Kind kind);
@@ -90,7 +101,8 @@ const char* Name(Kind kind);
 // The shader asset of that kind; false when it cannot be written.
 bool Write(Kind kind, std::vector<uint8_t>& out);
 
-// The occlusion cells' scene: an unlit shader ("_Color") of render type "Opaque", and the graphics
+// The depth cells' scene: an unlit shader ("_Color") of render type "Opaque" with a shadow-caster pass
+// (the camera's depth texture), and the graphics
 // settings' depth-and-normals shader drawn in its place: view-space normal xy x 0.5 + 0.5 and the
 // linear depth (view distance / far plane) in two bytes, z + w / 255.
 bool WriteOpaqueUnlitShader(std::vector<uint8_t>& out);
