@@ -2,6 +2,9 @@
 // selection, a missing curve keeping the textures), the unsharp-mask contrast (quarter-texel blur
 // offsets) and the crease (its half-size depth blurred `softness` times).
 #include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/TarvoEngine/AnimationCurve.h"
+#include "Managed/TarvoEngine/Graphics.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Game/Camera/ImageEffects/EffectTestSupport.h"
