@@ -10,6 +10,7 @@
 #include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
+#include "Game/Camera/ImageEffects/ShaftsTiltFog.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
@@ -1103,7 +1104,7 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&PostEffect::s_Type, &PostEffectUtil::s_Type, &CameraInfo::s_Type, &ImageAntialiasing::s_Type,
           &Fisheye::s_Type, &EdgeDetectionGeometry::s_Type, &VignetteAndChromaticAberration::s_Type,
-          &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type})
+          &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type, &GlobalFog::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

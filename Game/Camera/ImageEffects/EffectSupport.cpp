@@ -52,16 +52,20 @@ void AskForDepth(qv::Ref<TarvoEngine::Component> effect)
     AddDepthTextureBits(effect, 1);
 }
 
+void WarnOnce(qv::Ref<System::String> text, bool& warned, qv::Ref<TarvoEngine::Component> effect)
+{
+    if (warned)
+        return;
+    warned = true;
+    qv::Ref<TarvoEngine::GameObject> go = effect->get_gameObject();
+    GameDebug::Warn(System::String::Concat(text, go->get_name()), go);
+}
+
 float FiniteSetting(float value, float fallback, bool& warned, qv::Ref<TarvoEngine::Component> effect)
 {
     if (std::isfinite(value))
         return value;
-    if (!warned)
-    {
-        warned = true;
-        qv::Ref<TarvoEngine::GameObject> go = effect->get_gameObject();
-        GameDebug::Warn(System::String::Concat(L::EffectNonFiniteSetting(), go->get_name()), go);
-    }
+    WarnOnce(L::EffectNonFiniteSetting(), warned, effect);
     return fallback;
 }
 

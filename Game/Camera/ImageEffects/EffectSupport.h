@@ -18,6 +18,9 @@ void DestroyHiddenMaterial(qv::Ref<TarvoEngine::Material>& material);
 void AskForDepthNormals(qv::Ref<TarvoEngine::Component> effect);
 void AskForDepth(qv::Ref<TarvoEngine::Component> effect);
 
+// The text followed by the effect's object's name, as a warning naming that object, the first time only.
+void WarnOnce(qv::Ref<System::String> text, bool& warned, qv::Ref<TarvoEngine::Component> effect);
+
 // The value when finite, else the fallback; the first such value sets `warned` and warns, naming the
 // effect's object.
 float FiniteSetting(float value, float fallback, bool& warned, qv::Ref<TarvoEngine::Component> effect);
