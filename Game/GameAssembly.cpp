@@ -1104,7 +1104,8 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&PostEffect::s_Type, &PostEffectUtil::s_Type, &CameraInfo::s_Type, &ImageAntialiasing::s_Type,
           &Fisheye::s_Type, &EdgeDetectionGeometry::s_Type, &VignetteAndChromaticAberration::s_Type,
-          &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type, &GlobalFog::s_Type})
+          &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type, &SunShafts::s_Type,
+          &TiltShift::s_Type, &GlobalFog::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -5,8 +5,28 @@
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Transform.h"
 
+#include <algorithm>
 #include <cmath>
 
+// Each effect's own operations follow the base's slots in this order.
+QV_DEFINE_TYPE(Game::SunShafts, "", "SunShafts")
+{
+    using Self = Game::SunShafts;
+    Game::PostEffectClass(t, "Image Effects/Sun Shafts");
+    t.template Method<&Self::CreateMaterials>("CreateMaterials", Game::kPostEffectVirtual);
+    t.template Method<&Self::Start>("Start", Game::kPostEffectVirtual);
+    t.template Method<&Self::OnRenderImage>("OnRenderImage", Game::kPostEffectVirtual);
+    t.template Method<&Self::ClampBlurIterations>("ClampBlurIterations", Game::kPostEffectVirtual);
+}
+QV_DEFINE_TYPE(Game::TiltShift, "", "TiltShift")
+{
+    using Self = Game::TiltShift;
+    Game::PostEffectClass(t, "Image Effects/Tilt shift");
+    t.template Method<&Self::CreateMaterials>("CreateMaterials", Game::kPostEffectVirtual);
+    t.template Method<&Self::Start>("Start", Game::kPostEffectVirtual);
+    t.template Method<&Self::OnEnable>("OnEnable", Game::kPostEffectVirtual);
+    t.template Method<&Self::OnRenderImage>("OnRenderImage", Game::kPostEffectVirtual);
+}
 QV_DEFINE_TYPE(Game::GlobalFog, "", "GlobalFog")
 {
     using Self = Game::GlobalFog;
@@ -28,6 +48,166 @@ using TarvoEngine::Vector3;
 using TarvoEngine::Vector4;
 
 constexpr int32_t kQuads = 7; // the immediate mode's quads
+
+void SunShafts::CreateMaterials()
+{
+    sunShaftsMaterial = CheckShaderAndCreateMaterial(sunShaftsShader, sunShaftsMaterial);
+    simpleClearMaterial = CheckShaderAndCreateMaterial(simpleClearShader, simpleClearMaterial);
+}
+
+void SunShafts::Start()
+{
+    CreateMaterials();
+    CheckSupport(useDepthTexture);
+    if (useDepthTexture)
+        AskForDepth(this);
+}
+
+int32_t SunShafts::ClampBlurIterations(int32_t n)
+{
+    return std::clamp(n, 1, 4);
+}
+
+void SunShafts::OnRenderImage(qv::Ref<RenderTexture> source, qv::Ref<RenderTexture> destination)
+{
+    CreateMaterials();
+    if (useDepthTexture)
+        AskForDepth(this);
+    qv::Ref<TarvoEngine::Camera> camera = get_gameObject()->GetComponent<TarvoEngine::Camera>();
+    EffectTemporaries temporaries;
+    qv::Ref<RenderTexture> blur, mask;
+    if (sunShaftsMaterial != nullptr && simpleClearMaterial != nullptr && camera != nullptr && source != nullptr)
+    {
+        const int32_t divider = resolution == 1 ? 2 : resolution == 2 ? 1 : 4;
+        const int32_t w = source->get_width() / divider, h = source->get_height() / divider;
+        blur = temporaries.Take(w, h);
+        mask = temporaries.Take(w, h);
+    }
+    if (blur == nullptr || mask == nullptr)
+    {
+        Graphics::Blit(source, destination);
+        return;
+    }
+    const Vector3 v = sunTransform != nullptr ? camera->WorldToViewportPoint(sunTransform->get_position())
+                                              : Vector3{0.5f, 0.5f, 0.0f};
+    const float radius = FiniteSetting(sunShaftBlurRadius, 2.5f, m_WarnedNonFinite, this);
+    const auto sendRadius = [&](float r) {
+        sunShaftsMaterial->SetVector(L::EffectShaftBlurRadiusProperty(), Vector4{r, r, 0.0f, 0.0f});
+    };
+    const Vector4 sunPosition{v.x, v.y, v.z, maxRadius};
+    sendRadius(radius);
+    sunShaftsMaterial->SetVector(L::EffectSunPositionProperty(), sunPosition);
+    sunShaftsMaterial->SetFloat(L::EffectNoSkyboxMaskProperty(), 1.0f - skyboxMaskWeight);
+    if (useDepthTexture)
+        Graphics::Blit(source, mask, sunShaftsMaterial, 2);
+    else
+    {
+        qv::Ref<RenderTexture> sky = temporaries.Take(source->get_width(), source->get_height());
+        RenderTexture::set_active(sky);
+        TarvoEngine::GL::ClearWithSkybox(false, camera);
+        sunShaftsMaterial->SetTexture(L::EffectSkyboxProperty(), sky);
+        Graphics::Blit(source, mask, sunShaftsMaterial, 3);
+        temporaries.Release(sky);
+    }
+    DrawBorder(mask, simpleClearMaterial);
+    radialBlurIterations = ClampBlurIterations(radialBlurIterations);
+    // The radius in 1/768ths of the image, growing by six of them every pass.
+    constexpr float kStep = 0.0013020834f;
+    sendRadius(radius * kStep);
+    sunShaftsMaterial->SetVector(L::EffectSunPositionProperty(), sunPosition);
+    for (int32_t i = 0; i < radialBlurIterations; ++i)
+    {
+        Graphics::Blit(mask, blur, sunShaftsMaterial, 1);
+        sendRadius(static_cast<float>(2 * i + 1) * 6.0f * radius / 768.0f);
+        Graphics::Blit(blur, mask, sunShaftsMaterial, 1);
+        sendRadius(static_cast<float>(2 * i + 2) * 6.0f * radius / 768.0f);
+    }
+    const Vector4 colour = v.z < 0.0f ? Vector4{0.0f, 0.0f, 0.0f, 0.0f}
+                                      : Vector4{sunColor.r, sunColor.g, sunColor.b, sunColor.a} * sunShaftIntensity;
+    sunShaftsMaterial->SetVector(L::EffectSunColorProperty(), colour);
+    sunShaftsMaterial->SetTexture(L::EffectColorBufferProperty(), mask);
+    Graphics::Blit(source, destination, sunShaftsMaterial, screenBlendMode != 0 ? 4 : 0);
+}
+
+void TiltShift::CreateMaterials()
+{
+    tiltShiftMaterial = CheckShaderAndCreateMaterial(tiltShiftShader, tiltShiftMaterial);
+}
+
+void TiltShift::Start()
+{
+    CheckSupport(true);
+}
+
+void TiltShift::OnEnable()
+{
+    AskForDepth(this);
+}
+
+void TiltShift::OnRenderImage(qv::Ref<RenderTexture> source, qv::Ref<RenderTexture> destination)
+{
+    CreateMaterials();
+    downsampleDivider = std::clamp(downsampleDivider, 1, 4);
+    if (downsampleDivider < 2)
+        downsampleDivider = 1;
+    blurIterations = std::clamp(blurIterations, 0, 4);
+    qv::Ref<TarvoEngine::Camera> camera = get_gameObject()->GetComponent<TarvoEngine::Camera>();
+    EffectTemporaries temporaries;
+    qv::Ref<RenderTexture> c1, c2, l1, l2;
+    if (tiltShiftMaterial != nullptr && camera != nullptr && source != nullptr)
+    {
+        const int32_t w = source->get_width(), h = source->get_height();
+        c1 = temporaries.Take(w, h);
+        c2 = temporaries.Take(w, h);
+        l1 = temporaries.Take(w / downsampleDivider, h / downsampleDivider);
+        l2 = temporaries.Take(w / downsampleDivider, h / downsampleDivider);
+    }
+    if (c1 == nullptr || c2 == nullptr || l1 == nullptr || l2 == nullptr)
+    {
+        Graphics::Blit(source, destination);
+        return;
+    }
+    const float aspect = static_cast<float>(source->get_width()) / static_cast<float>(source->get_height());
+    qv::Ref<TarvoEngine::Transform> t = camera->get_transform();
+    const Vector3 focus = t->get_position() + t->get_forward() * focalPoint;
+    distance01 = camera->WorldToViewportPoint(focus).z / camera->get_farClipPlane();
+    const float epsilon = TarvoEngine::Mathf::S().Epsilon;
+    start01 = std::min(distance01 - epsilon, 0.0f);
+    end01 = std::max(distance01 + epsilon, 1.0f);
+    curve = smoothness * distance01;
+    tiltShiftMaterial->SetVector(L::EffectFocusParamsProperty(), Vector4{start01, distance01, end01, curve});
+    tiltShiftMaterial->SetTexture(L::EffectFocusTextureProperty(), c1);
+    const auto blurPair =
+        [&](float spread, int32_t pass, const qv::Ref<RenderTexture>& a, const qv::Ref<RenderTexture>& b)
+    {
+        tiltShiftMaterial->SetVector(L::EffectBlurOffsetsProperty(), Vector4{0.0f, spread / 512.0f, 0.0f, 0.0f});
+        Graphics::Blit(a, b, tiltShiftMaterial, pass);
+        tiltShiftMaterial->SetVector(L::EffectBlurOffsetsProperty(),
+                                     Vector4{spread / aspect / 512.0f, 0.0f, 0.0f, 0.0f});
+        Graphics::Blit(b, a, tiltShiftMaterial, pass);
+    };
+    if (foregroundBlur)
+    {
+        Graphics::Blit(source, c1, tiltShiftMaterial, 0);
+        Graphics::Blit(c1, l1);
+        for (int32_t i = 0; i < foregroundBlurIterations; ++i)
+            blurPair(maxBlurSpread * 0.75f, 3, l1, l2);
+        Graphics::Blit(l1, c2, tiltShiftMaterial, 7);
+        tiltShiftMaterial->SetTexture(L::EffectFocusTextureProperty(), c2);
+    }
+    else
+    {
+        RenderTexture::set_active(c1);
+        TarvoEngine::GL::Clear(false, true, TarvoEngine::Color::get_black());
+    }
+    Graphics::Blit(source, c1, tiltShiftMaterial, 5);
+    tiltShiftMaterial->SetTexture(L::EffectFocusTextureProperty(), c1);
+    Graphics::Blit(source, l2);
+    for (int32_t i = 0; i < blurIterations; ++i)
+        blurPair(maxBlurSpread, 6, l2, l1);
+    tiltShiftMaterial->SetTexture(L::EffectTiltBlurredProperty(), l2);
+    Graphics::Blit(source, destination, tiltShiftMaterial, visualize ? 4 : 1);
+}
 
 void GlobalFog::CreateMaterials()
 {

@@ -1,11 +1,15 @@
-// The global fog: the camera copied into its settings, the frustum's far corners as matrix rows, the
-// start and height reciprocals (0 for a zero scale, one warning), and the frustum quad's corners.
+// Sun shafts (the mask, its radial blurs and a sun behind the camera), tilt shift (the stored clamps,
+// the focus range and its passes) and the global fog: the camera copied into its settings, the
+// frustum's far corners as matrix rows, the start and height reciprocals (0 for a zero scale, one
+// warning), and the frustum quad's corners.
 #include "Game/Camera/ImageEffects/ShaftsTiltFog.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/Camera/ImageEffects/EffectTestSupport.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,5 +161,217 @@ TEST_F(GlobalFogTest, AZeroScaleSendsNoReciprocalWithOneWarningAndAMissingShader
     EXPECT_EQ(s_Blits, (std::vector<std::string>{"copy 64x32 > null"}));
     EXPECT_TRUE(s_Drawn.empty());
     ExpectEffectClass(&Game::GlobalFog::s_Type, "Image Effects/Global Fog", true);
+}
+
+// The fog's GL stubs, with the camera's viewport point, the skybox clear and the colour clear.
+class ShaftTiltTest : public GlobalFogTest
+{
+  protected:
+    void SetUp() override
+    {
+        GlobalFogTest::SetUp();
+        s_Viewport = TarvoEngine::Vector3{0.5f, 0.5f, 1.0f};
+        using namespace TarvoEngine::icall;
+        m_ToViewport.emplace(
+            Camera_INTERNAL_CALL_WorldToViewportPoint,
+            +[](qv::Ref<TarvoEngine::Camera>, TarvoEngine::Vector3&, TarvoEngine::Vector3& out) { out = s_Viewport; });
+        m_Sky.emplace(
+            GL_ClearWithSkybox,
+            +[](bool depth, qv::Ref<TarvoEngine::Camera>) { s_Blits.push_back(depth ? "sky and depth" : "sky"); });
+        m_Clear.emplace(
+            GL_INTERNAL_CALL_Internal_Clear,
+            +[](bool depth, bool colour, TarvoEngine::Color& c, float) {
+                s_Blits.push_back("clear " + std::to_string(depth) + std::to_string(colour) + std::to_string(int(c.r)));
+            });
+        m_TexCoord2.emplace(
+            GL_TexCoord2, +[](float, float) {});
+        s_Textures.clear();
+        m_SetTexture.emplace(
+            Material_SetTextureImpl,
+            +[](qv::Ref<Material>, int32_t id, qv::Ref<TarvoEngine::Texture> t) { s_Textures[id] = Size(t); });
+    }
+    void TearDown() override
+    {
+        m_SetTexture.reset();
+        m_TexCoord2.reset();
+        m_Clear.reset();
+        m_Sky.reset();
+        m_ToViewport.reset();
+        GlobalFogTest::TearDown();
+    }
+    static inline TarvoEngine::Vector3 s_Viewport{};
+    // The test shaders have no programs, so their materials keep no textures: the size last set for
+    // each property is kept here.
+    static inline std::map<int32_t, std::string> s_Textures;
+    static std::string TextureSet(qv::Ref<System::String> property)
+    {
+        return s_Textures[TarvoEngine::Shader::PropertyToID(property)];
+    }
+
+  private:
+    template <class Stub> using Scoped = std::optional<ScopedInternalCall<Stub>>;
+    Scoped<decltype(TarvoEngine::icall::Camera_INTERNAL_CALL_WorldToViewportPoint)> m_ToViewport;
+    Scoped<decltype(TarvoEngine::icall::GL_ClearWithSkybox)> m_Sky;
+    Scoped<decltype(TarvoEngine::icall::GL_INTERNAL_CALL_Internal_Clear)> m_Clear;
+    Scoped<decltype(TarvoEngine::icall::GL_TexCoord2)> m_TexCoord2;
+    Scoped<decltype(TarvoEngine::icall::Material_SetTextureImpl)> m_SetTexture;
+};
+
+std::vector<std::string> Repeat(std::vector<std::string> lines, const std::string& line, int32_t n)
+{
+    lines.insert(lines.end(), static_cast<size_t>(n), line);
+    return lines;
+}
+
+TEST_F(ShaftTiltTest, SunShaftsMaskBlurRadiallyAndBlendWithTheSunBehindTheCameraStillRunningEveryPass)
+{
+    const struct
+    {
+        bool depth;
+        int32_t resolution, blend, iterations, stored;
+        float sunZ;
+        std::string mask, pass, buffer;
+        int32_t depthMode;
+    } cases[] = {{true, 1, 0, 9, 4, 5.0f, "shafts:2 64x32 > 32x16", "shafts:0", "32x16", 1},
+                 {false, 2, 1, 0, 1, -1.0f, "shafts:3 64x32 > 64x32", "shafts:4", "64x32", 0},
+                 {true, 3, 0, 2, 2, 5.0f, "shafts:2 64x32 > 16x8", "shafts:0", "16x8", 1}};
+    for (const auto& k : cases)
+    {
+        qv::Ref<TarvoEngine::GameObject> go = Make("Shafts");
+        qv::Ref<TarvoEngine::Camera> camera = Add<TarvoEngine::Camera>(go);
+        qv::Ref<Game::SunShafts> shafts = Add<Game::SunShafts>(go);
+        shafts->sunShaftsShader = NewShader("shafts");
+        shafts->simpleClearShader = NewShader("clear");
+        shafts->sunTransform = Make("Sun")->get_transform();
+        shafts->useDepthTexture = k.depth;
+        shafts->resolution = k.resolution;
+        shafts->screenBlendMode = k.blend;
+        shafts->radialBlurIterations = k.iterations;
+        s_Viewport = TarvoEngine::Vector3{0.25f, 0.75f, k.sunZ};
+        shafts->Start();
+        EXPECT_EQ(static_cast<int32_t>(camera->get_depthTextureMode()), k.depthMode) << k.resolution;
+        s_Blits.clear();
+        s_Drawn.clear();
+        s_Pool.clear();
+        shafts->OnRenderImage(NewTexture(64, 32), nullptr);
+        EXPECT_EQ(shafts->radialBlurIterations, k.stored);
+        std::vector<std::string> expected = k.depth ? std::vector<std::string>{} : std::vector<std::string>{"sky"};
+        expected.push_back(k.mask);
+        expected = Repeat(expected, "shafts:1 " + k.buffer + " > " + k.buffer, 2 * k.stored);
+        expected.push_back(k.pass + " 64x32 > null");
+        EXPECT_EQ(s_Blits, expected) << k.resolution;
+        EXPECT_EQ(std::count(s_Drawn.begin(), s_Drawn.end(), "pass 0"), 1) << "the mask's border, cleared";
+        EXPECT_EQ(Outstanding(), 0);
+        qv::Ref<Material> m = shafts->get_SunShaftsMaterial();
+        const Vector4 sun = m->GetVector(L::EffectSunPositionProperty());
+        const Vector4 colour = m->GetVector(L::EffectSunColorProperty());
+        const Vector4 radius = m->GetVector(L::EffectShaftBlurRadiusProperty());
+        EXPECT_EQ((std::vector<float>{sun.x, sun.y, sun.z, sun.w}), (std::vector<float>{0.25f, 0.75f, k.sunZ, 0.75f}));
+        const float c = k.sunZ < 0.0f ? 0.0f : 1.15f;
+        EXPECT_EQ((std::vector<float>{colour.x, colour.y, colour.z, colour.w}), (std::vector<float>{c, c, c, c}));
+        EXPECT_FLOAT_EQ(radius.x, static_cast<float>(2 * k.stored) * 6.0f * 2.5f / 768.0f);
+        EXPECT_FLOAT_EQ(m->GetFloat(L::EffectNoSkyboxMaskProperty()), 0.25f);
+        EXPECT_EQ(TextureSet(L::EffectColorBufferProperty()), k.buffer);
+    }
+    qv::Ref<TarvoEngine::GameObject> go = Make("Shafts");
+    Add<TarvoEngine::Camera>(go);
+    qv::Ref<Game::SunShafts> shafts = Add<Game::SunShafts>(go);
+    for (const auto& [n, clamped] : {std::pair{-1, 1}, {0, 1}, {3, 3}, {4, 4}, {9, 4}})
+        EXPECT_EQ(shafts->ClampBlurIterations(n), clamped) << n;
+    s_Blits.clear();
+    shafts->sunShaftsShader = NewShader("shafts");
+    shafts->OnRenderImage(NewTexture(64, 32), nullptr);
+    EXPECT_EQ(s_Blits, (std::vector<std::string>{"copy 64x32 > null"})) << "without its clear shader";
+    ExpectEffectClass(&Game::SunShafts::s_Type, "Image Effects/Sun Shafts", true);
+}
+
+TEST_F(ShaftTiltTest, TiltShiftStoresItsClampsKeepsItsFocusRangeAroundTheUnitAndRunsItsPasses)
+{
+    const struct
+    {
+        int32_t divider, storedDivider, iterations, storedIterations;
+        bool foreground, visualize;
+        float viewZ, start, distance, end;
+        std::vector<std::string> blits;
+    } cases[] = {
+        {0,
+         1,
+         -3,
+         0,
+         false,
+         false,
+         10.0f,
+         0.0f,
+         0.2f,
+         1.0f,
+         {"clear 010", "tilt:5 64x32 > 64x32", "copy 64x32 > 64x32", "tilt:1 64x32 > null"}},
+        {1,
+         1,
+         1,
+         1,
+         false,
+         true,
+         100.0f,
+         0.0f,
+         2.0f,
+         2.0f,
+         {"clear 010", "tilt:5 64x32 > 64x32", "copy 64x32 > 64x32", "tilt:6 64x32 > 64x32", "tilt:6 64x32 > 64x32",
+          "tilt:4 64x32 > null"}},
+        {6, 4, 2, 2, true, false, -5.0f, -0.1f, -0.1f, 1.0f,
+         Repeat(Repeat({"tilt:0 64x32 > 64x32", "copy 64x32 > 16x8", "tilt:3 16x8 > 16x8", "tilt:3 16x8 > 16x8",
+                        "tilt:7 16x8 > 64x32", "tilt:5 64x32 > 64x32", "copy 64x32 > 16x8"},
+                       "tilt:6 16x8 > 16x8", 4),
+                "tilt:1 64x32 > null", 1)},
+    };
+    for (const auto& k : cases)
+    {
+        qv::Ref<TarvoEngine::GameObject> go = Make("Tilt");
+        qv::Ref<TarvoEngine::Camera> camera = Add<TarvoEngine::Camera>(go);
+        camera->set_farClipPlane(50.0f);
+        qv::Ref<Game::TiltShift> tilt = Add<Game::TiltShift>(go);
+        tilt->tiltShiftShader = NewShader("tilt");
+        tilt->downsampleDivider = k.divider;
+        tilt->blurIterations = k.iterations;
+        tilt->foregroundBlur = k.foreground;
+        tilt->foregroundBlurIterations = 1;
+        tilt->visualize = k.visualize;
+        s_Viewport = TarvoEngine::Vector3{0.5f, 0.5f, k.viewZ};
+        tilt->OnEnable();
+        EXPECT_EQ(static_cast<int32_t>(camera->get_depthTextureMode()), 1);
+        s_Blits.clear();
+        s_Pool.clear();
+        tilt->OnRenderImage(NewTexture(64, 32), nullptr);
+        EXPECT_EQ((std::vector<int32_t>{tilt->downsampleDivider, tilt->blurIterations}),
+                  (std::vector<int32_t>{k.storedDivider, k.storedIterations}));
+        EXPECT_EQ(s_Blits, k.blits) << k.divider;
+        const std::string low = std::to_string(64 / k.storedDivider) + "x" + std::to_string(32 / k.storedDivider);
+        EXPECT_EQ(s_Pool,
+                  (std::vector<std::string>{"take 64x32", "take 64x32", "take " + low, "take " + low, "release 64x32",
+                                            "release 64x32", "release " + low, "release " + low}));
+        EXPECT_EQ(Outstanding(), 0);
+        EXPECT_LE(tilt->start01, 0.0f);
+        EXPECT_GE(tilt->end01, 1.0f);
+        EXPECT_NEAR(tilt->start01, k.start, 1e-6f);
+        EXPECT_FLOAT_EQ(tilt->distance01, k.distance);
+        EXPECT_NEAR(tilt->end01, k.end, 1e-6f);
+        EXPECT_FLOAT_EQ(tilt->curve, 1.65f * k.distance);
+        qv::Ref<Material> m = tilt->get_TiltShiftMaterial();
+        const Vector4 p = m->GetVector(L::EffectFocusParamsProperty());
+        EXPECT_EQ((std::vector<float>{p.x, p.y, p.z, p.w}),
+                  (std::vector<float>{tilt->start01, tilt->distance01, tilt->end01, tilt->curve}));
+        EXPECT_EQ(TextureSet(L::EffectFocusTextureProperty()), "64x32");
+        EXPECT_EQ(TextureSet(L::EffectTiltBlurredProperty()), low);
+        if (k.storedIterations > 0)
+        {
+            EXPECT_FLOAT_EQ(m->GetVector(L::EffectBlurOffsetsProperty()).x, 1.5f / 2.0f / 512.0f)
+                << "the last pass across, by the aspect";
+        }
+    }
+    qv::Ref<TarvoEngine::GameObject> go = Make("Tilt");
+    Add<TarvoEngine::Camera>(go);
+    s_Blits.clear();
+    Add<Game::TiltShift>(go)->OnRenderImage(NewTexture(64, 32), nullptr);
+    EXPECT_EQ(s_Blits, (std::vector<std::string>{"copy 64x32 > null"}));
+    ExpectEffectClass(&Game::TiltShift::s_Type, "Image Effects/Tilt shift", true);
 }
 } // namespace GameTest::ShaftsTiltFogSuite
