@@ -7,8 +7,10 @@
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
+#include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
+#include "Game/Camera/ImageEffects/ShaftsTiltFog.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
@@ -1101,7 +1103,9 @@ qv::Assembly* RegisterGameAssembly()
     // The second family of camera image effects.
     for (qv::TypeInfo* type :
          {&PostEffect::s_Type, &PostEffectUtil::s_Type, &CameraInfo::s_Type, &ImageAntialiasing::s_Type,
-          &Fisheye::s_Type, &EdgeDetectionGeometry::s_Type, &VignetteAndChromaticAberration::s_Type})
+          &Fisheye::s_Type, &EdgeDetectionGeometry::s_Type, &VignetteAndChromaticAberration::s_Type,
+          &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type, &SunShafts::s_Type,
+          &TiltShift::s_Type, &GlobalFog::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -359,7 +359,7 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const StencilPropertiesForTools* stencil = nullptr,
                                const MetalProgramsForTools* metal = nullptr, bool deferredPass = false,
                                const std::vector<const char*>& lightTypeKeywords = {},
-                               const char* passIndexDefine = nullptr)
+                               const char* passIndexDefine = nullptr, const char* renderType = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -517,6 +517,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     SerializedSubShader sub;
     if (queue != nullptr)
         sub.m_Tags.tags[ShaderTagRegistry::GetID("QUEUE")] = ShaderTagRegistry::GetID(queue);
+    if (renderType != nullptr)
+        sub.m_Tags.tags[ShaderTagRegistry::GetID("RenderType")] = ShaderTagRegistry::GetID(renderType);
     for (int p = 0; p < passCount; ++p)
     {
         sub.m_Passes.push_back(pass);
@@ -628,12 +630,13 @@ bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8
             shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2, &SetAdditivePassState, out, shader.queue,
             true, shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
             "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr, shader.stencilProperties,
-            shader.metal, shader.deferredPass, shader.lightTypeKeywords);
-    return WriteGlslShaderWithPasses(
-        shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
-        shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false, shader.requireOptions,
-        shader.keywords, shader.floats, shader.lightTypeVariants, nullptr, shader.shadowCasterPass, nullptr, {}, false,
-        nullptr, shader.stencilProperties, shader.metal, shader.deferredPass, shader.lightTypeKeywords);
+            shader.metal, shader.deferredPass, shader.lightTypeKeywords, nullptr, shader.renderType);
+    return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
+                                     shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
+                                     shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
+                                     nullptr, shader.shadowCasterPass, nullptr, {}, false, nullptr,
+                                     shader.stencilProperties, shader.metal, shader.deferredPass,
+                                     shader.lightTypeKeywords, nullptr, shader.renderType);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,

@@ -110,6 +110,8 @@ struct GlslShaderForTools
     bool deferredPass = false;
     // Keywords the light-type variants also have one variant each with (e.g. a shadow kind).
     std::vector<const char*> lightTypeKeywords = {};
+    // The sub-shader's "RenderType" tag, which replacement renders (the depth-and-normals texture) match.
+    const char* renderType = nullptr;
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 

@@ -15641,20 +15641,24 @@ def case_ui_masks_broken(args):
     check(near(pixel(360, 240), (255, 255, 255)), "broken: the frame at %r" % (pixel(360, 240),), output)
 
 
+IMAGE_EFFECT_CELL = (160, 120)
+
+
 def image_effect_frame_cells(png, output):
-    # cell(i, x, y) -> RGB in cell i's own pixels, y up, of a 320x240 image-effects frame. Cells are
-    # 80 x 120, four to a row, the first row at the top.
+    # cell(i, x, y) -> RGB in cell i's own pixels, y up, of a 640x480 image-effects frame: a 4 x 4 grid
+    # of 160 x 120 cells, the first row at the top.
     width, height, rows = decode_png_rgba(png)
-    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    check((width, height) == (640, 480), "screenshot size %dx%d" % (width, height), output)
+    w, h = IMAGE_EFFECT_CELL
 
     def cell(i, x, y):
-        px, py = 80 * (i % 4) + x, (120 if i < 4 else 0) + y
+        px, py = w * (i % 4) + x, h * (3 - i // 4) + y
         return tuple(rows[height - 1 - py][4 * px:4 * px + 3])
     return cell
 
 
 def image_effect_cells(args, variant, runs=2, frames=None):
-    # Plays an image-effects variant for 30 frames at 320x240 twice (the two frames must match byte
+    # Plays an image-effects variant for 30 frames at 640x480 twice (the two frames must match byte
     # for byte) and gives (the last frame's cells (image_effect_frame_cells), output), or (None,
     # output) without EGL. With `frames` the first run writes every frame into that folder.
     folder = generate(args, variant)
@@ -15662,8 +15666,8 @@ def image_effect_cells(args, variant, runs=2, frames=None):
     for run in range(runs):
         target = os.path.join(args.work, "%s-%d.png" % (variant, run))
         extra = ["--frames-out", frames] if frames is not None and run == 0 else []
-        code, output = run_player(args, folder, "--frames", "30", "--fixed-frame-time", "1/60", "--screenshot",
-                                  target, *extra, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        code, output = run_player(args, folder, "--screen-size", "640x480", "--frames", "30", "--fixed-frame-time",
+                                  "1/60", "--screenshot", target, *extra)
         if not has_egl(output):
             return None, output
         check(code == 0, "exit status %d" % code, output)
@@ -15673,25 +15677,276 @@ def image_effect_cells(args, variant, runs=2, frames=None):
     return image_effect_frame_cells(shots[0], output), output
 
 
-def image_effect_card(x, y):
-    # The generated test card at a cell's pixel: a grey ramp over the top half, a white square on
-    # black below (tools/datagen/content/ImageEffectShaders.h).
-    u, v = (x + 0.5) / 80.0, (y + 0.5) / 120.0
+def image_effect_card_uv(u, v):
+    # The generated test card at texture coordinates (u, v): a grey ramp over the top half; below it a
+    # white square on black at the left and four colour quadrants at the right
+    # (tools/datagen/content/ImageEffectShaders.h).
     if v >= 0.5:
         return (round(u * 255),) * 3
-    return (255,) * 3 if abs(u - 0.5) < 0.2 and abs(v - 0.25) < 0.12 else (0, 0, 0)
+    if u >= 0.5:
+        return ((255, 0, 0), (0, 255, 0))[u >= 0.75] if v >= 0.25 else ((0, 0, 255), (255, 255, 0))[u >= 0.75]
+    return (255,) * 3 if abs(u - 0.25) < 0.1 and abs(v - 0.25) < 0.12 else (0, 0, 0)
 
 
-# Cell pixels two rows or more from the card's edges: the square's middle and sides, the black
-# corners, the ramp's dark, middle and light parts and its top corners.
-IMAGE_EFFECT_POINTS = [(40, 30), (20, 30), (59, 30), (5, 5), (75, 5), (40, 90), (10, 90), (70, 110), (5, 115),
-                       (75, 115)]
+@functools.lru_cache(maxsize=None)
+def image_effect_card(x, y):
+    # The card's texel (x, y) of a cell, clamped to the cell.
+    w, h = IMAGE_EFFECT_CELL
+    x, y = min(max(x, 0), w - 1), min(max(y, 0), h - 1)
+    return image_effect_card_uv((x + 0.5) / w, (y + 0.5) / h)
+
+
+def bilinear(texel, size, u, v):
+    # A bilinear sample at (u, v) of a texture of `size` whose texel(x, y) is clamped to its edges.
+    tx, ty = u * size[0] - 0.5, v * size[1] - 0.5
+    x0, y0 = math.floor(tx), math.floor(ty)
+    fx, fy = tx - x0, ty - y0
+    clamp = lambda x, y: texel(min(max(x, 0), size[0] - 1), min(max(y, 0), size[1] - 1))
+    a, b, c, d = clamp(x0, y0), clamp(x0 + 1, y0), clamp(x0, y0 + 1), clamp(x0 + 1, y0 + 1)
+    return tuple((a[k] * (1 - fx) + b[k] * fx) * (1 - fy) + (c[k] * (1 - fx) + d[k] * fx) * fy for k in range(3))
+
+
+def card_at(u, v):
+    return bilinear(image_effect_card, IMAGE_EFFECT_CELL, u, v)
+
+
+def cell_uv(x, y):
+    return (x + 0.5) / IMAGE_EFFECT_CELL[0], (y + 0.5) / IMAGE_EFFECT_CELL[1]
+
+
+def eight_bit(image):
+    # A pass's output as its 8-bit target holds it.
+    return [[tuple(min(255, max(0, round(c))) for c in p) for p in row] for row in image]
+
+
+def image_effect_ramp(value):
+    # The ramp texture at a value in [0, 1] (texel i = (255 - i, i, round(i i / 255)), linear between).
+    t = min(max(value, 0.0), 1.0) * 255
+    i = min(int(t), 254)
+    texel = lambda i: (255 - i, i, (i * i + 127) // 255)
+    return tuple(a + (b - a) * (t - i) for a, b in zip(texel(i), texel(i + 1)))
+
+
+def image_effect_cones(quarter, offsets, weight):
+    # Four-tap cone passes over a quarter-size image (rows of RGB): each the sum of the bilinear taps
+    # on the diagonals `offset` texels out, times `weight`, rounded to 8 bits; the result sampled back up
+    # to the cell bilinearly.
+    w, h = IMAGE_EFFECT_CELL
+    size = (w // 4, h // 4)
+    image = eight_bit(quarter)
+    for offset in offsets:
+        texel = lambda x, y, image=image: image[y][x]
+        image = eight_bit([[tuple(weight * sum(s[k] for s in [bilinear(texel, size, (i + 0.5 + sx * offset) / size[0],
+                                                                       (j + 0.5 + sy * offset) / size[1])
+                                                              for sx in (-1, 1) for sy in (-1, 1)]) for k in range(3))
+                             for i in range(size[0])] for j in range(size[1])])
+    return lambda x, y: bilinear(lambda i, j: image[j][i], size, *cell_uv(x, y))
+
+
+def image_effect_quarter_means(first, span):
+    # The quarter-size image whose texel (i, j) is the mean of the card's span x span texels from
+    # (4 i + first, 4 j + first).
+    w, h = IMAGE_EFFECT_CELL
+    return [[tuple(sum(image_effect_card(4 * i + first + dx, 4 * j + first + dy)[k] for dx in range(span)
+                       for dy in range(span)) / float(span * span) for k in range(3)) for i in range(w // 4)]
+            for j in range(h // 4)]
+
+
+def image_effect_blur_cell():
+    # The blur of the card: the 4 x 4 means (the downsample's four taps at +-1 texel), three cone passes
+    # 0.5, 1.1 and 1.7 quarter texels out weighing 1/4 each, and the bilinear copy back up.
+    return image_effect_cones(image_effect_quarter_means(0, 4), (0.5, 1.1, 1.7), 0.25)
+
+
+def image_effect_glow_cell():
+    # The glow: the downsample's one bilinear tap (the 2 x 2 mean at the quarter texel's middle), three cone
+    # passes 0.5, 1.2 and 1.9 out weighing 0.375 (intensity 1.5), added onto the card.
+    glow = image_effect_cones(image_effect_quarter_means(1, 2), (0.5, 1.2, 1.9), 0.375)
+    return lambda x, y: tuple(min(255.0, c + g) for c, g in zip(image_effect_card(x, y), glow(x, y)))
+
+
+def image_effect_vignette_cell():
+    # The vignette with chromatic aberration at its defaults: the card halved (2 x 2 means) and halved
+    # again, four separable passes (the mean of uv - offset, uv, uv + offset) of 1.5 / 512 up then
+    # 1.5 / 512 / (4 / 3) across, twice; C = mix(card, that, clamp(0.1 r^2)) x clamp(1 - 0.375 r^2) with
+    # d = 2 (uv - 0.5), r^2 = d . d; red and blue of C sampled 0.01 (uv - 0.5) in and out.
+    w, h = IMAGE_EFFECT_CELL
+    half = eight_bit([[tuple(sum(image_effect_card(2 * i + dx, 2 * j + dy)[k] for dx in (0, 1) for dy in (0, 1)) /
+                             4.0 for k in range(3)) for i in range(w // 2)] for j in range(h // 2)])
+    image = eight_bit([[tuple(sum(half[2 * j + dy][2 * i + dx][k] for dx in (0, 1) for dy in (0, 1)) / 4.0
+                              for k in range(3)) for i in range(w // 4)] for j in range(h // 4)])
+    size = (w // 4, h // 4)
+    for du, dv in ((0, 1.5 / 512), (1.5 / 512 / (4.0 / 3.0), 0)) * 2:
+        texel = lambda x, y, image=image: image[y][x]
+        taps = lambda i, j: [bilinear(texel, size, (i + 0.5) / size[0] + k * du, (j + 0.5) / size[1] + k * dv)
+                             for k in (-1, 0, 1)]
+        image = eight_bit([[tuple(sum(t[k] for t in taps(i, j)) / 3.0 for k in range(3)) for i in range(size[0])]
+                           for j in range(size[1])])
+
+    def vignetted(x, y):
+        u, v = cell_uv(x, y)
+        r2 = (2 * (u - 0.5)) ** 2 + (2 * (v - 0.5)) ** 2
+        blurred = bilinear(lambda i, j: image[j][i], size, u, v)
+        mix = min(1.0, max(0.0, 0.1 * r2))
+        dark = min(1.0, max(0.0, 1 - 0.375 * r2))
+        return tuple((c * (1 - mix) + b * mix) * dark for c, b in zip(image_effect_card(x, y), blurred))
+    c = eight_bit([[vignetted(x, y) for x in range(w)] for y in range(h)])
+    at = lambda u, v: bilinear(lambda x, y: c[y][x], IMAGE_EFFECT_CELL, u, v)
+
+    def cell(x, y):
+        u, v = cell_uv(x, y)
+        su, sv = 0.01 * (u - 0.5), 0.01 * (v - 0.5)
+        return at(u - su, v - sv)[0], c[y][x][1], at(u + su, v + sv)[2]
+    return cell
+
+
+def image_effect_antialiasing_cell():
+    # Mode 5: the horizontal [1 2 1] / 4 of the card into a temporary, then the same vertically.
+    w, h = IMAGE_EFFECT_CELL
+    card = image_effect_card
+    first = eight_bit([[tuple((card(x - 1, y)[k] + 2 * card(x, y)[k] + card(x + 1, y)[k]) / 4.0 for k in range(3))
+                        for x in range(w)] for y in range(h)])
+    at = lambda x, y: first[min(max(y, 0), h - 1)][x]
+    return lambda x, y: tuple((at(x, y - 1)[k] + 2 * at(x, y)[k] + at(x, y + 1)[k]) / 4.0 for k in range(3))
+
+
+def image_effect_distorted(turn):
+    # A distortion about the centre (0.5, 0.75): the card where turn(offset) points from there.
+    def cell(x, y):
+        u, v = cell_uv(x, y)
+        du, dv = turn(u - 0.5, v - 0.75)
+        return card_at(0.5 + du, 0.75 + dv)
+    return cell
+
+
+def rotated(du, dv, angle):
+    c, s = math.cos(angle), math.sin(angle)
+    return c * du - s * dv, s * du + c * dv
+
+
+def twirl_offset(du, dv):
+    # mix(rotation by 50 degrees of the offset, the offset, min(1, |offset / 0.3|)).
+    t = min(1.0, math.hypot(du / 0.3, dv / 0.3))
+    ru, rv = rotated(du, dv, math.radians(50))
+    return ru * (1 - t) + du * t, rv * (1 - t) + dv * t
+
+
+def vortex_offset(du, dv):
+    # The offset turned by 50 degrees x max(0, 1 - |offset / 0.4|).
+    return rotated(du, dv, math.radians(50) * max(0.0, 1 - math.hypot(du / 0.4, dv / 0.4)))
+
+
+def fisheye_cell(x, y):
+    # Strengths 0.5 on the 4:3 cell: amount (0.5 x 4/3 x 0.15625, 0.5 x 0.15625).
+    u, v = cell_uv(x, y)
+    ax, ay = 0.5 * (4.0 / 3.0) * 0.15625, 0.5 * 0.15625
+    dx, dy = 2 * (u - 0.5), 2 * (v - 0.5)
+    return card_at(u - ax * dx * (1 - dy * dy), v - ay * dy * (1 - dx * dx))
+
+
+def noise_yuv(c):
+    # The YUV noise of fixed intensities (grain 0.2, scratches 0.1) from the flat grain (192, 128, 64) and
+    # scratch (160) textures.
+    r, g, b = (k / 255.0 for k in c)
+    y = 0.299 * r + 0.587 * g + 0.114 * b
+    grain = [(2 * k / 255.0 - 1) * 0.2 for k in (192, 128, 64)]
+    y, cu, cv = y + grain[0] + (2 * 160 / 255.0 - 1) * 0.1, 0.492 * (b - y) + grain[1], 0.877 * (r - y) + grain[2]
+    r, b = y + cv / 0.877, y + cu / 0.492
+    return tuple(min(255.0, max(0.0, k * 255)) for k in (r, (y - 0.299 * r - 0.114 * b) / 0.587, b))
+
+
+def sepia(c):
+    rows = ((0.393, 0.769, 0.189), (0.349, 0.686, 0.168), (0.272, 0.534, 0.131))
+    return tuple(min(255.0, sum(m * k for m, k in zip(row, c))) for row in rows)
+
+
+def colour_ramp(c):
+    # Each channel through its own channel of the ramp.
+    return tuple(image_effect_ramp(c[k] / 255.0)[k] for k in range(3))
+
+
+def grayscale_ramp(c):
+    # The luminance plus the offset 0.1 through the ramp.
+    return image_effect_ramp((0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]) / 255.0 + 0.1)
+
+
+def colour_edges(x, y):
+    # Black where the texel right or up differs by more than 0.2 (a squared difference above 0.04).
+    c = image_effect_card(x, y)
+    far = lambda n: sum(((a - b) / 255.0) ** 2 for a, b in zip(c, n)) > 0.04
+    return (0, 0, 0) if far(image_effect_card(x + 1, y)) or far(image_effect_card(x, y + 1)) else c
+
+
+# The cells of image-effects-a whose whole image the checks recompute from the card, by cell.
+IMAGE_EFFECT_FORMULAS = {
+    0: ("colour ramp", lambda: lambda x, y: colour_ramp(image_effect_card(x, y))),
+    1: ("grayscale", lambda: lambda x, y: grayscale_ramp(image_effect_card(x, y))),
+    2: ("sepia", lambda: lambda x, y: sepia(image_effect_card(x, y))),
+    3: ("colour edges", lambda: colour_edges),
+    4: ("twirl", lambda: image_effect_distorted(twirl_offset)),
+    5: ("vortex", lambda: image_effect_distorted(vortex_offset)),
+    6: ("blur", image_effect_blur_cell),
+    7: ("glow", image_effect_glow_cell),
+    8: ("vignette", image_effect_vignette_cell),
+    9: ("fisheye", lambda: fisheye_cell),
+    10: ("antialiasing", image_effect_antialiasing_cell),
+    12: ("noise", lambda: lambda x, y: noise_yuv(image_effect_card(x, y))),
+    # The card's luminance (about 0.41) is above the lower limit 0.2, which the adaptation starts from;
+    # a frame's step, 0.01 of the distance, is below what the 8-bit 1 x 1 adaptation texture holds, so
+    # the limit stays and the card is stretched by 0.5 / 0.2.
+    14: ("contrast stretch", lambda: lambda x, y: tuple(min(255.0, c * 2.5) for c in image_effect_card(x, y))),
+}
+
+# The depth-and-normals cells look down from 6 above on a grey floor (top at 0) with a blue unit box
+# on it: the box's top, 5 away under the 60 degree view, spans 0.5 / (5 tan 30) of the half height.
+IMAGE_EFFECT_FLOOR, IMAGE_EFFECT_BOX = (153, 153, 153), (51, 102, 204)
+IMAGE_EFFECT_BOX_HALF = (0.5 / (5 * math.tan(math.radians(30)) * 4 / 3) * 80, 0.5 / (5 * math.tan(math.radians(30))) * 60)
+
+
+def box_distance(x, y):
+    # How far a pixel centre lies outside the box top's outline (negative inside), in pixels.
+    return max(abs(x + 0.5 - 80) - IMAGE_EFFECT_BOX_HALF[0], abs(y + 0.5 - 60) - IMAGE_EFFECT_BOX_HALF[1])
+
+
+def check_scene_cells(cell, output):
+    # Geometry edges: black on the box top's outline, elsewhere the floor and the box as drawn.
+    # Ambient occlusion: the floor around the box's foot darkened, the box top's middle and the floor
+    # out of the occlusion's reach (0.04 of the cell, the blur's 2 x 2 texels and the half-size buffer's
+    # texel) as drawn.
+    for y in range(120):
+        for x in range(160):
+            d = box_distance(x, y)
+            plain = IMAGE_EFFECT_BOX if d < 0 else IMAGE_EFFECT_FLOOR
+            if abs(d) > 2:
+                check(near(cell(11, x, y), plain, 3), "geometry edges at (%d, %d): %r" % (x, y, cell(11, x, y)),
+                      output)
+            if d > 14 or d < -8:
+                check(near(cell(13, x, y), plain, 3), "occlusion at (%d, %d): %r, not %r" %
+                      (x, y, cell(13, x, y), plain), output)
+    for x, y in ((80, 60 + round(IMAGE_EFFECT_BOX_HALF[1])), (80 + round(IMAGE_EFFECT_BOX_HALF[0]), 60),
+                 (80, 59 - round(IMAGE_EFFECT_BOX_HALF[1])), (79 - round(IMAGE_EFFECT_BOX_HALF[0]), 60)):
+        check(min(max(cell(11, x + dx, y + dy)) for dx in (-1, 0, 1) for dy in (-1, 0, 1)) <= 10,
+              "geometry edges: no edge near (%d, %d)" % (x, y), output)
+        outward = (x + (x > 80) * 2 - (x < 79) * 2, y + (y > 60) * 2 - (y < 59) * 2)
+        check(max(cell(13, *outward)) <= IMAGE_EFFECT_FLOOR[0] - 20, "occlusion: the floor beside the box at %r: %r" %
+              (outward, cell(13, *outward)), output)
+
+
+def check_cell_formula(cell, index, name, want, output, tolerance=3):
+    # Every pixel of the cell within the tolerance of the formula; the first few misses reported.
+    w, h = IMAGE_EFFECT_CELL
+    misses = []
+    for y in range(h):
+        for x in range(w):
+            got, expected = cell(index, x, y), want(x, y)
+            if not near(got, expected, tolerance):
+                misses.append("(%d, %d): %r, not %s" % (x, y, got, tuple(round(c) for c in expected)))
+    check(not misses, "%s: %d pixels off, %s" % (name, len(misses), "; ".join(misses[:6])), output)
 
 
 def case_image_effects_a(args):
-    # One camera a cell draws the test card, then its effect: none, blur, glow, vignette with
-    # chromatic aberration, accumulation motion blur, contrast stretch, and the motion blur over a
-    # flat card turning from red to blue at frame 10.
+    # One camera a cell draws the test card, then its effect (the cells' list in IMAGE_EFFECT_FORMULAS
+    # and below); the last one's card is flat, red until frame 10 and blue from then.
     frames = os.path.join(args.work, "image-effects-a-frames")
     shutil.rmtree(frames, ignore_errors=True)
     cell, output = image_effect_cells(args, "image-effects-a", frames=frames)
@@ -15703,53 +15958,93 @@ def case_image_effects_a(args):
             trail = image_effect_frame_cells(f.read(), output)
         n = max(0, frame - 9)
         want = (round(255 * 0.8 ** n), 0, round(255 * (1 - 0.8 ** n)))
-        for x, y in ((40, 60), (5, 5), (75, 115)):
-            check(near(trail(6, x, y), want, 3), "the trail at frame %d (%d, %d): %r, not %r" %
-                  (frame, x, y, trail(6, x, y), want), output)
+        for x, y in ((80, 60), (5, 5), (155, 115)):
+            check(near(trail(15, x, y), want, 3), "the trail at frame %d (%d, %d): %r, not %r" %
+                  (frame, x, y, trail(15, x, y), want), output)
+    shutil.rmtree(frames, ignore_errors=True)
     check("xception" not in output, "an exception was raised", output)
+    check("Missing shader" not in output, "a shader was reported missing", output)
+    for index, (name, formula) in sorted(IMAGE_EFFECT_FORMULAS.items()):
+        check_cell_formula(cell, index, name, formula(), output)
+    check_scene_cells(cell, output)
     card = image_effect_card
-    for x, y in IMAGE_EFFECT_POINTS:
-        check(near(cell(0, x, y), card(x, y), 3), "the plain card at (%d, %d): %r" % (x, y, cell(0, x, y)), output)
-        # A static card accumulates to itself.
-        check(near(cell(4, x, y), card(x, y), 3), "motion blur at (%d, %d): %r" % (x, y, cell(4, x, y)), output)
-        # The glow only adds.
-        check(all(g >= c - 3 for g, c in zip(cell(2, x, y), card(x, y))),
-              "glow below the card at (%d, %d): %r" % (x, y, cell(2, x, y)), output)
     grey = lambda i, x, y: cell(i, x, y)[1]
-    # Blur: the square spreads into its black surround, the far corners stay black and the ramp's
-    # middle, symmetric about any point, keeps its value.
-    check(150 <= grey(1, 40, 30) <= 245, "blur: the square's middle %r" % (cell(1, 40, 30),), output)
-    check(30 <= grey(1, 20, 30) <= 150, "blur: beside the square %r" % (cell(1, 20, 30),), output)
-    check(grey(1, 5, 5) <= 3 and near(cell(1, 40, 90), card(40, 90), 4), "blur: corner %r, ramp %r" %
-          (cell(1, 5, 5), cell(1, 40, 90)), output)
-    # Glow: light beside the square, none in the far black corner.
-    check(grey(2, 20, 30) >= 60 and grey(2, 5, 5) <= 3, "glow: beside %r, corner %r" %
-          (cell(2, 20, 30), cell(2, 5, 5)), output)
-    # Contrast stretch: the card's luminance (about 0.35) is above the lower limit 0.2, which the
-    # adaptation starts from; a frame's step, 0.01 of the distance, is below what the 8-bit 1 x 1
-    # adaptation texture holds, so the limit stays and the card is stretched by 0.5 / 0.2.
-    for x, y in IMAGE_EFFECT_POINTS:
-        want = tuple(min(255, round(c * 2.5)) for c in card(x, y))
-        check(near(cell(5, x, y), want, 3), "contrast stretch at (%d, %d): %r, not %r" % (x, y, cell(5, x, y), want),
-              output)
-    # Vignette: the middle as the card, the light corner darkened.
-    check(abs(grey(3, 40, 75) - card(40, 75)[1]) <= 6, "vignette: the middle %r" % (cell(3, 40, 75),), output)
-    check(grey(3, 75, 115) <= 0.6 * card(75, 115)[1], "vignette: the corner %r" % (cell(3, 75, 115),), output)
+    # The twirl keeps its centre and moves a point 0.2 to the right of it by its falloff.
+    check(near(cell(4, 80, 90), card(80, 90), 3), "twirl: the centre %r" % (cell(4, 80, 90),), output)
+    check(abs(grey(4, 112, 90) - card(112, 90)[1]) >= 4, "twirl: 0.2 out unmoved %r" % (cell(4, 112, 90),), output)
+
+
+def red_boost(c):
+    # The curves' red 0.25 + 0.75 red, green and blue unchanged.
+    return (63.75 + 0.75 * c[0], c[1], c[2])
+
+
+def red_to_blue(c):
+    # The selective swap after the curves: colours within 0.1 of red become blue.
+    return (0, 0, 255) if math.dist([k / 255.0 for k in c], (1, 0, 0)) < 0.1 else c
+
+
+def image_effect_contrast_cell():
+    # The unsharp mask at its defaults (intensity 0.5, threshold 0, spread 1): the card halved and
+    # halved again (2 x 2 means), blurred one quarter texel up and down then across (the means of
+    # three), and c + (c - b) / 2 with b that image sampled back up.
+    w, h = IMAGE_EFFECT_CELL
+    half = eight_bit([[tuple(sum(image_effect_card(2 * i + dx, 2 * j + dy)[k] for dx in (0, 1) for dy in (0, 1)) /
+                             4.0 for k in range(3)) for i in range(w // 2)] for j in range(h // 2)])
+    qw, qh = w // 4, h // 4
+    image = eight_bit([[tuple(sum(half[2 * j + dy][2 * i + dx][k] for dx in (0, 1) for dy in (0, 1)) / 4.0
+                              for k in range(3)) for i in range(qw)] for j in range(qh)])
+    for di, dj in ((0, 1), (1, 0)):
+        at = lambda i, j, image=image: image[min(max(j, 0), qh - 1)][min(max(i, 0), qw - 1)]
+        image = eight_bit([[tuple(sum(at(i + k * di, j + k * dj)[c] for k in (-1, 0, 1)) / 3.0 for c in range(3))
+                            for i in range(qw)] for j in range(qh)])
+
+    def cell(x, y):
+        b = bilinear(lambda i, j: image[j][i], (qw, qh), *cell_uv(x, y))
+        c = image_effect_card(x, y)
+        d = [p - q for p, q in zip(c, b)]
+        if abs(0.299 * d[0] + 0.587 * d[1] + 0.114 * d[2]) <= 0:
+            return c
+        return tuple(min(255.0, max(0.0, p + q * 0.5)) for p, q in zip(c, d))
+    return cell
+
+
+def case_image_effects_b(args):
+    # The second family's curve, contrast and crease effects: the curves and their selective swap and
+    # the unsharp mask recomputed from the card; the crease darkens the floor at the box's foot and
+    # leaves the open floor and the box top's middle.
+    cell, output = image_effect_cells(args, "image-effects-b")
+    if cell is None:
+        return
+    check("xception" not in output and "Missing shader" not in output, "an exception or a missing shader", output)
+    formulas = {0: ("curves", lambda x, y: red_boost(image_effect_card(x, y))),
+                1: ("curves and the selective swap", lambda x, y: red_to_blue(red_boost(image_effect_card(x, y)))),
+                2: ("contrast enhance", image_effect_contrast_cell())}
+    for index, (name, formula) in sorted(formulas.items()):
+        check_cell_formula(cell, index, name, formula, output)
+    for y in range(120):
+        for x in range(160):
+            d = box_distance(x, y)
+            if d > 12 or -8 > d:
+                plain = IMAGE_EFFECT_BOX if d < 0 else IMAGE_EFFECT_FLOOR
+                check(near(cell(3, x, y), plain, 3), "crease at (%d, %d): %r, not %r" % (x, y, cell(3, x, y), plain),
+                      output)
+    beside = (80, 62 + round(IMAGE_EFFECT_BOX_HALF[1]))
+    check(max(cell(3, *beside)) <= IMAGE_EFFECT_FLOOR[0] - 10, "crease: the floor beside the box %r" %
+          (cell(3, *beside),), output)
 
 
 def case_image_effects_bad(args):
     # Effects that cannot run let the card through: a blur without its shader, a motion blur whose
-    # blur amount is NaN (its default, one warning), a three-pass ambient occlusion (off, silent), a
-    # vignette missing its chromatic shader (logged at start and every frame) and a grayscale
-    # without its shader (off, silent).
+    # blur amount is NaN (its default, one warning; over the still card it equals it, edges included),
+    # a three-pass ambient occlusion (off, silent), a vignette missing its chromatic shader (logged at
+    # start and every frame) and a grayscale without its shader (off, silent). Cell 0 is the plain card.
     cell, output = image_effect_cells(args, "image-effects-bad", runs=1)
     if cell is None:
         return
     check("xception" not in output, "an exception was raised", output)
-    for i in range(1, 6):
-        for x, y in IMAGE_EFFECT_POINTS:
-            check(near(cell(i, x, y), image_effect_card(x, y), 3),
-                  "cell %d at (%d, %d): %r" % (i, x, y, cell(i, x, y)), output)
+    for i in range(6):
+        check_cell_formula(cell, i, "cell %d" % i, image_effect_card, output)
     check(output.count("Missing shader in PlayerCheck.EffectCell4") == 31, "the vignette's missing shader, "
           "logged at start and in each of the 30 frames", output)
     check(output.count("Missing shader in") == 31, "another effect logged a missing shader", output)

@@ -14,6 +14,8 @@
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
+#include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
+#include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
@@ -313,10 +315,15 @@ const Variant kVariants[] = {
     {"image-filter-order", "an object whose script adds a camera clearing red at its start, after two image effects "
                            "joined it: an inversion (execution order 10) before a halving (order -10)"},
     {"image-effects-a",
-     "cameras in cells of a 4 x 2 grid, each drawing the generated test card "
-     "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: none, blur, "
-     "glow, vignette with chromatic aberration, accumulation motion blur, contrast stretch and accumulation "
-     "motion blur over a flat card switching from red to blue at frame 10"},
+     "cameras in cells of a 4 x 4 grid, each drawing the generated test card "
+     "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: colour ramp, grayscale, "
+     "sepia, colour edges, twirl, vortex, blur, glow, vignette with chromatic aberration, fisheye, image "
+     "antialiasing (mode 5), geometry edges, coloured noise, ambient occlusion, contrast stretch and "
+     "accumulation motion blur over a flat card switching from red to blue at frame 10; textures at their "
+     "own anisotropy"},
+    {"image-effects-b",
+     "the image-effects cells of the curve colour correction (a red boost, then also red swapped for blue), the "
+     "unsharp-mask contrast over the test card and the crease over a box on a floor"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -3502,6 +3509,10 @@ int Generate(const Options& options)
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
+    // The image effects' cells sample their textures at the textures' own anisotropy: the forced mode
+    // raises a script-made render texture's level, which the software rasteriser blurs even when copying.
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
@@ -3744,7 +3755,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "image-effects-a" || v == "image-effects-bad")
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     // The game's level list holds the whole Lab after the tutorial, built as the Lab's variant builds it.
     const bool labInGame = game;
@@ -4056,10 +4067,12 @@ int Generate(const Options& options)
             assets.raw[78 + i] = shaders[i].bytes;
         }
     }
-    // The image-effects variants: one camera a cell (80 x 120 at 320 x 240), the test card drawn first
-    // (execution order -100), then the cell's effect with its shaders; assets and objects from 46500.
+    // The image-effects variants: one camera a cell of a 4 x 4 grid (160 x 120 at 640 x 480), the test card
+    // drawn first (execution order -100), then the cell's effect with its shaders and textures; assets and
+    // objects from 46500.
     std::vector<std::vector<uint8_t>> effectShaderBytes(ImageEffectShaders::kKindCount);
-    if (v == "image-effects-a" || v == "image-effects-bad")
+    SmokeRoom::Content occlusionScene;
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
     {
         using namespace ImageEffectShaders;
         Shader* effectShaders[kKindCount] = {};
@@ -4078,23 +4091,87 @@ int Generate(const Options& options)
         }
         const auto shaderOf = [&](Kind k)
         { return qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(effectShaders[k])); };
+        // A unit box on a wide floor, both of render type "Opaque", so that the depth-and-normals texture
+        // (the graphics settings' shader) holds them.
+        occlusionScene.shaderBytes.resize(2);
+        Shader* opaque = Make<Shader>();
+        Shader* depthNormals = Make<Shader>();
+        if (opaque == nullptr || depthNormals == nullptr || !WriteOpaqueUnlitShader(occlusionScene.shaderBytes[0]) ||
+            !WriteDepthNormalsShader(occlusionScene.shaderBytes[1]))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the occlusion scene's shaders cannot be made\n");
+            return 1;
+        }
+        opaque->SetName(kOpaqueUnlitShaderName);
+        depthNormals->SetName(kDepthNormalsShaderName);
+        occlusionScene.shaders = {opaque, depthNormals};
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = depthNormals;
+        if (SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.OcclusionFloor", Vector3f(0.0f, -0.05f, 0.0f),
+                                   Vector3f(20.0f, 0.1f, 20.0f), kOcclusionFloorColor, false) == nullptr ||
+            SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.OcclusionBox", Vector3f(0.0f, 0.5f, 0.0f),
+                                   Vector3f(1.0f, 1.0f, 1.0f), kOcclusionBoxColor, false) == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the occlusion scene cannot be made\n");
+            return 1;
+        }
+        for (size_t i = 0; i < occlusionScene.shaders.size(); ++i)
+        {
+            assets.objects.push_back({46600 + int64_t(i), occlusionScene.shaders[i]});
+            assets.raw[46600 + int64_t(i)] = &occlusionScene.shaderBytes[i];
+        }
+        for (size_t i = 0; i < occlusionScene.assets.size(); ++i)
+            assets.objects.push_back({46610 + int64_t(i), occlusionScene.assets[i]});
+        for (size_t i = 0; i < occlusionScene.scene.size(); ++i)
+            level.objects.push_back({46700 + int64_t(i), occlusionScene.scene[i]});
+        // The lookup textures of the ramps and the noise.
+        Texture2D* effectTextures[kTextureKindCount] = {};
+        for (int k = 0; k < kTextureKindCount; ++k)
+        {
+            const TextureImage image = MakeTexture(TextureKind(k));
+            effectTextures[k] = Make<Texture2D>();
+            if (effectTextures[k] == nullptr ||
+                !effectTextures[k]->InitTexture(image.width, image.height, kTexFormatRGBA32, 0, 1, -1, 0))
+            {
+                std::fprintf(stderr, "tarvo-datagen: the effect texture %s cannot be made\n", image.name);
+                return 1;
+            }
+            effectTextures[k]->SetName(image.name);
+            effectTextures[k]->GetSettingsForEdit().m_WrapMode = k == kRampTexture ? 1 : 0;
+            std::memcpy(effectTextures[k]->GetCPUImage()->GetData(), image.rgba.data(), image.rgba.size());
+            assets.objects.push_back({46540 + k, effectTextures[k]});
+        }
+        const auto textureOf = [&](TextureKind k)
+        { return qv::AsObject<TarvoEngine::Texture2D>(GetOrCreateScriptingWrapper(effectTextures[k])); };
         const bool bad = v == "image-effects-bad";
+        const bool second = v == "image-effects-b";
         const std::vector<const qv::TypeInfo*> cells =
-            bad ? std::vector<const qv::TypeInfo*>{nullptr,
-                                                   &Game::Blur::s_Type,
-                                                   &Game::MotionBlurAccumulation::s_Type,
-                                                   &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                   &Game::VignetteAndChromaticAberration::s_Type,
-                                                   &Game::Grayscale::s_Type}
-                : std::vector<const qv::TypeInfo*>{nullptr,
-                                                   &Game::Blur::s_Type,
-                                                   &Game::Glow::s_Type,
-                                                   &Game::VignetteAndChromaticAberration::s_Type,
-                                                   &Game::MotionBlurAccumulation::s_Type,
-                                                   &Game::ContrastStretch::s_Type,
-                                                   &Game::MotionBlurAccumulation::s_Type};
+            second ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
+                                                      &Game::ColorCorrectionCurves::s_Type,
+                                                      &Game::ContrastEnhance::s_Type, &Game::Crease::s_Type}
+            : bad  ? std::vector<const qv::TypeInfo*>{nullptr,
+                                                      &Game::Blur::s_Type,
+                                                      &Game::MotionBlurAccumulation::s_Type,
+                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                      &Game::VignetteAndChromaticAberration::s_Type,
+                                                      &Game::Grayscale::s_Type}
+                   : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
+                                                      &Game::Grayscale::s_Type,
+                                                      &Game::SepiaTone::s_Type,
+                                                      &Game::EdgeDetectionColor::s_Type,
+                                                      &Game::Twirl::s_Type,
+                                                      &Game::Vortex::s_Type,
+                                                      &Game::Blur::s_Type,
+                                                      &Game::Glow::s_Type,
+                                                      &Game::VignetteAndChromaticAberration::s_Type,
+                                                      &Game::Fisheye::s_Type,
+                                                      &Game::ImageAntialiasing::s_Type,
+                                                      &Game::EdgeDetectionGeometry::s_Type,
+                                                      &Game::Noise::s_Type,
+                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                      &Game::ContrastStretch::s_Type,
+                                                      &Game::MotionBlurAccumulation::s_Type};
         // That last cell's card is flat, red until frame 10 and blue from then, for the motion blur's trail.
-        const size_t switchingCell = bad ? cells.size() : 6;
+        const size_t switchingCell = bad || second ? cells.size() : 15;
         std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
         for (const qv::TypeInfo* type : cells)
             if (type != nullptr && std::find(classes.begin(), classes.end(), type) == classes.end())
@@ -4110,7 +4187,7 @@ int Generate(const Options& options)
             }
             if (type == &PlayerCheck::TestCard::s_Type)
                 script->SetExecutionOrder(-100);
-            scriptIDs[type] = 46520 + int64_t(scriptIDs.size());
+            scriptIDs[type] = 46560 + int64_t(scriptIDs.size());
             scripts->GetScripts().push_back(script->GetInstanceID());
             assets.objects.push_back({scriptIDs[type], script});
         }
@@ -4122,12 +4199,31 @@ int Generate(const Options& options)
             Camera* camera = go.QueryComponent<Camera>();
             camera->SetClearFlags(kCameraClearSolidColor);
             camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-            camera->SetNormalizedViewportRect(Rectf{0.25f * float(cell % 4), cell < 4 ? 0.5f : 0.0f, 0.25f, 0.5f});
+            camera->SetNormalizedViewportRect(
+                Rectf{0.25f * float(cell % 4), 0.75f - 0.25f * float(cell / 4), 0.25f, 0.25f});
             camera->SetDepth(float(cell));
+            // The cells that read the depth-and-normals texture look down on the box and its floor instead.
+            const bool onScene =
+                !bad && (cells[cell] == &Game::ScreenSpaceAmbientOcclusion::s_Type ||
+                         cells[cell] == &Game::EdgeDetectionGeometry::s_Type || cells[cell] == &Game::Crease::s_Type);
+            if (onScene)
+            {
+                go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 6.0f, 0.0f));
+                go.QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0.0f, 0.0f)));
+                camera->SetFar(20.0f);
+                // The crease reads raw depth: near and far close about the box keep its steps apart in 8 bits.
+                if (cells[cell] == &Game::Crease::s_Type)
+                {
+                    camera->SetNear(4.0f);
+                    camera->SetFar(8.0f);
+                }
+            }
             level.objects.push_back({pathID++, &go});
             level.objects.push_back({pathID++, go.QueryTransform()});
             level.objects.push_back({pathID++, camera});
-            std::vector<const qv::TypeInfo*> parts = {&PlayerCheck::TestCard::s_Type};
+            std::vector<const qv::TypeInfo*> parts;
+            if (!onScene)
+                parts.push_back(&PlayerCheck::TestCard::s_Type);
             if (cells[cell] != nullptr)
                 parts.push_back(cells[cell]);
             for (const qv::TypeInfo* type : parts)
@@ -4180,7 +4276,104 @@ int Generate(const Options& options)
                 }
                 else if (type == &Game::ScreenSpaceAmbientOcclusion::s_Type)
                     static_cast<Game::ScreenSpaceAmbientOcclusion*>(instance)->ssaoShader =
-                        shaderOf(kThreePassOcclusion);
+                        shaderOf(bad ? kThreePassOcclusion : kOcclusion);
+                else if (type == &Game::ColorCorrectionRamp::s_Type)
+                {
+                    auto* ramp = static_cast<Game::ColorCorrectionRamp*>(instance);
+                    ramp->shader = shaderOf(kRamp);
+                    ramp->textureRamp = textureOf(kRampTexture);
+                }
+                else if (type == &Game::Grayscale::s_Type && !bad)
+                {
+                    auto* grey = static_cast<Game::Grayscale*>(instance);
+                    grey->shader = shaderOf(kGrayscale);
+                    grey->textureRamp = textureOf(kRampTexture);
+                    grey->rampOffset = 0.1f;
+                }
+                else if (type == &Game::SepiaTone::s_Type)
+                    static_cast<Game::SepiaTone*>(instance)->shader = shaderOf(kSepia);
+                else if (type == &Game::EdgeDetectionColor::s_Type)
+                    static_cast<Game::EdgeDetectionColor*>(instance)->shader = shaderOf(kColorEdges);
+                else if (type == &Game::Twirl::s_Type)
+                {
+                    auto* twirl = static_cast<Game::Twirl*>(instance);
+                    twirl->shader = shaderOf(kTwirl);
+                    twirl->center = TarvoEngine::Vector2{0.5f, 0.75f};
+                }
+                else if (type == &Game::Vortex::s_Type)
+                {
+                    auto* vortex = static_cast<Game::Vortex*>(instance);
+                    vortex->shader = shaderOf(kVortex);
+                    vortex->center = TarvoEngine::Vector2{0.5f, 0.75f};
+                }
+                else if (type == &Game::Fisheye::s_Type)
+                {
+                    auto* fisheye = static_cast<Game::Fisheye*>(instance);
+                    fisheye->fisheyeShader = shaderOf(kFisheye);
+                    fisheye->strengthX = fisheye->strengthY = 0.5f;
+                }
+                else if (type == &Game::ImageAntialiasing::s_Type)
+                {
+                    // Mode 5's three passes; every mode's shader assigned, so that none is reported missing.
+                    auto* antialiasing = static_cast<Game::ImageAntialiasing*>(instance);
+                    antialiasing->mode = 5;
+                    for (auto* field :
+                         {&antialiasing->shaderMode0, &antialiasing->shaderMode1, &antialiasing->shaderMode2,
+                          &antialiasing->shaderMode3, &antialiasing->shaderMode4, &antialiasing->shaderMode5})
+                        *field = shaderOf(kAntialiasing);
+                }
+                else if (type == &Game::EdgeDetectionGeometry::s_Type)
+                    static_cast<Game::EdgeDetectionGeometry*>(instance)->edgeShader = shaderOf(kGeometryEdges);
+                else if (type == &Game::ColorCorrectionCurves::s_Type)
+                {
+                    // Red raised to 0.25 + 0.75 red, green and blue as they are; the second also swaps red
+                    // for blue.
+                    auto* curves = static_cast<Game::ColorCorrectionCurves*>(instance);
+                    const auto line = [](float v0, float v1)
+                    {
+                        qv::Ref<qv::Array<TarvoEngine::Keyframe>> keys = qv::Array<TarvoEngine::Keyframe>::New(2);
+                        keys->Data()[0] = TarvoEngine::Keyframe{0.0f, v0, v1 - v0, v1 - v0};
+                        keys->Data()[1] = TarvoEngine::Keyframe{1.0f, v1, v1 - v0, v1 - v0};
+                        return qv::New<TarvoEngine::AnimationCurve>(keys);
+                    };
+                    curves->redChannel = line(0.25f, 1.0f);
+                    curves->greenChannel = line(0.0f, 1.0f);
+                    curves->blueChannel = line(0.0f, 1.0f);
+                    curves->simpleColorCorrectionCurvesShader = shaderOf(kCurves);
+                    curves->colorCorrectionCurvesShader = shaderOf(kCurves);
+                    curves->colorCorrectionSelectiveShader = shaderOf(kSelectiveColor);
+                    curves->selectiveCc = cell == 1;
+                    curves->selectiveFromColor = TarvoEngine::Color{1.0f, 0.0f, 0.0f, 1.0f};
+                    curves->selectiveToColor = TarvoEngine::Color{0.0f, 0.0f, 1.0f, 1.0f};
+                }
+                else if (type == &Game::ContrastEnhance::s_Type)
+                {
+                    auto* contrast = static_cast<Game::ContrastEnhance*>(instance);
+                    contrast->separableBlurShader = shaderOf(kSeparableBlur);
+                    contrast->contrastCompositeShader = shaderOf(kContrastComposite);
+                }
+                else if (type == &Game::Crease::s_Type)
+                {
+                    auto* crease = static_cast<Game::Crease*>(instance);
+                    crease->blurShader = shaderOf(kSeparableBlur);
+                    crease->depthFetchShader = shaderOf(kDepthFetch);
+                    crease->creaseApplyShader = shaderOf(kCreaseApply);
+                    crease->spread = 8.0f;
+                    crease->softness = 3;
+                }
+                else if (type == &Game::Noise::s_Type)
+                {
+                    // Coloured grain (the YUV form) of fixed intensities from flat textures, so that each
+                    // frame's random offsets and draws leave one colour to check.
+                    auto* noise = static_cast<Game::Noise*>(instance);
+                    noise->shaderRGB = shaderOf(kNoiseRGB);
+                    noise->shaderYUV = shaderOf(kNoiseYUV);
+                    noise->grainTexture = textureOf(kGrainTexture);
+                    noise->scratchTexture = textureOf(kScratchTexture);
+                    noise->monochrome = false;
+                    noise->grainIntensityMin = noise->grainIntensityMax = 0.2f;
+                    noise->scratchIntensityMin = noise->scratchIntensityMax = 0.1f;
+                }
                 level.objects.push_back({pathID, c});
                 level.scripts.push_back({pathID++, 1, scriptIDs[type]});
             }
