@@ -304,7 +304,10 @@ bool Write(const Built& built, const Level& level, const std::vector<std::string
         for (size_t i = 0; i < steps.size(); ++i)
         {
             const Piece* piece = owners[i];
-            if (steps[i].kind != StepKind::Moment || piece == nullptr || piece->early)
+            if (steps[i].kind != StepKind::Moment || piece == nullptr || piece->early ||
+                std::any_of(piece->noResumeAt.begin(), piece->noResumeAt.end(),
+                            [&](const std::string& m)
+                            { return steps[i].target == CornerOf(level, piece->corner)->replayName + (":" + m); }))
                 continue;
             auto touch = [](const Step& s) { return !s.face.empty(); };
             size_t next = i + 1, moment = i + 1;
