@@ -3504,15 +3504,14 @@ int Generate(const Options& options)
     auto* quality = Make<QualitySettings>();
     if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen" || v == "metal-comparison")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
-    // Anisotropic filtering where a texture asks for it, not forced onto the trilinear one.
-    if (v == "metal-comparison" || v == "text-generator")
+    // Anisotropic filtering where a texture asks for it, not forced: the forced mode raises the Metal
+    // comparison's trilinear texture and the image effects' script-made render textures, which the
+    // software rasteriser blurs even when copying.
+    if (v == "metal-comparison" || v == "text-generator" || v == "image-effects-a" || v == "image-effects-b" ||
+        v == "image-effects-bad")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
-    // The image effects' cells sample their textures at the textures' own anisotropy: the forced mode
-    // raises a script-made render texture's level, which the software rasteriser blurs even when copying.
-    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
-        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
