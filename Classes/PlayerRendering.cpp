@@ -73,6 +73,9 @@ void RenderFrame(bool presentAfter)
     RenderTexture::SetActive(nullptr);
     SetFrameAwaitingPresent(true);
     AdvanceRendererFrame();
+    // This frame's view-projections are the next frame's previous ones (its camera motion vectors).
+    if (cameras != nullptr && cameras->AnyCameraNeedsMotionVectors())
+        cameras->UpdateCameraPreviousFrameData();
     if (presentAfter)
     {
         device.EndFrame();

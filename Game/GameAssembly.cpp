@@ -7,8 +7,10 @@
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
+#include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
+#include "Game/Camera/ImageEffects/ShaftsTiltFog.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
@@ -1000,10 +1002,10 @@ qv::Assembly* RegisterGameAssembly()
     // The door, winder and clock, the compass dial and eye compass, the crank, the flick slider and
     // the flint, with their records and callbacks.
     for (qv::TypeInfo* type :
-         {&PuzzleItemDoor::s_Type, &PuzzleItemChronometerWinder::s_Type, &PuzzleItemClockState::s_Type,
-          &PuzzleItemClock::s_Type, &PuzzleItemCompassDial::s_Type, &PuzzleItemCompassDial::Callback::s_Type,
-          &PuzzleItemCompassDial::NotchCallback::s_Type, &PuzzleItemEyeCompass::s_Type,
-          &PuzzleItemEyeCompass::IncorrectSolutionEnteredHandler::s_Type,
+         {&PuzzleItemDoor::s_Type, &PuzzleItemChronometerWinderState::s_Type, &PuzzleItemChronometerWinder::s_Type,
+          &PuzzleItemClockState::s_Type, &PuzzleItemClock::s_Type, &PuzzleItemCompassDial::s_Type,
+          &PuzzleItemCompassDial::Callback::s_Type, &PuzzleItemCompassDial::NotchCallback::s_Type,
+          &PuzzleItemEyeCompass::s_Type, &PuzzleItemEyeCompass::IncorrectSolutionEnteredHandler::s_Type,
           &PuzzleItemEyeCompass::DialMovedWhenInactiveHandler::s_Type, &PuzzleItemCrankState::s_Type,
           &PuzzleItemCrank::s_Type, &PuzzleItemFlickSlider::s_Type, &PuzzleItemFlint::s_Type,
           &PuzzleItemFlint::SparkedHandler::s_Type})
@@ -1101,7 +1103,9 @@ qv::Assembly* RegisterGameAssembly()
     // The second family of camera image effects.
     for (qv::TypeInfo* type :
          {&PostEffect::s_Type, &PostEffectUtil::s_Type, &CameraInfo::s_Type, &ImageAntialiasing::s_Type,
-          &Fisheye::s_Type, &EdgeDetectionGeometry::s_Type, &VignetteAndChromaticAberration::s_Type})
+          &Fisheye::s_Type, &EdgeDetectionGeometry::s_Type, &VignetteAndChromaticAberration::s_Type,
+          &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type, &SunShafts::s_Type,
+          &TiltShift::s_Type, &GlobalFog::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -19,7 +19,8 @@ A file holds one declaration a line (`#` starts a comment):
     include PATH                        a header the node classes need
     literal ID "TEXT" ROLE              a literal (ROLE: object, text, message, clip, key, ...)
     literals "FILE"                     a name table several graphs and tarvo-datagen share (FILE beside
-                                        the graph, rows `MACRO(ID, "TEXT", ROLE)` one a line, `//`
+                                        the graph, or "../FILE" or "../FOLDER/FILE" for a check graph
+                                        on a room's table; rows `MACRO(ID, "TEXT", ROLE)` one a line, `//`
                                         comments): a row is the graph's literal once the graph names
                                         its ID (also as `Literal_ID()` in a variable's value); the
                                         graph's table keeps the rows' order
@@ -272,9 +273,10 @@ class Graph:
                 literal_ids.add(m.group(1))
                 self.literals.append((m.group(1), m.group(2), m.group(3), n))
             elif word == "literals":
-                m = re.fullmatch(r'"([\w.-]+)"', rest)
+                m = re.fullmatch(r'"((?:\.\./(?:[\w-]+/)?)?[\w-][\w.-]*)"', rest)
                 if not m:
-                    self.fail(n, 'expected \'literals "FILE"\' (a file beside the graph)')
+                    self.fail(n, 'expected \'literals "FILE"\' (a file beside the graph, or "../[FOLDER/]FILE" '
+                              'one folder up)')
                 self.read_table(m.group(1), n)
             elif word in ("var", "public", "shown", "saved"):
                 public = word == "public"
@@ -436,7 +438,7 @@ class Graph:
 
     def read_table(self, file, n):
         path = os.path.join(os.path.dirname(self.path), file)
-        shown = os.path.join(os.path.dirname(self.rel), file)
+        shown = os.path.normpath(os.path.join(os.path.dirname(self.rel), file))
         try:
             with open(path, encoding="utf-8") as f:
                 rows = f.readlines()

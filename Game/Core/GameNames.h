@@ -119,6 +119,8 @@ inline constexpr char kProjectileClass[] = "Projectile";
 inline constexpr char kPuzzleItemCrossbowTargetClass[] = "PuzzleItemCrossbowTarget";
 inline constexpr char kParticleConeTintClass[] = "ParticleConeTint";
 inline constexpr char kValueEventRelayClass[] = "ValueEventRelay";
+// The relay's method a cutscene cue names to raise it (the cue's argument is the value).
+inline constexpr char kValueEventRelayRaise[] = "Raise";
 inline constexpr char kAnimationCycleButtonClass[] = "AnimationCycleButton";
 // The sliding grid and the track tokens: class and record names as scenes and saves write them, and
 // their reports (the object's name or the save key follows).
@@ -344,6 +346,7 @@ inline constexpr char kChalkboardBadRecord[] =
 // the flint, their records and their reports (each followed by the object's name).
 inline constexpr char kPuzzleItemDoorClass[] = "PuzzleItemDoor";
 inline constexpr char kPuzzleItemChronometerWinderClass[] = "PuzzleItemChronometerWinder";
+inline constexpr char kPuzzleItemChronometerWinderStateRecord[] = "PuzzleItemChronometerWinderState";
 inline constexpr char kPuzzleItemClockClass[] = "PuzzleItemClock";
 inline constexpr char kPuzzleItemClockStateRecord[] = "PuzzleItemClockState";
 inline constexpr char kPuzzleItemCompassDialClass[] = "PuzzleItemCompassDial";
@@ -353,6 +356,7 @@ inline constexpr char kPuzzleItemCrankStateRecord[] = "PuzzleItemCrankState";
 inline constexpr char kPuzzleItemFlickSliderClass[] = "PuzzleItemFlickSlider";
 inline constexpr char kPuzzleItemFlintClass[] = "PuzzleItemFlint";
 inline constexpr char kClockBadStartHours[] = "a non-finite startHours, taken as -12,";
+inline constexpr char kWinderBadArmedAngle[] = "a non-finite saved armedAngle, armed again where it stands,";
 inline constexpr char kCompassDialBadNotches[] =
     "a notchTolerance not below the notch spacing (or no notches), the zones overlap,";
 inline constexpr char kCrankBadSpeeds[] = "a fullChargeSpeed not above minChargeSpeed; the crank is switched off,";

@@ -138,7 +138,12 @@ void HUD::ShowTextBox(qv::Ref<System::String> titleKey, qv::Ref<System::String> 
 {
     HudSetActive(TextBox, true);
     TextBoxTitle->SetText(titleKey);
-    if (System::String::IsNullOrEmpty(detail))
+    const bool shown = !System::String::IsNullOrEmpty(detail);
+    // Bad scene data: a detail with no label to show it in is dropped (the title still shows).
+    if (shown && !qv::IsLive(TextBoxDetail.get()))
+        GameDebug::AssertAndWarnWithContext(QV_STR(u"HUD: the text box has no detail label; its detail is not shown"),
+                                            this);
+    if (!shown || !qv::IsLive(TextBoxDetail.get()))
     {
         HudSetActive(TextBoxDetailRoot, false);
         HudSetActive(TextBoxNoDetailRoot, true);

@@ -1,5 +1,6 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 
+#include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/GUICheck.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
@@ -263,5 +264,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::CullLog::s_Type);
     qv::RegisterType(assembly, PlayerCheck::HitThreshold::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ScriptDrawCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::CameraTextureCheck::s_Type);
     return assembly;
 }

@@ -1,9 +1,16 @@
 #include "Managed/PlayerCheck/TextGeneratorCheck.h"
 
+#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Font.h"
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/Resources.h"
 #include "Managed/TarvoEngine/TextGenerator.h"
+#include "Managed/TarvoEngine/Transform.h"
+#include "Managed/UI/Rendering/Graphic.h"
+#include "Managed/UI/Rendering/MaskQueries.h"
+#include "Managed/UI/Rendering/MaskableGraphic.h"
+#include "Managed/UI/Rendering/StencilMasking.h"
 #include "Platform/Qorvex/Reflection.h"
 #include "Runtime/Core/Logging/Log.h"
 
@@ -12,6 +19,7 @@
 QV_DEFINE_TYPE(PlayerCheck::TextGeneratorCheck, "PlayerCheck", "TextGeneratorCheck")
 {
     t.Method<&TextGeneratorCheck::Start>("Start", qv::kMethodAttrPrivate);
+    t.Method<&TextGeneratorCheck::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
 }
 
 namespace PlayerCheck
@@ -19,10 +27,13 @@ namespace PlayerCheck
 void TextGeneratorCheck::Start()
 {
     using namespace TarvoEngine;
-    qv::Ref<GameObject> cameraObject = GameObject::Create(QV_STR(u"PlayerCheck.TextCamera"));
-    qv::Ref<Camera> camera = cameraObject->AddComponent<Camera>();
-    camera->set_clearFlags(CameraClearFlags::SolidColor);
-    camera->set_backgroundColor(Color{0.0f, 0.0f, 0.0f, 1.0f});
+    if (Camera::get_allCamerasCount() == 0)
+    {
+        qv::Ref<GameObject> cameraObject = GameObject::Create(QV_STR(u"PlayerCheck.TextCamera"));
+        qv::Ref<Camera> camera = cameraObject->AddComponent<Camera>();
+        camera->set_clearFlags(CameraClearFlags::SolidColor);
+        camera->set_backgroundColor(Color{0.0f, 0.0f, 0.0f, 1.0f});
+    }
 
     qv::Ref<Font> font = Resources::GetBuiltinResource<Font>(QV_STR(u"Arial.ttf"));
     qv::Ref<System::String> text = QV_STR(u"Tarvo");
@@ -72,11 +83,25 @@ void TextGeneratorCheck::Start()
     mesh->SetUVs(0, uv0);
     mesh->SetTriangles(indices, 0);
 
-    qv::Ref<Material> material = font->get_material();
+    // Below stencil masks the glyphs draw as a maskable graphic would: the stencil-testing copy of
+    // the canvas material (the font's shader has no stencil state), given the font's texture.
+    qv::Ref<Texture> glyphs = font->get_material()->get_mainTexture();
+    const int32_t depth =
+        UI::MaskQueries::CountStencilDepth(get_transform(), UI::MaskQueries::FindSortingRootCanvas(get_transform()));
+    if (depth > 0)
+        m_StencilMaterial =
+            UI::MaskableGraphic::AcquireStencilTestMaterial(UI::Graphic::GetDefaultGraphicMaterial(), depth);
+    qv::Ref<Material> material = depth > 0 ? m_StencilMaterial : font->get_material();
     qv::Ref<CanvasRenderer> renderer = GetComponent<CanvasRenderer>();
     renderer->SetMesh(mesh);
-    renderer->SetMaterial(material, material->get_mainTexture());
-    PrintToConsole("TextGeneratorCheck: populated %s, %d characters drawn, material \"%s\"\n",
-                   populated ? "true" : "false", quads, material->get_name()->ToUtf8().c_str());
+    renderer->SetMaterial(material, glyphs);
+    PrintToConsole("TextGeneratorCheck: populated %s, %d characters drawn, material \"%s\", stencil depth %d\n",
+                   populated ? "true" : "false", quads, material->get_name()->ToUtf8().c_str(), depth);
+}
+
+void TextGeneratorCheck::OnDestroy()
+{
+    TarvoEngine::UI::StencilMaterialCache::Release(m_StencilMaterial);
+    m_StencilMaterial = nullptr;
 }
 } // namespace PlayerCheck

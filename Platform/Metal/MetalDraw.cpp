@@ -23,6 +23,11 @@ bool IsByteColour(uint32_t format)
     return format == MTLPixelFormatRGBA8Unorm || format == MTLPixelFormatRGBA8Unorm_sRGB ||
            format == MTLPixelFormatBGRA8Unorm || format == MTLPixelFormatBGRA8Unorm_sRGB;
 }
+// What textures sample from: byte colours and one-byte alpha (glyph coverage).
+bool IsSampled(uint32_t format)
+{
+    return IsByteColour(format) || format == MTLPixelFormatA8Unorm;
+}
 bool IsBgra(uint32_t format)
 {
     return format == MTLPixelFormatBGRA8Unorm || format == MTLPixelFormatBGRA8Unorm_sRGB;
@@ -40,14 +45,22 @@ double LinearToSrgb(double c)
     return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
 }
 
-// A byte-channel image (one level of one slice) read once per draw.
+// A byte-channel image (one level of one slice) read once per draw, or a view of bytes another
+// holds.
 struct Image
 {
     uint32_t format = 0, width = 0, height = 0;
     std::vector<uint8_t> bytes;
+    const uint8_t* view = nullptr;
 
     void Read(const uint8_t* at, double out[4]) const
     {
+        if (format == MTLPixelFormatA8Unorm)
+        {
+            out[0] = out[1] = out[2] = 0;
+            out[3] = at[0] / 255.0;
+            return;
+        }
         const int r = IsBgra(format) ? 2 : 0, b = IsBgra(format) ? 0 : 2;
         out[0] = at[r] / 255.0;
         out[1] = at[1] / 255.0;
@@ -57,7 +70,11 @@ struct Image
             for (int i = 0; i < 3; ++i)
                 out[i] = SrgbToLinear(out[i]);
     }
-    void Texel(int x, int y, double out[4]) const { Read(&bytes[(size_t(y) * width + size_t(x)) * 4], out); }
+    void Texel(int x, int y, double out[4]) const
+    {
+        const size_t texel = format == MTLPixelFormatA8Unorm ? 1 : 4;
+        Read((view != nullptr ? view : bytes.data()) + (size_t(y) * width + size_t(x)) * texel, out);
+    }
 };
 
 int Address(int i, int size, uint32_t mode)
@@ -538,8 +555,7 @@ class Executor
         {
             const MTLRef<MTLTexture>& texture = m_Draw.textures[1][i];
             // A texture of another kind stops the draw only when the fragment function samples it.
-            if (texture == nullptr || !IsByteColour(texture->pixelFormat()) ||
-                texture->textureType() != MTLTextureType2D)
+            if (texture == nullptr || !IsSampled(texture->pixelFormat()) || texture->textureType() != MTLTextureType2D)
                 continue;
             for (uint32_t level = 0; level < texture->mipmapLevelCount(); ++level)
             {
@@ -554,6 +570,10 @@ class Executor
         }
         for (const MTLRef<MTLSamplerState>& sampler : m_Draw.samplers[1])
             if (sampler != nullptr && NeedsDerivatives(sampler->descriptor(), levels))
+                m_Derivatives = true;
+        for (const MTLSamplerDescriptor& sampler :
+             MetalFunctionConstantSamplers(*m_Draw.pipeline->descriptor().fragmentFunction))
+            if (NeedsDerivatives(sampler, levels))
                 m_Derivatives = true;
         for (int i = 0; i < 31; ++i)
             if (m_Draw.textures[0][i] != nullptr)
@@ -875,6 +895,23 @@ class Executor
     }
 };
 } // namespace
+
+bool MetalSampleLevelZero(const MTLTexture& texture, const std::vector<uint8_t>& bytes,
+                          const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
+{
+    if (!IsSampled(texture.pixelFormat()))
+        return false;
+    Image image;
+    image.format = texture.pixelFormat();
+    image.width = texture.LevelWidth(0);
+    image.height = texture.LevelHeight(0);
+    const size_t texel = image.format == MTLPixelFormatA8Unorm ? 1 : 4;
+    if (image.width == 0 || image.height == 0 || bytes.size() < size_t(image.width) * image.height * texel)
+        return false;
+    image.view = bytes.data();
+    Sample(image, sampler.magFilter, sampler, uv, out);
+    return true;
+}
 
 bool MetalExecuteDraw(const MetalDrawCall& draw, const MTLRenderPassDescriptor& pass, std::string& error)
 {

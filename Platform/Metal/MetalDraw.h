@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct MTLSamplerDescriptor;
 
 struct MetalDrawCall
 {
@@ -29,6 +32,11 @@ struct MetalDrawCall
     MTLRef<MTLBuffer> indirectBuffer;
     size_t indirectOffset = 0;
 };
+
+// Level 0 of `texture` (its bytes as read) sampled through `sampler` at `uv`, the magnification
+// filter's answer: what a kernel's `sample` reads. False for a format that is not RGBA8, BGRA8 or A8.
+bool MetalSampleLevelZero(const MTLTexture& texture, const std::vector<uint8_t>& bytes,
+                          const MTLSamplerDescriptor& sampler, const double uv[2], double out[4]);
 
 // Runs one draw into `pass`'s attachments. False with `error` naming what the executor does not
 // run (nothing is drawn then).

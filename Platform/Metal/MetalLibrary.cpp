@@ -1,5 +1,6 @@
 #include "Platform/Metal/MetalLibrary.h"
 
+#include "Platform/Metal/MetalDraw.h"
 #include "Runtime/Core/Logging/Log.h"
 
 #include <algorithm>
@@ -1171,9 +1172,11 @@ class Interpreter
                 m_Returned = true;
             return;
         }
+        // A function-scope constexpr sampler is already a parameter (the image's samplers).
         if (Is("constexpr"))
-            Fail("samplers are not run in kernels by the stand-in");
-        if (StartsDeclaration())
+            while (!Is(";") && Peek().kind != Tok::End)
+                Next();
+        else if (StartsDeclaration())
             Declaration(run);
         else
             Expression(run);
@@ -1829,6 +1832,7 @@ namespace
 {
 void BindParameter(const MetalProgramImage& image, const KernelParam& p, const MetalStageBindings& bindings,
                    std::map<std::string, Value>& parameters);
+void SetUpSampling(Interpreter& interpreter, const MetalStageBindings& bindings);
 } // namespace
 
 void MTLComputeCommandEncoder::setBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index)
@@ -1841,6 +1845,12 @@ void MTLComputeCommandEncoder::setTexture(const MTLRef<MTLTexture>& texture, uin
 {
     if (index < 31)
         m_Textures[index] = texture;
+}
+
+void MTLComputeCommandEncoder::setSamplerState(const MTLRef<MTLSamplerState>& sampler, uint32_t index)
+{
+    if (index < 16)
+        m_Samplers[index] = sampler;
 }
 
 void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize groups, MTLSize threadsPerThreadgroup)
@@ -1870,8 +1880,9 @@ void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MT
     MTLRef<MTLComputePipelineState> state = m_State;
     std::vector<Bound> buffers(std::begin(m_Buffers), std::end(m_Buffers));
     std::vector<MTLRef<MTLTexture>> textures(std::begin(m_Textures), std::end(m_Textures));
+    std::vector<MTLRef<MTLSamplerState>> samplers(std::begin(m_Samplers), std::end(m_Samplers));
     m_Owner.AddWork(
-        [state, buffers, textures, groupsAtRun, threadsPerGroup]
+        [state, buffers, textures, samplers, groupsAtRun, threadsPerGroup]
         {
             const MTLSize groups = groupsAtRun();
             if (state == nullptr || state->function() == nullptr || state->function()->image() == nullptr)
@@ -1900,6 +1911,7 @@ void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MT
             stage.buffers = stageBuffers;
             stage.offsets = stageOffsets;
             stage.textures = textures.data();
+            stage.samplers = samplers.data();
             KernelTexture kernelTextures[31];
             for (size_t i = 0; i < 31; ++i)
                 if (textures[i] != nullptr)
@@ -1907,6 +1919,16 @@ void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MT
                     kernelTextures[i].texture = textures[i];
                     kernelTextures[i].bytes = textures[i]->ReadLevel(0, 0);
                 }
+            // Kernels have no derivatives: `sample` reads level 0 as it stood when the dispatch began.
+            stage.sample =
+                [&kernelTextures](int texture, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])
+            {
+                const KernelTexture& bound = kernelTextures[texture];
+                if (bound.texture == nullptr || !MetalSampleLevelZero(*bound.texture, bound.bytes, sampler, uv, out))
+                    throw RunError{"sampling texture " + std::to_string(texture) + " of pixel format " +
+                                   std::to_string(bound.texture != nullptr ? bound.texture->pixelFormat() : 0) +
+                                   " in a kernel"};
+            };
             try
             {
                 for (uint32_t z = 0; z < d; ++z)
@@ -1936,7 +1958,8 @@ void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MT
                                     v.elementType = p.type;
                                     v.elements = b.offset < length ? (length - b.offset) / stride : 0;
                                 }
-                                else if (p.attribute == "buffer" || p.attribute == "texture")
+                                else if (p.attribute == "buffer" || p.attribute == "texture" ||
+                                         p.attribute == "sampler")
                                 {
                                     BindParameter(image, p, stage, parameters);
                                     continue;
@@ -1945,9 +1968,16 @@ void MTLComputeCommandEncoder::Dispatch(std::function<MTLSize()> groupsAtRun, MT
                                     throw RunError{"parameter '" + p.name + "' is not run by the stand-in's kernels"};
                                 parameters[p.name] = v;
                             }
+                            for (const auto& sampler : image.samplers)
+                            {
+                                Value v;
+                                v.sampler = &sampler.second;
+                                parameters.emplace(sampler.first, v);
+                            }
                             Interpreter interpreter(image, std::move(parameters));
                             interpreter.structs = &image.structs;
                             interpreter.kernelTextures = kernelTextures;
+                            SetUpSampling(interpreter, stage);
                             interpreter.Run(kernel->bodyStart);
                         }
             }
@@ -2105,6 +2135,15 @@ void SetUpSampling(Interpreter& interpreter, const MetalStageBindings& bindings)
     };
 }
 } // namespace
+
+std::vector<MTLSamplerDescriptor> MetalFunctionConstantSamplers(const MTLFunction& function)
+{
+    std::vector<MTLSamplerDescriptor> out;
+    if (function.image() != nullptr)
+        for (const auto& sampler : function.image()->samplers)
+            out.push_back(sampler.second);
+    return out;
+}
 
 std::vector<int> MetalVertexFunctionAttributes(const MTLFunction& function)
 {

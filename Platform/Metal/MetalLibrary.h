@@ -301,6 +301,8 @@ class MTLComputeCommandEncoder
     void setBuffer(const MTLRef<MTLBuffer>& buffer, size_t offset, uint32_t index);
     // Kernels read and write level 0 of a bound texture (RGBA8, R32 or RGBA32 float).
     void setTexture(const MTLRef<MTLTexture>& texture, uint32_t index);
+    // `sample` in a kernel reads level 0 of an RGBA8 texture (no derivatives) through this sampler.
+    void setSamplerState(const MTLRef<MTLSamplerState>& sampler, uint32_t index);
     void dispatchThreadgroups(MTLSize groups, MTLSize threadsPerThreadgroup);
     // The group counts are three uint32 read from the buffer when the dispatch runs.
     void dispatchThreadgroupsWithIndirectBuffer(const MTLRef<MTLBuffer>& indirectBuffer, size_t indirectBufferOffset,
@@ -318,6 +320,7 @@ class MTLComputeCommandEncoder
     };
     Bound m_Buffers[31];
     MTLRef<MTLTexture> m_Textures[31];
+    MTLRef<MTLSamplerState> m_Samplers[16];
     int m_Dispatches = 0;
     void Dispatch(std::function<MTLSize()> groups, MTLSize threadsPerThreadgroup);
 };
@@ -340,6 +343,8 @@ struct MetalStageBindings
     const MTLRef<MTLSamplerState>* samplers = nullptr; // 16
     std::function<void(int texture, const MTLSamplerDescriptor& sampler, const double uv[2], double out[4])> sample;
 };
+// The program-scope and function-scope constexpr samplers of the function's source.
+std::vector<MTLSamplerDescriptor> MetalFunctionConstantSamplers(const MTLFunction& function);
 // A vertex function's [[stage_in]] attributes (attribute index per member, in member order).
 std::vector<int> MetalVertexFunctionAttributes(const MTLFunction& function);
 // attributes[n]: attribute n's four components. outputs: the returned struct's members but the

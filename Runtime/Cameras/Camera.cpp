@@ -338,6 +338,15 @@ const Matrix4x4f& Camera::GetProjectionMatrix() const
     return m_ProjectionMatrix;
 }
 
+CameraRenderingParams Camera::GetRenderMatrices() const
+{
+    CameraRenderingParams params;
+    params.worldToCamera = GetWorldToCameraMatrix();
+    params.projection = GetProjectionMatrix();
+    params.position = GetCameraToWorldMatrix().GetPosition();
+    return params;
+}
+
 Matrix4x4f Camera::GetNonObliqueProjectionMatrix(float nearOverride) const
 {
     if (m_DirtyNonOblique && m_ImplicitNonOblique)

@@ -5,6 +5,7 @@
 // set by a script stays explicit until reset. While enabled on an active game object the camera
 // is in the render manager's lists. Culling, the render step and script rendering are in
 // CameraRender.cpp. Main thread only.
+#include "Runtime/Cameras/Shadows/ShadowMapCache.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Geometry/Shapes.h"
@@ -110,6 +111,15 @@ void ClearCameraTarget(uint32_t type, const ColorRGBAf& color, bool hasSkybox, b
 // asked; nothing without a camera or a sky.
 void ClearWithSkybox(bool clearDepth, const Camera* camera);
 
+// The matrices a render sets up: the camera's view, projection and world position as it reports
+// them when they are taken (dirty matrices rebuilt first).
+struct CameraRenderingParams
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+};
+
 class Camera : public Behaviour
 {
     TARVO_DECLARE_OBJECT_CLASS(Camera, Behaviour)
@@ -135,6 +145,7 @@ class Camera : public Behaviour
     // The inverses are cached beside the matrices and taken again only after those change.
     const Matrix4x4f& GetCameraToWorldMatrix() const;
     const Matrix4x4f& GetProjectionMatrix() const;
+    CameraRenderingParams GetRenderMatrices() const;
     // The projection without an oblique near plane, its near plane moved to nearOverride.
     Matrix4x4f GetNonObliqueProjectionMatrix(float nearOverride) const;
     const Matrix4x4f& GetWorldToClipMatrix() const;
@@ -330,7 +341,10 @@ class Camera : public Behaviour
     // shader resolves (its tag name made an ID at every cull).
     void CustomCull(int requestFlags, CullResults& results, Shader* replacement = nullptr, int32_t replacementTag = 0);
     void CalculateCullingParameters(CullResults& results) const;
-    void RenderCamera(CullResults& results, int renderFlags, PerformRenderFunction* function = nullptr);
+    // `params` null: the matrices are taken at the set-up, after "OnPreRender"; the eye render
+    // passes the eye's, taken before.
+    void RenderCamera(CullResults& results, int renderFlags, PerformRenderFunction* function = nullptr,
+                      const CameraRenderingParams* params = nullptr);
     // Script-driven: saves the device state, culls, renders with renderFlags | 1, restores.
     void Render(int renderFlags = kRenderFlagSetupViewport, PerformRenderFunction* function = nullptr);
     // The same with a replacement shader and tag name: every material slot draws with the
@@ -350,12 +364,14 @@ class Camera : public Behaviour
     const Vector3f& GetVelocity() const { return m_Velocity; }
 
     // ---- Render set-up and clears ----
-    void SetupRender(int renderFlags);
+    void SetupRender(int renderFlags) { SetupRender(GetRenderMatrices(), renderFlags); }
+    void SetupRender(const CameraRenderingParams& params, int renderFlags);
     void SetupViewport();
     // True when colour target 0 is the back buffer.
     bool SetActiveTargets();
     Rectf GetCameraViewportInTarget() const;
-    void SetCameraShaderProps();
+    void SetCameraShaderProps() { SetCameraShaderProps(GetRenderMatrices()); }
+    void SetCameraShaderProps(const CameraRenderingParams& params);
     // "tarvo_CameraWorldClipPlanes0-5" from the device's current view and projection (after any
     // change of them while a camera renders, e.g. a shadow map's passes).
     static void UpdateCameraClipPlanes(GfxDevice& device);
@@ -405,6 +421,8 @@ class Camera : public Behaviour
     // Intermediate renderers only this camera culls and draws; cleared after it renders and when
     // it leaves the render manager.
     IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    // The shadow maps of the current render, kept for its later loops; emptied after the render.
+    ShadowMapCache& GetShadowCache() { return m_ShadowCache; }
     // Command buffers per camera event (CameraEvent); their execution state is reset after each
     // render, the buffers are released with the camera.
     CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
@@ -475,6 +493,7 @@ class Camera : public Behaviour
     CameraStackScope* m_OwnStack = nullptr;         // while rendering outside any camera stack
     dynamic_array<ImageFilter> m_ImageFilters[2];   // normal, opaque
     IntermediateRendererList m_IntermediateRenderers;
+    ShadowMapCache m_ShadowCache;
     CommandBufferEventLists m_CommandBuffers{kCameraCommandBufferEventCount};
     struct RenderEventCallbackEntry
     {

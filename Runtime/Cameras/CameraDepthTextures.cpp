@@ -3,6 +3,7 @@
 // depth-normals replacement pass between the camera's command buffers of the events around each,
 // published as global textures, and returned to the pool when the camera's render is cleaned up.
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Cameras/RenderLoops/DepthPass.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Cameras/SceneCulling.h"
@@ -84,10 +85,16 @@ void Camera::UpdateDepthTextures(CullResults& results)
     if (!noSoft && deferred)
         SetSoftParticles(true);
     int mode = m_DepthTextureMode;
-    // No device here hands the G-buffer's depth out as the camera's depth texture: deferred paths
-    // render it themselves.
+    // A deferred-shading camera's depth texture is the G-buffer's depth copy where the device makes
+    // one. Its own pass runs elsewhere, on the light pre-pass path (drawn forward here), and for
+    // what the copy lacks: the forward objects when the camera asks for the texture itself, and a
+    // shadowed sun's screen-space collection.
     if (deferred)
-        mode = (mode | kDepthTextureBit) & ~kDepthNormalsTextureBit;
+    {
+        const bool copied = path == 3 && DeviceCopiesDeferredDepth() && (mode & kDepthTextureBit) == 0 &&
+                            !results.activeLights.directionalShadows;
+        mode = (copied ? mode : mode | kDepthTextureBit) & ~kDepthNormalsTextureBit;
+    }
     // Forward screen-space shadows read the depth texture: a shadowed directional light collects
     // its cascades through the graphics settings' shader. A replacement render draws none.
     else if (results.replacementShader == nullptr && results.activeLights.directionalShadows && ShadowsEnabled(true))

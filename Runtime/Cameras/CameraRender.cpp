@@ -256,7 +256,8 @@ Camera::DefaultPerformRenderFunction& Camera::DefaultPerformRenderFunction::Get(
     return shared;
 }
 
-void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFunction* function)
+void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFunction* function,
+                          const CameraRenderingParams* params)
 {
     if (!IsValidToRender() || !results.culled)
         return;
@@ -300,7 +301,7 @@ void Camera::RenderCamera(CullResults& results, int renderFlags, PerformRenderFu
     m_CurrentTargetTexture = GetTargetTexture();
     UpdateDepthTextures(results);
     BeginImageEffectTarget();
-    SetupRender(renderFlags);
+    SetupRender(params != nullptr ? *params : GetRenderMatrices(), renderFlags);
     (*(function != nullptr ? function : &DefaultPerformRenderFunction::Get()))(*this, results.renderingPath, results);
     RunAfterRender(renderFlags);
     const bool drawsExtras = (renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled();
@@ -406,6 +407,7 @@ void Camera::CleanupAfterRendering(CullResults*)
     m_CommandBuffers.ReleaseExecutionResources();
     ReleaseDepthTextures();
     m_IntermediateRenderers.Clear(0);
+    m_ShadowCache.Clear();
 }
 
 void Camera::UpdateVelocity()
@@ -488,16 +490,16 @@ void Camera::RenderWithReplacementFunction(int renderFlags, PerformRenderFunctio
 
 // ---- Render set-up ----
 
-void Camera::SetupRender(int renderFlags)
+void Camera::SetupRender(const CameraRenderingParams& params, int renderFlags)
 {
     if (!IsGfxDeviceCreated())
         return;
     if ((renderFlags & kRenderFlagSetupViewport) != 0)
         SetupViewport();
     GfxDevice& device = GetGfxDevice();
-    device.SetProjectionMatrix(GetProjectionMatrix());
-    device.SetViewMatrix(GetWorldToCameraMatrix());
-    SetCameraShaderProps();
+    device.SetProjectionMatrix(params.projection);
+    device.SetViewMatrix(params.worldToCamera);
+    SetCameraShaderProps(params);
 }
 
 void Camera::SetupViewport()
@@ -548,15 +550,14 @@ Rectf Camera::GetCameraViewportInTarget() const
     return GetScreenViewportRect();
 }
 
-void Camera::SetCameraShaderProps()
+void Camera::SetCameraShaderProps(const CameraRenderingParams& params)
 {
     static const CameraParamSlots slots;
     GfxDevice& device = GetGfxDevice();
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
-    const Matrix4x4f& view = GetWorldToCameraMatrix();
-    const Matrix4x4f& projection = GetProjectionMatrix();
-    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-    const Vector3f position = cameraToWorld.GetPosition();
+    const Matrix4x4f& view = params.worldToCamera;
+    const Matrix4x4f& projection = params.projection;
+    const Vector3f& position = params.position;
     SetVector(values, slots.worldSpaceCameraPos, position.x, position.y, position.z, 0.0f);
     const float near = m_NearClip, far = m_FarClip;
     SetVector(values, slots.projectionParams, device.GetFlipProjectionY() ? -1.0f : 1.0f, near, far, 1.0f / far);

@@ -23,7 +23,9 @@ void Camera::DefaultPerformEyeRenderFunction::operator()(Camera* camera, CullRes
 {
     if (camera == nullptr || results == nullptr)
         return;
-    camera->RenderCamera(*results, static_cast<int>(renderFlags), &DefaultPerformRenderFunction::Get());
+    // The eye's matrices, which the stereo render applied before the call.
+    const CameraRenderingParams params = camera->GetRenderMatrices();
+    camera->RenderCamera(*results, static_cast<int>(renderFlags), &DefaultPerformRenderFunction::Get(), &params);
 }
 
 bool Camera::GetStereoEnabled() const

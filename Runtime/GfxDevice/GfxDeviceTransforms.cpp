@@ -21,10 +21,16 @@ static Matrix4x4f& BuiltinMatrix(BuiltinShaderParamValues& values, int slot)
     return *reinterpret_cast<Matrix4x4f*>(values.matrices[slot]);
 }
 
+// out = a * b; straight into `out` unless it is one of the factors (every draw's world-view).
 static void MultiplyInto(Matrix4x4f& out, const Matrix4x4f& a, const Matrix4x4f& b)
 {
-    Matrix4x4f product = a;
-    product.Multiply(b);
+    if (&out != &a && &out != &b)
+    {
+        MultiplyMatrices4x4(a, b, out);
+        return;
+    }
+    Matrix4x4f product;
+    MultiplyMatrices4x4(a, b, product);
     out = product;
 }
 

@@ -192,14 +192,21 @@ bool MakeMetalProgramEntryForTools(const std::string& source, int stage, const s
                                   line.compare(line.size() - 4, 4, "[4];") == 0;
             const bool isVector = !isMatrix && line.rfind("float4 ", 0) == 0 && line.back() == ';' &&
                                   line.find_first_of("[ ", 7) == std::string::npos;
-            if (!isMatrix && !isVector)
+            const bool isScalar = !isMatrix && line.rfind("float ", 0) == 0 && line.back() == ';' &&
+                                  line.find_first_of("[ ", 6) == std::string::npos;
+            if (!isMatrix && !isVector && !isScalar)
                 return false;
-            names.push_back(isMatrix ? line.substr(matrix.size(), line.size() - matrix.size() - 4)
-                                     : line.substr(7, line.size() - 8));
+            names.push_back(isMatrix   ? line.substr(matrix.size(), line.size() - matrix.size() - 4)
+                            : isScalar ? line.substr(6, line.size() - 7)
+                                       : line.substr(7, line.size() - 8));
+            // Metal's layout: vectors and matrices 16-byte aligned, scalars 4.
+            if (!isScalar)
+                buffer.size = (buffer.size + 15) & ~15;
             buffer.parameters.push_back(
-                ProgramBlobParameter{nullptr, 0, isMatrix ? 4 : 1, 4, isMatrix ? 1 : 0, 0, buffer.size});
-            buffer.size += isMatrix ? 64 : 16;
+                ProgramBlobParameter{nullptr, 0, isMatrix ? 4 : 1, isScalar ? 1 : 4, isMatrix ? 1 : 0, 0, buffer.size});
+            buffer.size += isMatrix ? 64 : isScalar ? 4 : 16;
         }
+        buffer.size = (buffer.size + 15) & ~15;
         for (size_t i = 0; i < names.size(); ++i)
             buffer.parameters[i].name = names[i].c_str();
         desc.constantBuffers.push_back(std::move(buffer));
@@ -352,7 +359,7 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const StencilPropertiesForTools* stencil = nullptr,
                                const MetalProgramsForTools* metal = nullptr, bool deferredPass = false,
                                const std::vector<const char*>& lightTypeKeywords = {},
-                               const char* passIndexDefine = nullptr)
+                               const char* passIndexDefine = nullptr, const char* renderType = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -510,6 +517,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
     SerializedSubShader sub;
     if (queue != nullptr)
         sub.m_Tags.tags[ShaderTagRegistry::GetID("QUEUE")] = ShaderTagRegistry::GetID(queue);
+    if (renderType != nullptr)
+        sub.m_Tags.tags[ShaderTagRegistry::GetID("RenderType")] = ShaderTagRegistry::GetID(renderType);
     for (int p = 0; p < passCount; ++p)
     {
         sub.m_Passes.push_back(pass);
@@ -621,12 +630,13 @@ bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8
             shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 2, &SetAdditivePassState, out, shader.queue,
             true, shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
             "TARVO_ADDITIVE_PASS", shader.shadowCasterPass, nullptr, {}, false, nullptr, shader.stencilProperties,
-            shader.metal, shader.deferredPass, shader.lightTypeKeywords);
-    return WriteGlslShaderWithPasses(
-        shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
-        shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false, shader.requireOptions,
-        shader.keywords, shader.floats, shader.lightTypeVariants, nullptr, shader.shadowCasterPass, nullptr, {}, false,
-        nullptr, shader.stencilProperties, shader.metal, shader.deferredPass, shader.lightTypeKeywords);
+            shader.metal, shader.deferredPass, shader.lightTypeKeywords, nullptr, shader.renderType);
+    return WriteGlslShaderWithPasses(shader.name, shader.es3Text, shader.es2Text, shader.lightMode, 1,
+                                     shader.alphaBlend ? &SetAlphaBlendState : nullptr, out, shader.queue, false,
+                                     shader.requireOptions, shader.keywords, shader.floats, shader.lightTypeVariants,
+                                     nullptr, shader.shadowCasterPass, nullptr, {}, false, nullptr,
+                                     shader.stencilProperties, shader.metal, shader.deferredPass,
+                                     shader.lightTypeKeywords, nullptr, shader.renderType);
 }
 
 bool WriteSimpleGlslShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
@@ -1021,6 +1031,28 @@ const char* const kDeferredShadingEs3 = TARVO_DEFERRED_VERTEX_ES3
     "#endif\n"
     "}\n"
     "#endif\n";
+const char* const kCombineDepthNormalsEs3 = TARVO_DEFERRED_VERTEX_ES3
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "uniform highp sampler2D _CameraGBufferTexture2;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "uniform highp vec4 _ZBufferParams;\n"
+    "uniform highp mat4 tarvo_WorldToCamera;\n"
+    "in highp vec3 ray;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"
+    "    highp float depth = 1.0 / (_ZBufferParams.x * texture(_CameraDepthTexture, uv).r + _ZBufferParams.y);\n"
+    "    highp vec3 world = texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0;\n"
+    "    highp vec3 n = normalize(mat3(tarvo_WorldToCamera) * world);\n"
+    "    n.z = -n.z;\n"
+    "    highp vec2 enc = n.xy / ((n.z + 1.0) * 1.7777) * 0.5 + 0.5;\n"
+    "    highp vec2 d = fract(vec2(1.0, 255.0) * min(depth, 0.99999));\n"
+    "    d.x -= d.y / 255.0;\n"
+    "    SV_Target0 = depth >= 0.99999 ? vec4(0.5, 0.5, 1.0, 1.0) : vec4(enc, d);\n"
+    "}\n"
+    "#endif\n";
 #undef TARVO_DEFERRED_VERTEX_ES3
 #undef TARVO_LIT_FRAGMENT_BODY
 #undef TARVO_LIT_FRAGMENT_BODY_SHADOWED
@@ -1209,6 +1241,95 @@ bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out)
                                      &SetDeferredShadingPassState, out, nullptr, false, nullptr, {},
                                      {"_SrcBlend", "_DstBlend"}, true, "TARVO_FINAL_PASS", false, nullptr, {}, false,
                                      nullptr, nullptr, nullptr, false, {"SHADOWS_DEPTH"});
+}
+
+namespace
+{
+// Over whatever the target holds, both faces, no depth.
+void SetCombineDepthNormalsPassState(SerializedShaderState& state, int)
+{
+    state.zWrite.val = 0;
+    state.zTest.val = 8;
+    state.culling.val = 0;
+}
+} // namespace
+
+bool WriteCombineDepthNormalsShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(kCombineDepthNormalsShaderNameForTools, kCombineDepthNormalsEs3, nullptr, "", 1,
+                                     &SetCombineDepthNormalsPassState, out);
+}
+
+namespace
+{
+const char* const kMotionVectorsEs3 =
+    "#ifdef VERTEX\n"
+    "#version 300 es\n"
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"
+    "uniform highp mat4 tarvo_MatrixVP;\n"
+    "uniform highp mat4 _NonJitteredVP;\n"
+    "uniform highp mat4 _PreviousVP;\n"
+    "uniform highp mat4 _PreviousM;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec4 in_TEXCOORD0;\n"
+    "out highp vec4 current;\n"
+    "out highp vec4 previous;\n"
+    "out highp vec2 uv;\n"
+    "void main() {\n"
+    "    highp vec4 world = tarvo_ObjectToWorld * in_POSITION0;\n"
+    "    gl_Position = tarvo_MatrixVP * world;\n"
+    "    current = _NonJitteredVP * world;\n"
+    "    previous = _PreviousVP * (_PreviousM * in_POSITION0);\n"
+    "    uv = in_TEXCOORD0.xy;\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp mat4 _NonJitteredVP;\n"
+    "uniform highp mat4 _PreviousVP;\n"
+    "uniform highp float _ForceNoMotion;\n"
+    "uniform highp sampler2D _CameraDepthTexture;\n"
+    "in highp vec4 current;\n"
+    "in highp vec4 previous;\n"
+    "in highp vec2 uv;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "#if TARVO_BLIT_PASS == 0\n"
+    "    highp vec2 motion = (current.xy / current.w - previous.xy / previous.w) * 0.5;\n"
+    "    SV_Target0 = vec4(_ForceNoMotion > 0.5 ? vec2(0.0) : motion, 0.0, 1.0);\n"
+    "#else\n"
+    "    highp float depth = texture(_CameraDepthTexture, uv).r;\n"
+    "    highp vec4 clip = vec4(uv * 2.0 - 1.0, depth, 1.0);\n"
+    "    highp vec4 world = inverse(_NonJitteredVP) * clip;\n"
+    "    highp vec4 before = _PreviousVP * (world / world.w);\n"
+    "    SV_Target0 = vec4((clip.xy - before.xy / before.w) * 0.5, 0.0, 1.0);\n"
+    "#if TARVO_BLIT_PASS == 2\n"
+    "    gl_FragDepth = depth;\n"
+    "#endif\n"
+    "#endif\n"
+    "}\n"
+    "#endif\n";
+
+// Pass 0 draws objects over the depth; passes 1 and 2 cover the viewport, 2 writing depth.
+void SetMotionVectorPassState(SerializedShaderState& state, int passIndex)
+{
+    if (passIndex == 0)
+    {
+        state.m_Tags.tags[ShaderTagRegistry::GetID("LIGHTMODE")] = ShaderTagRegistry::GetID("MotionVectors");
+        state.zWrite.val = 0;
+        return;
+    }
+    SetBlitPassState(state, passIndex);
+    state.zWrite.val = passIndex == 2 ? 1 : 0;
+}
+} // namespace
+
+bool WriteMotionVectorShaderForTools(std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(kMotionVectorShaderNameForTools, kMotionVectorsEs3, nullptr, "", 3,
+                                     &SetMotionVectorPassState, out, nullptr, false, nullptr, {}, {"_ForceNoMotion"},
+                                     false, nullptr, false, nullptr, {}, false, nullptr, nullptr, nullptr, false, {},
+                                     "TARVO_BLIT_PASS");
 }
 
 const char* GetErrorShaderGlslForTools(bool es3)

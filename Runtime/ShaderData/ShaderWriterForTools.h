@@ -60,9 +60,9 @@ struct StencilPropertiesForTools
 // learns of the programs is read from the source itself, so the two never drift apart: the
 // constant buffers "VGlobals" (vertex) and "FGlobals" (fragment) at the [[buffer(n)]] of the
 // function's first buffer parameter, each a struct
-// of "float4 name;" vectors and "float4 hlslcc_mtx4x4name[4];" matrices; the vertex struct "VIn",
-// whose [[attribute(n)]] reads vertex channel n; the fragment's "texture2d<float> name [[texture(n)]]"
-// with its "sampler ... [[sampler(n)]]" in the same order.
+// of "float4 name;" vectors, "float name;" scalars and "float4 hlslcc_mtx4x4name[4];" matrices; the vertex struct
+// "VIn", whose [[attribute(n)]] reads vertex channel n; the fragment's "texture2d<float> name [[texture(n)]]" with its
+// "sampler ... [[sampler(n)]]" in the same order.
 struct MetalProgramsForTools
 {
     const char* source = nullptr;
@@ -110,6 +110,8 @@ struct GlslShaderForTools
     bool deferredPass = false;
     // Keywords the light-type variants also have one variant each with (e.g. a shadow kind).
     std::vector<const char*> lightTypeKeywords = {};
+    // The sub-shader's "RenderType" tag, which replacement renders (the depth-and-normals texture) match.
+    const char* renderType = nullptr;
 };
 bool WriteGlslShaderForTools(const GlslShaderForTools& shader, std::vector<uint8_t>& out);
 
@@ -248,6 +250,20 @@ GlslShaderForTools DeferredLitShaderForTools(const char* name);
 // light); pass 1 decodes "_LightBuffer" (-log2) where stencil bit 7 is set.
 constexpr const char* kDeferredShadingShaderNameForTools = "Hidden/Internal-DeferredShading";
 bool WriteDeferredShadingShaderForTools(std::vector<uint8_t>& out);
+// The deferred cameras' depth-normals combine (OpenGL ES 3 only), drawn as the near-plane quad:
+// from "_CameraDepthTexture" and the G-buffer's world normals ("_CameraGBufferTexture2") the
+// forward depth-normals encoding, the view-space normal stereographically in rg (scale 1.7777) and
+// the linear 0-1 depth in ba as two 8-bit parts.
+constexpr const char* kCombineDepthNormalsShaderNameForTools = "Hidden/Internal-CombineDepthNormals";
+bool WriteCombineDepthNormalsShaderForTools(std::vector<uint8_t>& out);
+// The graphics settings' motion-vector shader (OpenGL ES 3 only), motion in viewport units (half
+// the clip-space difference): pass 0 ("MotionVectors") an object's, current position through
+// "_NonJitteredVP" less previous through "_PreviousVP" x "_PreviousM" (0 with "_ForceNoMotion");
+// passes 1 and 2 the camera's over a viewport quad, each pixel of "_CameraDepthTexture" taken back
+// to the world by the inverse of "_NonJitteredVP" (whose depth runs 0..1 on every device, as the
+// depth buffer's) and through "_PreviousVP"; pass 2 also writes that depth.
+constexpr const char* kMotionVectorShaderNameForTools = "Hidden/Internal-MotionVectors";
+bool WriteMotionVectorShaderForTools(std::vector<uint8_t>& out);
 
 // A six-sided sky (OpenGL ES 3 only): six passes, pass f drawing face f (+Z, -Z, +X, -X, +Y, -Y) with
 // its texture (kSixSidedSkyFaceTextures[f], default "grey") at the first texture coordinates times

@@ -7,6 +7,7 @@ import filecmp
 import fcntl
 import functools
 import hashlib
+import itertools
 import math
 import os
 import re
@@ -16,6 +17,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
@@ -3183,6 +3185,92 @@ class MomentSaves:
         shutil.rmtree(copy, ignore_errors=True)
 
 
+class SaveVersions:
+    # Every version of a run's slot 0 file as its saver puts it in place (a whole file renamed over the
+    # old one; on a fixed clock written in the frame that asked for it), read as the rename is seen
+    # (inotify on the save folder, made before the run). The saves the run logs ("saving slot 0")
+    # write the level's state; the slot's progress written alone (a campaign begun, a level ended) holds
+    # none. A version already replaced again when it is read is read as a later one, and so is each
+    # after it until two reads find the same file (each version is a file of its own): `slot(k)`
+    # serves the k-th logged save only when as many versions with a level state were read as the run
+    # logged saves, no two reads from the k-th on in a row found the same file and the k-th holds the
+    # checkpoints the run had logged by then; None otherwise (the caller then plays the run to it).
+    MOVED_TO, NAME = 0x80, "slot0.save"
+
+    def __init__(self, home):
+        import ctypes
+        import threading
+        self.documents = os.path.join(home, "tarvo3d", "Documents")
+        os.makedirs(self.documents, exist_ok=True)
+        self.read, self.stopped, self.thread, self.fd = [], threading.Event(), None, -1
+        # Without a watch (no inotify) nothing is read: every save is played to.
+        try:
+            libc = ctypes.CDLL(None, use_errno=True)
+            self.fd = libc.inotify_init1(os.O_CLOEXEC)
+            if self.fd >= 0 and libc.inotify_add_watch(self.fd, self.documents.encode(), self.MOVED_TO) < 0:
+                os.close(self.fd)
+                self.fd = -1
+        except (OSError, AttributeError):
+            self.fd = -1
+        if self.fd >= 0:
+            self.thread = threading.Thread(target=self.watch)
+            self.thread.start()
+
+    def watch(self):
+        import select
+        while not self.stopped.is_set():
+            if not select.select([self.fd], [], [], 0.05)[0]:
+                continue
+            events, at = os.read(self.fd, 65536), 0
+            while at < len(events):
+                _, _, _, length = struct.unpack_from("iIII", events, at)
+                name = events[at + 16:at + 16 + length].rstrip(b"\0").decode()
+                at += 16 + length
+                if name == self.NAME:
+                    try:
+                        with open(os.path.join(self.documents, name), "rb") as f:
+                            stat = os.fstat(f.fileno())
+                            self.read.append((f.read(), (stat.st_dev, stat.st_ino)))
+                    except OSError:
+                        self.read.append((None, None))
+
+    def stop(self):
+        # Ends the watch; the versions read holding a level state, each with its checkpoints, or None
+        # where the read is not sure.
+        self.stopped.set()
+        if self.thread is not None:
+            self.thread.join()
+            os.close(self.fd)
+        sure = [True] * len(self.read)
+        for n in reversed(range(len(self.read))):
+            files = [f for _, f in self.read[n:n + 2]]
+            sure[n] = files[0] is not None and (n + 1 == len(self.read) or (files[0] != files[1] and sure[n + 1]))
+        self.versions = []
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, "tarvo3d", "Documents", self.NAME)
+            os.makedirs(os.path.dirname(path))
+            for (data, _), certain in zip(self.read, sure):
+                if data is None:
+                    self.versions.append((None, None))
+                    continue
+                with open(path, "wb") as f:
+                    f.write(data)
+                if read_slot_file(path)[1].strip():
+                    self.versions.append((data if certain else None, lab_slot(scratch)[0]))
+
+    def slot(self, output, k):
+        # The k-th logged save's version (0 the first) of the run that logged `output`, or None.
+        saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
+        data = [v[0] for v in self.versions]
+        if len(saves) != len(data) or not 0 <= k < len(saves) or data[k] is None:
+            return None
+        logged = []
+        for c in re.findall(r"GameProgress: checkpoint (\S+)\n", output[:saves[k]]):
+            if checkpoint_id(c) not in logged:
+                logged.append(checkpoint_id(c))
+        return data[k] if self.versions[k][1] == logged else None
+
+
 def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
     # The first `frames` frames of a shared run (shared_run, its stamp `stamp`) whose owner kept its
     # MomentSaves in its folder's `saves`: (its standard output before the first moment after them,
@@ -3296,6 +3384,75 @@ SHARE_SPOTS = [(x, y) for y in range(0, 360, 4) for x in range(0, 640, 4)]
 
 def share_differing(at, colour):
     return sum(1 for x, y in SHARE_SPOTS if not near(at(x, y), colour, 8)) / len(SHARE_SPOTS)
+
+
+# The tutorial spinner's hints (tools/datagen/content/TutorialRoom.h kSpinnerHints): the default
+# list's, then hint set 0's and set 1's, each one hint.
+TUTORIAL_SPINNER_HINTS = ("TURN THE SPINNER", "LISTEN FOR THE SECOND SOUND", "TURN ON TO THE LAST SOUND")
+TUTORIAL_HINT_BUTTON = (600, 270)  # its middle, from the top left
+
+
+def block_text_lines(pixels):
+    # The white block text of a frame, line by line from the top: each line its words' lengths (a
+    # glyph is one 10-pixel block, 2 pixels apart within a word, a space 8 pixels more).
+    def white(x, y):
+        return min(pixels(x, y)) > 230
+    lines, band = [], None
+    for y in range(360):
+        runs, x = [], 0
+        while x < 640:
+            if white(x, y):
+                start = x
+                while x < 640 and white(x, y):
+                    x += 1
+                runs.append((start, x))
+            x += 1
+        if not runs:
+            band = None
+            continue
+        if band is not None:
+            continue
+        band = runs
+        words, last = [], None
+        for start, end in runs:
+            if last is None or start - last > 4:
+                words.append(0)
+            words[-1] += max(1, round((end - start) / 10.0))
+            last = end
+        lines.append(words)
+    return lines
+
+
+def case_tutorial_hint(args):
+    # The tutorial by tutorial-hint.touches to the camera's return after the spinner's first stage
+    # (the graph then gives the spinner hint set 0 and offers its hints), then the frames to the
+    # shortest hint delay: the HUD's hint button shows (flashing) only once the hint is revealed; a
+    # tap on it shows set 0's hint, not the default list's nor set 1's, with its counter "1/1".
+    folder = generate(args, "tutorial")
+    moments = read_moments(os.path.join(folder, "tutorial-hint.moments"))
+    frames = moments["hint-shown"] + 5
+    # The hint is revealed within the replay's last 100 frames before its moment.
+    before = range(moments["first-back"], moments["hint-revealed"] - 100, 50)
+    around = range(moments["hint-revealed"] - 56, moments["hint-revealed"] + 1, 4)
+    pixels, output = replay_frames(args, folder, os.path.join(folder, "tutorial-hint.touches"), frames, "frames",
+                                   at=list(before) + list(around) + [moments["hint-shown"]])
+    check("HUD: " not in output and "HintManager" not in output, "the HUD or the hint manager warned", output)
+    if pixels is None:
+        return
+
+    def button(n):
+        # Cyan, or the flash's dimmer cyan.
+        r, g, b = pixels(n)(*TUTORIAL_HINT_BUTTON)
+        return r < 100 and g > 150 and b > 150
+    check(not any(button(n) for n in before), "the hint button showed before a hint was revealed")
+    check(any(button(n) for n in around), "the revealed hint's button did not show")
+    shown = moments["hint-shown"]
+    check(button(shown), "the hint button is not shown after its tap")
+    words = [len(w) for w in TUTORIAL_SPINNER_HINTS[1].split()]
+    lines = block_text_lines(pixels(shown))
+    check(lines and lines[0] == words and len(lines) == 2,
+          "the hint shown: %r, not hint set 0's %r and its counter" % (lines, words))
+    check(lines[1][0] == len("HINT:"), "the hint's counter line: %r" % lines[1])
 
 
 def case_tutorial_replay(args):
@@ -7612,13 +7769,16 @@ def case_lab_cabinet_broken(args):
 # The Lab's table corner (tools/datagen/content/LabTablePart.cpp), its objects named from the table's
 # rows of Game/Graphs/Lab/LabData.def, played by the replay tarvo-datagen writes beside it at 1/64 s a
 # frame: TL13 dropped on its receiver before the tracked item is solved (text 1's box, closed by a
-# touch; the item stays), then the seven checkpoints in order, the master's two inputs and the signals
-# by message lines, the eyepiece by the HUD's button handler, and the closing that moves to the hub.
+# touch; the item stays), then the seven checkpoints in order, the master's two inputs by message
+# lines, the eyepiece by the HUD's button handler, and the closing, whose cutscene's timeline raises
+# the signals (view 1 with the overlay frames, then view 2), that moves to the hub.
 LAB_TABLE_CLEAR = (20, 26, 41)
 LAB_TABLE_KEYS = ((60, 320, (51, 230, 230)), (140, 320, (230, 51, 230)))  # TL06 and TL13 in the strip
 LAB_TABLE_BOX = (320, 150)  # the message box's middle
 # The table camera's marks (pixels from the top left): layers 1 and 2 (the views), layer 3 (the reveal).
 LAB_TABLE_VIEW_A, LAB_TABLE_VIEW_B, LAB_TABLE_REVEAL = (101, 274), (164, 274), (476, 274)
+# The view marks from the closing cutscene's camera, where its signals switch them.
+LAB_TABLE_CLOSING_VIEW_A, LAB_TABLE_CLOSING_VIEW_B = (137, 285), (189, 285)
 LAB_TABLE_MARK = (242, 242, 242)
 LAB_TABLE_CUTSCENE_WARNING = "Trigger Cutscene: the controller, cutscene, camera or end face component is missing\n"
 LAB_TABLE_FRAMES_WARNING = "Goggles: more frames asked for than there are, on Game Controller\n"
@@ -7695,11 +7855,15 @@ def case_lab_table(args):
     # it changes nothing (no checkpoint, save or event, no icon in the strip).
     # Slot 0 read back holds the seven hashes and both flags (the tracked item solved, the eyepiece's
     # cue spent). The frames: text 1's box over the table while both keys stay in the strip, gone once
-    # touched; view 1 and view 2 through the table's camera; the closing's black frame black; the
+    # touched; view 1 and view 2 through the table's camera as the closing cutscene's timeline
+    # raises its signals (no message line raises them); the closing's black frame black; the
     # reveal layer off at the end and the frame at "moved-to-hub" the table's, not the clear colour.
     checkpoints = lab_table_rows("checkpoint")
     check(len(checkpoints) == 7, "the table's checkpoints: %r" % checkpoints)
     folders = [generations_alike(args, "lab-table")]
+    for replay in ("lab-table.touches", "lab-table-continue.touches"):
+        with open(os.path.join(folders[0], replay)) as f:
+            check(" Raise " not in f.read(), "%s raises a signal by a message line" % replay)
     moments = read_moments(os.path.join(folders[0], "lab-table.moments"))
     looks = read_looks(os.path.join(folders[0], "lab-table.moments"))
     frames = moments["moved-to-hub"] + 5
@@ -7749,9 +7913,9 @@ def case_lab_table(args):
     # The key piece touched before the cabinet's beam woke it: no icon came into the strip.
     for x, y, _ in LAB_TABLE_KEYS:
         check(at("pickup-waiting", (x, y)) == at("drawer", (x, y)), "the waiting key piece reached the strip")
-    for moment, a, b in (("view-a", True, False), ("view-b", False, True)):
-        check(near(at(moment, LAB_TABLE_VIEW_A), LAB_TABLE_MARK, 12) == a and
-              near(at(moment, LAB_TABLE_VIEW_B), LAB_TABLE_MARK, 12) == b, "%s: the views' layers are wrong" % moment)
+    for moment, a, b in (("closing-black", False, False), ("view-a", True, False), ("view-b", False, True)):
+        check(near(at(moment, LAB_TABLE_CLOSING_VIEW_A), LAB_TABLE_MARK, 12) == a and
+              near(at(moment, LAB_TABLE_CLOSING_VIEW_B), LAB_TABLE_MARK, 12) == b, "%s: the views' layers are wrong" % moment)
     check(near(at("beam-items", LAB_TABLE_REVEAL), LAB_TABLE_MARK, 12), "the reveal layer is off before the closing")
     check(not near(at("moved-to-hub", LAB_TABLE_REVEAL), LAB_TABLE_MARK, 12), "the closing left the reveal layer on")
     width, height, pixel = read(moments["closing-black"])
@@ -8083,6 +8247,14 @@ def lab_expect_early_touches(name, output):
     lab_expect_untouched(name, output, early[0], early[-1], replay_saves=True)
 
 
+def expect_early_touch_unanswered(output, before, early, what):
+    # A later graph's touch played before its "Begin" (its faces locked): no save, no checkpoint, no
+    # graph event between the moment `before` and the early piece's moment `early`.
+    between = output[output.find(" at %s\n" % before):output.find(" at %s\n" % early)]
+    check(between and "SaveManager: saving" not in between and "GameProgress:" not in between and
+          "raised" not in between, "the early %s was answered" % what, output)
+
+
 def runs_side_by_side(run):
     # run(n, cpus) for n = 0 and 1 at once, the second beside two CPU-bound processes; both results,
     # or a run's failure (a player's time-out among them) raised once both have ended.
@@ -8221,6 +8393,22 @@ def lab_watch_slot(home, stop, versions):
         time.sleep(0.001)
 
 
+def with_slot_versions(home, run):
+    # run() on a fresh `home` while lab_watch_slot keeps every version of its slot 0: run()'s result
+    # and the versions.
+    import threading
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.rmtree(home + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(home, stop, versions))
+    watcher.start()
+    try:
+        return run(), versions
+    finally:
+        stop.set()
+        watcher.join()
+
+
 def lab_resume_points(folder, moments, output, level="lab", looks=(), every=False):
     # The resume points: for each checkpoint in the order first reached (every: each time it is
     # noted, again too: the save there is one a player may go on from), the first moment the
@@ -8306,13 +8494,29 @@ def lab_resume_run(args, folder, k, moment, following, source):
     return home, run
 
 
+def early_resume(started, point, source, following, run):
+    # A resume point's run: the one started early (LabEarlyResumes' started) when it began on the slot
+    # version `source` and plays to `following`, else run() now, once an early one (on the same home)
+    # has ended.
+    import concurrent.futures
+    early = (started or {}).get(point)
+    if early and early[0] == (source, following):
+        return early[1].result()
+    if early:
+        concurrent.futures.wait([early[1]])
+    return run()
+
+
 class LabEarlyResumes:
     # lab_resume's runs started while the continuous run goes on (on_line of its player): a point's
     # run starts once the run has logged the next point (the moment it plays to), on the slot version
     # the run had at the point. Each started run: point -> ((version, next point), future).
-    def __init__(self, args, folder, moments, versions, workers):
+    def __init__(self, args, folder, moments, versions, workers, points=lab_resume_points, run=lab_resume_run):
+        # points(folder, moments, output): the resume points so far; run(args, folder, k, point,
+        # next point, slot version): a point's run, (home, output).
         import concurrent.futures
         self.args, self.folder, self.moments, self.versions = args, folder, moments, versions
+        self.points, self.run = points, run
         self.text, self.started, self.passed = [], {}, False
         self.pool = concurrent.futures.ThreadPoolExecutor(workers)
 
@@ -8326,12 +8530,12 @@ class LabEarlyResumes:
         self.passed = False
         output = "".join(self.text)
         try:
-            points = lab_resume_points(self.folder, self.moments, output)
+            points = self.points(self.folder, self.moments, output)
             for k, point in enumerate(points[:-1]):
                 if point not in self.started:
                     source = lab_slot_at(output, self.versions, point)
                     self.started[point] = ((source, points[k + 1]), self.pool.submit(
-                        lab_resume_run, self.args, self.folder, k, point, points[k + 1], source))
+                        self.run, self.args, self.folder, k, point, points[k + 1], source))
         except Failure:
             pass  # lab_resume finds it again on the whole output and reports it
 
@@ -8357,13 +8561,8 @@ def lab_resume(args, folder, moments, output, versions, started=None):
         moment = points[k]
         source = slot_at(moment)
         following = points[k + 1] if k + 1 < len(points) else None
-        early = (started or {}).get(moment)
-        if early and early[0] == (source, following):
-            home, _ = early[1].result()
-        else:
-            if early:
-                concurrent.futures.wait([early[1]])  # its home is this run's
-            home, _ = lab_resume_run(args, folder, k, moment, following, source)
+        home, _ = early_resume(started, moment, source, following,
+                               lambda: lab_resume_run(args, folder, k, moment, following, source))
         ids, fields, records = lab_slot(home)
         want = lab_slot(slot_at(following) if following else versions[-1])
         fields, records = lab_state_meaning(fields, records)
@@ -8900,6 +9099,35 @@ class CheckpointSaves:
             self.saving = True
 
 
+def expect_continued_to_front_end(expect, output, level, save, finished, what):
+    # A game continued from the title: the level loaded, then the front end; the level ended once, no
+    # script failed, and the slot file is `finished` (what: what it should be).
+    loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
+    expect(loads == [level, "FrontEnd"], "the loads: %r" % loads)
+    expect(output.count("GameController: the level ends") == 1, "the level did not end once")
+    expect("Exception" not in output, "a script failed")
+    record, _ = read_slot_file(save)
+    expect(finished(record), "the slot is not %s:\n%s" % (what, record))
+
+
+def continued_failures(failures, output, home):
+    # A row's failures with the end of its output, or none and its home removed.
+    if failures:
+        failures.append(output[-3000:])
+    else:
+        shutil.rmtree(home, ignore_errors=True)
+    return failures
+
+
+def check_rows_three_at_a_time(run, rows):
+    # run(row) -> failures for every row, three at a time; every row's failures reported at once.
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = list(pool.map(run, rows))
+    failures = [f for result in results for f in result]
+    check(not failures, "\n".join(failures))
+
+
 def case_game_continue_every_checkpoint(args):
     # A new game by game.touches to the tutorial's level-end screen, its slot kept just after each
     # checkpoint; then from each kept slot a run from the title by game-continue-NN.touches (the
@@ -8907,7 +9135,6 @@ def case_game_continue_every_checkpoint(args):
     # opening, with the opening again) through the checkpoints after it to its end, and the
     # level-end screen's "menu" brings the front end back with the slot at the Lab. Compared by the
     # log and the slot file, the continued runs on the null device, three at a time.
-    import concurrent.futures
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     home = os.path.join(args.work, "home")
@@ -8954,21 +9181,10 @@ def case_game_continue_every_checkpoint(args):
                [checkpoint_id(c) for c in upto], "the slot continued does not hold the checkpoints %r" % upto)
         again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
         expect(again == passed[len(upto):], "passed %r, not %r" % (again, passed[len(upto):]))
-        loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
-        expect(loads == ["Tutorial", "FrontEnd"], "the loads: %r" % loads)
-        expect(output.count("GameController: the level ends") == 1, "the level did not end once")
-        expect("Exception" not in output, "a script failed")
-        record, _ = read_slot_file(save)
-        expect(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the slot is not at the Lab:\n" + record)
-        if failures:
-            failures.append(output[-3000:])
-        else:
-            shutil.rmtree(own, ignore_errors=True)
-        return failures
-    with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        results = list(pool.map(run, branch))
-    failures = [f for result in results for f in result]
-    check(not failures, "\n".join(failures))
+        expect_continued_to_front_end(expect, output, "Tutorial", save,
+                                      lambda record: game_slot_finished(record, 0, GAME_LAB_LEVEL), "at the Lab")
+        return continued_failures(failures, output, own)
+    check_rows_three_at_a_time(run, branch)
 
 
 def case_game_moves(args):
@@ -9242,6 +9458,104 @@ def case_game_continue_lab(args):
     check("Exception" not in output, "a script failed", output)
     record, _ = read_slot_file(os.path.join(home, "tarvo3d", "Documents", "slot0.save"))
     check(game_slot_finished(record), "the continued slot is not the campaign's finished one", record)
+
+
+# The Lab's resume rows of the game (game-continue-<moment>.touches, game-continue-next.touches for
+# the power corner's end): each the first moment after the checkpoint whose slot it continues, at
+# every corner's first and last checkpoint or the one right after it (the closest moment a continued
+# replay can begin at).
+GAME_LAB_RESUMES = [
+    ("lab-power:first-placed", "LabPower.FirstCellPlaced"),
+    ("lab-power:end", "LabPower.SecondCellBack"),
+    ("lab-kinet:arm-taken", "Lab.Kinet.ArmTaken"),
+    ("lab-ferrofluid:dial-placed", "FerroFluidDialPlaced"),
+    ("lab-ferrofluid:pool-solved", "FerroFluidSolved"),
+    ("lab-bench:key-placed", "LabBench.KeyPlaced"),
+    ("lab-bench:end", "LabTable.BeamOne"),  # the bench's last, LabBench.SecondLaserFace, just before
+    ("lab-cabinet:dial-free", "Cab.Checkpoint2"),  # the cabinet's first, Cab.Checkpoint3, just before
+    ("lab-table:third-beam", "Lab.Kinet.BeamOn"),  # the kinetic corner's last
+    ("lab-cabinet:last-checkpoint", "Cab.Checkpoint19"),
+    ("lab-table:beam-items", "LabTable.BeamItems"),
+    ("lab-table:moved-to-hub", "Hub.Checkpoint1"),
+    ("lab-hub:revealed", "Hub.Checkpoint2"),
+]
+# The Lab's corners as their checkpoints' names begin.
+GAME_LAB_CORNERS = re.compile(r"(?:Lab\.)?(LabPower|Kinet|FerroFluid|LabBench|LabTable|Cab|Hub)")
+
+
+def game_lab_replay(moment):
+    return "game-continue-next" if moment == "lab-power:end" else "game-continue-" + moment.replace(":", "-")
+
+
+def case_game_continue_lab_corners(args):
+    # The whole game by game.touches on the null device, every version of its slot kept; then for
+    # each row of GAME_LAB_RESUMES a run from the title on the version written just after the row's
+    # checkpoint (the slot chosen, "continue" by touch): the Lab comes back, passes exactly the
+    # checkpoints the whole run passed after that one, ends once, and its level-end screen's "next"
+    # brings the front end back with the campaign finished. Compared by the log and the slot files,
+    # three runs at a time.
+    folder = generated(args, "game")
+    moments = read_moments(os.path.join(folder, "game.moments"))
+    home = os.path.join(args.work, "home")
+    (code, reference), versions = with_slot_versions(
+        home, lambda: run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
+                                 os.path.join(folder, "game.touches"), "--frames", str(moments["front-end-again"] + 1),
+                                 settings={"XDG_DATA_HOME": home}, timeout=900))
+    check(code == 0, "the whole game: exit status %d" % code, reference)
+    passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
+    lab = passed[len(GAME_TUTORIAL_CHECKPOINTS):]
+    corners = {}
+    for c in lab:
+        if c != "already":
+            corner = GAME_LAB_CORNERS.match(c)
+            check(corner, "the checkpoint %s is no corner's" % c, reference)
+            corners.setdefault(corner.group(1), []).append(c)
+    check(len(corners) == 7, "the whole game's Lab checkpoints by corner: %r" % corners, reference)
+    # Every corner's first and last checkpoint has its row, or the checkpoint right after it has.
+    rows = [lab.index(c) for _, c in GAME_LAB_RESUMES if c in lab]
+    missing = [c for listed in corners.values() for c in (listed[0], listed[-1])
+               if not any(0 <= r - lab.index(c) <= 1 for r in rows)]
+    check(not missing, "no resume row for the checkpoints %r" % missing)
+    written = sorted(f for f in os.listdir(folder) if re.fullmatch(r"game-continue-(lab-[\w-]+|next)\.touches", f))
+    check(written == sorted(game_lab_replay(m) + ".touches" for m, _ in GAME_LAB_RESUMES),
+          "the Lab's resume replays: %r" % written)
+
+    def run(row):
+        moment, checkpoint = row
+        name = game_lab_replay(moment)
+        failures = []
+
+        def expect(condition, text):
+            if not condition:
+                failures.append("%s: %s" % (moment, text))
+            return condition
+        if not expect(checkpoint in lab, "the whole run never passed %s" % checkpoint):
+            return failures
+        at = len(GAME_TUTORIAL_CHECKPOINTS) + lab.index(checkpoint) + 1
+        # The slot lists a checkpoint reached again once.
+        upto = [checkpoint_id(c) for c in dict.fromkeys(passed[len(GAME_TUTORIAL_CHECKPOINTS):at]) if c != "already"]
+        kept = [v for v in versions if lab_slot(v)[0] == upto]
+        if not expect(kept, "no slot version holds the checkpoints up to %s" % checkpoint):
+            return failures
+        own = os.path.join(args.work, "home-" + moment.replace(":", "-"))
+        shutil.rmtree(own, ignore_errors=True)
+        shutil.copytree(kept[-1], own)
+        save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
+        with open(os.path.join(folder, name + ".touches")) as f:
+            expect(set(line.split()[1] for line in f) <= {"touch"}, "the replay holds more than touches")
+        later = read_moments(os.path.join(folder, name + ".moments"))
+        code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
+                                  os.path.join(folder, name + ".touches"), "--frames",
+                                  str(later["front-end-again"] + 1), settings={"XDG_DATA_HOME": own}, timeout=900)
+        expect(code == 0, "exit status %d" % code)
+        expect(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back")
+        again = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+        expect(again == passed[at:], "passed %r, not %r" % (again, passed[at:]))
+        expect("ERROR: AddressSanitizer" not in output, "it crashed")
+        expect_continued_to_front_end(expect, output, "Lab", save, game_slot_finished, "the campaign's finished one")
+        return continued_failures(failures, output, own)
+    check_rows_three_at_a_time(run, GAME_LAB_RESUMES)
+    shutil.rmtree(home + "-versions", ignore_errors=True)
 
 
 def case_game(args):
@@ -11847,22 +12161,23 @@ def metal_frames_differ(gles, metal):
     return flat, edges, width * height
 
 
-def case_metal_smoke_room(args):
-    # The smoke room drawn on OpenGL ES and on the Metal stand-in (its shaders' Metal programs run
-    # by the stand-in's executor): frames 1, 30 and 60 agree within 2/255 per channel but at edges,
-    # which stay under 0.5% of the frame; the Metal draws all ran, and two Metal runs are alike.
-    folder = generate(args, "smoke-room")
-    frames = ["frame-%06d.png" % n for n in (1, 30, 60)]
-    runs = {}
+def metal_runs_alike(args, folder, size, at=(1, 30, 60)):
+    # The data drawn on OpenGL ES and on the Metal stand-in (its shaders' Metal programs run by the
+    # stand-in's executor): the frames `at` agree within 2/255 per channel but at edges, which
+    # stay under 0.5% of the frame; the Metal draws all ran, and two Metal runs are alike. The runs'
+    # outputs and frames (PNG bytes) by run name; None without EGL.
+    frames = ["frame-%06d.png" % n for n in at]
+    runs, outputs = {}, {}
     for name, settings in [("gles", {}), ("metal", {"TARVO_METAL": "present"}),
                            ("metal-again", {"TARVO_METAL": "present"})]:
         out = os.path.join(args.work, name)
         shutil.rmtree(out, ignore_errors=True)
-        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", "60", "--frames-out", out,
-                                  "--frames-at", "1,30,60", settings=dict(settings, TARVO_SCREEN_SIZE="64x48"),
-                                  timeout=240)
+        code, output = run_player(args, folder, "--fixed-frame-time", "1/30", "--frames", str(at[-1]), "--frames-out",
+                                  out, "--frames-at", ",".join(str(n) for n in at),
+                                  settings=dict(settings, TARVO_SCREEN_SIZE=size), timeout=240)
         if name == "gles" and not has_egl(output):
-            return
+            return None
+        outputs[name] = output
         check(code == 0, "%s: exit status %d" % (name, code), output)
         on_metal = "Initializing Metal device caps: Stand-in GPU\n" in output
         check(on_metal == (name != "gles"), "%s: Metal device made: %r" % (name, on_metal), output)
@@ -11880,6 +12195,46 @@ def case_metal_smoke_room(args):
         check(flat == 0 and edges * 200 <= total,
               "%s: %d pixels differ inside surfaces, %d at edges of %d" % (frame, flat, edges, total))
     check(runs["metal-again"] == runs["metal"], "two Metal runs differ")
+    return outputs, runs
+
+
+def case_metal_smoke_room(args):
+    metal_runs_alike(args, generate(args, "smoke-room"), "64x48")
+
+
+def case_metal_comparison(args):
+    # Lit, mipmapped (trilinear repeating, anisotropic clamped) and alpha-blended surfaces,
+    # particles, a 4-sample render texture on a quad and a stencil-masked canvas with text, alike on
+    # both devices.
+    ran = metal_runs_alike(args, generate(args, "metal-comparison"), "96x72")
+    if ran is None:
+        return
+    outputs, runs = ran
+    for name, output in outputs.items():
+        check('5 characters drawn, material "Stencil copy id:1 op:0 comp:3 write:0 read:1 colour:15 alphaclip:False '
+              '(Default UI Material)", stencil depth 1' in output, "%s: the text is not drawn below the mask" % name,
+              output)
+    # The mask's white image covers x 2..46, y 2..22 (rows 50..69 of 72); "Tarvo", centred on it and
+    # wider, draws black inside it and nothing past its sides: the scene's clear colour left of it
+    # (the "T") and right of it below the slab (the "o").
+    for name in ("gles", "metal"):
+        _, _, rows = decode_png_rgba(runs[name][0])
+        colours = lambda xs, ys: [tuple(rows[y][4 * x:4 * x + 3]) for y in ys for x in xs]
+        inside = colours(range(2, 46), range(50, 70))
+        dark = sum(1 for c in inside if max(c) < 40)
+        white = sum(1 for c in inside if min(c) > 215)
+        check(dark >= 60 and white >= 400, "%s: inside the mask %d text and %d white pixels" % (name, dark, white))
+        outside = [c for c in colours(range(0, 2), range(50, 70)) + colours(range(46, 58), range(58, 70))
+                   if not near(c, (51, 77, 102), 2)]
+        check(not outside, "%s: the text draws outside its mask: %r" % (name, outside[:4]))
+
+
+def case_metal_canvas(args):
+    # The canvas on Metal: the ui-masks data (rect clipping, a disc stencil mask, nested stencil
+    # masks, sliced, tiled and filled images) and the text generator's "Tarvo" in the built-in
+    # font's glyph texture, each alike on both devices.
+    metal_runs_alike(args, generate(args, "ui-masks"), "480x320", at=(2,))
+    metal_runs_alike(args, generate(args, "text-generator"), "320x240", at=(3,))
 
 
 def case_metal_smoke_room_broken(args):
@@ -13742,14 +14097,38 @@ def ship_whole_run(args, folder, name, touches, frames, home, frames_out=None, c
     return temple_dagger_reached(output), output
 
 
+def ship_end_stamp(args, folder):
+    # What the whole Ship's run to its end depends on (shared_run's stamp), and its frames.
+    frames = max(read_moments(os.path.join(folder, "ship.moments")).values()) + 10
+    return "%s\n%s\nship.touches %d\n" % (file_identity(args.player), folder_digest(folder), frames), frames
+
+
+def ship_end_run(args, folder):
+    # The whole Ship's replay played to its end on slot 0, the save its first run leaves in
+    # FOLDER/home-0 (the folder returned) as the Ship's case keeps it (shared_run; case_temple reads
+    # it), or else played here on the null device. (output, folder).
+    stamp, frames = ship_end_stamp(args, folder)
+
+    def play():
+        return ship_whole_run(args, folder, "the Ship", "ship.touches", frames, os.path.join(args.work, "home-0"))[1]
+    return shared_run(args, "ship_playthrough", "whole", stamp, play)
+
+
 def case_ship_playthrough(args):
     # The whole Ship's replay, twice side by side, the second with two CPU-bound processes beside it:
     # each nested graph the replay plays raises "End" once, in the master's fan-out order, and the key
     # relays once each before the chest exterior's end; the checkpoints come in the corners' order,
     # distinct; no input block at any moment; the chronograph's last item ends the level once and
     # slot 0 is at the next level with no checkpoints; the wrong moves on the way change nothing;
-    # every dumped frame the same SHA-1 and the save folders alike.
+    # every dumped frame the same SHA-1 and the save folders alike. The first run's end slot is kept
+    # for the Temple's start (ship_end_run).
     folder = generate(args, "ship")
+    stamp, _ = ship_end_stamp(args, folder)
+    shared_run(args, "ship_playthrough", "whole", stamp, lambda: ship_playthrough(args, folder))
+
+
+def ship_playthrough(args, folder):
+    # case_ship_playthrough's runs and checks; the first run's output.
     moments = read_moments(os.path.join(folder, "ship.moments"))
     frames = max(moments.values()) + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
@@ -13779,9 +14158,8 @@ def case_ship_playthrough(args):
           "after the level's end slot 0 holds %r" % fields)
     # Two wrong moves. A chronograph pickup tapped before the chronograph's "Begin" (its faces locked,
     # the camera on the start face): no save, no checkpoint, no event since the moment before.
-    early = output[output.find(" at ship-first-section:end\n"):output.find(" at ship-chronograph:early-pickup-a\n")]
-    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
-          "the early chronograph touch was answered", output)
+    expect_early_touch_unanswered(output, "ship-first-section:end", "ship-chronograph:early-pickup-a",
+                                  "chronograph touch")
     # The chest key dropped on its receiver in the wrong state: the box with its text covers the
     # screen's middle (the first frame written 5 frames into it) until a touch closes it, and the key
     # stays for its second drop (checkpoints and ends above).
@@ -13793,70 +14171,121 @@ def case_ship_playthrough(args):
         check(min(shown) > 120 and max(closed) < 80, "the key's box: shown %r, closed %r" % (shown, closed))
     for n in range(2):
         shutil.rmtree(outs[n], ignore_errors=True)
+    return output
 
 
-# A resume point in each corner the whole Ship's replay plays, just after a checkpoint's save, and the
-# corner's place in the chain (the first graph whose "End" the continued run raises; the chronograph's
-# comes inside its "Begin", before its point).
-SHIP_RESUMES = [("ship-first-section:receiver-active", 0), ("ship-chest-exterior:piece-taken", 1),
-                ("ship-chest-darien:reveal-4", 2), ("ship-water-chest:compartment", 3), ("ship-second-section:begun", 4),
-                ("ship-weights:weight5-placed", 5), ("ship-chronograph:weights", 7)]
+# The corners of the whole Ship's replay, each with a resume point it must offer: the point of each
+# corner the story plays, the chronograph's after its last checkpoint.
+SHIP_RESUMES = ["ship-first-section:receiver-active", "ship-chest-exterior:piece-taken", "ship-chest-darien:reveal-4",
+                "ship-water-chest:compartment", "ship-second-section:item3-taken", "ship-weights:weight5-placed",
+                "ship-chronograph:weights"]
+# The weights table's record: its tilt and spin are the swing since the load (play time), so they are
+# compared aside; its place and weights are not.
+SHIP_TABLE_TILT = ("Ship.table.roundTable", "Scales")
+
+
+def ship_state_meaning(fields, records):
+    # lab_state_meaning with the table's swing aside.
+    fields, records = lab_state_meaning(fields, records)
+    if SHIP_TABLE_TILT in records:
+        records[SHIP_TABLE_TILT] = re.sub(r"<(angle|angularVelocity)>[^<]*</\1>", "", records[SHIP_TABLE_TILT])
+    return fields, records
+
+
+def ship_between(output, point, following):
+    # What a run logged after its log of the moment `point` (none: from its start) up to that of
+    # `following` (none: to its end): the checkpoints and the graphs' ends.
+    start = output.find(" at %s\n" % point) if point else 0
+    end = output.find(" at %s\n" % following, start) if following else -1
+    part = output[start:end if end >= 0 else len(output)]
+    return temple_dagger_reached(part), [g for g, e in ship_events(part) if e == "End"]
 
 
 def case_ship_continue(args):
-    # The whole Ship continued on the null device at a resume point of each corner it plays, from the
-    # slot file a run of ship.touches stopped just after the point saved, which holds the hashes of
-    # the checkpoints passed in order: no first-load sequence (every input block given back when the
-    # load has settled), the checkpoints after the point reached as the uninterrupted run reaches
-    # them, the graphs' ends from the point's corner on, and at the end the slot file the
-    # uninterrupted run writes at the level's end, field by field (play time aside), with every level
-    # record alike. Before the end (the chronograph's last checkpoint) slot 0 holds every checkpoint
-    # passed, every wrong item dropped on a receiver on the way is still in the strip and every item
-    # placed has left it.
+    # The whole Ship continued on the null device at every resume point (lab_resume_points: the first
+    # moment after each checkpoint the replay reaches, where a continued replay begins), from the slot
+    # file a run of the whole replay stopped at the point's moment saved, which holds the hashes of
+    # the checkpoints passed in order, three runs at a time (on the null device a run outpaces a
+    # watcher of its slot file's versions). Each run plays to the next point's
+    # moment (the last to the level's end): the save read back once, no first-load sequence (every
+    # input block given back when the load has settled), the checkpoints and the graphs' ends the
+    # uninterrupted run's between the two points; then slot 0 equals the stopped run's at the next
+    # point field by field (play time aside, ship_state_meaning), after the last point the level ended
+    # once with the uninterrupted run's end record. At the last point (after the chronograph's last
+    # checkpoint) slot 0 holds every checkpoint, every wrong item dropped on a receiver on the way is
+    # still in the strip and every item placed has left it.
+    import concurrent.futures
     folder = generate(args, "ship")
     moments = read_moments(os.path.join(folder, "ship.moments"))
     whole = os.path.join(args.work, "home-whole")
     reached, output = ship_whole_run(args, folder, "uninterrupted", "ship.touches", max(moments.values()) + 10, whole)
-    ends = [g for g, e in ship_events(output) if e == "End"]
-    expected = lab_slot(whole)
-    for point, corner in SHIP_RESUMES:
-        home = os.path.join(args.work, "home-" + point.replace(":", "-"))
-        before, _ = ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 5, home)
-        ids, _, records = lab_slot(home)
-        check(ids == [checkpoint_id(c) for c in before], "%s: slot 0 holds %r, not the hashes of %r" % (point, ids, before))
-        if point == SHIP_RESUMES[-1][0]:
-            check(before == SHIP_WHOLE_CHECKPOINTS, "before the end: reached %r" % before)
-            inventory = records.get(("Game Controller", "InventoryManager"), "")
-            for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection", "Chronograph"):
-                check("<String>Ship.%s.WrongItem</String>" % kept in inventory,
-                      "the %s's wrong item left the strip" % kept, inventory)
-            for placed in ["receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1",
-                           "second.inventoryItem2", "second.inventoryItem3"] + ["chronoPickup" + c for c in "ABCDEFG"]:
-                check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
+    expected_end = lab_slot(whole)
+    points = lab_resume_points(folder, moments, output, "ship", seance_whole_looks(folder, "ship"))
+    check([p for p in SHIP_RESUMES if p not in points] == [], "the resume points %r lack %r" %
+          (points, [p for p in SHIP_RESUMES if p not in points]))
+    check(points[-1] == SHIP_RESUMES[-1], "the last resume point is %s" % points[-1])
+    homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
+
+    def saved_at(point):
+        ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 1, homes[point])
+
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        list(pool.map(saved_at, points))
+    last = lab_slot(homes[points[-1]])
+    check(last[0] == [checkpoint_id(c) for c in SHIP_WHOLE_CHECKPOINTS], "before the end slot 0 holds %r" % last[0])
+    inventory = last[2].get(("Game Controller", "InventoryManager"), "")
+    for kept in ("FirstSection", "ChestDarien", "WaterChest", "SecondSection", "Chronograph"):
+        check("<String>Ship.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
+              inventory)
+    for placed in ["receiverItem", "chestKey", "inventoryPiece", "chestPiece13", "inventoryItem1",
+                   "second.inventoryItem2", "second.inventoryItem3"] + ["chronoPickup" + c for c in "ABCDEFG"]:
+        check("<String>Ship.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
+
+    def resumed(k):
+        point = points[k]
+        following = points[k + 1] if k + 1 < len(points) else None
         name = "ship-continue-" + point.replace(":", "-")
         later = read_moments(os.path.join(folder, name + ".moments"))
-        code, output = run_player(args, folder, "--frames", str(max(later.values()) + 10), "--fixed-frame-time", "1/60",
-                                  "--touches", os.path.join(folder, name + ".touches"), "-batchmode",
-                                  settings={"XDG_DATA_HOME": home}, timeout=600)
-        check(code == 0 and "Exception" not in output and "runtime error" not in output,
-              "%s: exit status %d" % (name, code), output)
-        # A continued run that plays on through the weights table: its closing clip group warns once.
-        warned = [SHIP_WEIGHTS_CLIP_GROUP] if corner <= SHIP_PLAYED_ENDS.index("Ship_RoundTableWeights") else []
-        check(ship_first_section_warnings(output) == warned,
-              "%s: warnings %r" % (name, ship_first_section_warnings(output)), output)
+        home = os.path.join(args.work, "resumed-%d" % k)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(homes[point], home)
+        # A moment at frame f is logged in frame f + 1 (lab_resume_run).
+        end = later[following] + 1 if following else max(later.values()) + 10
+        _, run = ship_whole_run(args, folder, name, name + ".touches", end, home, fresh=False)
+        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+        check(run.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read" % name,
+              run)
         blocks = dict((m, int(b)) for b, m in
-                      re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
+                      re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", run))
         check(blocks.get("ship:resumed", 2) < 2 and blocks.get("ship:resumed-settled") == 0,
-              "%s: the input blocks after the load %r" % (name, blocks), output)
-        check(before + temple_dagger_reached(output) == reached,
-              "%s: reached %r then %r, not %r" % (name, before, temple_dagger_reached(output), reached), output)
-        check([g for g, e in ship_events(output) if e == "End"] == ends[corner:],
-              "%s: the graphs' ends %r" % (name, ship_events(output)), output)
-        check(output.count("GameController: the level ends\n") == 1, "%s: the level did not end once" % name, output)
+              "%s: the input blocks after the load %r" % (name, blocks), run)
+        played = ship_between(run, None, following)
+        check(played == ship_between(output, point, following), "%s: checkpoints and ends %r, the whole run's %r" %
+              (name, played, ship_between(output, point, following)), run)
         ids, fields, records = lab_slot(home)
-        check((ids, fields) == expected[:2], "%s: slot 0 holds %r, %r, not %r" % (name, ids, fields, expected[:2]))
-        check(records == expected[2], "%s: the level records differ: %r" %
-              (name, sorted(k for k in records if records[k] != expected[2].get(k))))
+        want = lab_slot(homes[following]) if following else expected_end
+        if not following:
+            check(run.count("GameController: the level ends\n") == 1, "%s: the level did not end once" % name, run)
+        fields, records = ship_state_meaning(fields, records)
+        wanted, expected = ship_state_meaning(want[1], want[2])
+        check((ids, fields) == (want[0], wanted), "%s: slot 0's record %r, not %r" % (name, (ids, fields),
+                                                                                  (want[0], wanted)))
+        differing = [(key, records.get(key), expected.get(key)) for key in sorted(set(records) | set(expected))
+                     if not states_alike(records.get(key, ""), expected.get(key, ""), 0.01)]
+        check(not differing, "%s: the saved level state differs (resumed, continuous): %r" % (name, differing))
+        shutil.rmtree(home, ignore_errors=True)
+
+    def failure(k):
+        try:
+            resumed(k)
+        except Failure as failed:
+            return str(failed)
+        return None
+
+    # Every point's failure at once: one run tells them all.
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        failed = [f for f in pool.map(failure, range(len(points))) if f]
+    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(f[:400] for f in failed)))
 
 
 def case_ship_after_seance(args):
@@ -14111,6 +14540,20 @@ SEANCE_WHOLE_EVENTS = [("Seance\\.FocusCamera\\.Graph", "End", "seance-focus-cam
                        ("Seance\\.Graph/Seance_Camera", "End", "seance-camera:end"),
                        ("Seance\\.Graph/Seance_Desk", "End", "seance-desk:end")]
 
+# The early pieces: (piece, the moment before, its moment, what answers it in the log). A desk touch
+# before the camera's "End" (its faces locked): nothing. A card on the place before the picture: the
+# text, the card left in its slot, a save. The shutter before arming: the refusal's checkpoint and
+# save, no picture.
+SEANCE_WHOLE_EARLY = [
+    ("the early desk touch", "seance-cabinet:end", "seance-desk:early-item14", []),
+    ("the card before the picture", "seance-table:begun", "seance-table:not-released", ["SaveManager: saving slot 0"]),
+    ("the shutter before arming", "seance-camera:wrong-refused", "seance-camera:refused",
+     ["GameProgress: checkpoint SeanceCamera.Step09", "SaveManager: saving slot 0"]),
+]
+# The items the replay places on their receivers (out of the strip by the end).
+SEANCE_WHOLE_PLACED = (["CameraPuzzle.Item%d" % n for n in (1, 2, 3)] + ["FocusCamera.Item%d" % n for n in (1, 2, 3)] +
+                       ["Cabinet.Item%s" % c for c in "ACD"])
+
 
 def seance_whole_run(args, folder, name, frames, home, digests=None, cpus=None, touches="seance.touches", fresh=True):
     # A whole-level replay (the whole replay) on slot 0 from a fresh home, or the one a run before it
@@ -14139,9 +14582,13 @@ def case_seance_whole(args):
     # order); the focus camera's "End" and each of the master's connections once, by its moment; no
     # input block at a moment (looks inside a chain aside); the warnings only the sub-rooms'
     # own (a checkpoint noted again, a looped clip); a desk touch before the desk's "Begin" answered by
-    # nothing. After the table's closing slot 0 holds the next
+    # nothing; the items the desk's and the cabinet's receivers ask a state of carry it from the data
+    # (the replay sends no sub-room check a line). After the table's closing slot 0 holds the next
     # level, the Seance furthest, no checkpoint. Every frame's SHA-1 and the save folders alike.
     folder = generate(args, "seance")
+    with open(os.path.join(folder, "seance.touches")) as f:
+        checked = re.findall(r" message (\S+\.ItemStates) ", f.read())
+    check(not checked, "the whole replay drives the sub-rooms' checks %r" % sorted(set(checked)))
     moments = read_moments(os.path.join(folder, "seance.moments"))
     with open(os.path.join(folder, "seance.moments")) as f:
         looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
@@ -14163,16 +14610,30 @@ def case_seance_whole(args):
           output)
     held = [m for m in moments if m not in looks and blocks[m] != 0]
     check(not held, "input held at %r" % held, output)
-    # The early desk touch (its faces locked): no save, no checkpoint, no event since the moment before.
-    early = output[output.find(" at seance-cabinet:end\n"):output.find(" at seance-desk:early-item14\n")]
-    check(early and "SaveManager: saving" not in early and "GameProgress:" not in early and "raised" not in early,
-          "the early desk touch was answered", output)
+    # The early pieces since the moment before: saves, checkpoints and events only as listed.
+    for piece, start, end, answers in SEANCE_WHOLE_EARLY:
+        early = output[output.find(" at %s\n" % start):output.find(" at %s\n" % end)]
+        answered = [re.sub(r" at [\d.]+ s$", "", line) for line in early.splitlines()
+                    if "SaveManager: saving" in line or "GameProgress:" in line or "raised" in line]
+        check(early and answered == answers, "%s was answered by %r" % (piece, answered), output)
+    # The table's closing ends the level once, after every checkpoint (the warnings, on stderr, come
+    # after the output).
+    passed = [m.start() for m in re.finditer(r"GameProgress: checkpoint \S+\n", output)]
+    check(output.count("GameController: the level ends\n") == 1 and
+          passed[-1] < output.find("GameController: the level ends\n"), "the level did not end once, last", output)
     warned = [w for w in ship_first_section_warnings(output)
               if not w.startswith("GameProgress: checkpoint already reached: ") and "loops and never ends" not in w]
     check(warned == [], "warnings %r" % warned, output)
     fields, _ = whole_level_slot(homes[0], "Seance.Graph")
     check(fields == {"furthestLevel": str(SEANCE_LEVEL), "currentLevel": str(SEANCE_LEVEL + 1), "checkpoints": 0},
           "slot 0 holds %r after the end" % fields)
+    # The wrong items dropped on a receiver stay in the strip; the items placed have left it.
+    inventory = lab_slot(homes[0])[2].get(("Game Controller", "InventoryManager"), "")
+    for kept in ("CameraPuzzle", "FocusCamera"):
+        check("<String>Seance.%s.WrongItem</String>" % kept in inventory, "the %s's wrong item left the strip" % kept,
+              inventory)
+    for placed in SEANCE_WHOLE_PLACED:
+        check("<String>Seance.%s</String>" % placed not in inventory, "%s is still held" % placed, inventory)
     with open(digests[0]) as first, open(digests[1]) as second:
         a, b = first.read(), second.read()
     check(a == b and len(a.splitlines()) == frames, "the two runs' frames differ (%d, %d digests)" %
@@ -14225,22 +14686,43 @@ def case_seance_whole_continue(args):
     # riddle), so each prints once, after which the checkpoints and the master's connections are the
     # whole run's between the two points; then slot
     # 0 equals the whole run's there field by field (play time aside, lab_state_meaning; the paper's
-    # texts the end of the whole run's), after the last point the whole run's end record.
+    # texts the end of the whole run's), after the last point the whole run's end record. The slot at
+    # a point is the version the whole run saved last before the point's moment, read as the run
+    # wrote it (SaveVersions), or, where that is not sure, a run of the whole replay stopped there.
     import concurrent.futures
     folder = generate(args, "seance")
     moments = read_moments(os.path.join(folder, "seance.moments"))
     frames = moments["seance-table:end"] + 60
     whole_home = os.path.join(args.work, "home-whole")
-    whole = seance_whole_run(args, folder, "whole", frames, whole_home)
+    shutil.rmtree(whole_home, ignore_errors=True)
+    versions = SaveVersions(whole_home)
+    try:
+        whole = seance_whole_run(args, folder, "whole", frames, whole_home, fresh=False)
+    finally:
+        versions.stop()
     points = lab_resume_points(folder, moments, whole, "seance", seance_whole_looks(folder, "seance"), True)
-    # Among them the points inside both boards' answers.
-    boards = ["seance-%s:riddle-%d" % (corner, n) for corner in ("table", "desk") for n in (1, 2, 3)]
+    # Among them the points inside both boards' answers, and the desk's after item 7 and item 6,
+    # where the camera stands on the face item 7's chain focused.
+    boards = ["seance-%s:riddle-%d" % (corner, n) for corner in ("table", "desk") for n in (1, 2, 3)] + \
+        ["seance-desk:item7", "seance-desk:item6"]
     check(all(p in points for p in boards), "the resume points %r lack %r" % (points, [p for p in boards
                                                                                      if p not in points]))
     homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
 
+    saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", whole)]
+    played = []
+
     def saved_at(point):
-        seance_whole_run(args, folder, "to " + point, moments[point] + 1, homes[point])
+        version = versions.slot(whole, len([at for at in saves if at < whole.find(" at %s\n" % point)]) - 1)
+        if version is None:
+            played.append(point)
+            seance_whole_run(args, folder, "to " + point, moments[point] + 1, homes[point])
+            return
+        shutil.rmtree(homes[point], ignore_errors=True)
+        os.makedirs(os.path.join(homes[point], "tarvo3d", "Documents"))
+        with open(os.path.join(homes[point], "tarvo3d", "Documents", SaveVersions.NAME), "wb") as f:
+            f.write(version)
+        shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(homes[point], "tarvo3d", "Library"))
 
     def resumed(k):
         point = points[k]
@@ -14294,7 +14776,8 @@ def case_seance_whole_continue(args):
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         list(pool.map(saved_at, points))
         failed = [f for f in pool.map(failure, range(len(points))) if f]
-    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(failed)))
+    check(not failed, "%d of %d resume points failed (%d saves played to, not read: %r):\n%s" %
+          (len(failed), len(points), len(played), played, "\n".join(failed)))
 
 
 # The Temple's skull (variant temple-skull): "Begin", the expected item dropped on the inactive receiver
@@ -14548,16 +15031,18 @@ def case_temple(args):
           output)
     continued, _ = temple_open_slot(home)
     check(continued["currentLevel"] == str(TEMPLE_LEVEL), "continued: slot 0 holds %r" % continued)
-    # Slot 0 as the Ship's end leaves it (the loader's record of a level completed that is not the
-    # campaign's last: the Ship furthest, the next level in the campaign's list current, no checkpoint,
-    # no level state), continued by the front end's path: the Temple begins as a campaign started at
-    # it does, and slot 0 then saves the same progress and level state as the started run's.
+    # Slot 0 as the whole Ship's replay leaves it at its end (ship_end_run: the Ship furthest, the
+    # next level in the campaign's list current, no checkpoint, no level state), continued by the
+    # front end's path: the Temple begins as a campaign started at it does, and slot 0 then saves the
+    # same progress and level state as the started run's.
+    _, where = ship_end_run(args, generate(args, "ship"))
+    check(whole_level_slot(os.path.join(where, "home-0"), "Ship.Graph")[0] ==
+          {"furthestLevel": str(SHIP_LEVEL), "currentLevel": str(SHIP_LEVEL + 1), "checkpoints": 0},
+          "the Ship's end left slot 0 at %r" % (whole_level_slot(os.path.join(where, "home-0"), "Ship.Graph"),))
     shipped = os.path.join(args.work, "home-ship-end")
     shutil.rmtree(shipped, ignore_errors=True)
+    shutil.copytree(os.path.join(where, "home-0"), shipped)
     documents = os.path.join(shipped, "tarvo3d", "Documents")
-    os.makedirs(documents)
-    with open(os.path.join(documents, "slot0.save"), "wb") as f:
-        f.write(game_slot_bytes(2, furthest=SHIP_LEVEL, current=SHIP_LEVEL + 1))
     output, blocks = temple_open_run(args, folder, "from-ship-end", shipped, True)
     check(ship_first_section_warnings(output) == [], "from the Ship's end: warnings %r" %
           ship_first_section_warnings(output), output)
@@ -14598,15 +15083,23 @@ def case_temple_broken(args):
 
 
 # The whole Temple's replay (temple.touches; tarvo-datagen writes it with the variant "temple"): slot 0's
-# campaign started at the Temple, the corners' step tables in the master's chain, the first crossbow
-# section played to its armed crossbow (the latch and the two shots are not in the story). The graphs'
-# ends as the host's driver reports them, one per raise: the mirror's once per swap.
+# campaign started at the Temple, the corners' step tables in the master's chain (after the sarcophagus's
+# end, the compass's first key tapped from the start face before the compass's "Begin"), the first crossbow
+# section's crossbow latched at face F1 on the shots' mount, then the shots: at the sandbag before the
+# fire is lit, past the eye and at the eye; the shot at the sandbag once the fire run has lit the fire.
+# The graphs' ends as the host's driver reports them, one per raise: the mirror's once per swap, the
+# crossbow graph's after the fire run's (it begins nothing).
 TEMPLE_WHOLE_ENDS = ["Temple_Sarcophagus", "Temple_PlaquePuzzle", "Temple_BoardGame", "Temple_Hammer", "Temple_Mirror",
-                     "Temple_Mirror", "Temple_NewBoxDoor", "Temple_Dagger", "Temple_FireRun", "Temple_CompassPuzzle",
-                     "Temple_Skull"]
-# The corners' checkpoint names in the story's order, and how many each saves on the way.
-TEMPLE_WHOLE_CORNERS = [("sarcophagus", 2), ("plaque", 1), ("crossbowSection", 10), ("boardGame", 3), ("hammer", 6),
-                        ("mirror", 1), ("newBoxDoor", 3), ("dagger", 4), ("fireRun", 8), ("compass", 6), ("skull", 2)]
+                     "Temple_Mirror", "Temple_NewBoxDoor", "Temple_Dagger", "Temple_FireRun", "Temple_CrossbowFired",
+                     "Temple_CompassPuzzle", "Temple_Skull"]
+# The runs of the corners' checkpoint names in the story's order, and how many each run saves: the
+# crossbow graph's first after the eye shot, its second after the sandbag's.
+TEMPLE_WHOLE_CORNERS = [("sarcophagus", 2), ("plaque", 1), ("crossbowSection", 10), ("crossbowFired", 1),
+                        ("boardGame", 3), ("hammer", 6), ("mirror", 1), ("newBoxDoor", 3), ("dagger", 4),
+                        ("fireRun", 8), ("crossbowFired", 1), ("compass", 6), ("skull", 2)]
+# The shots' targets in the order the crossbow's relay passes them on: the sandbag before the fire is
+# lit, the miss inside the eye's aim cone, the eye, the sandbag after the fire.
+TEMPLE_WHOLE_SHOTS = ["Temple.sandbagTarget", "Temple.eyeTarget", "Temple.eyeTarget", "Temple.sandbagTarget"]
 # The skull's third clip loops: its player warns once and holds no input.
 TEMPLE_SKULL_LOOP = "Play Saved Animation: skullClip3 loops and never ends; input is not blocked"
 
@@ -14615,7 +15108,7 @@ def temple_whole_events(output):
     return re.findall(r"GraphInputCheck: Temple\.Graph/(\w+) raised (\w+) at frame \d+\n", output)
 
 
-def temple_whole_run(args, folder, name, touches, frames, home, digests=None, cpus=None, fresh=True):
+def temple_whole_run(args, folder, name, touches, frames, home, digests=None, cpus=None, fresh=True, on_line=None):
     # A whole-Temple replay at 1/60 s frames on its own home (every frame's digest to `digests`, or the
     # null device): exit 0, every script loaded, no error but the device-profile download's, no
     # exception, ASan clean, the Temple loaded once. The checkpoints in the order reached, and the output.
@@ -14624,7 +15117,7 @@ def temple_whole_run(args, folder, name, touches, frames, home, digests=None, cp
     shown = ["--frame-digests", digests] if digests else ["-batchmode"]
     code, output = run_player(args, folder, "--frames", str(frames), "--fixed-frame-time", "1/60", "--touches",
                               os.path.join(folder, touches), *shown, settings={"XDG_DATA_HOME": home}, timeout=1500,
-                              cpus=cpus)
+                              cpus=cpus, on_line=on_line)
     check(code == 0 and "tarvo-player: ran %d frames\n" % frames in output, "%s: exit status %d" % (name, code), output)
     check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
     check("Exception" not in output and "SendMessage:" not in output and "Failed to call" not in output,
@@ -14643,26 +15136,63 @@ def case_temple_whole(args):
     # the corners' in the story's order; no input block at a moment (looks inside a chain aside); the
     # one warning the skull's looped clip's. The skull's end ends the level once: slot 0 then holds the
     # campaign completed (the Temple furthest, no current level, no checkpoints). Every frame's SHA-1
-    # and the save folders alike.
+    # and the save folders alike. The first run's slot versions (lab_watch_slot) serve the resumes at
+    # every checkpoint (temple_resume), each started as soon as that run has passed the point it plays
+    # to (LabEarlyResumes), and the run on bad data beside them (temple_renamed_eye_run).
+    import threading
     folder = generate(args, "temple")
     moments = read_moments(os.path.join(folder, "temple.moments"))
     with open(os.path.join(folder, "temple.moments")) as f:
-        looks = set(line.split()[0] for line in f if line.split()[2:] == ["look"])
+        looks = tuple(line.split()[0] for line in f if line.split()[2:] == ["look"])
     frames = max(moments.values()) + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
-    results = runs_side_by_side(lambda n, cpus: temple_whole_run(args, folder, "run %d" % n, "temple.touches", frames,
-                                                                 homes[n], digests[n], cpus))
+    shutil.rmtree(homes[0], ignore_errors=True)
+    shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
+    versions, stop = [], threading.Event()
+    watcher = threading.Thread(target=lab_watch_slot, args=(homes[0], stop, versions))
+    early = LabEarlyResumes(args, folder, moments, versions, 3, functools.partial(temple_resume_points, looks=looks),
+                            temple_resume_run)
+    try:
+        watcher.start()
+        try:
+            results = runs_side_by_side(
+                lambda n, cpus: temple_whole_run(args, folder, "run %d" % n, "temple.touches", frames, homes[n],
+                                                 digests[n], cpus, fresh=n > 0, on_line=early.line if n == 0 else None))
+        finally:
+            stop.set()
+            watcher.join()
+        temple_expect_whole(folder, moments, looks, frames, results, homes, digests)
+        temple_resume(args, folder, moments, looks, results[0][1], versions, early.started)
+    finally:
+        early.close()
+
+
+def temple_expect_whole(folder, moments, looks, frames, results, homes, digests):
+    # The pair's checks (case_temple_whole).
+    for n in range(2):
+        if isinstance(results[n], Exception):
+            raise results[n]
     reached, output = results[0]
     check(results[1][0] == reached, "the runs reached %r and %r" % (reached, results[1][0]), output)
     ends = [g for g, e in temple_whole_events(output) if e == "End"]
     check(ends == TEMPLE_WHOLE_ENDS, "the graphs' ends: %r" % temple_whole_events(output), output)
     check(temple_whole_events(results[1][1]) == temple_whole_events(output), "the second run's events differ")
-    order = [c for c, _ in TEMPLE_WHOLE_CORNERS]
-    corners = [next((k for k, c in enumerate(order) if r.startswith(c + "Checkpoint")), len(order)) for r in reached]
-    check(len(set(reached)) == len(reached) == sum(n for _, n in TEMPLE_WHOLE_CORNERS) and corners == sorted(corners)
-          and [corners.count(k) for k in range(len(order))] == [n for _, n in TEMPLE_WHOLE_CORNERS],
+    runs = [(c, len(list(n))) for c, n in itertools.groupby(re.sub(r"Checkpoint\d+$", "", r) for r in reached)]
+    check(len(set(reached)) == len(reached) == 48 and runs == TEMPLE_WHOLE_CORNERS,
           "the checkpoints reached %r" % reached, output)
+    # The eye's shot goes on to the first section once, inside the crossbow graph's raise, before the
+    # board game begins; the sandbag's first shot (the fire unlit) and the miss save no checkpoint.
+    check([e for e in temple_whole_events(output) if e[1] != "End"] == [("Temple_CrossbowFired", "EyeHasBeenShot")] and
+          output.find("raised EyeHasBeenShot") < output.find("checkpoint crossbowFiredCheckpoint1") <
+          output.find(" at temple-board-game:begun\n"), "the eye shot's events %r" % temple_whole_events(output), output)
+    shots = re.findall(r"crossbow relay: a shot at (\S+) at frame (\d+)\n", output)
+    lit = int(re.search(r"Temple_FireRun raised End at frame (\d+)\n", output).group(1))
+    check([t for t, _ in shots] == TEMPLE_WHOLE_SHOTS and
+          [int(f) < lit for _, f in shots] == [True, True, True, False], "the shots %r" % shots, output)
+    # The compass's first key tapped from the start face before the compass's "Begin": nothing answers.
+    expect_early_touch_unanswered(output, "temple-sarcophagus:end", "temple-compass:early-first-key",
+                                  "compass key tap")
     blocks = dict((m, int(b)) for b, m in
                   re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
     check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],
@@ -14684,50 +15214,59 @@ def case_temple_whole(args):
     expect_saves_alike(homes)
 
 
-def temple_resume_points(folder, moments):
-    # The resume points the generator wrote a continued replay for (one in each corner the story
-    # plays, each just after a checkpoint's save), in the story's order.
-    named = [f[len("temple-continue-"):-len(".touches")] for f in os.listdir(folder)
-             if f.startswith("temple-continue-") and f.endswith(".touches")]
-    points = sorted((m for m in moments if m.replace(":", "-") in named), key=lambda m: moments[m])
-    check(len(points) == len(named), "continued replays without a moment: %r" % named)
-    return points
+def temple_resume_points(folder, moments, output, looks=()):
+    # The resume points (lab_resume_points): the first moment after each checkpoint's save where the
+    # player may act (a look aside) with a continued replay "temple-continue-<moment>".
+    return lab_resume_points(folder, moments, output, "temple", looks)
 
 
-def case_temple_whole_continue(args):
-    # The whole Temple continued on the null device at each resume point, from slot 0 as the
-    # uninterrupted run of temple.touches saved it there (its slot versions watched as it goes,
-    # lab_watch_slot), three at a time: slot 0 at the point holds the checkpoints passed, in order,
-    # with the Temple current; the save read back once and no save before the load's input blocks are
-    # given back; to the next point the checkpoints and the graphs' ends the uninterrupted run reaches
-    # between the two, and there slot 0 equal to the uninterrupted run's field by field (play time
-    # aside); the last point's run goes on to the level's end, the slot record the campaign completed.
+def temple_resume_run(args, folder, k, point, following, source):
+    # The k-th resume point's run on the null device: a fresh player on a home holding the slot
+    # version `source` continues slot 0 and plays to the next point's moment (following), or with
+    # none to the level's end. The save is read back once and nothing is saved before the load's
+    # input blocks are given back. Its home and output.
+    name = "temple-continue-" + point.replace(":", "-")
+    later = read_moments(os.path.join(folder, name + ".moments"))
+    home = os.path.join(args.work, "resumed-%d" % k)
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.copytree(source, home)
+    # A moment at frame f is logged in frame f + 1, the last one run (lab_resume_run).
+    end = later[following] + 1 if following else max(later.values()) + 10
+    _, run = temple_whole_run(args, folder, name, name + ".touches", end, home, fresh=False)
+    save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
+    check(run.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read" % name, run)
+    settled = run.find(" at temple:resumed-settled\n")
+    check(settled > 0 and "SaveManager: saving slot 0" not in run[:settled],
+          "%s: a save came before the load settled" % name, run)
+    return home, run
+
+
+def temple_resume(args, folder, moments, looks, output, versions, started):
+    # One resume per point, from slot 0 as the continuous run (its `output`) saved it there, three at
+    # a time, or taken from the runs started early (LabEarlyResumes' started): slot 0 at the point
+    # holds the checkpoints passed, in order, with the Temple current; to the next point the
+    # checkpoints and the graphs' events the continuous run reaches between the two, and there slot
+    # 0 equal to the continuous run's field by field (play time aside); the last point's run goes on
+    # to the level's end, the slot record the campaign completed. A point at each checkpoint (the
+    # fire run's last among them: loaded there, the sandbag the fire run woke takes the shot).
     import concurrent.futures
-    import threading
-    folder = generate(args, "temple")
-    moments = read_moments(os.path.join(folder, "temple.moments"))
-    points = temple_resume_points(folder, moments)
-    check(len(points) >= 10, "the whole Temple's replay has the resume points %r" % points)
-    whole = os.path.join(args.work, "home-whole")
-    shutil.rmtree(whole, ignore_errors=True)
-    shutil.rmtree(whole + "-versions", ignore_errors=True)
-    versions, stop = [], threading.Event()
-    watcher = threading.Thread(target=lab_watch_slot, args=(whole, stop, versions))
-    watcher.start()
-    try:
-        reached, output = temple_whole_run(args, folder, "uninterrupted", "temple.touches",
-                                           max(moments.values()) + 10, whole, fresh=False)
-    finally:
-        stop.set()
-        watcher.join()
-    expected = lab_slot(whole)
+    points = temple_resume_points(folder, moments, output, looks)
+    firsts = []
+    for c in re.finditer(r"GameProgress: checkpoint \S+\n", output):
+        after = (m.group(1) for m in MOMENT_LINE.finditer(output, c.end()) if m.group(1) not in looks)
+        firsts.append(next(after, None))
+    check(list(dict.fromkeys(firsts)) == points,
+          "the whole Temple's replay has the resume points %r" % points)
+    named = [f for f in os.listdir(folder) if f.startswith("temple-continue-") and f.endswith(".touches")]
+    check(len(named) == len(points), "continued replays at no checkpoint: %r" % named)
+    expected = lab_slot(versions[-1])
 
-    def between(text, start, end):
-        # The part of the uninterrupted run's output from one moment's log to another's (or the end).
-        first = text.find(" at %s\n" % start)
-        last = text.find(" at %s\n" % end) if end else len(text)
-        check(0 <= first < last, "the uninterrupted run logged no %s before %s" % (start, end), text)
-        return text[first:last]
+    def between(start, end):
+        # The part of the continuous run's output from one moment's log to another's (or the end).
+        first = output.find(" at %s\n" % start)
+        last = output.find(" at %s\n" % end) if end else len(output)
+        check(0 <= first < last, "the continuous run logged no %s before %s" % (start, end), output)
+        return output[first:last]
 
     def resumed(k):
         point = points[k]
@@ -14737,21 +15276,11 @@ def case_temple_whole_continue(args):
         before = lab_power_reached(output[:output.find(" at %s\n" % point)])
         check(ids == [checkpoint_id(c) for c in before] and fields.get("currentLevel") == str(TEMPLE_LEVEL),
               "%s: slot 0 holds %r, %r, not the hashes of %r" % (point, ids, fields, before))
+        home, run = early_resume(started, point, source, following,
+                                 lambda: temple_resume_run(args, folder, k, point, following, source))
         name = "temple-continue-" + point.replace(":", "-")
-        later = read_moments(os.path.join(folder, name + ".moments"))
-        home = os.path.join(args.work, "resumed-%d" % k)
-        shutil.rmtree(home, ignore_errors=True)
-        shutil.copytree(source, home)
-        # A moment at frame f is logged in frame f + 1, the last one run (lab_resume_run).
-        end = later[following] + 1 if following else max(later.values()) + 10
-        after, run = temple_whole_run(args, folder, name, name + ".touches", end, home, fresh=False)
-        save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
-        check(run.count("SaveManager: level state loaded from '%s'" % save) == 1, "%s: the save was not read" % name,
-              run)
-        settled = run.find(" at temple:resumed-settled\n")
-        check(settled > 0 and "SaveManager: saving slot 0" not in run[:settled],
-              "%s: a save came before the load settled" % name, run)
-        span = between(output, point, following)
+        after = re.findall(r"GameProgress: checkpoint (\S+)\n", run)
+        span = between(point, following)
         check(after == re.findall(r"GameProgress: checkpoint (\S+)\n", span),
               "%s: reached %r, not %r" % (name, after, re.findall(r"GameProgress: checkpoint (\S+)\n", span)), run)
         check(temple_whole_events(run) == temple_whole_events(span),
@@ -14759,8 +15288,56 @@ def case_temple_whole_continue(args):
         want = lab_slot(lab_slot_at(output, versions, following)) if following else expected
         check(lab_slot(home)[:2] == want[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2], want[:2]))
 
+    def failure(k):
+        try:
+            resumed(k)
+        except Failure as failed:
+            return str(failed)
+        return None
+
+    # Every point's failure at once: one run tells them all.
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        list(pool.map(resumed, range(len(points))))
+        eye = pool.submit(temple_renamed_eye_run, args, output, lab_slot_at(output, versions, TEMPLE_BEFORE_SHOTS))
+        failed = [f for f in pool.map(failure, range(len(points))) if f]
+        eye.result()
+    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(f[:400] for f in failed)))
+
+
+# The resume point before the latch and the shots; the eye test's report of each shot while the
+# master has no eye.
+TEMPLE_BEFORE_SHOTS = "temple-first-crossbow:sequence-done"
+TEMPLE_NULL_EYE = "[Graphs] Compare GameObjects: the second GameObject (B) is null"
+
+
+def temple_renamed_eye_run(args, output, slot):
+    # The whole Temple with the eye target named otherwise (--rename-object TempleEyeTarget), continued
+    # from slot 0 as the continuous run (its `output`) saved it before the shots (`slot`) and played
+    # to the level's end: every warning (the skull's looped clip aside) names the eye, one of them
+    # the master's at binding; each shot at the renamed eye is a shot at another object, which calls
+    # neither input (no "EyeHasBeenShot", no first checkpoint of the crossbow graph), the sandbag's
+    # after the fire still does; the checkpoints as the continuous run's after the point but that
+    # one, and the level ends once.
+    folder = generate_renamed(args, "temple", "TempleEyeTarget")
+    name = "temple-continue-" + TEMPLE_BEFORE_SHOTS.replace(":", "-")
+    home = os.path.join(args.work, "renamed-eye")
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.copytree(slot, home)
+    later = read_moments(os.path.join(folder, name + ".moments"))
+    reached, run = temple_whole_run(args, folder, "renamed eye", name + ".touches", max(later.values()) + 10, home,
+                                    fresh=False)
+    warned = [w for w in ship_first_section_warnings(run) if w != TEMPLE_SKULL_LOOP]
+    bound = [w for w in warned if w != TEMPLE_NULL_EYE]
+    shots = re.findall(r"crossbow relay: a shot at (.+) at frame \d+\n", run)
+    check(bound and all("Temple.eyeTarget" in w for w in bound) and
+          any(w.startswith("temple finds no object named Temple.eyeTarget (eye)") for w in bound) and
+          warned.count(TEMPLE_NULL_EYE) == len(shots), "renamed eye: warnings %r" % warned, run)
+    check(shots == [t.replace("Temple.eyeTarget", "Temple.eyeTarget Renamed") for t in TEMPLE_WHOLE_SHOTS],
+          "renamed eye: the shots %r" % shots, run)
+    after = re.findall(r"GameProgress: checkpoint (\S+)\n", output[output.find(" at %s\n" % TEMPLE_BEFORE_SHOTS):])
+    check(reached == [c for c in after if c != "crossbowFiredCheckpoint1"] and
+          ("Temple_CrossbowFired", "EyeHasBeenShot") not in temple_whole_events(run),
+          "renamed eye: reached %r, events %r" % (reached, temple_whole_events(run)), run)
+    check(run.count("GameController: the level ends\n") == 1, "renamed eye: the level did not end once", run)
 
 
 def case_deferred_shading_setting(args):
@@ -14811,10 +15388,12 @@ def case_deferred_room(args):
     # no G-buffer pass forward (its base pass and the two lights reaching it), the translucent quad
     # and the stack's copy to the screen: 20 draws; with it off the same camera draws forward, 5
     # passes for each of the five objects, the same 3 + 1 and no copy: 29. The spot casts the four
-    # lit shapes' hard shadows: 4 caster draws into its map on each path, again for the forward box's
-    # loop and 5 for the camera depth pass on the deferred one. Both frames agree within 3/255
+    # lit shapes' hard shadows: 4 caster draws into its map on each path, the deferred one's map
+    # sampled again by the forward box's loop, not drawn twice; the deferred camera draws no depth
+    # pass of its own (its depth texture is the G-buffer's depth copy). Both frames agree within 3/255
     # per channel on 99% of the pixels and within 8/255 everywhere, and the deferred one is lit by the
-    # coloured point lights; under the near sphere both show the spot's shadow. Runs repeat their
+    # coloured point lights; under the near sphere both show the spot's shadow. The camera asks for
+    # depth-normals: the deferred one combines them from its G-buffer, one draw more. Runs repeat their
     # frame, held to one CPU and to five, and through the threaded device.
     folder = generate(args, "deferred-room")
     deferred, deferred_stats, digest, output = deferred_room_frame(args, folder, "on", "deferred")
@@ -14823,7 +15402,7 @@ def case_deferred_room(args):
     check("Deferred shading" not in output and "renders forward" not in output,
           "the deferred camera fell back to forward", output)
     forward, forward_stats, _, forward_output = deferred_room_frame(args, folder, "off", "forward")
-    check(deferred_stats["drawCalls"] == 20 + 4 + 4 + 5 and forward_stats["drawCalls"] == 29 + 4,
+    check(deferred_stats["drawCalls"] == 20 + 4 + 1 and forward_stats["drawCalls"] == 29 + 4,
           "draws: deferred %d, forward %d" % (deferred_stats["drawCalls"], forward_stats["drawCalls"]),
           output + forward_output)
     gaps = sorted(max(abs(a - b) for a, b in zip(d[4 * x:4 * x + 3], f[4 * x:4 * x + 3]))
@@ -15062,20 +15641,24 @@ def case_ui_masks_broken(args):
     check(near(pixel(360, 240), (255, 255, 255)), "broken: the frame at %r" % (pixel(360, 240),), output)
 
 
+IMAGE_EFFECT_CELL = (160, 120)
+
+
 def image_effect_frame_cells(png, output):
-    # cell(i, x, y) -> RGB in cell i's own pixels, y up, of a 320x240 image-effects frame. Cells are
-    # 80 x 120, four to a row, the first row at the top.
+    # cell(i, x, y) -> RGB in cell i's own pixels, y up, of a 640x480 image-effects frame: a 4 x 4 grid
+    # of 160 x 120 cells, the first row at the top.
     width, height, rows = decode_png_rgba(png)
-    check((width, height) == (320, 240), "screenshot size %dx%d" % (width, height), output)
+    check((width, height) == (640, 480), "screenshot size %dx%d" % (width, height), output)
+    w, h = IMAGE_EFFECT_CELL
 
     def cell(i, x, y):
-        px, py = 80 * (i % 4) + x, (120 if i < 4 else 0) + y
+        px, py = w * (i % 4) + x, h * (3 - i // 4) + y
         return tuple(rows[height - 1 - py][4 * px:4 * px + 3])
     return cell
 
 
 def image_effect_cells(args, variant, runs=2, frames=None):
-    # Plays an image-effects variant for 30 frames at 320x240 twice (the two frames must match byte
+    # Plays an image-effects variant for 30 frames at 640x480 twice (the two frames must match byte
     # for byte) and gives (the last frame's cells (image_effect_frame_cells), output), or (None,
     # output) without EGL. With `frames` the first run writes every frame into that folder.
     folder = generate(args, variant)
@@ -15083,8 +15666,8 @@ def image_effect_cells(args, variant, runs=2, frames=None):
     for run in range(runs):
         target = os.path.join(args.work, "%s-%d.png" % (variant, run))
         extra = ["--frames-out", frames] if frames is not None and run == 0 else []
-        code, output = run_player(args, folder, "--frames", "30", "--fixed-frame-time", "1/60", "--screenshot",
-                                  target, *extra, settings={"TARVO_SCREEN_SIZE": "320x240"})
+        code, output = run_player(args, folder, "--screen-size", "640x480", "--frames", "30", "--fixed-frame-time",
+                                  "1/60", "--screenshot", target, *extra)
         if not has_egl(output):
             return None, output
         check(code == 0, "exit status %d" % code, output)
@@ -15094,25 +15677,276 @@ def image_effect_cells(args, variant, runs=2, frames=None):
     return image_effect_frame_cells(shots[0], output), output
 
 
-def image_effect_card(x, y):
-    # The generated test card at a cell's pixel: a grey ramp over the top half, a white square on
-    # black below (tools/datagen/content/ImageEffectShaders.h).
-    u, v = (x + 0.5) / 80.0, (y + 0.5) / 120.0
+def image_effect_card_uv(u, v):
+    # The generated test card at texture coordinates (u, v): a grey ramp over the top half; below it a
+    # white square on black at the left and four colour quadrants at the right
+    # (tools/datagen/content/ImageEffectShaders.h).
     if v >= 0.5:
         return (round(u * 255),) * 3
-    return (255,) * 3 if abs(u - 0.5) < 0.2 and abs(v - 0.25) < 0.12 else (0, 0, 0)
+    if u >= 0.5:
+        return ((255, 0, 0), (0, 255, 0))[u >= 0.75] if v >= 0.25 else ((0, 0, 255), (255, 255, 0))[u >= 0.75]
+    return (255,) * 3 if abs(u - 0.25) < 0.1 and abs(v - 0.25) < 0.12 else (0, 0, 0)
 
 
-# Cell pixels two rows or more from the card's edges: the square's middle and sides, the black
-# corners, the ramp's dark, middle and light parts and its top corners.
-IMAGE_EFFECT_POINTS = [(40, 30), (20, 30), (59, 30), (5, 5), (75, 5), (40, 90), (10, 90), (70, 110), (5, 115),
-                       (75, 115)]
+@functools.lru_cache(maxsize=None)
+def image_effect_card(x, y):
+    # The card's texel (x, y) of a cell, clamped to the cell.
+    w, h = IMAGE_EFFECT_CELL
+    x, y = min(max(x, 0), w - 1), min(max(y, 0), h - 1)
+    return image_effect_card_uv((x + 0.5) / w, (y + 0.5) / h)
+
+
+def bilinear(texel, size, u, v):
+    # A bilinear sample at (u, v) of a texture of `size` whose texel(x, y) is clamped to its edges.
+    tx, ty = u * size[0] - 0.5, v * size[1] - 0.5
+    x0, y0 = math.floor(tx), math.floor(ty)
+    fx, fy = tx - x0, ty - y0
+    clamp = lambda x, y: texel(min(max(x, 0), size[0] - 1), min(max(y, 0), size[1] - 1))
+    a, b, c, d = clamp(x0, y0), clamp(x0 + 1, y0), clamp(x0, y0 + 1), clamp(x0 + 1, y0 + 1)
+    return tuple((a[k] * (1 - fx) + b[k] * fx) * (1 - fy) + (c[k] * (1 - fx) + d[k] * fx) * fy for k in range(3))
+
+
+def card_at(u, v):
+    return bilinear(image_effect_card, IMAGE_EFFECT_CELL, u, v)
+
+
+def cell_uv(x, y):
+    return (x + 0.5) / IMAGE_EFFECT_CELL[0], (y + 0.5) / IMAGE_EFFECT_CELL[1]
+
+
+def eight_bit(image):
+    # A pass's output as its 8-bit target holds it.
+    return [[tuple(min(255, max(0, round(c))) for c in p) for p in row] for row in image]
+
+
+def image_effect_ramp(value):
+    # The ramp texture at a value in [0, 1] (texel i = (255 - i, i, round(i i / 255)), linear between).
+    t = min(max(value, 0.0), 1.0) * 255
+    i = min(int(t), 254)
+    texel = lambda i: (255 - i, i, (i * i + 127) // 255)
+    return tuple(a + (b - a) * (t - i) for a, b in zip(texel(i), texel(i + 1)))
+
+
+def image_effect_cones(quarter, offsets, weight):
+    # Four-tap cone passes over a quarter-size image (rows of RGB): each the sum of the bilinear taps
+    # on the diagonals `offset` texels out, times `weight`, rounded to 8 bits; the result sampled back up
+    # to the cell bilinearly.
+    w, h = IMAGE_EFFECT_CELL
+    size = (w // 4, h // 4)
+    image = eight_bit(quarter)
+    for offset in offsets:
+        texel = lambda x, y, image=image: image[y][x]
+        image = eight_bit([[tuple(weight * sum(s[k] for s in [bilinear(texel, size, (i + 0.5 + sx * offset) / size[0],
+                                                                       (j + 0.5 + sy * offset) / size[1])
+                                                              for sx in (-1, 1) for sy in (-1, 1)]) for k in range(3))
+                             for i in range(size[0])] for j in range(size[1])])
+    return lambda x, y: bilinear(lambda i, j: image[j][i], size, *cell_uv(x, y))
+
+
+def image_effect_quarter_means(first, span):
+    # The quarter-size image whose texel (i, j) is the mean of the card's span x span texels from
+    # (4 i + first, 4 j + first).
+    w, h = IMAGE_EFFECT_CELL
+    return [[tuple(sum(image_effect_card(4 * i + first + dx, 4 * j + first + dy)[k] for dx in range(span)
+                       for dy in range(span)) / float(span * span) for k in range(3)) for i in range(w // 4)]
+            for j in range(h // 4)]
+
+
+def image_effect_blur_cell():
+    # The blur of the card: the 4 x 4 means (the downsample's four taps at +-1 texel), three cone passes
+    # 0.5, 1.1 and 1.7 quarter texels out weighing 1/4 each, and the bilinear copy back up.
+    return image_effect_cones(image_effect_quarter_means(0, 4), (0.5, 1.1, 1.7), 0.25)
+
+
+def image_effect_glow_cell():
+    # The glow: the downsample's one bilinear tap (the 2 x 2 mean at the quarter texel's middle), three cone
+    # passes 0.5, 1.2 and 1.9 out weighing 0.375 (intensity 1.5), added onto the card.
+    glow = image_effect_cones(image_effect_quarter_means(1, 2), (0.5, 1.2, 1.9), 0.375)
+    return lambda x, y: tuple(min(255.0, c + g) for c, g in zip(image_effect_card(x, y), glow(x, y)))
+
+
+def image_effect_vignette_cell():
+    # The vignette with chromatic aberration at its defaults: the card halved (2 x 2 means) and halved
+    # again, four separable passes (the mean of uv - offset, uv, uv + offset) of 1.5 / 512 up then
+    # 1.5 / 512 / (4 / 3) across, twice; C = mix(card, that, clamp(0.1 r^2)) x clamp(1 - 0.375 r^2) with
+    # d = 2 (uv - 0.5), r^2 = d . d; red and blue of C sampled 0.01 (uv - 0.5) in and out.
+    w, h = IMAGE_EFFECT_CELL
+    half = eight_bit([[tuple(sum(image_effect_card(2 * i + dx, 2 * j + dy)[k] for dx in (0, 1) for dy in (0, 1)) /
+                             4.0 for k in range(3)) for i in range(w // 2)] for j in range(h // 2)])
+    image = eight_bit([[tuple(sum(half[2 * j + dy][2 * i + dx][k] for dx in (0, 1) for dy in (0, 1)) / 4.0
+                              for k in range(3)) for i in range(w // 4)] for j in range(h // 4)])
+    size = (w // 4, h // 4)
+    for du, dv in ((0, 1.5 / 512), (1.5 / 512 / (4.0 / 3.0), 0)) * 2:
+        texel = lambda x, y, image=image: image[y][x]
+        taps = lambda i, j: [bilinear(texel, size, (i + 0.5) / size[0] + k * du, (j + 0.5) / size[1] + k * dv)
+                             for k in (-1, 0, 1)]
+        image = eight_bit([[tuple(sum(t[k] for t in taps(i, j)) / 3.0 for k in range(3)) for i in range(size[0])]
+                           for j in range(size[1])])
+
+    def vignetted(x, y):
+        u, v = cell_uv(x, y)
+        r2 = (2 * (u - 0.5)) ** 2 + (2 * (v - 0.5)) ** 2
+        blurred = bilinear(lambda i, j: image[j][i], size, u, v)
+        mix = min(1.0, max(0.0, 0.1 * r2))
+        dark = min(1.0, max(0.0, 1 - 0.375 * r2))
+        return tuple((c * (1 - mix) + b * mix) * dark for c, b in zip(image_effect_card(x, y), blurred))
+    c = eight_bit([[vignetted(x, y) for x in range(w)] for y in range(h)])
+    at = lambda u, v: bilinear(lambda x, y: c[y][x], IMAGE_EFFECT_CELL, u, v)
+
+    def cell(x, y):
+        u, v = cell_uv(x, y)
+        su, sv = 0.01 * (u - 0.5), 0.01 * (v - 0.5)
+        return at(u - su, v - sv)[0], c[y][x][1], at(u + su, v + sv)[2]
+    return cell
+
+
+def image_effect_antialiasing_cell():
+    # Mode 5: the horizontal [1 2 1] / 4 of the card into a temporary, then the same vertically.
+    w, h = IMAGE_EFFECT_CELL
+    card = image_effect_card
+    first = eight_bit([[tuple((card(x - 1, y)[k] + 2 * card(x, y)[k] + card(x + 1, y)[k]) / 4.0 for k in range(3))
+                        for x in range(w)] for y in range(h)])
+    at = lambda x, y: first[min(max(y, 0), h - 1)][x]
+    return lambda x, y: tuple((at(x, y - 1)[k] + 2 * at(x, y)[k] + at(x, y + 1)[k]) / 4.0 for k in range(3))
+
+
+def image_effect_distorted(turn):
+    # A distortion about the centre (0.5, 0.75): the card where turn(offset) points from there.
+    def cell(x, y):
+        u, v = cell_uv(x, y)
+        du, dv = turn(u - 0.5, v - 0.75)
+        return card_at(0.5 + du, 0.75 + dv)
+    return cell
+
+
+def rotated(du, dv, angle):
+    c, s = math.cos(angle), math.sin(angle)
+    return c * du - s * dv, s * du + c * dv
+
+
+def twirl_offset(du, dv):
+    # mix(rotation by 50 degrees of the offset, the offset, min(1, |offset / 0.3|)).
+    t = min(1.0, math.hypot(du / 0.3, dv / 0.3))
+    ru, rv = rotated(du, dv, math.radians(50))
+    return ru * (1 - t) + du * t, rv * (1 - t) + dv * t
+
+
+def vortex_offset(du, dv):
+    # The offset turned by 50 degrees x max(0, 1 - |offset / 0.4|).
+    return rotated(du, dv, math.radians(50) * max(0.0, 1 - math.hypot(du / 0.4, dv / 0.4)))
+
+
+def fisheye_cell(x, y):
+    # Strengths 0.5 on the 4:3 cell: amount (0.5 x 4/3 x 0.15625, 0.5 x 0.15625).
+    u, v = cell_uv(x, y)
+    ax, ay = 0.5 * (4.0 / 3.0) * 0.15625, 0.5 * 0.15625
+    dx, dy = 2 * (u - 0.5), 2 * (v - 0.5)
+    return card_at(u - ax * dx * (1 - dy * dy), v - ay * dy * (1 - dx * dx))
+
+
+def noise_yuv(c):
+    # The YUV noise of fixed intensities (grain 0.2, scratches 0.1) from the flat grain (192, 128, 64) and
+    # scratch (160) textures.
+    r, g, b = (k / 255.0 for k in c)
+    y = 0.299 * r + 0.587 * g + 0.114 * b
+    grain = [(2 * k / 255.0 - 1) * 0.2 for k in (192, 128, 64)]
+    y, cu, cv = y + grain[0] + (2 * 160 / 255.0 - 1) * 0.1, 0.492 * (b - y) + grain[1], 0.877 * (r - y) + grain[2]
+    r, b = y + cv / 0.877, y + cu / 0.492
+    return tuple(min(255.0, max(0.0, k * 255)) for k in (r, (y - 0.299 * r - 0.114 * b) / 0.587, b))
+
+
+def sepia(c):
+    rows = ((0.393, 0.769, 0.189), (0.349, 0.686, 0.168), (0.272, 0.534, 0.131))
+    return tuple(min(255.0, sum(m * k for m, k in zip(row, c))) for row in rows)
+
+
+def colour_ramp(c):
+    # Each channel through its own channel of the ramp.
+    return tuple(image_effect_ramp(c[k] / 255.0)[k] for k in range(3))
+
+
+def grayscale_ramp(c):
+    # The luminance plus the offset 0.1 through the ramp.
+    return image_effect_ramp((0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]) / 255.0 + 0.1)
+
+
+def colour_edges(x, y):
+    # Black where the texel right or up differs by more than 0.2 (a squared difference above 0.04).
+    c = image_effect_card(x, y)
+    far = lambda n: sum(((a - b) / 255.0) ** 2 for a, b in zip(c, n)) > 0.04
+    return (0, 0, 0) if far(image_effect_card(x + 1, y)) or far(image_effect_card(x, y + 1)) else c
+
+
+# The cells of image-effects-a whose whole image the checks recompute from the card, by cell.
+IMAGE_EFFECT_FORMULAS = {
+    0: ("colour ramp", lambda: lambda x, y: colour_ramp(image_effect_card(x, y))),
+    1: ("grayscale", lambda: lambda x, y: grayscale_ramp(image_effect_card(x, y))),
+    2: ("sepia", lambda: lambda x, y: sepia(image_effect_card(x, y))),
+    3: ("colour edges", lambda: colour_edges),
+    4: ("twirl", lambda: image_effect_distorted(twirl_offset)),
+    5: ("vortex", lambda: image_effect_distorted(vortex_offset)),
+    6: ("blur", image_effect_blur_cell),
+    7: ("glow", image_effect_glow_cell),
+    8: ("vignette", image_effect_vignette_cell),
+    9: ("fisheye", lambda: fisheye_cell),
+    10: ("antialiasing", image_effect_antialiasing_cell),
+    12: ("noise", lambda: lambda x, y: noise_yuv(image_effect_card(x, y))),
+    # The card's luminance (about 0.41) is above the lower limit 0.2, which the adaptation starts from;
+    # a frame's step, 0.01 of the distance, is below what the 8-bit 1 x 1 adaptation texture holds, so
+    # the limit stays and the card is stretched by 0.5 / 0.2.
+    14: ("contrast stretch", lambda: lambda x, y: tuple(min(255.0, c * 2.5) for c in image_effect_card(x, y))),
+}
+
+# The depth-and-normals cells look down from 6 above on a grey floor (top at 0) with a blue unit box
+# on it: the box's top, 5 away under the 60 degree view, spans 0.5 / (5 tan 30) of the half height.
+IMAGE_EFFECT_FLOOR, IMAGE_EFFECT_BOX = (153, 153, 153), (51, 102, 204)
+IMAGE_EFFECT_BOX_HALF = (0.5 / (5 * math.tan(math.radians(30)) * 4 / 3) * 80, 0.5 / (5 * math.tan(math.radians(30))) * 60)
+
+
+def box_distance(x, y):
+    # How far a pixel centre lies outside the box top's outline (negative inside), in pixels.
+    return max(abs(x + 0.5 - 80) - IMAGE_EFFECT_BOX_HALF[0], abs(y + 0.5 - 60) - IMAGE_EFFECT_BOX_HALF[1])
+
+
+def check_scene_cells(cell, output):
+    # Geometry edges: black on the box top's outline, elsewhere the floor and the box as drawn.
+    # Ambient occlusion: the floor around the box's foot darkened, the box top's middle and the floor
+    # out of the occlusion's reach (0.04 of the cell, the blur's 2 x 2 texels and the half-size buffer's
+    # texel) as drawn.
+    for y in range(120):
+        for x in range(160):
+            d = box_distance(x, y)
+            plain = IMAGE_EFFECT_BOX if d < 0 else IMAGE_EFFECT_FLOOR
+            if abs(d) > 2:
+                check(near(cell(11, x, y), plain, 3), "geometry edges at (%d, %d): %r" % (x, y, cell(11, x, y)),
+                      output)
+            if d > 14 or d < -8:
+                check(near(cell(13, x, y), plain, 3), "occlusion at (%d, %d): %r, not %r" %
+                      (x, y, cell(13, x, y), plain), output)
+    for x, y in ((80, 60 + round(IMAGE_EFFECT_BOX_HALF[1])), (80 + round(IMAGE_EFFECT_BOX_HALF[0]), 60),
+                 (80, 59 - round(IMAGE_EFFECT_BOX_HALF[1])), (79 - round(IMAGE_EFFECT_BOX_HALF[0]), 60)):
+        check(min(max(cell(11, x + dx, y + dy)) for dx in (-1, 0, 1) for dy in (-1, 0, 1)) <= 10,
+              "geometry edges: no edge near (%d, %d)" % (x, y), output)
+        outward = (x + (x > 80) * 2 - (x < 79) * 2, y + (y > 60) * 2 - (y < 59) * 2)
+        check(max(cell(13, *outward)) <= IMAGE_EFFECT_FLOOR[0] - 20, "occlusion: the floor beside the box at %r: %r" %
+              (outward, cell(13, *outward)), output)
+
+
+def check_cell_formula(cell, index, name, want, output, tolerance=3):
+    # Every pixel of the cell within the tolerance of the formula; the first few misses reported.
+    w, h = IMAGE_EFFECT_CELL
+    misses = []
+    for y in range(h):
+        for x in range(w):
+            got, expected = cell(index, x, y), want(x, y)
+            if not near(got, expected, tolerance):
+                misses.append("(%d, %d): %r, not %s" % (x, y, got, tuple(round(c) for c in expected)))
+    check(not misses, "%s: %d pixels off, %s" % (name, len(misses), "; ".join(misses[:6])), output)
 
 
 def case_image_effects_a(args):
-    # One camera a cell draws the test card, then its effect: none, blur, glow, vignette with
-    # chromatic aberration, accumulation motion blur, contrast stretch, and the motion blur over a
-    # flat card turning from red to blue at frame 10.
+    # One camera a cell draws the test card, then its effect (the cells' list in IMAGE_EFFECT_FORMULAS
+    # and below); the last one's card is flat, red until frame 10 and blue from then.
     frames = os.path.join(args.work, "image-effects-a-frames")
     shutil.rmtree(frames, ignore_errors=True)
     cell, output = image_effect_cells(args, "image-effects-a", frames=frames)
@@ -15124,58 +15958,190 @@ def case_image_effects_a(args):
             trail = image_effect_frame_cells(f.read(), output)
         n = max(0, frame - 9)
         want = (round(255 * 0.8 ** n), 0, round(255 * (1 - 0.8 ** n)))
-        for x, y in ((40, 60), (5, 5), (75, 115)):
-            check(near(trail(6, x, y), want, 3), "the trail at frame %d (%d, %d): %r, not %r" %
-                  (frame, x, y, trail(6, x, y), want), output)
+        for x, y in ((80, 60), (5, 5), (155, 115)):
+            check(near(trail(15, x, y), want, 3), "the trail at frame %d (%d, %d): %r, not %r" %
+                  (frame, x, y, trail(15, x, y), want), output)
+    shutil.rmtree(frames, ignore_errors=True)
     check("xception" not in output, "an exception was raised", output)
+    check("Missing shader" not in output, "a shader was reported missing", output)
+    for index, (name, formula) in sorted(IMAGE_EFFECT_FORMULAS.items()):
+        check_cell_formula(cell, index, name, formula(), output)
+    check_scene_cells(cell, output)
     card = image_effect_card
-    for x, y in IMAGE_EFFECT_POINTS:
-        check(near(cell(0, x, y), card(x, y), 3), "the plain card at (%d, %d): %r" % (x, y, cell(0, x, y)), output)
-        # A static card accumulates to itself.
-        check(near(cell(4, x, y), card(x, y), 3), "motion blur at (%d, %d): %r" % (x, y, cell(4, x, y)), output)
-        # The glow only adds.
-        check(all(g >= c - 3 for g, c in zip(cell(2, x, y), card(x, y))),
-              "glow below the card at (%d, %d): %r" % (x, y, cell(2, x, y)), output)
     grey = lambda i, x, y: cell(i, x, y)[1]
-    # Blur: the square spreads into its black surround, the far corners stay black and the ramp's
-    # middle, symmetric about any point, keeps its value.
-    check(150 <= grey(1, 40, 30) <= 245, "blur: the square's middle %r" % (cell(1, 40, 30),), output)
-    check(30 <= grey(1, 20, 30) <= 150, "blur: beside the square %r" % (cell(1, 20, 30),), output)
-    check(grey(1, 5, 5) <= 3 and near(cell(1, 40, 90), card(40, 90), 4), "blur: corner %r, ramp %r" %
-          (cell(1, 5, 5), cell(1, 40, 90)), output)
-    # Glow: light beside the square, none in the far black corner.
-    check(grey(2, 20, 30) >= 60 and grey(2, 5, 5) <= 3, "glow: beside %r, corner %r" %
-          (cell(2, 20, 30), cell(2, 5, 5)), output)
-    # Contrast stretch: the card's luminance (about 0.35) is above the lower limit 0.2, which the
-    # adaptation starts from; a frame's step, 0.01 of the distance, is below what the 8-bit 1 x 1
-    # adaptation texture holds, so the limit stays and the card is stretched by 0.5 / 0.2.
-    for x, y in IMAGE_EFFECT_POINTS:
-        want = tuple(min(255, round(c * 2.5)) for c in card(x, y))
-        check(near(cell(5, x, y), want, 3), "contrast stretch at (%d, %d): %r, not %r" % (x, y, cell(5, x, y), want),
-              output)
-    # Vignette: the middle as the card, the light corner darkened.
-    check(abs(grey(3, 40, 75) - card(40, 75)[1]) <= 6, "vignette: the middle %r" % (cell(3, 40, 75),), output)
-    check(grey(3, 75, 115) <= 0.6 * card(75, 115)[1], "vignette: the corner %r" % (cell(3, 75, 115),), output)
+    # The twirl keeps its centre and moves a point 0.2 to the right of it by its falloff.
+    check(near(cell(4, 80, 90), card(80, 90), 3), "twirl: the centre %r" % (cell(4, 80, 90),), output)
+    check(abs(grey(4, 112, 90) - card(112, 90)[1]) >= 4, "twirl: 0.2 out unmoved %r" % (cell(4, 112, 90),), output)
+
+
+def red_boost(c):
+    # The curves' red 0.25 + 0.75 red, green and blue unchanged.
+    return (63.75 + 0.75 * c[0], c[1], c[2])
+
+
+def red_to_blue(c):
+    # The selective swap after the curves: colours within 0.1 of red become blue.
+    return (0, 0, 255) if math.dist([k / 255.0 for k in c], (1, 0, 0)) < 0.1 else c
+
+
+def image_effect_contrast_cell():
+    # The unsharp mask at its defaults (intensity 0.5, threshold 0, spread 1): the card halved and
+    # halved again (2 x 2 means), blurred one quarter texel up and down then across (the means of
+    # three), and c + (c - b) / 2 with b that image sampled back up.
+    w, h = IMAGE_EFFECT_CELL
+    half = eight_bit([[tuple(sum(image_effect_card(2 * i + dx, 2 * j + dy)[k] for dx in (0, 1) for dy in (0, 1)) /
+                             4.0 for k in range(3)) for i in range(w // 2)] for j in range(h // 2)])
+    qw, qh = w // 4, h // 4
+    image = eight_bit([[tuple(sum(half[2 * j + dy][2 * i + dx][k] for dx in (0, 1) for dy in (0, 1)) / 4.0
+                              for k in range(3)) for i in range(qw)] for j in range(qh)])
+    for di, dj in ((0, 1), (1, 0)):
+        at = lambda i, j, image=image: image[min(max(j, 0), qh - 1)][min(max(i, 0), qw - 1)]
+        image = eight_bit([[tuple(sum(at(i + k * di, j + k * dj)[c] for k in (-1, 0, 1)) / 3.0 for c in range(3))
+                            for i in range(qw)] for j in range(qh)])
+
+    def cell(x, y):
+        b = bilinear(lambda i, j: image[j][i], (qw, qh), *cell_uv(x, y))
+        c = image_effect_card(x, y)
+        d = [p - q for p, q in zip(c, b)]
+        if abs(0.299 * d[0] + 0.587 * d[1] + 0.114 * d[2]) <= 0:
+            return c
+        return tuple(min(255.0, max(0.0, p + q * 0.5)) for p, q in zip(c, d))
+    return cell
+
+
+def case_image_effects_b(args):
+    # The second family's curve, contrast and crease effects: the curves and their selective swap and
+    # the unsharp mask recomputed from the card; the crease darkens the floor at the box's foot and
+    # leaves the open floor and the box top's middle.
+    cell, output = image_effect_cells(args, "image-effects-b")
+    if cell is None:
+        return
+    check("xception" not in output and "Missing shader" not in output, "an exception or a missing shader", output)
+    formulas = {0: ("curves", lambda x, y: red_boost(image_effect_card(x, y))),
+                1: ("curves and the selective swap", lambda x, y: red_to_blue(red_boost(image_effect_card(x, y)))),
+                2: ("contrast enhance", image_effect_contrast_cell())}
+    for index, (name, formula) in sorted(formulas.items()):
+        check_cell_formula(cell, index, name, formula, output)
+    for y in range(120):
+        for x in range(160):
+            d = box_distance(x, y)
+            if d > 12 or -8 > d:
+                plain = IMAGE_EFFECT_BOX if d < 0 else IMAGE_EFFECT_FLOOR
+                check(near(cell(3, x, y), plain, 3), "crease at (%d, %d): %r, not %r" % (x, y, cell(3, x, y), plain),
+                      output)
+    beside = (80, 62 + round(IMAGE_EFFECT_BOX_HALF[1]))
+    check(max(cell(3, *beside)) <= IMAGE_EFFECT_FLOOR[0] - 10, "crease: the floor beside the box %r" %
+          (cell(3, *beside),), output)
 
 
 def case_image_effects_bad(args):
     # Effects that cannot run let the card through: a blur without its shader, a motion blur whose
-    # blur amount is NaN (its default, one warning), a three-pass ambient occlusion (off, silent), a
-    # vignette missing its chromatic shader (logged at start and every frame) and a grayscale
-    # without its shader (off, silent).
+    # blur amount is NaN (its default, one warning; over the still card it equals it, edges included),
+    # a three-pass ambient occlusion (off, silent), a vignette missing its chromatic shader (logged at
+    # start and every frame) and a grayscale without its shader (off, silent). Cell 0 is the plain card.
     cell, output = image_effect_cells(args, "image-effects-bad", runs=1)
     if cell is None:
         return
     check("xception" not in output, "an exception was raised", output)
-    for i in range(1, 6):
-        for x, y in IMAGE_EFFECT_POINTS:
-            check(near(cell(i, x, y), image_effect_card(x, y), 3),
-                  "cell %d at (%d, %d): %r" % (i, x, y, cell(i, x, y)), output)
+    for i in range(6):
+        check_cell_formula(cell, i, "cell %d" % i, image_effect_card, output)
     check(output.count("Missing shader in PlayerCheck.EffectCell4") == 31, "the vignette's missing shader, "
           "logged at start and in each of the 30 frames", output)
     check(output.count("Missing shader in") == 31, "another effect logged a missing shader", output)
     check(output.count("An image effect setting is not a finite number") == 1, "one warning for the NaN setting",
           output)
+
+
+def camera_texture_frame(args, variant, frames):
+    # The last of `frames` at 320x240 on the fixed clock as exact channel values (x right, y up) and
+    # its digest, or (None, None, output) without EGL.
+    target = os.path.join(args.work, variant + "-frames")
+    shutil.rmtree(target, ignore_errors=True)
+    code, output = run_player(args, generate(args, variant), "--frames", str(frames), "--fixed-frame-time", "1/30",
+                              "--frames-out", target, settings={"TARVO_SCREEN_SIZE": "320x240"})
+    if not has_egl(output):
+        return None, None, output
+    check(code == 0, "exit status %d" % code, output)
+    with open(os.path.join(target, "frame-%06d.png" % frames), "rb") as f:
+        data = f.read()
+    width, height, rows = decode_png_rgba(data)
+    check((width, height) == (320, 240), "frame size %dx%d" % (width, height), output)
+    return (lambda x, y: tuple(rows[height - 1 - y][4 * x:4 * x + 3])), hashlib.sha1(data).hexdigest(), output
+
+
+def case_camera_depth(args):
+    # The plane 4 units before the camera (near 0.3, far 100) shows the camera depth texture, the
+    # depth pass's value there, over three channels; the texture holds far (d - near) / (d (far -
+    # near)) everywhere on the plane, within 1e-4. Two runs give the same frame.
+    near_plane, far_plane, d = 0.3, 100.0, 4.0
+    expected = far_plane * (d - near_plane) / (d * (far_plane - near_plane))
+    pixel, digest, output = camera_texture_frame(args, "camera-depth", 3)
+    if pixel is None:
+        return
+    for x, y in [(160, 120), (10, 10), (300, 230), (40, 200)]:
+        r, g, b = pixel(x, y)
+        depth = r / 255.0 + g / 255.0 ** 2 + b / 255.0 ** 3
+        check(abs(depth - expected) <= 1e-4, "the depth texture at (%d, %d) reads %.6f, not %.6f" %
+              (x, y, depth, expected), output)
+    _, again, output = camera_texture_frame(args, "camera-depth", 3)
+    check(again == digest, "two runs gave different frames", output)
+
+
+def case_motion_vectors(args):
+    # The camera (fov 60 at 320x240, at z = -6 looking along +z) before a unit box at the origin and a
+    # wall at z = 4; the quad before the camera shows the motion vectors (x on even rows, y on odd
+    # ones). In viewport units a point at view distance z that moves dx along x relative to the
+    # camera moves 0.5 P00 dx / z, P00 = 1 / (tan 30 x 4 / 3), the two frames' projections'
+    # difference. With the box moving 0.1 a frame its front face (z = 5.5) reads that and the still
+    # wall 0; with the camera moving 0.1 a frame instead the box and the wall (z = 10) move back by
+    # the reprojection of their depth. Each run twice with equal digests.
+    p00 = 1.0 / (math.tan(math.radians(30.0)) * 4.0 / 3.0)
+
+    def component(pixel, x, y):
+        r, g, b = pixel(x, y)
+        return r / 255.0 + g / 255.0 ** 2 + b / 255.0 ** 3 - 0.5
+
+    for variant, box_step, wall_step in (("motion-vectors", 0.1, 0.0), ("motion-vectors-camera", -0.1, -0.1)):
+        pixel, digest, output = camera_texture_frame(args, variant, 4)
+        if pixel is None:
+            return
+        moved = re.findall(r"CameraTextureCheck: frame 4 x (\S+)\n", output)
+        check(moved, "%s: the mover's place is not reported" % variant, output)
+        # The box's centre relative to the camera on the screen.
+        box_x = float(moved[0]) * (1.0 if variant == "motion-vectors" else -1.0)
+        box = int(round((0.5 + 0.5 * p00 * box_x / 5.5) * 320))
+        samples = [("the box", box, 0.5 * p00 * box_step / 5.5), ("the wall", 40, 0.5 * p00 * wall_step / 10.0),
+                   ("the wall", 300, 0.5 * p00 * wall_step / 10.0)]
+        for name, x, expected in samples:
+            mx, my = component(pixel, x, 120), component(pixel, x, 121)
+            check(abs(mx - expected) <= 1e-3 and abs(my) <= 1e-3,
+                  "%s: %s at x %d moves (%.5f, %.5f), not (%.5f, 0)" % (variant, name, x, mx, my, expected), output)
+        _, again, output = camera_texture_frame(args, variant, 4)
+        check(again == digest, "%s: two runs gave different frames" % variant, output)
+
+def case_deferred_room_hostile(args):
+    # The deferred room as stored with a sun of infinite cookie size and a red point light of NaN
+    # range: the load takes the range to 0, and the deferred loop skips the sun with one warning
+    # (over three frames). Both paths exit cleanly and draw, and losing lights only darkens: no
+    # pixel is brighter than the sound room's on the same path by more than 3/255, and some are
+    # darker.
+    warning = "has a range, spot angle or cookie size that is not a finite number; it is not drawn"
+    sound = generate(args, "deferred-room")
+    hostile = generate(args, "deferred-room-hostile")
+    for setting in ("on", "off"):
+        reference, _, _, output = deferred_room_frame(args, sound, setting, "sound-" + setting)
+        if reference is None:
+            return
+        frame, _, _, output = deferred_room_frame(args, hostile, setting, "hostile-" + setting)
+        expected = 1 if setting == "on" else 0
+        check(output.count(warning) == expected, "setting %s: %d warnings for the sun, not %d" %
+              (setting, output.count(warning), expected), output)
+        brighter = max(max(h - r for h, r in zip(hr[4 * x:4 * x + 3], rr[4 * x:4 * x + 3]))
+                       for hr, rr in zip(frame, reference) for x in range(320))
+        darker = sum(1 for hr, rr in zip(frame, reference) for x in range(320)
+                     if sum(rr[4 * x:4 * x + 3]) - sum(hr[4 * x:4 * x + 3]) > 24)
+        check(brighter <= 3 and darker > 1000, "setting %s: brighter by %d, %d pixels darker" %
+              (setting, brighter, darker), output)
 
 
 def main():

@@ -266,6 +266,26 @@ def check_shared_table(tmp, path, out, failures):
         with open(os.path.join(out, "Tests", "Game", "Sample.literals.inc")) as f:
             if 'GRAPH_LITERAL(Sample, Lamp, "room.lamp", object)\n' not in f.readlines():
                 failures.append("a row named only by a variable's value is not the graph's literal")
+    # A check graph one folder down takes a table one folder up, or in a sibling folder, by "../"; a
+    # table two folders up is refused.
+    below = os.path.join(os.path.dirname(path), "Check", "Below.graph")
+    os.makedirs(os.path.dirname(below), exist_ok=True)
+    os.makedirs(os.path.join(os.path.dirname(path), "Room"), exist_ok=True)
+    shutil.copy(table, os.path.join(os.path.dirname(path), "Room", "Names.def"))
+    for table_path, accepted in (("../Names.def", True), ("../Room/Names.def", True), ("../../Names.def", False),
+                                 ("../Room/../../Names.def", False)):
+        with open(below, "w") as f:
+            f.write(uses.replace("Sample", "Below").replace('"Names.def"', '"%s"' % table_path))
+        p = generate(tmp, out, [below])
+        if accepted and p.returncode != 0:
+            failures.append(f"a table at {table_path} is refused: {p.stderr}")
+        elif not accepted and (p.returncode == 0 or "Tests/Game/Check/Below.graph:2: " not in p.stderr):
+            failures.append(f"a table at {table_path} is not refused at its line: rc {p.returncode}: {p.stderr}")
+        elif accepted:
+            with open(os.path.join(out, "Tests", "Game", "Check", "Below.literals.inc")) as f:
+                if 'GRAPH_LITERAL(Below, Door, "room.door", object)\n' not in f.readlines():
+                    failures.append(f"a table at {table_path}: the row it names is not the graph's literal")
+    os.remove(below)
     for what, text, graph, where, words in (
             ("a malformed row", TABLE + "ROW(Bad, unquoted, text)\n", uses, "Tests/Game/Names.def:7: ", "expected"),
             ("a row twice", TABLE + 'ROW(Lamp, "again", object)\n', uses, "Tests/Game/Names.def:7: ",

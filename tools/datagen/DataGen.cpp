@@ -14,6 +14,8 @@
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
+#include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
+#include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
@@ -86,6 +88,7 @@
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
 #include "Managed/PlayerCheck/GUICheck.h"
@@ -256,6 +259,11 @@ const Variant kVariants[] = {
                    "three cubes whose "
                    "shaders' Metal programs are a cut blob, a construct outside the subset and a bind index of 31)"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
+    {"metal-comparison", "Metal listed first; a camera before a lit box, mipmapped boxes sampled trilinear and "
+                         "repeating, anisotropic and clamped, alpha-blended quads, particles and a quad showing a "
+                         "4-sample render texture an off-screen camera draws a cube into, and an overlay canvas whose "
+                         "stencil mask (a white image) cuts the text generator's \"Tarvo\"; every shader with Metal "
+                         "programs"},
     {"partial-clear", "a camera clearing the screen red, then one over its middle whose script clears its viewport "
                       "green with GL.Clear"},
     {"multisampled-target", "an off-screen camera clearing a 4-sample render texture, shown on a quad"},
@@ -271,6 +279,13 @@ const Variant kVariants[] = {
     {"shadow-room-spot", "the shadow room under a spot light straight above the box instead of the sun"},
     {"deferred-room", "boxes and spheres on a floor under a directional, three point and a spot light, seen by a "
                       "camera on the deferred path (forward without --deferred-shading on), eight pixel lights"},
+    {"camera-depth", "a camera whose script asks for its depth texture before a plane 4 units away that shows the "
+                     "texture's depth at its pixels"},
+    {"motion-vectors", "a camera asking for motion vectors before a box its script moves 0.1 a frame along x and a "
+                       "wall, a quad before it showing the motion-vector texture"},
+    {"motion-vectors-camera", "the motion-vector room with the camera moving 0.1 a frame along x instead"},
+    {"deferred-room-hostile", "the deferred room whose sun has an infinite cookie size and whose red point light a "
+                              "NaN range, as stored"},
     {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
     {"shadow-cascades-1", "a perspective camera over a row of unit boxes on a long floor under the sun, its hard "
                           "shadows collected on the screen from one cascade"},
@@ -300,10 +315,15 @@ const Variant kVariants[] = {
     {"image-filter-order", "an object whose script adds a camera clearing red at its start, after two image effects "
                            "joined it: an inversion (execution order 10) before a halving (order -10)"},
     {"image-effects-a",
-     "cameras in cells of a 4 x 2 grid, each drawing the generated test card "
-     "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: none, blur, "
-     "glow, vignette with chromatic aberration, accumulation motion blur, contrast stretch and accumulation "
-     "motion blur over a flat card switching from red to blue at frame 10"},
+     "cameras in cells of a 4 x 4 grid, each drawing the generated test card "
+     "(tools/datagen/content/ImageEffectShaders.h) through one camera image effect: colour ramp, grayscale, "
+     "sepia, colour edges, twirl, vortex, blur, glow, vignette with chromatic aberration, fisheye, image "
+     "antialiasing (mode 5), geometry edges, coloured noise, ambient occlusion, contrast stretch and "
+     "accumulation motion blur over a flat card switching from red to blue at frame 10; textures at their "
+     "own anisotropy"},
+    {"image-effects-b",
+     "the image-effects cells of the curve colour correction (a red boost, then also red swapped for blue), the "
+     "unsharp-mask contrast over the test card and the crease over a box on a floor"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -349,16 +369,19 @@ const Variant kVariants[] = {
                     "and a white quad graphic (the white one fades to blue when clicked), a camera canvas whose quad "
                     "is behind a box collider, and an event system with a standalone input module (--preset broken "
                     "stores a NaN colour, a missing material, a raycaster without a canvas and blocking 9)"},
-    {"ui-masks", "the default data plus the canvas shader over a camera clearing to dark blue: an overlay canvas "
-                 "with a rect mask over a red image and a blue one wholly outside it, a disc stencil mask over a "
-                 "white image, two nested disc masks over a yellow one, a sliced frame, a tiled checker, a quarter "
-                 "fill, and a disc image refusing taps on its transparent pixels above a green one (--preset broken "
-                 "stores a missing sprite, kind 9, fill shape -1, a NaN fill fraction, fill start 9 and a 0 x 0 "
-                 "sprite)"},
+    {"ui-masks",
+     "the default data plus the canvas shader over a camera clearing to dark blue: an overlay canvas "
+     "with a rect mask over a red image and a blue one wholly outside it, a disc stencil mask over a "
+     "white image, two nested disc masks over a yellow one, a sliced frame, a tiled checker, a quarter "
+     "fill, and a disc image refusing taps on its transparent pixels above a green one; Metal listed first, the "
+     "canvas shader with Metal programs (--preset broken "
+     "stores a missing sprite, kind 9, fill shape -1, a NaN fill fraction, fill start 9 and a 0 x 0 "
+     "sprite)"},
     {"ui-masks-es2", "the ui-masks data with OpenGL ES 2 as the only graphics API"},
     {"text-generator", "the default data plus a script that lays \"Tarvo\" out with a text generator (the built-in "
                        "font at 24, centred in 200 x 60) and draws its vertices with the font's material on an overlay "
-                       "canvas, over a camera clearing to black"},
+                       "canvas, over a camera clearing to black; Metal listed first, the text shader with Metal "
+                       "programs, anisotropic filtering only where a texture asks"},
     {"save-checkpoint", "the default data plus the graph master object, the game controller, level loader, game "
                         "progress, save manager and hint manager, and the save check graph, which reaches a "
                         "checkpoint and asks for a save at its late start"},
@@ -954,6 +977,16 @@ const char* const kFontTextEs3 =
 const char* const kFontTextEs2 =
     TARVO_TINT_UV_VERTEX_ES2 "void main() { gl_FragColor = vec4(tint.rgb, tint.a * texture2D(_MainTex, uv).a); }\n"
                              "#endif\n";
+// The Metal twins' vertex stage of the tinted texts: "tint" (the vertex colour) and "uv" passed on;
+// VOUT adds fields to VOut, EXTRA lines to the function.
+#define TARVO_TINT_UV_METAL_VERTEX(VOUT, EXTRA)                                                                        \
+    TARVO_TOOLS_METAL_VERTEX("    float4 color [[attribute(2)]];\n    float2 uv [[attribute(3)]];\n",                  \
+                             "    float4 tint;\n    float2 uv;\n" VOUT,                                                \
+                             "    o.tint = in.color;\n    o.uv = in.uv;\n" EXTRA)
+const MetalProgramsForTools kFontTextMetal = {
+    TARVO_TINT_UV_METAL_VERTEX("", "") "fragment float4 frag(VOut in [[stage_in]], texture2d<float> _MainTex "
+                                       "[[texture(0)]], sampler s [[sampler(0)]])\n{\n"
+                                       "    return float4(in.tint.rgb, in.tint.a * _MainTex.sample(s, in.uv).a);\n}\n"};
 
 // The sprites scene on a 320 x 240 screen: an orthographic camera at (160, 120) one unit a pixel,
 // clearing blue, over four widget panels at the origin (world units are pixels from the bottom
@@ -2231,17 +2264,17 @@ bool AddSplashLogos(PlayerSettings& player, FileToWrite& assets, bool shown)
     return true;
 }
 
-// "tarvo default resources": the error shader (local ID 17; with Metal programs for the smoke room,
-// which draws on Metal), the clear shader (68), the soft spot
+// "tarvo default resources": the error shader (local ID 17), the clear shader (68), the soft spot
 // cookie "Soft.psd" (10001) and the built-in font with its texture (10102, 10103) and its material
-// (10100) over the text shader (10101); with `volumeMeshes` the deferred volumes' meshes too. The shaders'
-// records carry program blobs, which the engine's writer does not store, so their bytes are
-// assembled here.
-bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo, bool metalErrorShader,
+// (10100) over the text shader (10101); with `metal` the error and text shaders with Metal programs
+// (for the variants drawn on Metal), with `volumeMeshes` the deferred volumes' meshes too. The
+// shaders' records carry program blobs, which the engine's writer does not store, so their bytes
+// are assembled here.
+bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool splashLogo, bool metal,
                            bool volumeMeshes)
 {
     std::vector<uint8_t> errorShader, clearShader;
-    if (!WriteErrorShaderForTools(errorShader, metalErrorShader) || !WriteClearShaderForTools(clearShader))
+    if (!WriteErrorShaderForTools(errorShader, metal) || !WriteClearShaderForTools(clearShader))
         return false;
     Object* prototype = Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault);
     if (prototype == nullptr)
@@ -2278,7 +2311,9 @@ bool WriteDefaultResources(PathNamePersistentManager& pm, bool typeTrees, bool s
     }
     // The font's material: the text shader drawing the font texture.
     std::vector<uint8_t> fontShaderBytes;
-    const GlslShaderForTools fontShaderDesc{"GUI/Text Shader", kFontTextEs3, kFontTextEs2, "", "Transparent", true};
+    GlslShaderForTools fontShaderDesc{"GUI/Text Shader", kFontTextEs3, kFontTextEs2, "", "Transparent", true};
+    if (metal)
+        fontShaderDesc.metal = &kFontTextMetal;
     auto* fontShader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     Material* fontMaterial = Make<Material>();
     if (fontShader == nullptr || fontMaterial == nullptr || !WriteGlslShaderForTools(fontShaderDesc, fontShaderBytes))
@@ -2604,13 +2639,17 @@ bool AddLoadingScreenScene(FileToWrite& assets, FileToWrite& level, FileToWrite&
     return room.AddScriptInstance(checkObject, 3) != nullptr;
 }
 
-// The screen fader's white texture in the assets at `pathID`, under its resource name.
+// The screen fader's white texture in the assets at `pathID`, under its resource name. Uniform, it
+// samples the same under any filter, so it takes the cheapest: point, anisotropy off (under a quality
+// level's forced anisotropy one full-screen fade cost the software driver ~25 ms at 1280 x 720).
 bool AddWhiteTexture(FileToWrite& assets, ResourceManager& resources, int64_t pathID, const char* name)
 {
     auto* white = Make<Texture2D>();
     if (white == nullptr || !white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0))
         return false;
     white->SetName(name);
+    white->GetSettingsForEdit().m_FilterMode = 0;
+    white->GetSettingsForEdit().m_Aniso = 0;
     std::memset(white->GetCPUImage()->GetData(), 255, 4 * 4 * 4);
     assets.objects.push_back({pathID, white});
     std::string key = name;
@@ -2882,9 +2921,30 @@ const char* const kCanvasDefaultEs2 =
     "}\n"
     "#endif\n";
 
+// The Metal twin of the texts above.
+const MetalProgramsForTools kCanvasDefaultMetal = {TARVO_TINT_UV_METAL_VERTEX(
+    "    float2 canvasPos;\n",
+    "    o.canvasPos = in.position.xy;\n") "struct FGlobals\n{\n    float4 _ClipRect;\n    float _UseClipRect;\n};\n"
+                                           "fragment float4 frag(VOut in [[stage_in]], constant FGlobals& g "
+                                           "[[buffer(0)]],\n"
+                                           "                     texture2d<float> _MainTex [[texture(0)]], sampler s "
+                                           "[[sampler(0)]])\n{\n"
+                                           "    if (g._UseClipRect > 0.5 && (in.canvasPos.x < g._ClipRect.x || "
+                                           "in.canvasPos.y < g._ClipRect.y ||\n"
+                                           "                                   in.canvasPos.x >= g._ClipRect.z || "
+                                           "in.canvasPos.y >= g._ClipRect.w))\n"
+                                           "        discard_fragment();\n"
+                                           "    float4 c = _MainTex.sample(s, in.uv) * in.tint;\n"
+                                           "#ifdef UI_ALPHA_CLIP\n"
+                                           "    if (c.a < 0.001)\n"
+                                           "        discard_fragment();\n"
+                                           "#endif\n"
+                                           "    return c;\n}\n"};
+
 // "UI/Default" itself: the texts above, translucent, its stencil state, colour mask and alpha clip
-// bound to the properties the UI library's stencil masks set (named once in its literals).
-GlslShaderForTools CanvasDefaultShader()
+// bound to the properties the UI library's stencil masks set (named once in its literals); with
+// `withMetal` also its Metal programs.
+GlslShaderForTools CanvasDefaultShader(bool withMetal = false)
 {
     namespace L = TarvoEngine::UI::Literals;
     static const StencilPropertiesForTools stencil{L::kStencilRefPropertyUtf8,       L::kStencilCompPropertyUtf8,
@@ -2894,6 +2954,8 @@ GlslShaderForTools CanvasDefaultShader()
     desc.keywords = {L::kAlphaClipKeywordUtf8};
     desc.floats = {L::kAlphaClipPropertyUtf8};
     desc.stencilProperties = &stencil;
+    if (withMetal)
+        desc.metal = &kCanvasDefaultMetal;
     return desc;
 }
 
@@ -2910,12 +2972,12 @@ template <class T> T& StoredField(System::Object* object, const qv::TypeInfo& de
     return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + field->offset);
 }
 
-// "UI/Default" written into `bytes`, stored in the assets at path ID 45 and known by its name;
-// false (with the reason on stderr) when it cannot be made.
-bool AddCanvasShader(FileToWrite& assets, ScriptMapper& mapper, std::vector<uint8_t>& bytes)
+// "UI/Default" (with `withMetal` its Metal programs too) written into `bytes`, stored in the assets
+// at path ID 45 and known by its name; false (with the reason on stderr) when it cannot be made.
+bool AddCanvasShader(FileToWrite& assets, ScriptMapper& mapper, std::vector<uint8_t>& bytes, bool withMetal = false)
 {
     auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (shader == nullptr || !WriteGlslShaderForTools(CanvasDefaultShader(), bytes))
+    if (shader == nullptr || !WriteGlslShaderForTools(CanvasDefaultShader(withMetal), bytes))
     {
         std::fprintf(stderr, "tarvo-datagen: the canvas shader cannot be made\n");
         return false;
@@ -3416,7 +3478,8 @@ int Generate(const Options& options)
     build->scenes.push_back(core::string("Scenes/PlayerCheck.level"));
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
     // A device that offers Metal runs the readback data on it; elsewhere the probe falls through.
-    if (v == "render-texture-readback" || v == "smoke-room")
+    if (v == "render-texture-readback" || v == "smoke-room" || v == "metal-comparison" || v == "ui-masks" ||
+        v == "text-generator")
         build->m_GraphicsAPIs.push_back(16);
     if (v != "smoke-room-es2" && v != "ui-masks-es2")
         build->m_GraphicsAPIs.push_back(11);
@@ -3439,14 +3502,20 @@ int Generate(const Options& options)
     // The six built-in quality levels, "Fantastic" current. The smoke room draws without
     // multisampling: OpenGL ES 2 has none here, and both of its variants match one reference frame.
     auto* quality = Make<QualitySettings>();
-    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
+    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen" || v == "metal-comparison")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
+    // Anisotropic filtering where a texture asks for it, not forced: the forced mode raises the Metal
+    // comparison's trilinear texture and the image effects' script-made render textures, which the
+    // software rasteriser blurs even when copying.
+    if (v == "metal-comparison" || v == "text-generator" || v == "image-effects-a" || v == "image-effects-b" ||
+        v == "image-effects-bad")
+        quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
     if (v == "occlusion-bias")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].shadowDistance =
             SmokeRoom::kOcclusionBiasShadowDistance;
-    if (v == "deferred-room")
+    if (v == "deferred-room" || v == "deferred-room-hostile")
     {
         // Every light per pixel on the forward path, and no multisampling, so that both paths draw
         // the same edges.
@@ -3472,6 +3541,21 @@ int Generate(const Options& options)
     // cascades, which every tier collects on the screen with the graphics settings' shader.
     const bool shadowRow = v == "shadow-cascades-1" || v == "shadow-cascades-2" || v == "shadow-cascades-4" ||
                            v == "shadow-cascades-stable" || v == "shadow-field";
+    // A shader object named `name` for the bytes a writer made (`written`); null, with a message
+    // naming `what`, when either fails.
+    auto makeWrittenShader = [](const char* name, bool written, const char* what) -> Shader*
+    {
+        auto* shader =
+            written ? static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault))
+                    : nullptr;
+        if (shader == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the %s shader cannot be made\n", what);
+            return nullptr;
+        }
+        shader->SetName(name);
+        return shader;
+    };
     std::vector<uint8_t> screenSpaceShadowBytes;
     Shader* screenSpaceShadows = nullptr;
     if (shadowRow)
@@ -3485,37 +3569,48 @@ int Generate(const Options& options)
         for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
             graphics->GetTierSettingsForEdit(tier).useCascadedShadowMaps = true;
         screenSpaceShadows =
-            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (screenSpaceShadows == nullptr || !SmokeRoom::WriteScreenSpaceShadowShader(screenSpaceShadowBytes))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the screen-space shadow shader cannot be made\n");
+            makeWrittenShader(SmokeRoom::kScreenSpaceShadowShaderName,
+                              SmokeRoom::WriteScreenSpaceShadowShader(screenSpaceShadowBytes), "screen-space shadow");
+        if (screenSpaceShadows == nullptr)
             return 1;
-        }
-        screenSpaceShadows->SetName(SmokeRoom::kScreenSpaceShadowShaderName);
         graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = screenSpaceShadows;
     }
     // The deferred room's lighting: the graphics settings' deferred shading shader.
-    std::vector<uint8_t> deferredShadingBytes, stencilWriteBytes;
+    std::vector<uint8_t> deferredShadingBytes, stencilWriteBytes, combineBytes;
     Shader* deferredShading = nullptr;
     Shader* stencilWrite = nullptr;
-    if (v == "deferred-room")
+    Shader* combineDepthNormals = nullptr;
+    if (v == "deferred-room" || v == "deferred-room-hostile")
     {
         deferredShading =
-            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (deferredShading == nullptr || !WriteDeferredShadingShaderForTools(deferredShadingBytes))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the deferred shading shader cannot be made\n");
+            makeWrittenShader(kDeferredShadingShaderNameForTools,
+                              WriteDeferredShadingShaderForTools(deferredShadingBytes), "deferred shading");
+        stencilWrite = makeWrittenShader(SmokeRoom::kStencilWriteShaderName,
+                                         SmokeRoom::WriteStencilWriteShader(stencilWriteBytes), "stencil write");
+        if (deferredShading == nullptr || stencilWrite == nullptr)
             return 1;
-        }
-        deferredShading->SetName(kDeferredShadingShaderNameForTools);
         graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = deferredShading;
-        stencilWrite = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (stencilWrite == nullptr || !SmokeRoom::WriteStencilWriteShader(stencilWriteBytes))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the stencil write shader cannot be made\n");
+    }
+    // The plain deferred room's camera asks for depth-normals, combined from its G-buffer.
+    if (v == "deferred-room")
+    {
+        combineDepthNormals =
+            makeWrittenShader(kCombineDepthNormalsShaderNameForTools,
+                              WriteCombineDepthNormalsShaderForTools(combineBytes), "depth-normals combine");
+        if (combineDepthNormals == nullptr)
             return 1;
-        }
-        stencilWrite->SetName(SmokeRoom::kStencilWriteShaderName);
+    }
+    // The motion-vector rooms' pass: the graphics settings' motion-vector shader.
+    const bool motionVectorRoom = v == "motion-vectors" || v == "motion-vectors-camera";
+    std::vector<uint8_t> motionVectorBytes;
+    Shader* motionVectors = nullptr;
+    if (motionVectorRoom)
+    {
+        motionVectors = makeWrittenShader(kMotionVectorShaderNameForTools,
+                                          WriteMotionVectorShaderForTools(motionVectorBytes), "motion-vector");
+        if (motionVectors == nullptr)
+            return 1;
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = motionVectors;
     }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
@@ -3530,6 +3625,8 @@ int Generate(const Options& options)
     mapper->AddShader(blitCopy->GetInstanceID(), "Hidden/BlitCopy");
     if (stencilWrite != nullptr)
         mapper->AddShader(stencilWrite->GetInstanceID(), SmokeRoom::kStencilWriteShaderName);
+    if (combineDepthNormals != nullptr)
+        mapper->AddShader(combineDepthNormals->GetInstanceID(), kCombineDepthNormalsShaderNameForTools);
     // The six-sided sky (passes 0-5, one per cube face), found by name like the blit copy.
     std::vector<uint8_t> skyBytes;
     auto* sky = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -3626,7 +3723,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "ui-forms")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics" || v == "ui-masks" || v == "ui-masks-es2")
+    if (v == "ui-events" || v == "ui-rebuild" || v == "ui-graphics" || v == "ui-masks" || v == "ui-masks-es2" ||
+        v == "metal-comparison")
         scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.UI.dll"));
     if (v == "rotating-items")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -3656,7 +3754,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "image-effects-a" || v == "image-effects-bad")
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     // The game's level list holds the whole Lab after the tutorial, built as the Lab's variant builds it.
     const bool labInGame = game;
@@ -3779,10 +3877,20 @@ int Generate(const Options& options)
         assets.objects.push_back({47, deferredShading});
         assets.raw[47] = &deferredShadingBytes;
     }
+    if (motionVectors != nullptr)
+    {
+        assets.objects.push_back({38, motionVectors});
+        assets.raw[38] = &motionVectorBytes;
+    }
     if (stencilWrite != nullptr)
     {
         assets.objects.push_back({39, stencilWrite});
         assets.raw[39] = &stencilWriteBytes;
+    }
+    if (combineDepthNormals != nullptr)
+    {
+        assets.objects.push_back({37, combineDepthNormals});
+        assets.raw[37] = &combineBytes;
     }
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
@@ -3958,10 +4066,12 @@ int Generate(const Options& options)
             assets.raw[78 + i] = shaders[i].bytes;
         }
     }
-    // The image-effects variants: one camera a cell (80 x 120 at 320 x 240), the test card drawn first
-    // (execution order -100), then the cell's effect with its shaders; assets and objects from 46500.
+    // The image-effects variants: one camera a cell of a 4 x 4 grid (160 x 120 at 640 x 480), the test card
+    // drawn first (execution order -100), then the cell's effect with its shaders and textures; assets and
+    // objects from 46500.
     std::vector<std::vector<uint8_t>> effectShaderBytes(ImageEffectShaders::kKindCount);
-    if (v == "image-effects-a" || v == "image-effects-bad")
+    SmokeRoom::Content occlusionScene;
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
     {
         using namespace ImageEffectShaders;
         Shader* effectShaders[kKindCount] = {};
@@ -3980,23 +4090,87 @@ int Generate(const Options& options)
         }
         const auto shaderOf = [&](Kind k)
         { return qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(effectShaders[k])); };
+        // A unit box on a wide floor, both of render type "Opaque", so that the depth-and-normals texture
+        // (the graphics settings' shader) holds them.
+        occlusionScene.shaderBytes.resize(2);
+        Shader* opaque = Make<Shader>();
+        Shader* depthNormals = Make<Shader>();
+        if (opaque == nullptr || depthNormals == nullptr || !WriteOpaqueUnlitShader(occlusionScene.shaderBytes[0]) ||
+            !WriteDepthNormalsShader(occlusionScene.shaderBytes[1]))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the occlusion scene's shaders cannot be made\n");
+            return 1;
+        }
+        opaque->SetName(kOpaqueUnlitShaderName);
+        depthNormals->SetName(kDepthNormalsShaderName);
+        occlusionScene.shaders = {opaque, depthNormals};
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = depthNormals;
+        if (SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.OcclusionFloor", Vector3f(0.0f, -0.05f, 0.0f),
+                                   Vector3f(20.0f, 0.1f, 20.0f), kOcclusionFloorColor, false) == nullptr ||
+            SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.OcclusionBox", Vector3f(0.0f, 0.5f, 0.0f),
+                                   Vector3f(1.0f, 1.0f, 1.0f), kOcclusionBoxColor, false) == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the occlusion scene cannot be made\n");
+            return 1;
+        }
+        for (size_t i = 0; i < occlusionScene.shaders.size(); ++i)
+        {
+            assets.objects.push_back({46600 + int64_t(i), occlusionScene.shaders[i]});
+            assets.raw[46600 + int64_t(i)] = &occlusionScene.shaderBytes[i];
+        }
+        for (size_t i = 0; i < occlusionScene.assets.size(); ++i)
+            assets.objects.push_back({46610 + int64_t(i), occlusionScene.assets[i]});
+        for (size_t i = 0; i < occlusionScene.scene.size(); ++i)
+            level.objects.push_back({46700 + int64_t(i), occlusionScene.scene[i]});
+        // The lookup textures of the ramps and the noise.
+        Texture2D* effectTextures[kTextureKindCount] = {};
+        for (int k = 0; k < kTextureKindCount; ++k)
+        {
+            const TextureImage image = MakeTexture(TextureKind(k));
+            effectTextures[k] = Make<Texture2D>();
+            if (effectTextures[k] == nullptr ||
+                !effectTextures[k]->InitTexture(image.width, image.height, kTexFormatRGBA32, 0, 1, -1, 0))
+            {
+                std::fprintf(stderr, "tarvo-datagen: the effect texture %s cannot be made\n", image.name);
+                return 1;
+            }
+            effectTextures[k]->SetName(image.name);
+            effectTextures[k]->GetSettingsForEdit().m_WrapMode = k == kRampTexture ? 1 : 0;
+            std::memcpy(effectTextures[k]->GetCPUImage()->GetData(), image.rgba.data(), image.rgba.size());
+            assets.objects.push_back({46540 + k, effectTextures[k]});
+        }
+        const auto textureOf = [&](TextureKind k)
+        { return qv::AsObject<TarvoEngine::Texture2D>(GetOrCreateScriptingWrapper(effectTextures[k])); };
         const bool bad = v == "image-effects-bad";
+        const bool second = v == "image-effects-b";
         const std::vector<const qv::TypeInfo*> cells =
-            bad ? std::vector<const qv::TypeInfo*>{nullptr,
-                                                   &Game::Blur::s_Type,
-                                                   &Game::MotionBlurAccumulation::s_Type,
-                                                   &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                   &Game::VignetteAndChromaticAberration::s_Type,
-                                                   &Game::Grayscale::s_Type}
-                : std::vector<const qv::TypeInfo*>{nullptr,
-                                                   &Game::Blur::s_Type,
-                                                   &Game::Glow::s_Type,
-                                                   &Game::VignetteAndChromaticAberration::s_Type,
-                                                   &Game::MotionBlurAccumulation::s_Type,
-                                                   &Game::ContrastStretch::s_Type,
-                                                   &Game::MotionBlurAccumulation::s_Type};
+            second ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
+                                                      &Game::ColorCorrectionCurves::s_Type,
+                                                      &Game::ContrastEnhance::s_Type, &Game::Crease::s_Type}
+            : bad  ? std::vector<const qv::TypeInfo*>{nullptr,
+                                                      &Game::Blur::s_Type,
+                                                      &Game::MotionBlurAccumulation::s_Type,
+                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                      &Game::VignetteAndChromaticAberration::s_Type,
+                                                      &Game::Grayscale::s_Type}
+                   : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
+                                                      &Game::Grayscale::s_Type,
+                                                      &Game::SepiaTone::s_Type,
+                                                      &Game::EdgeDetectionColor::s_Type,
+                                                      &Game::Twirl::s_Type,
+                                                      &Game::Vortex::s_Type,
+                                                      &Game::Blur::s_Type,
+                                                      &Game::Glow::s_Type,
+                                                      &Game::VignetteAndChromaticAberration::s_Type,
+                                                      &Game::Fisheye::s_Type,
+                                                      &Game::ImageAntialiasing::s_Type,
+                                                      &Game::EdgeDetectionGeometry::s_Type,
+                                                      &Game::Noise::s_Type,
+                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                      &Game::ContrastStretch::s_Type,
+                                                      &Game::MotionBlurAccumulation::s_Type};
         // That last cell's card is flat, red until frame 10 and blue from then, for the motion blur's trail.
-        const size_t switchingCell = bad ? cells.size() : 6;
+        const size_t switchingCell = bad || second ? cells.size() : 15;
         std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
         for (const qv::TypeInfo* type : cells)
             if (type != nullptr && std::find(classes.begin(), classes.end(), type) == classes.end())
@@ -4012,7 +4186,7 @@ int Generate(const Options& options)
             }
             if (type == &PlayerCheck::TestCard::s_Type)
                 script->SetExecutionOrder(-100);
-            scriptIDs[type] = 46520 + int64_t(scriptIDs.size());
+            scriptIDs[type] = 46560 + int64_t(scriptIDs.size());
             scripts->GetScripts().push_back(script->GetInstanceID());
             assets.objects.push_back({scriptIDs[type], script});
         }
@@ -4024,12 +4198,31 @@ int Generate(const Options& options)
             Camera* camera = go.QueryComponent<Camera>();
             camera->SetClearFlags(kCameraClearSolidColor);
             camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-            camera->SetNormalizedViewportRect(Rectf{0.25f * float(cell % 4), cell < 4 ? 0.5f : 0.0f, 0.25f, 0.5f});
+            camera->SetNormalizedViewportRect(
+                Rectf{0.25f * float(cell % 4), 0.75f - 0.25f * float(cell / 4), 0.25f, 0.25f});
             camera->SetDepth(float(cell));
+            // The cells that read the depth-and-normals texture look down on the box and its floor instead.
+            const bool onScene =
+                !bad && (cells[cell] == &Game::ScreenSpaceAmbientOcclusion::s_Type ||
+                         cells[cell] == &Game::EdgeDetectionGeometry::s_Type || cells[cell] == &Game::Crease::s_Type);
+            if (onScene)
+            {
+                go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 6.0f, 0.0f));
+                go.QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(1.5707964f, 0.0f, 0.0f)));
+                camera->SetFar(20.0f);
+                // The crease reads raw depth: near and far close about the box keep its steps apart in 8 bits.
+                if (cells[cell] == &Game::Crease::s_Type)
+                {
+                    camera->SetNear(4.0f);
+                    camera->SetFar(8.0f);
+                }
+            }
             level.objects.push_back({pathID++, &go});
             level.objects.push_back({pathID++, go.QueryTransform()});
             level.objects.push_back({pathID++, camera});
-            std::vector<const qv::TypeInfo*> parts = {&PlayerCheck::TestCard::s_Type};
+            std::vector<const qv::TypeInfo*> parts;
+            if (!onScene)
+                parts.push_back(&PlayerCheck::TestCard::s_Type);
             if (cells[cell] != nullptr)
                 parts.push_back(cells[cell]);
             for (const qv::TypeInfo* type : parts)
@@ -4082,7 +4275,104 @@ int Generate(const Options& options)
                 }
                 else if (type == &Game::ScreenSpaceAmbientOcclusion::s_Type)
                     static_cast<Game::ScreenSpaceAmbientOcclusion*>(instance)->ssaoShader =
-                        shaderOf(kThreePassOcclusion);
+                        shaderOf(bad ? kThreePassOcclusion : kOcclusion);
+                else if (type == &Game::ColorCorrectionRamp::s_Type)
+                {
+                    auto* ramp = static_cast<Game::ColorCorrectionRamp*>(instance);
+                    ramp->shader = shaderOf(kRamp);
+                    ramp->textureRamp = textureOf(kRampTexture);
+                }
+                else if (type == &Game::Grayscale::s_Type && !bad)
+                {
+                    auto* grey = static_cast<Game::Grayscale*>(instance);
+                    grey->shader = shaderOf(kGrayscale);
+                    grey->textureRamp = textureOf(kRampTexture);
+                    grey->rampOffset = 0.1f;
+                }
+                else if (type == &Game::SepiaTone::s_Type)
+                    static_cast<Game::SepiaTone*>(instance)->shader = shaderOf(kSepia);
+                else if (type == &Game::EdgeDetectionColor::s_Type)
+                    static_cast<Game::EdgeDetectionColor*>(instance)->shader = shaderOf(kColorEdges);
+                else if (type == &Game::Twirl::s_Type)
+                {
+                    auto* twirl = static_cast<Game::Twirl*>(instance);
+                    twirl->shader = shaderOf(kTwirl);
+                    twirl->center = TarvoEngine::Vector2{0.5f, 0.75f};
+                }
+                else if (type == &Game::Vortex::s_Type)
+                {
+                    auto* vortex = static_cast<Game::Vortex*>(instance);
+                    vortex->shader = shaderOf(kVortex);
+                    vortex->center = TarvoEngine::Vector2{0.5f, 0.75f};
+                }
+                else if (type == &Game::Fisheye::s_Type)
+                {
+                    auto* fisheye = static_cast<Game::Fisheye*>(instance);
+                    fisheye->fisheyeShader = shaderOf(kFisheye);
+                    fisheye->strengthX = fisheye->strengthY = 0.5f;
+                }
+                else if (type == &Game::ImageAntialiasing::s_Type)
+                {
+                    // Mode 5's three passes; every mode's shader assigned, so that none is reported missing.
+                    auto* antialiasing = static_cast<Game::ImageAntialiasing*>(instance);
+                    antialiasing->mode = 5;
+                    for (auto* field :
+                         {&antialiasing->shaderMode0, &antialiasing->shaderMode1, &antialiasing->shaderMode2,
+                          &antialiasing->shaderMode3, &antialiasing->shaderMode4, &antialiasing->shaderMode5})
+                        *field = shaderOf(kAntialiasing);
+                }
+                else if (type == &Game::EdgeDetectionGeometry::s_Type)
+                    static_cast<Game::EdgeDetectionGeometry*>(instance)->edgeShader = shaderOf(kGeometryEdges);
+                else if (type == &Game::ColorCorrectionCurves::s_Type)
+                {
+                    // Red raised to 0.25 + 0.75 red, green and blue as they are; the second also swaps red
+                    // for blue.
+                    auto* curves = static_cast<Game::ColorCorrectionCurves*>(instance);
+                    const auto line = [](float v0, float v1)
+                    {
+                        qv::Ref<qv::Array<TarvoEngine::Keyframe>> keys = qv::Array<TarvoEngine::Keyframe>::New(2);
+                        keys->Data()[0] = TarvoEngine::Keyframe{0.0f, v0, v1 - v0, v1 - v0};
+                        keys->Data()[1] = TarvoEngine::Keyframe{1.0f, v1, v1 - v0, v1 - v0};
+                        return qv::New<TarvoEngine::AnimationCurve>(keys);
+                    };
+                    curves->redChannel = line(0.25f, 1.0f);
+                    curves->greenChannel = line(0.0f, 1.0f);
+                    curves->blueChannel = line(0.0f, 1.0f);
+                    curves->simpleColorCorrectionCurvesShader = shaderOf(kCurves);
+                    curves->colorCorrectionCurvesShader = shaderOf(kCurves);
+                    curves->colorCorrectionSelectiveShader = shaderOf(kSelectiveColor);
+                    curves->selectiveCc = cell == 1;
+                    curves->selectiveFromColor = TarvoEngine::Color{1.0f, 0.0f, 0.0f, 1.0f};
+                    curves->selectiveToColor = TarvoEngine::Color{0.0f, 0.0f, 1.0f, 1.0f};
+                }
+                else if (type == &Game::ContrastEnhance::s_Type)
+                {
+                    auto* contrast = static_cast<Game::ContrastEnhance*>(instance);
+                    contrast->separableBlurShader = shaderOf(kSeparableBlur);
+                    contrast->contrastCompositeShader = shaderOf(kContrastComposite);
+                }
+                else if (type == &Game::Crease::s_Type)
+                {
+                    auto* crease = static_cast<Game::Crease*>(instance);
+                    crease->blurShader = shaderOf(kSeparableBlur);
+                    crease->depthFetchShader = shaderOf(kDepthFetch);
+                    crease->creaseApplyShader = shaderOf(kCreaseApply);
+                    crease->spread = 8.0f;
+                    crease->softness = 3;
+                }
+                else if (type == &Game::Noise::s_Type)
+                {
+                    // Coloured grain (the YUV form) of fixed intensities from flat textures, so that each
+                    // frame's random offsets and draws leave one colour to check.
+                    auto* noise = static_cast<Game::Noise*>(instance);
+                    noise->shaderRGB = shaderOf(kNoiseRGB);
+                    noise->shaderYUV = shaderOf(kNoiseYUV);
+                    noise->grainTexture = textureOf(kGrainTexture);
+                    noise->scratchTexture = textureOf(kScratchTexture);
+                    noise->monochrome = false;
+                    noise->grainIntensityMin = noise->grainIntensityMax = 0.2f;
+                    noise->scratchIntensityMin = noise->scratchIntensityMax = 0.1f;
+                }
                 level.objects.push_back({pathID, c});
                 level.scripts.push_back({pathID++, 1, scriptIDs[type]});
             }
@@ -4497,7 +4787,7 @@ int Generate(const Options& options)
     std::vector<uint8_t> masksShaderBytes;
     if (v == "ui-masks" || v == "ui-masks-es2")
     {
-        if (!AddCanvasShader(assets, *mapper, masksShaderBytes))
+        if (!AddCanvasShader(assets, *mapper, masksShaderBytes, v == "ui-masks"))
             return 1;
         enum : size_t
         {
@@ -4705,6 +4995,45 @@ int Generate(const Options& options)
         level.objects.push_back({205, text.QueryComponent<CanvasRenderer>()});
         level.objects.push_back({206, check});
         level.scripts.push_back({206, 1, 49});
+    }
+    // The comparison's masked text, in the lower left of its 96 x 72 overlay canvas: a white image
+    // (2..46 x 2..22) whose stencil mask cuts the text generator's "Tarvo", centred on it, drawn by
+    // the check through the canvas shader's stencil-testing copy.
+    std::vector<uint8_t> comparisonCanvasShaderBytes;
+    if (v == "metal-comparison")
+    {
+        enum : size_t
+        {
+            kImage,
+            kMask,
+            kText,
+        };
+        if (!AddCanvasShader(assets, *mapper, comparisonCanvasShaderBytes, true))
+            return 1;
+        TouchRoom room{
+            assets,
+            level,
+            *scripts,
+            {&TarvoEngine::UI::Image::s_Type, &TarvoEngine::UI::Mask::s_Type, &PlayerCheck::TextGeneratorCheck::s_Type},
+            {27010, 27011, 27012},
+            27100,
+            {}};
+        if (!room.MakeScripts("masked text"))
+            return 1;
+        GameObject& overlay = room.AddUIElement("Comparison.Canvas", "Canvas", nullptr);
+        overlay.QueryComponent<Canvas>()->SetRenderMode(kCanvasOverlay);
+        GameObject& maskObject =
+            room.AddUIElement("Comparison.Mask", "CanvasRenderer", &overlay, Vector2f(2, 2), Vector2f(44, 20));
+        GameObject& textObject =
+            room.AddUIElement("Comparison.Text", "CanvasRenderer", &maskObject, Vector2f(22, 10), Vector2f(200, 60));
+        if (room.AddScriptInstance(maskObject, kImage) == nullptr ||
+            room.AddScriptInstance(maskObject, kMask) == nullptr ||
+            room.AddScriptInstance(textObject, kText) == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the comparison's masked text cannot be made: %s\n",
+                         room.error.c_str());
+            return 1;
+        }
     }
     // The master object with the runtime's component, and the check graph's component on an object
     // of its own; the graph adds the start event component to the master object.
@@ -5269,12 +5598,60 @@ int Generate(const Options& options)
     }
 
     SmokeRoom::Content deferredRoom;
-    if (v == "deferred-room")
+    if (v == "deferred-room" || v == "deferred-room-hostile")
     {
-        if (!SmokeRoom::BuildDeferredRoom(deferredRoom))
+        if (!SmokeRoom::BuildDeferredRoom(deferredRoom, v == "deferred-room-hostile"))
             return 1;
         // Shared assets from 520 (the shader first), scene objects from 520.
-        placeRoom(deferredRoom, 520);
+        const int64_t pathID = placeRoom(deferredRoom, 520);
+        level.externals.push_back(shared.stream);
+        // The plain room's camera asks for depth-normals (mode 2); its script at 97.
+        if (v == "deferred-room")
+        {
+            if (!addScriptObject("DeferredRoom.Check", &PlayerCheck::CameraTextureCheck::s_Type, 97, pathID))
+                return 1;
+            auto* check = static_cast<PlayerCheck::CameraTextureCheck*>(
+                static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
+            // The room's render settings come first, then the camera's object, transform and camera.
+            check->camera = qv::AsObject<TarvoEngine::Camera>(GetOrCreateScriptingWrapper(deferredRoom.scene[3]));
+            check->mode = 2;
+        }
+    }
+
+    // The camera-texture rooms from 520, each with its script at 97: the depth room's asks for the
+    // depth texture, the motion-vector room's for depth and motion vectors and moves the box (or the
+    // camera) 0.1 a frame along x.
+    SmokeRoom::Content cameraTextureRoom;
+    if (v == "camera-depth" || motionVectorRoom)
+    {
+        const bool built = motionVectorRoom ? SmokeRoom::BuildMotionVectorRoom(cameraTextureRoom)
+                                            : SmokeRoom::BuildCameraDepthRoom(cameraTextureRoom);
+        if (!built)
+            return 1;
+        const int64_t pathID = placeRoom(cameraTextureRoom, 520);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject("CameraTextures.Check", &PlayerCheck::CameraTextureCheck::s_Type, 97, pathID))
+            return 1;
+        auto* check = static_cast<PlayerCheck::CameraTextureCheck*>(
+            static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
+        auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
+        check->camera = qv::AsObject<TarvoEngine::Camera>(wrap(cameraTextureRoom.scene[2]));
+        check->mode = motionVectorRoom ? 1 | 4 : 1;
+        if (motionVectorRoom)
+        {
+            check->mover =
+                qv::AsObject<TarvoEngine::Transform>(wrap(cameraTextureRoom.scene[v == "motion-vectors" ? 4 : 1]));
+            check->step = 0.1f;
+        }
+    }
+
+    SmokeRoom::Content comparison;
+    if (v == "metal-comparison")
+    {
+        if (!SmokeRoom::BuildMetalComparison(comparison))
+            return 1;
+        // Shared assets from 500 (the shaders first), scene objects from 500.
+        placeRoom(comparison, 500);
         level.externals.push_back(shared.stream);
     }
 
@@ -6165,18 +6542,38 @@ int Generate(const Options& options)
         boxObject.SetLayer(kTutorialUiLayer);
         boxObject.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
         room.Place(boxObject, uiOrigin);
-        GameObject& titleObject = CreateGameObject("Tutorial Text Box Title", {"Transform"});
-        titleObject.SetLayer(kTutorialUiLayer);
-        titleObject.QueryTransform()->SetParent(boxObject.QueryTransform(), Transform::kLocalPositionStays);
-        titleObject.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
-        room.Place(titleObject, uiOrigin + Vector3f(320.0f, 60.0f, 0.0f));
-        auto* title = static_cast<Game::LabelWidget*>(addTutorialScript(titleObject, TutorialRoom::kTextTitleScript));
+        // A line of the text box in white blocks, `y` pixels from the bottom; null when its label
+        // cannot be added.
+        auto boxLine = [&](const char* name, float y, GameObject*& line)
+        {
+            line = &CreateGameObject(name, {"Transform"});
+            line->SetLayer(kTutorialUiLayer);
+            line->QueryTransform()->SetParent(boxObject.QueryTransform(), Transform::kLocalPositionStays);
+            line->QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+            room.Place(*line, uiOrigin + Vector3f(320.0f, y, 0.0f));
+            auto* label = static_cast<Game::LabelWidget*>(addTutorialScript(*line, TutorialRoom::kTextTitleScript));
+            if (label != nullptr)
+            {
+                label->font = font;
+                label->SetColor(TarvoEngine::Color{1, 1, 1, 1});
+            }
+            return label;
+        };
+        GameObject* titleObject = nullptr;
+        auto* title = boxLine("Tutorial Text Box Title", 60.0f, titleObject);
         if (addTutorialScript(textObject, TutorialRoom::kTextLineScript) == nullptr || title == nullptr)
             return 1;
-        title->font = font;
-        title->SetColor(TarvoEngine::Color{1, 1, 1, 1});
         static_cast<Game::HUD*>(added[2])->TextBoxTitle = title;
         static_cast<Game::HUD*>(added[2])->TextBox = qv::AsObject<TarvoEngine::GameObject>(wrap(&boxObject));
+        // The box's detail line below the title (a hint's counter), shown only with a detail.
+        GameObject* detailObject = nullptr;
+        auto* detail = boxLine("Tutorial Text Box Detail", 30.0f, detailObject);
+        if (detail == nullptr)
+            return 1;
+        static_cast<Game::HUD*>(added[2])->TextBoxDetail = detail;
+        static_cast<Game::HUD*>(added[2])->TextBoxDetailRoot =
+            qv::AsObject<TarvoEngine::GameObject>(wrap(detailObject));
+        static_cast<Game::HUD*>(added[2])->TextBoxDetailKey = System::String::FromUtf8("HINT");
         // The message box: the box (switched off until a message shows) holds its label, in the same
         // blocks, and the continue prompt; a touch closes it.
         GameObject& messageRoot = CreateGameObject("Tutorial Message Box", {"Transform"});
@@ -6229,40 +6626,58 @@ int Generate(const Options& options)
         // that flashes and a collider the UI camera's touches hit; hidden until the goggles are given.
         if (addTutorialScript(uiCameraObject, TutorialRoom::kEventCameraScript) == nullptr)
             return 1;
-        GameObject& gogglesButton = CreateGameObject("Tutorial Goggles Button", {"Transform"});
-        gogglesButton.SetLayer(kTutorialUiLayer);
-        gogglesButton.QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
-        const Vector3f buttonAt =
-            uiOrigin + Vector3f(TutorialRoom::kGogglesButtonX, TutorialRoom::kGogglesButtonY, 0.0f);
-        room.Place(gogglesButton, buttonAt);
-        GameObject& gogglesLabel = CreateGameObject("Tutorial Goggles Button Label", {"Transform"});
-        gogglesLabel.SetLayer(kTutorialUiLayer);
-        gogglesLabel.QueryTransform()->SetParent(gogglesButton.QueryTransform(), Transform::kLocalPositionStays);
-        gogglesLabel.QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
-        room.Place(gogglesLabel, buttonAt);
-        GameObject& gogglesHit = CreateGameObject("Tutorial Goggles Button Hit", {"Transform", "BoxCollider"});
-        gogglesHit.SetLayer(kTutorialUiLayer);
-        gogglesHit.QueryTransform()->SetParent(gogglesButton.QueryTransform(), Transform::kLocalPositionStays);
-        gogglesHit.QueryTransform()->SetLocalScale(Vector3f(48.0f, 48.0f, 1.0f));
-        room.Place(gogglesHit, buttonAt);
-        level.objects.push_back({room.pathID++, &gogglesHit.GetComponentAtIndex(1)});
-        auto* gogglesText =
-            static_cast<Game::LabelWidget*>(addTutorialScript(gogglesLabel, TutorialRoom::kTextTitleScript));
-        auto* gogglesFlash =
-            static_cast<Game::HUDFlash*>(addTutorialScript(gogglesLabel, TutorialRoom::kHudFlashScript));
-        auto* gogglesRelay =
-            static_cast<Game::HUDButton*>(addTutorialScript(gogglesHit, TutorialRoom::kHudButtonScript));
-        if (gogglesText == nullptr || gogglesFlash == nullptr || gogglesRelay == nullptr)
+        // A HUD button: its label in the blocks, flashing when asked, over a collider whose click
+        // runs the HUD's action; false when a script cannot be added.
+        auto hudButton = [&](const std::string& name, float x, float y, const char* text, TarvoEngine::Color colour,
+                             int32_t action, qv::Ref<TarvoEngine::GameObject>& buttonField,
+                             qv::Ref<TarvoEngine::GameObject>& flashField)
+        {
+            GameObject* button = &CreateGameObject(name.c_str(), {"Transform"});
+            button->SetLayer(kTutorialUiLayer);
+            button->QueryTransform()->SetParent(panelObject.QueryTransform(), Transform::kLocalPositionStays);
+            const Vector3f buttonAt = uiOrigin + Vector3f(x, y, 0.0f);
+            room.Place(*button, buttonAt);
+            GameObject* label = &CreateGameObject((name + " Label").c_str(), {"Transform"});
+            label->SetLayer(kTutorialUiLayer);
+            label->QueryTransform()->SetParent(button->QueryTransform(), Transform::kLocalPositionStays);
+            label->QueryTransform()->SetLocalScale(Vector3f(20.0f, 20.0f, 1.0f));
+            room.Place(*label, buttonAt);
+            GameObject& hit = CreateGameObject((name + " Hit").c_str(), {"Transform", "BoxCollider"});
+            hit.SetLayer(kTutorialUiLayer);
+            hit.QueryTransform()->SetParent(button->QueryTransform(), Transform::kLocalPositionStays);
+            hit.QueryTransform()->SetLocalScale(Vector3f(48.0f, 48.0f, 1.0f));
+            room.Place(hit, buttonAt);
+            level.objects.push_back({room.pathID++, &hit.GetComponentAtIndex(1)});
+            auto* labelText =
+                static_cast<Game::LabelWidget*>(addTutorialScript(*label, TutorialRoom::kTextTitleScript));
+            auto* flash = static_cast<Game::HUDFlash*>(addTutorialScript(*label, TutorialRoom::kHudFlashScript));
+            auto* relay = static_cast<Game::HUDButton*>(addTutorialScript(hit, TutorialRoom::kHudButtonScript));
+            if (labelText == nullptr || flash == nullptr || relay == nullptr)
+                return false;
+            labelText->font = font;
+            labelText->text = System::String::FromUtf8(text);
+            labelText->SetColor(colour);
+            flash->set_enabled(false);
+            relay->Action = action;
+            buttonField = qv::AsObject<TarvoEngine::GameObject>(wrap(button));
+            flashField = qv::AsObject<TarvoEngine::GameObject>(wrap(label));
+            return true;
+        };
+        auto* hud = static_cast<Game::HUD*>(added[2]);
+        if (!hudButton("Tutorial Goggles Button", TutorialRoom::kGogglesButtonX, TutorialRoom::kGogglesButtonY, "EYE",
+                       TarvoEngine::Color{1, 1, 0, 1}, Game::HUDButton::kGoggles, hud->GogglesButton,
+                       hud->GogglesFlashTarget))
             return 1;
-        gogglesText->font = font;
-        gogglesText->text = System::String::FromUtf8("EYE");
-        gogglesText->SetColor(TarvoEngine::Color{1, 1, 0, 1});
-        gogglesFlash->set_enabled(false);
-        gogglesRelay->Action = Game::HUDButton::kGoggles;
-        static_cast<Game::HUD*>(added[2])->InputHost = qv::AsObject<TarvoEngine::Camera>(wrap(uiCamera));
-        static_cast<Game::HUD*>(added[2])->GogglesButton = qv::AsObject<TarvoEngine::GameObject>(wrap(&gogglesButton));
-        static_cast<Game::HUD*>(added[2])->GogglesFlashTarget =
-            qv::AsObject<TarvoEngine::GameObject>(wrap(&gogglesLabel));
+        hud->InputHost = qv::AsObject<TarvoEngine::Camera>(wrap(uiCamera));
+        // The hint button (cyan "?") above it, and the hint manager that shows it once a hint is
+        // revealed.
+        if (!hudButton("Tutorial Hint Button", TutorialRoom::kHintButtonX, TutorialRoom::kHintButtonY, "?",
+                       TarvoEngine::Color{0, 1, 1, 1}, Game::HUDButton::kHint, hud->HintButton, hud->HintFlashTarget))
+            return 1;
+        GameObject& hintsObject = CreateGameObject("Hints", {"Transform"});
+        room.Place(hintsObject, Vector3f(0.0f, 0.0f, 0.0f));
+        if (addTutorialScript(hintsObject, TutorialRoom::kHintManagerScript) == nullptr)
+            return 1;
         // The strip under the UI panel: its slots (a press on one drags its item's icon, dropped on
         // what lies under the release) and the drag icon, which it hides in its first update.
         viewerObject.SetLayer(kTutorialUiLayer);
@@ -6734,19 +7149,33 @@ int Generate(const Options& options)
         if (!AddLabGameScreens(assets, level, *scripts, *mapper, labBuilt))
             return 1;
         std::string why;
-        // The Lab continued from the front end after its first corner.
+        // The Lab continued from the front end after its first corner, then at each corner's first
+        // and last checkpoint (the first moment after it that a continued replay can begin at).
+        const std::vector<std::string> resumeAt = {"lab-power:end",
+                                                   "lab-power:first-placed",
+                                                   "lab-kinet:arm-taken",
+                                                   "lab-ferrofluid:dial-placed",
+                                                   "lab-ferrofluid:pool-solved",
+                                                   "lab-bench:key-placed",
+                                                   "lab-bench:end",
+                                                   "lab-cabinet:dial-free",
+                                                   "lab-table:third-beam",
+                                                   "lab-cabinet:last-checkpoint",
+                                                   "lab-table:beam-items",
+                                                   "lab-table:moved-to-hub",
+                                                   "lab-hub:revealed"};
         TutorialPlaythrough::NextLevel lab;
         lab.alignMoment = "lab:opening";
         lab.alignCycle = LabWholeReplay::kFixedStepCycle;
-        lab.resumeAt = "lab-power:end";
         LabWholeReplay::InGameSteps inGame;
         bool written = true;
         for (const auto& [movies, milliseconds] : labBuilt.movies)
             written = written && RoomFrame::WriteMovies(options.out, movies, milliseconds, why);
-        written = written && LabWholeReplay::InGame(labBuilt, Vector3f(kLabGogglesX, kLabGogglesY, 0.0f), lab.resumeAt,
-                                                    inGame, why);
+        written = written &&
+                  LabWholeReplay::InGame(labBuilt, Vector3f(kLabGogglesX, kLabGogglesY, 0.0f), resumeAt, inGame, why);
+        for (size_t k = 0; written && k < resumeAt.size(); ++k)
+            lab.continues.push_back({resumeAt[k], inGame.continued[k]});
         lab.steps = inGame.steps;
-        lab.continued = inGame.continued;
         lab.scene = inGame.scene;
         lab.alignFrame = inGame.openingFrame;
         if (!written || !TutorialPlaythrough::WriteGame(gameTutorial, &lab, options.out, why))
@@ -6910,8 +7339,9 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off", v == "smoke-room",
-                                     v == "deferred-room");
+    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off",
+                                     v == "smoke-room" || v == "metal-comparison" || v == "text-generator",
+                                     v == "deferred-room" || v == "deferred-room-hostile");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

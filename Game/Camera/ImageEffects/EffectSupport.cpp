@@ -31,24 +31,41 @@ void DestroyHiddenMaterial(qv::Ref<Material>& material)
     material = nullptr;
 }
 
-void AskForDepthNormals(qv::Ref<TarvoEngine::Component> effect)
+namespace
+{
+void AddDepthTextureBits(const qv::Ref<TarvoEngine::Component>& effect, int32_t bits)
 {
     qv::Ref<TarvoEngine::Camera> camera = effect->get_gameObject()->GetComponent<TarvoEngine::Camera>();
     if (camera != nullptr)
         camera->set_depthTextureMode(
-            static_cast<TarvoEngine::DepthTextureMode>(static_cast<int32_t>(camera->get_depthTextureMode()) | 2));
+            static_cast<TarvoEngine::DepthTextureMode>(static_cast<int32_t>(camera->get_depthTextureMode()) | bits));
+}
+} // namespace
+
+void AskForDepthNormals(qv::Ref<TarvoEngine::Component> effect)
+{
+    AddDepthTextureBits(effect, 2);
+}
+
+void AskForDepth(qv::Ref<TarvoEngine::Component> effect)
+{
+    AddDepthTextureBits(effect, 1);
+}
+
+void WarnOnce(qv::Ref<System::String> text, bool& warned, qv::Ref<TarvoEngine::Component> effect)
+{
+    if (warned)
+        return;
+    warned = true;
+    qv::Ref<TarvoEngine::GameObject> go = effect->get_gameObject();
+    GameDebug::Warn(System::String::Concat(text, go->get_name()), go);
 }
 
 float FiniteSetting(float value, float fallback, bool& warned, qv::Ref<TarvoEngine::Component> effect)
 {
     if (std::isfinite(value))
         return value;
-    if (!warned)
-    {
-        warned = true;
-        qv::Ref<TarvoEngine::GameObject> go = effect->get_gameObject();
-        GameDebug::Warn(System::String::Concat(L::EffectNonFiniteSetting(), go->get_name()), go);
-    }
+    WarnOnce(L::EffectNonFiniteSetting(), warned, effect);
     return fallback;
 }
 

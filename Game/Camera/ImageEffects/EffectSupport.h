@@ -13,9 +13,13 @@ qv::Ref<TarvoEngine::Material> CreateHiddenMaterial(const qv::Ref<TarvoEngine::S
 // Destroys the material at once when it exists and forgets it.
 void DestroyHiddenMaterial(qv::Ref<TarvoEngine::Material>& material);
 
-// Adds the depth-and-normals bit (2) to the depth texture mode of the camera on the effect's object;
-// no bit is ever removed.
+// Adds the depth-and-normals bit (2), or the depth bit (1), to the depth texture mode of the camera on
+// the effect's object; no bit is ever removed.
 void AskForDepthNormals(qv::Ref<TarvoEngine::Component> effect);
+void AskForDepth(qv::Ref<TarvoEngine::Component> effect);
+
+// The text followed by the effect's object's name, as a warning naming that object, the first time only.
+void WarnOnce(qv::Ref<System::String> text, bool& warned, qv::Ref<TarvoEngine::Component> effect);
 
 // The value when finite, else the fallback; the first such value sets `warned` and warns, naming the
 // effect's object.

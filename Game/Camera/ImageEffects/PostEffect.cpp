@@ -13,17 +13,10 @@
 
 namespace
 {
-constexpr const char* kPostEffectCamera = "TarvoEngine.Camera, TarvoEngine";
-constexpr uint32_t kPostEffectVirtual = qv::kMethodAttrPublic | qv::kMethodAttrVirtual;
+using Game::kPostEffectCamera;
+using Game::kPostEffectVirtual;
+using Game::PostEffectClass;
 constexpr int32_t kPostEffectQuads = 7;
-
-// The menu path, the edit-mode mark and the camera requirement every effect of the family carries.
-template <class Builder> void PostEffectClass(Builder& t, const char* menu)
-{
-    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, menu);
-    t.Attr(&TarvoEngine::EditModeAttribute::s_Type);
-    t.Attr(&TarvoEngine::RequiredComponentsAttribute::s_Type, kPostEffectCamera);
-}
 } // namespace
 
 QV_DEFINE_TYPE(Game::PostEffect, "", "PostEffect")

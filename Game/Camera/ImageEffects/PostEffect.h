@@ -5,14 +5,29 @@
 // CameraInfo, and the small effects: ImageAntialiasing, Fisheye, EdgeDetectionGeometry and
 // VignetteAndChromaticAberration. A frame whose material cannot be built is copied, never left
 // unwritten.
+#include "Managed/TarvoEngine/AttributeHelperEngine.h"
+#include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Texture.h"
+#include "Platform/Qorvex/Reflection.h"
 
 namespace Game
 {
+constexpr const char* kPostEffectCamera = "TarvoEngine.Camera, TarvoEngine";
+// The family's own operations: public and virtual, in their slot order.
+constexpr uint32_t kPostEffectVirtual = qv::kMethodAttrPublic | qv::kMethodAttrVirtual;
+
+// The menu path, the edit-mode mark and the camera requirement every effect of the family carries.
+template <class Builder> void PostEffectClass(Builder& t, const char* menu)
+{
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, menu);
+    t.Attr(&TarvoEngine::EditModeAttribute::s_Type);
+    t.Attr(&TarvoEngine::RequiredComponentsAttribute::s_Type, kPostEffectCamera);
+}
+
 class PostEffect : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(PostEffect, TarvoEngine::GameBehaviour)

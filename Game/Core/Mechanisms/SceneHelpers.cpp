@@ -15,7 +15,7 @@ QV_DEFINE_TYPE(Game::ValueEventRelay, "", Game::Names::kValueEventRelayClass)
 {
     t.Method<&ValueEventRelay::add_Raised>("add_Raised");
     t.Method<&ValueEventRelay::remove_Raised>("remove_Raised");
-    t.Method<&ValueEventRelay::Raise>("Raise");
+    t.Method<&ValueEventRelay::Raise>(Game::Names::kValueEventRelayRaise);
 }
 QV_DEFINE_TYPE(Game::AnimationCycleButton, "", Game::Names::kAnimationCycleButtonClass)
 {

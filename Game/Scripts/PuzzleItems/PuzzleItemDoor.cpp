@@ -13,6 +13,7 @@ QV_DEFINE_TYPE(Game::PuzzleItemDoor, "", Game::Names::kPuzzleItemDoorClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Door");
 }
+QV_DEFINE_TYPE(Game::PuzzleItemChronometerWinderState, "", Game::Names::kPuzzleItemChronometerWinderStateRecord) {}
 QV_DEFINE_TYPE(Game::PuzzleItemChronometerWinder, "", Game::Names::kPuzzleItemChronometerWinderClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item Chronometer Winder");
@@ -114,6 +115,34 @@ void PuzzleItemChronometerWinder::OnTouchRemoved(qv::Ref<TouchInfo> touch)
     qv::Ref<HUD> hud = HUD::get_Instance();
     if (qv::IsLive(hud.get()))
         hud->ShowMessage(lockedMessage, nullptr, 0, 0.0f);
+}
+
+qv::Ref<SavedState> PuzzleItemChronometerWinder::CreateState()
+{
+    return qv::New<PuzzleItemChronometerWinderState>();
+}
+
+void PuzzleItemChronometerWinder::SaveState(qv::Ref<SavedState> record)
+{
+    PuzzleItemRotate::SaveState(record);
+    if (auto s = qv::As<PuzzleItemChronometerWinderState>(record); !s.IsNull())
+    {
+        s->armed = armed;
+        s->armedAngle = armedAngle;
+    }
+}
+
+void PuzzleItemChronometerWinder::LoadState(qv::Ref<SavedState> record, int32_t version)
+{
+    PuzzleItemRotate::LoadState(record, version);
+    auto s = qv::As<PuzzleItemChronometerWinderState>(record);
+    armed = !s.IsNull() && s->armed;
+    armedAngle = s.IsNull() ? 0.0f : s->armedAngle;
+    if (armed && !std::isfinite(armedAngle))
+    {
+        GameDebug::AssertAndWarnWithContext(Describe(Names::kWinderBadArmedAngle), get_gameObject());
+        armedAngle = GetTotalAngle();
+    }
 }
 
 namespace

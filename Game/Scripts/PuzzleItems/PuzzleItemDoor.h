@@ -32,6 +32,17 @@ class PuzzleItemDoor final : public PuzzleItemRotate
 };
 #undef GAME_PUZZLE_ITEM_DOOR_FIELDS
 
+// The winder's arming: without it a slot saved between arming and winding would never solve.
+#define GAME_PUZZLE_ITEM_CHRONOMETER_WINDER_STATE_FIELDS(F)                                                            \
+    F(public, bool, armed, )                                                                                           \
+    F(public, float, armedAngle, )
+class PuzzleItemChronometerWinderState final : public PuzzleItemRotateState
+{
+    QV_CLASS(PuzzleItemChronometerWinderState, PuzzleItemRotateState)
+    QV_FIELDS(PuzzleItemChronometerWinderState, GAME_PUZZLE_ITEM_CHRONOMETER_WINDER_STATE_FIELDS)
+};
+#undef GAME_PUZZLE_ITEM_CHRONOMETER_WINDER_STATE_FIELDS
+
 #define GAME_PUZZLE_ITEM_CHRONOMETER_WINDER_FIELDS(F)                                                                  \
     F(public, float, windAngle, 720.0f)                                                                                \
     F(public, qv::Ref<TarvoEngine::Transform>, follower, )                                                             \
@@ -55,6 +66,10 @@ class PuzzleItemChronometerWinder final : public PuzzleItemRotate
     void FixedUpdate() override;
     // Let go before arming: lockedMessage (when not empty) through the HUD.
     void OnTouchRemoved(qv::Ref<TouchInfo> touch) override;
+    qv::Ref<SavedState> CreateState() override;
+    void SaveState(qv::Ref<SavedState> state) override;
+    // A record of the plain rotating kind (older slots) loads unarmed.
+    void LoadState(qv::Ref<SavedState> state, int32_t version) override;
 };
 #undef GAME_PUZZLE_ITEM_CHRONOMETER_WINDER_FIELDS
 

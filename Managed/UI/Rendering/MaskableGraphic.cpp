@@ -53,16 +53,23 @@ qv::Ref<Material> MaskableGraphic::ModifyRenderMaterial(qv::Ref<Material> baseMa
         return baseMaterial;
     if (m_StencilDepth > 0)
     {
-        // Unsigned: a depth of 31 would overflow the signed form, and 32 or more shift out of range.
-        const uint32_t depth = uint32_t(std::min(m_StencilDepth, kMaxStencilDepth));
-        const int32_t bits = int32_t((1u << depth) - 1u);
-        qv::Ref<Material> maskMaterial = StencilMaterialCache::Acquire(
-            baseMaterial, bits, StencilValues::kKeep, StencilValues::kEqual, StencilValues::kAllColours, bits, 0);
+        qv::Ref<Material> maskMaterial = AcquireStencilTestMaterial(baseMaterial, m_StencilDepth);
         StencilMaterialCache::Release(m_StencilMaterial);
         m_StencilMaterial = maskMaterial;
         return m_StencilMaterial;
     }
     return baseMaterial;
+}
+
+qv::Ref<Material> MaskableGraphic::AcquireStencilTestMaterial(qv::Ref<Material> baseMaterial, int32_t stencilDepth)
+{
+    if (stencilDepth <= 0)
+        return baseMaterial;
+    // Unsigned: a depth of 31 would overflow the signed form, and 32 or more shift out of range.
+    const uint32_t depth = uint32_t(std::min(stencilDepth, kMaxStencilDepth));
+    const int32_t bits = int32_t((1u << depth) - 1u);
+    return StencilMaterialCache::Acquire(baseMaterial, bits, StencilValues::kKeep, StencilValues::kEqual,
+                                         StencilValues::kAllColours, bits, 0);
 }
 
 void MaskableGraphic::CullToClipRect(Rect clipRect, bool validRect)

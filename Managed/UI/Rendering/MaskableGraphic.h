@@ -51,6 +51,11 @@ class MaskableGraphic : public Graphic, public IRectClippable, public IStencilMa
     // The shared stencil-test copy below masks; the given material on an object with its own active
     // mask (whose modifier writes the stencil) or outside every mask.
     qv::Ref<TarvoEngine::Material> ModifyRenderMaterial(qv::Ref<TarvoEngine::Material> baseMaterial) override;
+    // The shared copy of the base drawing only where the bits of `stencilDepth` masks are all set
+    // (clamped to 31), counted once more in StencilMaterialCache (the holder releases it); the base
+    // itself for depth 0 or less. Also for mesh drawers below a mask that are not graphics.
+    static qv::Ref<TarvoEngine::Material> AcquireStencilTestMaterial(qv::Ref<TarvoEngine::Material> baseMaterial,
+                                                                     int32_t stencilDepth);
     void CullToClipRect(TarvoEngine::Rect clipRect, bool validRect) override;
     void ApplyClipRect(TarvoEngine::Rect clipRect, bool validRect) override;
     void RefreshClipping() override { RefreshClipParent(); }

@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/RenderLoops/ViewportQuad.h"
 #include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Cameras/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Cameras/Shadows/ShadowMapCache.h"
 #include "Runtime/Cameras/Shadows/ShadowMaps.h"
 #include "Runtime/Cameras/Shadows/ShadowSettings.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -157,7 +158,7 @@ Matrix4x4f DeferredWorldToLightMatrix(const SharedLightData& light)
 }
 
 void PrepareDeferredLights(DeferredLightEntries& entries, const ActiveLights& lights, CullResults& results,
-                           const MinMaxAABB& receiverBounds)
+                           const MinMaxAABB& receiverBounds, const ShadowMapCache* cache)
 {
     ReleaseDeferredLights(entries);
     const QualitySettings* quality = GetQualitySettingsPtr();
@@ -172,7 +173,11 @@ void PrepareDeferredLights(DeferredLightEntries& entries, const ActiveLights& li
     {
         DeferredLightEntry entry;
         entry.active = &light;
-        if (shadows && light.shadowIndex != -1)
+        const ShadowReceiverData* cached =
+            cache != nullptr && light.light != nullptr ? cache->Find(light.light->ownerInstanceID) : nullptr;
+        if (cached != nullptr)
+            entry.cached = *cached;
+        else if (shadows && light.shadowIndex != -1)
             entry.shadowJob = PrepareShadowMap(results, light, box);
         return entry;
     };
@@ -263,12 +268,19 @@ void DrawLightVolume(GfxDevice& device, const Camera& camera, uint32_t channels,
 }
 
 // Draws the entry's shadow map and binds it (or the screen-space mask a cascaded sun's map is
-// collected into) for the light pass: the map to return to the pool afterwards, null when the light
-// draws unshadowed. The lighting buffer and the camera's matrices come back afterwards.
-RenderTexture* RenderDeferredLightShadows(const DeferredLightsSetup& setup, const DeferredLightEntry& entry,
-                                          const DeferredLightPlan& plan, PassContext& passState, int projection)
+// collected into, or the map the cache holds) for the light pass: what the light samples, its map
+// null when the light draws unshadowed. The lighting buffer and the camera's matrices come back
+// afterwards.
+ShadowReceiverData RenderDeferredLightShadows(const DeferredLightsSetup& setup, const DeferredLightEntry& entry,
+                                              const DeferredLightPlan& plan, PassContext& passState, int projection)
 {
     GfxDevice& device = GetGfxDevice();
+    if (entry.cached.map != nullptr)
+    {
+        SetLightShadowProperties(device, &entry.cached, passState.properties, passState.keywords, projection,
+                                 SoftShadowsAllowedForShaders());
+        return entry.cached;
+    }
     ShadowMapJobHeader& job = *entry.shadowJob;
     const SharedLightData& light = *entry.active->light;
     RenderTexture* map = RenderShadowMap(job);
@@ -299,7 +311,7 @@ RenderTexture* RenderDeferredLightShadows(const DeferredLightsSetup& setup, cons
     if (map == nullptr)
     {
         ClearShadowKeywords(passState.keywords);
-        return nullptr;
+        return ShadowReceiverData();
     }
     const QualitySettings* quality = GetQualitySettingsPtr();
     data.light = &light;
@@ -312,7 +324,24 @@ RenderTexture* RenderDeferredLightShadows(const DeferredLightsSetup& setup, cons
                                              setup.lights->shadowFadeRadius);
     SetLightShadowProperties(device, &data, passState.properties, passState.keywords, projection,
                              SoftShadowsAllowedForShaders());
-    return map;
+    return data;
+}
+
+// A map this light drew: kept for the forward loop's receivers (a sun's only as its screen-space
+// mask, which a forward object samples the same way), else back to the pool.
+void KeepOrReleaseShadowMap(const DeferredLightsSetup& setup, const DeferredLightEntry& entry,
+                            const ShadowReceiverData& shadow)
+{
+    if (shadow.map == nullptr || entry.cached.map != nullptr)
+        return;
+    if (setup.shadowCache != nullptr && setup.forwardReceivers &&
+        (shadow.lightType != kLightDirectional || shadow.screenSpace))
+    {
+        setup.shadowCache->Insert(shadow.light->ownerInstanceID, shadow);
+        return;
+    }
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->ReleaseTempBuffer(shadow.map);
 }
 
 void RenderDeferredLight(const DeferredLightsSetup& setup, const DeferredLightEntry& entry, PassContext& passState,
@@ -335,7 +364,7 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const DeferredLightEn
     input.crossesNearPlane = active.crossesNearPlane;
     input.crossesFarPlane = active.crossesFarPlane;
     input.screenRectHeight = active.screenRects[0].height;
-    input.hasShadowData = entry.shadowJob != nullptr;
+    input.hasShadowData = entry.shadowJob != nullptr || entry.cached.map != nullptr;
     DeferredLightPlan plan = PlanDeferredLight(input, *setup.layers, qualityShadows);
     MeshRenderNodeData held;
     const bool haveVolume = !plan.asQuad && HoldLightVolumeMesh(plan.mesh, held);
@@ -354,9 +383,10 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const DeferredLightEn
 
     SetLightKeywords(active, passState.keywords);
     ClearShadowKeywords(passState.keywords);
-    RenderTexture* shadowMap =
-        plan.renderShadows ? RenderDeferredLightShadows(setup, entry, plan, passState, projection) : nullptr;
-    stats.shadowed += shadowMap != nullptr ? 1u : 0u;
+    const ShadowReceiverData shadow = plan.renderShadows
+                                          ? RenderDeferredLightShadows(setup, entry, plan, passState, projection)
+                                          : ShadowReceiverData();
+    stats.shadowed += shadow.map != nullptr ? 1u : 0u;
     SetGlobalMatrix(passState, device, names.worldToLight, DeferredWorldToLightMatrix(light));
     SetLightColorAndTexture(device, active, passState.properties, textures, 1.0f);
     const Vector3f position = light.GetPosition();
@@ -396,9 +426,7 @@ void RenderDeferredLight(const DeferredLightsSetup& setup, const DeferredLightEn
     }
     if (haveVolume)
         held.Release();
-    RenderBufferManager* pool = GetRenderBufferManagerPtr();
-    if (shadowMap != nullptr && pool != nullptr)
-        pool->ReleaseTempBuffer(shadowMap);
+    KeepOrReleaseShadowMap(setup, entry, shadow);
 }
 } // namespace
 

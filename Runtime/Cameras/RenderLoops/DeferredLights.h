@@ -3,6 +3,7 @@
 // volume's mesh, the stencil mark of its volume, the light draw's stencil, cull and depth states,
 // and whether its shadows are rendered. The plan reads the light and the G-buffer's light-layer
 // stencil bits only, so every rule is checked without a device; the light draws follow it.
+#include "Runtime/Cameras/Shadows/ShadowMaps.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -72,13 +73,16 @@ struct ActiveLight;
 struct ActiveLights;
 struct CullResults;
 class MinMaxAABB;
+class ShadowMapCache;
 struct ShadowMapJobHeader;
 
-// One light the deferred loop draws, with its shadow map's preparation (null: unshadowed).
+// One light the deferred loop draws, with its shadow map's preparation or the map an earlier loop
+// of the camera's render cached (both null: unshadowed).
 struct DeferredLightEntry
 {
     const ActiveLight* active = nullptr;
     ShadowMapJobHeader* shadowJob = nullptr;
+    ShadowReceiverData cached; // a copy (the cache grows while the lights draw); map null: none
 };
 struct DeferredLightEntries
 {
@@ -87,10 +91,10 @@ struct DeferredLightEntries
     float shadowFadeRadius = 0.0f;
 };
 // The entries of the list's on-screen lights (the fading lights at its end are not drawn), the main
-// light apart; a shadowed light's map is prepared for the receivers in `receiverBounds` unless the
-// quality level's shadows are off.
+// light apart; a shadowed light's map is taken from `cache` or else prepared for the receivers in
+// `receiverBounds`, unless the quality level's shadows are off.
 void PrepareDeferredLights(DeferredLightEntries& entries, const ActiveLights& lights, CullResults& results,
-                           const MinMaxAABB& receiverBounds);
+                           const MinMaxAABB& receiverBounds, const ShadowMapCache* cache = nullptr);
 // Releases every entry's shadow preparation and empties the list.
 void ReleaseDeferredLights(DeferredLightEntries& entries);
 
@@ -106,6 +110,10 @@ struct DeferredLightsSetup
     RenderTexture* lightingBuffer = nullptr;
     RenderSurfaceHandle depth = nullptr;
     bool hdr = false;
+    // Where the maps drawn here are kept for the forward loop when it has shadow receivers (a sun's
+    // only as its screen-space mask); without either they go back to the pool after their light.
+    ShadowMapCache* shadowCache = nullptr;
+    bool forwardReceivers = false;
 };
 // Counts of what the lights drew (tests and frame checks).
 struct DeferredLightStats

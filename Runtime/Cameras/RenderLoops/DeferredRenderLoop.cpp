@@ -26,6 +26,7 @@
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
@@ -152,6 +153,7 @@ namespace
 {
 // The material lives as an instance ID: objects destroyed under it leave no dangling pointer.
 int32_t g_DeferredShadingMaterial = 0;
+int32_t g_CombineDepthNormalsMaterial = 0;
 } // namespace
 
 Material* GetDeferredShadingMaterial()
@@ -162,6 +164,14 @@ Material* GetDeferredShadingMaterial()
         settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).GetShaderAndMaterial(material, 2);
     g_DeferredShadingMaterial = material != nullptr ? material->GetInstanceID() : 0;
     return material;
+}
+
+bool DeviceCopiesDeferredDepth()
+{
+    if (!IsGfxDeviceCreated() || !GetGraphicsCaps().hasDepthTextures)
+        return false;
+    const int renderer = GetGfxDevice().GetRenderer();
+    return renderer == kGfxRendererOpenGLES3 || renderer == kGfxRendererOpenGLCore;
 }
 
 bool HasDeferredShadingMaterial(const Camera& camera)
@@ -180,6 +190,7 @@ namespace
 {
 constexpr int kGBufferSlots[5] = {10, 11, 12, 13, 16};
 constexpr int kDeferredDepthSlot = 5;
+constexpr int kDepthNormalsSlot = 4;
 constexpr int kFormatARGB32 = 0;
 constexpr int kFormatDepth = 1;
 constexpr int kFormatARGB2101010 = 8;
@@ -309,7 +320,7 @@ void SetGlobalRenderTexture(PassContext& global, const char* name, RenderTexture
 // The G-buffer's depth copied into a depth texture the lights and later passes sample.
 RenderTexture* CopyDeferredDepth(CameraStackRenderingState& stack, RenderTexture& cameraTarget)
 {
-    if (!GetGraphicsCaps().hasDepthTextures)
+    if (!DeviceCopiesDeferredDepth())
         return nullptr;
     RenderTexture* depth =
         stack.GetTemporaryBuiltinRenderTexture(kDeferredDepthSlot, cameraTarget.GetWidth(), cameraTarget.GetHeight(),
@@ -348,6 +359,50 @@ void RenderDeferredFinalPass(Camera& camera, Material& material, RenderTexture& 
     device.SetWireframe(wireframe);
 }
 } // namespace
+
+Material* GetCombineDepthNormalsMaterial()
+{
+    Object* kept =
+        g_CombineDepthNormalsMaterial != 0 ? InstanceIDToObjectNoLoad(g_CombineDepthNormalsMaterial) : nullptr;
+    Material* material = kept != nullptr ? static_cast<Material*>(kept) : nullptr;
+    if (material != nullptr && material->GetShader() != nullptr)
+        return material;
+    // A shader destroyed under the kept material is looked up again.
+    const ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
+    if (shader == nullptr)
+        return nullptr;
+    if (material != nullptr)
+        material->SetShader(shader);
+    else
+        material = Material::CreateMaterial(shader, kHideFlagsHideAndDontSave);
+    g_CombineDepthNormalsMaterial = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+RenderTexture* CombineDepthNormals(Camera& camera, CameraStackRenderingState& stack, PassContext& global)
+{
+    Material* material = GetCombineDepthNormalsMaterial();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    if (shader == nullptr || !IsGfxDeviceCreated())
+        return nullptr;
+    RenderTexture* texture =
+        stack.GetTemporaryBuiltinRenderTexture(kDepthNormalsSlot, -1, -1, kDepthFormatNone, kFormatARGB32, 0, 1, 1, 0);
+    if (texture == nullptr || !texture->Create())
+        return nullptr;
+    texture->SetFilterMode(0);
+    texture->SetName("Camera DepthNormals");
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(texture);
+    const float cleared[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    device.Clear(1u, cleared, 1.0f, 0);
+    int32_t channels = 0;
+    if (material->SetPass(0, global, shader->GetActiveSubShaderIndex(), &channels))
+        DrawNearPlaneQuadWithRays(device, camera, static_cast<uint32_t>(channels), Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    SetGlobalRenderTexture(global, "_CameraDepthNormalsTexture", texture);
+    SetGlobalRenderTexture(global, "_LastCameraDepthNormalsTexture", texture);
+    return texture;
+}
 
 DeferredShadingResult RenderDeferredShading(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
                                             dynamic_array<RenderObjectRecord>& leftovers, CullResults& results)
@@ -504,7 +559,7 @@ DeferredShadingResult RenderDeferredShading(RenderLoopContext& context, const dy
     receivers.m_Min = Vector3f(loop->receiverBounds[0], loop->receiverBounds[1], loop->receiverBounds[2]);
     receivers.m_Max = Vector3f(loop->receiverBounds[3], loop->receiverBounds[4], loop->receiverBounds[5]);
     DeferredLightEntries entries;
-    PrepareDeferredLights(entries, lights, results, receivers);
+    PrepareDeferredLights(entries, lights, results, receivers, context.shadowMapCache);
     Material* reflections = GetDeferredReflectionsMaterial();
     if (reflections != nullptr &&
         GetGraphicsSettingsPtr()->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Mode != 0)
@@ -528,6 +583,8 @@ DeferredShadingResult RenderDeferredShading(RenderLoopContext& context, const dy
     setup.lightingBuffer = targets[3];
     setup.depth = depth;
     setup.hdr = hdr;
+    setup.shadowCache = context.shadowMapCache;
+    setup.forwardReceivers = loop->forwardReceivers;
     result.lights = RenderDeferredLights(setup).drawn;
 
     if (hdr)
@@ -537,6 +594,8 @@ DeferredShadingResult RenderDeferredShading(RenderLoopContext& context, const dy
     }
     else
         RenderDeferredFinalPass(*camera, *material, *cameraTarget, targets[3], depth, *global);
+    if ((camera->GetDepthTextureMode() & 2) != 0)
+        result.depthNormalsTexture = CombineDepthNormals(*camera, *stack, *global);
     camera->SetActiveTargets();
     if (camera->GetClearStencilAfterLighting())
     {

@@ -83,10 +83,15 @@ Material* GetDeferredShadingMaterial();
 // Whether a camera on the deferred path can light its G-buffer: without the material it renders
 // forward (logged once) instead of losing its opaque objects.
 bool HasDeferredShadingMaterial(const Camera& camera);
+// The OpenGL ES 3 and core back ends copy the G-buffer's depth into "Deferred Depth", the camera's
+// depth texture: a deferred camera there needs no depth pass for what the G-buffer holds.
+bool DeviceCopiesDeferredDepth();
 
+class CameraStackRenderingState;
 class RenderLoopContext;
 class RenderTexture;
 struct CullResults;
+struct PassContext;
 
 // What one deferred frame of a camera made and drew (tests and frame checks).
 struct DeferredShadingResult
@@ -96,7 +101,8 @@ struct DeferredShadingResult
     uint32_t gbufferObjects = 0; // objects drawn into the G-buffer
     uint32_t lights = 0;         // lights drawn
     RenderTexture* depthTexture = nullptr;
-    DeferredReflectionStats reflections; // what the reflections pass drew
+    RenderTexture* depthNormalsTexture = nullptr; // with depth-texture mode bit 1: CombineDepthNormals's
+    DeferredReflectionStats reflections;          // what the reflections pass drew
 };
 
 // The deferred shading loop over the camera's opaque records: the G-buffer (cleared, drawn between
@@ -105,5 +111,13 @@ struct DeferredShadingResult
 // `leftovers` for the forward loop. Nothing is drawn and the answer's `drawn` is false (one warning)
 // when the camera has no target or the pool gives no G-buffer target: the camera then renders
 // forward for the frame.
+// The depth-normals combine's material, made once from "Hidden/Internal-CombineDepthNormals" of the
+// script mapper (null without it).
+Material* GetCombineDepthNormalsMaterial();
+// The camera's depth and normals from the lit G-buffer ("Hidden/Internal-CombineDepthNormals",
+// pass 0) into its "Camera DepthNormals" texture (built-in slot 4, cleared to (0.5, 0.5, 1, 1)),
+// published as "_CameraDepthNormalsTexture"; null without the shader or a texture from the pool.
+RenderTexture* CombineDepthNormals(Camera& camera, CameraStackRenderingState& stack, PassContext& global);
+
 DeferredShadingResult RenderDeferredShading(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
                                             dynamic_array<RenderObjectRecord>& leftovers, CullResults& results);

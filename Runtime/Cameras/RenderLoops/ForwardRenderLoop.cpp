@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/RenderLoops/ProjectorNodes.h"
 #include "Runtime/Cameras/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Cameras/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Cameras/Shadows/ShadowMapCache.h"
 #include "Runtime/Cameras/Shadows/ShadowMaps.h"
 #include "Runtime/Cameras/Shadows/ShadowSettings.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -180,6 +181,15 @@ void SetupForwardShadows(ForwardShaderRenderLoop& loop, CullResults& results)
     {
         if (lights[i] == nullptr)
             continue;
+        // The deferred loop before this one drew the light's map for these receivers too.
+        const ShadowReceiverData* cached = context.shadowMapCache != nullptr
+                                               ? context.shadowMapCache->Find(lights[i]->light->ownerInstanceID)
+                                               : nullptr;
+        if (cached != nullptr)
+        {
+            loop.shadows.push_back(*cached);
+            continue;
+        }
         MinMaxAABB box = receivers[i];
         box.m_Min = box.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
         box.m_Max = box.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
@@ -228,8 +238,9 @@ void SetupForwardShadows(ForwardShaderRenderLoop& loop, CullResults& results)
 void ReleaseForwardShadows(ForwardShaderRenderLoop& loop)
 {
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    const ShadowMapCache* cache = loop.context->shadowMapCache;
     for (ShadowReceiverData& data : loop.shadows)
-        if (pool != nullptr)
+        if (pool != nullptr && (cache == nullptr || !cache->Holds(data.map)))
             pool->ReleaseTempBuffer(data.map);
     loop.shadows.clear();
     for (ShadowMapJobHeader* header : loop.shadowHeaders)

@@ -19,6 +19,7 @@
 class Camera;
 class SceneLightProbes;
 class Shader;
+class ShadowMapCache;
 class SharedLightmapSettingsData;
 
 // A root sorting group's record as the loops read it.
@@ -99,6 +100,7 @@ class RenderLoopContext : public ThreadSharedObject
     SharedRendererScene* sharedScene = nullptr; // one reference held
     RenderNodeQueue* nodeQueue = nullptr;
     RenderNodeQueue* secondNodeQueue = nullptr;
+    ShadowMapCache* shadowMapCache = nullptr; // the camera's: maps one loop drew for the next
     dynamic_array<RenderObjectRecord> opaqueObjects{kMemTempJobAlloc};
     dynamic_array<RenderObjectRecord> transparentObjects{kMemTempJobAlloc};
 };

@@ -100,6 +100,7 @@ RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results,
     context->sharedScene = &scene;
     context->nodeQueue = &scene.renderNodeQueue;
     context->secondNodeQueue = &scene.secondNodeQueue;
+    context->shadowMapCache = &camera.GetShadowCache();
     return context;
 }
 

@@ -442,7 +442,7 @@ class GfxDeviceMetal : public GfxThreadableDevice
     {
         bool valid = false;
         const VertexDeclaration* declaration = nullptr;
-        uint8_t strides[4] = {};
+        uint32_t strides = 0; // the four streams' low stride bytes, stream 0 lowest
         int firstIndex = 0;
         bool readsMissing = false;
     } m_PipelineMemo;

@@ -158,13 +158,21 @@ void GfxDeviceMetal::UpdateComputeResources(int textureCount, const GfxTextureBi
         if (textures[i].textureID == 0 || unit >= 31)
             continue;
         MTLRef<MTLTexture> texture;
+        MetalSamplerKey key = {};
         m_TextureLock.ReadLock();
         auto it = m_Textures.find(textures[i].textureID);
         if (it != m_Textures.end())
+        {
             texture = it->second.texture;
+            std::copy(it->second.samplerKey, it->second.samplerKey + 8, key.begin());
+        }
         m_TextureLock.ReadUnlock();
-        if (texture != nullptr)
-            m_ComputeEncoder->setTexture(texture, static_cast<uint32_t>(unit));
+        if (texture == nullptr)
+            continue;
+        m_ComputeEncoder->setTexture(texture, static_cast<uint32_t>(unit));
+        // The texture's own sampler state, at the kernel's sampler index.
+        if (textures[i].sampler >= 0 && textures[i].sampler < 16)
+            m_ComputeEncoder->setSamplerState(GetSamplerState(key), static_cast<uint32_t>(textures[i].sampler));
     }
     m_ComputeBound.clear();
     for (int i = 0; buffers != nullptr && i < bufferCount && i < 31; ++i)

@@ -229,12 +229,12 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const int
                                  int& firstIndex, bool& readsMissing)
 {
     EnsureRenderPass();
-    uint8_t drawStrides[4] = {};
+    // Packed in a register: four byte stores read back as one word stall every draw.
+    uint32_t drawStrides = 0;
     for (int s = 0; s < 4 && strides != nullptr && s < streamCount; ++s)
-        drawStrides[s] = static_cast<uint8_t>(strides[s] & 0xFF);
-    if (m_PipelineMemo.valid && m_PipelineMemo.declaration == declaration &&
-        std::memcmp(m_PipelineMemo.strides, drawStrides, 4) == 0 && m_CurrentPipeline != nullptr &&
-        m_Command.renderEncoder != nullptr)
+        drawStrides |= static_cast<uint32_t>(strides[s] & 0xFF) << (8 * s);
+    if (m_PipelineMemo.valid && m_PipelineMemo.declaration == declaration && m_PipelineMemo.strides == drawStrides &&
+        m_CurrentPipeline != nullptr && m_Command.renderEncoder != nullptr)
     {
         firstIndex = m_PipelineMemo.firstIndex;
         readsMissing = m_PipelineMemo.readsMissing;
@@ -265,7 +265,8 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const int
             key.channelMask |= 1 << channel;
             readsMissing = readsMissing || layout == nullptr || layout->channels[channel].dimension == 0;
         }
-    std::memcpy(key.strides, drawStrides, 4);
+    for (int s = 0; s < 4; ++s)
+        key.strides[s] = static_cast<uint8_t>(drawStrides >> (8 * s));
     for (int i = 0; i < m_Active.colorCount && i < 8; ++i)
         if (const MTLTexture* texture = TexturePointerOf(m_Active.color[i]))
             key.colorFormats[i] = texture->pixelFormat();
@@ -304,7 +305,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclaration* declaration, const int
     }
     m_PipelineMemo.valid = true;
     m_PipelineMemo.declaration = declaration;
-    std::memcpy(m_PipelineMemo.strides, drawStrides, 4);
+    m_PipelineMemo.strides = drawStrides;
     m_PipelineMemo.firstIndex = firstIndex;
     m_PipelineMemo.readsMissing = readsMissing;
     return FinishDrawState();

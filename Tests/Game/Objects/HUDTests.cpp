@@ -2,7 +2,10 @@
 // item is examined, the selected-item label, flashing, the back-button override and the button
 // relay.
 #include "Game/Camera/Goggles.h"
+#include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/Objects/InventoryTestSupport.h"
+
+#include <algorithm>
 
 namespace GameTest::HUDSuite
 {
@@ -101,6 +104,23 @@ TEST_F(HUDTest, TheTextBoxShowsTheNoDetailRootForAnEmptyDetailAndTheKeysTextBefo
     EXPECT_TRUE(hud->TextBoxDetailRoot->get_activeSelf());
     EXPECT_FALSE(hud->TextBoxNoDetailRoot->get_activeSelf());
     EXPECT_EQ(hud->TextBoxDetail->GetText()->ToUtf8(), "FOUND: a key");
+}
+
+TEST_F(HUDTest, ADetailWithNoLabelToShowItInIsDroppedWithOneWarningAndTheTitleStillShows)
+{
+    FailedAsserts asserts;
+    hud->TextBoxDetail = nullptr;
+    LogLines().clear();
+    hud->ShowTextBox(Text("TITLE"), Text("1/2"));
+    EXPECT_TRUE(hud->TextBox->get_activeSelf());
+    EXPECT_EQ(hud->TextBoxTitle->GetText()->ToUtf8(), "TITLE");
+    EXPECT_FALSE(hud->TextBoxDetailRoot->get_activeSelf());
+    EXPECT_TRUE(hud->TextBoxNoDetailRoot->get_activeSelf());
+    ASSERT_EQ(asserts.size(), 1u);
+    EXPECT_NE(asserts[0].find("no detail label"), std::string::npos) << asserts[0];
+    EXPECT_EQ(std::count_if(LogLines().begin(), LogLines().end(),
+                            [](const std::string& l) { return l.find("no detail label") != std::string::npos; }),
+              1);
 }
 
 TEST_F(HUDTest, TextAlphaZeroHidesTheBoxAndAnyPositiveAlphaShowsIt)

@@ -45,6 +45,11 @@ fragment half4 ftexture(VOut in [[stage_in]], texture2d<half> tex [[texture(0)]]
 {
     return tex.sample(s, in.color.xy);
 }
+fragment half4 fconstant(VOut in [[stage_in]], texture2d<half> tex [[texture(0)]])
+{
+    constexpr sampler trilinear(filter::linear, mip_filter::linear, address::repeat);
+    return tex.sample(trilinear, in.color.xy);
+}
 )";
 
 struct V
@@ -282,6 +287,18 @@ TEST_F(MetalDraw, MipmappedSamplingTakesItsLevelFromTheScreenDerivatives)
         {"anisotropy 2: two taps one level down", 8, 2, MTLSamplerMipFilterLinear, 2, {0, 255, 0, 255}},
         {"anisotropy 16: four taps suffice at level 0", 8, 2, MTLSamplerMipFilterLinear, 16, {255, 0, 0, 255}},
     };
+    const auto draw = [&](const char* fragment, float ku, float kv, const MTLRef<MTLSamplerState>& sampler)
+    {
+        Pass pass = Begin();
+        pass.encoder->setRenderPipelineState(Pipeline(fragment));
+        pass.encoder->setFragmentTexture(texture, 0);
+        if (sampler != nullptr)
+            pass.encoder->setFragmentSamplerState(sampler, 0);
+        const V tl{{-1, 1, 0, 1}, {0, 0, 0, 1}}, tr{{1, 1, 0, 1}, {ku, 0, 0, 1}}, bl{{-1, -1, 0, 1}, {0, kv, 0, 1}},
+            br{{1, -1, 0, 1}, {ku, kv, 0, 1}};
+        Triangles(pass, {tl, tr, bl, tr, br, bl});
+        End(pass);
+    };
     for (const auto& row : rows)
     {
         MTLSamplerDescriptor desc;
@@ -290,17 +307,23 @@ TEST_F(MetalDraw, MipmappedSamplingTakesItsLevelFromTheScreenDerivatives)
         desc.maxAnisotropy = row.anisotropy;
         desc.sAddressMode = desc.tAddressMode = MTLSamplerAddressModeRepeat;
         ConsoleCapture log;
-        Pass pass = Begin();
-        pass.encoder->setRenderPipelineState(Pipeline("ftexture"));
-        pass.encoder->setFragmentTexture(texture, 0);
-        pass.encoder->setFragmentSamplerState(m_Device.newSamplerStateWithDescriptor(desc), 0);
-        const V tl{{-1, 1, 0, 1}, {0, 0, 0, 1}}, tr{{1, 1, 0, 1}, {row.ku, 0, 0, 1}},
-            bl{{-1, -1, 0, 1}, {0, row.kv, 0, 1}}, br{{1, -1, 0, 1}, {row.ku, row.kv, 0, 1}};
-        Triangles(pass, {tl, tr, bl, tr, br, bl});
-        End(pass);
+        draw("ftexture", row.ku, row.kv, m_Device.newSamplerStateWithDescriptor(desc));
         EXPECT_EQ("", log.Text()) << row.what;
         EXPECT_EQ(row.expected, Pixel(3, 3)) << row.what;
         EXPECT_EQ(row.expected, Pixel(7, 0)) << row.what << ", at the edge";
+    }
+    // A constexpr sampler of the function's own takes its level the same way, with none bound.
+    const struct
+    {
+        float k;
+        std::vector<uint8_t> expected;
+    } constant[] = {{2, {255, 0, 0, 255}}, {4, {0, 255, 0, 255}}, {quarterUp, {191, 64, 0, 255}}};
+    for (const auto& row : constant)
+    {
+        ConsoleCapture log;
+        draw("fconstant", row.k, row.k, nullptr);
+        EXPECT_EQ("", log.Text()) << "constexpr sampler at " << row.k;
+        EXPECT_EQ(row.expected, Pixel(3, 3)) << "constexpr sampler at " << row.k;
     }
 }
 

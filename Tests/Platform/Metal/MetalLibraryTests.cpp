@@ -170,9 +170,13 @@ TEST(MetalLibrary, SamplerStatesKeepTheirDescriptor)
 
 namespace
 {
-// Runs the kernel over `threads` threads with one buffer of `count` elements at index 0.
+// Runs kernel "k" over `threads` threads with one zeroed buffer of `count` elements at index 0, and
+// `texture` at 0 and a sampler of `sampler` at 0 when given; empty when the source does not compile
+// (the reason in `error`).
 template <class T>
-std::vector<T> RunKernel(MTLDevice& device, const char* source, size_t count, uint32_t threads, std::string& error)
+std::vector<T> RunKernel(MTLDevice& device, const std::string& source, size_t count, uint32_t threads,
+                         std::string& error, const MTLRef<MTLTexture>& texture = nullptr,
+                         const MTLSamplerDescriptor* sampler = nullptr)
 {
     MTLRef<NSError> compileError;
     MTLRef<MTLLibrary> library = device.newLibraryWithSource(source, MTLCompileOptions(), &compileError);
@@ -191,6 +195,10 @@ std::vector<T> RunKernel(MTLDevice& device, const char* source, size_t count, ui
     MTLRef<MTLComputeCommandEncoder> encoder = MTLNewComputeCommandEncoder(*commands);
     encoder->setComputePipelineState(state);
     encoder->setBuffer(buffer, 0, 0);
+    if (texture != nullptr)
+        encoder->setTexture(texture, 0);
+    if (sampler != nullptr)
+        encoder->setSamplerState(device.newSamplerStateWithDescriptor(*sampler), 0);
     encoder->dispatchThreadgroups(MTLSize{threads, 1, 1}, MTLSize{1, 1, 1});
     encoder->endEncoding();
     commands->commit();
@@ -300,6 +308,84 @@ TEST(MetalLibrary, AKernelLeavingWhatRunsStopsWithOneError)
     }
 }
 
+TEST(MetalLibrary, KernelsSampleLevelZeroThroughTheirSamplers)
+{
+    // A mipmapped 2x2 RGBA8 texture, red 0, 100 (top row), 200, 250 (bottom) (A8: those as alpha); its 1x1 level 1 is
+    // 77, which no kernel sample reads (kernels have no derivatives). Thread i writes red x 255.
+    MTLDevice device(WithFramework());
+    MTLSamplerDescriptor nearest, linearClamp, linearRepeat;
+    linearClamp.minFilter = linearClamp.magFilter = MTLSamplerMinMagFilterLinear;
+    linearClamp.mipFilter = MTLSamplerMipFilterLinear;
+    linearRepeat = linearClamp;
+    linearRepeat.sAddressMode = linearRepeat.tAddressMode = MTLSamplerAddressModeRepeat;
+    const char* const bound = "texture2d<float> t [[texture(0)]], sampler s [[sampler(0)]]";
+    const char* const own = "texture2d<float> t [[texture(0)]]";
+    const struct
+    {
+        const char* what;
+        const char* parameters;
+        const char* body;
+        const MTLSamplerDescriptor* sampler; // bound at index 0 (none: null)
+        uint32_t format;
+        float expected; // with `error`: the dispatch stops, writing nothing
+        const char* error;
+    } rows[] = {
+        {"nearest", bound, "out[0] = t.sample(s, float2(0.75, 0.25)).x * 255.0;", &nearest, MTLPixelFormatRGBA8Unorm,
+         100, nullptr},
+        {"linear at the middle", bound, "out[0] = t.sample(s, float2(0.5, 0.5)).x * 255.0;", &linearClamp,
+         MTLPixelFormatRGBA8Unorm, 137.5f, nullptr},
+        {"linear repeating across the left edge", bound, "out[0] = t.sample(s, float2(0.0, 0.25)).x * 255.0;",
+         &linearRepeat, MTLPixelFormatRGBA8Unorm, 50, nullptr},
+        {"linear clamped at the left edge", bound, "out[0] = t.sample(s, float2(0.0, 0.25)).x * 255.0;", &linearClamp,
+         MTLPixelFormatRGBA8Unorm, 0, nullptr},
+        {"a constexpr sampler of the function", own,
+         "constexpr sampler c(filter::nearest, address::clamp_to_edge);\n"
+         "    out[0] = t.sample(c, float2(0.25, 0.75)).x * 255.0;",
+         nullptr, MTLPixelFormatRGBA8Unorm, 200, nullptr},
+        {"glyph coverage (A8) is alpha over black", bound,
+         "out[0] = t.sample(s, float2(0.75, 0.75)).w * 255.0 + t.sample(s, float2(0.75, 0.75)).x;", &nearest,
+         MTLPixelFormatA8Unorm, 250, nullptr},
+        {"no sampler bound", bound, "out[0] = t.sample(s, float2(0.5, 0.5)).x;", nullptr, MTLPixelFormatRGBA8Unorm, 0,
+         "parameter 's' has no sampler bound"},
+        {"a float texture", bound, "out[0] = t.sample(s, float2(0.5, 0.5)).x;", &nearest, MTLPixelFormatR32Float, 0,
+         "sampling texture 0 of pixel format 55 in a kernel"},
+    };
+    for (const auto& row : rows)
+    {
+        const std::string source = std::string("kernel void k(device float* out [[buffer(0)]], ") + row.parameters +
+                                   ", uint2 id [[thread_position_in_grid]])\n{\n    " + row.body + "\n}\n";
+        MTLRef<MTLTexture> texture = device.newTextureWithDescriptor(
+            MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(row.format, 2, 2, true));
+        ASSERT_NE(nullptr, texture) << row.what;
+        if (row.format == MTLPixelFormatRGBA8Unorm)
+        {
+            const uint8_t level0[16] = {0, 0, 0, 255, 100, 0, 0, 255, 200, 0, 0, 255, 250, 0, 0, 255};
+            const uint8_t level1[4] = {77, 0, 0, 255};
+            texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 2), 0, level0, 8);
+            texture->replaceRegion(MTLRegionMake2D(0, 0, 1, 1), 1, level1, 4);
+        }
+        if (row.format == MTLPixelFormatA8Unorm)
+        {
+            const uint8_t coverage[4] = {0, 100, 200, 250};
+            texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 2), 0, coverage, 2);
+        }
+        ConsoleCapture log;
+        std::string error;
+        const std::vector<float> result = RunKernel<float>(device, source, 1, 1, error, texture, row.sampler);
+        ASSERT_EQ(1u, result.size()) << row.what << ": " << error;
+        const float out = result[0];
+        if (row.error != nullptr)
+        {
+            EXPECT_EQ(1u, log.Count("Metal stand-in: kernel 'k' stopped")) << row.what << ": " << log.Text();
+            EXPECT_TRUE(log.Contains(row.error)) << row.what << ": " << log.Text();
+            EXPECT_EQ(0.0f, out) << row.what;
+            continue;
+        }
+        EXPECT_EQ("", log.Text()) << row.what;
+        EXPECT_NEAR(row.expected, out, 1e-3f) << row.what;
+    }
+}
+
 TEST(MetalLibrary, KernelsReadAndWriteTheirTexturesTexelByTexel)
 {
     MTLDevice device(WithFramework());
@@ -340,28 +426,15 @@ TEST(MetalLibrary, KernelsReadAndWriteTheirTexturesTexelByTexel)
                                                "access::read_write> t [[texture(0)]], "
                                                "uint2 id [[thread_position_in_grid]])\n{\n    ") +
                                    row.body + "\n}\n";
-        MTLRef<NSError> compileError;
-        MTLRef<MTLLibrary> library = device.newLibraryWithSource(source, MTLCompileOptions(), &compileError);
-        ASSERT_NE(nullptr, library) << row.what << ": " << compileError->localizedFailureReason;
-        MTLComputePipelineDescriptor desc;
-        desc.computeFunction = library->newFunctionWithName("k");
         MTLRef<MTLTexture> texture = device.newTextureWithDescriptor(
             MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(row.format, 2, 2, false));
         ASSERT_NE(nullptr, texture) << row.what;
         if (row.format == MTLPixelFormatR32Float)
             texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 2), 0, texels, 8);
-        MTLRef<MTLBuffer> buffer = device.newBufferWithLength(16, 0);
-        std::memset(buffer->contents(), 0, 16);
-        MTLRef<MTLCommandBuffer> commands = device.newCommandQueue()->commandBuffer();
-        MTLRef<MTLComputeCommandEncoder> encoder = MTLNewComputeCommandEncoder(*commands);
-        encoder->setComputePipelineState(device.newComputePipelineStateWithDescriptor(desc, nullptr));
-        encoder->setBuffer(buffer, 0, 0);
-        encoder->setTexture(texture, 0);
-        encoder->dispatchThreadgroups(MTLSize{4, 1, 1}, MTLSize{1, 1, 1});
-        encoder->endEncoding();
         ConsoleCapture log;
-        commands->commit();
-        commands->waitUntilCompleted();
+        std::string error;
+        const std::vector<float> out = RunKernel<float>(device, source, 4, 4, error, texture);
+        ASSERT_EQ(4u, out.size()) << row.what << ": " << error;
         if (row.error != nullptr)
         {
             EXPECT_EQ(1u, log.Count("Metal stand-in: kernel 'k' stopped")) << row.what << ": " << log.Text();
@@ -371,9 +444,7 @@ TEST(MetalLibrary, KernelsReadAndWriteTheirTexturesTexelByTexel)
         {
             EXPECT_EQ("", log.Text()) << row.what;
         }
-        float out[4];
-        std::memcpy(out, buffer->contents(), 16);
-        for (int i = 0; i < 4; ++i)
+        for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(row.expected[i], out[i]) << row.what << ", thread " << i;
     }
 }

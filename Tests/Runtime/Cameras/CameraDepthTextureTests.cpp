@@ -1,7 +1,8 @@
 // A camera's depth textures: which ones its mode and path ask for, what they are while the camera
 // renders (pooled, named, of the camera's pixel size, cleared, published as globals), that they go
 // back to the pool afterwards, and when "SOFTPARTICLES_ON" is on. The command buffers of every
-// camera event at their points of the render.
+// camera event at their points of the render; its shadow-map cache's life, and the deferred
+// camera's G-buffer (its targets, clears, lights, reflections and fallbacks).
 #include "CameraTestSupport.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
@@ -15,12 +16,14 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GraphicsSettings/QualitySettings.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 #include "Runtime/ShaderData/ShaderKeywords.h"
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectScopes.h"
@@ -196,6 +199,41 @@ TEST_F(CameraDepthTextureTest, TheDepthTextureLivesWhileTheCameraRendersAndIsPub
     EXPECT_EQ(device.clears.front().flags, 7u);
     EXPECT_EQ(device.clears.front().r, 1.0f);
     EXPECT_EQ(device.clears.front().b, 1.0f);
+}
+
+TEST_F(CameraDepthTextureTest, ItsShadowMapCacheKeepsOneMapALightWhileItRendersAndGivesThemBackAfterwards)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    Camera* camera = MakeCamera("Cam");
+    MakeRenderer("Box", Vector3f(0.0f, 0.0f, 10.0f));
+    const size_t takenBefore = pool.GetTakenCount();
+    const auto map = [&pool]()
+    {
+        ShadowReceiverData data;
+        data.map = pool.GetTempBuffer(64, 64, kDepthFormat24, kRTFormatDepth, 0, 1, 0, 1);
+        return data;
+    };
+    bool checked = false;
+    Render(*camera,
+           [&](Camera& c)
+           {
+               checked = true;
+               ShadowMapCache& cache = c.GetShadowCache();
+               const ShadowReceiverData spot = map();
+               ASSERT_NE(spot.map, nullptr);
+               EXPECT_TRUE(cache.Insert(7, spot));
+               EXPECT_FALSE(cache.Insert(7, map())) << "the light's second map goes back at once";
+               EXPECT_FALSE(cache.Insert(0, map())) << "a light without an identifier is not kept";
+               ASSERT_NE(cache.Find(7), nullptr);
+               EXPECT_EQ(cache.Find(7)->map, spot.map);
+               EXPECT_EQ(cache.Find(8), nullptr);
+               EXPECT_TRUE(cache.Holds(spot.map));
+               EXPECT_FALSE(cache.Holds(nullptr));
+               EXPECT_EQ(pool.GetTakenCount(), takenBefore + 1) << "only the kept map is out of the pool";
+           });
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(camera->GetShadowCache().size(), 0u) << "emptied by the render's clean-up";
+    EXPECT_EQ(pool.GetTakenCount(), takenBefore) << "its map back in the pool";
 }
 
 TEST_F(CameraDepthTextureTest, TheCommandBuffersOfItsEventsRunAroundTheDepthPassAndReleaseAfterTheRender)
@@ -613,6 +651,113 @@ TEST_F(DeferredCameraTest, ItDrawsItsGBufferLightsItAndLeavesTheRestToTheForward
             EXPECT_EQ(GetRenderBufferManager().GetCreatedCount(), createdBefore + 6);
         }
     }
+}
+
+TEST_F(DeferredCameraTest, AShadowMaskLightGivesAFifthTargetClearedToWhiteWhereTheDeviceHasFiveTargets)
+{
+    GameObject* go = MakeObject("Sun", false);
+    auto* sun = static_cast<Light*>(Object::Produce(TypeOf<Light>(), 0, kMemBaseObject, kCreateObjectDefault));
+    sun->ResetDefaults();
+    sun->SetType(kLightDirectional);
+    LightBakingOutput baking;
+    baking.lightmappingMask = 4 | kLightmappingMaskShadowMask; // mixed, with the shadow mask
+    sun->SetBakingOutput(baking);
+    go->AddComponentInternal(sun);
+    go->Activate();
+    // Per device: G-buffer textures made, colour clears to white, whether "_CameraGBufferTexture4" is
+    // bound. With four targets the objects with a static lightmap go forward instead (mode 2).
+    struct Outcome
+    {
+        int created;
+        long whites;
+        bool fifthBound;
+    };
+    const auto render = [&](int maxTargets)
+    {
+        GetGraphicsCaps().maxRenderTargets = maxTargets;
+        device.clears.clear();
+        const int createdBefore = GetRenderBufferManager().GetCreatedCount();
+        GetRenderManager().RenderCameras(0);
+        const long whites = std::count_if(device.clears.begin(), device.clears.end(),
+                                          [](const ClearRecordingDevice::ClearRecord& c)
+                                          { return (c.flags & 1u) != 0 && c.r == 1.0f && c.g == 1.0f && c.b == 1.0f; });
+        return Outcome{GetRenderBufferManager().GetCreatedCount() - createdBefore, whites,
+                       GlobalTextureID("_CameraGBufferTexture4") != -1};
+    };
+    const Outcome four = render(4), five = render(8);
+    // The intermediate, the G-buffer's targets and the depth copy; the fifth target made once.
+    EXPECT_EQ(four.created, 6);
+    EXPECT_EQ(five.created, 1);
+    EXPECT_FALSE(four.fifthBound);
+    EXPECT_TRUE(five.fifthBound);
+    EXPECT_EQ(five.whites, four.whites + 1) << "the fifth target's clear to white";
+}
+
+TEST_F(DeferredCameraTest, ItsDepthNormalsAreCombinedFromTheGBufferWhenTheShaderIsThere)
+{
+    auto* mapper =
+        static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ScopedManager slot(kScriptMapper, mapper);
+    camera->SetDepthTextureMode(2);
+    const auto texturesNamed = [](const char* name)
+    {
+        dynamic_array<Object*> textures(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<RenderTexture>(), textures, false);
+        return std::count_if(textures.begin(), textures.end(),
+                             [name](Object* o) { return std::string(o->GetName()) == name; });
+    };
+    const auto combineClears = [&]()
+    {
+        return std::count_if(device.clears.begin(), device.clears.end(),
+                             [](const ClearRecordingDevice::ClearRecord& c)
+                             { return c.flags == 1u && c.r == 0.5f && c.g == 0.5f && c.b == 1.0f; });
+    };
+    // Without the shader: no texture, nothing cleared, the globals keep their value.
+    device.clears.clear();
+    GetRenderManager().RenderCameras(0);
+    EXPECT_EQ(texturesNamed("Camera DepthNormals"), 0);
+    EXPECT_EQ(combineClears(), 0);
+    EXPECT_EQ(GlobalTextureID("_CameraDepthNormalsTexture"), -1);
+
+    Shader* combine = MakePassesShader("Hidden/Internal-CombineDepthNormals", 1);
+    mapper->AddShader(combine->GetInstanceID(), "Hidden/Internal-CombineDepthNormals");
+    device.clears.clear();
+    CameraEventLog().clear();
+    GetRenderManager().RenderCameras(0);
+    EXPECT_EQ(texturesNamed("Camera DepthNormals"), 1);
+    EXPECT_EQ(combineClears(), 1) << "cleared to the far plane's encoding";
+    EXPECT_NE(GlobalTextureID("_CameraDepthNormalsTexture"), -1);
+    EXPECT_EQ(GlobalTextureID("_LastCameraDepthNormalsTexture"), GlobalTextureID("_CameraDepthNormalsTexture"));
+    // The camera's own depth-normals pass (events 2 and 3) gives way to the combine.
+    EXPECT_EQ(std::count(CameraEventLog().begin(), CameraEventLog().end(), "event 2.0"), 0);
+    camera->SetDepthTextureMode(0);
+    DestroySingleObject(GetCombineDepthNormalsMaterial());
+    DestroySingleObject(combine);
+    DestroySingleObject(mapper);
+}
+
+TEST_F(DeferredCameraTest, WhereTheDeviceCopiesTheGBuffersDepthItDrawsNoDepthPassUnlessAskedForTheTexture)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool depthTextures = caps.hasDepthTextures, depthFormat = caps.supportsRenderTextureFormat[kRTFormatDepth];
+    caps.hasDepthTextures = caps.supportsRenderTextureFormat[kRTFormatDepth] = true;
+    const int renderer = device.GetRenderer();
+    device.SetRenderer(kGfxRendererOpenGLES3);
+    // Mode 1: the camera asks for the texture itself, whose forward objects the copy would lack.
+    for (const int mode : {0, 1})
+    {
+        camera->SetDepthTextureMode(mode);
+        CameraEventLog().clear();
+        GetRenderManager().RenderCameras(0);
+        const std::vector<std::string>& log = CameraEventLog();
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[0] == "event 0.0", mode == 1) << "mode " << mode;
+        EXPECT_EQ(log[mode == 1 ? 2 : 0], "event 4.0") << "mode " << mode;
+    }
+    camera->SetDepthTextureMode(0);
+    device.SetRenderer(renderer);
+    caps.hasDepthTextures = depthTextures;
+    caps.supportsRenderTextureFormat[kRTFormatDepth] = depthFormat;
 }
 
 TEST_F(DeferredCameraTest, InHDRItsOwnTargetIsTheLightingTargetAndNoFinalPassDraws)

@@ -403,6 +403,61 @@ TEST_F(CameraRenderTest, TheEyeRenderFunctionDrawsAnEyeAndNothingWithoutACameraO
     EXPECT_THAT(CameraEventLog(), ElementsAre("Cam:OnPreRender", "Cam:OnPostRender"));
 }
 
+// The device's view and projection while the render function draws.
+namespace
+{
+struct MatrixCapture : Camera::PerformRenderFunction
+{
+    void operator()(Camera&, int, CullResults&) override
+    {
+        view = GetGfxDevice().GetViewMatrix();
+        projection = GetGfxDevice().GetProjectionMatrix();
+    }
+    Matrix4x4f view, projection;
+};
+} // namespace
+
+TEST_F(CameraRenderTest, TheRenderSetsUpTheMatricesItIsGivenElseTheCamerasAtThatMoment)
+{
+    Camera* camera = MakeCamera("Cam");
+    camera->GetGameObject().QueryTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    const CameraRenderingParams own = camera->GetRenderMatrices();
+    EXPECT_EQ(own.position, Vector3f(1.0f, 2.0f, 3.0f)) << "the world position of the camera-to-world matrix";
+    EXPECT_EQ(own.worldToCamera.Get(0, 3), camera->GetWorldToCameraMatrix().Get(0, 3));
+
+    CameraRenderingParams eye = own;
+    eye.worldToCamera.SetTranslate(Vector3f(7.0f, 0.0f, 0.0f));
+    eye.projection.SetScale(Vector3f(2.0f, 2.0f, 2.0f));
+    const struct
+    {
+        const CameraRenderingParams* given;
+        float viewX, projectionX;
+    } cases[] = {
+        {nullptr, own.worldToCamera.Get(0, 3), own.projection.Get(0, 0)},
+        {&eye, 7.0f, 2.0f},
+    };
+    for (const auto& c : cases)
+    {
+        CullResults results;
+        camera->Cull(results);
+        MatrixCapture capture;
+        camera->RenderCamera(results, kRenderFlagSetupViewport, &capture, c.given);
+        EXPECT_EQ(capture.view.Get(0, 3), c.viewX) << (c.given != nullptr ? "given" : "own");
+        EXPECT_EQ(capture.projection.Get(0, 0), c.projectionX) << (c.given != nullptr ? "given" : "own");
+    }
+    EXPECT_EQ(camera->GetWorldToCameraMatrix().Get(0, 3), own.worldToCamera.Get(0, 3)) << "the camera keeps its own";
+
+    // The eye render function takes the matrices the stereo render applied to the camera.
+    Matrix4x4f eyeView;
+    eyeView.SetTranslate(Vector3f(-4.0f, 0.0f, 0.0f));
+    camera->SetWorldToCameraMatrix(eyeView);
+    CullResults results;
+    camera->Cull(results);
+    Camera::DefaultPerformEyeRenderFunction function;
+    function(camera, &results, kRenderFlagSetupViewport);
+    EXPECT_EQ(GetGfxDevice().GetViewMatrix().Get(0, 3), -4.0f);
+}
+
 TEST_F(CameraRenderTest, WithoutAVRModuleAStereoRenderCullsAndDrawsNothing)
 {
     Camera* camera = MakeCamera("Cam");

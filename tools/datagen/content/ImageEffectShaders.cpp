@@ -1,6 +1,7 @@
 #include "tools/datagen/content/ImageEffectShaders.h"
 
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
+#include "tools/datagen/content/SmokeRoom.h"
 
 #include <string>
 
@@ -11,6 +12,19 @@ namespace
 #define GRAPH_RUNTIME_LITERAL(id, text, role) constexpr const char* k##id = text;
 #include "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
 #undef GRAPH_RUNTIME_LITERAL
+
+// Every material property name of the literal table as a define of its role's name, so that the texts
+// below name a property by its role ("EffectThresholdProperty") and the game's name stands in its place.
+std::string PropertyDefines()
+{
+    std::string defines;
+#define GRAPH_RUNTIME_LITERAL(id, text, role)                                                                          \
+    if (std::string(#role) == "property")                                                                              \
+        defines += std::string("#define " #id " ") + text + "\n";
+#include "Game/VisualScripting/Runtime/RuntimeLiterals.inc"
+#undef GRAPH_RUNTIME_LITERAL
+    return defines;
+}
 
 struct Description
 {
@@ -28,6 +42,22 @@ const char* const kFourTaps =
     "    mediump vec4 sum = texture(_MainTex, c - a) + texture(_MainTex, c + vec2(-a.x, a.y)) +\n"
     "                       texture(_MainTex, c + a) + texture(_MainTex, c + vec2(a.x, -a.y));\n";
 
+// The ramp texture's texel for a value in [0, 1].
+const char* const kRampLookup =
+    "uniform lowp sampler2D EffectRampTextureProperty;\n"
+    "highp vec2 ramp(highp float t) { return vec2(t * (255.0 / 256.0) + 0.5 / 256.0, 0.5); }\n";
+// The depth-and-normals texture and its depth, two bytes in z and w.
+const char* const kDepthNormals = "uniform highp sampler2D _CameraDepthNormalsTexture;\n"
+                                  "highp float depthOf(highp vec4 e) { return dot(e.zw, vec2(1.0, 1.0 / 255.0)); }\n";
+const char* const kNoiseInputs =
+    "uniform lowp sampler2D EffectGrainTextureProperty;\nuniform lowp sampler2D EffectScratchTextureProperty;\n"
+    "uniform highp vec4 EffectGrainOffsetScaleProperty;\nuniform highp vec4 EffectScratchOffsetScaleProperty;\n"
+    "uniform mediump vec4 EffectIntensityProperty;\n";
+const char* const kNoiseSamples = "    mediump vec4 g = texture(EffectGrainTextureProperty, uv * "
+                                  "EffectGrainOffsetScaleProperty.zw + EffectGrainOffsetScaleProperty.xy);\n"
+                                  "    mediump vec4 s = texture(EffectScratchTextureProperty, uv * "
+                                  "EffectScratchOffsetScaleProperty.zw + EffectScratchOffsetScaleProperty.xy);\n";
+
 Description Describe(Kind kind)
 {
     const std::string offsets = std::string("uniform highp vec4 ") + kEffectBlurOffsetsProperty + ";\n";
@@ -35,8 +65,11 @@ Description Describe(Kind kind)
     {
     case kCard:
         return {"Tarvo/ImageEffects/TestCard", 1, 0, "",
-                "    mediump float square = abs(uv.x - 0.5) < 0.2 && abs(uv.y - 0.25) < 0.12 ? 1.0 : 0.0;\n"
-                "    col = vec4(vec3(uv.y >= 0.5 ? uv.x : square), 1.0);\n"};
+                "    mediump float square = abs(uv.x - 0.25) < 0.1 && abs(uv.y - 0.25) < 0.12 ? 1.0 : 0.0;\n"
+                "    bool top = uv.y >= 0.25, right = uv.x >= 0.75;\n"
+                "    mediump vec3 quadrant = top ? (right ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0))\n"
+                "                                : (right ? vec3(1.0, 1.0, 0.0) : vec3(0.0, 0.0, 1.0));\n"
+                "    col = vec4(uv.y >= 0.5 ? vec3(uv.x) : uv.x >= 0.5 ? quadrant : vec3(square), 1.0);\n"};
     case kBlurCone:
         return {"Tarvo/ImageEffects/BlurCone", 1, 0, offsets, std::string(kFourTaps) + "    col = 0.25 * sum;\n"};
     case kGlowDownsample:
@@ -93,6 +126,135 @@ Description Describe(Kind kind)
     case kFlatCard:
         return {"Tarvo/ImageEffects/FlatCard", 1, 0, "uniform lowp vec4 _Color;\n",
                 "    col = vec4(_Color.rgb, 1.0);\n"};
+    case kRamp:
+        return {"Tarvo/ImageEffects/Ramp", 1, 0, kRampLookup,
+                "    col = vec4(texture(EffectRampTextureProperty, ramp(tex.r)).r, texture(EffectRampTextureProperty, "
+                "ramp(tex.g)).g,\n"
+                "               texture(EffectRampTextureProperty, ramp(tex.b)).b, tex.a);\n"};
+    case kGrayscale:
+        return {"Tarvo/ImageEffects/Grayscale", 1, 0,
+                std::string(kRampLookup) + "uniform mediump float EffectRampOffsetProperty;\n",
+                "    mediump float l = clamp(dot(tex.rgb, vec3(0.299, 0.587, 0.114)) + EffectRampOffsetProperty, 0.0, "
+                "1.0);\n"
+                "    col = vec4(texture(EffectRampTextureProperty, ramp(l)).rgb, tex.a);\n"};
+    case kSepia:
+        return {"Tarvo/ImageEffects/Sepia", 1, 0, "",
+                "    col = vec4(clamp(vec3(dot(tex.rgb, vec3(0.393, 0.769, 0.189)), dot(tex.rgb, vec3(0.349, 0.686, "
+                "0.168)),\n                         dot(tex.rgb, vec3(0.272, 0.534, 0.131))), 0.0, 1.0), tex.a);\n"};
+    case kColorEdges:
+        return {"Tarvo/ImageEffects/ColorEdges", 1, 0, "uniform mediump float EffectThresholdProperty;\n",
+                "    highp vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));\n"
+                "    mediump vec3 r = tex.rgb - texture(_MainTex, uv + vec2(texel.x, 0.0)).rgb;\n"
+                "    mediump vec3 u = tex.rgb - texture(_MainTex, uv + vec2(0.0, texel.y)).rgb;\n"
+                "    col = max(dot(r, r), dot(u, u)) > EffectThresholdProperty ? vec4(0.0, 0.0, 0.0, tex.a) : tex;\n"};
+    case kTwirl:
+        return {"Tarvo/ImageEffects/Twirl", 1, 0,
+                "uniform highp mat4 EffectRotationProperty;\nuniform highp vec4 EffectCenterRadiusProperty;\n",
+                "    highp vec2 o = uv - EffectCenterRadiusProperty.xy;\n"
+                "    highp vec2 turned = (EffectRotationProperty * vec4(o, 0.0, 0.0)).xy;\n"
+                "    col = texture(_MainTex, EffectCenterRadiusProperty.xy + mix(turned, o, min(1.0, length(o / "
+                "EffectCenterRadiusProperty.zw))));\n"};
+    case kVortex:
+        return {"Tarvo/ImageEffects/Vortex", 1, 0,
+                "uniform highp float EffectAngleProperty;\nuniform highp vec4 EffectCenterRadiusProperty;\n",
+                "    highp vec2 o = uv - EffectCenterRadiusProperty.xy;\n"
+                "    highp float a = EffectAngleProperty * max(0.0, 1.0 - length(o / EffectCenterRadiusProperty.zw));\n"
+                "    highp float s = sin(a), k = cos(a);\n"
+                "    col = texture(_MainTex, EffectCenterRadiusProperty.xy + vec2(k * o.x - s * o.y, s * o.x + k * "
+                "o.y));\n"};
+    case kFisheye:
+        return {"Tarvo/ImageEffects/Fisheye", 1, 0, std::string("uniform highp vec4 ") + kEffectAmountProperty + ";\n",
+                std::string("    highp vec2 d = 2.0 * (uv - 0.5);\n    highp vec4 a = ") + kEffectAmountProperty +
+                    ";\n    col = texture(_MainTex, uv - vec2(a.x * d.x * (1.0 - d.y * d.y), a.y * d.y * (1.0 - d.x * "
+                    "d.x)));\n"};
+    case kAntialiasing:
+        return {
+            "Tarvo/ImageEffects/Antialiasing", 3, 0, "",
+            "    highp vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));\n"
+            "#if TARVO_BLIT_PASS == 2\n    col = tex;\n#else\n"
+            "    highp vec2 step = TARVO_BLIT_PASS == 0 ? vec2(texel.x, 0.0) : vec2(0.0, texel.y);\n"
+            "    col = 0.25 * (texture(_MainTex, uv - step) + 2.0 * tex + texture(_MainTex, uv + step));\n#endif\n"};
+    case kGeometryEdges:
+        return {"Tarvo/ImageEffects/GeometryEdges", 2, 0,
+                std::string(kDepthNormals) + "uniform highp vec4 " + kEffectSensitivityProperty +
+                    ";\nuniform mediump float " + kEffectEdgesOnlyProperty + ";\nuniform mediump vec4 " +
+                    kEffectBackgroundColorProperty +
+                    ";\nbool same(highp vec4 a, highp vec4 b) {\n"
+                    "    highp vec2 n = abs(a.xy - b.xy) * EffectSensitivityProperty.y;\n"
+                    "    bool normals = TARVO_BLIT_PASS != 0 || n.x + n.y < 0.1;\n"
+                    "    return normals && abs(depthOf(a) - depthOf(b)) * EffectSensitivityProperty.x < 0.09 * "
+                    "depthOf(a);\n}\n",
+                std::string("    highp vec2 t = 1.0 / vec2(textureSize(_CameraDepthNormalsTexture, 0));\n"
+                            "    bool edge = !same(texture(_CameraDepthNormalsTexture, uv + t), "
+                            "texture(_CameraDepthNormalsTexture, uv - t)) ||\n"
+                            "                !same(texture(_CameraDepthNormalsTexture, uv + vec2(t.x, -t.y)),\n"
+                            "                      texture(_CameraDepthNormalsTexture, uv + vec2(-t.x, t.y)));\n"
+                            "    col = edge ? vec4(0.0, 0.0, 0.0, tex.a) : mix(tex, ") +
+                    kEffectBackgroundColorProperty + ", " + kEffectEdgesOnlyProperty + ");\n"};
+    case kNoiseRGB:
+        return {"Tarvo/ImageEffects/NoiseRGB", 1, 0, kNoiseInputs,
+                std::string(kNoiseSamples) +
+                    "    col = vec4(clamp(tex.rgb + (2.0 * g.r - 1.0) * EffectIntensityProperty.x + (2.0 * "
+                    "s.r - 1.0) * EffectIntensityProperty.y, 0.0, 1.0), tex.a);\n"};
+    case kNoiseYUV:
+        return {"Tarvo/ImageEffects/NoiseYUV", 1, 0, kNoiseInputs,
+                std::string(kNoiseSamples) +
+                    "    mediump float y = dot(tex.rgb, vec3(0.299, 0.587, 0.114));\n"
+                    "    mediump vec3 yuv = vec3(y, 0.492 * (tex.b - y), 0.877 * (tex.r - y)) + (2.0 * g.rgb - 1.0) * "
+                    "EffectIntensityProperty.x;\n    yuv.x += (2.0 * s.r - 1.0) * EffectIntensityProperty.y;\n"
+                    "    mediump float r = yuv.x + yuv.z / 0.877, b = yuv.x + yuv.y / 0.492;\n"
+                    "    col = vec4(clamp(vec3(r, (yuv.x - 0.299 * r - 0.114 * b) / 0.587, b), 0.0, 1.0), tex.a);\n"};
+    case kOcclusion:
+        return {
+            "Tarvo/ImageEffects/Occlusion", 5, 0,
+            std::string(kDepthNormals) +
+                "uniform highp vec4 EffectFarCornerProperty;\nuniform highp vec4 EffectParamsProperty;\nuniform highp "
+                "vec4 "
+                "EffectTexelOffsetProperty;\nuniform lowp sampler2D EffectOcclusionTextureProperty;\n",
+            "#if TARVO_BLIT_PASS < 3\n"
+            "    highp float z = depthOf(texture(_CameraDepthNormalsTexture, uv)), sum = 0.0;\n"
+            "    const int n = 4 * (TARVO_BLIT_PASS + 1);\n"
+            "    for (int i = 0; i < n; ++i) {\n"
+            "        highp float a = 6.2831853 * float(i) / float(n);\n"
+            "        highp vec2 at = uv + 0.1 * EffectParamsProperty.x * vec2(cos(a), sin(a));\n"
+            "        highp float e = (z - depthOf(texture(_CameraDepthNormalsTexture, at))) * "
+            "EffectFarCornerProperty.z;\n"
+            "        sum += e > EffectParamsProperty.y ? 1.0 / (1.0 + e * e * EffectParamsProperty.z) : 0.0;\n    }\n"
+            "    col = vec4(1.0 - clamp(sum / float(n) * EffectParamsProperty.w, 0.0, 1.0));\n"
+            "#elif TARVO_BLIT_PASS == 3\n"
+            "    col = (texture(EffectOcclusionTextureProperty, uv - EffectTexelOffsetProperty.xy) + "
+            "texture(EffectOcclusionTextureProperty, uv) +\n"
+            "           texture(EffectOcclusionTextureProperty, uv + EffectTexelOffsetProperty.xy)) / 3.0;\n"
+            "#else\n    col = vec4(tex.rgb * texture(EffectOcclusionTextureProperty, uv).r, tex.a);\n#endif\n"};
+    case kCurves:
+        return {"Tarvo/ImageEffects/Curves", 1, 0,
+                "uniform lowp sampler2D EffectColorLookupProperty;\n"
+                "mediump float curve(mediump float c, mediump float row) {\n"
+                "    return texture(EffectColorLookupProperty, vec2(c * (255.0 / 256.0) + 0.5 / 256.0, (row + 0.5) / "
+                "4.0)).r;\n}\n",
+                "    col = vec4(curve(tex.r, 0.0), curve(tex.g, 1.0), curve(tex.b, 2.0), tex.a);\n"};
+    case kSelectiveColor:
+        return {"Tarvo/ImageEffects/SelectiveColor", 1, 0,
+                "uniform lowp vec4 EffectFromColorProperty;\nuniform lowp vec4 EffectToColorProperty;\n",
+                "    col = distance(tex.rgb, EffectFromColorProperty.rgb) < 0.1 ? EffectToColorProperty : tex;\n"};
+    case kContrastComposite:
+        return {"Tarvo/ImageEffects/ContrastComposite", 1, 0,
+                "uniform lowp sampler2D EffectBlurredImageProperty;\nuniform mediump float EffectAmountProperty;\n"
+                "uniform mediump float EffectThresholdProperty;\n",
+                "    mediump vec4 d = tex - texture(EffectBlurredImageProperty, uv);\n"
+                "    bool edge = abs(dot(d.rgb, vec3(0.299, 0.587, 0.114))) > EffectThresholdProperty;\n"
+                "    col = edge ? clamp(tex + d * EffectAmountProperty, 0.0, 1.0) : tex;\n"};
+    case kDepthFetch:
+        return {"Tarvo/ImageEffects/DepthFetch", 1, 0, "uniform highp sampler2D _CameraDepthTexture;\n",
+                "    col = vec4(vec3(texture(_CameraDepthTexture, uv).r), 1.0);\n"};
+    case kCreaseApply:
+        return {
+            "Tarvo/ImageEffects/CreaseApply", 1, 0,
+            "uniform highp sampler2D EffectFullDepthProperty;\nuniform highp sampler2D EffectBlurredDepthProperty;\n"
+            "uniform mediump float EffectAmountProperty;\n",
+            "    highp float h = texture(EffectFullDepthProperty, uv).r, l = texture(EffectBlurredDepthProperty, "
+            "uv).r;\n"
+            "    col = vec4(tex.rgb * (1.0 - clamp(8.0 * EffectAmountProperty * (h - l), 0.0, 1.0)), tex.a);\n"};
     default:
         return {nullptr, 0, 0, "", ""};
     }
@@ -109,11 +271,64 @@ bool Write(Kind kind, std::vector<uint8_t>& out)
     const Description d = Describe(kind);
     if (d.name == nullptr)
         return false;
-    const std::string es3 = std::string(TARVO_TOOLS_UV_VERTEX_ES3) +
-                            "#ifdef FRAGMENT\n#version 300 es\nuniform lowp sampler2D _MainTex;\n" + d.uniforms +
+    const std::string es3 = std::string(TARVO_TOOLS_UV_VERTEX_ES3) + "#ifdef FRAGMENT\n#version 300 es\n" +
+                            PropertyDefines() + "uniform lowp sampler2D _MainTex;\n" + d.uniforms +
                             "in highp vec2 uv;\nout mediump vec4 SV_Target0;\nvoid main() {\n"
                             "    mediump vec4 tex = texture(_MainTex, uv);\n    mediump vec4 col;\n" +
                             d.body + "    SV_Target0 = col;\n}\n#endif\n";
     return WriteIndexedBlitShaderForTools(d.name, es3.c_str(), nullptr, d.passes, d.blend, out);
+}
+
+bool WriteOpaqueUnlitShader(std::vector<uint8_t>& out)
+{
+    GlslShaderForTools shader{kOpaqueUnlitShaderName, SmokeRoom::kUnlitEs3, nullptr, "", nullptr, false};
+    shader.renderType = "Opaque";
+    // The camera's depth texture draws the shadow-caster pass.
+    shader.shadowCasterPass = true;
+    return WriteGlslShaderForTools(shader, out);
+}
+
+bool WriteDepthNormalsShader(std::vector<uint8_t>& out)
+{
+    static const char* const kText =
+        "#ifdef VERTEX\n#version 300 es\n"
+        "uniform highp mat4 tarvo_ObjectToWorld;\nuniform highp mat4 tarvo_MatrixV;\n"
+        "uniform highp mat4 tarvo_MatrixVP;\nuniform highp vec4 _ProjectionParams;\n"
+        "in highp vec4 in_POSITION0;\nin highp vec3 in_NORMAL0;\n"
+        "out highp vec3 normal;\nout highp float depth;\n"
+        "void main() {\n"
+        "    highp vec4 world = tarvo_ObjectToWorld * in_POSITION0;\n"
+        "    gl_Position = tarvo_MatrixVP * world;\n"
+        "    normal = (tarvo_MatrixV * (tarvo_ObjectToWorld * vec4(in_NORMAL0, 0.0))).xyz;\n"
+        "    depth = -(tarvo_MatrixV * world).z * _ProjectionParams.w;\n"
+        "}\n#endif\n"
+        "#ifdef FRAGMENT\n#version 300 es\n"
+        "in highp vec3 normal;\nin highp float depth;\nout mediump vec4 SV_Target0;\n"
+        "void main() {\n"
+        "    highp vec2 bytes = fract(vec2(1.0, 255.0) * clamp(depth, 0.0, 0.999));\n"
+        "    bytes.x -= bytes.y / 255.0;\n"
+        "    SV_Target0 = vec4(normalize(normal).xy * 0.5 + 0.5, bytes);\n"
+        "}\n#endif\n";
+    GlslShaderForTools shader{kDepthNormalsShaderName, kText, nullptr, "", nullptr, false};
+    shader.renderType = "Opaque";
+    return WriteGlslShaderForTools(shader, out);
+}
+
+TextureImage MakeTexture(TextureKind kind)
+{
+    if (kind == kRampTexture)
+    {
+        TextureImage ramp{"Tarvo/ImageEffects/Ramp", 256, 1, {}};
+        for (int i = 0; i < 256; ++i)
+            ramp.rgba.insert(ramp.rgba.end(),
+                             {uint8_t(255 - i), uint8_t(i), uint8_t((i * i + 127) / 255), uint8_t(255)});
+        return ramp;
+    }
+    const bool grain = kind == kGrainTexture;
+    TextureImage flat{grain ? "Tarvo/ImageEffects/Grain" : "Tarvo/ImageEffects/Scratch", 4, 4, {}};
+    for (int i = 0; i < 16; ++i)
+        flat.rgba.insert(flat.rgba.end(), {uint8_t(grain ? 192 : 160), uint8_t(grain ? 128 : 160),
+                                           uint8_t(grain ? 64 : 160), uint8_t(255)});
+    return flat;
 }
 } // namespace ImageEffectShaders

@@ -2,8 +2,44 @@
 // The camera image effects' shaders for the image-effects variants (OpenGL ES 3 texts, one blit pass
 // each unless stated), with the test card their cameras filter. Each pass's formula, which the
 // player checks recompute:
-// - card: y >= 0.5 a grey ramp g = x; below it black with a white square |x - 0.5| < 0.2,
-//   |y - 0.25| < 0.12 (x, y: the cell's texture coordinates);
+// - card: y >= 0.5 a grey ramp g = x; below it, for x < 0.5, black with a white square
+//   |x - 0.25| < 0.1, |y - 0.25| < 0.12; for x >= 0.5 four quadrants: red (x < 0.75, y >= 0.25),
+//   green (x >= 0.75, y >= 0.25), blue (x < 0.75, y < 0.25), yellow (x >= 0.75, y < 0.25) (x, y: the
+//   cell's texture coordinates);
+// - ramp (c: the texture's colour, R(t) the ramp texture "_RampTex" at t x 255/256 + 0.5/256):
+//   (R(c.r).r, R(c.g).g, R(c.b).b); grayscale: R(clamp(l + "_RampOffset", 0, 1)).rgb with
+//   l = dot(c, (0.299, 0.587, 0.114)); the ramp texture (kRampTexture) is 256 x 1, texel i =
+//   (255 - i, i, round(i x i / 255));
+// - sepia: the clamped rows (0.393, 0.769, 0.189), (0.349, 0.686, 0.168), (0.272, 0.534, 0.131) . c;
+// - colour edges: black where max(|c - right|^2, |c - up|^2) > "_Threshold" (the texels one to the
+//   right and one up), else c;
+// - twirl: o = uv - centre (the "_CenterRadius" .xy, radius .zw), the source at centre +
+//   mix("_Rotation" o, o, min(1, |o / radius|)); vortex: the source at centre + o turned by
+//   "_Angle" x max(0, 1 - |o / radius|) radians (counter-clockwise);
+// - fisheye: with d = 2 (uv - 0.5) the source at uv - ("_Amount".x d.x (1 - d.y^2), "_Amount".y d.y
+//   (1 - d.x^2));
+// - antialiasing (mode 5, three passes): pass 0 the horizontal [1 2 1] / 4 of the texels left, here and
+//   right, pass 1 the same vertically, pass 2 a copy;
+// - geometry edges (two passes): with the depth-and-normals texture's four diagonal neighbours (depth
+//   z = dot(zw, (1, 1/255)), normal xy), an edge where a diagonal pair's normals differ by more than
+//   0.1 (x "_Sensitivity".y; pass 0 only) or its depths by more than 0.09 z (x "_Sensitivity".x):
+//   black there, else mix(c, "_BgColor", "_EdgesOnly");
+// - noise (g, s: "_GrainTex" and "_ScratchTex" at uv x zw + xy of "_GrainOffsetScale" and
+//   "_ScratchOffsetScale", i = "_Intensity"): RGB form c + (2 g.r - 1) i.x + (2 s.r - 1) i.y, clamped;
+//   YUV form c in YUV (0.299, 0.587, 0.114; u = 0.492 (b - y), v = 0.877 (r - y)) plus (2 g.rgb - 1)
+//   i.x, y also plus (2 s.r - 1) i.y, back to RGB, clamped; the grain texture (kGrainTexture) is
+//   4 x 4 of (192, 128, 64), the scratch texture (kScratchTexture) 4 x 4 of 160;
+// - occlusion (five passes): the depth-and-normals texture's depth z (as above) at uv and at 4 x (pass
+//   + 1) points on the circle of radius 0.1 x "_Params".x around it; a point nearer by
+//   e = (z - z') x "_FarCorner".z > "_Params".y occludes by 1 / (1 + e^2 "_Params".z); the passes
+//   0-2 write 1 - clamp(mean x "_Params".w, 0, 1); pass 3 the mean of "_SSAO" at uv and uv +-
+//   "_TexelOffsetScale".xy; pass 4 c x "_SSAO".r;
+// - curves: each channel k looked up in row k of "_RgbTex" (256 x 4) at its texel, as the ramp above;
+//   selective colour: "_ToColor" where |c - "_FromColor"| < 0.1, else c;
+// - contrast composite: c + (c - b) x "_Amount" where |dot(c - b, (0.299, 0.587, 0.114))| >
+//   "_Threshold" (b: "_MainTexBlurred" at uv), clamped;
+// - crease: the depth fetch writes the camera's depth texture (raw depth) in every channel; the apply
+//   pass c x (1 - clamp(8 "_Amount" (h - l), 0, 1)), h and l "_HrDepthTex" and "_LrDepthTex" at uv;
 // - blur cone: the mean of the four taps (the multi-tap blit's tap 0 and "_BlurOffsets" give the
 //   centre; the taps lie at +-|offset| texels of it);
 // - glow downsample: texture x "_Color"; glow cone: the sum of the four taps x "_Color".a; glow
@@ -41,9 +77,55 @@ enum Kind
     kStretchAdapt,
     kStretchApply,
     kFlatCard,
+    kRamp,
+    kGrayscale,
+    kSepia,
+    kColorEdges,
+    kTwirl,
+    kVortex,
+    kFisheye,
+    kAntialiasing,
+    kGeometryEdges,
+    kNoiseRGB,
+    kNoiseYUV,
+    kOcclusion,
+    kCurves,
+    kSelectiveColor,
+    kContrastComposite,
+    kDepthFetch,
+    kCreaseApply,
     kKindCount
 };
 const char* Name(Kind kind);
+
 // The shader asset of that kind; false when it cannot be written.
 bool Write(Kind kind, std::vector<uint8_t>& out);
+
+// The depth cells' scene: an unlit shader ("_Color") of render type "Opaque" with a shadow-caster pass
+// (the camera's depth texture), and the graphics
+// settings' depth-and-normals shader drawn in its place: view-space normal xy x 0.5 + 0.5 and the
+// linear depth (view distance / far plane) in two bytes, z + w / 255.
+bool WriteOpaqueUnlitShader(std::vector<uint8_t>& out);
+bool WriteDepthNormalsShader(std::vector<uint8_t>& out);
+constexpr const char* kOpaqueUnlitShaderName = "Tarvo/ImageEffects/OpaqueUnlit";
+constexpr const char* kDepthNormalsShaderName = "Tarvo/ImageEffects/DepthNormals";
+// The floor (its top at y 0) and the unit box standing on it at the origin, seen from 6 above.
+constexpr float kOcclusionFloorColor[3] = {0.6f, 0.6f, 0.6f};
+constexpr float kOcclusionBoxColor[3] = {0.2f, 0.4f, 0.8f};
+
+// The effects' lookup textures (RGBA, rows bottom up), as the formulas above give them.
+enum TextureKind
+{
+    kRampTexture,
+    kGrainTexture,
+    kScratchTexture,
+    kTextureKindCount
+};
+struct TextureImage
+{
+    const char* name;
+    int width, height;
+    std::vector<uint8_t> rgba;
+};
+TextureImage MakeTexture(TextureKind kind);
 } // namespace ImageEffectShaders

@@ -10,6 +10,7 @@
 #include "Game/Camera/VisibilityController.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
+#include "Game/Core/GameNames.h"
 #include "Game/Core/Mechanisms/SceneHelpers.h"
 #include "Game/Graphs/Lab/LAB_Table.graph.h"
 #include "Game/Objects/AnimationEventSounds.h"
@@ -84,6 +85,15 @@ enum TableScript : size_t
     kMessageBox,
     kSoundCheck,
 };
+
+// The signals the closing cutscene's timeline raises (seconds into it): after the 0.2 s hold and
+// the 0.3 s fade in, so that both views are seen.
+struct ClosingSignal
+{
+    float time;
+    const char* text;
+};
+const ClosingSignal kClosingSignals[] = {{0.5f, kTableSignalViewAFrames}, {0.7f, kTableSignalViewB}};
 
 // The table layers' indices (layer 1 to 4 of the graph) and the fourth's, left out of the broken room.
 constexpr int kViewALayer = 16, kViewBLayer = 17, kRevealLayer = 18, kNearLayer = 19;
@@ -420,13 +430,16 @@ bool BuildTable(Room& room, int fault)
         camera->SetEnabled(false);
         camera->SetCullingMask(1u);
     }
-    // The two cutscenes, a second each; the closing one also relays the signals and sounds them.
+    // The two cutscenes, a second each; the closing one also relays the signals and sounds them,
+    // and its timeline raises them once the screen has faded back in: view 1 with the overlay
+    // frames, then view 2.
     for (const char* name : {kTableBeamCutscene, kTableClosingCutscene})
     {
         GameObject& go = room.Plain(name, Vector3f(0.0f, 0.0f, 0.0f));
         const bool closing = std::string(name) == kTableClosingCutscene;
+        Game::Cutscene* cutscene = nullptr;
         if (!closing || !broken)
-            if (auto* cutscene = room.Add<Game::Cutscene>(go, kCutscene))
+            if ((cutscene = room.Add<Game::Cutscene>(go, kCutscene)) != nullptr)
             {
                 qv::Ref<Game::CutsceneTrack> track = qv::New<Game::CutsceneTrack>();
                 track->target = Wrap<TarvoEngine::GameObject>(&go);
@@ -434,11 +447,27 @@ bool BuildTable(Room& room, int fault)
                 cutscene->tracks = Game::CutsceneTrackArray::New(1);
                 cutscene->tracks->Data()[0] = track;
             }
-        if (closing)
+        if (!closing)
+            continue;
+        auto* relay = room.Add<Game::ValueEventRelay>(go, kRelay);
+        if (auto* sound = room.Add<Game::RandomEventSound>(go, kRandomSound))
+            sound->Clips = qv::New<Game::AudioClipList>();
+        if (cutscene == nullptr || relay == nullptr)
+            continue;
+        for (const ClosingSignal& s : kClosingSignals)
         {
-            room.Add(go, kRelay);
-            if (auto* sound = room.Add<Game::RandomEventSound>(go, kRandomSound))
-                sound->Clips = qv::New<Game::AudioClipList>();
+            qv::Ref<Game::CutsceneValue> text = qv::New<Game::CutsceneValue>();
+            text->isString = true;
+            text->stringValue = System::String::FromUtf8(s.text);
+            qv::Ref<Game::CutsceneCue> cue = qv::New<Game::CutsceneCue>();
+            cue->name = System::String::FromUtf8(s.text);
+            cue->time = s.time;
+            cue->owner = Wrap<TarvoEngine::GameObject>(&go);
+            cue->receiver = qv::Ref<TarvoEngine::Object>(relay);
+            cue->methodName = System::String::FromUtf8(Game::Names::kValueEventRelayRaise);
+            cue->arguments = Game::CutsceneValueArray::New(1);
+            cue->arguments->Data()[0] = text;
+            cutscene->AddCue(cue);
         }
     }
     // The light sequence of three rotors.
@@ -569,12 +598,15 @@ std::map<std::string, std::string> TableObjects(const Built&)
     return {};
 }
 
-std::vector<Playthrough::Step> TableSteps(const Built&)
+std::vector<Playthrough::Step> TableSteps(const Built& built)
 {
     using namespace Playthrough;
     const std::string host = std::string(TableCorner().hostName) + " CallInput ";
-    const std::string signal = std::string(kTableClosingCutscene) + " Raise ";
+    const std::string signal = std::string(kTableClosingCutscene) + " " + Game::Names::kValueEventRelayRaise + " ";
     const std::string eyepiece = std::string(kLabHud) + " OnGogglesButton";
+    // The frames from the closing's black to each view its cutscene's signals switch on.
+    constexpr int kViewALook = 36, kViewBLook = 16;
+    const bool broken = (built.fault & kBroken) != 0;
     auto tap = [](const char* object) { return Tap(object, "start"); };
     // The keys start in slots 0 (TL06) and 1 (TL13); once TL06 is placed TL13 is in slot 0.
     std::vector<std::vector<Step>> parts = {
@@ -604,15 +636,23 @@ std::vector<Playthrough::Step> TableSteps(const Built&)
         // The eyepiece's button (the HUD's handler): on (its cue), off, on again (no cue), off.
         {Message(eyepiece), Wait(10), Moment("eyepiece-on"), Message(eyepiece), Wait(5), Message(eyepiece), Wait(10),
          Message(eyepiece), Wait(5), Moment("eyepiece-again")},
-        // The signals: view 1 with the overlay frames, view 2, and one that matches none.
-        {Message(signal + kTableSignalViewAFrames), Wait(20), Moment("view-a"), Message(signal + kTableSignalViewB),
-         Wait(20), Moment("view-b"), Message(signal + "Table.Unknown"), Wait(5), Moment("signals")},
+        // The broken room's closing has no cutscene to raise the signals: view 1 with the overlay
+        // frames (two of the three it asks for), view 2, and one that matches none, by messages.
+        !broken ? std::vector<Step>{}
+                : std::vector<Step>{Message(signal + kTableSignalViewAFrames), Wait(20), Moment("view-a"),
+                                    Message(signal + kTableSignalViewB), Wait(20), Moment("view-b"),
+                                    Message(signal + "Table.Unknown"), Wait(5), Moment("signals")},
         // The drawer's puzzle: the beam items active, checkpoint 7.
         {tap(kTableDrawerPuzzle), Wait(90), Moment("beam-items")},
         // The three beams, each once the one before has given input back (its two clips hold it a
-        // second): the sequence completes, the closing behind the black, the move to the hub.
+        // second): the sequence completes, the closing behind the black, its cutscene's signals
+        // (view 1, then view 2), the move to the hub.
         {tap(kTableBeamItem1), Wait(70), tap(kTableBeamItem2), Wait(70), tap(kTableBeamItem3), Wait(280),
-         Look("closing-black"), Wait(200), Moment("moved-to-hub")},
+         Look("closing-black")},
+        broken ? std::vector<Step>{Wait(200)}
+               : std::vector<Step>{Wait(kViewALook), Look("view-a"), Wait(kViewBLook), Look("view-b"),
+                                   Wait(200 - kViewALook - kViewBLook)},
+        {Moment("moved-to-hub")},
     };
     std::vector<Step> steps;
     for (const std::vector<Step>& part : parts)

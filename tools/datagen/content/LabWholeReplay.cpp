@@ -97,7 +97,7 @@ bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::strin
     return RoomWholeReplay::Write(built, LabOf(built), {}, folder, error);
 }
 
-bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::string& resumeAt, InGameSteps& out,
+bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::vector<std::string>& resumeAt, InGameSteps& out,
             std::string& error)
 {
     const RoomWholeReplay::Level lab = LabOf(built);
@@ -117,16 +117,22 @@ bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::string& 
     if (opening == replay.moments.end())
         return error = "the whole Lab's replay has no opening", false;
     out.openingFrame = opening->second;
-    // Continued after `resumeAt`: the level loads at the Lab's start face, the way back into the corner.
-    auto at = std::find_if(story.begin(), story.end(),
-                           [&](const Step& s) { return s.kind == StepKind::Moment && s.target == resumeAt; });
-    if (at == story.end())
-        return error = "the whole Lab's replay has no moment '" + resumeAt + "'", false;
-    std::vector<Step> resumed = {Playthrough::Look("lab:resumed"), Playthrough::Wait(kOpeningFrames),
-                                 Playthrough::Moment("lab:resumed-settled")};
-    if (const Piece* piece = owners[size_t(at - story.begin())]; piece != nullptr && !piece->broughtThere)
-        resumed.insert(resumed.end(), lab.enter.at(piece->corner).begin(), lab.enter.at(piece->corner).end());
-    resumed.insert(resumed.end(), std::next(at), story.end());
+    // Continued after each of `resumeAt`: the level loads at the Lab's start face, the way back into
+    // the corner.
+    std::vector<std::vector<Step>> resumes;
+    for (const std::string& moment : resumeAt)
+    {
+        auto at = std::find_if(story.begin(), story.end(),
+                               [&](const Step& s) { return s.kind == StepKind::Moment && s.target == moment; });
+        if (at == story.end())
+            return error = "the whole Lab's replay has no moment '" + moment + "'", false;
+        std::vector<Step>& resumed =
+            resumes.emplace_back(std::vector<Step>{Playthrough::Look("lab:resumed"), Playthrough::Wait(kOpeningFrames),
+                                                   Playthrough::Moment("lab:resumed-settled")});
+        if (const Piece* piece = owners[size_t(at - story.begin())]; piece != nullptr && !piece->broughtThere)
+            resumed.insert(resumed.end(), lab.enter.at(piece->corner).begin(), lab.enter.at(piece->corner).end());
+        resumed.insert(resumed.end(), std::next(at), story.end());
+    }
     // Every step a touch: the eyepiece by its button, the tap's frames out of the wait after the message.
     const std::string eyepiece = std::string(LabRoom::kHudObject) + " OnGogglesButton";
     constexpr int kEyepieceTap = 2;
@@ -144,14 +150,17 @@ bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::string& 
                 if (i + 1 < from.size() && from[i + 1].kind == StepKind::Wait && from[i + 1].frames > kEyepieceTap)
                     steps.push_back(Playthrough::Wait(from[++i].frames - kEyepieceTap));
             }
-            else if (s.target.find(" RequestSave") == std::string::npos &&
-                     s.target.find(" Raise ") == std::string::npos)
+            else if (s.target.find(" RequestSave") == std::string::npos)
                 return error = "the whole Lab's message '" + s.target + "' has no touch", false;
         }
         return true;
     };
-    if (!touches(story, out.steps) || !touches(resumed, out.continued))
+    if (!touches(story, out.steps))
         return false;
+    out.continued.assign(resumes.size(), {});
+    for (size_t k = 0; k < resumes.size(); ++k)
+        if (!touches(resumes[k], out.continued[k]))
+            return false;
     out.scene.momentMessage.clear();
     out.scene.hudPoint = [hudAt = out.scene.hudPoint, gogglesAt, height = out.scene.height](const std::string& name,
                                                                                             Playthrough::Point& point)

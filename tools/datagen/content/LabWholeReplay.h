@@ -22,9 +22,9 @@ bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::strin
 
 // The whole Lab as a level of the game, entered from the level before it: its story's steps from
 // the Lab's first frame (every step a touch: the eyepiece toggled by its HUD button at the HUD
-// point "goggles", `gogglesAt` in pixels from the bottom left; what only a replay's messages do, a
-// save asked for and the table's cutscene signals, left out), the same from the first frame of the
-// Lab continued from the slot saved after the story's moment `resumeAt`, the scene they are played
+// point "goggles", `gogglesAt` in pixels from the bottom left; what only a replay's message does, a
+// save asked for, left out), the same from the first frame of the
+// Lab continued from the slot saved after each of the story's moments `resumeAt`, the scene they are played
 // on ("level-end-next" and "level-end-menu" its level-end screen's buttons), and the frame
 // lab.touches reaches its moment "lab:opening" in (a continued play meets the fixed steps as that
 // one when its own falls as many frames after a multiple of kFixedStepCycle). False with the reason.
@@ -32,10 +32,10 @@ constexpr int kFixedStepCycle = RoomWholeReplay::kFixedStepCycle;
 struct InGameSteps
 {
     std::vector<Playthrough::Step> steps;
-    std::vector<Playthrough::Step> continued;
+    std::vector<std::vector<Playthrough::Step>> continued; // one for each resume moment, in order
     Playthrough::Scene scene;
     int openingFrame = 0;
 };
-bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::string& resumeAt, InGameSteps& out,
+bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::vector<std::string>& resumeAt, InGameSteps& out,
             std::string& error);
 } // namespace LabWholeReplay

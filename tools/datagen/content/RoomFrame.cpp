@@ -560,6 +560,15 @@ GameObject* Room::Claim(const std::string& name, Vector3f at)
     return go;
 }
 
+bool Room::ClaimView(const std::string& face, Vector3f from)
+{
+    auto view = m_Built.views.find(face);
+    if (view == m_Built.views.end() || face == "start")
+        return Fail("no corner before made the face " + face);
+    m_ClaimedViews.emplace_back(view->second, from);
+    return true;
+}
+
 GameObject* Room::Object(const std::string& name)
 {
     GameObject* found = nullptr;
@@ -1023,6 +1032,10 @@ bool Room::EndCorner()
     for (GameObject* go : made)
         if (Transform* t = go->QueryTransform(); t->GetParent() == nullptr && !OnHud(*t))
             t->SetParent(root.QueryTransform(), Transform::kLocalPositionStays);
+    // A claimed view stays below its face, wherever that stands.
+    for (const auto& [view, from] : m_ClaimedViews)
+        view->QueryTransform()->SetPosition(root.QueryTransform()->GetPosition() + from);
+    m_ClaimedViews.clear();
     // Its first face and the start face reach each other, unless its graph brings the camera there.
     if (m_NoEntry)
         return Ok();

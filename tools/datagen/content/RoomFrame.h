@@ -154,9 +154,9 @@ struct Corner
     bool (*build)(Room& room, int fault);
     // The replay (Playthrough tables) into `folder`; false with the reason.
     bool (*writeReplay)(const Built& built, const std::string& folder, std::string& error);
-    // The replay's object map (short name -> object name) and its step table as the sub-room plays
-    // it, the room master's inputs as "message HOST CallInput NAME" lines: writeReplay plays them, and
-    // the whole level's replay takes the steps split at those lines (the master raises the inputs).
+    // The replay's object map (short name -> object name) and its step table, the room master's inputs
+    // as "message HOST CallInput NAME" lines: the whole level's replay takes the steps split at those
+    // lines (the master raises the inputs); writeReplay plays them, with the sub-room's own checks.
     std::map<std::string, std::string> (*replayObjects)(const Built& built) = nullptr;
     std::vector<Playthrough::Step> (*replaySteps)(const Built& built) = nullptr;
     // A touched point the steps name that is no object's (null: none): its world place, or false.
@@ -364,6 +364,10 @@ class Room
     // where it stands, such as a slider handing its touch on to the next. Null (and the generation
     // fails) when no earlier corner made it.
     GameObject* Claim(const std::string& name, Vector3f at);
+    // In a whole level, the view of an earlier corner's face looks from `from` among this corner's
+    // objects (its own coordinates, under its root), still its face's: for a face over an object this
+    // corner claimed. False (and the generation fails) when no face of that name was made.
+    bool ClaimView(const std::string& face, Vector3f from);
     // The level's start face (the first face made), or null before it.
     Game::Face* StartFace() const { return m_StartFace; }
 
@@ -381,7 +385,8 @@ class Room
     TouchRoomBuilder m_Builder;
     std::vector<GameObject*> m_Own;
     std::vector<GameObject*> m_Claimed; // the shared objects the corner being built moves to its place
-    std::map<GameObject*, std::vector<AnimationClip*>> m_Clips; // each object's clips so far
+    std::vector<std::pair<GameObject*, Vector3f>> m_ClaimedViews; // other corners' views, from its places
+    std::map<GameObject*, std::vector<AnimationClip*>> m_Clips;   // each object's clips so far
     Game::GameController* m_Controller = nullptr;
     Game::InventoryManager* m_Inventory = nullptr;
     GameObject* m_Controls = nullptr;

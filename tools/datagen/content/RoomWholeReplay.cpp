@@ -92,6 +92,15 @@ bool AgainSteps(const Level& level, const std::vector<Step>& steps, const std::v
     return true;
 }
 
+// Whether the piece's next pinch after the moment (a "<replayName>:<moment>") only brings the camera
+// back to its corner's first face (Piece::backByPinch).
+bool BackByPinch(const Level& level, const Piece& piece, const std::string& moment)
+{
+    const std::string prefix = std::string(CornerOf(level, piece.corner)->replayName) + ":";
+    return std::any_of(piece.backByPinch.begin(), piece.backByPinch.end(),
+                       [&](const std::string& m) { return moment == prefix + m; });
+}
+
 // The corner whose faces the piece is entered by and played from.
 const char* PlayedAt(const Piece& piece)
 {
@@ -337,7 +346,18 @@ bool Write(const Built& built, const Level& level, const std::vector<std::string
         if (!AgainSteps(level, steps, owners, point, again, error))
             return false;
         continued.insert(continued.end(), again.begin(), again.end());
+        const size_t rest = continued.size();
         continued.insert(continued.end(), std::next(at), steps.end());
+        if (owners[point] != nullptr && BackByPinch(level, *owners[point], moment))
+        {
+            auto pinch = std::find_if(continued.begin() + std::ptrdiff_t(rest), continued.end(),
+                                      [](const Step& s) { return s.kind == StepKind::Pinch; });
+            if (pinch == continued.end())
+                return error = moment + " is followed by no pinch back to its corner's first face", false;
+            continued.erase(pinch, std::next(pinch) != continued.end() && std::next(pinch)->kind == StepKind::Wait
+                                       ? std::next(pinch, 2)
+                                       : std::next(pinch));
+        }
         std::string name = level.name + "-continue-" + moment;
         std::replace(name.begin(), name.end(), ':', '-');
         Playthrough::Replay later;

@@ -64,6 +64,10 @@ struct Piece
     // "<replayName>:again-<moment>".
     const char* againAfter = nullptr;
     const char* againUntil = nullptr;
+    // The piece's moments after which the camera stands on a face a chain took it to, and the piece's
+    // next pinch (with the wait after it) only brings it back to the corner's first face: a continued
+    // replay from one, which enters the corner by that face, goes on from there without them.
+    std::vector<std::string> backByPinch = {};
     // The piece's moments no continued replay goes on from, though the rules would choose them: the
     // camera stands where a chain took it, and the piece's next steps leave from there.
     std::vector<std::string> noResumeAt = {};

@@ -3,14 +3,15 @@
 // exactly one object with its role's components, in rows before the main camera: the four receivers
 // (A locked until chain O frees it, B, C and D active; D without a touch receiver, so a touch on it is
 // its locked touch), the pickups C, D and A (A waiting for chain J),
-// item B carried from the start in no state (its stand-in graph readies it), the twelve solved pieces
+// item B carried from the start in the state receiver B asks for, the twelve solved pieces
 // as buttons (piece 12 active, so its chain and piece 23's open each other; the others waiting for
 // their chains), the latch, the shown and toggled pieces, the clips on their targets and the sounds'
 // sources. The graph's 13 faces stand out of sight below the rows, each seen from the main camera's
 // place and owning every object; its two cutscenes are seen by the cutscene camera; the rig (CameraRig)
 // is a camera of its own whose mask chain R widens by the cabinet's layer. The host carries the graph
-// with its saver and the replay's input driver; an object of its own the stand-in for the Seance graphs
-// that ready item B (Game/Graphs/Check/SeanceCabinetItemStates.graph). The broken variant leaves the
+// with its saver and the replay's input driver; in the sub-room an object of its own the check that
+// takes item B's state away and gives it back (Game/Graphs/Check/SeanceCabinetItemStates.graph), so
+// its replay shows receiver B's wrong-state answer, which the whole level never meets. The broken variant leaves the
 // layer out of the tag manager and the latch without its puzzle item. The frame's HUD gets an eyepiece
 // button object of its own, which chain R hides for its four-second cutscene.
 // The replay (seance-cabinet.touches, .moments, and the -continue run from after chain L's cutscene)
@@ -269,12 +270,14 @@ bool CabinetBuild(Room& room, int fault)
         face->OwnsAllObjects = true;
         face->FaceLink = start;
     }
-    // The held items: item B carried from the start in no state (receiver B asks for a state).
+    // The held items: item B carried from the start in the state receiver B asks for, which no graph
+    // gives it.
     std::map<std::string, Game::InventoryItem*> held;
     for (const HeldRow& h : kHeld)
         held[h.name] = room.Held(h.name, h.state, h.displayKey);
     if (!room.Ok())
         return false;
+    held[kCabinetItemB]->State = System::String::FromUtf8(kCabinetItemState);
     room.Give(held[kCabinetItemB]);
     for (const HeldRow& h : kHeld)
         Hinted(ScriptOn<Game::InventoryItemPickup>(*room.Object(h.name)), h.name);
@@ -349,13 +352,16 @@ bool CabinetBuild(Room& room, int fault)
     // The rig: a camera of its own drawing the default layer, beside the main camera.
     if (DisabledCamera(room, room.Plain(kCameraRig, Vector3f(6.0f, 4.0f, -kCameraDistance))) == nullptr)
         return false;
-    // The HUD's message box, which the graph's texts show; and the stand-in for the Seance graphs that
-    // ready item B, driven by the replay's input lines.
+    // The HUD's message box, which the graph's texts show; and in the sub-room the check of item B's
+    // states, driven by the replay's input lines.
     if (room.HudMessageBox(kMessageRoot, kMessageBox, kMessageGrey) == nullptr)
         return false;
-    GameObject& states = room.Plain(kItemStatesName, Vector3f(0.0f, -24.0f, 0.0f));
-    room.Add(states, kItemStates);
-    room.Add(states, kInputDriver);
+    if (!room.Whole())
+    {
+        GameObject& states = room.Plain(kItemStatesName, Vector3f(0.0f, -24.0f, 0.0f));
+        room.Add(states, kItemStates);
+        room.Add(states, kInputDriver);
+    }
     return room.Ok();
 }
 
@@ -386,10 +392,13 @@ struct CabinetRows
     Rows after;
 };
 
-CabinetRows CabinetTable()
+// The sub-room's table spoils item B's state before its wrong-state row and restores it after; the
+// whole level (`whole`), where item B keeps the state its data gives it, has neither.
+CabinetRows CabinetTable(bool whole)
 {
     using namespace Playthrough;
     const std::string host = CabinetCorner().hostName;
+    const std::string states = std::string(kItemStatesName) + " CallInput ";
     const std::string face = "start";
     // A pickup touched, its presentation over and tapped away: the item goes to the strip.
     auto take = [&](const char* object) -> std::vector<Step> {
@@ -404,19 +413,23 @@ CabinetRows CabinetTable()
         return a;
     };
     CabinetRows table;
-    table.before = {
-        // "Begin": face 2 unlocked, nothing saved.
-        {Wait(10), Message(host + " CallInput Begin"), Wait(10), Moment("begun")},
-        // Item B (slot 0) on receiver B in no state: text 2; it stays in the strip.
-        row({HudDrag("slot0", "receiverB", face, 22)}, text("wrong-state")),
+    // "Begin": face 2 unlocked, nothing saved.
+    table.before = {{Wait(10), Message(host + " CallInput Begin"), Wait(10), Moment("begun")}};
+    // Item B (slot 0) on receiver B in no state: text 2; it stays in the strip.
+    if (!whole)
+        table.before.push_back(
+            row({Message(states + "Spoil"), HudDrag("slot0", "receiverB", face, 22)}, text("wrong-state")));
+    std::vector<Step> placed = {HudDrag("slot0", "receiverB", face, 22), Wait(kFocusFrames), Moment("receiver-b")};
+    if (!whole)
+        placed.insert(placed.begin(), Message(states + "Restore"));
+    const Rows before = {
         // Receiver D touched (it takes items, no touches): its locked touch, raised by the touch's frames
         // and its release, shows text 1 once; dismissed, a second touch shows it again.
         row({Tap("receiverD", face, 2)}, text("receiver-d-touched")),
         row({Tap("receiverD", face, 2)}, text("receiver-d-again")),
-        // Readied (the Seance's other graphs) and on receiver B: piece 29 shown, the receiver locked, the
-        // camera to face 31; there piece 29 active (checkpoint 1).
-        {Message(std::string(kItemStatesName) + " CallInput Ready"), HudDrag("slot0", "receiverB", face, 22),
-         Wait(kFocusFrames), Moment("receiver-b")},
+        // Item B in its state on receiver B: piece 29 shown, the receiver locked, the camera to face 31;
+        // there piece 29 active (checkpoint 1).
+        placed,
         // K: piece 29 hidden, item B given back (the latch not locked), the camera to face 2, face 31
         // locked, piece 18's sound and clip 2, then piece 18 active (checkpoint 2). Item B takes slot 0.
         {Tap("piece29", face, 2), Wait(kFocusFrames + 60), Moment("chain-k")},
@@ -424,6 +437,7 @@ CabinetRows CabinetTable()
         // six faces linked to face 27's, receiver C active (checkpoint 6).
         {Tap("piece18", face, 2), Wait(kCutsceneFrames), Moment("chain-l")},
     };
+    table.before.insert(table.before.end(), before.begin(), before.end());
     table.after = {
         // Item C taken (slot 1) and on receiver C: pieces 22 and 21 (checkpoint 7).
         take("itemC"),
@@ -463,12 +477,18 @@ std::vector<Playthrough::Step> Flat(const Rows& rows)
     return steps;
 }
 
-std::vector<Playthrough::Step> CabinetSteps(const Built&)
+std::vector<Playthrough::Step> Steps(bool whole)
 {
-    const CabinetRows table = CabinetTable();
+    const CabinetRows table = CabinetTable(whole);
     Rows rows = table.before;
     rows.insert(rows.end(), table.after.begin(), table.after.end());
     return Flat(rows);
+}
+
+// The whole level's steps.
+std::vector<Playthrough::Step> CabinetSteps(const Built&)
+{
+    return Steps(true);
 }
 
 bool CabinetReplay(const Built& built, const std::string& folder, std::string& error)
@@ -477,7 +497,7 @@ bool CabinetReplay(const Built& built, const std::string& folder, std::string& e
     // Each moment logs the input blocks held: none where the player may act.
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
     // A continued run goes on from after chain L's cutscene (checkpoint 6).
-    return Playthrough::WriteCampaign(CabinetSteps(built), scene, 39, "chain-l", folder, "seance-cabinet", error);
+    return Playthrough::WriteCampaign(Steps(false), scene, 39, "chain-l", folder, "seance-cabinet", error);
 }
 } // namespace
 } // namespace SeanceCabinetPart

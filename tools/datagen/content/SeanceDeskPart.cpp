@@ -11,8 +11,9 @@
 // the two watched faces in the last row, reached by a spread, the others out of sight. The riddle board
 // is a typewriter (the mechanisms-c room's, MechanismsCTypewriterPart.h) at the right, its wheel on
 // 'H', its words "H" to "HHHH". The host carries the graph with its saver and the replay's input
-// driver; an object of its own the stand-in for the Seance graphs that set the carried item's state
-// (Game/Graphs/Check/SeanceDeskItemStates.graph). The broken variant renames switch 6 and makes the
+// driver; in the sub-room an object of its own the check that spoils the carried item's state and
+// restores it (Game/Graphs/Check/SeanceDeskItemStates.graph), so its replay shows the wrong-state
+// answer, which the whole level never meets. The broken variant renames switch 6 and makes the
 // board a plain item, its typewriter on an object of its own the graph does not name.
 // The replay (seance-desk.touches, .moments, and the -continue run from after the combination, which
 // types the board's words from the first again) plays every entry group to "End" (DeskTable).
@@ -69,7 +70,7 @@ enum Fault
 };
 constexpr const char* kRenamedSwitch = "Seance.Desk.Switch6 Renamed";
 constexpr const char* kStartFaceName = "Seance.Desk.Face";
-// The object of the stand-in for the Seance graphs that set the carried item's state.
+// The object of the check that spoils and restores the carried item's state.
 constexpr const char* kItemStatesName = "Seance.Desk.ItemStates";
 // The HUD's message box, which the graph's texts show.
 constexpr const char* kMessageRoot = "Seance.Desk.MessageBox";
@@ -360,8 +361,7 @@ bool DeskBuild(Room& room, int fault)
     if (!room.Ok())
         return false;
     Hinted(ScriptOn<Game::InventoryItemPickup>(*room.Object(kDeskPickup)), kDeskPickup);
-    // The carried item is in the state the third receiver asks for ("Inked"); the Seance's other graphs
-    // give it the fifth's and the first's (in the replay their stand-in on the host).
+    // The carried item is in the state the three receivers that ask for one ask for: no graph changes it.
     held[kDeskSolvedItem14]->State = System::String::FromUtf8(kDeskState1);
     // The receivers: the fourth active, the others waiting for "Begin" or the graph; the second hidden.
     for (const char* name : kReceivers)
@@ -447,13 +447,16 @@ bool DeskBuild(Room& room, int fault)
         cutscene->tracks = Game::CutsceneTrackArray::New(1);
         cutscene->tracks->Data()[0] = track;
     }
-    // The HUD's message box; and the stand-in for the Seance graphs that change the carried item's state,
-    // driven by the replay's input lines.
+    // The HUD's message box; and in the sub-room the check of the carried item's states, driven by the
+    // replay's input lines.
     if (room.HudMessageBox(kMessageRoot, kMessageBox, kMessageGrey) == nullptr)
         return false;
-    GameObject& states = room.Plain(kItemStatesName, Vector3f(0.0f, -24.0f, 0.0f));
-    room.Add(states, kItemStates);
-    room.Add(states, kInputDriver);
+    if (!room.Whole())
+    {
+        GameObject& states = room.Plain(kItemStatesName, Vector3f(0.0f, -24.0f, 0.0f));
+        room.Add(states, kItemStates);
+        room.Add(states, kInputDriver);
+    }
     // Bad scene data: switch 6 named otherwise.
     if (fault == kBroken)
         room.Object(kDeskSwitch6)->SetName(kRenamedSwitch);
@@ -538,7 +541,9 @@ struct DeskRows
     Rows riddles;
 };
 
-DeskRows DeskTable()
+// The sub-room's table spoils the carried item's state before its wrong-state row and restores it
+// after; the whole level (`whole`), where the item keeps the state its data gives it, has neither.
+DeskRows DeskTable(bool whole)
 {
     using namespace Playthrough;
     const std::string host = DeskCorner().hostName;
@@ -563,27 +568,31 @@ DeskRows DeskTable()
         {Wait(10), Message(host + " CallInput Begin"), Wait(10), Moment("begun")},
         // The solved item 14 ("Inked") taken (its solved event: a hint, a save); it takes slot 0.
         row(take("item14"), {Moment("item14-taken")}),
-        // On the fifth receiver in the wrong state: the wrong state's text; it stays in the strip.
-        row({HudDrag("slot0", "receiver5", face, 22)}, text("wrong-state")),
+    };
+    // On the fifth receiver in the wrong state: the wrong state's text; it stays in the strip.
+    if (!whole)
+        table.before.push_back(
+            row({Message(states + "Spoil"), HudDrag("slot0", "receiver5", face, 22)}, text("wrong-state")));
+    std::vector<Step> third = {HudDrag("slot0", "receiver3", face, 22), Wait(40), Moment("third-receiver")};
+    if (!whole)
+        third.insert(third.begin(), Message(states + "Restore"));
+    const Rows gate = {
         // On the third receiver it is taken: its sound, the solved item 17 active, the receiver off, a save.
-        {HudDrag("slot0", "receiver3", face, 22), Wait(40), Moment("third-receiver")},
+        third,
         // The gate's pieces hidden in the order 17, 10, 2, each given its item by a receiver's match: the
         // solved item 14 given back and the cutscene at once, its sound 3.25 s later (checkpoint 9).
         // The item given back is presented until a tap on its prompt.
         {Tap("item17", face, 2), Wait(kCutsceneFrames), HudTap("prompt", 2), Wait(18), Moment("first-cutscene")},
-        // "Blotted" (the Seance's other graphs), on the fifth receiver: taken, its sound, the camera's focus,
-        // the solved item 10 active.
-        {Message(states + "Blot"), HudDrag("slot0", "receiver5", face, 22), Wait(kFocusFrames),
-         Moment("fifth-receiver")},
+        // On the fifth receiver: taken, its sound, the camera's focus, the solved item 10 active.
+        {HudDrag("slot0", "receiver5", face, 22), Wait(kFocusFrames), Moment("fifth-receiver")},
         // The solved item 14 given back, a sound and the cutscene (checkpoint 6: the pickup's not yet seen).
         {Tap("item10", face, 2), Wait(kCutsceneFrames), HudTap("prompt", 2), Wait(18), Moment("second-cutscene")},
         // The first and second locked pieces touched while locked and the solved item 16 unsolved: the
         // not-yet text each time.
         row({Tap("locked1", face, 2)}, text("not-yet-first")),
         row({Tap("locked3", face, 2)}, text("not-yet-second")),
-        // "Sealed", on the first receiver: taken, its sound, the camera's focus, the solved item 2 active.
-        {Message(states + "Seal"), HudDrag("slot0", "receiver1", face, 22), Wait(kFocusFrames),
-         Moment("first-receiver")},
+        // On the first receiver: taken, its sound, the camera's focus, the solved item 2 active.
+        {HudDrag("slot0", "receiver1", face, 22), Wait(kFocusFrames), Moment("first-receiver")},
         // The gate's last piece: its sound and cutscene, then the locked pieces active (checkpoint 3).
         {Tap("item2", face, 2), Wait(kCutsceneFrames), Moment("third-cutscene")},
         // The second locked piece touched while still locked (the gate's last piece made the other two
@@ -604,8 +613,9 @@ DeskRows DeskTable()
         {Tap("item15", face, 2), Wait(kFocusFrames), Moment("item15")},
         {Tap("item11", face, 2), Wait(20), Moment("item11")},
         {Tap("item7", face, 2), Wait(kFocusFrames), Moment("item7")},
-        {Tap("item13", face, 2), Wait(20), Tap("item6", face, 2), Wait(20), Tap("item1", face, 2), Wait(20),
-         Tap("item9", face, 2), Wait(20), Moment("singles")},
+        // A moment after item 6's checkpoint, so a run continued from its save taps 1 and 9 again.
+        {Tap("item13", face, 2), Wait(20), Tap("item6", face, 2), Wait(20), Moment("item6")},
+        {Tap("item1", face, 2), Wait(20), Tap("item9", face, 2), Wait(20), Moment("singles")},
         // The watched faces: back to the start face by a pinch (the last chain's camera move left it), the
         // first reached by a spread, then the second (the first left), then back to the start face by a
         // pinch; the solved item 12 last of the three: the hint set chosen.
@@ -618,6 +628,7 @@ DeskRows DeskTable()
         {Tap("hammer", face, 3), Wait(10), Tap("hammer", face, 3), Wait(10), Tap("return", face, 3),
          Wait(kRiddleFrames), Moment("out-of-order")},
     };
+    table.before.insert(table.before.end(), gate.begin(), gate.end());
     table.riddles = RiddlesInOrder(face);
     table.before.insert(table.before.end(), table.riddles.begin(), table.riddles.end());
     const Rows switches = {
@@ -652,12 +663,18 @@ std::vector<Playthrough::Step> Flat(const Rows& rows)
     return steps;
 }
 
-std::vector<Playthrough::Step> DeskSteps(const Built&)
+std::vector<Playthrough::Step> Steps(bool whole)
 {
-    const DeskRows table = DeskTable();
+    const DeskRows table = DeskTable(whole);
     Rows rows = table.before;
     rows.insert(rows.end(), table.after.begin(), table.after.end());
     return Flat(rows);
+}
+
+// The whole level's steps.
+std::vector<Playthrough::Step> DeskSteps(const Built&)
+{
+    return Steps(true);
 }
 
 bool DeskReplay(const Built& built, const std::string& folder, std::string& error)
@@ -666,11 +683,11 @@ bool DeskReplay(const Built& built, const std::string& folder, std::string& erro
     // Each moment logs the input blocks held: none where the player may act.
     scene.momentMessage = Playthrough::LoaderCopy() + " LogInputBlocks";
     // The continued run types the board's words from the first again after the combination.
-    const DeskRows table = DeskTable();
+    const DeskRows table = DeskTable(false);
     Rows continued = table.before;
     continued.insert(continued.end(), table.riddles.begin(), table.riddles.end());
     continued.insert(continued.end(), table.after.begin(), table.after.end());
-    return Playthrough::WriteCampaign(DeskSteps(built), scene, 39, "combination", folder, "seance-desk", error) &&
+    return Playthrough::WriteCampaign(Steps(false), scene, 39, "combination", folder, "seance-desk", error) &&
            Playthrough::WriteContinue(Flat(continued), scene, 39, "combination", folder, "seance-desk-continue", error);
 }
 } // namespace

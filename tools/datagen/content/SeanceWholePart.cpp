@@ -200,7 +200,7 @@ const std::vector<RoomWholeReplay::Piece>& Story()
         // The desk's items after item B.
         // The board's words are not saved: a continued run among them types those before again. After
         // item 7 the camera stands on the face its chain focused, from which the watched faces' row
-        // goes on by a pinch: a continued run, entering by the desk's first face, would pinch elsewhere.
+        // goes back to the desk's first face by a pinch: a continued run enters by that face.
         {.corner = "SeanceDesk",
          .input = "Begin",
          .from = "SeanceCamera",
@@ -209,7 +209,7 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .settle = 240,
          .againAfter = "out-of-order",
          .againUntil = "riddle-4",
-         .noResumeAt = {"item7", "singles"}},
+         .backByPinch = {"item7", "item6", "singles"}},
         {.corner = "SeanceTable",
          .input = "SetPictureFlag",
          .from = "SeanceCamera",

@@ -158,7 +158,9 @@ constexpr const char* kChronographWay = "ShipChronograph.open";
 // The master chains the seven graphs: each one's "End" raises the next one's "Begin" 0.1 s later
 // (the first section's comes with the graph start); the first section's ChestKeyPickedUp and the
 // chest exterior's ChestFrontKeyUncovered reach the other graph inside the raise. The chronograph's
-// "Begin" raises its "End" at once; the story ends with its last item, which ends the level.
+// "Begin" raises its "End" at once; the story ends with its last item, which ends the level. No
+// continued replay goes on from a moment after which the steps are played where a chain took the
+// camera (a focus, the water chest's main face) and a load does not take it again.
 const std::vector<RoomWholeReplay::Piece>& Story()
 {
     static const std::vector<RoomWholeReplay::Piece> story = {
@@ -210,7 +212,8 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .after = "reveal-4",
          .until = "placed",
          .slots = {7, 1},
-         .on = "ShipChestExterior"},
+         .on = "ShipChestExterior",
+         .noResumeAt = {"placed"}},
         // The piece placed, the graph brings the camera to the chest's place face; its end waits out
         // the water chest's "Begin", whose camera move holds input.
         {.corner = "ShipChestDarien",
@@ -219,7 +222,8 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .slotOffset = 0,
          .broughtThere = true,
          .settle = 90,
-         .after = "placed"},
+         .after = "placed",
+         .noResumeAt = {"end"}},
         // The water chest's "Begin" brings the camera to its main face; its receiver is the chest
         // exterior's third linked object, on its board, and the match face is focused by its chain.
         {.corner = "ShipWaterChest",
@@ -227,7 +231,8 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .from = "ShipChestDarien",
          .slotOffset = 0,
          .broughtThere = true,
-         .until = "compartment"},
+         .until = "compartment",
+         .noResumeAt = {"stage1"}},
         {.corner = "ShipWaterChest",
          .input = "Begin",
          .from = "ShipChestDarien",
@@ -241,7 +246,8 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .from = "ShipChestDarien",
          .slotOffset = 0,
          .broughtThere = true,
-         .after = "matched"},
+         .after = "matched",
+         .noResumeAt = {"stage2", "stage3"}},
         // The second section's first item and wrong item are the strip's fourth and fifth; each item
         // it takes goes last.
         {.corner = "ShipSecondSection",
@@ -249,7 +255,8 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .from = "ShipWaterChest",
          .slotOffset = 0,
          .until = "first-match",
-         .slots = {3, 4}},
+         .slots = {3, 4},
+         .noResumeAt = {"first-match"}},
         {.corner = "ShipSecondSection",
          .input = "Begin",
          .from = "ShipWaterChest",
@@ -276,12 +283,16 @@ const std::vector<RoomWholeReplay::Piece>& Story()
         // The weights table's strip follows the six items the level holds by then.
         {.corner = "ShipWeights", .input = "Begin", .from = "ShipSecondSection", .slotOffset = 6},
         // The chronograph's wrong item is the strip's fifth; what it takes follows the six items held.
+        // From the second pickup on, the resumed winder's state at the next point differs from a
+        // stopped run's (its wound angle); nor after the weights' item's cutscene, whose end face the
+        // next drop is played from.
         {.corner = "ShipChronograph",
          .input = "Begin",
          .from = "ShipWeights",
          .slotOffset = 5,
          .until = "weights",
-         .slots = {4}},
+         .slots = {4},
+         .noResumeAt = {"pickup-b", "winder-woken", "weights-woken"}},
         // By its last checkpoint its chains have locked its first face: a continued run enters it by a
         // face still open. Its view's cutscene ends on a face far from the shared cutscene camera: the
         // move holds input longer.
@@ -314,14 +325,9 @@ bool WriteShip(const Built& built, const std::string& folder, std::string& error
     ship.starts[kChronographWay] = kChronoOpenFace42;
     ship.enter[kChronographWay] = {Playthrough::Spread(kChronoOpenFace42, "start"), Playthrough::Wait(kMoveFrames)};
     ship.leave[kChronographWay] = ship.leave.at("ShipChronograph");
-    // A resume point in each corner the story plays, just after a checkpoint's save, from which the
-    // continued run's way back (the corner entered from the start face) meets the steps after it.
-    return RoomWholeReplay::Write(built, ship,
-                                  {"ship-first-section:receiver-active", "ship-chest-exterior:piece-taken",
-                                   "ship-chest-darien:reveal-4", "ship-water-chest:compartment",
-                                   "ship-second-section:begun", "ship-weights:weight5-placed",
-                                   "ship-chronograph:weights"},
-                                  folder, error);
+    // A continued replay at every moment a continued run can go on from (the corner entered from the
+    // start face meets the steps after it), as the Lab's.
+    return RoomWholeReplay::Write(built, ship, {}, folder, error);
 }
 } // namespace
 } // namespace ShipWholePart

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -134,9 +135,11 @@ struct MeshBuilder
     }
 };
 
-Mesh* MakeCube()
+// With `uvRepeat` each face also maps 0..uvRepeat in both texture coordinates.
+Mesh* MakeCube(float uvRepeat = 0.0f)
 {
     MeshBuilder b;
+    const float faceUvs[4][2] = {{0, 0}, {uvRepeat, 0}, {uvRepeat, uvRepeat}, {0, uvRepeat}};
     for (int axis = 0; axis < 3; ++axis)
         for (int sign = -1; sign <= 1; sign += 2)
         {
@@ -146,15 +149,19 @@ Mesh* MakeCube()
             v[(axis + 2) % 3] = 0.5f;
             const uint16_t base = static_cast<uint16_t>(b.positions.size());
             const Vector3f c = n * 0.5f;
+            int corner = 0;
             for (const Vector3f& p : {c - u - v, c + u - v, c + u + v, c - u + v})
             {
                 b.positions.push_back(p);
                 b.normals.push_back(n);
+                if (uvRepeat > 0.0f)
+                    b.uvs.insert(b.uvs.end(), {faceUvs[corner][0], faceUvs[corner][1]});
+                ++corner;
             }
             b.Triangle(base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), n);
             b.Triangle(base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3), n);
         }
-    return b.Finish("SmokeRoom Cube");
+    return b.Finish(uvRepeat > 0.0f ? "SmokeRoom Tiled Cube" : "SmokeRoom Cube");
 }
 
 // A unit quad in the xy plane, drawn from both sides; uv (0, 0) at the lower left.
@@ -227,6 +234,38 @@ Texture2D* MakeTexture()
     return texture;
 }
 
+// The shader of `desc`, its record's bytes in out.shaderBytes, appended to out.shaders; null (with a
+// message) when it cannot be made.
+Shader* AddShader(Content& out, const GlslShaderForTools& desc)
+{
+    out.shaderBytes.emplace_back();
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the shader '%s' cannot be made\n", desc.name);
+        return nullptr;
+    }
+    shader->SetName(desc.name);
+    out.shaders.push_back(shader);
+    return shader;
+}
+
+// A material of `shader` in one colour, with `texture` as its _MainTex when given, appended to
+// out.assets; null when it cannot be made.
+Material* AddMaterial(Content& out, const char* name, Shader* shader, ColorRGBAf rgba, Texture* texture = nullptr)
+{
+    Material* m = Make<Material>();
+    if (m == nullptr)
+        return nullptr;
+    m->SetName(name);
+    m->SetShader(shader);
+    m->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = rgba;
+    if (texture != nullptr)
+        m->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = texture;
+    out.assets.push_back(m);
+    return m;
+}
+
 // One shader of a check scene and a material of it in one colour; null when either cannot be made.
 Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const char* materialName, ColorRGBAf color)
 {
@@ -286,17 +325,8 @@ bool Build(Content& out, bool withMetal, bool hostileMetal)
     }
     std::vector<Shader*> shaders(shaderDescs.size());
     for (size_t i = 0; i < shaderDescs.size(); ++i)
-    {
-        out.shaderBytes.emplace_back();
-        shaders[i] = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (shaders[i] == nullptr || !WriteGlslShaderForTools(shaderDescs[i], out.shaderBytes.back()))
-        {
-            std::fprintf(stderr, "tarvo-datagen: the smoke room's shader '%s' cannot be made\n", shaderDescs[i].name);
+        if ((shaders[i] = AddShader(out, shaderDescs[i])) == nullptr)
             return false;
-        }
-        shaders[i]->SetName(shaderDescs[i].name);
-        out.shaders.push_back(shaders[i]);
-    }
     Mesh* cube = MakeCube();
     Mesh* quad = MakeQuad();
     Mesh* sphere = MakeSphere();
@@ -308,21 +338,8 @@ bool Build(Content& out, bool withMetal, bool hostileMetal)
     }
     out.assets.insert(out.assets.end(), {cube, quad, sphere, texels});
 
-    const FastPropertyName color("_Color");
-    const FastPropertyName mainTex("_MainTex");
-    auto material = [&](const char* name, Shader* shader, ColorRGBAf rgba, Texture2D* texture) -> Material*
-    {
-        Material* m = Make<Material>();
-        if (m == nullptr)
-            return nullptr;
-        m->SetName(name);
-        m->SetShader(shader);
-        m->GetSavedProperties().m_Colors[color] = rgba;
-        if (texture != nullptr)
-            m->GetSavedProperties().m_TexEnvs[mainTex].m_Texture = texture;
-        out.assets.push_back(m);
-        return m;
-    };
+    auto material = [&](const char* name, Shader* shader, ColorRGBAf rgba, Texture2D* texture)
+    { return AddMaterial(out, name, shader, rgba, texture); };
     const float* far = kFarQuadColor;
     const float* near = kNearQuadColor;
     Material* red = material("SmokeRoom Red", shaders[0], ColorRGBAf(1, 0, 0, 1), nullptr);
@@ -463,17 +480,45 @@ bool AddBlackAmbient(Content& out)
 }
 
 // An object drawing the mesh with one material.
-void AddMeshObject(Content& out, const char* name, Mesh* mesh, Material* material, Vector3f position, Vector3f scale)
+// A camera clearing to `colour` (bytes) at `depth` in the camera order, into `target` when given,
+// seeing the layers of `cullingMask`.
+struct SolidCamera
+{
+    const char* name;
+    Vector3f position;
+    const uint8_t* colour;
+    RenderTexture* target;
+    float depth;
+    uint32_t cullingMask = ~0u;
+};
+void AddSolidCamera(Content& out, const SolidCamera& c)
+{
+    GameObject& go = CreateGameObject(c.name, {"Transform", "Camera"});
+    go.QueryTransform()->SetLocalPosition(c.position);
+    Camera* camera = go.QueryComponent<Camera>();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(c.colour[0] / 255.0f, c.colour[1] / 255.0f, c.colour[2] / 255.0f, 1));
+    camera->SetDepth(c.depth);
+    if (c.cullingMask != ~0u)
+        camera->SetCullingMask(c.cullingMask);
+    if (c.target != nullptr)
+        camera->SetTargetTexture(c.target);
+    out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
+}
+
+GameObject& AddMeshObject(Content& out, const char* name, Mesh* mesh, Material* material, Vector3f position,
+                          Vector3f scale, const Quaternionf& rotation = Quaternionf::identity())
 {
     GameObject& go = CreateGameObject(name, {"Transform", "MeshFilter", "MeshRenderer"});
     Transform* transform = go.QueryTransform();
-    transform->SetLocalPositionRotationAndScale(position, Quaternionf::identity(), scale);
+    transform->SetLocalPositionRotationAndScale(position, rotation, scale);
     MeshFilter* filter = go.QueryComponent<MeshFilter>();
     MeshRenderer* renderer = go.QueryComponent<MeshRenderer>();
     filter->SetSharedMesh(mesh->GetInstanceID());
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(0, material->GetInstanceID());
     out.scene.insert(out.scene.end(), {&go, transform, filter, renderer});
+    return go;
 }
 } // namespace
 
@@ -581,29 +626,9 @@ bool BuildMultisampledTarget(Content& out)
 
     // The off-screen camera (drawn first) looks at nothing far above the room and only clears;
     // the screen's camera shows its target on a quad.
-    struct CameraDesc
-    {
-        const char* name;
-        Vector3f position;
-        const uint8_t* colour;
-        RenderTexture* target;
-        float depth;
-    };
     static constexpr uint8_t kBlack[3] = {0, 0, 0};
-    const CameraDesc cameras[] = {{"MultisampledTarget.Offscreen", Vector3f(0, 100, -6), kTargetClearColor, target, -1},
-                                  {"MultisampledTarget.Camera", Vector3f(0, 0, -6), kBlack, nullptr, 0}};
-    for (const CameraDesc& c : cameras)
-    {
-        GameObject& go = CreateGameObject(c.name, {"Transform", "Camera"});
-        go.QueryTransform()->SetLocalPosition(c.position);
-        Camera* camera = go.QueryComponent<Camera>();
-        camera->SetClearFlags(kCameraClearSolidColor);
-        camera->SetBackgroundColor(ColorRGBAf(c.colour[0] / 255.0f, c.colour[1] / 255.0f, c.colour[2] / 255.0f, 1));
-        camera->SetDepth(c.depth);
-        if (c.target != nullptr)
-            camera->SetTargetTexture(c.target);
-        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), camera});
-    }
+    AddSolidCamera(out, {"MultisampledTarget.Offscreen", Vector3f(0, 100, -6), kTargetClearColor, target, -1});
+    AddSolidCamera(out, {"MultisampledTarget.Camera", Vector3f(0, 0, -6), kBlack, nullptr, 0});
     AddMeshObject(out, "MultisampledTarget.Quad", quad, material, Vector3f(0, 0, 0), Vector3f(3, 3, 1));
     return true;
 }
@@ -986,7 +1011,7 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
     return true;
 }
 
-bool BuildDeferredRoom(Content& out)
+bool BuildDeferredRoom(Content& out, bool hostile)
 {
     const GlslShaderForTools desc = DeferredLitShaderForTools(kDeferredRoomShaderName);
     out.shaderBytes.emplace_back();
@@ -1068,6 +1093,11 @@ bool BuildDeferredRoom(Content& out)
         light->SetColor(l.color);
         // The spot casts the boxes' and spheres' hard shadows on the floor.
         light->SetShadowType(l.type == kLightSpot ? 1 : 0);
+        // Hostile data past the setters: the sun's cookie size infinite, the red light's range NaN.
+        if (hostile && &l == &lights[0])
+            light->GetWritableLightData().m_CookieSize = std::numeric_limits<float>::infinity();
+        if (hostile && &l == &lights[1])
+            light->GetWritableLightData().m_Range = std::numeric_limits<float>::quiet_NaN();
         out.scene.insert(out.scene.end(), {&lightObject, lightObject.QueryTransform(), light});
     }
 
@@ -1934,6 +1964,153 @@ bool BuildParticleScene(Content& out)
     trail.enabled = true;
     trail.lifetime.Reset(MinMaxCurveMode::Constant, 0.4f);
     trail.minVertexDistance = 0.05f;
+    return true;
+}
+
+namespace
+{
+// The particles' Metal twin: the vertex colour (channel 2) passed on.
+const MetalProgramsForTools kParticleMetal = {
+    TARVO_TOOLS_METAL_VERTEX("    float4 color [[attribute(2)]];\n", "    float4 tint;\n",
+                             "    o.tint = in.color;\n") "fragment float4 frag(VOut in [[stage_in]])\n{\n"
+                                                         "    return in.tint;\n}\n"};
+
+// 16 x 16 with its whole chain, level n of one colour, kComparisonLevelBase + n x kComparisonLevelStep
+// (with `stepped`; else every level kComparisonLevelBase), so the level of detail a sample took
+// shows in its colour.
+Texture2D* MakeLevelsTexture(const char* name, int filterMode, int aniso, int wrapMode, bool stepped)
+{
+    Texture2D* texture = Make<Texture2D>();
+    if (texture == nullptr || !texture->InitTexture(16, 16, kTexFormatRGBA32, Texture2D::kMipMaps, 1, -1, 0))
+        return nullptr;
+    texture->SetName(name);
+    GLTextureSettings& settings = texture->GetSettingsForEdit();
+    settings.m_FilterMode = filterMode;
+    settings.m_Aniso = aniso;
+    settings.m_WrapMode = wrapMode;
+    uint8_t* texel = texture->GetCPUImage()->GetData();
+    for (int level = 0, size = 16; size >= 1; ++level, size /= 2)
+        for (int i = 0; i < size * size; ++i, texel += 4)
+        {
+            for (int c = 0; c < 3; ++c)
+                texel[c] = uint8_t(kComparisonLevelBase[c] + (stepped ? level * kComparisonLevelStep[c] : 0));
+            texel[3] = 255;
+        }
+    return texture;
+}
+} // namespace
+
+bool BuildMetalComparison(Content& out)
+{
+    std::vector<GlslShaderForTools> descs = {
+        {"MetalComparison/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false},
+        {"MetalComparison/Textured", kTexturedEs3, kTexturedEs2, "", nullptr, false},
+        ForwardLitShaderForTools("MetalComparison/Lit"),
+        {"MetalComparison/Translucent", kUnlitEs3, kUnlitEs2, "", "Transparent", true},
+        {"MetalComparison/Particles", kParticleEs3, kParticleEs2, "", "Transparent", true},
+    };
+    const MetalProgramsForTools* twins[] = {&kUnlitMetal, &kTexturedMetal, GetForwardLitMetalForTools(), &kUnlitMetal,
+                                            &kParticleMetal};
+    Shader* shaders[5] = {};
+    for (size_t i = 0; i < descs.size(); ++i)
+    {
+        descs[i].metal = twins[i];
+        if ((shaders[i] = AddShader(out, descs[i])) == nullptr)
+            return false;
+    }
+    Mesh* cube = MakeCube();
+    Mesh* tiled = MakeCube(3.0f);
+    Mesh* quad = MakeQuad();
+    // The software GL takes other levels than the taps' rule under anisotropy (level 0 where the
+    // rule gives 0.2 to 2): the anisotropic texture's levels are alike, its level choice checked
+    // by the stand-in's own tests.
+    Texture2D* trilinear = MakeLevelsTexture("MetalComparison.Trilinear", 2, 1, 0, true);
+    Texture2D* anisotropic = MakeLevelsTexture("MetalComparison.Anisotropic", 2, 8, 1, false);
+    auto* target = Make<RenderTexture>();
+    if (cube == nullptr || tiled == nullptr || quad == nullptr || trilinear == nullptr || anisotropic == nullptr ||
+        target == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the comparison scene's meshes or textures cannot be made\n");
+        return false;
+    }
+    target->SetName("MetalComparison.Target");
+    target->SetWidth(32);
+    target->SetHeight(32);
+    target->SetDepthFormat(2);
+    target->SetAntiAliasing(4);
+    out.assets.insert(out.assets.end(), {cube, tiled, quad, trilinear, anisotropic, target});
+    auto material = [&](const char* name, Shader* shader, ColorRGBAf rgba, Texture* texture)
+    { return AddMaterial(out, name, shader, rgba, texture); };
+    Material* red = material("MetalComparison.Red", shaders[0], ColorRGBAf(1, 0, 0, 1), nullptr);
+    Material* repeat = material("MetalComparison.Repeat", shaders[1], ColorRGBAf(1, 1, 1, 1), trilinear);
+    Material* clamp = material("MetalComparison.Clamp", shaders[1], ColorRGBAf(1, 1, 1, 1), anisotropic);
+    Material* shown = material("MetalComparison.Shown", shaders[1], ColorRGBAf(1, 1, 1, 1), target);
+    Material* grey = material("MetalComparison.Grey", shaders[2], ColorRGBAf(0.7f, 0.7f, 0.7f, 1), nullptr);
+    Material* blue = material("MetalComparison.Far", shaders[3], ColorRGBAf(0, 0, 1, 0.5f), nullptr);
+    Material* yellow = material("MetalComparison.Near", shaders[3], ColorRGBAf(1, 1, 0, 0.5f), nullptr);
+    Material* particles = material("MetalComparison.Particles", shaders[4], ColorRGBAf(1, 1, 1, 1), nullptr);
+    if (red == nullptr || repeat == nullptr || clamp == nullptr || shown == nullptr || grey == nullptr ||
+        blue == nullptr || yellow == nullptr || particles == nullptr)
+        return false;
+
+    // The off-screen camera (drawn first) sees only the turned red cube on its layer, far above
+    // the room, into the 4-sample target; the screen's camera everything else.
+    AddSolidCamera(out, {"MetalComparison.Offscreen", Vector3f(0, 100, -3), kTargetClearColor, target, -1,
+                         1u << kComparisonTargetLayer});
+    AddSolidCamera(
+        out, {"MetalComparison.Camera", Vector3f(0, 0, -6), kClearColor, nullptr, 0, ~(1u << kComparisonTargetLayer)});
+    if (!AddBlackAmbient(out))
+        return false;
+    GameObject& sun = CreateGameObject("MetalComparison.Sun", {"Transform", "Light"});
+    const float toRadians = static_cast<float>(M_PI) / 180.0f;
+    sun.QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(35, 40, 0) * toRadians));
+    Light* light = sun.QueryComponent<Light>();
+    light->SetType(kLightDirectional);
+    light->SetIntensity(1.0f);
+    light->SetColor(ColorRGBAf(1.0f, 0.95f, 0.85f, 1.0f));
+    out.scene.insert(out.scene.end(), {&sun, sun.QueryTransform(), light});
+
+    struct Shape
+    {
+        const char* name;
+        Mesh* mesh;
+        Material* material;
+        Vector3f position, eulerDegrees, scale;
+    };
+    const Shape shapes[] = {
+        // The mipmapped boxes: trilinear and repeating (three tiles a face), then anisotropic and
+        // clamped, turned so that their faces shrink along one axis.
+        {"MetalComparison.RepeatBox", tiled, repeat, Vector3f(-2.6f, 1.2f, 0), Vector3f(20, 35, 0),
+         Vector3f(1.4f, 1.4f, 1.4f)},
+        {"MetalComparison.ClampFloor", tiled, clamp, Vector3f(0, -2.0f, 1.0f), Vector3f(-55, 0, 0),
+         Vector3f(3.0f, 3.0f, 0.2f)},
+        {"MetalComparison.LitBox", cube, grey, Vector3f(2.6f, 1.2f, 0), Vector3f(25, -30, 0),
+         Vector3f(1.3f, 1.3f, 1.3f)},
+        {"MetalComparison.TargetQuad", quad, shown, Vector3f(-2.6f, -1.1f, 0), Vector3f(0, 0, 0),
+         Vector3f(1.6f, 1.6f, 1)},
+        {"MetalComparison.FarGlass", quad, blue, Vector3f(-0.3f, 1.9f, 1.0f), Vector3f(0, 0, 0), Vector3f(1.3f, 1, 1)},
+        {"MetalComparison.NearGlass", quad, yellow, Vector3f(0.3f, 1.5f, 0.5f), Vector3f(0, 0, 0),
+         Vector3f(1.3f, 1, 1)},
+        {"MetalComparison.TargetCube", cube, red, Vector3f(0, 100, 0), Vector3f(20, 35, 0), Vector3f(1.5f, 1.5f, 1.5f)},
+    };
+    for (const Shape& shape : shapes)
+        AddMeshObject(out, shape.name, shape.mesh, shape.material, shape.position, shape.scale,
+                      EulerToQuaternion(shape.eulerDegrees * toRadians))
+            .SetLayer(shape.material == red ? kComparisonTargetLayer : 0);
+
+    // Alpha-blended billboards from the default cone on the right.
+    ParticleSystem* system = AddParticleObject(out, "MetalComparison.Particles", Vector3f(2.4f, -1.6f, 0), particles);
+    if (system == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the comparison scene's particle system cannot be made\n");
+        return false;
+    }
+    system->GetModules().emissionModule.rateOverTime.Reset(MinMaxCurveMode::Constant, 40.0f);
+    InitialModule& initial = system->GetModules().initialModule;
+    initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+    initial.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+    initial.startSize.Reset(MinMaxCurveMode::Constant, 0.3f);
+    initial.startColor.maxColor = ColorRGBAf(1.0f, 0.5f, 0.0f, 0.75f);
     return true;
 }
 } // namespace SmokeRoom
@@ -2846,4 +3023,103 @@ bool BuildLitCube(Content& out)
     return true;
 }
 
+namespace
+{
+// The camera depth texture at the fragment's pixel, spread over three 8-bit channels (r the
+// coarsest): depth = r + g / 255 + b / 255^2 in units of the channels' 0..1. Its shadow-caster pass
+// only writes depth.
+// The camera-texture checks' vertex stage (the position alone) and the spreading of a value 0..1
+// of `v` over three 8-bit channels into SV_Target0.
+#define TARVO_CHECK_POSITION_VERTEX                                                                                    \
+    "#ifdef VERTEX\n"                                                                                                  \
+    "#version 300 es\n"                                                                                                \
+    "uniform highp mat4 tarvo_ObjectToWorld;\n"                                                                        \
+    "uniform highp mat4 tarvo_MatrixVP;\n"                                                                             \
+    "in highp vec4 in_POSITION0;\n"                                                                                    \
+    "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"                           \
+    "#endif\n"
+#define TARVO_CHECK_SPREAD_OVER_CHANNELS                                                                               \
+    "    highp vec3 e = fract(v * vec3(1.0, 255.0, 65025.0));\n"                                                       \
+    "    e -= e.yzz * vec3(1.0 / 255.0, 1.0 / 255.0, 0.0);\n"                                                          \
+    "    SV_Target0 = vec4(e, 1.0);\n"
+
+const char* const kCameraDepthEncodeEs3 =
+    TARVO_CHECK_POSITION_VERTEX "#ifdef FRAGMENT\n"
+                                "#version 300 es\n"
+                                "uniform highp sampler2D _CameraDepthTexture;\n"
+                                "uniform highp vec4 _ScreenParams;\n"
+                                "out highp vec4 SV_Target0;\n"
+                                "void main() {\n"
+                                "#ifdef TARVO_SHADOW_CASTER_PASS\n"
+                                "    SV_Target0 = vec4(0.0);\n"
+                                "#else\n"
+                                "    highp float v = texture(_CameraDepthTexture, gl_FragCoord.xy / "
+                                "_ScreenParams.xy).r;\n" TARVO_CHECK_SPREAD_OVER_CHANNELS "#endif\n"
+                                "}\n"
+                                "#endif\n";
+
+// A material of the depth-showing shader (with its shadow-caster pass) under `shaderName`.
+Material* MakeDepthSurface(Content& out, const char* shaderName)
+{
+    GlslShaderForTools desc = {shaderName, kCameraDepthEncodeEs3, nullptr, "", nullptr, false};
+    desc.shadowCasterPass = true;
+    return MakeCheckMaterial(out, desc, shaderName, ColorRGBAf(1, 1, 1, 1));
+}
+
+// The check camera with the camera-texture rooms' clip planes; answers its z.
+float AddCameraTextureCamera(Content& out, const char* name)
+{
+    AddBlackCamera(out, name);
+    Camera* camera = static_cast<Camera*>(out.scene.back());
+    camera->SetNear(kCameraDepthNear);
+    camera->SetFar(kCameraDepthFar);
+    return camera->GetGameObject().QueryTransform()->GetLocalPosition().z;
+}
+} // namespace
+
+bool BuildCameraDepthRoom(Content& out)
+{
+    Material* material = MakeDepthSurface(out, "CameraDepth/Encode");
+    Mesh* quad = MakeQuad();
+    if (material == nullptr || quad == nullptr)
+        return false;
+    out.assets.push_back(quad);
+    const float z = AddCameraTextureCamera(out, "CameraDepth.Camera") + kCameraDepthDistance;
+    AddMeshObject(out, "CameraDepth.Plane", quad, material, Vector3f(0, 0, z), Vector3f(40, 40, 1));
+    return true;
+}
+
+namespace
+{
+// The motion-vector texture at the fragment's pixel: on even rows its x, on odd rows its y, each
+// plus 1/2 over three 8-bit channels as the depth above.
+const char* const kMotionVectorShowEs3 = TARVO_CHECK_POSITION_VERTEX
+    "#ifdef FRAGMENT\n"
+    "#version 300 es\n"
+    "uniform highp sampler2D _CameraMotionVectorsTexture;\n"
+    "uniform highp vec4 _ScreenParams;\n"
+    "out highp vec4 SV_Target0;\n"
+    "void main() {\n"
+    "    highp vec2 m = texture(_CameraMotionVectorsTexture, gl_FragCoord.xy / _ScreenParams.xy).rg;\n"
+    "    highp float v = (mod(floor(gl_FragCoord.y), 2.0) < 0.5 ? m.x : m.y) + 0.5;\n" TARVO_CHECK_SPREAD_OVER_CHANNELS
+    "}\n"
+    "#endif\n";
+} // namespace
+
+bool BuildMotionVectorRoom(Content& out)
+{
+    GlslShaderForTools show = {"MotionVectors/Show", kMotionVectorShowEs3, nullptr, "", "Transparent", false};
+    Material* material = MakeDepthSurface(out, "MotionVectors/Surface");
+    Material* overlay = MakeCheckMaterial(out, show, "MotionVectors.Show", ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuad();
+    Mesh* cube = MakeCube();
+    if (material == nullptr || overlay == nullptr || quad == nullptr || cube == nullptr)
+        return false;
+    out.assets.insert(out.assets.end(), {quad, cube});
+    const float z = AddCameraTextureCamera(out, "MotionVectors.Camera");
+    AddMeshObject(out, "MotionVectors.Box", cube, material, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    AddMeshObject(out, "MotionVectors.Wall", quad, material, Vector3f(0, 0, kMotionVectorWallZ), Vector3f(60, 60, 1));
+    AddMeshObject(out, "MotionVectors.Show", quad, overlay, Vector3f(0, 0, z + 1.0f), Vector3f(4, 4, 1));
+    return true;
+}
 } // namespace SmokeRoom

@@ -98,7 +98,8 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight light);
 constexpr const char* kDeferredRoomShaderName = "DeferredRoom/Standard";
 constexpr const char* kDeferredRoomForwardShaderName = "DeferredRoom/ForwardOnly";
 constexpr const char* kDeferredRoomTranslucentShaderName = "DeferredRoom/Translucent";
-bool BuildDeferredRoom(Content& out);
+// With `hostile` the sun's cookie size is infinite and the red point light's range NaN, as stored.
+bool BuildDeferredRoom(Content& out, bool hostile = false);
 // The built-in volume meshes the deferred lights and probes draw, by their local ID in the default
 // resources: "icosphere.fbx" (10211, the icosahedron split once) and "icosahedron.fbx" (10212),
 // both enclosing the unit sphere, "pyramid.fbx" (10213, apex at the origin, base -1..1 at z = 1)
@@ -205,6 +206,19 @@ constexpr Vector3f kParticleBillboardsAt{-1.5f, -0.5f, 0.0f};
 constexpr Vector3f kParticleMeshesAt{1.5f, -0.5f, 0.0f};
 constexpr Vector3f kParticleTrailsAt{-1.0f, 1.5f, 0.0f};
 bool BuildParticleScene(Content& out);
+
+// The scene drawn alike on OpenGL ES and Metal: a camera clearing to kClearColor before a lit
+// grey box under a sun (black ambient), a box tiling a mipmapped texture three times a face
+// (trilinear, repeating), a tilted slab of the same texels anisotropic and clamped, two overlapping
+// alpha-blended quads, orange particles with a fixed seed, and a quad showing a 32 x 32 4-sample
+// render texture, into which an off-screen camera draws a turned red cube on
+// kComparisonTargetLayer over kTargetClearColor (the variant adds a canvas with masked text over
+// it). Tests/Classes/PlayerEndToEnd.py (case metal_comparison) compares the frames of both devices.
+constexpr int kComparisonTargetLayer = 9;
+// Steps small enough that two devices' levels of detail, a fraction apart, give the same bytes.
+constexpr uint8_t kComparisonLevelBase[3] = {200, 120, 60};
+constexpr uint8_t kComparisonLevelStep[3] = {0, 6, 12};
+bool BuildMetalComparison(Content& out);
 
 // A unit unlit cube of kCubeColor at the origin before two cameras kCutsceneCameraDistance units
 // in front of it, both facing +z: the main camera (scene[0..2]) clearing black, and the track
@@ -361,4 +375,20 @@ bool BuildGIRoom(Content& out, Object* lightmapSettings, bool hostile, std::vect
 // Tests/Classes/PlayerEndToEnd.py (case splash_screen) checks its pixels after the splash.
 bool BuildLitCube(Content& out);
 
+// The camera depth texture: a camera clearing black (out.scene[2]) whose plane fills the view
+// kCameraDepthDistance before it, near and far planes
+// kCameraDepthNear and kCameraDepthFar; the plane's shader shows the depth texture at each of its
+// pixels over three 8-bit channels, r + g / 255 + b / 255^2. The camera asks for the texture by its
+// CameraTextureCheck. Tests/Classes/PlayerEndToEnd.py (case camera_depth) decodes it.
+constexpr float kCameraDepthDistance = 4.0f;
+constexpr float kCameraDepthNear = 0.3f;
+constexpr float kCameraDepthFar = 100.0f;
+bool BuildCameraDepthRoom(Content& out);
+// Motion vectors: the same camera (out.scene[2]) before a unit box at the origin (its transform
+// out.scene[4]) and a wall at z = kMotionVectorWallZ, both drawn into the depth texture; a quad 1
+// unit before the camera, drawn after them, shows the motion-vector texture at its pixels, x on even
+// rows and y on odd ones, each plus 1/2 over three 8-bit channels as the depth room's.
+// Tests/Classes/PlayerEndToEnd.py (case motion_vectors) decodes it.
+constexpr float kMotionVectorWallZ = 4.0f;
+bool BuildMotionVectorRoom(Content& out);
 } // namespace SmokeRoom

@@ -170,6 +170,8 @@ const FaceAt kFaces[] = {
     {kFireRunEndFace, {3.5f, -4.6f, 0.5f}, true},
 };
 constexpr Vector3f kView{0.0f, 0.0f, -kCameraDistance};
+// In the whole Temple, the first crossbow section's face F1 over the crossbow, a little off the others.
+constexpr Vector3f kFaceF1View{0.3f, -0.1f, -kCameraDistance};
 
 const char* const kButtons[] = {kCrossbowRewardItem1, kCrossbowRewardItem2, kCrossbowRewardItem3,
                                 kCrossbowRewardItem4, kCrossbowFinalItem1,  kCrossbowFinalItem2,
@@ -225,13 +227,19 @@ bool Build(Room& room, int)
         button->pressDistance = 0.1f;
         hinted.emplace_back(name, button);
     }
+    // In the whole Temple the first crossbow section's crossbow stands here, on this mount, and face
+    // F1 looks at it from beside this board's faces; the section arms it.
+    if (room.Whole() && (room.Claim(kTempleCrossbow, kShapes[kCrossbowShape].at) == nullptr ||
+                         !room.ClaimView(kCrossbowSectionFaceF1, kFaceF1View)))
+        return false;
     // The crossbow and its trigger active. The spring slams it home within its fire window; the
     // trigger stays enabled when pushed home (it releases the latch from its own step).
     Game::PuzzleItemCrossbow* crossbow = TempleRoom::Crossbow(
         room, {kTempleCrossbow, kTriggerName, kBoltName, kFollower}, kShapes[kCrossbowShape].at, kCrossbow);
     if (crossbow == nullptr)
         return false;
-    crossbow->SetState(2);
+    if (!room.Whole())
+        crossbow->SetState(2);
     qv::Ref<Game::PuzzleItem> trigger = crossbow->linkedItem;
     trigger->SetState(2);
     // The bolt's flight ends hidden, its own item and the trigger (its companion) active again.
@@ -375,6 +383,9 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         row.push_back(Message(input + called));
         return row;
     };
+    std::vector<Step> lit = {Wait(10), turn(kAimStep), Wait(40)};
+    if (!Whole())
+        lit.insert(lit.begin(), Message(std::string(kSandbagTarget) + " SetState 2"));
     std::vector<std::vector<Step>> rows = {
         // The pickup touched while locked: the message box, closed by a touch after its hold.
         {Wait(10), Tap("pickup", start, 2), Wait(20), Look("pickup-box"), Wait(90), Tap("pickup", start, 2), Wait(20),
@@ -393,9 +404,9 @@ std::vector<Playthrough::Step> ReplaySteps(const Built&)
         {turn(kAimStep), Wait(40)},
         shoot(true, "latched", "Fired at eye false"),
         {Wait(20), Look("eye-hit"), Wait(380), Moment("eye-done")},
-        // The fire lit (the sandbag active) and the sandbag aimed at again: at its hit the second
-        // cutscene, after it checkpoint 2 and "End".
-        {Message(std::string(kSandbagTarget) + " SetState 2"), Wait(10), turn(kAimStep), Wait(40)},
+        // The fire lit (the sandbag active: in the whole Temple by the fire run's end) and the sandbag
+        // aimed at again: at its hit the second cutscene, after it checkpoint 2 and "End".
+        lit,
         shoot(true, "relatched", "Fired at sandbag true"),
         {Wait(20), Look("sandbag-hit"), Wait(380), Moment("end")},
     };

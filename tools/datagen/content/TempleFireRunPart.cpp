@@ -184,6 +184,10 @@ bool Build(Room& room, int)
     std::vector<std::pair<std::string, Game::PuzzleItem*>> hinted;
     for (const ButtonAt& b : kButtons)
     {
+        // In the whole Temple the final item is the shots' sandbag, a crossbow target: a button of its
+        // own beside it would load its locked state over the target's and switch its collider off.
+        if (room.Whole() && b.name == std::string(kSandbagTarget))
+            continue;
         auto* button = room.Item<Game::PuzzleItemButton>(b.name, kButton, b.state);
         if (button == nullptr)
             return false;

@@ -209,10 +209,17 @@ const ButtonAt kButtons[] = {
     {kCrossbowSectionFollowUpHint, 0},
 };
 
+// In the whole Temple the crossbow stands on the shots' mount with the shots' trigger and bolt
+// (TempleCrossbowPart.cpp): this board makes neither.
+bool ShotsPart(const char* name)
+{
+    return Whole() && (name == std::string(kTriggerName) || name == std::string(kBoltName));
+}
+
 bool BuildShapes(SmokeRoom::Content& shapes, int)
 {
     for (const Shape& s : kShapes)
-        if (Box(shapes, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
+        if (!ShotsPart(s.name) && Box(shapes, s.name, s.at, s.size, s.rgb, s.collider) == nullptr)
             return false;
     if (Box(shapes, kCrossbowSectionFaceF1, kFaceF1At, kFaceF1Size, {0.25f, 0.25f, 0.35f}, true) == nullptr)
         return false;
@@ -251,7 +258,10 @@ AudioClip* Tone(const Room& room)
 
 bool Build(Room& room, int fault)
 {
-    std::vector<std::string> items(std::begin(kTouched), std::end(kTouched));
+    std::vector<std::string> items;
+    for (const char* name : kTouched)
+        if (!ShotsPart(name))
+            items.push_back(name);
     Game::Face* focus3 = nullptr;
     for (const FaceAt& f : kFaces)
     {
@@ -306,7 +316,9 @@ bool Build(Room& room, int fault)
             receiving->items->Add(room.HeldItem(item));
         hinted.emplace_back(r.name, receiving);
     }
-    if (!TempleRoom::Crossbow(room, {kTempleCrossbow, kTriggerName, kBoltName, kFollower}, kShapes[23].at, kCrossbow))
+    if (room.Whole() ? room.Item<Game::PuzzleItemCrossbow>(kTempleCrossbow, kCrossbow, 0) == nullptr
+                     : !TempleRoom::Crossbow(room, {kTempleCrossbow, kTriggerName, kBoltName, kFollower},
+                                             kShapes[23].at, kCrossbow))
         return false;
     // What the flows show and hide: placed object 2, the swap-in item and reveal object 4 hidden.
     for (const char* name : {kCrossbowSectionReceiver1, kCrossbowSectionReceiver3, kCrossbowSectionReceiver4,

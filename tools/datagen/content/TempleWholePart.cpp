@@ -101,22 +101,58 @@ std::vector<Playthrough::Step> ItemAPlacedSteps()
     return {HudDrag("slot0", "receiver-a", "start", 22), Wait(30), Moment("placed-a")};
 }
 
+// The compass's first key tapped from the level's start face before the compass's "Begin" (its faces
+// locked, the camera stays, the key asleep): nothing answers.
+std::vector<Playthrough::Step> EarlyCompassSteps()
+{
+    using namespace Playthrough;
+    return {Wait(10), Tap("first-key", kStartFace, 2), Wait(60), Moment("first-key")};
+}
+
 // The master chains the graphs inside each "End": the sarcophagus's "Begin" comes with the graph
 // start, its "End" raises the plaque's "Begin" and the first crossbow section's.
 const std::vector<RoomWholeReplay::Piece>& Story()
 {
     static const std::vector<RoomWholeReplay::Piece> story = {
         {.corner = "TempleSarcophagus", .input = "Begin", .from = nullptr, .slotOffset = 2},
+        {.corner = "TempleCompass",
+         .input = nullptr,
+         .from = nullptr,
+         .slotOffset = 3,
+         .early = true,
+         .steps = &EarlyCompassSteps},
         {.corner = "TemplePlaque", .input = "Begin", .from = "TempleSarcophagus", .slotOffset = 3},
-        // The first crossbow section to its crossbow armed; the strip holds the two given items and
-        // the sarcophagus's pickup before its own.
+        // The first crossbow section to its crossbow latched at face F1, which looks at the crossbow on
+        // the shots' mount; the strip holds the two given items and the sarcophagus's pickup before its
+        // own.
         {.corner = "TempleFirstCrossbow",
          .input = "Begin",
          .from = "TempleSarcophagus",
          .slotOffset = 3,
          .settle = 120,
          .settleBefore = "cutscene-done",
-         .until = "crossbow-armed"},
+         .until = "face-f1-left"},
+        // The shots the master passes on from the crossbow: at the sandbag before the fire is lit
+        // (nothing), past the eye (the return face), at the eye (its "EyeHasBeenShot" goes on to the
+        // first section's "EyeGetsShot"; checkpoint 1), each inside the raise of the crossbow's shot.
+        {.corner = "TempleCrossbowShots", .input = nullptr, .from = nullptr, .slotOffset = 3},
+        {.corner = "TempleCrossbowShots",
+         .input = "Fired at sandbag false",
+         .from = "TempleCrossbowShots",
+         .slotOffset = 3,
+         .stays = true},
+        {.corner = "TempleCrossbowShots",
+         .input = "Fired at eye false",
+         .from = "TempleCrossbowShots",
+         .slotOffset = 3,
+         .stays = true},
+        {.corner = "TempleCrossbowShots",
+         .input = "Fired at eye false",
+         .from = "TempleCrossbowShots",
+         .slotOffset = 3,
+         .until = "eye-done",
+         .stays = true,
+         .call = 1},
         {.corner = "TempleBoardGame",
          .input = "Begin",
          .from = "TemplePlaque",
@@ -154,6 +190,19 @@ const std::vector<RoomWholeReplay::Piece>& Story()
          .slotOffset = 3,
          .settle = 120,
          .settleBefore = "end"},
+        // Once the fire run's end has lit the fire (and woken the sandbag, its final item), the shot at
+        // the sandbag: checkpoint 2 and the crossbow graph's "End", which begins nothing.
+        {.corner = "TempleCrossbowShots",
+         .input = "Fired at eye false",
+         .from = "TempleFireRun",
+         .slotOffset = 3,
+         .after = "eye-done",
+         .call = 1},
+        {.corner = "TempleCrossbowShots",
+         .input = "Fired at sandbag true",
+         .from = "TempleCrossbowShots",
+         .slotOffset = 3,
+         .stays = true},
         {.corner = "TempleCompass",
          .input = "Begin",
          .from = "TempleFireRun",
@@ -171,14 +220,59 @@ const std::vector<RoomWholeReplay::Piece>& Story()
     return story;
 }
 
-// The whole Temple's resume points in the story's order.
+// The whole Temple's resume points in the story's order: the first moment after each checkpoint's
+// save where the player may act, a look aside (the first crossbow section's ninth is saved as its
+// camera sequence starts, which holds input: its point is the sequence's end, the tenth's).
 const std::vector<std::string>& ResumePoints()
 {
     static const std::vector<std::string> points = {
-        "temple-sarcophagus:pickup-taken", "temple-plaque:end",          "temple-first-crossbow:receiver-1-filled",
-        "temple-board-game:placed",        "temple-hammer:item-b-taken", "temple-mirror:spinner-ready",
-        "temple-new-box-door:item-b-done", "temple-dagger:first-placed", "temple-fire-run:clips-done",
-        "temple-compass:item-2-solved",    "temple-skull:second-ready"};
+        "temple-sarcophagus:pickup-taken",
+        "temple-sarcophagus:end",
+        "temple-plaque:end",
+        "temple-first-crossbow:swapped",
+        "temple-first-crossbow:swap-in-solved",
+        "temple-first-crossbow:item-4-taken",
+        "temple-first-crossbow:receiver-1-filled",
+        "temple-first-crossbow:receiver-2-filled",
+        "temple-first-crossbow:cutscene-done",
+        "temple-first-crossbow:receiver-3-filled",
+        "temple-first-crossbow:sequence-done",
+        "temple-crossbow-shots:eye-done",
+        "temple-board-game:expected-taken",
+        "temple-board-game:placed",
+        "temple-board-game:end",
+        "temple-hammer:placed-a",
+        "temple-hammer:cutscene-done",
+        "temple-hammer:item-b-taken",
+        "temple-hammer:placed-b",
+        "temple-hammer:wheel-solved",
+        "temple-hammer:end",
+        "temple-mirror:spinner-ready",
+        "temple-new-box-door:item-a-done",
+        "temple-new-box-door:item-b-done",
+        "temple-new-box-door:end",
+        "temple-dagger:item-1-taken",
+        "temple-dagger:first-placed",
+        "temple-dagger:item-2-taken",
+        "temple-dagger:end",
+        "temple-fire-run:item-2-taken",
+        "temple-fire-run:item-1-taken",
+        "temple-fire-run:item-1-placed",
+        "temple-fire-run:clips-done",
+        "temple-fire-run:item-3-taken",
+        "temple-fire-run:item-3-placed",
+        "temple-fire-run:item-2-placed",
+        "temple-fire-run:end",
+        "temple-crossbow-shots:end",
+        "temple-compass:first-key-placed",
+        "temple-compass:item-1-solved",
+        "temple-compass:receiver-a-done",
+        "temple-compass:item-2-solved",
+        "temple-compass:item-3-solved",
+        "temple-compass:end",
+        "temple-skull:placed",
+        "temple-skull:second-ready",
+    };
     return points;
 }
 

@@ -535,9 +535,11 @@ Playthrough::Scene SceneOf(const TutorialRoom::Built& room)
     scene.hudPoint = [](const std::string& point, Playthrough::Point& at)
     {
         // The HUD's places count pixels from the bottom; the replay's rows from the top.
-        if (point == "goggles")
+        if (point == "goggles" || point == "hint")
         {
-            at = {TutorialRoom::kGogglesButtonX, kHeight - TutorialRoom::kGogglesButtonY};
+            at = point == "goggles"
+                     ? Playthrough::Point{TutorialRoom::kGogglesButtonX, kHeight - TutorialRoom::kGogglesButtonY}
+                     : Playthrough::Point{TutorialRoom::kHintButtonX, kHeight - TutorialRoom::kHintButtonY};
             return true;
         }
         // The game's level-end buttons (its screen's labels, 240 and 300 pixels from the top).
@@ -642,6 +644,21 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
     continued.insert(continued.end(), std::next(resume), steps.end());
     if (!Playthrough::Write(continued, scene, kGameLoadedFrame, replay, error) ||
         !Playthrough::Save(replay, folder, "tutorial-continue", error))
+        return false;
+    // A hint asked for ("tutorial-hint.*"): the table to the camera's return after the spinner's
+    // first stage, whose hint set 0 the graph offers then; its hint revealed (the HUD's button
+    // shown) after the shortest delay, and the button tapped.
+    auto offered = std::find_if(steps.begin(), steps.end(),
+                                [](const Playthrough::Step& s)
+                                { return s.kind == Playthrough::StepKind::Moment && s.target == kHintMoment; });
+    if (offered == steps.end())
+        return error = std::string("the table has no moment '") + kHintMoment + "'", false;
+    std::vector<Playthrough::Step> hinted(steps.begin(), std::next(offered));
+    hinted.insert(hinted.end(), {Playthrough::Wait(kHintRevealFrames), Playthrough::Moment("hint-revealed"),
+                                 Playthrough::HudTap("hint"), Playthrough::Wait(40), Playthrough::Moment("hint-shown"),
+                                 Playthrough::Wait(10)});
+    if (!Playthrough::Write(hinted, scene, kGameLoadedFrame, replay, error) ||
+        !Playthrough::Save(replay, folder, "tutorial-hint", error))
         return false;
     // One continued run a checkpoint: "tutorial-continue-NN.*".
     const size_t openingAt = CampaignSteps().size();
@@ -875,30 +892,36 @@ bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std
         if (!WriteFromTitle(room, resumed, continued, folder, name, error))
             return error = name + ": " + error, false;
     }
-    if (next != nullptr)
+    // The next level continued from the slot a run of the game stopped after each of its moments
+    // `resumeAt` saved, from its first frame to its end and back to the front end; its first moment
+    // after that one meets the fixed steps as in game.touches.
+    for (size_t k = 0; next != nullptr && k < next->continues.size(); ++k)
     {
-        // The next level continued from the slot a run of the game stopped after its moment
-        // `resumeAt` saved, from its first frame to its end and back to the front end; its first
-        // moment after that one meets the fixed steps as in game.touches.
+        const NextLevel::Continue& c = next->continues[k];
         NextLevel again = *next;
-        again.steps = next->continued;
-        auto after = std::find_if(next->continued.begin(), next->continued.end(),
+        again.steps = c.steps;
+        auto after = std::find_if(c.steps.begin(), c.steps.end(),
                                   [](const Playthrough::Step& s)
                                   {
                                       return s.kind == Playthrough::StepKind::Moment &&
                                              s.target.find(':') != std::string::npos && s.target.rfind("lab:", 0) != 0;
                                   });
-        auto frame = after == next->continued.end()
-                         ? whole.moments.end()
-                         : std::find_if(whole.moments.begin(), whole.moments.end(),
-                                        [&](const auto& m) { return m.first == after->target; });
+        auto frame = after == c.steps.end() ? whole.moments.end()
+                                            : std::find_if(whole.moments.begin(), whole.moments.end(),
+                                                           [&](const auto& m) { return m.first == after->target; });
+        std::string name = "game-continue-next";
+        if (k > 0)
+        {
+            name = "game-continue-" + c.resumeAt;
+            std::replace(name.begin(), name.end(), ':', '-');
+        }
         if (frame == whole.moments.end())
-            return error = "the next level's continued table has no moment of its whole table", false;
+            return error = name + ": the next level's continued table has no moment of its whole table", false;
         again.alignMoment = frame->first;
         again.alignFrame = frame->second;
-        if (!WriteFromTitle(room, resumed, {Playthrough::Moment("next-level-continued")}, folder, "game-continue-next",
-                            error, &again, kGameTutorialTicks, 0))
-            return false;
+        if (!WriteFromTitle(room, resumed, {Playthrough::Moment("next-level-continued")}, folder, name, error, &again,
+                            kGameTutorialTicks, 0))
+            return error = name + ": " + error, false;
     }
     // Wrong moves on the way to a new game: back from the name screen, a name typed with a letter
     // the font lacks, the options opened and closed, the credits from the options played to their

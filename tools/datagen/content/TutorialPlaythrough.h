@@ -2,7 +2,8 @@
 // The tutorial's playthrough table (a campaign started on slot 0, then the opening, the first line
 // and its tap, the glide to the first face; or the resume) and its replay, written beside the
 // room's Data folder as "tutorial.touches" and "tutorial.moments" (or "tutorial-resume.*"), with the
-// continued run's "tutorial-continue.*" beside the playthrough's.
+// continued run's "tutorial-continue.*" and the hint asked for, "tutorial-hint.*", beside the
+// playthrough's.
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
 
@@ -22,6 +23,10 @@ constexpr int kCampaignLoadedFrame = 7;
 constexpr int kContinueFrame = 200;
 constexpr int kContinueLoadFrames = 4;
 constexpr const char* kResumeMoment = "receivers-joined";
+// tutorial-hint.touches: the table to kHintMoment, then the frames to the spinner's hint revealed
+// (the shortest delay after the graph offered it, less than 100 frames before its moment).
+constexpr const char* kHintMoment = "first-back";
+constexpr int kHintRevealFrames = 1600;
 
 // `opening`: the room's flag12 is set. False with the reason.
 bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error);
@@ -50,23 +55,29 @@ constexpr int kGameFrontEndFrames = 300;
 // its steps from its first frame on its own scene, whose HUD points "level-end-next" and
 // "level-end-menu" are its level-end screen's; its moment `alignMoment` is played in a frame
 // `alignFrame` frames after a multiple of `alignCycle` (the fixed steps meet its drags as in its
-// own replay). Its first frame comes kGameNextLevelFrames after the tap. `continued`: its steps from
-// its first frame when the slot saved after its moment `resumeAt` (in game.touches) is continued
-// from the front end, which loads it as soon as the tutorial (kGameTutorialTicks after the tap).
+// own replay). Its first frame comes kGameNextLevelFrames after the tap. `continues`: for each of
+// its moments `resumeAt` (in game.touches), its steps from its first frame when the slot saved after
+// that moment is continued from the front end, which loads it as soon as the tutorial
+// (kGameTutorialTicks after the tap).
 struct NextLevel
 {
+    struct Continue
+    {
+        std::string resumeAt;
+        std::vector<Playthrough::Step> steps;
+    };
     std::vector<Playthrough::Step> steps;
     Playthrough::Scene scene;
     std::string alignMoment;
     int alignFrame = 0;
     int alignCycle = 1;
-    std::vector<Playthrough::Step> continued;
-    std::string resumeAt;
+    std::vector<Continue> continues;
 };
 constexpr int kGameNextLevelFrames = 64;
 // With `next`, game.touches plays on through that level to its end and its level-end screen's "next"
 // back to the front end; game-continue leaves the tutorial by its level-end screen's "menu", and
-// game-continue-next continues the next level from the front end to its end; game-moves makes wrong
+// game-continue-next (the first of `continues`) and game-continue-<moment> (the others, the moment's
+// ':' a '-') continue the next level from the front end to its end; game-moves makes wrong
 // moves on the way to a new game, and game-levels plays the Lab from the level screen of a slot
 // that has reached it.
 bool WriteGame(const TutorialRoom::Built& room, const NextLevel* next, const std::string& folder, std::string& error);

@@ -10,6 +10,7 @@
 #include "Game/Objects/AnimationSaver.h"
 #include "Game/Objects/Face.h"
 #include "Game/Objects/HUD.h"
+#include "Game/Objects/HintManager.h"
 #include "Game/Objects/InventoryItemRenderer.h"
 #include "Game/Objects/InventoryManager.h"
 #include "Game/Objects/InventoryPickups.h"
@@ -347,7 +348,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
                                                              &Game::HUDFlash::s_Type,
                                                              &Game::WidgetEventCamera::s_Type,
                                                              &Game::InventorySlot::s_Type,
-                                                             &Game::TextureWidget::s_Type};
+                                                             &Game::TextureWidget::s_Type,
+                                                             &Game::HintManager::s_Type};
     return classes;
 }
 
@@ -513,6 +515,17 @@ bool Build(Sink& sink, Built& built, std::string& error)
                 spinner->targets = Game::SoundLayerTargets::New(int32_t(std::size(kSpinnerTargets)));
                 for (size_t i = 0; i < std::size(kSpinnerTargets); ++i)
                     spinner->targets->Data()[i] = kSpinnerTargets[i];
+                // Its hints: the default list and the two sets the stages choose, offered only
+                // once the graph asks (after the first stage), each revealed after the shortest delay.
+                spinner->hints->Add(System::String::FromUtf8(kSpinnerHints[0]));
+                for (size_t i = 1; i < std::size(kSpinnerHints); ++i)
+                {
+                    qv::Ref<Game::PuzzleItemHintSet> set = qv::New<Game::PuzzleItemHintSet>();
+                    set->hints->Add(System::String::FromUtf8(kSpinnerHints[i]));
+                    spinner->hintSets->Add(set);
+                }
+                spinner->hintAvailable = false;
+                spinner->hintLevel = 0;
                 puzzles[n] = spinner;
             }
         if (role & kCodeLock)

@@ -74,6 +74,10 @@ constexpr float kGogglesButtonX = 600.0f, kGogglesButtonY = 30.0f;
 constexpr int kStripSlots = 3;
 constexpr float kStripSlotX = 40.0f, kStripSlotStep = 72.0f, kStripSlotY = 40.0f;
 constexpr size_t kInventorySlotScript = 33, kTextureScript = 34;
+// The hint manager, and the HUD's hint button above the goggles button (hidden until a hint is
+// revealed).
+constexpr size_t kHintManagerScript = 35;
+constexpr float kHintButtonX = 600.0f, kHintButtonY = 90.0f;
 
 // The code lock's keys (lookup name 23's): a row before the lock, each key's symbol its place in
 // the row; the code the right entry presses, and the keys' object names.
@@ -90,6 +94,10 @@ inline std::string LockKeyName(int k)
 // degrees a pixel of horizontal drag turns it.
 constexpr float kSpinnerTargets[] = {45.0f, 90.0f, 135.0f};
 constexpr float kSpinnerDegreesPerPixel = 0.5f;
+// Its hints: the default list's, then hint set 0's (the second stage's target) and set 1's (the
+// third's), one hint each.
+constexpr const char* kSpinnerHints[] = {"TURN THE SPINNER", "LISTEN FOR THE SECOND SOUND",
+                                         "TURN ON TO THE LAST SOUND"};
 
 struct Built
 {

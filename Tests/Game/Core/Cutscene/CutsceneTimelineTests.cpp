@@ -1,11 +1,17 @@
 // The timeline: track activity at its edges and the two passes over shared cameras, track cameras
 // off after Start, loop counts, the end of a run (values of time = duration, each due cue once),
-// reverse runs, a raising cue (logged once, counted as fired, later cues still fire), a cutscene
-// without length, the time text, the editing operations, parameters and the search by name.
+// reverse runs, a raising cue (logged once, counted as fired, later cues still fire), text cues
+// raising a value relay, a cutscene without length, the time text, the editing operations,
+// parameters and the search by name.
+#include "Game/Core/GameNames.h"
+#include "Game/Core/Mechanisms/SceneHelpers.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Tests/Game/Core/Cutscene/CutsceneTestSupport.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace GameTest
 {
@@ -200,6 +206,37 @@ TEST_F(CutsceneTimelineTest, ARaisingCueIsLoggedOnceAndTheLaterCuesStillFire)
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Fail()", "Hit(2)", "Hit(3)"}));
     EXPECT_EQ(LogsWith("'Fail@0' raised System.InvalidOperationException"), 1);
     EXPECT_EQ(LogsWith("'NoSuchMethod@0' names no method"), 1) << "logged once per run";
+}
+
+TEST_F(CutsceneTimelineTest, TextCuesRaiseAValueRelayWithTheirTextsInTimeOrder)
+{
+    // As the Lab table's closing raises its view signals: the relay's Raise by name, a text each.
+    qv::Ref<TarvoEngine::GameObject> owner = Make("owner");
+    qv::Ref<Game::ValueEventRelay> relay = Add<Game::ValueEventRelay>(owner);
+    std::vector<std::string> raised;
+    relay->add_Raised(qv::MakeDelegateFromLambda<Game::ValueEventRelay::Handler>(
+        [&raised](qv::Ref<System::Object>, qv::Ref<Game::ValueEventArgs> args)
+        {
+            qv::Ref<System::Object> value = args->get_Value();
+            qv::Ref<System::String> text = qv::As<System::String>(value);
+            raised.push_back(text.IsNull() ? "<not a text>" : text->ToUtf8());
+        }));
+    qv::Ref<Cutscene> cutscene = MakeCutscene({Track(nullptr, 0.0f, 1.0f)});
+    for (auto [time, text] : {std::pair{0.7f, "second"}, std::pair{0.5f, "first"}})
+    {
+        qv::Ref<Game::CutsceneValue> value = qv::New<Game::CutsceneValue>();
+        value->isString = true;
+        value->stringValue = System::String::FromUtf8(text);
+        qv::Ref<Game::CutsceneCue> cue = Cue(owner, relay, time, Game::Names::kValueEventRelayRaise, 0);
+        cue->arguments = Game::CutsceneValueArray::New(1);
+        cue->arguments->Data()[0] = value;
+        cutscene->AddCue(cue);
+    }
+    s_DeltaTime = 0.1f;
+    cutscene->Play();
+    RunUntilStopped(cutscene);
+    EXPECT_EQ(raised, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(LogsWith("Cutscene cue"), 0);
 }
 
 TEST_F(CutsceneTimelineTest, ACutsceneWithoutLengthHasRunAllOfIt)

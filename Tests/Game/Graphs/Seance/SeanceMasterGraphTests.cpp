@@ -1,9 +1,9 @@
 // The Seance's master graph on a room holding its six names, at 1/60 s frames: its construction (the
-// four graphs, then its eight nodes with their values), the graph start's three Begins in order
-// inside the raise, the picture and End connections, the introduction on a pending load and none on
-// a later one, a missing cutscene or controller, the wiring after a disable and enable, and the saver
-// keeping the introduction's flag and the nested graphs' published flags. Each chain gives the
-// input-block count back.
+// four graphs, then its eight nodes with their values), the first binding's order (its own step, then
+// the four graphs'), the graph start's three Begins in order inside the raise, the picture and End
+// connections, the introduction on a pending load and none on a later one, a missing cutscene or
+// controller, the wiring after a disable and enable, and the saver keeping the introduction's flag
+// and the nested graphs' published flags. Each chain gives the input-block count back.
 #include "Game/Camera/CameraController.h"
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/GraphStateSaver.h"
@@ -272,6 +272,36 @@ TEST_F(SeanceMasterGraphTest, ConstructionMakesTheFourGraphsThenTheEightNodesWit
     EXPECT_TRUE(logic->IntroPending);
     EXPECT_EQ(std::string(Game::Seance::s_Type.name), "Seance");
     EXPECT_EQ(std::string(Game::SeanceComponent::s_Type.name), "SeanceComponent");
+}
+
+// The first binding's fan-out as its warnings record it: on a room with the master's names but its
+// hidden object's, and none of the four graphs', the master's own step binds first, then the desk,
+// the camera, the cabinet and the table in field order.
+TEST_F(SeanceMasterGraphTest, TheFirstBindingIsTheMastersOwnStepThenTheDeskTheCameraTheCabinetAndTheTable)
+{
+    FailedAsserts asserts;
+    BuildRoom();
+    TarvoEngine::Object::DestroyImmediate(Named(kMasterIntroObject));
+    LogLines().clear();
+    qv::Ref<TarvoEngine::GameObject> host = Make("Seance.Graph");
+    host->SetActive(false);
+    graph = Add<Game::SeanceComponent>(host);
+    host->SetActive(true);
+    graph->Start();
+    const std::string missing = " finds no object named ";
+    std::vector<std::string> graphs;
+    for (const std::string& line : WarningLines())
+    {
+        const size_t end = line.find(missing);
+        ASSERT_NE(end, std::string::npos) << line;
+        const size_t begin = line.rfind(' ', end - 1) + 1;
+        const std::string name = line.substr(begin, end - begin);
+        if (graphs.empty() || graphs.back() != name)
+            graphs.push_back(name);
+    }
+    EXPECT_EQ(graphs,
+              (std::vector<std::string>{"Seance", "Seance_Desk", "Seance_Camera", "Seance_Cabinet", "Seance_Table"}));
+    EXPECT_EQ(LinesWith("Seance finds no object named " + std::string(kMasterIntroObject)).size(), 1u);
 }
 
 TEST_F(SeanceMasterGraphTest, TheGraphStartBeginsTheCameraTheCabinetAndTheTableInOrderInsideTheRaise)

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace GameTest
 {
@@ -172,6 +173,57 @@ TEST_F(DoorTest, AWinderShowsItsLockedMessageWhenLetGoBeforeArmingAndTurnsItsFol
     Step(winder);
     const Vector3 right = winder->follower->get_rotation() * Vector3{1, 0, 0};
     EXPECT_NEAR(std::atan2(right.y, right.x) * 57.29578f, -60.0f, 1e-2f) << "twice the knob's turn, backwards";
+}
+
+TEST_F(DoorTest, ARestoredWinderKeepsItsArmingAndOlderOrBrokenRecordsLoadSafely)
+{
+    // Armed at 30 degrees and wound 400 more before the save: 320 more solve it after the load.
+    qv::Ref<Game::PuzzleItemChronometerWinder> played = Begin(Item<Game::PuzzleItemChronometerWinder>("Winder"));
+    PlaceDoorItem(played, 30.0f);
+    played->Arm();
+    PlaceDoorItem(played, 430.0f);
+    qv::Ref<Game::SavedState> saved = played->CreateState();
+    played->SaveState(saved);
+    ASSERT_FALSE(qv::As<Game::PuzzleItemChronometerWinderState>(saved).IsNull());
+
+    // An older slot's record is of the plain rotating kind.
+    qv::Ref<Game::PuzzleItemRotateState> older = qv::New<Game::PuzzleItemRotateState>();
+    older->angle = 70.0f;
+    older->turns = 1;
+    qv::Ref<Game::PuzzleItemChronometerWinderState> broken = qv::New<Game::PuzzleItemChronometerWinderState>();
+    broken->angle = 70.0f;
+    broken->turns = 1;
+    broken->armed = true;
+    broken->armedAngle = std::numeric_limits<float>::quiet_NaN();
+
+    const struct
+    {
+        const char* what;
+        qv::Ref<Game::SavedState> record;
+        bool armed;
+        float solvedPast; // total angle past which it solves; 0: never
+        size_t asserts;
+    } cases[] = {{"saved armed", saved, true, 750.0f, 0},
+                 {"older record", older, false, 0.0f, 0},
+                 {"broken angle", broken, true, 1150.0f, 1}};
+    for (const auto& c : cases)
+    {
+        FailedAsserts asserts;
+        qv::Ref<Game::PuzzleItemChronometerWinder> w = Begin(Item<Game::PuzzleItemChronometerWinder>("Restored"));
+        w->LoadState(c.record, 1);
+        EXPECT_EQ(w->get_Armed(), c.armed) << c.what;
+        EXPECT_EQ(asserts.size(), c.asserts) << c.what;
+        const float at = c.solvedPast == 0.0f ? 3000.0f : c.solvedPast;
+        for (const auto& [wound, solved] : {std::pair{at - 1.0f, false}, std::pair{at + 1.0f, c.solvedPast != 0.0f}})
+        {
+            PlaceDoorItem(w, wound);
+            Step(w);
+            EXPECT_EQ(w->get_IsSolved(), solved) << c.what << " at " << wound;
+        }
+    }
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_NE(Warnings()[0].find("armedAngle"), std::string::npos);
+    EXPECT_NE(Warnings()[0].find("on Restored"), std::string::npos);
 }
 
 TEST_F(DoorTest, AClockBringsItsStartTimeIntoRangeByARemainder)

@@ -289,6 +289,39 @@ TEST_F(StencilMaskingFixture, DeepStencilDepthIsClamped)
     EXPECT_EQ(graphic->HeldStencilMaterial().get(), nullptr);
 }
 
+// The stencil-testing copy for a depth, as mesh drawers below masks that are not graphics take it:
+// the base itself (nothing cached) for no depth, else the copy a graphic at that depth shares.
+TEST_F(StencilMaskingFixture, StencilTestMaterialForADepth)
+{
+    MaterialRef base = StencilBase();
+    for (int32_t depth : {-1, 0})
+    {
+        EXPECT_EQ(MaskableGraphic::AcquireStencilTestMaterial(base, depth).get(), base.get()) << depth;
+        EXPECT_EQ(StencilMaterialCache::EntryCount(), 0) << depth;
+    }
+    ObjectRef canvas = MakeCanvas("canvas");
+    qv::Ref<TestMaskable> graphic = MakeMaskable("graphic", canvas);
+    const struct
+    {
+        int32_t depth, bits;
+    } cases[] = {{1, 1}, {3, 7}, {40, 0x7fffffff}};
+    for (const auto& c : cases)
+    {
+        MaterialRef m = MaskableGraphic::AcquireStencilTestMaterial(base, c.depth);
+        held.push_back(m);
+        EXPECT_NE(m.get(), base.get()) << c.depth;
+        EXPECT_EQ(Prop(m, Literals::kStencilCompProperty), kEqual) << c.depth;
+        EXPECT_EQ(Prop(m, Literals::kStencilOpProperty), kKeep) << c.depth;
+        EXPECT_EQ(Prop(m, Literals::kStencilWriteMaskProperty), 0) << c.depth;
+        EXPECT_EQ(m->GetFloat(System::String::FromUtf16(Literals::kStencilRefProperty)), float(c.bits)) << c.depth;
+        EXPECT_EQ(m->GetFloat(System::String::FromUtf16(Literals::kStencilReadMaskProperty)), float(c.bits)) << c.depth;
+        graphic->SetStencilDepthForTest(c.depth);
+        EXPECT_EQ(graphic->ModifyRenderMaterial(base).get(), m.get()) << "not shared at depth " << c.depth;
+    }
+    graphic->set_enabled(false);
+    EXPECT_EQ(StencilMaterialCache::EntryCount(), 3) << "the helper's holds outlived the graphic's";
+}
+
 // A maskable graphic under a rect mask: registered and clipped through the mask's pass, culled
 // wholly outside (one cull event per change), and let go and un-culled when it stops accepting.
 TEST_F(StencilMaskingFixture, MaskableGraphicUnderARectMask)

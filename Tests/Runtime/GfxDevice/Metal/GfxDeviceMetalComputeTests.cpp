@@ -248,3 +248,51 @@ TEST_F(MetalDeviceTest, KernelsReadTheirConstantsAndTexturesAndWriteTextures)
     D().DestroyComputeBuffer(43);
     D().DestroyComputeProgram(program);
 }
+
+TEST_F(MetalDeviceTest, KernelsSampleThroughTheirTexturesSamplerStates)
+{
+    // A 2x1 texture, red 0 then 200, sampled at its middle: the texture's own filter decides
+    // (bilinear: 100, point: 200), bound at the binding's sampler index; without one, one error.
+    ASSERT_NE(nullptr, MakeDevice());
+    const std::string source = "kernel void computeMain(texture2d<float> t [[texture(0)]], sampler s [[sampler(3)]],\n"
+                               "    device uint* out [[buffer(0)]], uint2 id [[thread_position_in_grid]])\n{\n"
+                               "    out[0] = uint(t.sample(s, float2(0.5, 0.5)).x * 255.0 + 0.5);\n}\n";
+    const std::vector<uint8_t> blob = ComputeBlob(source, 1, 1, 1);
+    ComputeProgramHandle* program = D().CreateComputeProgram(blob.data(), blob.size());
+    ASSERT_NE(nullptr, program);
+    const uint8_t pixels[] = {0, 0, 0, 255, 200, 0, 0, 255};
+    D().UploadTexture2D(Id(51), kTexDim2D, pixels, sizeof(pixels), 2, 1, kTexFormatRGBA32, 1, 0, 0, 0);
+    D().CreateComputeBuffer(52, 1, 4, 0);
+    const struct
+    {
+        int filter, samplerIndex;
+        uint32_t expected;
+        const char* error;
+    } rows[] = {{1, 3, 100, nullptr}, {0, 3, 200, nullptr}, {1, -1, 0, "parameter 's' has no sampler bound"}};
+    for (const auto& row : rows)
+    {
+        GfxTextureParams params;
+        params.filter = row.filter;
+        params.wrap = 1;
+        D().SetTextureParams(Id(51), kTexDim2D, params);
+        const uint32_t zero = 0;
+        D().SetComputeBufferData(52, &zero, 4);
+        D().BeginFrame();
+        D().SetComputeProgram(program);
+        const GfxTextureBinding textures[] = {{Id(51).m_ID, 0, row.samplerIndex}};
+        const ComputeBufferID buffers[] = {52};
+        D().UpdateComputeResources(1, textures, 1, buffers);
+        D().DispatchComputeProgram(program, 1, 1, 1);
+        uint32_t read = 0xFFFFFFFF;
+        ConsoleCapture log;
+        D().GetComputeBufferData(52, &read, 4);
+        EXPECT_EQ(row.expected, read) << "filter " << row.filter << ", sampler " << row.samplerIndex;
+        if (row.error != nullptr)
+            EXPECT_TRUE(log.Contains(row.error)) << log.Text();
+        else
+            EXPECT_EQ("", log.Text());
+        D().PresentFrame();
+    }
+    D().DestroyComputeBuffer(52);
+    D().DestroyComputeProgram(program);
+}
