@@ -14175,9 +14175,11 @@ def ship_playthrough(args, folder):
 
 
 # The corners of the whole Ship's replay, each with a resume point it must offer: the point of each
-# corner the story plays, the chronograph's after its last checkpoint.
+# corner the story plays, the chronograph's before and after the winder is wound and after its last
+# checkpoint.
 SHIP_RESUMES = ["ship-first-section:receiver-active", "ship-chest-exterior:piece-taken", "ship-chest-darien:reveal-4",
                 "ship-water-chest:compartment", "ship-second-section:item3-taken", "ship-weights:weight5-placed",
+                "ship-chronograph:pickup-b", "ship-chronograph:winder-woken", "ship-chronograph:winder",
                 "ship-chronograph:weights"]
 # The weights table's record: its tilt and spin are the swing since the load (play time), so they are
 # compared aside; its place and weights are not.
