@@ -66,7 +66,10 @@ void LevelEndPanel::Awake()
         missing(QV_STR(u"LevelEndPanel: no FinalPanel on "));
     if (!qv::IsLive(RateButton.get()))
         missing(QV_STR(u"LevelEndPanel: no rate button on "));
-    SceneUtil::SetActiveRecursively(get_gameObject(), false);
+    // Hidden until the level ends; scene data may keep it inactive, so its first wake may come from
+    // Open's activation, which must stand.
+    if (!Opening)
+        SceneUtil::SetActiveRecursively(get_gameObject(), false);
     Phase = 0;
 }
 
@@ -82,7 +85,9 @@ void LevelEndPanel::Open()
     }
     if (qv::Ref<HintManager> hints = HintManager::get_Instance(); qv::IsLive(hints.get()))
         hints->ClearAvailable();
+    Opening = true;
     SceneUtil::SetActiveRecursively(get_gameObject(), true);
+    Opening = false;
     qv::Ref<TouchInterface> touches = TouchInterface::S().s_Instance;
     if (!qv::IsLive(touches.get()))
         qv::ThrowNullReference();

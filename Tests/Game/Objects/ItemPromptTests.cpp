@@ -222,6 +222,25 @@ TEST_F(LevelEndPanelTest, ATapDuringTheFirstFadeIsIgnoredAndTheLaterTapsWalkTheP
     EXPECT_TRUE(controller->get_IsAdvanceRequested());
 }
 
+TEST_F(LevelEndPanelTest, APanelInactiveInTheSceneWakesOnOpenAndStaysShown)
+{
+    // Scene data holds the panel inactive, so its first wake comes from Open's activation.
+    qv::Ref<TarvoEngine::GameObject> root = Make("Stored Level End");
+    root->SetActive(false);
+    qv::Ref<LevelEndPanel> stored = Add<LevelEndPanel>(root);
+    stored->FirstPanel = Group(root, "Stored First");
+    stored->MessagePanel = Group(root, "Stored Message");
+    stored->FinalPanel = Group(root, "Stored Final");
+    stored->RateButton = Make("Stored Rate");
+    stored->AchievementA = nullptr;
+    stored->AchievementB = nullptr;
+    LogLines().clear();
+    stored->Open();
+    EXPECT_TRUE(root->get_activeInHierarchy());
+    EXPECT_TRUE(stored->FirstPanel->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(WarningLines(), std::vector<std::string>{});
+}
+
 TEST_F(LevelEndPanelTest, FadePanelClampsAndReportsDoneInTheSameCall)
 {
     first->SetAlpha(0.5f, true);
