@@ -1261,20 +1261,35 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
     return scene;
 }
 
-Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_t script)
+Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_t script, size_t groupScript)
 {
     GameObject& end = room.Plain(name.c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-    GameObject& endPanel = room.Plain((name + ".Panel").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-    GameObject& rate = room.Plain((name + ".Rate").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-    for (GameObject* child : {&endPanel, &rate})
+    auto child = [&](GameObject& parent, const std::string& childName) -> GameObject&
     {
-        child->SetLayer(kHudLayer);
-        child->QueryTransform()->SetParent(end.QueryTransform(), Transform::kLocalPositionStays);
+        GameObject& go = room.Plain(childName.c_str(), Vector3f(0.0f, 0.0f, 0.0f));
+        go.SetLayer(kHudLayer);
+        go.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
+        return go;
+    };
+    // The panel's own widget panel first: the panel takes the first one below it.
+    room.Add(child(end, name + ".Panel"), kPanel);
+    GameObject& rate = child(end, name + ".Rate");
+    Game::PanelGroupAlpha* groups[3] = {};
+    const char* groupNames[3] = {".First", ".Message", ".Final"};
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject& group = child(end, name + groupNames[i]);
+        room.Add(child(group, name + groupNames[i] + ".Panel"), kPanel);
+        groups[i] = room.Add<Game::PanelGroupAlpha>(group, groupScript);
+        if (groups[i] == nullptr)
+            return nullptr;
     }
-    room.Add(endPanel, kPanel);
     auto* panel = room.Add<Game::LevelEndPanel>(end, script);
     if (panel == nullptr)
         return nullptr;
+    panel->FirstPanel = groups[0];
+    panel->MessagePanel = groups[1];
+    panel->FinalPanel = groups[2];
     panel->RateButton = Wrap<TarvoEngine::GameObject>(&rate);
     room.Controller()->levelEndPanel = panel;
     return panel;

@@ -28,6 +28,7 @@ enum Own : size_t
 {
     kStartEvent = kCornerScripts,
     kLevelEnd,
+    kLevelEndGroup,
     kOwnCount
 };
 
@@ -78,7 +79,7 @@ bool WholeBuild(Room& room, int fault)
     if (room.Face(kStartFace, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, -WholeViewDistance()), false, {}) ==
         nullptr)
         return false;
-    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd) == nullptr)
+    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd, kLevelEndGroup) == nullptr)
         return false;
     if (fault == kNoMasterObject)
     {
@@ -330,13 +331,13 @@ const TempleRoom::Corner& TempleRoom::WholeCorner()
           "temple with a checkpoint added whose hash is another's, which generation refuses naming both",
           kWholeDuplicateCheckpoint}},
         &Game::templeComponent::s_Type,
-        {&Game::GraphStartEvent::s_Type, &Game::LevelEndPanel::s_Type},
+        {&Game::GraphStartEvent::s_Type, &Game::LevelEndPanel::s_Type, &Game::PanelGroupAlpha::s_Type},
         AllLiterals(),
         8,
         {},
         &WholeShapes,
         &WholeBuild,
         &WriteTemple};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 2);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 3);
     return corner;
 }
