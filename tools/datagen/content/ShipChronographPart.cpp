@@ -589,7 +589,8 @@ const Corner& ChronographCorner()
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemReceiveInventory::s_Type, &Game::Cutscene::s_Type,
          &Game::PuzzleItemClock::s_Type, &Game::PuzzleItemChronometerWinder::s_Type, &Game::NotchedSlider::s_Type,
          &Game::PuzzleItemSpinToPoint::s_Type, &Game::GogglesViewSwitch::s_Type, &Game::MusicManager::s_Type,
-         &Game::GogglesFX::s_Type, &Game::LevelEndPanel::s_Type, &Game::PanelGroupAlpha::s_Type, &Game::MessageBox::s_Type},
+         &Game::GogglesFX::s_Type, &Game::LevelEndPanel::s_Type, &Game::PanelGroupAlpha::s_Type,
+         &Game::MessageBox::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Ship/Ship_Chronograph.literals.inc"
