@@ -14175,20 +14175,35 @@ def ship_playthrough(args, folder):
 
 
 # The corners of the whole Ship's replay, each with a resume point it must offer: the point of each
-# corner the story plays, the chronograph's after its last checkpoint.
+# corner the story plays, the chronograph's before and after the winder is wound and after its last
+# checkpoint.
 SHIP_RESUMES = ["ship-first-section:receiver-active", "ship-chest-exterior:piece-taken", "ship-chest-darien:reveal-4",
                 "ship-water-chest:compartment", "ship-second-section:item3-taken", "ship-weights:weight5-placed",
+                "ship-chronograph:pickup-b", "ship-chronograph:winder-woken", "ship-chronograph:winder",
                 "ship-chronograph:weights"]
 # The weights table's record: its tilt and spin are the swing since the load (play time), so they are
 # compared aside; its place and weights are not.
 SHIP_TABLE_TILT = ("Ship.table.roundTable", "Scales")
+# The chronograph's winder is solved on the first fixed step past its wind angle (the item's default,
+# 720 degrees beyond where it was armed): how far that step overshoots follows how the steps fall
+# among the drag's frames, which a load shifts (play time). A solved winder's angle is compared aside
+# once it is checked to be past the wind; an unsolved one's (a part-wound winder) is not.
+SHIP_WINDER = ("Ship.chronoWinder", "PuzzleItemChronometerWinder")
+SHIP_WIND_ANGLE = 720.0
 
 
 def ship_state_meaning(fields, records):
-    # lab_state_meaning with the table's swing aside.
+    # lab_state_meaning with the table's swing and a solved winder's overshoot aside.
     fields, records = lab_state_meaning(fields, records)
     if SHIP_TABLE_TILT in records:
         records[SHIP_TABLE_TILT] = re.sub(r"<(angle|angularVelocity)>[^<]*</\1>", "", records[SHIP_TABLE_TILT])
+    winder = records.get(SHIP_WINDER, "")
+    if "<Solved>true</Solved>" in winder:
+        angle = re.search(r"<angle>([^<]*)</angle>", winder)
+        armed = re.search(r"<armedAngle>([^<]*)</armedAngle>", winder)
+        check(angle and armed and float(angle.group(1)) > float(armed.group(1)) + SHIP_WIND_ANGLE,
+              "the solved winder is not wound past %g degrees: %s" % (SHIP_WIND_ANGLE, winder))
+        records[SHIP_WINDER] = winder.replace(angle.group(0), "")
     return fields, records
 
 
@@ -14282,10 +14297,13 @@ def case_ship_continue(args):
             return str(failed)
         return None
 
-    # Every point's failure at once: one run tells them all.
+    # Every point's failure at once: one run tells them all, each message whole (the records it
+    # compares), the player's output cut.
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         failed = [f for f in pool.map(failure, range(len(points))) if f]
-    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(f[:400] for f in failed)))
+    marker = "\n--- player output ---\n"
+    told = [f if marker not in f else f[:f.index(marker) + len(marker) + 400] for f in failed]
+    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(told)))
 
 
 def case_ship_after_seance(args):

@@ -283,16 +283,15 @@ const std::vector<RoomWholeReplay::Piece>& Story()
         // The weights table's strip follows the six items the level holds by then.
         {.corner = "ShipWeights", .input = "Begin", .from = "ShipSecondSection", .slotOffset = 6},
         // The chronograph's wrong item is the strip's fifth; what it takes follows the six items held.
-        // From the second pickup on, the resumed winder's state at the next point differs from a
-        // stopped run's (its wound angle); nor after the weights' item's cutscene, whose end face the
-        // next drop is played from.
+        // No continued replay after the weights' item's cutscene, whose end face the next drop is
+        // played from.
         {.corner = "ShipChronograph",
          .input = "Begin",
          .from = "ShipWeights",
          .slotOffset = 5,
          .until = "weights",
          .slots = {4},
-         .noResumeAt = {"pickup-b", "winder-woken", "weights-woken"}},
+         .noResumeAt = {"weights-woken"}},
         // By its last checkpoint its chains have locked its first face: a continued run enters it by a
         // face still open. Its view's cutscene ends on a face far from the shared cutscene camera: the
         // move holds input longer.
