@@ -1177,6 +1177,8 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
             at = {built.promptCentre.x, float(kScreenHeight) - built.promptCentre.y};
         else if (name == "back")
             at = {float(kScreenWidth) - 40.0f, 40.0f};
+        else if (name == "level-end") // the level-end panel takes a tap anywhere
+            at = {float(kScreenWidth) / 2.0f, float(kScreenHeight) / 2.0f};
         else if (name.rfind("slot", 0) == 0 && name.size() == 5 && name[4] >= '0' && name[4] <= '9')
             at = {built.slotCentre.x + HudStripPart::kSlotPitch * float(name[4] - '0'),
                   float(kScreenHeight) - built.slotCentre.y};
@@ -1263,35 +1265,12 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
 
 Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_t script, size_t groupScript)
 {
-    GameObject& end = room.Plain(name.c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-    auto child = [&](GameObject& parent, const std::string& childName) -> GameObject&
-    {
-        GameObject& go = room.Plain(childName.c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-        go.SetLayer(kHudLayer);
-        go.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
-        return go;
-    };
-    // The panel's own widget panel first: the panel takes the first one below it.
-    room.Add(child(end, name + ".Panel"), kPanel);
-    GameObject& rate = child(end, name + ".Rate");
-    Game::PanelGroupAlpha* groups[3] = {};
-    const char* groupNames[3] = {".First", ".Message", ".Final"};
-    for (int i = 0; i < 3; ++i)
-    {
-        GameObject& group = child(end, name + groupNames[i]);
-        room.Add(child(group, name + groupNames[i] + ".Panel"), kPanel);
-        groups[i] = room.Add<Game::PanelGroupAlpha>(group, groupScript);
-        if (groups[i] == nullptr)
-            return nullptr;
-    }
-    auto* panel = room.Add<Game::LevelEndPanel>(end, script);
-    if (panel == nullptr)
-        return nullptr;
-    panel->FirstPanel = groups[0];
-    panel->MessagePanel = groups[1];
-    panel->FinalPanel = groups[2];
-    panel->RateButton = Wrap<TarvoEngine::GameObject>(&rate);
-    room.Controller()->levelEndPanel = panel;
+    Game::LevelEndPanel* panel = BuildLevelEndPanel([&](const std::string& objectName) -> GameObject&
+                                                    { return room.Plain(objectName.c_str(), Vector3f()); },
+                                                    [&](GameObject& go, size_t index) { return room.Add(go, index); },
+                                                    name, {script, groupScript, kPanel}, kHudLayer);
+    if (panel != nullptr)
+        room.Controller()->levelEndPanel = panel;
     return panel;
 }
 
