@@ -286,6 +286,8 @@ bool WriteTemple(const Built& built, const std::string& folder, std::string& err
     temple.openingFrames = kOpeningFrames;
     temple.resumedFrames = kOpeningFrames;
     temple.story = Story();
+    // The campaign's last level: its end goes back to the front end.
+    temple.ending = RoomWholeReplay::FrontEndAgainSteps(temple.name);
     // A loaded game whose sarcophagus is solved shows its end face: the way back to the start face first.
     const std::vector<Playthrough::Step>& back = temple.leave.at("TempleSarcophagus");
     temple.resumed.insert(temple.resumed.end(), back.begin(), back.end());
