@@ -3812,6 +3812,31 @@ def case_tutorial_replay(args):
     for name in listed[0]:
         check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
               "the save file %s differs between two runs" % name)
+    tutorial_panel_tapped_through(args, bundle, moments)
+
+
+def tutorial_panel_tapped_through(args, bundle, moments):
+    # The same replay on the null device with two taps after the level's end: the level-end panel
+    # fades its groups between them and the second brings the front end back, the campaign done
+    # (return reason 1).
+    with open(os.path.join(bundle, "tutorial.touches")) as f:
+        lines = f.read()
+    last = int(lines.rstrip("\n").split("\n")[-1].split()[0])
+    ticks = last // moments["finale-black"]  # the replay's ticks a frame
+    taps = "".join("%d touch %d %s 320 180\n" % (last + ticks * at + (4 if phase == "ended" else 0), 90 + k, phase)
+                   for k, at in enumerate((100, 200)) for phase in ("began", "ended"))
+    logged = "%d message LevelLoader(Clone) LogInputBlocks front-end\n" % (last + ticks * 300)
+    replay = write_replay(args, "tutorial-panel.touches", lines + taps + logged)
+    home = os.path.join(args.work, "panel-home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+                              str(moments["finale-black"] + 310), "-batchmode", settings={"XDG_DATA_HOME": home},
+                              timeout=720)
+    check(code == 0, "the panel's run: exit status %d" % code, output)
+    ended = output.find("GameController: the level ends\n")
+    check(0 < ended < output.find('LevelLoader: "FrontEnd" is in at frame') and
+          "LevelLoader: no level, return reason 1 at front-end\n" in output,
+          "the level-end panel's two taps did not bring the front end back", output)
 
 
 # The playthrough's looks, frames inside a chain holding input blocks, with the chain's count:
