@@ -6312,7 +6312,8 @@ int Generate(const Options& options)
         room.Place(hud, Vector3f(0.0f, 0.0f, 0.0f));
         GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
         room.Place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-        // The level-end panel hides its own object at Awake: an object of its own.
+        // The level-end panel hides its own object at Awake: an object of its own (the list's
+        // LevelEndPanel, PanelGroupAlpha and WidgetPanel).
         Game::LevelEndPanel* endPanel = room.LevelEndPanel("GameRoom.LevelEndPanel", {8, 12, 11}, 0);
         ScriptingObjectPtr services[] = {room.AddScriptInstance(hud, 6), room.AddScriptInstance(controls, 7),
                                          room.AddScriptInstance(controls, 0), endPanel,
