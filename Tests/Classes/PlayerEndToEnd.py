@@ -2777,6 +2777,7 @@ def case_game_room(args):
         check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
         # What the room's scripts added as they woke while the room was built is not in its data.
         check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+        check("LevelEndPanel: no" not in output, "%s: the level-end panel misses its data" % name, output)
         return shot, output
 
     still, output = run("still", "", 60)
@@ -3811,6 +3812,31 @@ def case_tutorial_replay(args):
     for name in listed[0]:
         check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
               "the save file %s differs between two runs" % name)
+    tutorial_panel_tapped_through(args, bundle, moments)
+
+
+def tutorial_panel_tapped_through(args, bundle, moments):
+    # The same replay on the null device with two taps after the level's end: the level-end panel
+    # fades its groups between them and the second brings the front end back, the campaign done
+    # (return reason 1).
+    with open(os.path.join(bundle, "tutorial.touches")) as f:
+        lines = f.read()
+    last = int(lines.rstrip("\n").split("\n")[-1].split()[0])
+    ticks = last // moments["finale-black"]  # the replay's ticks a frame
+    taps = "".join("%d touch %d %s 320 180\n" % (last + ticks * at + (4 if phase == "ended" else 0), 90 + k, phase)
+                   for k, at in enumerate((100, 200)) for phase in ("began", "ended"))
+    logged = "%d message LevelLoader(Clone) LogInputBlocks front-end\n" % (last + ticks * 300)
+    replay = write_replay(args, "tutorial-panel.touches", lines + taps + logged)
+    home = os.path.join(args.work, "panel-home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+                              str(moments["finale-black"] + 310), "-batchmode", settings={"XDG_DATA_HOME": home},
+                              timeout=720)
+    check(code == 0, "the panel's run: exit status %d" % code, output)
+    ended = output.find("GameController: the level ends\n")
+    check(0 < ended < output.find('LevelLoader: "FrontEnd" is in at frame') and
+          "LevelLoader: no level, return reason 1 at front-end\n" in output,
+          "the level-end panel's two taps did not bring the front end back", output)
 
 
 # The playthrough's looks, frames inside a chain holding input blocks, with the chain's count:
@@ -15104,8 +15130,8 @@ def case_temple_broken(args):
 # campaign started at the Temple, the corners' step tables in the master's chain (after the sarcophagus's
 # end, the compass's first key tapped from the start face before the compass's "Begin"), the first crossbow
 # section's crossbow latched at face F1 on the shots' mount, then the shots: at the sandbag before the
-# fire is lit, past the eye and at the eye; the shot at the sandbag once the fire run has lit the fire.
-# The graphs' ends as the host's driver reports them, one per raise: the mirror's once per swap, the
+# fire is lit, past the eye and at the eye; the shot at the sandbag once the fire run has lit the fire;
+# after the level's end two taps on its panel, back to the front end. The graphs' ends as the host's driver reports them, one per raise: the mirror's once per swap, the
 # crossbow graph's after the fire run's (it begins nothing).
 TEMPLE_WHOLE_ENDS = ["Temple_Sarcophagus", "Temple_PlaquePuzzle", "Temple_BoardGame", "Temple_Hammer", "Temple_Mirror",
                      "Temple_Mirror", "Temple_NewBoxDoor", "Temple_Dagger", "Temple_FireRun", "Temple_CrossbowFired",
@@ -15118,6 +15144,10 @@ TEMPLE_WHOLE_CORNERS = [("sarcophagus", 2), ("plaque", 1), ("crossbowSection", 1
 # The shots' targets in the order the crossbow's relay passes them on: the sandbag before the fire is
 # lit, the miss inside the eye's aim cone, the eye, the sandbag after the fire.
 TEMPLE_WHOLE_SHOTS = ["Temple.sandbagTarget", "Temple.eyeTarget", "Temple.eyeTarget", "Temple.sandbagTarget"]
+# The moment after the level-end panel's two taps: the front end is in, no level's controller.
+TEMPLE_FRONT_END_AGAIN = "temple:front-end-again"
+# The front end brings a loader of its own each time it loads, which the running one removes.
+FRONT_END_LOADER_COPY = "LevelLoader: a second loader is removed"
 # The skull's third clip loops: its player warns once and holds no input.
 TEMPLE_SKULL_LOOP = "Play Saved Animation: skullClip3 loops and never ends; input is not blocked"
 
@@ -15153,7 +15183,8 @@ def case_temple_whole(args):
     # second swap raises it again and begins the door again); every checkpoint the story passes once,
     # the corners' in the story's order; no input block at a moment (looks inside a chain aside); the
     # one warning the skull's looped clip's. The skull's end ends the level once: slot 0 then holds the
-    # campaign completed (the Temple furthest, no current level, no checkpoints). Every frame's SHA-1
+    # campaign completed (the Temple furthest, no current level, no checkpoints), and two taps on the
+    # level-end panel bring the front end back (return reason 1). Every frame's SHA-1
     # and the save folders alike. The first run's slot versions (lab_watch_slot) serve the resumes at
     # every checkpoint (temple_resume), each started as soon as that run has passed the point it plays
     # to (LabEarlyResumes), and the run on bad data beside them (temple_renamed_eye_run).
@@ -15215,13 +15246,18 @@ def temple_expect_whole(folder, moments, looks, frames, results, homes, digests)
                   re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
     check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],
           output)
-    held = [m for m in moments if m not in looks and blocks[m] != 0]
+    held = [m for m in moments if m not in looks and m != TEMPLE_FRONT_END_AGAIN and blocks[m] != 0]
     check(not held, "input held at %r" % held, output)
-    check(ship_first_section_warnings(output) == [TEMPLE_SKULL_LOOP],
+    check(ship_first_section_warnings(output) == [TEMPLE_SKULL_LOOP, FRONT_END_LOADER_COPY],
           "warnings %r" % ship_first_section_warnings(output), output)
     check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
     check(output.find("GraphInputCheck: Temple.Graph/Temple_Skull raised End") >
           output.find(" at temple-skull:revealed\n") > 0, "the level ended before the skull's reveal", output)
+    # The level-end panel's two taps bring the front end back once, the campaign done (return reason 1).
+    again = output.find("LevelLoader: no level, return reason 1 at %s\n" % TEMPLE_FRONT_END_AGAIN)
+    check(output.count('LevelLoader: "FrontEnd" is in at frame') == 1 and
+          output.find("GameController: the level ends\n") < output.find('LevelLoader: "FrontEnd" is in') < again and
+          blocks[TEMPLE_FRONT_END_AGAIN] == -1, "the front end did not come back after the level's end", output)
     fields, _ = whole_level_slot(homes[0], "Temple.Graph")
     check(fields == {"furthestLevel": str(TEMPLE_LEVEL), "currentLevel": "-1", "checkpoints": 0},
           "slot 0 holds %r after the end" % fields)
@@ -15343,7 +15379,7 @@ def temple_renamed_eye_run(args, output, slot):
     later = read_moments(os.path.join(folder, name + ".moments"))
     reached, run = temple_whole_run(args, folder, "renamed eye", name + ".touches", max(later.values()) + 10, home,
                                     fresh=False)
-    warned = [w for w in ship_first_section_warnings(run) if w != TEMPLE_SKULL_LOOP]
+    warned = [w for w in ship_first_section_warnings(run) if w not in (TEMPLE_SKULL_LOOP, FRONT_END_LOADER_COPY)]
     bound = [w for w in warned if w != TEMPLE_NULL_EYE]
     shots = re.findall(r"crossbow relay: a shot at (.+) at frame \d+\n", run)
     check(bound and all("Temple.eyeTarget" in w for w in bound) and

@@ -725,6 +725,20 @@ struct TouchRoom
         level.objects.push_back({pathID++, &go});
         level.objects.push_back({pathID++, go.QueryTransform()});
     }
+    // A plain object (a transform only) placed at `position`.
+    GameObject& Plain(const std::string& name, Vector3f position = Vector3f())
+    {
+        GameObject& go = CreateGameObject(name.c_str(), {"Transform"});
+        Place(go, position);
+        return go;
+    }
+    // The level's end panel (BuildLevelEndPanel) of the scripts `scripts` on `layer`, or null.
+    Game::LevelEndPanel* LevelEndPanel(const std::string& name, const LevelEndScripts& scripts, int layer)
+    {
+        return BuildLevelEndPanel([this](const std::string& objectName) -> GameObject& { return Plain(objectName); },
+                                  [this](GameObject& go, size_t i) { return AddScriptInstance(go, i); }, name, scripts,
+                                  layer);
+    }
     // A main camera clearing to its colour over the whole screen, facing +z.
     GameObject& AddMainCamera(const char* name, Vector3f position)
     {
@@ -6249,8 +6263,9 @@ int Generate(const Options& options)
                        {&Game::TouchReceiver::s_Type, &Game::CameraController::s_Type, &Game::Face::s_Type,
                         &Game::CameraLimitsPitch::s_Type, &Game::CameraLimitsFixed::s_Type,
                         &Game::PuzzleItemButton::s_Type, &Game::HUD::s_Type, &Game::InventoryManager::s_Type,
-                        &Game::LevelEndPanel::s_Type, &Game::GameController::s_Type, &Game::FaceView::s_Type},
-                       {5110, 5111, 5112, 5113, 5114, 5115, 5116, 5117, 5118, 5119, 5120},
+                        &Game::LevelEndPanel::s_Type, &Game::GameController::s_Type, &Game::FaceView::s_Type,
+                        &Game::WidgetPanel::s_Type, &Game::PanelGroupAlpha::s_Type},
+                       {5110, 5111, 5112, 5113, 5114, 5115, 5116, 5117, 5118, 5119, 5120, 5121, 5122},
                        5300,
                        {}};
         if (!room.MakeScripts("game room"))
@@ -6297,11 +6312,11 @@ int Generate(const Options& options)
         room.Place(hud, Vector3f(0.0f, 0.0f, 0.0f));
         GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
         room.Place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-        // The level-end panel hides its own object at Awake: an object of its own.
-        GameObject& endPanel = CreateGameObject("GameRoom.LevelEndPanel", {"Transform"});
-        room.Place(endPanel, Vector3f(0.0f, 0.0f, 0.0f));
+        // The level-end panel hides its own object at Awake: an object of its own (the list's
+        // LevelEndPanel, PanelGroupAlpha and WidgetPanel).
+        Game::LevelEndPanel* endPanel = room.LevelEndPanel("GameRoom.LevelEndPanel", {8, 12, 11}, 0);
         ScriptingObjectPtr services[] = {room.AddScriptInstance(hud, 6), room.AddScriptInstance(controls, 7),
-                                         room.AddScriptInstance(controls, 0), room.AddScriptInstance(endPanel, 8),
+                                         room.AddScriptInstance(controls, 0), endPanel,
                                          room.AddScriptInstance(controls, 9)};
         if (std::find(std::begin(services), std::end(services), nullptr) != std::end(services))
         {
@@ -6332,7 +6347,7 @@ int Generate(const Options& options)
         controller->faceLayerMask = 1;
         controller->examineLayerMask = 1;
         controller->levelName = System::String::FromUtf8("GameRoom");
-        controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(services[3]);
+        controller->levelEndPanel = endPanel;
     }
 
     // The game room's fading indicator beside the button, on its own shader, with its check on the
@@ -6381,13 +6396,13 @@ int Generate(const Options& options)
         for (const qv::TypeInfo* t :
              {&Game::TouchReceiver::s_Type, &Game::HUD::s_Type, &Game::LevelEndPanel::s_Type,
               &Game::GameController::s_Type, &Game::tutorialComponent::s_Type, &Game::LevelLoader::s_Type,
-              &Game::ControlManagerIOS::s_Type, &Game::DepthBlurEffect::s_Type})
+              &Game::ControlManagerIOS::s_Type, &Game::DepthBlurEffect::s_Type, &Game::PanelGroupAlpha::s_Type})
             classes.push_back(t);
-        // The game's level-end screen: its screen, its root's group and its buttons' messages.
+        // The game's level-end screen: its screen and its buttons' messages (its root's group the
+        // services' group).
         const size_t endScreenScripts = classes.size();
         if (game)
-            for (const qv::TypeInfo* t :
-                 {&Game::LevelEndScreen::s_Type, &Game::PanelGroupAlpha::s_Type, &Game::ButtonMessage::s_Type})
+            for (const qv::TypeInfo* t : {&Game::LevelEndScreen::s_Type, &Game::ButtonMessage::s_Type})
                 classes.push_back(t);
         std::vector<int64_t> scriptIDs;
         for (size_t i = 0; i < classes.size(); ++i)
@@ -6463,8 +6478,6 @@ int Generate(const Options& options)
         GameObject& cameraObject = room.AddMainCamera("Main Camera", Vector3f(0.0f, 0.0f, -10.0f));
         // The clear colour the replay's frames are told from (the backdrop covers it at every face).
         cameraObject.QueryComponent<Camera>()->SetBackgroundColor(ColorRGBAf(0.2f, 0.3f, 0.4f, 1.0f));
-        GameObject& endPanel = CreateGameObject("Tutorial Level End Panel", {"Transform"});
-        room.Place(endPanel, Vector3f(0.0f, 0.0f, 0.0f));
         GameObject& host = CreateGameObject("Tutorial Graph", {"Transform"});
         room.Place(host, Vector3f(0.0f, 0.0f, 0.0f));
         // The camera controller is one of the room's classes (its items' examine cameras use it).
@@ -6474,10 +6487,9 @@ int Generate(const Options& options)
         if (addTutorialScript(*built.controller, services + 6) == nullptr)
             return 1;
         ScriptingObjectPtr added[] = {
-            addTutorialScript(cameraObject, services + 0), addTutorialScript(cameraObject, cameraController),
-            addTutorialScript(*built.hud, services + 1),   addTutorialScript(*built.controller, services + 0),
-            addTutorialScript(endPanel, services + 2),     addTutorialScript(*built.controller, services + 3),
-            addTutorialScript(host, services + 4)};
+            addTutorialScript(cameraObject, services + 0),      addTutorialScript(cameraObject, cameraController),
+            addTutorialScript(*built.hud, services + 1),        addTutorialScript(*built.controller, services + 0),
+            addTutorialScript(*built.controller, services + 3), addTutorialScript(host, services + 4)};
         if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
         {
             std::fprintf(stderr, "tarvo-datagen: the tutorial services cannot be added: %s\n", room.error.c_str());
@@ -6489,17 +6501,13 @@ int Generate(const Options& options)
         if (addTutorialScript(cameraObject, services + 7) == nullptr)
             return 1;
         auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
-        // The level-end panel's widget panel and rate button below it, which its Awake asks for.
-        GameObject& endContent = CreateGameObject("Tutorial Level End Content", {"Transform"});
-        endContent.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
-        room.Place(endContent, Vector3f(0.0f, 0.0f, 0.0f));
-        GameObject& rateButton = CreateGameObject("Tutorial Rate Button", {"Transform"});
-        rateButton.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
-        room.Place(rateButton, Vector3f(0.0f, 0.0f, 0.0f));
-        if (addTutorialScript(endContent, TutorialRoom::kPanelScript) == nullptr)
+        // The HUD's layer, which the UI camera below draws.
+        constexpr int kTutorialUiLayer = 5;
+        auto* endPanel = BuildLevelEndPanel([&](const std::string& name) -> GameObject& { return room.Plain(name); },
+                                            addTutorialScript, "Tutorial Level End Panel",
+                                            {services + 2, services + 8, TutorialRoom::kPanelScript}, kTutorialUiLayer);
+        if (endPanel == nullptr)
             return 1;
-        static_cast<Game::LevelEndPanel*>(added[4])->RateButton =
-            qv::AsObject<TarvoEngine::GameObject>(wrap(&rateButton));
         // The HUD's inventory strip (the graph shows and hides it).
         GameObject& viewerObject = CreateGameObject("Tutorial Inventory Viewer", {"Transform"});
         room.Place(viewerObject, Vector3f(0.0f, 0.0f, 0.0f));
@@ -6511,7 +6519,6 @@ int Generate(const Options& options)
         // The text line and the HUD's text box title it writes into, drawn in white blocks (every
         // printable character one 5 x 8 block, twice the font's size) by a UI camera one unit a pixel
         // on its own layer, far above the room so that no face's view sees it.
-        constexpr int kTutorialUiLayer = 5;
         const Vector3f uiOrigin(0.0f, 1000.0f, 0.0f);
         cameraObject.QueryComponent<Camera>()->SetCullingMask(~(1u << kTutorialUiLayer));
         GameObject& uiCameraObject = CreateGameObject("Tutorial UI Camera", {"Transform", "Camera"});
@@ -6722,13 +6729,13 @@ int Generate(const Options& options)
         auto* rig = static_cast<Game::CameraController*>(added[1]);
         rig->moveRate = 8.0f;
         rig->startRate = 8.0f;
-        auto* controller = static_cast<Game::GameController*>(added[5]);
+        auto* controller = static_cast<Game::GameController*>(added[4]);
         controller->mainCamera = qv::AsObject<TarvoEngine::Transform>(wrap(cameraObject.QueryTransform()));
         controller->startFace = static_cast<Game::Face*>(built.startFace);
         controller->faceLayerMask = 1;
         controller->examineLayerMask = 1;
         controller->levelName = System::String::FromUtf8("Tutorial");
-        controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(added[4]);
+        controller->levelEndPanel = endPanel;
         // The game's level-end screen on a layer of its own, over the room, seen by its own camera
         // with the event camera (the HUD's takes no touches while the level's last block holds the
         // input): its title, a rating prompt and two buttons ("NEXT" 240 pixels from the top, "MENU"
@@ -6754,7 +6761,7 @@ int Generate(const Options& options)
             GameObject& endRoot = CreateGameObject("Tutorial Level End Screen", {"Transform"});
             endRoot.SetLayer(kTutorialUiLayer);
             room.Place(endRoot, uiOrigin);
-            auto* endGroup = static_cast<Game::PanelGroupAlpha*>(addTutorialScript(endRoot, endScreenScripts + 1));
+            auto* endGroup = static_cast<Game::PanelGroupAlpha*>(addTutorialScript(endRoot, services + 8));
             if (addTutorialScript(endRoot, TutorialRoom::kPanelScript) == nullptr || endGroup == nullptr)
                 return 1;
             auto endLabel = [&](const char* name, const char* words, Vector3f at, bool collider) -> GameObject*
@@ -6788,7 +6795,7 @@ int Generate(const Options& options)
             for (const auto& [button, message] :
                  {std::pair<GameObject*, const char*>{next, "OnNextLevel"}, {leave, "OnLeaveLevel"}})
             {
-                auto* send = static_cast<Game::ButtonMessage*>(addTutorialScript(*button, endScreenScripts + 2));
+                auto* send = static_cast<Game::ButtonMessage*>(addTutorialScript(*button, endScreenScripts + 1));
                 if (send == nullptr)
                     return 1;
                 send->target = qv::AsObject<TarvoEngine::GameObject>(wrap(&endRoot));
@@ -6819,7 +6826,7 @@ int Generate(const Options& options)
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 20090))
             return 1;
         // The exposed preset: without flag12 the graph takes the resume branch at the level start.
-        auto* tutorial = static_cast<Game::tutorialComponent*>(added[6]);
+        auto* tutorial = static_cast<Game::tutorialComponent*>(added[5]);
         tutorial->flag12 = v != "tutorial-resume";
         // The three play-sound clips: exposed values the graph's own code never writes.
         const uint64_t toneSize = WriteToneResource((dataFolder + "/sharedassets0.resource").c_str());

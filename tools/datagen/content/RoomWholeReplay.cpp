@@ -275,9 +275,20 @@ bool Steps(const Built& built, const Level& level, std::vector<Step>& steps, std
         }
         owners.resize(steps.size(), &piece);
         leaving = leave->second;
+        if (&piece == &level.story.back())
+            steps.insert(steps.end(), level.ending.begin(), level.ending.end());
     }
     owners.resize(steps.size());
     return true;
+}
+
+std::vector<Step> FrontEndAgainSteps(const std::string& name)
+{
+    using namespace Playthrough;
+    // The panel's fades (its FirstFadeTime 1 s, then two PanelFadeTimes of 0.5 s) with a few frames to
+    // spare; the front end's load settles within a second.
+    return {Wait(70), HudTap("level-end", 2),           Wait(70), HudTap("level-end", 2),
+            Wait(60), Moment(name + ":front-end-again")};
 }
 
 bool Write(const Built& built, const Level& level, const std::vector<std::string>& resumeAt, const std::string& folder,

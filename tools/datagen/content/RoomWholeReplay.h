@@ -87,12 +87,19 @@ struct Level
     int openingFrames = 0;                   // the first load's opening, from the first frame to "<name>:opening"
     int resumedFrames = 0;                   // a continued load's own input blocks, to "<name>:resumed-settled"
     std::vector<Piece> story;
+    // The level's own steps after the story's last piece, played when the story runs to its end.
+    std::vector<Playthrough::Step> ending;
 };
 
 // The fixed step (0.02 s) and the replay's frame (1/60 s) begin together every kFixedStepCycle
 // frames: a continued replay plays each step as many frames after a multiple of it as the whole
 // replay does, so a drag meets the same fixed steps.
 constexpr int kFixedStepCycle = 6;
+
+// The campaign's last level's ending (Level::ending): its level-end panel's first group faded in, a
+// tap, its message faded out and its last group in, a tap, and the front end loaded again (moment
+// "<name>:front-end-again"). The panel takes a tap anywhere: the HUD point "level-end".
+std::vector<Playthrough::Step> FrontEndAgainSteps(const std::string& name);
 
 // The level's replay scene: the corners' own points by their level names ("<level name>:<point>"),
 // then the objects.
