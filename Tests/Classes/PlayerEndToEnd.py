@@ -3270,6 +3270,22 @@ class SaveVersions:
                 logged.append(checkpoint_id(c))
         return data[k] if self.versions[k][1] == logged else None
 
+    def home_at(self, output, home, point, whole_home, play):
+        # A home holding slot 0 as the watched run (its `output`, its home `whole_home`) saved it last
+        # before its log of the moment `point`, with that home's other folders; where that version is
+        # not sure, play() fills `home` with a run stopped there. Whether the version served.
+        saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
+        version = self.slot(output, len([at for at in saves if at < output.find(" at %s\n" % point)]) - 1)
+        if version is None:
+            play()
+            return False
+        shutil.rmtree(home, ignore_errors=True)
+        os.makedirs(os.path.join(home, "tarvo3d", "Documents"))
+        with open(os.path.join(home, "tarvo3d", "Documents", self.NAME), "wb") as f:
+            f.write(version)
+        shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(home, "tarvo3d", "Library"))
+        return True
+
 
 def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
     # The first `frames` frames of a shared run (shared_run, its stamp `stamp`) whose owner kept its
@@ -14175,12 +14191,12 @@ def ship_playthrough(args, folder):
 
 
 # The corners of the whole Ship's replay, each with a resume point it must offer: the point of each
-# corner the story plays, the chronograph's before and after the winder is wound and after its last
-# checkpoint.
+# corner the story plays, the chronograph's before and after the winder is wound, after the weights' item's
+# cutscene and after its last checkpoint.
 SHIP_RESUMES = ["ship-first-section:receiver-active", "ship-chest-exterior:piece-taken", "ship-chest-darien:reveal-4",
                 "ship-water-chest:compartment", "ship-second-section:item3-taken", "ship-weights:weight5-placed",
                 "ship-chronograph:pickup-b", "ship-chronograph:winder-woken", "ship-chronograph:winder",
-                "ship-chronograph:weights"]
+                "ship-chronograph:weights-woken", "ship-chronograph:weights"]
 # The weights table's record: its tilt and spin are the swing since the load (play time), so they are
 # compared aside; its place and weights are not.
 SHIP_TABLE_TILT = ("Ship.table.roundTable", "Scales")
@@ -14218,31 +14234,42 @@ def ship_between(output, point, following):
 
 def case_ship_continue(args):
     # The whole Ship continued on the null device at every resume point (lab_resume_points: the first
-    # moment after each checkpoint the replay reaches, where a continued replay begins), from the slot
-    # file a run of the whole replay stopped at the point's moment saved, which holds the hashes of
-    # the checkpoints passed in order, three runs at a time (on the null device a run outpaces a
-    # watcher of its slot file's versions). Each run plays to the next point's
-    # moment (the last to the level's end): the save read back once, no first-load sequence (every
-    # input block given back when the load has settled), the checkpoints and the graphs' ends the
-    # uninterrupted run's between the two points; then slot 0 equals the stopped run's at the next
-    # point field by field (play time aside, ship_state_meaning), after the last point the level ended
-    # once with the uninterrupted run's end record. At the last point (after the chronograph's last
-    # checkpoint) slot 0 holds every checkpoint, every wrong item dropped on a receiver on the way is
-    # still in the strip and every item placed has left it.
+    # moment after each checkpoint the replay reaches, where a continued replay begins), from slot 0
+    # as the uninterrupted run saved it last before the point's moment, which holds the hashes of the
+    # checkpoints passed in order: the version read as that run wrote it (SaveVersions), or where that
+    # is not sure the slot a run of the whole replay stopped at the moment saved; three runs at a time.
+    # Each run plays to the next point's moment (the last to the level's end): the save read back
+    # once, no first-load sequence (every input block given back when the load has settled), the
+    # checkpoints and the graphs' ends the uninterrupted run's between the two points; then slot 0
+    # equals the uninterrupted run's at the next point field by field (play time aside,
+    # ship_state_meaning), after the last point the level ended once with the uninterrupted run's end
+    # record. At the last point (after the chronograph's last checkpoint) slot 0 holds every
+    # checkpoint, every wrong item dropped on a receiver on the way is still in the strip and every
+    # item placed has left it.
     import concurrent.futures
     folder = generate(args, "ship")
     moments = read_moments(os.path.join(folder, "ship.moments"))
     whole = os.path.join(args.work, "home-whole")
-    reached, output = ship_whole_run(args, folder, "uninterrupted", "ship.touches", max(moments.values()) + 10, whole)
+    shutil.rmtree(whole, ignore_errors=True)
+    versions = SaveVersions(whole)
+    try:
+        reached, output = ship_whole_run(args, folder, "uninterrupted", "ship.touches", max(moments.values()) + 10,
+                                         whole, fresh=False)
+    finally:
+        versions.stop()
     expected_end = lab_slot(whole)
     points = lab_resume_points(folder, moments, output, "ship", seance_whole_looks(folder, "ship"))
     check([p for p in SHIP_RESUMES if p not in points] == [], "the resume points %r lack %r" %
           (points, [p for p in SHIP_RESUMES if p not in points]))
     check(points[-1] == SHIP_RESUMES[-1], "the last resume point is %s" % points[-1])
     homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
+    played = []
 
     def saved_at(point):
-        ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 1, homes[point])
+        def play():
+            played.append(point)
+            ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 1, homes[point])
+        versions.home_at(output, homes[point], point, whole, play)
 
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         list(pool.map(saved_at, points))
@@ -14303,7 +14330,8 @@ def case_ship_continue(args):
         failed = [f for f in pool.map(failure, range(len(points))) if f]
     marker = "\n--- player output ---\n"
     told = [f if marker not in f else f[:f.index(marker) + len(marker) + 400] for f in failed]
-    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(told)))
+    check(not failed, "%d of %d resume points failed (%d saves played to, not read: %r):\n%s" %
+          (len(failed), len(points), len(played), played, "\n".join(told)))
 
 
 def case_ship_after_seance(args):
@@ -14726,21 +14754,13 @@ def case_seance_whole_continue(args):
     check(all(p in points for p in boards), "the resume points %r lack %r" % (points, [p for p in boards
                                                                                      if p not in points]))
     homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
-
-    saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", whole)]
     played = []
 
     def saved_at(point):
-        version = versions.slot(whole, len([at for at in saves if at < whole.find(" at %s\n" % point)]) - 1)
-        if version is None:
+        def play():
             played.append(point)
             seance_whole_run(args, folder, "to " + point, moments[point] + 1, homes[point])
-            return
-        shutil.rmtree(homes[point], ignore_errors=True)
-        os.makedirs(os.path.join(homes[point], "tarvo3d", "Documents"))
-        with open(os.path.join(homes[point], "tarvo3d", "Documents", SaveVersions.NAME), "wb") as f:
-            f.write(version)
-        shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(homes[point], "tarvo3d", "Library"))
+        versions.home_at(whole, homes[point], point, whole_home, play)
 
     def resumed(k):
         point = points[k]
