@@ -6686,6 +6686,25 @@ def lab_shared_run(args, owner, folder, play, *run):
     return shared_run(args, owner, "uninterrupted", stamp, play)
 
 
+def all_at_once(calls):
+    # Each of `calls` (no arguments) at once, on a thread of its own: their results in order; a call's
+    # failure is raised once all have ended.
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(len(calls)) as pool:
+        started = [pool.submit(call) for call in calls]
+        return [f.result() for f in started]
+
+
+def lab_shared_pair(args, owner, folder, run, *stamp):
+    # A corner's two runs of its replay at once: run(0) the uninterrupted run its continue case reads
+    # (lab_shared_run), run(1) beside it; a run's failure is raised once both have ended.
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        first = pool.submit(lab_shared_run, args, owner, folder, lambda: run(0), *stamp)
+        second = pool.submit(run, 1)
+        return first.result(), second.result()
+
+
 # A corner's frames written: one in LAB_COMPARED_EVERY from the first (those its two runs compare)
 # and the moments whose pixels the case reads (encoding and writing every frame cost a tenth of a run).
 LAB_COMPARED_EVERY = 10
@@ -10072,8 +10091,7 @@ def case_ship_first_section(args):
               "ChestKeyPickedUp raised at %r" % keys, output)
         return output
 
-    lab_shared_run(args, "ship_first_section", first, lambda: run(0), "ship-first-section.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_first_section", first, run, "ship-first-section.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -10147,23 +10165,28 @@ def case_ship_first_section_broken(args):
         moments = ship_first_section_moments(folder, "ship-first-section")
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
-        output = ship_first_section_run(args, folder, name, "ship-first-section.touches", moments["end"] + 10, home)
+        output = ship_first_section_run(args, folder, name, "ship-first-section.touches", moments["end"] + 10, home,
+                                        NULL_DEVICE)
         check("Exception" not in output, "%s: a chain failed" % name, output)
         check(not ship_first_section_events(output, "End"), "%s: End was raised" % name, output)
         return output, ship_first_section_warnings(output), re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
 
+    # The three on the null device at once.
+    runs = all_at_once([lambda: play(generate_renamed(args, "ship-first-section", "shipReceiver"), "renamed"),
+                        lambda: play(generate(args, "ship-first-section-no-receive"), "no-receive"),
+                        lambda: play(generate(args, "ship-first-section-no-face-camera"), "no-face-camera")])
     # A binding warns once: the level's own load binds, and the replay's campaign loads it again.
-    output, warned, reached = play(generate_renamed(args, "ship-first-section", "shipReceiver"), "renamed")
+    output, warned, reached = runs[0]
     check(warned == ["Ship_MiniShipFirstSection finds no object named Ship.shipReceiver (shipReceiver)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)
 
-    output, warned, reached = play(generate(args, "ship-first-section-no-receive"), "no-receive")
+    output, warned, reached = runs[1]
     check(warned == ["InventoryDroppedOnReceiverEvent: no PuzzleItemReceiveInventory on Ship.shipReceiver"] * 2,
           "no-receive: warnings %r" % warned, output)
     check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "no-receive: the checkpoints reached %r" % reached, output)
 
-    output, warned, reached = play(generate(args, "ship-first-section-no-face-camera"), "no-face-camera")
+    output, warned, reached = runs[2]
     # The face says so at each binding too.
     check(warned == ["Face: no view below Ship.revealFace"] * 2 +
           ["Focus On Face: the face Ship.revealFace has no camera target"],
@@ -10383,8 +10406,7 @@ def case_ship_water_chest(args):
         check(len(ends) == 1 and moments["stage3"] < int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
         return output
 
-    lab_shared_run(args, "ship_water_chest", first, lambda: run(0), "ship-water-chest.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_water_chest", first, run, "ship-water-chest.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -10556,8 +10578,7 @@ def case_ship_chest_darien(args):
         check(len(ends) == 1 and moments["placed"] < int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
         return output
 
-    lab_shared_run(args, "ship_chest_darien", first, lambda: run(0), "ship-chest-darien.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_chest_darien", first, run, "ship-chest-darien.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
     for held, after in reveals:
@@ -10644,21 +10665,25 @@ def case_ship_chest_darien_broken(args):
         moments = ship_first_section_moments(folder, "ship-chest-darien")
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
-        output = ship_chest_darien_run(args, folder, name, "ship-chest-darien.touches", moments["end"] + 10, home)
+        output = ship_chest_darien_run(args, folder, name, "ship-chest-darien.touches", moments["end"] + 10, home,
+                                       NULL_DEVICE)
         check(not ship_chest_darien_events(output, "End"), "%s: End was raised" % name, output)
         for moment in ("reveal-1", "reveal-2", "reveal-3", "reveal-4", "wrong-refused", "placed", "end"):
             check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "%s: input held at %s"
                   % (name, moment), output)
         return output, ship_first_section_warnings(output), ship_chest_darien_checkpoints(output)
 
-    output, warned, reached = play(generate_renamed(args, "ship-chest-darien", "GameController"), "renamed")
+    # Both on the null device at once.
+    runs = all_at_once([lambda: play(generate_renamed(args, "ship-chest-darien", "GameController"), "renamed"),
+                        lambda: play(generate(args, "ship-chest-darien-no-face-camera"), "no-face-camera")])
+    output, warned, reached = runs[0]
     check(warned == ["Ship_ChestDarien finds no object named Game Controller (eyepieceReveal4)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(output.count("System.NullReferenceException: Exception") == 2, "renamed: the reveals' null references",
           output)
     check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[:1], "renamed: the checkpoints reached %r" % reached, output)
 
-    output, warned, reached = play(generate(args, "ship-chest-darien-no-face-camera"), "no-face-camera")
+    output, warned, reached = runs[1]
     check("Exception" not in output, "no-face-camera: a chain failed", output)
     check(warned == ["Face: no view below Ship.darienPlaceFace"] * 2 +
           ["Focus On Face: the face Ship.darienPlaceFace has no camera target"],
@@ -10839,8 +10864,7 @@ def case_ship_chest_exterior(args):
         check(min(shown) > 120 and max(closed) < 80, "the box: shown %r, closed %r" % (shown, closed))
         return output
 
-    lab_shared_run(args, "ship_chest_exterior", first, lambda: run(0), "ship-chest-exterior.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_chest_exterior", first, run, "ship-chest-exterior.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -10964,8 +10988,7 @@ def case_ship_second_section(args):
         check(max(black) <= 2 and min(lit) > 200, "the reveal: while black %r, faded in %r" % (black, lit))
         return output
 
-    lab_shared_run(args, "ship_second_section", first, lambda: run(0), "ship-second-section.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_second_section", first, run, "ship-second-section.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -11124,8 +11147,7 @@ def case_ship_weights(args):
               "the first weight was placed by its wrong drop", output)
         return output
 
-    lab_shared_run(args, "ship_weights", first, lambda: run(0), "ship-weights.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_weights", first, run, "ship-weights.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -11207,17 +11229,20 @@ def case_ship_weights_broken(args):
         moments = ship_first_section_moments(folder, "ship-weights")
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
-        output = ship_weights_run(args, folder, name, "ship-weights.touches", moments["end"] + 10, home)
+        output = ship_weights_run(args, folder, name, "ship-weights.touches", moments["end"] + 10, home, NULL_DEVICE)
         return output, ship_first_section_warnings(output), re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
 
-    output, warned, reached = play(generate(args, "ship-weights-no-scales"), "no-scales")
+    # Both on the null device at once.
+    runs = all_at_once([lambda: play(generate(args, "ship-weights-no-scales"), "no-scales"),
+                        lambda: play(generate_renamed(args, "ship-weights", "roundTable"), "renamed")])
+    output, warned, reached = runs[0]
     check(warned == ["Ship.table.roundTable has no Scales: the graph's step there is skipped"] * 6 +
           [SHIP_WEIGHTS_CLIP_GROUP], "no-scales: warnings %r" % warned, output)
     check(reached == SHIP_WEIGHTS_CHECKPOINTS, "no-scales: the checkpoints reached %r" % reached, output)
     check("Exception" not in output, "no-scales: a chain failed", output)
     check(len(ship_weights_ends(output)) == 1, "no-scales: End was not raised once", output)
 
-    output, warned, reached = play(generate_renamed(args, "ship-weights", "roundTable"), "renamed")
+    output, warned, reached = runs[1]
     check(warned == ["Ship_RoundTableWeights finds no object named Ship.table.roundTable (roundTable1)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(output.count("System.NullReferenceException: ") == 1, "renamed: not one null reference", output)
@@ -12036,8 +12061,7 @@ def case_ship_chronograph(args):
                 check(all(near(p, colour, 3) for p in seen), "%s shows %r" % (look, seen), output)
         return output
 
-    lab_shared_run(args, "ship_chronograph", first, lambda: run(0), "ship-chronograph.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_chronograph", first, run, "ship-chronograph.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -12060,24 +12084,31 @@ def case_ship_chronograph_continue(args):
     def blocks(output):
         return re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced (\d+) at (\S+)\n", output)
 
-    def uninterrupted(stop):
-        home = os.path.join(args.work, "home-whole-%s" % stop)
-        shutil.rmtree(home, ignore_errors=True)
-        output = ship_chronograph_run(args, folder, "uninterrupted to %s" % stop, "ship-chronograph.touches",
-                                      moments[stop] + 10, home)
-        return home, output
+    # The uninterrupted run (its slot at the weights' match read as it wrote it, SaveVersions, or else
+    # from a run stopped there) beside the run stopped at the way out, whose home the three continued
+    # runs each start from.
+    whole_end = os.path.join(args.work, "home-whole")
+    whole_mid = os.path.join(args.work, "home-whole-weights")
+    stopped = os.path.join(args.work, "home-stopped")
 
-    whole_mid, _ = uninterrupted("weights")
-    whole_end, whole_output = uninterrupted("end")
-    ship_chronograph_ended("uninterrupted", whole_output, whole_end, SHIP_CHRONOGRAPH_CHECKPOINTS)
-    whole_blocks = [b for b in blocks(whole_output) if b[2] in after]
-    homes = []
-    for n, stop in enumerate(("weights", "end", "end")):
-        home = os.path.join(args.work, "home-continued-%d" % n)
-        shutil.rmtree(home, ignore_errors=True)
+    def uninterrupted():
+        shutil.rmtree(whole_end, ignore_errors=True)
+        versions = SaveVersions(whole_end)
+        try:
+            output = ship_chronograph_run(args, folder, "uninterrupted", "ship-chronograph.touches",
+                                          moments["end"] + 10, whole_end)
+        finally:
+            versions.stop()
+        versions.home_at(output, whole_mid, "weights", whole_end,
+                         lambda: ship_chronograph_run(args, folder, "uninterrupted to the weights",
+                                                      "ship-chronograph.touches", moments["weights"] + 10, whole_mid))
+        return output
+
+    def to_the_way_out():
+        shutil.rmtree(stopped, ignore_errors=True)
         output = ship_chronograph_run(args, folder, "to the way out", "ship-chronograph.touches",
-                                      moments["view-left"] + 10, home)
-        ids, records = lab_ferrofluid_save(home)
+                                      moments["view-left"] + 10, stopped)
+        ids, records = lab_ferrofluid_save(stopped)
         check(ids == [checkpoint_id(c) for c in SHIP_CHRONOGRAPH_CHECKPOINTS[:19]],
               "checkpoints after the first run %r" % ids, output)
         inventory = records.get(("Game Controller", "InventoryManager"), "")
@@ -12086,6 +12117,15 @@ def case_ship_chronograph_continue(args):
         for flag in ("stepAReached", "stepBReached", "stepCReached"):
             check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
                   "the saver's record lacks %s" % flag, saver)
+
+    whole_output, _ = all_at_once([uninterrupted, to_the_way_out])
+    ship_chronograph_ended("uninterrupted", whole_output, whole_end, SHIP_CHRONOGRAPH_CHECKPOINTS)
+    whole_blocks = [b for b in blocks(whole_output) if b[2] in after]
+
+    def continued(n, stop):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(stopped, home)
         output = ship_chronograph_run(args, folder, "continued to %s" % stop, "ship-chronograph-continue.touches",
                                       later[stop] + 10, home)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
@@ -12095,13 +12135,15 @@ def case_ship_chronograph_continue(args):
             check(reached == SHIP_CHRONOGRAPH_CHECKPOINTS[19:], "continued: reached %r" % reached, output)
             check(lab_slot(home) == lab_slot(whole_mid), "continued: slot 0 after the weights' match differs from "
                   "the uninterrupted run's:\n%r\n%r" % (lab_slot(home), lab_slot(whole_mid)))
-            continue
+            return None
         ship_chronograph_ended("continued", output, home, SHIP_CHRONOGRAPH_CHECKPOINTS[19:])
         check(blocks(output) == whole_blocks, "continued: input blocks %r, uninterrupted %r" %
               (blocks(output), whole_blocks), output)
         check(lab_slot(home) == lab_slot(whole_end), "continued: slot 0 at the end differs", output)
-        homes.append(home)
-    expect_saves_alike(homes)
+        return home
+
+    homes = all_at_once([functools.partial(continued, n, stop) for n, stop in enumerate(("weights", "end", "end"))])
+    expect_saves_alike(homes[1:])
 
 
 def case_ship_chronograph_broken(args):
@@ -13338,54 +13380,73 @@ def case_ship_broken(args):
     # cutscene's object left out (ship-no-master-cutscene, its checks off) warns once and the first
     # load still gives every input block back (the screen's fades run); the first section's first
     # face named otherwise (--rename-object firstFace) is warned about once, naming it, at binding,
-    # and the rest of the room loads and plays on.
-    folder = generate(args, "ship-no-master-cutscene")
-    home = os.path.join(args.work, "home-no-cutscene")
-    # The data's first scene is the Ship itself, which the campaign then loads again: each load warns.
-    output, blocks = ship_open_run(args, folder, "no-cutscene", home, False)
-    warned = ship_first_section_warnings(output)
-    check(warned == ["ship finds no object named Ship.openingCutscene (openingCutscene)",
-                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
-          "no cutscene: warnings %r" % warned, output)
-    check(all(blocks[f] == 0 for f in blocks if f >= 300), "no cutscene: the input blocks %r" % blocks, output)
-    fields, flags = ship_open_slot(home)
-    check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
-          "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
-    # No cutscene raises no "Finished": the opening object stays; the whole replay still plays every
-    # graph to the level's end.
-    opening = lab_slot(home)[2].get(("Ship.openingObject", "VisibilityController"), "")
-    check("<shown>true</shown>" in opening, "no cutscene: the opening object %r" % opening)
-    moments = read_moments(os.path.join(folder, "ship.moments"))
-    reached, output = ship_whole_run(args, folder, "no cutscene, played", "ship.touches", max(moments.values()) + 10,
-                                     os.path.join(args.work, "home-no-cutscene-whole"), warned=warned)
-    check(reached == SHIP_WHOLE_CHECKPOINTS, "no cutscene: the checkpoints reached %r" % reached, output)
-    check(output.count("GameController: the level ends\n") == 1, "no cutscene: the level did not end once", output)
-    folder = generate_renamed(args, "ship", "firstFace")
-    home = os.path.join(args.work, "home-renamed")
-    output, blocks = ship_open_run(args, folder, "renamed", home, False)
-    warned = ship_first_section_warnings(output)
-    check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
-          "renamed: warnings %r" % warned, output)
-    check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
-    # Through the whole replay the renamed face is warned about once at each binding (the data's first
-    # scene and the campaign's load), its first focus is never heard, so the first item's hint is
-    # never offered; every checkpoint is still reached and the level still ends.
-    moments = read_moments(os.path.join(folder, "ship.moments"))
-    renamed = ["Ship_MiniShipFirstSection finds no object named Ship.firstFace (firstFace)"] * 2
-    home = os.path.join(args.work, "home-renamed-section")
-    ship_whole_run(args, folder, "renamed to the receiver", "ship.touches",
-                   moments["ship-first-section:receiver-active"] + 5, home, warned=renamed)
-    _, _, records = lab_slot(home)
-    _, flags = ship_open_slot(home)
-    check("<HintAvailable>false</HintAvailable>" in records.get(("Ship.firstItem", "PuzzleItemButton"), "") and
-          "<String>Ship.firstItem</String>" not in records.get(("Hints", "HintManager"), "") and
-          flags.get(("Ship_MiniShipFirstSection", "firstFaceVisited")) == "false",
-          "renamed: the first item's hint was offered: %r" % records.get(("Hints", "HintManager")))
-    home = os.path.join(args.work, "home-renamed-whole")
-    reached, output = ship_whole_run(args, folder, "renamed", "ship.touches", max(moments.values()) + 10, home,
-                                     warned=renamed)
-    check(reached == SHIP_WHOLE_CHECKPOINTS, "renamed: the checkpoints reached %r" % reached, output)
-    check(output.count("GameController: the level ends\n") == 1, "renamed: the level did not end once", output)
+    # and the rest of the room loads and plays on. The data's first scene is the Ship itself, as
+    # every one-level campaign's (the level played alone), and the replay's campaign then loads it
+    # afresh through the loader, as from the front end: two loads, each binding its graphs once, so
+    # each bad name is warned about twice. The two kinds of bad data play at once, each on the null
+    # device.
+    def no_cutscene():
+        folder = generate(args, "ship-no-master-cutscene")
+        home = os.path.join(args.work, "home-no-cutscene")
+        output, blocks = ship_open_run(args, folder, "no-cutscene", home, False)
+        warned = ship_first_section_warnings(output)
+        check(warned == ["ship finds no object named Ship.openingCutscene (openingCutscene)",
+                         "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
+              "no cutscene: warnings %r" % warned, output)
+        check(all(blocks[f] == 0 for f in blocks if f >= 300), "no cutscene: the input blocks %r" % blocks, output)
+        fields, flags = ship_open_slot(home)
+        check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
+              "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
+        # No cutscene raises no "Finished": the opening object stays; the whole replay still plays every
+        # graph to the level's end.
+        opening = lab_slot(home)[2].get(("Ship.openingObject", "VisibilityController"), "")
+        check("<shown>true</shown>" in opening, "no cutscene: the opening object %r" % opening)
+        moments = read_moments(os.path.join(folder, "ship.moments"))
+        reached, output = ship_whole_run(args, folder, "no cutscene, played", "ship.touches",
+                                         max(moments.values()) + 10, os.path.join(args.work, "home-no-cutscene-whole"),
+                                         warned=warned)
+        check(reached == SHIP_WHOLE_CHECKPOINTS, "no cutscene: the checkpoints reached %r" % reached, output)
+        check(output.count("GameController: the level ends\n") == 1, "no cutscene: the level did not end once",
+              output)
+
+    def renamed():
+        folder = generate_renamed(args, "ship", "firstFace")
+        home = os.path.join(args.work, "home-renamed")
+        output, blocks = ship_open_run(args, folder, "renamed", home, False)
+        warned = ship_first_section_warnings(output)
+        check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
+              "renamed: warnings %r" % warned, output)
+        check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
+        # Through the whole replay the renamed face is warned about once at each load's binding, its
+        # first focus is never heard, so the first item's hint is never offered (slot 0 as the run saved
+        # it by the first section's receiver, read as it wrote it); every checkpoint is still reached
+        # and the level still ends.
+        moments = read_moments(os.path.join(folder, "ship.moments"))
+        renamed = ["Ship_MiniShipFirstSection finds no object named Ship.firstFace (firstFace)"] * 2
+        whole = os.path.join(args.work, "home-renamed-whole")
+        shutil.rmtree(whole, ignore_errors=True)
+        versions = SaveVersions(whole)
+        try:
+            reached, output = ship_whole_run(args, folder, "renamed", "ship.touches", max(moments.values()) + 10,
+                                             whole, warned=renamed, fresh=False)
+        finally:
+            versions.stop()
+        check(reached == SHIP_WHOLE_CHECKPOINTS, "renamed: the checkpoints reached %r" % reached, output)
+        check(output.count("GameController: the level ends\n") == 1, "renamed: the level did not end once", output)
+        point = "ship-first-section:receiver-active"
+        home = os.path.join(args.work, "home-renamed-section")
+        versions.home_at(output, home, point, whole,
+                         lambda: ship_whole_run(args, folder, "renamed to the receiver", "ship.touches",
+                                                moments[point] + 1, home, warned=renamed))
+        _, _, records = lab_slot(home)
+        _, flags = ship_open_slot(home)
+        check("<HintAvailable>false</HintAvailable>" in records.get(("Ship.firstItem", "PuzzleItemButton"), "") and
+              "<String>Ship.firstItem</String>" not in records.get(("Hints", "HintManager"), "") and
+              flags.get(("Ship_MiniShipFirstSection", "firstFaceVisited")) == "false",
+              "renamed: the first item's hint was offered: %r" % records.get(("Hints", "HintManager")))
+
+    all_at_once([no_cutscene, renamed])
+
 
 # The Seance focus camera in its sub-room (tarvo-datagen --variant seance-focus-camera): the wrong item
 # refused by receiver 2, the button pressed unarmed (nothing), item 1 placed (face 1 focused, clip 1,
