@@ -10124,8 +10124,9 @@ def case_ship_first_section_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-first-section-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_first_section_run(args, folder, "to checkpoint 1", "ship-first-section.touches",
@@ -10140,8 +10141,9 @@ def case_ship_first_section_continue(args):
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[3:], "the continued run reached %r" % reached, output)
         check(len(ship_first_section_events(output, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -10429,8 +10431,9 @@ def case_ship_water_chest_continue(args):
     folder = generate(args, "ship-water-chest")
     moments = ship_first_section_moments(folder, "ship-water-chest")
     later = ship_first_section_moments(folder, "ship-water-chest-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_water_chest_run(args, folder, "to stage 1", "ship-water-chest.touches", moments["stage1"] + 10,
@@ -10445,8 +10448,9 @@ def case_ship_water_chest_continue(args):
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_WATER_CHEST_CHECKPOINTS[2:], "the continued run reached %r" % reached, output)
         check(len(ship_water_chest_events(output, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
 
 
@@ -10621,8 +10625,9 @@ def case_ship_chest_darien_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-chest-darien-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_chest_darien_run(args, folder, "to reveal 2", "ship-chest-darien.touches",
@@ -10640,8 +10645,9 @@ def case_ship_chest_darien_continue(args):
         reached = ship_chest_darien_checkpoints(output)
         check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[1:], "the continued run reached %r" % reached, output)
         check(len(ship_chest_darien_events(output, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -10898,8 +10904,9 @@ def case_ship_chest_exterior_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-chest-exterior-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_corner_run(args, folder, "ShipChestExterior", "to checkpoint 6", "ship-chest-exterior.touches",
@@ -10914,8 +10921,9 @@ def case_ship_chest_exterior_continue(args):
         check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
               output)
         check(len(ship_corner_events(output, SHIP_CHEST_HOST, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -11020,8 +11028,9 @@ def case_ship_second_section_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-second-section-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         # Stopped in the moment's frame: the next row's first touch picks an item up at once.
@@ -11037,8 +11046,9 @@ def case_ship_second_section_continue(args):
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_SECOND_CHECKPOINTS[6:], "the continued run reached %r" % reached, output)
         check(len(ship_corner_events(output, SHIP_SECOND_HOST, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -11185,8 +11195,9 @@ def case_ship_weights_continue(args):
     _, where = lab_shared_run(args, "ship_weights", folder, uninterrupted, "ship-weights.touches", frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-weights-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_weights_run(args, folder, "to checkpoint 17", "ship-weights.touches",
@@ -11202,8 +11213,9 @@ def case_ship_weights_continue(args):
         check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
               output)
         check(len(ship_weights_ends(output)) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
