@@ -10458,12 +10458,13 @@ def case_ship_water_chest_broken(args):
     # Bad scene data played by the sub-room's replay: sequence B empty warns once and its block is
     # given back (every later moment leaves input free), the rotating item with one clip runs and
     # stops without a word, the ambient object without its clip player skips only that call with the
-    # kit's one warning; "End" still comes, no chain fails, nothing crashes.
+    # kit's one warning; "End" still comes, no chain fails, nothing crashes. On the null device.
     folder = generate(args, "ship-water-chest-broken")
     moments = ship_first_section_moments(folder, "ship-water-chest")
     home = os.path.join(args.work, "home-broken")
     shutil.rmtree(home, ignore_errors=True)
-    output = ship_water_chest_run(args, folder, "broken", "ship-water-chest.touches", moments["end"] + 10, home)
+    output = ship_water_chest_run(args, folder, "broken", "ship-water-chest.touches", moments["end"] + 10, home,
+                                  NULL_DEVICE)
     check("Exception" not in output, "a chain failed", output)
     warned = ship_first_section_warnings(output)
     sequence = [w for w in warned if "empty water sequence" in w]
@@ -10939,12 +10940,13 @@ def case_ship_chest_exterior_broken(args):
     # The key receiver named otherwise (--rename-object keyReceiver), played by the sub-room's replay:
     # its name is warned about once at each binding (the level's own load and the campaign's), the key
     # is never taken (no match, no null reference, no "End") and the chest stops after checkpoint 6.
+    # On the null device.
     folder = generate_renamed(args, "ship-chest-exterior", "keyReceiver")
     moments = ship_first_section_moments(folder, "ship-chest-exterior")
     home = os.path.join(args.work, "home-renamed")
     shutil.rmtree(home, ignore_errors=True)
     output = ship_corner_run(args, folder, "ShipChestExterior", "renamed", "ship-chest-exterior.touches",
-                             moments["end"] + 10, home)
+                             moments["end"] + 10, home, NULL_DEVICE)
     check("Exception" not in output, "a chain failed", output)
     check(not ship_corner_events(output, SHIP_CHEST_HOST, "End"), "End was raised", output)
     warned = ship_first_section_warnings(output)
@@ -11064,13 +11066,13 @@ def case_ship_second_section_broken(args):
     # The reveal's cutscene object without its Cutscene (ship-second-section-broken), played by the
     # sub-room's replay: the cutscene node warns once, raises no Finished (face 6 stays locked, no
     # checkpoint 9, the finale's item never wakes, no "End"), the fade's block is given back (input
-    # free at the later moments), and nothing crashes or logs an exception.
+    # free at the later moments), and nothing crashes or logs an exception. On the null device.
     folder = generate(args, "ship-second-section-broken")
     moments = ship_first_section_moments(folder, "ship-second-section")
     home = os.path.join(args.work, "home-broken")
     shutil.rmtree(home, ignore_errors=True)
     output = ship_corner_run(args, folder, "ShipSecondSection", "broken", "ship-second-section.touches",
-                             moments["end"] + 10, home)
+                             moments["end"] + 10, home, NULL_DEVICE)
     check("Exception" not in output, "a chain failed", output)
     check(not ship_corner_events(output, SHIP_SECOND_HOST, "End"), "End was raised", output)
     warned = ship_first_section_warnings(output)
