@@ -3271,6 +3271,22 @@ class SaveVersions:
                 logged.append(checkpoint_id(c))
         return data[k] if self.versions[k][1] == logged else None
 
+    def home_at(self, output, home, point, whole_home, play):
+        # A home holding slot 0 as the watched run (its `output`, its home `whole_home`) saved it last
+        # before its log of the moment `point`, with that home's other folders; where that version is
+        # not sure, play() fills `home` with a run stopped there. Whether the version served.
+        saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
+        version = self.slot(output, len([at for at in saves if at < output.find(" at %s\n" % point)]) - 1)
+        if version is None:
+            play()
+            return False
+        shutil.rmtree(home, ignore_errors=True)
+        os.makedirs(os.path.join(home, "tarvo3d", "Documents"))
+        with open(os.path.join(home, "tarvo3d", "Documents", self.NAME), "wb") as f:
+            f.write(version)
+        shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(home, "tarvo3d", "Library"))
+        return True
+
 
 def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
     # The first `frames` frames of a shared run (shared_run, its stamp `stamp`) whose owner kept its
@@ -6696,6 +6712,25 @@ def lab_shared_run(args, owner, folder, play, *run):
     return shared_run(args, owner, "uninterrupted", stamp, play)
 
 
+def all_at_once(calls):
+    # Each of `calls` (no arguments) at once, on a thread of its own: their results in order; a call's
+    # failure is raised once all have ended.
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(len(calls)) as pool:
+        started = [pool.submit(call) for call in calls]
+        return [f.result() for f in started]
+
+
+def lab_shared_pair(args, owner, folder, run, *stamp):
+    # A corner's two runs of its replay at once: run(0) the uninterrupted run its continue case reads
+    # (lab_shared_run), run(1) beside it; a run's failure is raised once both have ended.
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        first = pool.submit(lab_shared_run, args, owner, folder, lambda: run(0), *stamp)
+        second = pool.submit(run, 1)
+        return first.result(), second.result()
+
+
 # A corner's frames written: one in LAB_COMPARED_EVERY from the first (those its two runs compare)
 # and the moments whose pixels the case reads (encoding and writing every frame cost a tenth of a run).
 LAB_COMPARED_EVERY = 10
@@ -10082,8 +10117,7 @@ def case_ship_first_section(args):
               "ChestKeyPickedUp raised at %r" % keys, output)
         return output
 
-    lab_shared_run(args, "ship_first_section", first, lambda: run(0), "ship-first-section.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_first_section", first, run, "ship-first-section.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -10116,8 +10150,9 @@ def case_ship_first_section_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-first-section-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_first_section_run(args, folder, "to checkpoint 1", "ship-first-section.touches",
@@ -10132,8 +10167,9 @@ def case_ship_first_section_continue(args):
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[3:], "the continued run reached %r" % reached, output)
         check(len(ship_first_section_events(output, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -10157,23 +10193,28 @@ def case_ship_first_section_broken(args):
         moments = ship_first_section_moments(folder, "ship-first-section")
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
-        output = ship_first_section_run(args, folder, name, "ship-first-section.touches", moments["end"] + 10, home)
+        output = ship_first_section_run(args, folder, name, "ship-first-section.touches", moments["end"] + 10, home,
+                                        NULL_DEVICE)
         check("Exception" not in output, "%s: a chain failed" % name, output)
         check(not ship_first_section_events(output, "End"), "%s: End was raised" % name, output)
         return output, ship_first_section_warnings(output), re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
 
+    # The three on the null device at once.
+    runs = all_at_once([lambda: play(generate_renamed(args, "ship-first-section", "shipReceiver"), "renamed"),
+                        lambda: play(generate(args, "ship-first-section-no-receive"), "no-receive"),
+                        lambda: play(generate(args, "ship-first-section-no-face-camera"), "no-face-camera")])
     # A binding warns once: the level's own load binds, and the replay's campaign loads it again.
-    output, warned, reached = play(generate_renamed(args, "ship-first-section", "shipReceiver"), "renamed")
+    output, warned, reached = runs[0]
     check(warned == ["Ship_MiniShipFirstSection finds no object named Ship.shipReceiver (shipReceiver)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)
 
-    output, warned, reached = play(generate(args, "ship-first-section-no-receive"), "no-receive")
+    output, warned, reached = runs[1]
     check(warned == ["InventoryDroppedOnReceiverEvent: no PuzzleItemReceiveInventory on Ship.shipReceiver"] * 2,
           "no-receive: warnings %r" % warned, output)
     check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "no-receive: the checkpoints reached %r" % reached, output)
 
-    output, warned, reached = play(generate(args, "ship-first-section-no-face-camera"), "no-face-camera")
+    output, warned, reached = runs[2]
     # The face says so at each binding too.
     check(warned == ["Face: no view below Ship.revealFace"] * 2 +
           ["Focus On Face: the face Ship.revealFace has no camera target"],
@@ -10393,8 +10434,7 @@ def case_ship_water_chest(args):
         check(len(ends) == 1 and moments["stage3"] < int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
         return output
 
-    lab_shared_run(args, "ship_water_chest", first, lambda: run(0), "ship-water-chest.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_water_chest", first, run, "ship-water-chest.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -10417,8 +10457,9 @@ def case_ship_water_chest_continue(args):
     folder = generate(args, "ship-water-chest")
     moments = ship_first_section_moments(folder, "ship-water-chest")
     later = ship_first_section_moments(folder, "ship-water-chest-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_water_chest_run(args, folder, "to stage 1", "ship-water-chest.touches", moments["stage1"] + 10,
@@ -10433,8 +10474,9 @@ def case_ship_water_chest_continue(args):
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_WATER_CHEST_CHECKPOINTS[2:], "the continued run reached %r" % reached, output)
         check(len(ship_water_chest_events(output, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
 
 
@@ -10442,12 +10484,13 @@ def case_ship_water_chest_broken(args):
     # Bad scene data played by the sub-room's replay: sequence B empty warns once and its block is
     # given back (every later moment leaves input free), the rotating item with one clip runs and
     # stops without a word, the ambient object without its clip player skips only that call with the
-    # kit's one warning; "End" still comes, no chain fails, nothing crashes.
+    # kit's one warning; "End" still comes, no chain fails, nothing crashes. On the null device.
     folder = generate(args, "ship-water-chest-broken")
     moments = ship_first_section_moments(folder, "ship-water-chest")
     home = os.path.join(args.work, "home-broken")
     shutil.rmtree(home, ignore_errors=True)
-    output = ship_water_chest_run(args, folder, "broken", "ship-water-chest.touches", moments["end"] + 10, home)
+    output = ship_water_chest_run(args, folder, "broken", "ship-water-chest.touches", moments["end"] + 10, home,
+                                  NULL_DEVICE)
     check("Exception" not in output, "a chain failed", output)
     warned = ship_first_section_warnings(output)
     sequence = [w for w in warned if "empty water sequence" in w]
@@ -10566,8 +10609,7 @@ def case_ship_chest_darien(args):
         check(len(ends) == 1 and moments["placed"] < int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
         return output
 
-    lab_shared_run(args, "ship_chest_darien", first, lambda: run(0), "ship-chest-darien.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_chest_darien", first, run, "ship-chest-darien.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
     for held, after in reveals:
@@ -10610,8 +10652,9 @@ def case_ship_chest_darien_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-chest-darien-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_chest_darien_run(args, folder, "to reveal 2", "ship-chest-darien.touches",
@@ -10629,8 +10672,9 @@ def case_ship_chest_darien_continue(args):
         reached = ship_chest_darien_checkpoints(output)
         check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[1:], "the continued run reached %r" % reached, output)
         check(len(ship_chest_darien_events(output, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -10654,21 +10698,25 @@ def case_ship_chest_darien_broken(args):
         moments = ship_first_section_moments(folder, "ship-chest-darien")
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
-        output = ship_chest_darien_run(args, folder, name, "ship-chest-darien.touches", moments["end"] + 10, home)
+        output = ship_chest_darien_run(args, folder, name, "ship-chest-darien.touches", moments["end"] + 10, home,
+                                       NULL_DEVICE)
         check(not ship_chest_darien_events(output, "End"), "%s: End was raised" % name, output)
         for moment in ("reveal-1", "reveal-2", "reveal-3", "reveal-4", "wrong-refused", "placed", "end"):
             check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "%s: input held at %s"
                   % (name, moment), output)
         return output, ship_first_section_warnings(output), ship_chest_darien_checkpoints(output)
 
-    output, warned, reached = play(generate_renamed(args, "ship-chest-darien", "GameController"), "renamed")
+    # Both on the null device at once.
+    runs = all_at_once([lambda: play(generate_renamed(args, "ship-chest-darien", "GameController"), "renamed"),
+                        lambda: play(generate(args, "ship-chest-darien-no-face-camera"), "no-face-camera")])
+    output, warned, reached = runs[0]
     check(warned == ["Ship_ChestDarien finds no object named Game Controller (eyepieceReveal4)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(output.count("System.NullReferenceException: Exception") == 2, "renamed: the reveals' null references",
           output)
     check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[:1], "renamed: the checkpoints reached %r" % reached, output)
 
-    output, warned, reached = play(generate(args, "ship-chest-darien-no-face-camera"), "no-face-camera")
+    output, warned, reached = runs[1]
     check("Exception" not in output, "no-face-camera: a chain failed", output)
     check(warned == ["Face: no view below Ship.darienPlaceFace"] * 2 +
           ["Focus On Face: the face Ship.darienPlaceFace has no camera target"],
@@ -10849,8 +10897,7 @@ def case_ship_chest_exterior(args):
         check(min(shown) > 120 and max(closed) < 80, "the box: shown %r, closed %r" % (shown, closed))
         return output
 
-    lab_shared_run(args, "ship_chest_exterior", first, lambda: run(0), "ship-chest-exterior.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_chest_exterior", first, run, "ship-chest-exterior.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -10884,8 +10931,9 @@ def case_ship_chest_exterior_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-chest-exterior-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_corner_run(args, folder, "ShipChestExterior", "to checkpoint 6", "ship-chest-exterior.touches",
@@ -10900,8 +10948,9 @@ def case_ship_chest_exterior_continue(args):
         check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
               output)
         check(len(ship_corner_events(output, SHIP_CHEST_HOST, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -10917,12 +10966,13 @@ def case_ship_chest_exterior_broken(args):
     # The key receiver named otherwise (--rename-object keyReceiver), played by the sub-room's replay:
     # its name is warned about once at each binding (the level's own load and the campaign's), the key
     # is never taken (no match, no null reference, no "End") and the chest stops after checkpoint 6.
+    # On the null device.
     folder = generate_renamed(args, "ship-chest-exterior", "keyReceiver")
     moments = ship_first_section_moments(folder, "ship-chest-exterior")
     home = os.path.join(args.work, "home-renamed")
     shutil.rmtree(home, ignore_errors=True)
     output = ship_corner_run(args, folder, "ShipChestExterior", "renamed", "ship-chest-exterior.touches",
-                             moments["end"] + 10, home)
+                             moments["end"] + 10, home, NULL_DEVICE)
     check("Exception" not in output, "a chain failed", output)
     check(not ship_corner_events(output, SHIP_CHEST_HOST, "End"), "End was raised", output)
     warned = ship_first_section_warnings(output)
@@ -10974,8 +11024,7 @@ def case_ship_second_section(args):
         check(max(black) <= 2 and min(lit) > 200, "the reveal: while black %r, faded in %r" % (black, lit))
         return output
 
-    lab_shared_run(args, "ship_second_section", first, lambda: run(0), "ship-second-section.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_second_section", first, run, "ship-second-section.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -11007,8 +11056,9 @@ def case_ship_second_section_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-second-section-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         # Stopped in the moment's frame: the next row's first touch picks an item up at once.
@@ -11024,8 +11074,9 @@ def case_ship_second_section_continue(args):
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_SECOND_CHECKPOINTS[6:], "the continued run reached %r" % reached, output)
         check(len(ship_corner_events(output, SHIP_SECOND_HOST, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -11041,13 +11092,13 @@ def case_ship_second_section_broken(args):
     # The reveal's cutscene object without its Cutscene (ship-second-section-broken), played by the
     # sub-room's replay: the cutscene node warns once, raises no Finished (face 6 stays locked, no
     # checkpoint 9, the finale's item never wakes, no "End"), the fade's block is given back (input
-    # free at the later moments), and nothing crashes or logs an exception.
+    # free at the later moments), and nothing crashes or logs an exception. On the null device.
     folder = generate(args, "ship-second-section-broken")
     moments = ship_first_section_moments(folder, "ship-second-section")
     home = os.path.join(args.work, "home-broken")
     shutil.rmtree(home, ignore_errors=True)
     output = ship_corner_run(args, folder, "ShipSecondSection", "broken", "ship-second-section.touches",
-                             moments["end"] + 10, home)
+                             moments["end"] + 10, home, NULL_DEVICE)
     check("Exception" not in output, "a chain failed", output)
     check(not ship_corner_events(output, SHIP_SECOND_HOST, "End"), "End was raised", output)
     warned = ship_first_section_warnings(output)
@@ -11134,8 +11185,7 @@ def case_ship_weights(args):
               "the first weight was placed by its wrong drop", output)
         return output
 
-    lab_shared_run(args, "ship_weights", first, lambda: run(0), "ship-weights.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_weights", first, run, "ship-weights.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -11173,8 +11223,9 @@ def case_ship_weights_continue(args):
     _, where = lab_shared_run(args, "ship_weights", folder, uninterrupted, "ship-weights.touches", frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-weights-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_weights_run(args, folder, "to checkpoint 17", "ship-weights.touches",
@@ -11190,8 +11241,9 @@ def case_ship_weights_continue(args):
         check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
               output)
         check(len(ship_weights_ends(output)) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -11217,17 +11269,20 @@ def case_ship_weights_broken(args):
         moments = ship_first_section_moments(folder, "ship-weights")
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
-        output = ship_weights_run(args, folder, name, "ship-weights.touches", moments["end"] + 10, home)
+        output = ship_weights_run(args, folder, name, "ship-weights.touches", moments["end"] + 10, home, NULL_DEVICE)
         return output, ship_first_section_warnings(output), re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
 
-    output, warned, reached = play(generate(args, "ship-weights-no-scales"), "no-scales")
+    # Both on the null device at once.
+    runs = all_at_once([lambda: play(generate(args, "ship-weights-no-scales"), "no-scales"),
+                        lambda: play(generate_renamed(args, "ship-weights", "roundTable"), "renamed")])
+    output, warned, reached = runs[0]
     check(warned == ["Ship.table.roundTable has no Scales: the graph's step there is skipped"] * 6 +
           [SHIP_WEIGHTS_CLIP_GROUP], "no-scales: warnings %r" % warned, output)
     check(reached == SHIP_WEIGHTS_CHECKPOINTS, "no-scales: the checkpoints reached %r" % reached, output)
     check("Exception" not in output, "no-scales: a chain failed", output)
     check(len(ship_weights_ends(output)) == 1, "no-scales: End was not raised once", output)
 
-    output, warned, reached = play(generate_renamed(args, "ship-weights", "roundTable"), "renamed")
+    output, warned, reached = runs[1]
     check(warned == ["Ship_RoundTableWeights finds no object named Ship.table.roundTable (roundTable1)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(output.count("System.NullReferenceException: ") == 1, "renamed: not one null reference", output)
@@ -12046,8 +12101,7 @@ def case_ship_chronograph(args):
                 check(all(near(p, colour, 3) for p in seen), "%s shows %r" % (look, seen), output)
         return output
 
-    lab_shared_run(args, "ship_chronograph", first, lambda: run(0), "ship-chronograph.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_chronograph", first, run, "ship-chronograph.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -12070,24 +12124,31 @@ def case_ship_chronograph_continue(args):
     def blocks(output):
         return re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced (\d+) at (\S+)\n", output)
 
-    def uninterrupted(stop):
-        home = os.path.join(args.work, "home-whole-%s" % stop)
-        shutil.rmtree(home, ignore_errors=True)
-        output = ship_chronograph_run(args, folder, "uninterrupted to %s" % stop, "ship-chronograph.touches",
-                                      moments[stop] + 10, home)
-        return home, output
+    # The uninterrupted run (its slot at the weights' match read as it wrote it, SaveVersions, or else
+    # from a run stopped there) beside the run stopped at the way out, whose home the three continued
+    # runs each start from.
+    whole_end = os.path.join(args.work, "home-whole")
+    whole_mid = os.path.join(args.work, "home-whole-weights")
+    stopped = os.path.join(args.work, "home-stopped")
 
-    whole_mid, _ = uninterrupted("weights")
-    whole_end, whole_output = uninterrupted("end")
-    ship_chronograph_ended("uninterrupted", whole_output, whole_end, SHIP_CHRONOGRAPH_CHECKPOINTS)
-    whole_blocks = [b for b in blocks(whole_output) if b[2] in after]
-    homes = []
-    for n, stop in enumerate(("weights", "end", "end")):
-        home = os.path.join(args.work, "home-continued-%d" % n)
-        shutil.rmtree(home, ignore_errors=True)
+    def uninterrupted():
+        shutil.rmtree(whole_end, ignore_errors=True)
+        versions = SaveVersions(whole_end)
+        try:
+            output = ship_chronograph_run(args, folder, "uninterrupted", "ship-chronograph.touches",
+                                          moments["end"] + 10, whole_end)
+        finally:
+            versions.stop()
+        versions.home_at(output, whole_mid, "weights", whole_end,
+                         lambda: ship_chronograph_run(args, folder, "uninterrupted to the weights",
+                                                      "ship-chronograph.touches", moments["weights"] + 10, whole_mid))
+        return output
+
+    def to_the_way_out():
+        shutil.rmtree(stopped, ignore_errors=True)
         output = ship_chronograph_run(args, folder, "to the way out", "ship-chronograph.touches",
-                                      moments["view-left"] + 10, home)
-        ids, records = lab_ferrofluid_save(home)
+                                      moments["view-left"] + 10, stopped)
+        ids, records = lab_ferrofluid_save(stopped)
         check(ids == [checkpoint_id(c) for c in SHIP_CHRONOGRAPH_CHECKPOINTS[:19]],
               "checkpoints after the first run %r" % ids, output)
         inventory = records.get(("Game Controller", "InventoryManager"), "")
@@ -12096,6 +12157,15 @@ def case_ship_chronograph_continue(args):
         for flag in ("stepAReached", "stepBReached", "stepCReached"):
             check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
                   "the saver's record lacks %s" % flag, saver)
+
+    whole_output, _ = all_at_once([uninterrupted, to_the_way_out])
+    ship_chronograph_ended("uninterrupted", whole_output, whole_end, SHIP_CHRONOGRAPH_CHECKPOINTS)
+    whole_blocks = [b for b in blocks(whole_output) if b[2] in after]
+
+    def continued(n, stop):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(stopped, home)
         output = ship_chronograph_run(args, folder, "continued to %s" % stop, "ship-chronograph-continue.touches",
                                       later[stop] + 10, home)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
@@ -12105,13 +12175,15 @@ def case_ship_chronograph_continue(args):
             check(reached == SHIP_CHRONOGRAPH_CHECKPOINTS[19:], "continued: reached %r" % reached, output)
             check(lab_slot(home) == lab_slot(whole_mid), "continued: slot 0 after the weights' match differs from "
                   "the uninterrupted run's:\n%r\n%r" % (lab_slot(home), lab_slot(whole_mid)))
-            continue
+            return None
         ship_chronograph_ended("continued", output, home, SHIP_CHRONOGRAPH_CHECKPOINTS[19:])
         check(blocks(output) == whole_blocks, "continued: input blocks %r, uninterrupted %r" %
               (blocks(output), whole_blocks), output)
         check(lab_slot(home) == lab_slot(whole_end), "continued: slot 0 at the end differs", output)
-        homes.append(home)
-    expect_saves_alike(homes)
+        return home
+
+    homes = all_at_once([functools.partial(continued, n, stop) for n, stop in enumerate(("weights", "end", "end"))])
+    expect_saves_alike(homes[1:])
 
 
 def case_ship_chronograph_broken(args):
@@ -13348,54 +13420,73 @@ def case_ship_broken(args):
     # cutscene's object left out (ship-no-master-cutscene, its checks off) warns once and the first
     # load still gives every input block back (the screen's fades run); the first section's first
     # face named otherwise (--rename-object firstFace) is warned about once, naming it, at binding,
-    # and the rest of the room loads and plays on.
-    folder = generate(args, "ship-no-master-cutscene")
-    home = os.path.join(args.work, "home-no-cutscene")
-    # The data's first scene is the Ship itself, which the campaign then loads again: each load warns.
-    output, blocks = ship_open_run(args, folder, "no-cutscene", home, False)
-    warned = ship_first_section_warnings(output)
-    check(warned == ["ship finds no object named Ship.openingCutscene (openingCutscene)",
-                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
-          "no cutscene: warnings %r" % warned, output)
-    check(all(blocks[f] == 0 for f in blocks if f >= 300), "no cutscene: the input blocks %r" % blocks, output)
-    fields, flags = ship_open_slot(home)
-    check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
-          "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
-    # No cutscene raises no "Finished": the opening object stays; the whole replay still plays every
-    # graph to the level's end.
-    opening = lab_slot(home)[2].get(("Ship.openingObject", "VisibilityController"), "")
-    check("<shown>true</shown>" in opening, "no cutscene: the opening object %r" % opening)
-    moments = read_moments(os.path.join(folder, "ship.moments"))
-    reached, output = ship_whole_run(args, folder, "no cutscene, played", "ship.touches", max(moments.values()) + 10,
-                                     os.path.join(args.work, "home-no-cutscene-whole"), warned=warned)
-    check(reached == SHIP_WHOLE_CHECKPOINTS, "no cutscene: the checkpoints reached %r" % reached, output)
-    check(output.count("GameController: the level ends\n") == 1, "no cutscene: the level did not end once", output)
-    folder = generate_renamed(args, "ship", "firstFace")
-    home = os.path.join(args.work, "home-renamed")
-    output, blocks = ship_open_run(args, folder, "renamed", home, False)
-    warned = ship_first_section_warnings(output)
-    check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
-          "renamed: warnings %r" % warned, output)
-    check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
-    # Through the whole replay the renamed face is warned about once at each binding (the data's first
-    # scene and the campaign's load), its first focus is never heard, so the first item's hint is
-    # never offered; every checkpoint is still reached and the level still ends.
-    moments = read_moments(os.path.join(folder, "ship.moments"))
-    renamed = ["Ship_MiniShipFirstSection finds no object named Ship.firstFace (firstFace)"] * 2
-    home = os.path.join(args.work, "home-renamed-section")
-    ship_whole_run(args, folder, "renamed to the receiver", "ship.touches",
-                   moments["ship-first-section:receiver-active"] + 5, home, warned=renamed)
-    _, _, records = lab_slot(home)
-    _, flags = ship_open_slot(home)
-    check("<HintAvailable>false</HintAvailable>" in records.get(("Ship.firstItem", "PuzzleItemButton"), "") and
-          "<String>Ship.firstItem</String>" not in records.get(("Hints", "HintManager"), "") and
-          flags.get(("Ship_MiniShipFirstSection", "firstFaceVisited")) == "false",
-          "renamed: the first item's hint was offered: %r" % records.get(("Hints", "HintManager")))
-    home = os.path.join(args.work, "home-renamed-whole")
-    reached, output = ship_whole_run(args, folder, "renamed", "ship.touches", max(moments.values()) + 10, home,
-                                     warned=renamed)
-    check(reached == SHIP_WHOLE_CHECKPOINTS, "renamed: the checkpoints reached %r" % reached, output)
-    check(output.count("GameController: the level ends\n") == 1, "renamed: the level did not end once", output)
+    # and the rest of the room loads and plays on. The data's first scene is the Ship itself, as
+    # every one-level campaign's (the level played alone), and the replay's campaign then loads it
+    # afresh through the loader, as from the front end: two loads, each binding its graphs once, so
+    # each bad name is warned about twice. The two kinds of bad data play at once, each on the null
+    # device.
+    def no_cutscene():
+        folder = generate(args, "ship-no-master-cutscene")
+        home = os.path.join(args.work, "home-no-cutscene")
+        output, blocks = ship_open_run(args, folder, "no-cutscene", home, False)
+        warned = ship_first_section_warnings(output)
+        check(warned == ["ship finds no object named Ship.openingCutscene (openingCutscene)",
+                         "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
+              "no cutscene: warnings %r" % warned, output)
+        check(all(blocks[f] == 0 for f in blocks if f >= 300), "no cutscene: the input blocks %r" % blocks, output)
+        fields, flags = ship_open_slot(home)
+        check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
+              "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
+        # No cutscene raises no "Finished": the opening object stays; the whole replay still plays every
+        # graph to the level's end.
+        opening = lab_slot(home)[2].get(("Ship.openingObject", "VisibilityController"), "")
+        check("<shown>true</shown>" in opening, "no cutscene: the opening object %r" % opening)
+        moments = read_moments(os.path.join(folder, "ship.moments"))
+        reached, output = ship_whole_run(args, folder, "no cutscene, played", "ship.touches",
+                                         max(moments.values()) + 10, os.path.join(args.work, "home-no-cutscene-whole"),
+                                         warned=warned)
+        check(reached == SHIP_WHOLE_CHECKPOINTS, "no cutscene: the checkpoints reached %r" % reached, output)
+        check(output.count("GameController: the level ends\n") == 1, "no cutscene: the level did not end once",
+              output)
+
+    def renamed():
+        folder = generate_renamed(args, "ship", "firstFace")
+        home = os.path.join(args.work, "home-renamed")
+        output, blocks = ship_open_run(args, folder, "renamed", home, False)
+        warned = ship_first_section_warnings(output)
+        check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
+              "renamed: warnings %r" % warned, output)
+        check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
+        # Through the whole replay the renamed face is warned about once at each load's binding, its
+        # first focus is never heard, so the first item's hint is never offered (slot 0 as the run saved
+        # it by the first section's receiver, read as it wrote it); every checkpoint is still reached
+        # and the level still ends.
+        moments = read_moments(os.path.join(folder, "ship.moments"))
+        renamed = ["Ship_MiniShipFirstSection finds no object named Ship.firstFace (firstFace)"] * 2
+        whole = os.path.join(args.work, "home-renamed-whole")
+        shutil.rmtree(whole, ignore_errors=True)
+        versions = SaveVersions(whole)
+        try:
+            reached, output = ship_whole_run(args, folder, "renamed", "ship.touches", max(moments.values()) + 10,
+                                             whole, warned=renamed, fresh=False)
+        finally:
+            versions.stop()
+        check(reached == SHIP_WHOLE_CHECKPOINTS, "renamed: the checkpoints reached %r" % reached, output)
+        check(output.count("GameController: the level ends\n") == 1, "renamed: the level did not end once", output)
+        point = "ship-first-section:receiver-active"
+        home = os.path.join(args.work, "home-renamed-section")
+        versions.home_at(output, home, point, whole,
+                         lambda: ship_whole_run(args, folder, "renamed to the receiver", "ship.touches",
+                                                moments[point] + 1, home, warned=renamed))
+        _, _, records = lab_slot(home)
+        _, flags = ship_open_slot(home)
+        check("<HintAvailable>false</HintAvailable>" in records.get(("Ship.firstItem", "PuzzleItemButton"), "") and
+              "<String>Ship.firstItem</String>" not in records.get(("Hints", "HintManager"), "") and
+              flags.get(("Ship_MiniShipFirstSection", "firstFaceVisited")) == "false",
+              "renamed: the first item's hint was offered: %r" % records.get(("Hints", "HintManager")))
+
+    all_at_once([no_cutscene, renamed])
+
 
 # The Seance focus camera in its sub-room (tarvo-datagen --variant seance-focus-camera): the wrong item
 # refused by receiver 2, the button pressed unarmed (nothing), item 1 placed (face 1 focused, clip 1,
@@ -14201,12 +14292,12 @@ def ship_playthrough(args, folder):
 
 
 # The corners of the whole Ship's replay, each with a resume point it must offer: the point of each
-# corner the story plays, the chronograph's before and after the winder is wound and after its last
-# checkpoint.
+# corner the story plays, the chronograph's before and after the winder is wound, after the weights' item's
+# cutscene and after its last checkpoint.
 SHIP_RESUMES = ["ship-first-section:receiver-active", "ship-chest-exterior:piece-taken", "ship-chest-darien:reveal-4",
                 "ship-water-chest:compartment", "ship-second-section:item3-taken", "ship-weights:weight5-placed",
                 "ship-chronograph:pickup-b", "ship-chronograph:winder-woken", "ship-chronograph:winder",
-                "ship-chronograph:weights"]
+                "ship-chronograph:weights-woken", "ship-chronograph:weights"]
 # The weights table's record: its tilt and spin are the swing since the load (play time), so they are
 # compared aside; its place and weights are not.
 SHIP_TABLE_TILT = ("Ship.table.roundTable", "Scales")
@@ -14244,31 +14335,42 @@ def ship_between(output, point, following):
 
 def case_ship_continue(args):
     # The whole Ship continued on the null device at every resume point (lab_resume_points: the first
-    # moment after each checkpoint the replay reaches, where a continued replay begins), from the slot
-    # file a run of the whole replay stopped at the point's moment saved, which holds the hashes of
-    # the checkpoints passed in order, three runs at a time (on the null device a run outpaces a
-    # watcher of its slot file's versions). Each run plays to the next point's
-    # moment (the last to the level's end): the save read back once, no first-load sequence (every
-    # input block given back when the load has settled), the checkpoints and the graphs' ends the
-    # uninterrupted run's between the two points; then slot 0 equals the stopped run's at the next
-    # point field by field (play time aside, ship_state_meaning), after the last point the level ended
-    # once with the uninterrupted run's end record. At the last point (after the chronograph's last
-    # checkpoint) slot 0 holds every checkpoint, every wrong item dropped on a receiver on the way is
-    # still in the strip and every item placed has left it.
+    # moment after each checkpoint the replay reaches, where a continued replay begins), from slot 0
+    # as the uninterrupted run saved it last before the point's moment, which holds the hashes of the
+    # checkpoints passed in order: the version read as that run wrote it (SaveVersions), or where that
+    # is not sure the slot a run of the whole replay stopped at the moment saved; three runs at a time.
+    # Each run plays to the next point's moment (the last to the level's end): the save read back
+    # once, no first-load sequence (every input block given back when the load has settled), the
+    # checkpoints and the graphs' ends the uninterrupted run's between the two points; then slot 0
+    # equals the uninterrupted run's at the next point field by field (play time aside,
+    # ship_state_meaning), after the last point the level ended once with the uninterrupted run's end
+    # record. At the last point (after the chronograph's last checkpoint) slot 0 holds every
+    # checkpoint, every wrong item dropped on a receiver on the way is still in the strip and every
+    # item placed has left it.
     import concurrent.futures
     folder = generate(args, "ship")
     moments = read_moments(os.path.join(folder, "ship.moments"))
     whole = os.path.join(args.work, "home-whole")
-    reached, output = ship_whole_run(args, folder, "uninterrupted", "ship.touches", max(moments.values()) + 10, whole)
+    shutil.rmtree(whole, ignore_errors=True)
+    versions = SaveVersions(whole)
+    try:
+        reached, output = ship_whole_run(args, folder, "uninterrupted", "ship.touches", max(moments.values()) + 10,
+                                         whole, fresh=False)
+    finally:
+        versions.stop()
     expected_end = lab_slot(whole)
     points = lab_resume_points(folder, moments, output, "ship", seance_whole_looks(folder, "ship"))
     check([p for p in SHIP_RESUMES if p not in points] == [], "the resume points %r lack %r" %
           (points, [p for p in SHIP_RESUMES if p not in points]))
     check(points[-1] == SHIP_RESUMES[-1], "the last resume point is %s" % points[-1])
     homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
+    played = []
 
     def saved_at(point):
-        ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 1, homes[point])
+        def play():
+            played.append(point)
+            ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 1, homes[point])
+        versions.home_at(output, homes[point], point, whole, play)
 
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         list(pool.map(saved_at, points))
@@ -14329,7 +14431,8 @@ def case_ship_continue(args):
         failed = [f for f in pool.map(failure, range(len(points))) if f]
     marker = "\n--- player output ---\n"
     told = [f if marker not in f else f[:f.index(marker) + len(marker) + 400] for f in failed]
-    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(told)))
+    check(not failed, "%d of %d resume points failed (%d saves played to, not read: %r):\n%s" %
+          (len(failed), len(points), len(played), played, "\n".join(told)))
 
 
 def case_ship_after_seance(args):
@@ -14752,21 +14855,13 @@ def case_seance_whole_continue(args):
     check(all(p in points for p in boards), "the resume points %r lack %r" % (points, [p for p in boards
                                                                                      if p not in points]))
     homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
-
-    saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", whole)]
     played = []
 
     def saved_at(point):
-        version = versions.slot(whole, len([at for at in saves if at < whole.find(" at %s\n" % point)]) - 1)
-        if version is None:
+        def play():
             played.append(point)
             seance_whole_run(args, folder, "to " + point, moments[point] + 1, homes[point])
-            return
-        shutil.rmtree(homes[point], ignore_errors=True)
-        os.makedirs(os.path.join(homes[point], "tarvo3d", "Documents"))
-        with open(os.path.join(homes[point], "tarvo3d", "Documents", SaveVersions.NAME), "wb") as f:
-            f.write(version)
-        shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(homes[point], "tarvo3d", "Library"))
+        versions.home_at(whole, homes[point], point, whole_home, play)
 
     def resumed(k):
         point = points[k]
