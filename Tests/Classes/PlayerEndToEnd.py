@@ -16030,7 +16030,7 @@ def image_effect_contrast_cell():
 def case_image_effects_b(args):
     # The second family's curve, contrast and crease effects: the curves and their selective swap and
     # the unsharp mask recomputed from the card; the crease darkens the floor at the box's foot and
-    # leaves the open floor and the box top's middle.
+    # leaves the open floor and the box top's middle. Then the room's distance effects.
     cell, output = image_effect_cells(args, "image-effects-b")
     if cell is None:
         return
@@ -16050,6 +16050,104 @@ def case_image_effects_b(args):
     beside = (80, 62 + round(IMAGE_EFFECT_BOX_HALF[1]))
     check(max(cell(3, *beside)) <= IMAGE_EFFECT_FLOOR[0] - 10, "crease: the floor beside the box %r" %
           (cell(3, *beside),), output)
+    check_room_cells(cell, output)
+
+
+# The distance cells' room (tools/datagen/content/ImageEffectShaders.h): the camera at (100, 1, 0) looking
+# along +z with a 60 degree field of view; the sky, the far wall's front at z 20 below y 3, the near box's
+# front at z 4.5 over x 98.5..99.5, y 0.5..2 (its right side to z 5.5), the sun at (103, 13, 40).
+ROOM_SKY, ROOM_WALL, ROOM_BOX = (89, 140, 217), (204, 128, 51), (230, 230, 230)
+ROOM_CAMERA, ROOM_WALL_Z, ROOM_WALL_TOP = (100.0, 1.0, 0.0), 20.0, 3.0
+ROOM_BOX_MIN, ROOM_BOX_MAX, ROOM_BOX_Z, ROOM_SUN = (98.5, 0.5), (99.5, 2.0), 4.5, (103.0, 13.0, 40.0)
+ROOM_TAN = math.tan(math.radians(30))
+
+
+def room_project(point):
+    # A world point's pixel in a room cell (y up).
+    dx, dy, dz = (p - c for p, c in zip(point, ROOM_CAMERA))
+    return 80 * (1 + dx / dz / (ROOM_TAN * 4 / 3)), 60 * (1 + dy / dz / ROOM_TAN)
+
+
+def room_ray(x, y):
+    # The view ray through a pixel's centre, its z 1.
+    return ((x + 0.5) / 80 - 1) * ROOM_TAN * 4 / 3, ((y + 0.5) / 60 - 1) * ROOM_TAN, 1.0
+
+
+def room_surface(x, y, margin=2):
+    # What a pixel shows, "sky", "wall" or "box", or None within `margin` pixels of an outline.
+    box_x0, box_y0 = room_project((ROOM_BOX_MIN[0], ROOM_BOX_MIN[1], ROOM_BOX_Z))
+    box_x1, box_y1 = room_project((ROOM_BOX_MAX[0], ROOM_BOX_MAX[1], ROOM_BOX_Z))
+    side_x = room_project((ROOM_BOX_MAX[0], ROOM_BOX_MAX[1], ROOM_BOX_Z + 1))[0]
+    horizon = room_project((ROOM_CAMERA[0], ROOM_WALL_TOP, ROOM_WALL_Z))[1]
+    cx, cy = x + 0.5, y + 0.5
+    if box_x0 + margin < cx < box_x1 - margin and box_y0 + margin < cy < box_y1 - margin:
+        return "box"
+    if box_x0 - margin < cx < side_x + margin and box_y0 - margin < cy < box_y1 + margin:
+        return None
+    if abs(cy - horizon) < margin:
+        return None
+    return "wall" if cy < horizon else "sky"
+
+
+def room_edge_contrast(cell, index, x, y0, y1):
+    # The colour step between two pixels of a column, summed over the channels.
+    return sum(abs(a - b) for a, b in zip(cell(index, x, y0), cell(index, x, y1)))
+
+
+def check_room_cells(cell, output):
+    # Cell 4 the plain room; 5 distance fog from 5 units at 0.05 a unit; 6 sun shafts; 7 tilt shift
+    # focused on the box's front.
+    plain = {"sky": ROOM_SKY, "wall": ROOM_WALL, "box": ROOM_BOX}
+    for y in range(120):
+        for x in range(160):
+            surface = room_surface(x, y)
+            if surface is not None:
+                check(near(cell(4, x, y), plain[surface], 3), "plain room at (%d, %d): %r, not %r" %
+                      (x, y, cell(4, x, y), plain[surface]), output)
+
+    def fogged(x, y):
+        # mix(wall, fog grey, 1 - e^(-0.05 (d - 5))) with d the ray's length to the wall.
+        d = (ROOM_WALL_Z - ROOM_CAMERA[2]) * math.hypot(*room_ray(x, y))
+        f = 1 - math.exp(-0.05 * (d - 5))
+        return tuple(w + (127.5 - w) * f for w in ROOM_WALL)
+    for y in range(120):
+        for x in range(160):
+            if room_surface(x, y) == "wall":
+                check(near(cell(5, x, y), fogged(x, y), 3), "fog at (%d, %d): %r, not %r" %
+                      (x, y, cell(5, x, y), tuple(round(c) for c in fogged(x, y))), output)
+    check(near(cell(5, 80, 100), cell(4, 80, 100), 3) is False, "fog: the sky not fogged", output)
+    # Sun shafts: the screen blend never darkens; the wall far below the sun unchanged; the sky on the
+    # line from the horizon up to the sun brightened more the nearer the sun; the sky just left of the box,
+    # whose line to the sun runs into the box's side at least 8 pixels below its top, brightened less than
+    # a third as much as the sky as far from the sun on the other side of it.
+    gain = lambda x, y: sum(cell(6, x, y)) - sum(cell(4, x, y))
+    for y in range(120):
+        for x in range(160):
+            check(all(a >= b - 1 for a, b in zip(cell(6, x, y), cell(4, x, y))), "sun shafts darken (%d, %d)" %
+                  (x, y), output)
+    for y in range(30):
+        for x in range(160):
+            check(near(cell(6, x, y), ROOM_WALL, 3), "sun shafts: the wall at (%d, %d): %r" % (x, y, cell(6, x, y)),
+                  output)
+    sun_x, sun_y = (round(c) for c in room_project(ROOM_SUN))
+    line = [gain(sun_x, y) for y in range(73, sun_y + 1)]
+    check(min(line) >= 60 and line[-1] > line[0], "sun shafts: the line to the sun %r" % line, output)
+    for y in range(71, 74):
+        for x in range(38, 44):
+            mirror = 2 * sun_x - x
+            check(gain(mirror, y) >= 45 and gain(x, y) < gain(mirror, y) / 3, "sun shafts: behind the box "
+                  "(%d, %d) %d against (%d, %d) %d" % (x, y, gain(x, y), mirror, y, gain(mirror, y)), output)
+    # Tilt shift: the box's front in focus as drawn, the flat wall and sky flat, the wall's top edge softened.
+    for y in range(120):
+        for x in range(160):
+            surface = room_surface(x, y, margin=4)
+            if surface is not None:
+                check(near(cell(7, x, y), plain[surface], 3), "tilt shift at (%d, %d): %r, not %r" %
+                      (x, y, cell(7, x, y), plain[surface]), output)
+    for x in range(100, 160, 10):
+        sharp, soft = room_edge_contrast(cell, 4, x, 69, 70), room_edge_contrast(cell, 7, x, 69, 70)
+        check(soft < 0.8 * sharp, "tilt shift: the wall's top edge at x %d kept (%d, plain %d)" % (x, soft, sharp),
+              output)
 
 
 def case_image_effects_bad(args):

@@ -17,6 +17,7 @@
 #include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
+#include "Game/Camera/ImageEffects/ShaftsTiltFog.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/TouchInterface.h"
@@ -135,6 +136,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -323,7 +325,8 @@ const Variant kVariants[] = {
      "own anisotropy"},
     {"image-effects-b",
      "the image-effects cells of the curve colour correction (a red boost, then also red swapped for blue), the "
-     "unsharp-mask contrast over the test card and the crease over a box on a floor"},
+     "unsharp-mask contrast over the test card and the crease over a box on a floor; then a room of a near box, a "
+     "far wall, the sky and a sun light, plain, through distance fog, sun shafts and tilt shift"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -4113,6 +4116,29 @@ int Generate(const Options& options)
             std::fprintf(stderr, "tarvo-datagen: the occlusion scene cannot be made\n");
             return 1;
         }
+        // The distance cells' room: the far wall, the near box and the sun.
+        Transform* sun = nullptr;
+        if (v == "image-effects-b")
+        {
+            const Vector3f wallAt(kRoomCamera[0], kRoomWallTop - 8.0f, kRoomWallZ + 0.5f);
+            const Vector3f boxSize(kRoomBoxMax[0] - kRoomBoxMin[0], kRoomBoxMax[1] - kRoomBoxMin[1], 1.0f);
+            const Vector3f boxAt(kRoomBoxMin[0] + 0.5f * boxSize.x, kRoomBoxMin[1] + 0.5f * boxSize.y,
+                                 kRoomBoxZ + 0.5f);
+            if (SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.RoomWall", wallAt, Vector3f(40.0f, 16.0f, 1.0f),
+                                       kRoomWallColor, false) == nullptr ||
+                SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.RoomBox", boxAt, boxSize, kRoomBoxColor, false) ==
+                    nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the effects room cannot be made\n");
+                return 1;
+            }
+            GameObject& sunObject = CreateGameObject("PlayerCheck.RoomSun", {"Transform", "Light"});
+            sun = sunObject.QueryTransform();
+            sun->SetLocalPosition(Vector3f(kRoomSun[0], kRoomSun[1], kRoomSun[2]));
+            auto* light = sunObject.QueryComponent<Light>();
+            light->SetType(1); // directional
+            occlusionScene.scene.insert(occlusionScene.scene.end(), {&sunObject, sun, light});
+        }
         for (size_t i = 0; i < occlusionScene.shaders.size(); ++i)
         {
             assets.objects.push_back({46600 + int64_t(i), occlusionScene.shaders[i]});
@@ -4146,7 +4172,12 @@ int Generate(const Options& options)
         const std::vector<const qv::TypeInfo*> cells =
             second ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
                                                       &Game::ColorCorrectionCurves::s_Type,
-                                                      &Game::ContrastEnhance::s_Type, &Game::Crease::s_Type}
+                                                      &Game::ContrastEnhance::s_Type,
+                                                      &Game::Crease::s_Type,
+                                                      nullptr,
+                                                      &Game::GlobalFog::s_Type,
+                                                      &Game::SunShafts::s_Type,
+                                                      &Game::TiltShift::s_Type}
             : bad  ? std::vector<const qv::TypeInfo*>{nullptr,
                                                       &Game::Blur::s_Type,
                                                       &Game::MotionBlurAccumulation::s_Type,
@@ -4205,6 +4236,14 @@ int Generate(const Options& options)
             const bool onScene =
                 !bad && (cells[cell] == &Game::ScreenSpaceAmbientOcclusion::s_Type ||
                          cells[cell] == &Game::EdgeDetectionGeometry::s_Type || cells[cell] == &Game::Crease::s_Type);
+            // From the fifth on the second variant's cells look into the room, the fifth without an effect.
+            const bool inRoom = second && cell >= 4;
+            if (inRoom)
+            {
+                go.QueryTransform()->SetLocalPosition(Vector3f(kRoomCamera[0], kRoomCamera[1], kRoomCamera[2]));
+                camera->SetFar(kRoomFar);
+                camera->SetBackgroundColor(ColorRGBAf(kRoomSky[0], kRoomSky[1], kRoomSky[2], 1.0f));
+            }
             if (onScene)
             {
                 go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 6.0f, 0.0f));
@@ -4221,7 +4260,7 @@ int Generate(const Options& options)
             level.objects.push_back({pathID++, go.QueryTransform()});
             level.objects.push_back({pathID++, camera});
             std::vector<const qv::TypeInfo*> parts;
-            if (!onScene)
+            if (!onScene && !inRoom)
                 parts.push_back(&PlayerCheck::TestCard::s_Type);
             if (cells[cell] != nullptr)
                 parts.push_back(cells[cell]);
@@ -4359,6 +4398,29 @@ int Generate(const Options& options)
                     crease->creaseApplyShader = shaderOf(kCreaseApply);
                     crease->spread = 8.0f;
                     crease->softness = 3;
+                }
+                else if (type == &Game::GlobalFog::s_Type)
+                {
+                    // Distance fog only, from 5 units on, at 0.05 a unit.
+                    auto* fog = static_cast<Game::GlobalFog*>(instance);
+                    fog->fogShader = shaderOf(kGlobalFog);
+                    fog->fogMode = 1;
+                    fog->startDistance = 5.0f;
+                    fog->globalDensity = 5.0f;
+                }
+                else if (type == &Game::SunShafts::s_Type)
+                {
+                    auto* shafts = static_cast<Game::SunShafts*>(instance);
+                    shafts->sunShaftsShader = shaderOf(kSunShafts);
+                    shafts->simpleClearShader = shaderOf(kSimpleClear);
+                    shafts->sunTransform = qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(sun));
+                }
+                else if (type == &Game::TiltShift::s_Type)
+                {
+                    // Focused on the box's front.
+                    auto* tilt = static_cast<Game::TiltShift*>(instance);
+                    tilt->tiltShiftShader = shaderOf(kTiltShift);
+                    tilt->focalPoint = kRoomBoxZ;
                 }
                 else if (type == &Game::Noise::s_Type)
                 {

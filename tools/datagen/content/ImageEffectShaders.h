@@ -54,7 +54,21 @@
 //   adaptation clamp(mix(previous, "_CurTex" at the middle, p.x), p.y, p.z) with p =
 //   "_AdaptParams"; the application texture x 0.5 / adapted, clamped;
 // - flat card: "_Color" everywhere (the switching card of the motion-blur trail's cell);
-// - a three-pass occlusion shader (a copy each pass) for the bad variant.
+// - a three-pass occlusion shader (a copy each pass) for the bad variant;
+// - linear depth: z = 1 / ("_ZBufferParams".x raw + "_ZBufferParams".y) of the camera's depth texture;
+// - sun shafts (five passes; m the mask "_ColorBuffer" x "_SunColor", clamped; reach = clamp("_SunPosition".w
+//   - |"_SunPosition".xy - uv|)): pass 0 the screen blend 1 - (1 - c)(1 - m); pass 1 the mean of six
+//   taps at uv + i ("_SunPosition".xy - uv) "_BlurRadius4".xy, i = 0..5; pass 2 c x reach where z > 0.99
+//   (the sky), else 0; pass 3 c x reach where c is within 0.1 of "_Skybox" at uv, else c x reach x
+//   "_NoSkyBoxMask"; pass 4 c + m, clamped; simple clear: 0 everywhere;
+// - tilt shift (eight passes, p = "_SimpleDofParams", s = max(p.w, 1e-4), f = "_FocusTex" at uv): pass
+//   0 the foreground's focus clamp((p.y - z) / s); pass 1 mix(c, "_Blurred" at uv, f); passes 3 and 6
+//   the separable blur above; pass 4 f; pass 5 max(clamp((z - p.y) / s), f); passes 2 and 7 a copy;
+// - global fog (three passes): each pixel's ray to the far plane from the quad's corners' rows of
+//   "_FrustumCornersWS", o = z x ray, d = |o|, start = 1 / "_StartDistance".x (0 for 0), the height
+//   factor h = clamp(exp(("_Y".x - camera y - o.y) "_Y".y)), k = "_GlobalDensity": pass 0 f = (1 -
+//   e^(-k max(d - start, 0))) h, pass 1 f = 1 - e^(-k max(d - start, 0)), pass 2 f = h (1 - e^(-k d));
+//   colour mix(c, "_FogColor", f).
 #include <cstdint>
 #include <vector>
 
@@ -94,6 +108,10 @@ enum Kind
     kContrastComposite,
     kDepthFetch,
     kCreaseApply,
+    kSunShafts,
+    kSimpleClear,
+    kTiltShift,
+    kGlobalFog,
     kKindCount
 };
 const char* Name(Kind kind);
@@ -112,6 +130,18 @@ constexpr const char* kDepthNormalsShaderName = "Tarvo/ImageEffects/DepthNormals
 // The floor (its top at y 0) and the unit box standing on it at the origin, seen from 6 above.
 constexpr float kOcclusionFloorColor[3] = {0.6f, 0.6f, 0.6f};
 constexpr float kOcclusionBoxColor[3] = {0.2f, 0.4f, 0.8f};
+// The distance cells' room, seen from kRoomCamera looking along +z (far plane kRoomFar) over a sky of
+// kRoomSky: a wall whose front stands at z kRoomWallZ with its top at y kRoomWallTop, a box whose front
+// stands at z kRoomBoxZ (x and y from kRoomBoxMin to kRoomBoxMax) and the sun, a directional light at
+// kRoomSun.
+constexpr float kRoomCamera[3] = {100.0f, 1.0f, 0.0f};
+constexpr float kRoomFar = 50.0f;
+constexpr float kRoomSky[3] = {0.35f, 0.55f, 0.85f};
+constexpr float kRoomWallColor[3] = {0.8f, 0.5f, 0.2f};
+constexpr float kRoomWallZ = 20.0f, kRoomWallTop = 3.0f;
+constexpr float kRoomBoxColor[3] = {0.9f, 0.9f, 0.9f};
+constexpr float kRoomBoxZ = 4.5f, kRoomBoxMin[2] = {98.5f, 0.5f}, kRoomBoxMax[2] = {99.5f, 2.0f};
+constexpr float kRoomSun[3] = {103.0f, 13.0f, 40.0f};
 
 // The effects' lookup textures (RGBA, rows bottom up), as the formulas above give them.
 enum TextureKind
