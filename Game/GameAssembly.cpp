@@ -5,6 +5,7 @@
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
+#include "Game/Camera/ImageEffects/BloomAndLensFlares.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
 #include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
@@ -1105,7 +1106,7 @@ qv::Assembly* RegisterGameAssembly()
          {&PostEffect::s_Type, &PostEffectUtil::s_Type, &CameraInfo::s_Type, &ImageAntialiasing::s_Type,
           &Fisheye::s_Type, &EdgeDetectionGeometry::s_Type, &VignetteAndChromaticAberration::s_Type,
           &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type, &SunShafts::s_Type,
-          &TiltShift::s_Type, &GlobalFog::s_Type})
+          &TiltShift::s_Type, &GlobalFog::s_Type, &BloomAndLensFlares::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -16030,7 +16030,7 @@ def image_effect_contrast_cell():
 def case_image_effects_b(args):
     # The second family's curve, contrast and crease effects: the curves and their selective swap and
     # the unsharp mask recomputed from the card; the crease darkens the floor at the box's foot and
-    # leaves the open floor and the box top's middle. Then the room's distance effects.
+    # leaves the open floor and the box top's middle. Then the room's distance effects and the bloom.
     cell, output = image_effect_cells(args, "image-effects-b")
     if cell is None:
         return
@@ -16051,6 +16051,7 @@ def case_image_effects_b(args):
     check(max(cell(3, *beside)) <= IMAGE_EFFECT_FLOOR[0] - 10, "crease: the floor beside the box %r" %
           (cell(3, *beside),), output)
     check_room_cells(cell, output)
+    check_bloom_cells(cell, output)
 
 
 # The distance cells' room (tools/datagen/content/ImageEffectShaders.h): the camera at (100, 1, 0) looking
@@ -16148,6 +16149,34 @@ def check_room_cells(cell, output):
         sharp, soft = room_edge_contrast(cell, 4, x, 69, 70), room_edge_contrast(cell, 7, x, 69, 70)
         check(soft < 0.8 * sharp, "tilt shift: the wall's top edge at x %d kept (%d, plain %d)" % (x, soft, sharp),
               output)
+
+
+def check_bloom_cells(cell, output):
+    # Cell 8 the bloom over the card at its defaults (threshold 0.5, the screen blend): the white square's
+    # light spread into the black beside it; the card as drawn 10 pixels and more from anything above the
+    # threshold (the card's right half and the square); nothing darker than the card. Cell 9 the same
+    # with stretched flares, their vignette and the four-colour ghosts: only ever brighter than cell 8,
+    # and somewhere much brighter.
+    w, h = IMAGE_EFFECT_CELL
+    square = ((0.15 * w, 0.35 * w), (0.13 * h, 0.37 * h))
+
+    def from_bright(x, y):
+        cx, cy = x + 0.5, y + 0.5
+        dx = max(square[0][0] - cx, 0, cx - square[0][1])
+        dy = max(square[1][0] - cy, 0, cy - square[1][1])
+        return min(w / 2 - cx, math.hypot(dx, dy))
+    for y in range(h):
+        for x in range(w):
+            card, got = image_effect_card(x, y), cell(8, x, y)
+            check(all(a >= b - 1 for a, b in zip(got, card)), "bloom darkens (%d, %d): %r" % (x, y, got), output)
+            if x < w // 2 and from_bright(x, y) >= 10:
+                check(near(got, card, 3), "bloom at (%d, %d): %r, not %r" % (x, y, got, card), output)
+            check(all(a >= b - 1 for a, b in zip(cell(9, x, y), got)), "flares darken (%d, %d): %r" %
+                  (x, y, cell(9, x, y)), output)
+    beside = [cell(8, x, 30)[0] for x in range(57, 60)]
+    check(min(beside) >= 15 and beside == sorted(beside, reverse=True), "bloom beside the square %r" % beside, output)
+    check(max(sum(cell(9, x, y)) - sum(cell(8, x, y)) for y in range(h) for x in range(w)) >= 90,
+          "the flares show nowhere", output)
 
 
 def case_image_effects_bad(args):

@@ -12,6 +12,7 @@
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
+#include "Game/Camera/ImageEffects/BloomAndLensFlares.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
 #include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
@@ -326,7 +327,8 @@ const Variant kVariants[] = {
     {"image-effects-b",
      "the image-effects cells of the curve colour correction (a red boost, then also red swapped for blue), the "
      "unsharp-mask contrast over the test card and the crease over a box on a floor; then a room of a near box, a "
-     "far wall, the sky and a sun light, plain, through distance fog, sun shafts and tilt shift"},
+     "far wall, the sky and a sun light, plain, through distance fog, sun shafts and tilt shift; bloom over the "
+     "test card, then also with lens flares"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -4088,8 +4090,10 @@ int Generate(const Options& options)
                 return 1;
             }
             effectShaders[k]->SetName(Name(Kind(k)));
-            assets.objects.push_back({46500 + k, effectShaders[k]});
-            assets.raw[46500 + k] = &effectShaderBytes[size_t(k)];
+            // The first forty below the textures, the rest after the depth scene's assets.
+            const int64_t id = k < 40 ? 46500 + k : 46650 + (k - 40);
+            assets.objects.push_back({id, effectShaders[k]});
+            assets.raw[id] = &effectShaderBytes[size_t(k)];
         }
         const auto shaderOf = [&](Kind k)
         { return qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(effectShaders[k])); };
@@ -4177,7 +4181,9 @@ int Generate(const Options& options)
                                                       nullptr,
                                                       &Game::GlobalFog::s_Type,
                                                       &Game::SunShafts::s_Type,
-                                                      &Game::TiltShift::s_Type}
+                                                      &Game::TiltShift::s_Type,
+                                                      &Game::BloomAndLensFlares::s_Type,
+                                                      &Game::BloomAndLensFlares::s_Type}
             : bad  ? std::vector<const qv::TypeInfo*>{nullptr,
                                                       &Game::Blur::s_Type,
                                                       &Game::MotionBlurAccumulation::s_Type,
@@ -4236,8 +4242,10 @@ int Generate(const Options& options)
             const bool onScene =
                 !bad && (cells[cell] == &Game::ScreenSpaceAmbientOcclusion::s_Type ||
                          cells[cell] == &Game::EdgeDetectionGeometry::s_Type || cells[cell] == &Game::Crease::s_Type);
-            // From the fifth on the second variant's cells look into the room, the fifth without an effect.
-            const bool inRoom = second && cell >= 4;
+            // The second variant's distance cells look into the room, the fifth without an effect.
+            const bool inRoom =
+                second && (cells[cell] == nullptr || cells[cell] == &Game::GlobalFog::s_Type ||
+                           cells[cell] == &Game::SunShafts::s_Type || cells[cell] == &Game::TiltShift::s_Type);
             if (inRoom)
             {
                 go.QueryTransform()->SetLocalPosition(Vector3f(kRoomCamera[0], kRoomCamera[1], kRoomCamera[2]));
@@ -4421,6 +4429,20 @@ int Generate(const Options& options)
                     auto* tilt = static_cast<Game::TiltShift*>(instance);
                     tilt->tiltShiftShader = shaderOf(kTiltShift);
                     tilt->focalPoint = kRoomBoxZ;
+                }
+                else if (type == &Game::BloomAndLensFlares::s_Type)
+                {
+                    // The second also with stretched flares, their vignette and the four-colour ghosts.
+                    auto* bloom = static_cast<Game::BloomAndLensFlares*>(instance);
+                    bloom->screenBlendShader = shaderOf(kBloomScreenBlend);
+                    bloom->brightPassShader = shaderOf(kBrightPass);
+                    bloom->separableBlurShader = shaderOf(kSeparableBlur);
+                    bloom->vignetteShader = shaderOf(kBloomVignette);
+                    bloom->lensFlareShader = shaderOf(kLensFlare);
+                    bloom->addShader = shaderOf(kBloomAdd);
+                    bloom->anamorphicFlareShader = shaderOf(kAnamorphicFlare);
+                    bloom->lensFlares = cell == 9;
+                    bloom->lensFlareMode = 2;
                 }
                 else if (type == &Game::Noise::s_Type)
                 {

@@ -336,6 +336,51 @@ Description Describe(Kind kind)
                 "#else\n    highp float f = byHeight * (1.0 - exp(-EffectFogDensityProperty * d));\n#endif\n"
                 "    col = vec4(mix(tex.rgb, EffectFogColorProperty.rgb, clamp(f, 0.0, 1.0)), tex.a);\n",
                 kFrustumVertex};
+    case kBloomScreenBlend:
+        return {"Tarvo/ImageEffects/BloomScreenBlend", 4, 0,
+                "uniform lowp sampler2D EffectColorBufferProperty;\nuniform mediump float EffectIntensityProperty;\n",
+                "    mediump vec4 c = texture(EffectColorBufferProperty, uv);\n"
+                "    mediump vec3 b = clamp(tex.rgb * EffectIntensityProperty, 0.0, 1.0);\n"
+                "#if TARVO_BLIT_PASS == 0\n    col = vec4(1.0 - (1.0 - c.rgb) * (1.0 - b), c.a);\n"
+                "#elif TARVO_BLIT_PASS == 1\n    col = vec4(clamp(c.rgb + b, 0.0, 1.0), c.a);\n"
+                "#elif TARVO_BLIT_PASS == 2\n    col = tex;\n"
+                "#else\n    col = vec4(max(c.rgb, b), c.a);\n#endif\n"};
+    case kBrightPass:
+        return {"Tarvo/ImageEffects/BrightPass", 1, 0,
+                "uniform highp vec4 EffectThresholdProperty;\nuniform mediump float EffectBrightAlphaProperty;\n",
+                "    col = vec4(max(tex.rgb - EffectThresholdProperty.x, 0.0) * EffectThresholdProperty.y *\n"
+                "               mix(1.0, tex.a, EffectBrightAlphaProperty), 1.0);\n"};
+    case kBloomVignette:
+        return {"Tarvo/ImageEffects/BloomVignette", 1, 0, "uniform mediump float EffectVignetteAmountProperty;\n",
+                "    highp vec2 d = 2.0 * (uv - 0.5);\n"
+                "    col = tex * clamp(1.0 - 0.5 * EffectVignetteAmountProperty * dot(d, d), 0.0, 1.0);\n"};
+    case kLensFlare:
+        return {
+            "Tarvo/ImageEffects/LensFlare", 1, 2,
+            "uniform mediump vec4 EffectFlareColorAProperty;\nuniform mediump vec4 EffectFlareColorBProperty;\n"
+            "uniform mediump vec4 EffectFlareColorCProperty;\nuniform mediump vec4 EffectFlareColorDProperty;\n"
+            "mediump vec4 ghost(highp vec2 at, highp float scale) { return texture(_MainTex, 0.5 + (at - 0.5) * "
+            "scale); "
+            "}\n",
+            "    col = ghost(uv, -1.0) * EffectFlareColorAProperty + ghost(uv, -0.6) * EffectFlareColorBProperty +\n"
+            "          ghost(uv, 0.5) * EffectFlareColorCProperty + ghost(uv, -2.0) * EffectFlareColorDProperty;\n"};
+    case kBloomAdd:
+        return {"Tarvo/ImageEffects/BloomAdd", 1, 2, "uniform mediump float EffectAmountProperty;\n",
+                "    col = tex * EffectAmountProperty;\n"};
+    case kAnamorphicFlare:
+        return {"Tarvo/ImageEffects/AnamorphicFlare", 4, 0,
+                offsets + "uniform highp vec4 EffectFlareThresholdProperty;\nuniform mediump vec4 "
+                          "EffectFlareTintProperty;\nuniform highp float EffectStretchWidthProperty;\n",
+                "#if TARVO_BLIT_PASS == 1\n"
+                "    highp vec2 step = vec2(EffectBlurOffsetsProperty.x * EffectStretchWidthProperty / 3.0, 0.0);\n"
+                "    col = vec4(0.0);\n"
+                "    for (int i = -3; i <= 3; ++i)\n        col += texture(_MainTex, uv + float(i) * step);\n"
+                "    col /= 7.0;\n"
+                "#elif TARVO_BLIT_PASS == 2\n"
+                "    col = vec4(max(tex.rgb - EffectFlareThresholdProperty.x, 0.0) * EffectFlareThresholdProperty.y, "
+                "1.0);\n"
+                "#elif TARVO_BLIT_PASS == 3\n    col = tex * EffectFlareTintProperty;\n"
+                "#else\n    col = tex;\n#endif\n"};
     default:
         return {nullptr, 0, 0, "", ""};
     }

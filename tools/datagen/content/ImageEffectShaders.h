@@ -68,7 +68,15 @@
 //   "_FrustumCornersWS", o = z x ray, d = |o|, start = 1 / "_StartDistance".x (0 for 0), the height
 //   factor h = clamp(exp(("_Y".x - camera y - o.y) "_Y".y)), k = "_GlobalDensity": pass 0 f = (1 -
 //   e^(-k max(d - start, 0))) h, pass 1 f = 1 - e^(-k max(d - start, 0)), pass 2 f = h (1 - e^(-k d));
-//   colour mix(c, "_FogColor", f).
+//   colour mix(c, "_FogColor", f);
+// - bloom screen blend (four passes; C the colour buffer "_ColorBuffer", b = clamp(c x "_Intensity")): pass 0
+//   the screen 1 - (1 - C)(1 - b), pass 1 C + b clamped, pass 2 a copy (the downsample), pass 3 max(C, b);
+//   bright pass: max(c - "_Threshold".x, 0) x "_Threshold".y x mix(1, alpha, "_BrightAlpha"); bloom
+//   vignette: c x clamp(1 - 0.5 "_VignetteAmount" d . d), d = 2 (uv - 0.5); lens flare (added): four
+//   ghosts, the texture at 0.5 + (uv - 0.5) x -1, -0.6, 0.5, -2 times "_FlareColorA".."_FlareColorD";
+//   bloom add (added): c x "_Amount"; anamorphic flare (four passes): pass 1 the mean of seven taps i x
+//   "_BlurOffsets".x x "_StretchWidth" / 3 across, i = -3..3; pass 2 the bright pass by "_FlareThreshold";
+//   pass 3 c x "_FlareTint"; pass 0 a copy.
 #include <cstdint>
 #include <vector>
 
@@ -112,6 +120,12 @@ enum Kind
     kSimpleClear,
     kTiltShift,
     kGlobalFog,
+    kBloomScreenBlend,
+    kBrightPass,
+    kBloomVignette,
+    kLensFlare,
+    kBloomAdd,
+    kAnamorphicFlare,
     kKindCount
 };
 const char* Name(Kind kind);
