@@ -16097,7 +16097,7 @@ def room_edge_contrast(cell, index, x, y0, y1):
 
 def check_room_cells(cell, output):
     # Cell 4 the plain room; 5 distance fog from 5 units at 0.05 a unit; 6 sun shafts; 7 tilt shift
-    # focused on the box's front.
+    # focused on the box's front; 10 depth of field focused on the box.
     plain = {"sky": ROOM_SKY, "wall": ROOM_WALL, "box": ROOM_BOX}
     for y in range(120):
         for x in range(160):
@@ -16138,17 +16138,28 @@ def check_room_cells(cell, output):
             mirror = 2 * sun_x - x
             check(gain(mirror, y) >= 45 and gain(x, y) < gain(mirror, y) / 3, "sun shafts: behind the box "
                   "(%d, %d) %d against (%d, %d) %d" % (x, y, gain(x, y), mirror, y, gain(mirror, y)), output)
-    # Tilt shift: the box's front in focus as drawn, the flat wall and sky flat, the wall's top edge softened.
-    for y in range(120):
-        for x in range(160):
-            surface = room_surface(x, y, margin=4)
-            if surface is not None:
-                check(near(cell(7, x, y), plain[surface], 3), "tilt shift at (%d, %d): %r, not %r" %
-                      (x, y, cell(7, x, y), plain[surface]), output)
-    for x in range(100, 160, 10):
-        sharp, soft = room_edge_contrast(cell, 4, x, 69, 70), room_edge_contrast(cell, 7, x, 69, 70)
-        check(soft < 0.8 * sharp, "tilt shift: the wall's top edge at x %d kept (%d, plain %d)" % (x, soft, sharp),
-              output)
+    # Tilt shift (7) and depth of field (10), both focused on the box: its front as drawn, the flat wall
+    # and sky flat beyond the blur's reach (the depth of field's from its quarter-size image), the wall's
+    # top edge softened.
+    for index, name, reach in ((7, "tilt shift", 4), (10, "depth of field", 8)):
+        for y in range(120):
+            for x in range(160):
+                surface = room_surface(x, y, margin=reach)
+                if surface is not None:
+                    check(near(cell(index, x, y), plain[surface], 3), "%s at (%d, %d): %r, not %r" %
+                          (name, x, y, cell(index, x, y), plain[surface]), output)
+        for x in range(100, 160, 10):
+            sharp, soft = room_edge_contrast(cell, 4, x, 69, 70), room_edge_contrast(cell, index, x, 69, 70)
+            check(soft < 0.8 * sharp, "%s: the wall's top edge at x %d kept (%d, plain %d)" % (name, x, soft, sharp),
+                  output)
+    # The depth of field keeps the box's edge against the blurred wall as sharp as drawn (within 5 %),
+    # rows beyond the blur's reach of the wall's top.
+    left = math.floor(room_project((ROOM_BOX_MIN[0], ROOM_BOX_MIN[1], ROOM_BOX_Z))[0])
+    for y in range(52, 62, 3):
+        sharp = sum(abs(a - b) for a, b in zip(cell(4, left + 2, y), cell(4, left - 2, y)))
+        kept = sum(abs(a - b) for a, b in zip(cell(10, left + 2, y), cell(10, left - 2, y)))
+        check(abs(kept - sharp) <= 0.05 * sharp, "depth of field: the box's edge at y %d %d, plain %d" %
+              (y, kept, sharp), output)
 
 
 def check_bloom_cells(cell, output):

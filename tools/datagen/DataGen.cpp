@@ -16,6 +16,7 @@
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
 #include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
+#include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/ImageEffects/ShaftsTiltFog.h"
@@ -328,7 +329,7 @@ const Variant kVariants[] = {
      "the image-effects cells of the curve colour correction (a red boost, then also red swapped for blue), the "
      "unsharp-mask contrast over the test card and the crease over a box on a floor; then a room of a near box, a "
      "far wall, the sky and a sun light, plain, through distance fog, sun shafts and tilt shift; bloom over the "
-     "test card, then also with lens flares"},
+     "test card, then also with lens flares; depth of field focused on the room's box"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -4183,7 +4184,8 @@ int Generate(const Options& options)
                                                       &Game::SunShafts::s_Type,
                                                       &Game::TiltShift::s_Type,
                                                       &Game::BloomAndLensFlares::s_Type,
-                                                      &Game::BloomAndLensFlares::s_Type}
+                                                      &Game::BloomAndLensFlares::s_Type,
+                                                      &Game::DepthOfField::s_Type}
             : bad  ? std::vector<const qv::TypeInfo*>{nullptr,
                                                       &Game::Blur::s_Type,
                                                       &Game::MotionBlurAccumulation::s_Type,
@@ -4245,7 +4247,8 @@ int Generate(const Options& options)
             // The second variant's distance cells look into the room, the fifth without an effect.
             const bool inRoom =
                 second && (cells[cell] == nullptr || cells[cell] == &Game::GlobalFog::s_Type ||
-                           cells[cell] == &Game::SunShafts::s_Type || cells[cell] == &Game::TiltShift::s_Type);
+                           cells[cell] == &Game::SunShafts::s_Type || cells[cell] == &Game::TiltShift::s_Type ||
+                           cells[cell] == &Game::DepthOfField::s_Type);
             if (inRoom)
             {
                 go.QueryTransform()->SetLocalPosition(Vector3f(kRoomCamera[0], kRoomCamera[1], kRoomCamera[2]));
@@ -4429,6 +4432,15 @@ int Generate(const Options& options)
                     auto* tilt = static_cast<Game::TiltShift*>(instance);
                     tilt->tiltShiftShader = shaderOf(kTiltShift);
                     tilt->focalPoint = kRoomBoxZ;
+                }
+                else if (type == &Game::DepthOfField::s_Type)
+                {
+                    // Focused on the box; bokeh asked for without a bokeh shader (off, silently).
+                    auto* focus = static_cast<Game::DepthOfField*>(instance);
+                    focus->dofShader = shaderOf(kDofMain);
+                    focus->dofBlurShader = shaderOf(kDofBlur);
+                    focus->focalPoint = kRoomBoxZ + 0.5f;
+                    focus->bokehEnabled = true;
                 }
                 else if (type == &Game::BloomAndLensFlares::s_Type)
                 {

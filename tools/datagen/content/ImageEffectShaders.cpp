@@ -381,6 +381,47 @@ Description Describe(Kind kind)
                 "1.0);\n"
                 "#elif TARVO_BLIT_PASS == 3\n    col = tex * EffectFlareTintProperty;\n"
                 "#else\n    col = tex;\n#endif\n"};
+    case kDofMain:
+        return {
+            "Tarvo/ImageEffects/DepthOfField", 12, 0,
+            std::string(kLinearDepth) +
+                "uniform highp vec4 EffectCurveParamsProperty;\nuniform mediump float "
+                "EffectForegroundOverlapProperty;\n"
+                "uniform highp vec4 EffectInverseTargetSizeProperty;\nuniform highp vec4 "
+                "EffectFlareThresholdProperty;\n"
+                "uniform lowp sampler2D EffectDefocusProperty;\nuniform lowp sampler2D EffectLowForegroundProperty;\n"
+                "highp float behind(highp vec2 at) {\n    highp vec4 p = EffectCurveParamsProperty;\n"
+                "    return clamp((linearDepth(at) - p.w - p.z) * p.y, 0.0, 1.0);\n}\n"
+                "highp float before(highp vec2 at) {\n    highp vec4 p = EffectCurveParamsProperty;\n"
+                "    return clamp((p.w - p.z - linearDepth(at)) * p.x, 0.0, 1.0);\n}\n"
+                "mediump vec4 unweighted(mediump vec4 c, mediump vec4 otherwise) {\n"
+                "    return c.a > 1e-3 ? vec4(c.rgb / c.a, 1.0) : otherwise;\n}\n",
+            "#if TARVO_BLIT_PASS == 0\n"
+            "    col = mix(tex, unweighted(texture(EffectDefocusProperty, uv), tex), behind(uv));\n"
+            "#elif TARVO_BLIT_PASS == 1\n    col = vec4(vec3(before(uv)), 1.0);\n"
+            "#elif TARVO_BLIT_PASS == 2\n    col = vec4(vec3(behind(uv)), 1.0);\n"
+            "#elif TARVO_BLIT_PASS == 4\n"
+            "    mediump vec4 near = texture(EffectLowForegroundProperty, uv);\n"
+            "    highp float f = clamp(max(before(uv), near.a * EffectForegroundOverlapProperty - 1.0), 0.0, 1.0);\n"
+            "    col = mix(tex, unweighted(near, tex), f);\n"
+            "#elif TARVO_BLIT_PASS == 5\n    col = vec4(tex.rgb, 1.0);\n"
+            "#elif TARVO_BLIT_PASS == 6\n"
+            "    highp vec2 q = 0.25 * EffectInverseTargetSizeProperty.xy;\n"
+            "    col = 0.25 * (texture(_MainTex, uv - q) + texture(_MainTex, uv + q) + texture(_MainTex, uv + "
+            "vec2(q.x, "
+            "-q.y)) +\n"
+            "                  texture(_MainTex, uv + vec2(-q.x, q.y))) * max(behind(uv), before(uv));\n"
+            "#elif TARVO_BLIT_PASS == 10 || TARVO_BLIT_PASS == 11\n"
+            "    bool point = dot(tex.rgb, vec3(0.299, 0.587, 0.114)) > EffectFlareThresholdProperty.y * max(tex.a, "
+            "1e-3);\n"
+            "    col = point == (TARVO_BLIT_PASS == 11) ? tex : vec4(0.0);\n"
+            "#else\n    col = tex;\n#endif\n"};
+    case kDofBlur:
+        return {"Tarvo/ImageEffects/DepthOfFieldBlur", 4, 0,
+                offsets + "uniform lowp sampler2D EffectLowBackgroundProperty;\n",
+                "#if TARVO_BLIT_PASS == 3\n    col = texture(EffectLowBackgroundProperty, uv);\n#else\n"
+                "    col = (texture(_MainTex, uv - EffectBlurOffsetsProperty.xy) + tex + texture(_MainTex, uv + "
+                "EffectBlurOffsetsProperty.xy)) / 3.0;\n#endif\n"};
     default:
         return {nullptr, 0, 0, "", ""};
     }

@@ -76,7 +76,16 @@
 //   ghosts, the texture at 0.5 + (uv - 0.5) x -1, -0.6, 0.5, -2 times "_FlareColorA".."_FlareColorD";
 //   bloom add (added): c x "_Amount"; anamorphic flare (four passes): pass 1 the mean of seven taps i x
 //   "_BlurOffsets".x x "_StretchWidth" / 3 across, i = -3..3; pass 2 the bright pass by "_FlareThreshold";
-//   pass 3 c x "_FlareTint"; pass 0 a copy.
+//   pass 3 c x "_FlareTint"; pass 0 a copy;
+// - depth of field (twelve passes; p = "_CurveParams", behind b = clamp((z - p.w - p.z) p.y), before
+//   f = clamp((p.w - p.z - z) p.x), u(t) = t.rgb / t.a where t.a > 0.001): pass 6 the downsample, the
+//   mean of four taps a quarter "_InvTargetSize" texel about uv, every channel x max(b, f), so that the
+//   blurred images carry colours weighed by how far out of focus they are (nothing of the focused
+//   range bleeds into them); pass 0 mix(c, u("_Defocus"), b); pass 4 mix(c, u("_LowForeground"),
+//   max(f, clamp(alpha x "_ForegroundOverlap" - 1))); pass 5 c with alpha 1; passes 1 and 2 f and b;
+//   pass 11 the bokeh points (luminance above "_FlareThreshold".y), pass 10 the rest; the others a copy
+//   (pass 8 draws the bokeh accumulation unblended); its blur (four passes): 0-2 the separable blur of
+//   every channel, 3 "_LowBackground" at uv.
 #include <cstdint>
 #include <vector>
 
@@ -126,6 +135,8 @@ enum Kind
     kLensFlare,
     kBloomAdd,
     kAnamorphicFlare,
+    kDofMain,
+    kDofBlur,
     kKindCount
 };
 const char* Name(Kind kind);
