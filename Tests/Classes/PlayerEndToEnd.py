@@ -16095,6 +16095,30 @@ def room_edge_contrast(cell, index, x, y0, y1):
     return sum(abs(a - b) for a, b in zip(cell(index, x, y0), cell(index, x, y1)))
 
 
+def check_room_fog(cell, index, start, output):
+    # Over the wall mix(wall, fog grey, 1 - e^(-0.05 (d - start))), d the ray's length to the wall.
+    for y in range(120):
+        for x in range(160):
+            if room_surface(x, y) == "wall":
+                d = (ROOM_WALL_Z - ROOM_CAMERA[2]) * math.hypot(*room_ray(x, y))
+                f = 1 - math.exp(-0.05 * (d - start))
+                want = tuple(w + (127.5 - w) * f for w in ROOM_WALL)
+                check(near(cell(index, x, y), want, 3), "fog at (%d, %d): %r, not %r" %
+                      (x, y, cell(index, x, y), tuple(round(c) for c in want)), output)
+
+
+def check_room_focus(cell, index, name, reach, output):
+    # A cell focused on the room's box: the box's front as drawn, the flat wall and sky flat beyond the
+    # blur's reach.
+    plain = {"sky": ROOM_SKY, "wall": ROOM_WALL, "box": ROOM_BOX}
+    for y in range(120):
+        for x in range(160):
+            surface = room_surface(x, y, margin=reach)
+            if surface is not None:
+                check(near(cell(index, x, y), plain[surface], 3), "%s at (%d, %d): %r, not %r" %
+                      (name, x, y, cell(index, x, y), plain[surface]), output)
+
+
 def check_room_cells(cell, output):
     # Cell 4 the plain room; 5 distance fog from 5 units at 0.05 a unit; 6 sun shafts; 7 tilt shift
     # focused on the box's front; 10 depth of field focused on the box.
@@ -16106,16 +16130,7 @@ def check_room_cells(cell, output):
                 check(near(cell(4, x, y), plain[surface], 3), "plain room at (%d, %d): %r, not %r" %
                       (x, y, cell(4, x, y), plain[surface]), output)
 
-    def fogged(x, y):
-        # mix(wall, fog grey, 1 - e^(-0.05 (d - 5))) with d the ray's length to the wall.
-        d = (ROOM_WALL_Z - ROOM_CAMERA[2]) * math.hypot(*room_ray(x, y))
-        f = 1 - math.exp(-0.05 * (d - 5))
-        return tuple(w + (127.5 - w) * f for w in ROOM_WALL)
-    for y in range(120):
-        for x in range(160):
-            if room_surface(x, y) == "wall":
-                check(near(cell(5, x, y), fogged(x, y), 3), "fog at (%d, %d): %r, not %r" %
-                      (x, y, cell(5, x, y), tuple(round(c) for c in fogged(x, y))), output)
+    check_room_fog(cell, 5, 5, output)
     check(near(cell(5, 80, 100), cell(4, 80, 100), 3) is False, "fog: the sky not fogged", output)
     # Sun shafts: the screen blend never darkens; the wall far below the sun unchanged; the sky on the
     # line from the horizon up to the sun brightened more the nearer the sun; the sky just left of the box,
@@ -16142,12 +16157,7 @@ def check_room_cells(cell, output):
     # and sky flat beyond the blur's reach (the depth of field's from its quarter-size image), the wall's
     # top edge softened.
     for index, name, reach in ((7, "tilt shift", 4), (10, "depth of field", 8)):
-        for y in range(120):
-            for x in range(160):
-                surface = room_surface(x, y, margin=reach)
-                if surface is not None:
-                    check(near(cell(index, x, y), plain[surface], 3), "%s at (%d, %d): %r, not %r" %
-                          (name, x, y, cell(index, x, y), plain[surface]), output)
+        check_room_focus(cell, index, name, reach, output)
         for x in range(100, 160, 10):
             sharp, soft = room_edge_contrast(cell, 4, x, 69, 70), room_edge_contrast(cell, index, x, 69, 70)
             check(soft < 0.8 * sharp, "%s: the wall's top edge at x %d kept (%d, plain %d)" % (name, x, soft, sharp),
@@ -16206,6 +16216,21 @@ def case_image_effects_bad(args):
     check(output.count("Missing shader in") == 31, "another effect logged a missing shader", output)
     check(output.count("An image effect setting is not a finite number") == 1, "one warning for the NaN setting",
           output)
+
+
+def case_image_effects_b_bad(args):
+    # The second family on bad data: curves missing their red curve bake nothing and log nothing; a depth
+    # of field asking for bokeh without a bokeh shader turns bokeh off silently and still focuses on the
+    # box; fog from a start distance of 0 warns once and fogs the wall from the camera on.
+    cell, output = image_effect_cells(args, "image-effects-b-bad")
+    if cell is None:
+        return
+    check("xception" not in output and "Missing shader" not in output, "an exception or a missing shader", output)
+    check(output.count("A fog start distance or height scale of 0 counts as no reciprocal (0), on "
+                       "PlayerCheck.EffectCell2") == 1, "the zero start distance warned once", output)
+    check(output.count("counts as no reciprocal") == 1, "the zero start distance warned more than once", output)
+    check_room_focus(cell, 1, "depth of field without bokeh", 8, output)
+    check_room_fog(cell, 2, 0, output)
 
 
 def camera_texture_frame(args, variant, frames):

@@ -333,6 +333,9 @@ const Variant kVariants[] = {
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
+    {"image-effects-b-bad", "the second family's effects on bad data: curves missing their red curve over the test "
+                            "card, a depth of field asking for bokeh without a bokeh shader and distance fog from a "
+                            "start distance of 0, both over the room of image-effects-b"},
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
     {"input", "the default data plus a script that opens the on-screen keyboard, reports each frame's touches and "
               "quits once the keyboard is done"},
@@ -3514,7 +3517,7 @@ int Generate(const Options& options)
     // comparison's trilinear texture and the image effects' script-made render textures, which the
     // software rasteriser blurs even when copying.
     if (v == "metal-comparison" || v == "text-generator" || v == "image-effects-a" || v == "image-effects-b" ||
-        v == "image-effects-bad")
+        v == "image-effects-bad" || v == "image-effects-b-bad")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
@@ -3760,7 +3763,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad" || v == "image-effects-b-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     // The game's level list holds the whole Lab after the tutorial, built as the Lab's variant builds it.
     const bool labInGame = game;
@@ -4077,7 +4080,7 @@ int Generate(const Options& options)
     // objects from 46500.
     std::vector<std::vector<uint8_t>> effectShaderBytes(ImageEffectShaders::kKindCount);
     SmokeRoom::Content occlusionScene;
-    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad" || v == "image-effects-b-bad")
     {
         using namespace ImageEffectShaders;
         Shader* effectShaders[kKindCount] = {};
@@ -4123,7 +4126,7 @@ int Generate(const Options& options)
         }
         // The distance cells' room: the far wall, the near box and the sun.
         Transform* sun = nullptr;
-        if (v == "image-effects-b")
+        if (v == "image-effects-b" || v == "image-effects-b-bad")
         {
             const Vector3f wallAt(kRoomCamera[0], kRoomWallTop - 8.0f, kRoomWallZ + 0.5f);
             const Vector3f boxSize(kRoomBoxMax[0] - kRoomBoxMin[0], kRoomBoxMax[1] - kRoomBoxMin[1], 1.0f);
@@ -4174,42 +4177,45 @@ int Generate(const Options& options)
         { return qv::AsObject<TarvoEngine::Texture2D>(GetOrCreateScriptingWrapper(effectTextures[k])); };
         const bool bad = v == "image-effects-bad";
         const bool second = v == "image-effects-b";
+        const bool secondBad = v == "image-effects-b-bad";
         const std::vector<const qv::TypeInfo*> cells =
-            second ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
-                                                      &Game::ColorCorrectionCurves::s_Type,
-                                                      &Game::ContrastEnhance::s_Type,
-                                                      &Game::Crease::s_Type,
-                                                      nullptr,
-                                                      &Game::GlobalFog::s_Type,
-                                                      &Game::SunShafts::s_Type,
-                                                      &Game::TiltShift::s_Type,
-                                                      &Game::BloomAndLensFlares::s_Type,
-                                                      &Game::BloomAndLensFlares::s_Type,
-                                                      &Game::DepthOfField::s_Type}
-            : bad  ? std::vector<const qv::TypeInfo*>{nullptr,
-                                                      &Game::Blur::s_Type,
-                                                      &Game::MotionBlurAccumulation::s_Type,
-                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                      &Game::VignetteAndChromaticAberration::s_Type,
-                                                      &Game::Grayscale::s_Type}
-                   : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
-                                                      &Game::Grayscale::s_Type,
-                                                      &Game::SepiaTone::s_Type,
-                                                      &Game::EdgeDetectionColor::s_Type,
-                                                      &Game::Twirl::s_Type,
-                                                      &Game::Vortex::s_Type,
-                                                      &Game::Blur::s_Type,
-                                                      &Game::Glow::s_Type,
-                                                      &Game::VignetteAndChromaticAberration::s_Type,
-                                                      &Game::Fisheye::s_Type,
-                                                      &Game::ImageAntialiasing::s_Type,
-                                                      &Game::EdgeDetectionGeometry::s_Type,
-                                                      &Game::Noise::s_Type,
-                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                      &Game::ContrastStretch::s_Type,
-                                                      &Game::MotionBlurAccumulation::s_Type};
+            secondBad ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
+                                                         &Game::DepthOfField::s_Type, &Game::GlobalFog::s_Type}
+            : second  ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
+                                                         &Game::ColorCorrectionCurves::s_Type,
+                                                         &Game::ContrastEnhance::s_Type,
+                                                         &Game::Crease::s_Type,
+                                                         nullptr,
+                                                         &Game::GlobalFog::s_Type,
+                                                         &Game::SunShafts::s_Type,
+                                                         &Game::TiltShift::s_Type,
+                                                         &Game::BloomAndLensFlares::s_Type,
+                                                         &Game::BloomAndLensFlares::s_Type,
+                                                         &Game::DepthOfField::s_Type}
+            : bad     ? std::vector<const qv::TypeInfo*>{nullptr,
+                                                         &Game::Blur::s_Type,
+                                                         &Game::MotionBlurAccumulation::s_Type,
+                                                         &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                         &Game::VignetteAndChromaticAberration::s_Type,
+                                                         &Game::Grayscale::s_Type}
+                      : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
+                                                         &Game::Grayscale::s_Type,
+                                                         &Game::SepiaTone::s_Type,
+                                                         &Game::EdgeDetectionColor::s_Type,
+                                                         &Game::Twirl::s_Type,
+                                                         &Game::Vortex::s_Type,
+                                                         &Game::Blur::s_Type,
+                                                         &Game::Glow::s_Type,
+                                                         &Game::VignetteAndChromaticAberration::s_Type,
+                                                         &Game::Fisheye::s_Type,
+                                                         &Game::ImageAntialiasing::s_Type,
+                                                         &Game::EdgeDetectionGeometry::s_Type,
+                                                         &Game::Noise::s_Type,
+                                                         &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                         &Game::ContrastStretch::s_Type,
+                                                         &Game::MotionBlurAccumulation::s_Type};
         // That last cell's card is flat, red until frame 10 and blue from then, for the motion blur's trail.
-        const size_t switchingCell = bad || second ? cells.size() : 15;
+        const size_t switchingCell = bad || second || secondBad ? cells.size() : 15;
         std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
         for (const qv::TypeInfo* type : cells)
             if (type != nullptr && std::find(classes.begin(), classes.end(), type) == classes.end())
@@ -4245,10 +4251,10 @@ int Generate(const Options& options)
                 !bad && (cells[cell] == &Game::ScreenSpaceAmbientOcclusion::s_Type ||
                          cells[cell] == &Game::EdgeDetectionGeometry::s_Type || cells[cell] == &Game::Crease::s_Type);
             // The second variant's distance cells look into the room, the fifth without an effect.
-            const bool inRoom =
-                second && (cells[cell] == nullptr || cells[cell] == &Game::GlobalFog::s_Type ||
-                           cells[cell] == &Game::SunShafts::s_Type || cells[cell] == &Game::TiltShift::s_Type ||
-                           cells[cell] == &Game::DepthOfField::s_Type);
+            const bool inRoom = (second || secondBad) &&
+                                (cells[cell] == nullptr || cells[cell] == &Game::GlobalFog::s_Type ||
+                                 cells[cell] == &Game::SunShafts::s_Type || cells[cell] == &Game::TiltShift::s_Type ||
+                                 cells[cell] == &Game::DepthOfField::s_Type);
             if (inRoom)
             {
                 go.QueryTransform()->SetLocalPosition(Vector3f(kRoomCamera[0], kRoomCamera[1], kRoomCamera[2]));
@@ -4385,7 +4391,7 @@ int Generate(const Options& options)
                         keys->Data()[1] = TarvoEngine::Keyframe{1.0f, v1, v1 - v0, v1 - v0};
                         return qv::New<TarvoEngine::AnimationCurve>(keys);
                     };
-                    curves->redChannel = line(0.25f, 1.0f);
+                    curves->redChannel = secondBad ? nullptr : line(0.25f, 1.0f);
                     curves->greenChannel = line(0.0f, 1.0f);
                     curves->blueChannel = line(0.0f, 1.0f);
                     curves->simpleColorCorrectionCurvesShader = shaderOf(kCurves);
@@ -4416,7 +4422,7 @@ int Generate(const Options& options)
                     auto* fog = static_cast<Game::GlobalFog*>(instance);
                     fog->fogShader = shaderOf(kGlobalFog);
                     fog->fogMode = 1;
-                    fog->startDistance = 5.0f;
+                    fog->startDistance = secondBad ? 0.0f : 5.0f;
                     fog->globalDensity = 5.0f;
                 }
                 else if (type == &Game::SunShafts::s_Type)
