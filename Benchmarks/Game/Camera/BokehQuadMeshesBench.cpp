@@ -1,7 +1,11 @@
 // The bokeh grid for a 240 x 135 accumulation texture (32400 quads in three meshes) built by
 // BokehQuadMeshes.GetMeshes against a plain C++ loop writing the same vertex, both texture-coordinate
 // and index arrays into kept vectors; and the cached grid a frame asks for while the size holds, with a
-// counter of the managed bytes it allocates (none).
+// counter of the managed bytes it allocates (none). Figures (release preset, taskset -c 7, 3 repetitions
+// of 0.3 s, load average 26 on 15 CPUs): mean 3.63 ms against 0.32 ms (11.2), goal 1.5, not met; the
+// cached grid 8.1 ns and 0 managed bytes a frame. A profile gives a quarter of the build to zeroing the
+// new managed arrays, a quarter to the mesh's strided copy of its channels and another quarter to
+// setting its indices (their sub-mesh bounds), all three outside the grid's own loop.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
