@@ -16121,7 +16121,7 @@ def check_room_focus(cell, index, name, reach, output):
 
 def check_room_cells(cell, output):
     # Cell 4 the plain room; 5 distance fog from 5 units at 0.05 a unit; 6 sun shafts; 7 tilt shift
-    # focused on the box's front; 10 depth of field focused on the box.
+    # focused on the box's front; 10 depth of field focused on the box; 11 curves by depth.
     plain = {"sky": ROOM_SKY, "wall": ROOM_WALL, "box": ROOM_BOX}
     for y in range(120):
         for x in range(160):
@@ -16162,6 +16162,17 @@ def check_room_cells(cell, output):
             sharp, soft = room_edge_contrast(cell, 4, x, 69, 70), room_edge_contrast(cell, index, x, 69, 70)
             check(soft < 0.8 * sharp, "%s: the wall's top edge at x %d kept (%d, plain %d)" % (name, x, soft, sharp),
                   output)
+    # Cell 11 curves by depth: plain near, blue halved at the far plane, weighed by the linear depth z
+    # (view distance / far): blue x (1 - z / 2) over the box's front, the wall and the sky (z 1).
+    depth = {"box": ROOM_BOX_Z / 50, "wall": ROOM_WALL_Z / 50, "sky": 1.0}
+    for y in range(120):
+        for x in range(160):
+            surface = room_surface(x, y)
+            if surface is not None:
+                r, g, b = plain[surface]
+                want = (r, g, b * (1 - depth[surface] / 2))
+                check(near(cell(11, x, y), want, 3), "curves by depth at (%d, %d): %r, not %r" %
+                      (x, y, cell(11, x, y), tuple(round(c) for c in want)), output)
     # The depth of field keeps the box's edge against the blurred wall as sharp as drawn (within 5 %),
     # rows beyond the blur's reach of the wall's top.
     left = math.floor(room_project((ROOM_BOX_MIN[0], ROOM_BOX_MIN[1], ROOM_BOX_Z))[0])

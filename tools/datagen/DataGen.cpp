@@ -329,7 +329,8 @@ const Variant kVariants[] = {
      "the image-effects cells of the curve colour correction (a red boost, then also red swapped for blue), the "
      "unsharp-mask contrast over the test card and the crease over a box on a floor; then a room of a near box, a "
      "far wall, the sky and a sun light, plain, through distance fog, sun shafts and tilt shift; bloom over the "
-     "test card, then also with lens flares; depth of field focused on the room's box"},
+     "test card, then also with lens flares; depth of field focused on the room's box; curves by depth over the "
+     "room"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -4191,7 +4192,8 @@ int Generate(const Options& options)
                                                          &Game::TiltShift::s_Type,
                                                          &Game::BloomAndLensFlares::s_Type,
                                                          &Game::BloomAndLensFlares::s_Type,
-                                                         &Game::DepthOfField::s_Type}
+                                                         &Game::DepthOfField::s_Type,
+                                                         &Game::ColorCorrectionCurves::s_Type}
             : bad     ? std::vector<const qv::TypeInfo*>{nullptr,
                                                          &Game::Blur::s_Type,
                                                          &Game::MotionBlurAccumulation::s_Type,
@@ -4254,7 +4256,7 @@ int Generate(const Options& options)
             const bool inRoom = (second || secondBad) &&
                                 (cells[cell] == nullptr || cells[cell] == &Game::GlobalFog::s_Type ||
                                  cells[cell] == &Game::SunShafts::s_Type || cells[cell] == &Game::TiltShift::s_Type ||
-                                 cells[cell] == &Game::DepthOfField::s_Type);
+                                 cells[cell] == &Game::DepthOfField::s_Type || (second && cell == 11));
             if (inRoom)
             {
                 go.QueryTransform()->SetLocalPosition(Vector3f(kRoomCamera[0], kRoomCamera[1], kRoomCamera[2]));
@@ -4400,6 +4402,18 @@ int Generate(const Options& options)
                     curves->selectiveCc = cell == 1;
                     curves->selectiveFromColor = TarvoEngine::Color{1.0f, 0.0f, 0.0f, 1.0f};
                     curves->selectiveToColor = TarvoEngine::Color{0.0f, 0.0f, 1.0f, 1.0f};
+                    // The room's cell by depth: plain near, blue halved at the far plane, the depth weight the
+                    // depth itself.
+                    if (second && cell == 11)
+                    {
+                        curves->redChannel = line(0.0f, 1.0f);
+                        curves->useDepthCorrection = true;
+                        curves->colorCorrectionCurvesShader = shaderOf(kCurvesByDepth);
+                        curves->zCurve = line(0.0f, 1.0f);
+                        curves->depthRedChannel = line(0.0f, 1.0f);
+                        curves->depthGreenChannel = line(0.0f, 1.0f);
+                        curves->depthBlueChannel = line(0.0f, 0.5f);
+                    }
                 }
                 else if (type == &Game::ContrastEnhance::s_Type)
                 {

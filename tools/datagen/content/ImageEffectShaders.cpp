@@ -254,6 +254,19 @@ Description Describe(Kind kind)
                 "    return texture(EffectColorLookupProperty, vec2(c * (255.0 / 256.0) + 0.5 / 256.0, (row + 0.5) / "
                 "4.0)).r;\n}\n",
                 "    col = vec4(curve(tex.r, 0.0), curve(tex.g, 1.0), curve(tex.b, 2.0), tex.a);\n"};
+    case kCurvesByDepth:
+        return {"Tarvo/ImageEffects/CurvesByDepth", 1, 0,
+                std::string(kLinearDepth) +
+                    "uniform lowp sampler2D EffectColorLookupProperty;\nuniform lowp sampler2D "
+                    "EffectDepthColorLookupProperty;\nuniform lowp sampler2D EffectDepthCurveProperty;\n"
+                    "highp vec2 at(mediump float c, mediump float row, mediump float rows) {\n"
+                    "    return vec2(c * (255.0 / 256.0) + 0.5 / 256.0, (row + 0.5) / rows);\n}\n"
+                    "mediump vec3 curves(lowp sampler2D lookup, mediump vec3 c) {\n"
+                    "    return vec3(texture(lookup, at(c.r, 0.0, 4.0)).r, texture(lookup, at(c.g, 1.0, 4.0)).r,\n"
+                    "                texture(lookup, at(c.b, 2.0, 4.0)).r);\n}\n",
+                "    mediump float w = texture(EffectDepthCurveProperty, at(linearDepth(uv), 0.0, 1.0)).r;\n"
+                "    col = vec4(mix(curves(EffectColorLookupProperty, tex.rgb), curves(EffectDepthColorLookupProperty, "
+                "tex.rgb), w), tex.a);\n"};
     case kSelectiveColor:
         return {"Tarvo/ImageEffects/SelectiveColor", 1, 0,
                 "uniform lowp vec4 EffectFromColorProperty;\nuniform lowp vec4 EffectToColorProperty;\n",

@@ -34,7 +34,8 @@
 //   e = (z - z') x "_FarCorner".z > "_Params".y occludes by 1 / (1 + e^2 "_Params".z); the passes
 //   0-2 write 1 - clamp(mean x "_Params".w, 0, 1); pass 3 the mean of "_SSAO" at uv and uv +-
 //   "_TexelOffsetScale".xy; pass 4 c x "_SSAO".r;
-// - curves: each channel k looked up in row k of "_RgbTex" (256 x 4) at its texel, as the ramp above;
+// - curves: each channel k looked up in row k of "_RgbTex" (256 x 4) at its texel, as the ramp above; by
+//   depth: mix(those, the same from "_RgbDepthTex", "_ZCurve" (256 x 1) at the linear depth (below));
 //   selective colour: "_ToColor" where |c - "_FromColor"| < 0.1, else c;
 // - contrast composite: c + (c - b) x "_Amount" where |dot(c - b, (0.299, 0.587, 0.114))| >
 //   "_Threshold" (b: "_MainTexBlurred" at uv), clamped;
@@ -137,6 +138,7 @@ enum Kind
     kAnamorphicFlare,
     kDofMain,
     kDofBlur,
+    kCurvesByDepth,
     kKindCount
 };
 const char* Name(Kind kind);
