@@ -16232,7 +16232,8 @@ def case_image_effects_bad(args):
 def case_image_effects_b_bad(args):
     # The second family on bad data: curves missing their red curve bake nothing and log nothing; a depth
     # of field asking for bokeh without a bokeh shader turns bokeh off silently and still focuses on the
-    # box; fog from a start distance of 0 warns once and fogs the wall from the camera on.
+    # box; fog from a start distance of 0 warns once and fogs the wall from the camera on; a depth blur of
+    # fade time 0 without its shader lets the card through.
     cell, output = image_effect_cells(args, "image-effects-b-bad")
     if cell is None:
         return
@@ -16242,6 +16243,7 @@ def case_image_effects_b_bad(args):
     check(output.count("counts as no reciprocal") == 1, "the zero start distance warned more than once", output)
     check_room_focus(cell, 1, "depth of field without bokeh", 8, output)
     check_room_fog(cell, 2, 0, output)
+    check_cell_formula(cell, 3, "depth blur of fade time 0 without its shader", image_effect_card, output)
 
 
 def camera_texture_frame(args, variant, frames):

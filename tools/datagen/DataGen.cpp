@@ -334,9 +334,11 @@ const Variant kVariants[] = {
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
-    {"image-effects-b-bad", "the second family's effects on bad data: curves missing their red curve over the test "
-                            "card, a depth of field asking for bokeh without a bokeh shader and distance fog from a "
-                            "start distance of 0, both over the room of image-effects-b"},
+    {"image-effects-b-bad",
+     "the second family's effects on bad data: curves missing their red curve over the test "
+     "card, a depth of field asking for bokeh without a bokeh shader and distance fog from a "
+     "start distance of 0, both over the room of image-effects-b, and a depth blur of fade time 0 "
+     "without its shader over the card"},
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
     {"input", "the default data plus a script that opens the on-screen keyboard, reports each frame's touches and "
               "quits once the keyboard is done"},
@@ -4180,42 +4182,43 @@ int Generate(const Options& options)
         const bool second = v == "image-effects-b";
         const bool secondBad = v == "image-effects-b-bad";
         const std::vector<const qv::TypeInfo*> cells =
-            secondBad ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
-                                                         &Game::DepthOfField::s_Type, &Game::GlobalFog::s_Type}
-            : second  ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
-                                                         &Game::ColorCorrectionCurves::s_Type,
-                                                         &Game::ContrastEnhance::s_Type,
-                                                         &Game::Crease::s_Type,
-                                                         nullptr,
-                                                         &Game::GlobalFog::s_Type,
-                                                         &Game::SunShafts::s_Type,
-                                                         &Game::TiltShift::s_Type,
-                                                         &Game::BloomAndLensFlares::s_Type,
-                                                         &Game::BloomAndLensFlares::s_Type,
-                                                         &Game::DepthOfField::s_Type,
-                                                         &Game::ColorCorrectionCurves::s_Type}
-            : bad     ? std::vector<const qv::TypeInfo*>{nullptr,
-                                                         &Game::Blur::s_Type,
-                                                         &Game::MotionBlurAccumulation::s_Type,
-                                                         &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                         &Game::VignetteAndChromaticAberration::s_Type,
-                                                         &Game::Grayscale::s_Type}
-                      : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
-                                                         &Game::Grayscale::s_Type,
-                                                         &Game::SepiaTone::s_Type,
-                                                         &Game::EdgeDetectionColor::s_Type,
-                                                         &Game::Twirl::s_Type,
-                                                         &Game::Vortex::s_Type,
-                                                         &Game::Blur::s_Type,
-                                                         &Game::Glow::s_Type,
-                                                         &Game::VignetteAndChromaticAberration::s_Type,
-                                                         &Game::Fisheye::s_Type,
-                                                         &Game::ImageAntialiasing::s_Type,
-                                                         &Game::EdgeDetectionGeometry::s_Type,
-                                                         &Game::Noise::s_Type,
-                                                         &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                         &Game::ContrastStretch::s_Type,
-                                                         &Game::MotionBlurAccumulation::s_Type};
+            secondBad
+                ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type, &Game::DepthOfField::s_Type,
+                                                   &Game::GlobalFog::s_Type, &Game::DepthBlurEffect::s_Type}
+            : second ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
+                                                        &Game::ColorCorrectionCurves::s_Type,
+                                                        &Game::ContrastEnhance::s_Type,
+                                                        &Game::Crease::s_Type,
+                                                        nullptr,
+                                                        &Game::GlobalFog::s_Type,
+                                                        &Game::SunShafts::s_Type,
+                                                        &Game::TiltShift::s_Type,
+                                                        &Game::BloomAndLensFlares::s_Type,
+                                                        &Game::BloomAndLensFlares::s_Type,
+                                                        &Game::DepthOfField::s_Type,
+                                                        &Game::ColorCorrectionCurves::s_Type}
+            : bad    ? std::vector<const qv::TypeInfo*>{nullptr,
+                                                        &Game::Blur::s_Type,
+                                                        &Game::MotionBlurAccumulation::s_Type,
+                                                        &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                        &Game::VignetteAndChromaticAberration::s_Type,
+                                                        &Game::Grayscale::s_Type}
+                     : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
+                                                        &Game::Grayscale::s_Type,
+                                                        &Game::SepiaTone::s_Type,
+                                                        &Game::EdgeDetectionColor::s_Type,
+                                                        &Game::Twirl::s_Type,
+                                                        &Game::Vortex::s_Type,
+                                                        &Game::Blur::s_Type,
+                                                        &Game::Glow::s_Type,
+                                                        &Game::VignetteAndChromaticAberration::s_Type,
+                                                        &Game::Fisheye::s_Type,
+                                                        &Game::ImageAntialiasing::s_Type,
+                                                        &Game::EdgeDetectionGeometry::s_Type,
+                                                        &Game::Noise::s_Type,
+                                                        &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                        &Game::ContrastStretch::s_Type,
+                                                        &Game::MotionBlurAccumulation::s_Type};
         // That last cell's card is flat, red until frame 10 and blue from then, for the motion blur's trail.
         const size_t switchingCell = bad || second || secondBad ? cells.size() : 15;
         std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
@@ -4453,6 +4456,8 @@ int Generate(const Options& options)
                     tilt->tiltShiftShader = shaderOf(kTiltShift);
                     tilt->focalPoint = kRoomBoxZ;
                 }
+                else if (type == &Game::DepthBlurEffect::s_Type)
+                    static_cast<Game::DepthBlurEffect*>(instance)->fadeTime = 0.0f; // and no shader
                 else if (type == &Game::DepthOfField::s_Type)
                 {
                     // Focused on the box; bokeh asked for without a bokeh shader (off, silently).
