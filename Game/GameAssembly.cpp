@@ -5,9 +5,11 @@
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
+#include "Game/Camera/ImageEffects/BloomAndLensFlares.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
 #include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
+#include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/ImageEffects/ShaftsTiltFog.h"
@@ -1105,7 +1107,8 @@ qv::Assembly* RegisterGameAssembly()
          {&PostEffect::s_Type, &PostEffectUtil::s_Type, &CameraInfo::s_Type, &ImageAntialiasing::s_Type,
           &Fisheye::s_Type, &EdgeDetectionGeometry::s_Type, &VignetteAndChromaticAberration::s_Type,
           &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type, &SunShafts::s_Type,
-          &TiltShift::s_Type, &GlobalFog::s_Type})
+          &TiltShift::s_Type, &GlobalFog::s_Type, &BloomAndLensFlares::s_Type, &DepthOfField::s_Type,
+          &BokehQuadMeshes::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

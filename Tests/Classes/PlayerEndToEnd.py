@@ -16161,7 +16161,7 @@ def image_effect_contrast_cell():
 def case_image_effects_b(args):
     # The second family's curve, contrast and crease effects: the curves and their selective swap and
     # the unsharp mask recomputed from the card; the crease darkens the floor at the box's foot and
-    # leaves the open floor and the box top's middle.
+    # leaves the open floor and the box top's middle. Then the room's distance effects and the bloom.
     cell, output = image_effect_cells(args, "image-effects-b")
     if cell is None:
         return
@@ -16181,6 +16181,165 @@ def case_image_effects_b(args):
     beside = (80, 62 + round(IMAGE_EFFECT_BOX_HALF[1]))
     check(max(cell(3, *beside)) <= IMAGE_EFFECT_FLOOR[0] - 10, "crease: the floor beside the box %r" %
           (cell(3, *beside),), output)
+    check_room_cells(cell, output)
+    check_bloom_cells(cell, output)
+
+
+# The distance cells' room (tools/datagen/content/ImageEffectShaders.h): the camera at (100, 1, 0) looking
+# along +z with a 60 degree field of view; the sky, the far wall's front at z 20 below y 3, the near box's
+# front at z 4.5 over x 98.5..99.5, y 0.5..2 (its right side to z 5.5), the sun at (103, 13, 40).
+ROOM_SKY, ROOM_WALL, ROOM_BOX = (89, 140, 217), (204, 128, 51), (230, 230, 230)
+ROOM_CAMERA, ROOM_WALL_Z, ROOM_WALL_TOP = (100.0, 1.0, 0.0), 20.0, 3.0
+ROOM_BOX_MIN, ROOM_BOX_MAX, ROOM_BOX_Z, ROOM_SUN = (98.5, 0.5), (99.5, 2.0), 4.5, (103.0, 13.0, 40.0)
+ROOM_TAN = math.tan(math.radians(30))
+
+
+def room_project(point):
+    # A world point's pixel in a room cell (y up).
+    dx, dy, dz = (p - c for p, c in zip(point, ROOM_CAMERA))
+    return 80 * (1 + dx / dz / (ROOM_TAN * 4 / 3)), 60 * (1 + dy / dz / ROOM_TAN)
+
+
+def room_ray(x, y):
+    # The view ray through a pixel's centre, its z 1.
+    return ((x + 0.5) / 80 - 1) * ROOM_TAN * 4 / 3, ((y + 0.5) / 60 - 1) * ROOM_TAN, 1.0
+
+
+def room_surface(x, y, margin=2):
+    # What a pixel shows, "sky", "wall" or "box", or None within `margin` pixels of an outline.
+    box_x0, box_y0 = room_project((ROOM_BOX_MIN[0], ROOM_BOX_MIN[1], ROOM_BOX_Z))
+    box_x1, box_y1 = room_project((ROOM_BOX_MAX[0], ROOM_BOX_MAX[1], ROOM_BOX_Z))
+    side_x = room_project((ROOM_BOX_MAX[0], ROOM_BOX_MAX[1], ROOM_BOX_Z + 1))[0]
+    horizon = room_project((ROOM_CAMERA[0], ROOM_WALL_TOP, ROOM_WALL_Z))[1]
+    cx, cy = x + 0.5, y + 0.5
+    if box_x0 + margin < cx < box_x1 - margin and box_y0 + margin < cy < box_y1 - margin:
+        return "box"
+    if box_x0 - margin < cx < side_x + margin and box_y0 - margin < cy < box_y1 + margin:
+        return None
+    if abs(cy - horizon) < margin:
+        return None
+    return "wall" if cy < horizon else "sky"
+
+
+def room_edge_contrast(cell, index, x, y0, y1):
+    # The colour step between two pixels of a column, summed over the channels.
+    return sum(abs(a - b) for a, b in zip(cell(index, x, y0), cell(index, x, y1)))
+
+
+def check_room_fog(cell, index, start, output):
+    # Over the wall mix(wall, fog grey, 1 - e^(-0.05 (d - start))), d the ray's length to the wall.
+    for y in range(120):
+        for x in range(160):
+            if room_surface(x, y) == "wall":
+                d = (ROOM_WALL_Z - ROOM_CAMERA[2]) * math.hypot(*room_ray(x, y))
+                f = 1 - math.exp(-0.05 * (d - start))
+                want = tuple(w + (127.5 - w) * f for w in ROOM_WALL)
+                check(near(cell(index, x, y), want, 3), "fog at (%d, %d): %r, not %r" %
+                      (x, y, cell(index, x, y), tuple(round(c) for c in want)), output)
+
+
+def check_room_focus(cell, index, name, reach, output):
+    # A cell focused on the room's box: the box's front as drawn, the flat wall and sky flat beyond the
+    # blur's reach.
+    plain = {"sky": ROOM_SKY, "wall": ROOM_WALL, "box": ROOM_BOX}
+    for y in range(120):
+        for x in range(160):
+            surface = room_surface(x, y, margin=reach)
+            if surface is not None:
+                check(near(cell(index, x, y), plain[surface], 3), "%s at (%d, %d): %r, not %r" %
+                      (name, x, y, cell(index, x, y), plain[surface]), output)
+
+
+def check_room_cells(cell, output):
+    # Cell 4 the plain room; 5 distance fog from 5 units at 0.05 a unit; 6 sun shafts; 7 tilt shift
+    # focused on the box's front; 10 depth of field focused on the box; 11 curves by depth.
+    plain = {"sky": ROOM_SKY, "wall": ROOM_WALL, "box": ROOM_BOX}
+    for y in range(120):
+        for x in range(160):
+            surface = room_surface(x, y)
+            if surface is not None:
+                check(near(cell(4, x, y), plain[surface], 3), "plain room at (%d, %d): %r, not %r" %
+                      (x, y, cell(4, x, y), plain[surface]), output)
+
+    check_room_fog(cell, 5, 5, output)
+    check(near(cell(5, 80, 100), cell(4, 80, 100), 3) is False, "fog: the sky not fogged", output)
+    # Sun shafts: the screen blend never darkens; the wall far below the sun unchanged; the sky on the
+    # line from the horizon up to the sun brightened more the nearer the sun; the sky just left of the box,
+    # whose line to the sun runs into the box's side at least 8 pixels below its top, brightened less than
+    # a third as much as the sky as far from the sun on the other side of it.
+    gain = lambda x, y: sum(cell(6, x, y)) - sum(cell(4, x, y))
+    for y in range(120):
+        for x in range(160):
+            check(all(a >= b - 1 for a, b in zip(cell(6, x, y), cell(4, x, y))), "sun shafts darken (%d, %d)" %
+                  (x, y), output)
+    for y in range(30):
+        for x in range(160):
+            check(near(cell(6, x, y), ROOM_WALL, 3), "sun shafts: the wall at (%d, %d): %r" % (x, y, cell(6, x, y)),
+                  output)
+    sun_x, sun_y = (round(c) for c in room_project(ROOM_SUN))
+    line = [gain(sun_x, y) for y in range(73, sun_y + 1)]
+    check(min(line) >= 60 and line[-1] > line[0], "sun shafts: the line to the sun %r" % line, output)
+    for y in range(71, 74):
+        for x in range(38, 44):
+            mirror = 2 * sun_x - x
+            check(gain(mirror, y) >= 45 and gain(x, y) < gain(mirror, y) / 3, "sun shafts: behind the box "
+                  "(%d, %d) %d against (%d, %d) %d" % (x, y, gain(x, y), mirror, y, gain(mirror, y)), output)
+    # Tilt shift (7) and depth of field (10), both focused on the box: its front as drawn, the flat wall
+    # and sky flat beyond the blur's reach (the depth of field's from its quarter-size image), the wall's
+    # top edge softened.
+    for index, name, reach in ((7, "tilt shift", 4), (10, "depth of field", 8)):
+        check_room_focus(cell, index, name, reach, output)
+        for x in range(100, 160, 10):
+            sharp, soft = room_edge_contrast(cell, 4, x, 69, 70), room_edge_contrast(cell, index, x, 69, 70)
+            check(soft < 0.8 * sharp, "%s: the wall's top edge at x %d kept (%d, plain %d)" % (name, x, soft, sharp),
+                  output)
+    # Cell 11 curves by depth: plain near, blue halved at the far plane, weighed by the linear depth z
+    # (view distance / far): blue x (1 - z / 2) over the box's front, the wall and the sky (z 1).
+    depth = {"box": ROOM_BOX_Z / 50, "wall": ROOM_WALL_Z / 50, "sky": 1.0}
+    for y in range(120):
+        for x in range(160):
+            surface = room_surface(x, y)
+            if surface is not None:
+                r, g, b = plain[surface]
+                want = (r, g, b * (1 - depth[surface] / 2))
+                check(near(cell(11, x, y), want, 3), "curves by depth at (%d, %d): %r, not %r" %
+                      (x, y, cell(11, x, y), tuple(round(c) for c in want)), output)
+    # The depth of field keeps the box's edge against the blurred wall as sharp as drawn (within 5 %),
+    # rows beyond the blur's reach of the wall's top.
+    left = math.floor(room_project((ROOM_BOX_MIN[0], ROOM_BOX_MIN[1], ROOM_BOX_Z))[0])
+    for y in range(52, 62, 3):
+        sharp = sum(abs(a - b) for a, b in zip(cell(4, left + 2, y), cell(4, left - 2, y)))
+        kept = sum(abs(a - b) for a, b in zip(cell(10, left + 2, y), cell(10, left - 2, y)))
+        check(abs(kept - sharp) <= 0.05 * sharp, "depth of field: the box's edge at y %d %d, plain %d" %
+              (y, kept, sharp), output)
+
+
+def check_bloom_cells(cell, output):
+    # Cell 8 the bloom over the card at its defaults (threshold 0.5, the screen blend): the white square's
+    # light spread into the black beside it; the card as drawn 10 pixels and more from anything above the
+    # threshold (the card's right half and the square); nothing darker than the card. Cell 9 the same
+    # with stretched flares, their vignette and the four-colour ghosts: only ever brighter than cell 8,
+    # and somewhere much brighter.
+    w, h = IMAGE_EFFECT_CELL
+    square = ((0.15 * w, 0.35 * w), (0.13 * h, 0.37 * h))
+
+    def from_bright(x, y):
+        cx, cy = x + 0.5, y + 0.5
+        dx = max(square[0][0] - cx, 0, cx - square[0][1])
+        dy = max(square[1][0] - cy, 0, cy - square[1][1])
+        return min(w / 2 - cx, math.hypot(dx, dy))
+    for y in range(h):
+        for x in range(w):
+            card, got = image_effect_card(x, y), cell(8, x, y)
+            check(all(a >= b - 1 for a, b in zip(got, card)), "bloom darkens (%d, %d): %r" % (x, y, got), output)
+            if x < w // 2 and from_bright(x, y) >= 10:
+                check(near(got, card, 3), "bloom at (%d, %d): %r, not %r" % (x, y, got, card), output)
+            check(all(a >= b - 1 for a, b in zip(cell(9, x, y), got)), "flares darken (%d, %d): %r" %
+                  (x, y, cell(9, x, y)), output)
+    beside = [cell(8, x, 30)[0] for x in range(57, 60)]
+    check(min(beside) >= 15 and beside == sorted(beside, reverse=True), "bloom beside the square %r" % beside, output)
+    check(max(sum(cell(9, x, y)) - sum(cell(8, x, y)) for y in range(h) for x in range(w)) >= 90,
+          "the flares show nowhere", output)
 
 
 def case_image_effects_bad(args):
@@ -16199,6 +16358,23 @@ def case_image_effects_bad(args):
     check(output.count("Missing shader in") == 31, "another effect logged a missing shader", output)
     check(output.count("An image effect setting is not a finite number") == 1, "one warning for the NaN setting",
           output)
+
+
+def case_image_effects_b_bad(args):
+    # The second family on bad data: curves missing their red curve bake nothing and log nothing; a depth
+    # of field asking for bokeh without a bokeh shader turns bokeh off silently and still focuses on the
+    # box; fog from a start distance of 0 warns once and fogs the wall from the camera on; a depth blur of
+    # fade time 0 without its shader lets the card through.
+    cell, output = image_effect_cells(args, "image-effects-b-bad")
+    if cell is None:
+        return
+    check("xception" not in output and "Missing shader" not in output, "an exception or a missing shader", output)
+    check(output.count("A fog start distance or height scale of 0 counts as no reciprocal (0), on "
+                       "PlayerCheck.EffectCell2") == 1, "the zero start distance warned once", output)
+    check(output.count("counts as no reciprocal") == 1, "the zero start distance warned more than once", output)
+    check_room_focus(cell, 1, "depth of field without bokeh", 8, output)
+    check_room_fog(cell, 2, 0, output)
+    check_cell_formula(cell, 3, "depth blur of fade time 0 without its shader", image_effect_card, output)
 
 
 def camera_texture_frame(args, variant, frames):

@@ -12,11 +12,14 @@
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
+#include "Game/Camera/ImageEffects/BloomAndLensFlares.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
 #include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
+#include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
+#include "Game/Camera/ImageEffects/ShaftsTiltFog.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/TouchInterface.h"
@@ -135,6 +138,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -323,10 +327,18 @@ const Variant kVariants[] = {
      "own anisotropy"},
     {"image-effects-b",
      "the image-effects cells of the curve colour correction (a red boost, then also red swapped for blue), the "
-     "unsharp-mask contrast over the test card and the crease over a box on a floor"},
+     "unsharp-mask contrast over the test card and the crease over a box on a floor; then a room of a near box, a "
+     "far wall, the sky and a sun light, plain, through distance fog, sun shafts and tilt shift; bloom over the "
+     "test card, then also with lens flares; depth of field focused on the room's box; curves by depth over the "
+     "room"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
+    {"image-effects-b-bad",
+     "the second family's effects on bad data: curves missing their red curve over the test "
+     "card, a depth of field asking for bokeh without a bokeh shader and distance fog from a "
+     "start distance of 0, both over the room of image-effects-b, and a depth blur of fade time 0 "
+     "without its shader over the card"},
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
     {"input", "the default data plus a script that opens the on-screen keyboard, reports each frame's touches and "
               "quits once the keyboard is done"},
@@ -3522,7 +3534,7 @@ int Generate(const Options& options)
     // comparison's trilinear texture and the image effects' script-made render textures, which the
     // software rasteriser blurs even when copying.
     if (v == "metal-comparison" || v == "text-generator" || v == "image-effects-a" || v == "image-effects-b" ||
-        v == "image-effects-bad")
+        v == "image-effects-bad" || v == "image-effects-b-bad")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
@@ -3768,7 +3780,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad" || v == "image-effects-b-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     // The game's level list holds the whole Lab after the tutorial, built as the Lab's variant builds it.
     const bool labInGame = game;
@@ -4085,7 +4097,7 @@ int Generate(const Options& options)
     // objects from 46500.
     std::vector<std::vector<uint8_t>> effectShaderBytes(ImageEffectShaders::kKindCount);
     SmokeRoom::Content occlusionScene;
-    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad" || v == "image-effects-b-bad")
     {
         using namespace ImageEffectShaders;
         Shader* effectShaders[kKindCount] = {};
@@ -4099,8 +4111,10 @@ int Generate(const Options& options)
                 return 1;
             }
             effectShaders[k]->SetName(Name(Kind(k)));
-            assets.objects.push_back({46500 + k, effectShaders[k]});
-            assets.raw[46500 + k] = &effectShaderBytes[size_t(k)];
+            // The first forty below the textures, the rest after the depth scene's assets.
+            const int64_t id = k < 40 ? 46500 + k : 46650 + (k - 40);
+            assets.objects.push_back({id, effectShaders[k]});
+            assets.raw[id] = &effectShaderBytes[size_t(k)];
         }
         const auto shaderOf = [&](Kind k)
         { return qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(effectShaders[k])); };
@@ -4126,6 +4140,29 @@ int Generate(const Options& options)
         {
             std::fprintf(stderr, "tarvo-datagen: the occlusion scene cannot be made\n");
             return 1;
+        }
+        // The distance cells' room: the far wall, the near box and the sun.
+        Transform* sun = nullptr;
+        if (v == "image-effects-b" || v == "image-effects-b-bad")
+        {
+            const Vector3f wallAt(kRoomCamera[0], kRoomWallTop - 8.0f, kRoomWallZ + 0.5f);
+            const Vector3f boxSize(kRoomBoxMax[0] - kRoomBoxMin[0], kRoomBoxMax[1] - kRoomBoxMin[1], 1.0f);
+            const Vector3f boxAt(kRoomBoxMin[0] + 0.5f * boxSize.x, kRoomBoxMin[1] + 0.5f * boxSize.y,
+                                 kRoomBoxZ + 0.5f);
+            if (SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.RoomWall", wallAt, Vector3f(40.0f, 16.0f, 1.0f),
+                                       kRoomWallColor, false) == nullptr ||
+                SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.RoomBox", boxAt, boxSize, kRoomBoxColor, false) ==
+                    nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the effects room cannot be made\n");
+                return 1;
+            }
+            GameObject& sunObject = CreateGameObject("PlayerCheck.RoomSun", {"Transform", "Light"});
+            sun = sunObject.QueryTransform();
+            sun->SetLocalPosition(Vector3f(kRoomSun[0], kRoomSun[1], kRoomSun[2]));
+            auto* light = sunObject.QueryComponent<Light>();
+            light->SetType(1); // directional
+            occlusionScene.scene.insert(occlusionScene.scene.end(), {&sunObject, sun, light});
         }
         for (size_t i = 0; i < occlusionScene.shaders.size(); ++i)
         {
@@ -4157,34 +4194,47 @@ int Generate(const Options& options)
         { return qv::AsObject<TarvoEngine::Texture2D>(GetOrCreateScriptingWrapper(effectTextures[k])); };
         const bool bad = v == "image-effects-bad";
         const bool second = v == "image-effects-b";
+        const bool secondBad = v == "image-effects-b-bad";
         const std::vector<const qv::TypeInfo*> cells =
-            second ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
-                                                      &Game::ColorCorrectionCurves::s_Type,
-                                                      &Game::ContrastEnhance::s_Type, &Game::Crease::s_Type}
-            : bad  ? std::vector<const qv::TypeInfo*>{nullptr,
-                                                      &Game::Blur::s_Type,
-                                                      &Game::MotionBlurAccumulation::s_Type,
-                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                      &Game::VignetteAndChromaticAberration::s_Type,
-                                                      &Game::Grayscale::s_Type}
-                   : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
-                                                      &Game::Grayscale::s_Type,
-                                                      &Game::SepiaTone::s_Type,
-                                                      &Game::EdgeDetectionColor::s_Type,
-                                                      &Game::Twirl::s_Type,
-                                                      &Game::Vortex::s_Type,
-                                                      &Game::Blur::s_Type,
-                                                      &Game::Glow::s_Type,
-                                                      &Game::VignetteAndChromaticAberration::s_Type,
-                                                      &Game::Fisheye::s_Type,
-                                                      &Game::ImageAntialiasing::s_Type,
-                                                      &Game::EdgeDetectionGeometry::s_Type,
-                                                      &Game::Noise::s_Type,
-                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                      &Game::ContrastStretch::s_Type,
-                                                      &Game::MotionBlurAccumulation::s_Type};
+            secondBad
+                ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type, &Game::DepthOfField::s_Type,
+                                                   &Game::GlobalFog::s_Type, &Game::DepthBlurEffect::s_Type}
+            : second ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
+                                                        &Game::ColorCorrectionCurves::s_Type,
+                                                        &Game::ContrastEnhance::s_Type,
+                                                        &Game::Crease::s_Type,
+                                                        nullptr,
+                                                        &Game::GlobalFog::s_Type,
+                                                        &Game::SunShafts::s_Type,
+                                                        &Game::TiltShift::s_Type,
+                                                        &Game::BloomAndLensFlares::s_Type,
+                                                        &Game::BloomAndLensFlares::s_Type,
+                                                        &Game::DepthOfField::s_Type,
+                                                        &Game::ColorCorrectionCurves::s_Type}
+            : bad    ? std::vector<const qv::TypeInfo*>{nullptr,
+                                                        &Game::Blur::s_Type,
+                                                        &Game::MotionBlurAccumulation::s_Type,
+                                                        &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                        &Game::VignetteAndChromaticAberration::s_Type,
+                                                        &Game::Grayscale::s_Type}
+                     : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
+                                                        &Game::Grayscale::s_Type,
+                                                        &Game::SepiaTone::s_Type,
+                                                        &Game::EdgeDetectionColor::s_Type,
+                                                        &Game::Twirl::s_Type,
+                                                        &Game::Vortex::s_Type,
+                                                        &Game::Blur::s_Type,
+                                                        &Game::Glow::s_Type,
+                                                        &Game::VignetteAndChromaticAberration::s_Type,
+                                                        &Game::Fisheye::s_Type,
+                                                        &Game::ImageAntialiasing::s_Type,
+                                                        &Game::EdgeDetectionGeometry::s_Type,
+                                                        &Game::Noise::s_Type,
+                                                        &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                        &Game::ContrastStretch::s_Type,
+                                                        &Game::MotionBlurAccumulation::s_Type};
         // That last cell's card is flat, red until frame 10 and blue from then, for the motion blur's trail.
-        const size_t switchingCell = bad || second ? cells.size() : 15;
+        const size_t switchingCell = bad || second || secondBad ? cells.size() : 15;
         std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
         for (const qv::TypeInfo* type : cells)
             if (type != nullptr && std::find(classes.begin(), classes.end(), type) == classes.end())
@@ -4219,6 +4269,17 @@ int Generate(const Options& options)
             const bool onScene =
                 !bad && (cells[cell] == &Game::ScreenSpaceAmbientOcclusion::s_Type ||
                          cells[cell] == &Game::EdgeDetectionGeometry::s_Type || cells[cell] == &Game::Crease::s_Type);
+            // The second variant's distance cells look into the room, the fifth without an effect.
+            const bool inRoom = (second || secondBad) &&
+                                (cells[cell] == nullptr || cells[cell] == &Game::GlobalFog::s_Type ||
+                                 cells[cell] == &Game::SunShafts::s_Type || cells[cell] == &Game::TiltShift::s_Type ||
+                                 cells[cell] == &Game::DepthOfField::s_Type || (second && cell == 11));
+            if (inRoom)
+            {
+                go.QueryTransform()->SetLocalPosition(Vector3f(kRoomCamera[0], kRoomCamera[1], kRoomCamera[2]));
+                camera->SetFar(kRoomFar);
+                camera->SetBackgroundColor(ColorRGBAf(kRoomSky[0], kRoomSky[1], kRoomSky[2], 1.0f));
+            }
             if (onScene)
             {
                 go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 6.0f, 0.0f));
@@ -4235,7 +4296,7 @@ int Generate(const Options& options)
             level.objects.push_back({pathID++, go.QueryTransform()});
             level.objects.push_back({pathID++, camera});
             std::vector<const qv::TypeInfo*> parts;
-            if (!onScene)
+            if (!onScene && !inRoom)
                 parts.push_back(&PlayerCheck::TestCard::s_Type);
             if (cells[cell] != nullptr)
                 parts.push_back(cells[cell]);
@@ -4349,7 +4410,7 @@ int Generate(const Options& options)
                         keys->Data()[1] = TarvoEngine::Keyframe{1.0f, v1, v1 - v0, v1 - v0};
                         return qv::New<TarvoEngine::AnimationCurve>(keys);
                     };
-                    curves->redChannel = line(0.25f, 1.0f);
+                    curves->redChannel = secondBad ? nullptr : line(0.25f, 1.0f);
                     curves->greenChannel = line(0.0f, 1.0f);
                     curves->blueChannel = line(0.0f, 1.0f);
                     curves->simpleColorCorrectionCurvesShader = shaderOf(kCurves);
@@ -4358,6 +4419,18 @@ int Generate(const Options& options)
                     curves->selectiveCc = cell == 1;
                     curves->selectiveFromColor = TarvoEngine::Color{1.0f, 0.0f, 0.0f, 1.0f};
                     curves->selectiveToColor = TarvoEngine::Color{0.0f, 0.0f, 1.0f, 1.0f};
+                    // The room's cell by depth: plain near, blue halved at the far plane, the depth weight the
+                    // depth itself.
+                    if (second && cell == 11)
+                    {
+                        curves->redChannel = line(0.0f, 1.0f);
+                        curves->useDepthCorrection = true;
+                        curves->colorCorrectionCurvesShader = shaderOf(kCurvesByDepth);
+                        curves->zCurve = line(0.0f, 1.0f);
+                        curves->depthRedChannel = line(0.0f, 1.0f);
+                        curves->depthGreenChannel = line(0.0f, 1.0f);
+                        curves->depthBlueChannel = line(0.0f, 0.5f);
+                    }
                 }
                 else if (type == &Game::ContrastEnhance::s_Type)
                 {
@@ -4373,6 +4446,54 @@ int Generate(const Options& options)
                     crease->creaseApplyShader = shaderOf(kCreaseApply);
                     crease->spread = 8.0f;
                     crease->softness = 3;
+                }
+                else if (type == &Game::GlobalFog::s_Type)
+                {
+                    // Distance fog only, from 5 units on, at 0.05 a unit.
+                    auto* fog = static_cast<Game::GlobalFog*>(instance);
+                    fog->fogShader = shaderOf(kGlobalFog);
+                    fog->fogMode = 1;
+                    fog->startDistance = secondBad ? 0.0f : 5.0f;
+                    fog->globalDensity = 5.0f;
+                }
+                else if (type == &Game::SunShafts::s_Type)
+                {
+                    auto* shafts = static_cast<Game::SunShafts*>(instance);
+                    shafts->sunShaftsShader = shaderOf(kSunShafts);
+                    shafts->simpleClearShader = shaderOf(kSimpleClear);
+                    shafts->sunTransform = qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(sun));
+                }
+                else if (type == &Game::TiltShift::s_Type)
+                {
+                    // Focused on the box's front.
+                    auto* tilt = static_cast<Game::TiltShift*>(instance);
+                    tilt->tiltShiftShader = shaderOf(kTiltShift);
+                    tilt->focalPoint = kRoomBoxZ;
+                }
+                else if (type == &Game::DepthBlurEffect::s_Type)
+                    static_cast<Game::DepthBlurEffect*>(instance)->fadeTime = 0.0f; // and no shader
+                else if (type == &Game::DepthOfField::s_Type)
+                {
+                    // Focused on the box; bokeh asked for without a bokeh shader (off, silently).
+                    auto* focus = static_cast<Game::DepthOfField*>(instance);
+                    focus->dofShader = shaderOf(kDofMain);
+                    focus->dofBlurShader = shaderOf(kDofBlur);
+                    focus->focalPoint = kRoomBoxZ + 0.5f;
+                    focus->bokehEnabled = true;
+                }
+                else if (type == &Game::BloomAndLensFlares::s_Type)
+                {
+                    // The second also with stretched flares, their vignette and the four-colour ghosts.
+                    auto* bloom = static_cast<Game::BloomAndLensFlares*>(instance);
+                    bloom->screenBlendShader = shaderOf(kBloomScreenBlend);
+                    bloom->brightPassShader = shaderOf(kBrightPass);
+                    bloom->separableBlurShader = shaderOf(kSeparableBlur);
+                    bloom->vignetteShader = shaderOf(kBloomVignette);
+                    bloom->lensFlareShader = shaderOf(kLensFlare);
+                    bloom->addShader = shaderOf(kBloomAdd);
+                    bloom->anamorphicFlareShader = shaderOf(kAnamorphicFlare);
+                    bloom->lensFlares = cell == 9;
+                    bloom->lensFlareMode = 2;
                 }
                 else if (type == &Game::Noise::s_Type)
                 {
