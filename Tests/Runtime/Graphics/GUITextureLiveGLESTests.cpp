@@ -137,11 +137,22 @@ class GUITextureLiveTest : public ImmediateDrawingLiveTest
         return texture;
     }
 
-    // The shaders at these path IDs of the generated data's "globalgamemanagers.assets" (in `folder`),
-    // each supported and known to the script mapper by its name.
-    std::vector<Shader*> LoadGeneratedShaders(const TemporaryFolder& folder, PathNamePersistentManager& manager,
-                                              ScriptMapper& mapper, std::initializer_list<int64_t> pathIDs)
+    // A data folder to generate into, its persistent manager installed and a script mapper in its slot.
+    struct GeneratedData
     {
+        TemporaryFolder folder;
+        PathNamePersistentManager manager;
+        ScopedPersistentManager installed{manager};
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(
+            Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ScopedManagerSlot slot{kScriptMapper, mapper};
+    };
+    // The shaders at these path IDs of the data's generated "globalgamemanagers.assets", each
+    // supported and known to the script mapper by its name.
+    std::vector<Shader*> LoadGeneratedShaders(GeneratedData& data, std::initializer_list<int64_t> pathIDs)
+    {
+        const TemporaryFolder& folder = data.folder;
+        PathNamePersistentManager& manager = data.manager;
         const std::string generate = std::string(kTarvoDatagenPath) + " --out '" + folder.Path() + "' > /dev/null 2>&1";
         EXPECT_EQ(std::system(generate.c_str()), 0);
         const std::string path = folder.Path() + "/Data/globalgamemanagers.assets";
@@ -158,7 +169,7 @@ class GUITextureLiveTest : public ImmediateDrawingLiveTest
             Shader* shader = static_cast<Shader*>(object);
             m_Shaders.push_back(shader);
             EXPECT_TRUE(shader->IsSupported()) << shader->GetName() << log.Text();
-            mapper.AddShader(shader->GetInstanceID(), shader->GetName());
+            data.mapper->AddShader(shader->GetInstanceID(), shader->GetName());
             loaded.push_back(shader);
         }
         return loaded;
@@ -380,15 +391,9 @@ TEST_F(GUITextureLiveTest, TheGUIMaterialIsMadeOnceAndAgainWhenDestroyed)
 // nine-slice backgrounds keep their 4-pixel corners.
 TEST_F(GUITextureLiveTest, TheClipShaderCutsAtTheClipRectangleAndKeepsNineSliceCorners)
 {
-    TemporaryFolder folder;
-    PathNamePersistentManager manager;
-    ScopedPersistentManager installed(manager);
-    auto* mapper =
-        static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-    ScopedManagerSlot slot(kScriptMapper, mapper);
-    const std::vector<Shader*> shaders =
-        LoadGeneratedShaders(folder, manager, *mapper,
-                             {kGUIClipShaderFirstPathID, kGUIClipShaderFirstPathID + 1, kGUIClipShaderFirstPathID + 2});
+    GeneratedData data;
+    const std::vector<Shader*> shaders = LoadGeneratedShaders(
+        data, {kGUIClipShaderFirstPathID, kGUIClipShaderFirstPathID + 1, kGUIClipShaderFirstPathID + 2});
     ASSERT_EQ(shaders.size(), static_cast<size_t>(kGUIClipShaderCount));
     for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
         EXPECT_STREQ(shaders[kind]->GetName(), kGUIClipShaderNames[kind]);
@@ -454,7 +459,7 @@ TEST_F(GUITextureLiveTest, TheClipShaderCutsAtTheClipRectangleAndKeepsNineSliceC
     for (Object* made : {static_cast<Object*>(GetGUIClipMaterial()), static_cast<Object*>(GetGUIBlitMaterial()),
                          static_cast<Object*>(GetGUIClipTextMaterial()), static_cast<Object*>(EnsureGUIClipTexture())})
         DestroySingleObject(made);
-    DestroySingleObject(mapper);
+    DestroySingleObject(data.mapper);
 }
 
 // The screen fader's shader, from the data at its path ID: over a picture of many colours, its
@@ -463,14 +468,9 @@ TEST_F(GUITextureLiveTest, TheClipShaderCutsAtTheClipRectangleAndKeepsNineSliceC
 // opaque pass gives it too.
 TEST_F(GUITextureLiveTest, TheFaderShaderDrawsWhatTheClipShaderDrawsWithAWhiteTexture)
 {
-    TemporaryFolder folder;
-    PathNamePersistentManager manager;
-    ScopedPersistentManager installed(manager);
-    auto* mapper =
-        static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-    ScopedManagerSlot slot(kScriptMapper, mapper);
-    const std::vector<Shader*> shaders = LoadGeneratedShaders(
-        folder, manager, *mapper, {kGUIClipShaderFirstPathID, kGUIClipShaderFirstPathID + 1, kColourRectShaderPathID});
+    GeneratedData data;
+    const std::vector<Shader*> shaders =
+        LoadGeneratedShaders(data, {kGUIClipShaderFirstPathID, kGUIClipShaderFirstPathID + 1, kColourRectShaderPathID});
     ASSERT_EQ(shaders.size(), 3u);
     EXPECT_STREQ(shaders[2]->GetName(), "Hidden/ScreenFader");
     Material* fader = NewMaterial(shaders[2]);
@@ -514,6 +514,6 @@ TEST_F(GUITextureLiveTest, TheFaderShaderDrawsWhatTheClipShaderDrawsWithAWhiteTe
     for (Object* made :
          {static_cast<Object*>(clip), static_cast<Object*>(blit), static_cast<Object*>(EnsureGUIClipTexture())})
         DestroySingleObject(made);
-    DestroySingleObject(mapper);
+    DestroySingleObject(data.mapper);
 }
 } // namespace
