@@ -7,6 +7,7 @@
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Resources.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -33,6 +34,13 @@ namespace Game
 {
 namespace L = GraphRuntimeLiterals;
 
+namespace
+{
+// The fader shader's passes (the generator's colour rectangle): blended by source alpha, opaque.
+constexpr int32_t kBlendedPass = 0;
+constexpr int32_t kOpaquePass = 1;
+} // namespace
+
 void ScreenFader::EnsureInstance()
 {
     if (qv::IsLive(S().s_Instance.get()))
@@ -50,6 +58,13 @@ void ScreenFader::Awake()
     GameDebug::Assert(!FadeTexture.IsNull(), missing);
     if (FadeTexture.IsNull())
         GameDebug::Warn(missing, get_gameObject());
+    qv::Ref<TarvoEngine::Shader> shader = TarvoEngine::Shader::Find(L::ScreenFaderShader());
+    if (!shader.IsNull())
+    {
+        FadeMaterial = TarvoEngine::Material::Create(shader);
+        // Made at run time: never saved, kept when unreferenced assets are unloaded.
+        FadeMaterial->set_hideFlags(TarvoEngine::HideFlags::DontSave);
+    }
     TarvoEngine::Object::DontDestroyOnLoad(get_gameObject());
     CurrentColour = TarvoEngine::Color{0.0f, 0.0f, 0.0f, 1.0f};
 }
@@ -58,6 +73,9 @@ void ScreenFader::OnDestroy()
 {
     if (S().s_Instance.get() == this)
         S().s_Instance = nullptr;
+    if (qv::IsLive(FadeMaterial.get()))
+        TarvoEngine::Object::Destroy(FadeMaterial);
+    FadeMaterial = nullptr;
 }
 
 void ScreenFader::DropPending()
@@ -211,8 +229,16 @@ void ScreenFader::OnGUI()
     }
     CurrentColour.a = Progress;
     TarvoEngine::GUI::set_color(CurrentColour);
-    if (!FadeTexture.IsNull())
-        TarvoEngine::GUI::DrawTexture(area, FadeTexture);
+    // A cover of alpha 0 leaves every pixel as it is; one of alpha 1 replaces them, blended or not.
+    const uint8_t alpha = TarvoEngine::Color32::FromColor(CurrentColour).a;
+    if (!FadeTexture.IsNull() && alpha > 0)
+    {
+        if (qv::IsLive(FadeMaterial.get()))
+            TarvoEngine::Graphics::DrawTexture(area, FadeTexture, TarvoEngine::Rect{0.0f, 0.0f, 1.0f, 1.0f}, 0, 0, 0, 0,
+                                               CurrentColour, FadeMaterial, alpha == 255 ? kOpaquePass : kBlendedPass);
+        else
+            TarvoEngine::GUI::DrawTexture(area, FadeTexture);
+    }
     if (OverlayTexture.IsNull() || !(Progress > 0.5f))
         return;
     TarvoEngine::GUI::set_color(TarvoEngine::Color{1.0f, 1.0f, 1.0f, (Progress - 0.5f) * 2.0f * 0.5f});

@@ -14593,9 +14593,9 @@ def case_seance_broken(args):
     # Bad scene data in the whole Seance, each on a campaign started at the Seance: the introduction's
     # cutscene named otherwise (--rename-object IntroCutscene) is warned about at binding and refused
     # by its node (no Finished: its object stays shown, nothing saved but the replay's own save), the
-    # input given back; the sound's object named otherwise (--rename-object IntroSound) is warned about
-    # at binding only (the audio node skips the missing target): the mix stays silent, and the
-    # cutscene plays and saves.
+    # input given back, and the whole replay still plays the room to its end; the sound's object named
+    # otherwise (--rename-object IntroSound) is warned about at binding only (the audio node skips the
+    # missing target): the mix stays silent, and the cutscene plays and saves.
     folder = generate_renamed(args, "seance", "IntroCutscene")
     home = os.path.join(args.work, "home-no-cutscene")
     output, blocks = seance_open_run(args, folder, "no-cutscene", home, False)
@@ -14609,6 +14609,24 @@ def case_seance_broken(args):
     fields, flags = whole_level_slot(home, "Seance.Graph")
     check(fields["currentLevel"] == str(SEANCE_LEVEL) and flags.get(("(graph)", "IntroPending")) == "false",
           "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
+    # Without its introduction the room still plays to its end: the whole replay on the null device
+    # passes every checkpoint in the story's order and ends the level once, slot 0 then holding the
+    # next level, with no warning but the missing cutscene's (and the sub-rooms' own).
+    moments = read_moments(os.path.join(folder, "seance.moments"))
+    output = seance_whole_run(args, folder, "no-cutscene whole", moments["seance-table:end"] + 60,
+                              os.path.join(args.work, "home-no-cutscene-whole"))
+    checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(checkpoints == SEANCE_WHOLE_CHECKPOINTS, "no cutscene whole: checkpoints %r" % checkpoints, output)
+    check(output.count("GameController: the level ends\n") == 1, "no cutscene whole: the level did not end once",
+          output)
+    warned = [w for w in ship_first_section_warnings(output)
+              if not w.startswith("GameProgress: checkpoint already reached: ") and "loops and never ends" not in w]
+    check(warned == ["Seance finds no object named Seance.IntroCutscene (introCutscene)",
+                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
+          "no cutscene whole: warnings %r" % warned, output)
+    fields, _ = whole_level_slot(os.path.join(args.work, "home-no-cutscene-whole"), "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL), "currentLevel": str(SEANCE_LEVEL + 1), "checkpoints": 0},
+          "no cutscene whole: slot 0 holds %r after the end" % fields)
     folder = generate_renamed(args, "seance", "IntroSound")
     home = os.path.join(args.work, "home-no-sound")
     output, blocks = seance_open_run(args, folder, "no-sound", home, False,

@@ -3728,6 +3728,16 @@ int Generate(const Options& options)
         guiClip[kind]->SetName(kGUIClipShaderNames[kind]);
         mapper->AddShader(guiClip[kind]->GetInstanceID(), kGUIClipShaderNames[kind]);
     }
+    // The screen fader's colour, found by name like them.
+    std::vector<uint8_t> faderBytes;
+    auto* fader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (fader == nullptr || !WriteColourRectShaderForTools(kRuntimeScreenFaderShader, faderBytes))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the screen fader's shader cannot be made\n");
+        return 1;
+    }
+    fader->SetName(kRuntimeScreenFaderShader);
+    mapper->AddShader(fader->GetInstanceID(), kRuntimeScreenFaderShader);
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
@@ -3931,6 +3941,8 @@ int Generate(const Options& options)
         assets.objects.push_back({kGUIClipShaderFirstPathID + kind, guiClip[kind]});
         assets.raw[kGUIClipShaderFirstPathID + kind] = &guiClipBytes[kind];
     }
+    assets.objects.push_back({kColourRectShaderPathID, fader});
+    assets.raw[kColourRectShaderPathID] = &faderBytes;
     level.objects = {{1, &root},
                      {2, root.QueryTransform()},
                      {3, counter},
