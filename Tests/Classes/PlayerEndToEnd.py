@@ -9473,8 +9473,9 @@ GAME_LAB_RESUMES = [
     ("lab-bench:key-placed", "LabBench.KeyPlaced"),
     ("lab-bench:end", "LabTable.BeamOne"),  # the bench's last, LabBench.SecondLaserFace, just before
     ("lab-cabinet:dial-free", "Cab.Checkpoint2"),  # the cabinet's first, Cab.Checkpoint3, just before
-    ("lab-table:third-beam", "Lab.Kinet.BeamOn"),  # the kinetic corner's last
+    ("lab-table:third-beam", "Lab.Kinet.BeamOn"),
     ("lab-cabinet:last-checkpoint", "Cab.Checkpoint19"),
+    ("lab-kinet:movie-seen", "Lab.Kinet.MovieSeen"),  # the kinetic corner's last, its eyepiece off after the load
     ("lab-table:beam-items", "LabTable.BeamItems"),
     ("lab-table:moved-to-hub", "Hub.Checkpoint1"),
     ("lab-hub:revealed", "Hub.Checkpoint2"),
@@ -9626,6 +9627,12 @@ def case_game(args):
     check(lab and lab[0].startswith("LabPower.") and lab[-1].startswith("Hub.") and
           re.findall(r"GameProgress: checkpoint (\S+)\n", runs[1][1]) == passed, "the Lab's checkpoints: %r" % lab,
           output)
+    # The Lab holds no eyepiece until the table's staged pick-up shows its button: the kinetic movie
+    # is seen through it after that, by the button's taps alone.
+    check("Lab.Kinet.MovieSeen" in lab and lab.index("LabTable.Pickup") < lab.index("Lab.Kinet.MovieSeen"),
+          "the kinetic movie was not seen through the eyepiece after the pick-up: %r" % lab, output)
+    movies = re.findall(r"VideoPlayer: playing \S*/(kinet-\w+)\.mp4", output)
+    check(movies == ["kinet-eyepiece"], "the kinetic movies played: %r" % movies, output)
     loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
     check(loads == ["Tutorial", "Lab", "FrontEnd"], "the loads: %r" % loads, output)
     check(output.count("GameController: the level ends") == 2, "the levels did not end once each", output)
