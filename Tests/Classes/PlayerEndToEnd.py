@@ -4142,11 +4142,17 @@ def tutorial_checkpoints_saved(args):
                                                 os.path.join(args.work, "checkpoint-home"))
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(reached, "the playthrough passes no checkpoint", output)
-    record, _ = read_slot_file(os.path.join(documents, "slot0.save"))
+    record, state = read_slot_file(os.path.join(documents, "slot0.save"))
     listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
     saved = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else []
     check(saved == [checkpoint_id(name) for name in reached],
           "slot 0 holds the checkpoints %r, not those of %r in that order" % (saved, reached), record)
+    # The joined receivers' hint item holds the hint set the graph switched it to after the first of
+    # them (an item without that set would keep none: -1).
+    item = re.search(r"<objectName>Tutorial Puzzle Item 098</objectName>.*?<HintSetIndex>(-?\d+)</HintSetIndex>",
+                     state, re.S)
+    check(item and item.group(1) == "1", "the joined receivers' hint item holds hint set %s, not 1" %
+          (item.group(1) if item else "none"), state)
 
 
 TUTORIAL_LOADER = "LevelLoader(Clone)"  # the copy of the room's loader prefab that replay lines reach

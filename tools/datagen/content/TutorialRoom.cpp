@@ -49,6 +49,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <span>
 
 namespace TutorialRoom
 {
@@ -310,6 +311,21 @@ const FaceItem kFaceItems[] = {{43, 9, true},           {50, 54, true},         
                                {11, 23, false},         {11, 4, false},           {11, 81, true},
                                {73, 15, false},         {73, 35, false},          {80, 14, true},
                                {kMarkerFace, 39, true}, {68, 90, false},          {70, 75, false}};
+
+// An item's hints: texts[0] its default list, each later text a hint set of its own (set 0 first),
+// offered only once the graph asks, revealed after the delay of `level`.
+void AddHints(Game::PuzzleItem& item, std::span<const char* const> texts, int32_t level)
+{
+    item.hints->Add(System::String::FromUtf8(texts[0]));
+    for (size_t i = 1; i < texts.size(); ++i)
+    {
+        qv::Ref<Game::PuzzleItemHintSet> set = qv::New<Game::PuzzleItemHintSet>();
+        set->hints->Add(System::String::FromUtf8(texts[i]));
+        item.hintSets->Add(set);
+    }
+    item.hintAvailable = false;
+    item.hintLevel = level;
+}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -452,7 +468,12 @@ bool Build(Sink& sink, Built& built, std::string& error)
             }
         }
         if (role & kPuzzle)
+        {
             puzzles[n] = static_cast<Game::PuzzleItem*>(script(go, kPuzzleButton));
+            // Offered by the graph, at the default delay.
+            if (n == kJoinedReceiversHintItem && puzzles[n] != nullptr)
+                AddHints(*puzzles[n], kJoinedReceiversHints, 1);
+        }
         if (role & kPickup)
             puzzles[n] = static_cast<Game::PuzzleItem*>(script(go, kPickupScript));
         if (role & (kPickup | kItem))
@@ -517,15 +538,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
                     spinner->targets->Data()[i] = kSpinnerTargets[i];
                 // Its hints: the default list and the two sets the stages choose, offered only
                 // once the graph asks (after the first stage), each revealed after the shortest delay.
-                spinner->hints->Add(System::String::FromUtf8(kSpinnerHints[0]));
-                for (size_t i = 1; i < std::size(kSpinnerHints); ++i)
-                {
-                    qv::Ref<Game::PuzzleItemHintSet> set = qv::New<Game::PuzzleItemHintSet>();
-                    set->hints->Add(System::String::FromUtf8(kSpinnerHints[i]));
-                    spinner->hintSets->Add(set);
-                }
-                spinner->hintAvailable = false;
-                spinner->hintLevel = 0;
+                AddHints(*spinner, kSpinnerHints, 0);
                 puzzles[n] = spinner;
             }
         if (role & kCodeLock)
