@@ -4020,9 +4020,8 @@ def case_tutorial_resume_every_checkpoint(args):
     written = sorted(f[len("tutorial-continue-"):-len(".touches")] for f in os.listdir(bundle)
                      if re.fullmatch(r"tutorial-continue-\d\d\.touches", f))
     # Every checkpoint: the one saved inside the opening plays the opening again, then the whole
-    # table; the later ones resume on the resume's face. Checkpoint 3 goes on from a face with no way
-    # from there (no replay is written).
-    branch = [c for c in passed if c != "tutorial_checkpoint_03"]
+    # table; the later ones resume on the resume's face.
+    branch = passed
     check(sorted(c[-2:] for c in branch) == written, "continued replays for %r, checkpoints %r" % (written, branch))
     logged = [(m.start(), m.group(1)) for m in MOMENT_LINE.finditer(reference)]
     runs = []
@@ -9159,7 +9158,7 @@ def case_game_continue_every_checkpoint(args):
     written = sorted(f[len("game-continue-"):-len(".touches")] for f in os.listdir(folder)
                      if re.fullmatch(r"game-continue-\d\d\.touches", f))
     branch = [c for c in passed if c[-2:] in written]
-    check(len(branch) == len(written), "continued replays %r for the checkpoints %r" % (written, passed))
+    check(len(branch) == len(written) == len(passed), "continued replays %r for the checkpoints %r" % (written, passed))
 
     def run(checkpoint):
         name = "game-continue-" + checkpoint[-2:]

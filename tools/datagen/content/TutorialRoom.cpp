@@ -260,6 +260,7 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},
                           {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
                           {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {53, 50, Vector3f(1.5f, 1.5f, -1.0f)},
                           {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
                           {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},
                           {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)},
@@ -283,10 +284,11 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {75, 70, Vector3f(0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour): besides the ways the
 // playthrough's chains take, the resume's face leads on to the lock face, that to the turned face
-// and that to the mechanism face (each in view of the one before), so that a game continued on the
-// resume's face reaches every later face.
-const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50},           {53, 18}, {12, kResumeFace},
-                                           {36, kMarkerFace}, {kResumeFace, 11}, {11, 80}, {80, 73}};
+// and that to the mechanism face, and the bar face to the face its use unlocks, whose neighbour is
+// the staged face (each in view of the one before), so that a game continued on the resume's face
+// reaches every later face.
+const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50},  {53, 18}, {12, kResumeFace}, {36, kMarkerFace},
+                                           {kResumeFace, 11}, {11, 80}, {80, 73}, {50, 53}};
 // The face a pinch on a face zooms out to (face, its link): from the release's last face back to
 // the bar face, and from there to the staged spinner's face; the lock and mechanism faces back the
 // way they were reached, the turned face on to the release's last face (out of its view), and the
