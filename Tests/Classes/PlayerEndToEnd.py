@@ -12,6 +12,7 @@ import math
 import os
 import re
 import resource
+import shlex
 import shutil
 import signal
 import struct
@@ -9295,6 +9296,69 @@ def case_game_levels(args):
     check("Exception" not in output, "a script failed", output)
     with open(os.path.join(documents, "slot0.save"), "rb") as f:
         check(f.read() == slot, "the slot's file was written over")
+
+
+def white_runs(at, y, width=640):
+    # The runs of white block glyphs on row y, left to right: [(first x, last x), ...].
+    runs = []
+    for x in range(width):
+        if at(x, y) == (255, 255, 255):
+            if runs and runs[-1][1] == x - 1:
+                runs[-1] = (runs[-1][0], x)
+            else:
+                runs.append((x, x))
+    return runs
+
+
+def case_readme_run_command(args):
+    # The README's first command, as written, on the data the build writes for it: 300 frames on the
+    # clock (no fixed frame time), and out.png, the last frame, is the game's front end after the
+    # title: the save-slot screen, its five-glyph heading ("SLOTS") over three empty slots alike.
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+    with open(readme) as f:
+        first = next(line for line in f if "tools/run-player.sh" in line)
+    words = shlex.split(first, comments=True)
+    check(words[:2] == ["bash", "tools/run-player.sh"], "the README's first command: %r" % first)
+    built = "build/release/Classes/"
+    options = words[2:]
+    check("--data" in options and options[options.index("--data") + 1].startswith(built),
+          "the README's first command runs no data the build writes: %r" % first)
+    screenshot = os.path.join(args.work, "out.png")
+    extra = []
+    for word in options:
+        if word.startswith(built):
+            word = os.path.join(os.path.dirname(args.player), word[len(built):])
+        extra.append(screenshot if word == "out.png" else word)
+    check(screenshot in extra, "the README's first command writes no out.png: %r" % first)
+    if os.path.exists(screenshot):
+        os.remove(screenshot)
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, None, *extra, settings={"XDG_DATA_HOME": home}, timeout=110)
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    check("tarvo-player: ran 300 frames\n" in output, "the player did not run 300 frames", output)
+    with open(screenshot, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (640, 360), "out.png is %dx%d" % (width, height), output)
+
+    def at(x, y):
+        return tuple(rows[y][4 * x:4 * x + 3])
+    for x, y in ((5, 5), (20, 20), (634, 354), (320, 130), (320, 190)):
+        check(near(at(x, y), GAME_FRONT_END), "out.png at (%d, %d) is %r, not the front end's" % (x, y, at(x, y)),
+              output)
+    heading = white_runs(at, 40)
+    check(len(heading) == 5, "the heading holds %d glyphs, not the slot screen's five" % len(heading), output)
+    labels = [white_runs(at, y) for y in (100, 160, 220)]
+    for y, label in zip((100, 160, 220), labels):
+        check(near(at(200, y), GAME_BUTTON) and near(at(440, y), GAME_BUTTON) and label,
+              "no labelled slot row at y %d" % y, output)
+    check(labels[0] == labels[1] == labels[2], "the three slots are not alike (empty): %r" % labels, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check("Exception" not in output and errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "the run logged a fault", output)
+    check(game_saves(home) == {}, "300 frames of the front end wrote a save", output)
 
 
 def game_moves_plain(folder, moments):
