@@ -12,6 +12,7 @@ import math
 import os
 import re
 import resource
+import shlex
 import shutil
 import signal
 import struct
@@ -4062,9 +4063,8 @@ def case_tutorial_resume_every_checkpoint(args):
     written = sorted(f[len("tutorial-continue-"):-len(".touches")] for f in os.listdir(bundle)
                      if re.fullmatch(r"tutorial-continue-\d\d\.touches", f))
     # Every checkpoint: the one saved inside the opening plays the opening again, then the whole
-    # table; the later ones resume on the resume's face. Checkpoint 3 goes on from a face with no way
-    # from there (no replay is written).
-    branch = [c for c in passed if c != "tutorial_checkpoint_03"]
+    # table; the later ones resume on the resume's face.
+    branch = passed
     check(sorted(c[-2:] for c in branch) == written, "continued replays for %r, checkpoints %r" % (written, branch))
     logged = [(m.start(), m.group(1)) for m in MOMENT_LINE.finditer(reference)]
     runs = []
@@ -4184,11 +4184,17 @@ def tutorial_checkpoints_saved(args):
                                                 os.path.join(args.work, "checkpoint-home"))
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(reached, "the playthrough passes no checkpoint", output)
-    record, _ = read_slot_file(os.path.join(documents, "slot0.save"))
+    record, state = read_slot_file(os.path.join(documents, "slot0.save"))
     listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
     saved = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else []
     check(saved == [checkpoint_id(name) for name in reached],
           "slot 0 holds the checkpoints %r, not those of %r in that order" % (saved, reached), record)
+    # The joined receivers' hint item holds the hint set the graph switched it to after the first of
+    # them (an item without that set would keep none: -1).
+    item = re.search(r"<objectName>Tutorial Puzzle Item 098</objectName>.*?<HintSetIndex>(-?\d+)</HintSetIndex>",
+                     state, re.S)
+    check(item and item.group(1) == "1", "the joined receivers' hint item holds hint set %s, not 1" %
+          (item.group(1) if item else "none"), state)
 
 
 TUTORIAL_LOADER = "LevelLoader(Clone)"  # the copy of the room's loader prefab that replay lines reach
@@ -9214,7 +9220,7 @@ def case_game_continue_every_checkpoint(args):
     written = sorted(f[len("game-continue-"):-len(".touches")] for f in os.listdir(folder)
                      if re.fullmatch(r"game-continue-\d\d\.touches", f))
     branch = [c for c in passed if c[-2:] in written]
-    check(len(branch) == len(written), "continued replays %r for the checkpoints %r" % (written, passed))
+    check(len(branch) == len(written) == len(passed), "continued replays %r for the checkpoints %r" % (written, passed))
 
     def run(checkpoint):
         name = "game-continue-" + checkpoint[-2:]
@@ -9351,6 +9357,69 @@ def case_game_levels(args):
     check("Exception" not in output, "a script failed", output)
     with open(os.path.join(documents, "slot0.save"), "rb") as f:
         check(f.read() == slot, "the slot's file was written over")
+
+
+def white_runs(at, y, width=640):
+    # The runs of white block glyphs on row y, left to right: [(first x, last x), ...].
+    runs = []
+    for x in range(width):
+        if at(x, y) == (255, 255, 255):
+            if runs and runs[-1][1] == x - 1:
+                runs[-1] = (runs[-1][0], x)
+            else:
+                runs.append((x, x))
+    return runs
+
+
+def case_readme_run_command(args):
+    # The README's first command, as written, on the data the build writes for it: 300 frames on the
+    # clock (no fixed frame time), and out.png, the last frame, is the game's front end after the
+    # title: the save-slot screen, its five-glyph heading ("SLOTS") over three empty slots alike.
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+    with open(readme) as f:
+        first = next(line for line in f if "tools/run-player.sh" in line)
+    words = shlex.split(first, comments=True)
+    check(words[:2] == ["bash", "tools/run-player.sh"], "the README's first command: %r" % first)
+    built = "build/release/Classes/"
+    options = words[2:]
+    check("--data" in options and options[options.index("--data") + 1].startswith(built),
+          "the README's first command runs no data the build writes: %r" % first)
+    screenshot = os.path.join(args.work, "out.png")
+    extra = []
+    for word in options:
+        if word.startswith(built):
+            word = os.path.join(os.path.dirname(args.player), word[len(built):])
+        extra.append(screenshot if word == "out.png" else word)
+    check(screenshot in extra, "the README's first command writes no out.png: %r" % first)
+    if os.path.exists(screenshot):
+        os.remove(screenshot)
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, None, *extra, settings={"XDG_DATA_HOME": home}, timeout=110)
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    check("tarvo-player: ran 300 frames\n" in output, "the player did not run 300 frames", output)
+    with open(screenshot, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (640, 360), "out.png is %dx%d" % (width, height), output)
+
+    def at(x, y):
+        return tuple(rows[y][4 * x:4 * x + 3])
+    for x, y in ((5, 5), (20, 20), (634, 354), (320, 130), (320, 190)):
+        check(near(at(x, y), GAME_FRONT_END), "out.png at (%d, %d) is %r, not the front end's" % (x, y, at(x, y)),
+              output)
+    heading = white_runs(at, 40)
+    check(len(heading) == 5, "the heading holds %d glyphs, not the slot screen's five" % len(heading), output)
+    labels = [white_runs(at, y) for y in (100, 160, 220)]
+    for y, label in zip((100, 160, 220), labels):
+        check(near(at(200, y), GAME_BUTTON) and near(at(440, y), GAME_BUTTON) and label,
+              "no labelled slot row at y %d" % y, output)
+    check(labels[0] == labels[1] == labels[2], "the three slots are not alike (empty): %r" % labels, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check("Exception" not in output and errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "the run logged a fault", output)
+    check(game_saves(home) == {}, "300 frames of the front end wrote a save", output)
 
 
 def game_moves_plain(folder, moments):
@@ -9534,8 +9603,9 @@ GAME_LAB_RESUMES = [
     ("lab-bench:key-placed", "LabBench.KeyPlaced"),
     ("lab-bench:end", "LabTable.BeamOne"),  # the bench's last, LabBench.SecondLaserFace, just before
     ("lab-cabinet:dial-free", "Cab.Checkpoint2"),  # the cabinet's first, Cab.Checkpoint3, just before
-    ("lab-table:third-beam", "Lab.Kinet.BeamOn"),  # the kinetic corner's last
+    ("lab-table:third-beam", "Lab.Kinet.BeamOn"),
     ("lab-cabinet:last-checkpoint", "Cab.Checkpoint19"),
+    ("lab-kinet:movie-seen", "Lab.Kinet.MovieSeen"),  # the kinetic corner's last, its eyepiece off after the load
     ("lab-table:beam-items", "LabTable.BeamItems"),
     ("lab-table:moved-to-hub", "Hub.Checkpoint1"),
     ("lab-hub:revealed", "Hub.Checkpoint2"),
@@ -9687,6 +9757,12 @@ def case_game(args):
     check(lab and lab[0].startswith("LabPower.") and lab[-1].startswith("Hub.") and
           re.findall(r"GameProgress: checkpoint (\S+)\n", runs[1][1]) == passed, "the Lab's checkpoints: %r" % lab,
           output)
+    # The Lab holds no eyepiece until the table's staged pick-up shows its button: the kinetic movie
+    # is seen through it after that, by the button's taps alone.
+    check("Lab.Kinet.MovieSeen" in lab and lab.index("LabTable.Pickup") < lab.index("Lab.Kinet.MovieSeen"),
+          "the kinetic movie was not seen through the eyepiece after the pick-up: %r" % lab, output)
+    movies = re.findall(r"VideoPlayer: playing \S*/(kinet-\w+)\.mp4", output)
+    check(movies == ["kinet-eyepiece"], "the kinetic movies played: %r" % movies, output)
     loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
     check(loads == ["Tutorial", "Lab", "FrontEnd"], "the loads: %r" % loads, output)
     check(output.count("GameController: the level ends") == 2, "the levels did not end once each", output)

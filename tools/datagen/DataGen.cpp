@@ -7301,6 +7301,7 @@ int Generate(const Options& options)
                                                    "lab-cabinet:dial-free",
                                                    "lab-table:third-beam",
                                                    "lab-cabinet:last-checkpoint",
+                                                   "lab-kinet:movie-seen",
                                                    "lab-table:beam-items",
                                                    "lab-table:moved-to-hub",
                                                    "lab-hub:revealed"};

@@ -112,6 +112,13 @@ Playthrough::Scene SceneOf(const RoomFrame::Built& built, const Level& level);
 bool Steps(const RoomFrame::Built& built, const Level& level, std::vector<Playthrough::Step>& steps,
            std::vector<const Piece*>& owners, std::string& error);
 
+// A continued replay resumed at `moment` of `piece` (null: the level's own), its steps from
+// continued[rest] on those after the moment: when the piece lists the moment in backByPinch, the
+// first pinch among them (and the wait after it) left out, since the load's way in stands on the
+// corner's first face already. False with the reason (no pinch follows).
+bool DropPinchBack(const Level& level, const Piece* piece, const std::string& moment,
+                   std::vector<Playthrough::Step>& continued, size_t rest, std::string& error);
+
 // Writes FOLDER/<name>.touches and .moments, and FOLDER/<name>-continue-<moment>.touches and .moments
 // for each of `resumeAt` (none: each moment of a piece, an early piece's aside, after which the piece
 // goes on from its corner's first face or ends), whose look "<name>:resumed" follows the load and
