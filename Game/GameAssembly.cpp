@@ -85,9 +85,9 @@
 #include "Game/Scripts/PuzzleItems/TutorialMechanisms.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
+#include "Game/Scripts/Scene/GogglesViewSwitch.h"
 #include "Game/Scripts/Scene/IdleVariationsAndClock.h"
 #include "Game/Scripts/Scene/IndexLabeller.h"
-#include "Game/Scripts/Scene/GogglesViewSwitch.h"
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/PauseManager.h"
 #include "Game/Scripts/Scene/Portal.h"
@@ -302,16 +302,16 @@
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
 // The pause-animation item, the traced strokes and their board, the light chain and the segment
 // combination watcher.
+#include "Game/Scripts/PuzzleItems/GravitySlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLightChain.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPauseAnim.h"
-#include "Game/Scripts/PuzzleItems/GravitySlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotaryDial.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSegmentCombination.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwivel.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTouch.h"
-#include "Game/Scripts/PuzzleItems/TimerPuzzle.h"
-#include "Game/Scripts/PuzzleItems/PuzzleItemSegmentCombination.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTraceStroke.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTraceSymbol.h"
+#include "Game/Scripts/PuzzleItems/TimerPuzzle.h"
 
 // The ferrofluid pool, the gyro item, the drawer handle, the lamp and the laser mirror.
 #include "Game/Scripts/PuzzleItems/PuzzleItemFerroFluid.h"

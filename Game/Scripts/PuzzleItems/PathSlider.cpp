@@ -64,9 +64,8 @@ bool PathPoint::IsMutual(const qv::Ref<PathPointList>& mine, const qv::Ref<PathP
     if (!PathListHolds(mine, other.get()))
         return false;
     if (qv::IsLive(other.get()) && !PathListHolds(theirs, this))
-        GameDebug::AssertAndWarn(
-            (std::string(oneSidedText) + get_gameObject()->get_name()->ToUtf8() + " -> ").c_str(),
-            other->get_gameObject());
+        GameDebug::AssertAndWarn((std::string(oneSidedText) + get_gameObject()->get_name()->ToUtf8() + " -> ").c_str(),
+                                 other->get_gameObject());
     return true;
 }
 

@@ -228,10 +228,9 @@ void PuzzleItemRotateDial::OnTouchUpdate(qv::Ref<TouchInfo> touch)
     qv::Ref<TarvoEngine::Camera> camera = TarvoEngine::Camera::get_main();
     if (touch.IsNull() || !qv::IsLive(camera.get()))
         return;
-    const Vector3 now =
-        camera->ScreenToWorldPoint(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 100.0f});
-    const Vector3 before = camera->ScreenToWorldPoint(
-        Vector3{touch->previousPixelPosition.x, touch->previousPixelPosition.y, 100.0f});
+    const Vector3 now = camera->ScreenToWorldPoint(Vector3{touch->pixelPosition.x, touch->pixelPosition.y, 100.0f});
+    const Vector3 before =
+        camera->ScreenToWorldPoint(Vector3{touch->previousPixelPosition.x, touch->previousPixelPosition.y, 100.0f});
     const Vector3 across = Vector3::Cross(camera->get_transform()->get_forward(), GetAxis()).get_normalized();
     const float swiped = dragGain * Vector3::Dot(across, now - before) * TarvoEngine::Time::get_deltaTime() * 10000.0f;
     if (std::isfinite(swiped))

@@ -29,7 +29,7 @@ namespace Game
     F(public, float, velocity, )                                                                                       \
     F(public, float, angle, )                                                                                          \
     F(public, qv::Ref<TouchReceiver>, touchReceiver, )                                                                 \
-    F(private_nonserialized, TarvoEngine::Plane, dragPlane, )                                                                    \
+    F(private_nonserialized, TarvoEngine::Plane, dragPlane, )                                                          \
     F(private_nonserialized, TarvoEngine::Vector3, dragCentre, )
 class PuzzleItemRotaryDial final : public PuzzleItem
 {
@@ -65,7 +65,7 @@ using DialSegmentList = System::Collections::Generic::List<int32_t>;
     F(public, float, damping, 0.8f)                                                                                    \
     F(public, bool, snapToSegments, )                                                                                  \
     F(public, int32_t, segmentCount, 5)                                                                                \
-    F(public, qv::Ref<DialSegmentList>, solutionSegments, )                                                                \
+    F(public, qv::Ref<DialSegmentList>, solutionSegments, )                                                            \
     F(public, float, snapSpeed, 3.0f)                                                                                  \
     F(public, int32_t, startSegment, )                                                                                 \
     F(public, float, dragGain, 1.0f)                                                                                   \

@@ -11,8 +11,7 @@ QV_DEFINE_TYPE(Game::PuzzleItemTouch, "", "PuzzleItemTouch")
 }
 QV_DEFINE_TYPE(Game::PuzzleItemNoInteractionMessage, "", "PuzzleItemNoInteractionMessage")
 {
-    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type,
-           "Plinket/Puzzle Items/Puzzle Item No Interaction Message");
+    t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Puzzle Item No Interaction Message");
     t.Method<&PuzzleItemNoInteractionMessage::Start>("Start");
     t.Method<&PuzzleItemNoInteractionMessage::OnTouchAdded>("OnTouchAdded", qv::kMethodAttrPrivate);
     t.Method<&PuzzleItemNoInteractionMessage::OnTouchRemoved>("OnTouchRemoved", qv::kMethodAttrPrivate);

@@ -90,8 +90,7 @@ void TimerPuzzleNeedle::Start()
 void TimerPuzzleNeedle::SetFraction(float f)
 {
     if (std::isfinite(f))
-        get_transform()->set_localRotation(initialRotation *
-                                           TarvoEngine::Quaternion::AngleAxis(sweepAngle * f, axis));
+        get_transform()->set_localRotation(initialRotation * TarvoEngine::Quaternion::AngleAxis(sweepAngle * f, axis));
 }
 
 void TimerPuzzle::Start()

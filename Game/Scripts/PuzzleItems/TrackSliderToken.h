@@ -47,8 +47,8 @@ class NodeTrackSlider : public PathSlider
     void FollowNearerEndParent();
     // The velocity after a node was reached on the new edge `along`: reversed and scaled at a dead
     // end it runs into, else its part across the edge reversed and scaled.
-    static TarvoEngine::Vector3 BounceAtNode(TarvoEngine::Vector3 velocity, TarvoEngine::Vector3 along,
-                                             bool deadEnd, float restitution);
+    static TarvoEngine::Vector3 BounceAtNode(TarvoEngine::Vector3 velocity, TarvoEngine::Vector3 along, bool deadEnd,
+                                             float restitution);
 };
 
 #define GAME_TRACK_BLOCKER_FIELDS(F)                                                                                   \

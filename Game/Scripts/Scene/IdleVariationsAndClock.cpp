@@ -71,8 +71,7 @@ void IdleAnimationVariations::Start()
 
 void IdleAnimationVariations::Update()
 {
-    if (TarvoEngine::Time::get_time() > nextTime && qv::IsLive(animationComponent.get()) &&
-        variations->get_Count() > 0)
+    if (TarvoEngine::Time::get_time() > nextTime && qv::IsLive(animationComponent.get()) && variations->get_Count() > 0)
         PlayNextVariation();
 }
 

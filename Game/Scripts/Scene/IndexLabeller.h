@@ -6,8 +6,7 @@
 
 namespace Game
 {
-#define GAME_INDEX_LABELLER_FIELDS(F)                                                                                  \
-    F(public, qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>>, targets, )
+#define GAME_INDEX_LABELLER_FIELDS(F) F(public, qv::Ref<qv::Array<qv::Ref<TarvoEngine::GameObject>>>, targets, )
 class IndexLabeller final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(IndexLabeller, TarvoEngine::GameBehaviour)
