@@ -50,7 +50,8 @@ qv::Ref<TarvoEngine::AnimationState> EntryState(const qv::Ref<TimerPuzzleEntry>&
     return GameUtil::FirstAnimationState(entry->animation);
 }
 
-// Plays the entry's first animation state from `time` at `speed` (nothing without one).
+// Plays the entry's first animation state at `speed`, from its start or its end (nothing without
+// one).
 void PlayEntry(const qv::Ref<TimerPuzzleEntry>& entry, float speed, bool fromEnd)
 {
     qv::Ref<TarvoEngine::AnimationState> s = EntryState(entry);
@@ -58,7 +59,7 @@ void PlayEntry(const qv::Ref<TimerPuzzleEntry>& entry, float speed, bool fromEnd
         return;
     s->set_speed(speed);
     s->set_time(fromEnd ? s->get_length() : 0.0f);
-    entry->animation->Play();
+    entry->animation->Play(s->get_name());
 }
 
 bool HasItem(const qv::Ref<TimerPuzzleEntry>& entry)
