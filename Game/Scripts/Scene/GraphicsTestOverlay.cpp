@@ -18,6 +18,7 @@ QV_DEFINE_TYPE(Game::GraphicsTestOverlay, "", "GraphicsTestOverlay")
     t.Method<&GraphicsTestOverlay::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&GraphicsTestOverlay::Update>("Update", qv::kMethodAttrPrivate);
     t.Method<&GraphicsTestOverlay::OnGUI>("OnGUI", qv::kMethodAttrPrivate);
+    t.Method<&GraphicsTestOverlay::OnDestroy>("OnDestroy", qv::kMethodAttrPrivate);
 }
 
 namespace Game
@@ -140,6 +141,29 @@ void GraphicsTestOverlay::OnGUI()
     }
 }
 
+void GraphicsTestOverlay::DestroyLayers()
+{
+    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    for (int32_t i = t->get_childCount() - 1; i >= 0; --i)
+    {
+        qv::Ref<TarvoEngine::GameObject> child = t->GetChild(i)->get_gameObject();
+        if (qv::Ref<TarvoEngine::MeshFilter> filter = child->GetComponent<TarvoEngine::MeshFilter>();
+            qv::IsLive(filter.get()) && qv::IsLive(filter->get_sharedMesh().get()))
+            TarvoEngine::Object::DestroyImmediate(filter->get_sharedMesh());
+        // At once: a rebuild in the same frame must not count the old layers.
+        TarvoEngine::Object::DestroyImmediate(child);
+    }
+}
+
+void GraphicsTestOverlay::OnDestroy()
+{
+    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    for (int32_t i = 0; i < t->get_childCount(); ++i)
+        if (qv::Ref<TarvoEngine::MeshFilter> filter = t->GetChild(i)->GetComponent<TarvoEngine::MeshFilter>();
+            qv::IsLive(filter.get()) && qv::IsLive(filter->get_sharedMesh().get()))
+            TarvoEngine::Object::DestroyImmediate(filter->get_sharedMesh());
+}
+
 void GraphicsTestOverlay::BuildGrids()
 {
     int32_t n = 0;
@@ -147,16 +171,8 @@ void GraphicsTestOverlay::BuildGrids()
     if (!TypedNumber(GridSizeText, kMinGridSize, kMaxGridSize, "grid size", n) ||
         !TypedNumber(LayerCountText, 1, kMaxLayers, "layer count", count))
         return;
+    DestroyLayers();
     qv::Ref<TarvoEngine::Transform> t = get_transform();
-    for (int32_t i = t->get_childCount() - 1; i >= 0; --i)
-    {
-        qv::Ref<TarvoEngine::GameObject> child = t->GetChild(i)->get_gameObject();
-        if (qv::Ref<TarvoEngine::MeshFilter> filter = child->GetComponent<TarvoEngine::MeshFilter>();
-            qv::IsLive(filter.get()))
-            TarvoEngine::Object::Destroy(filter->get_mesh());
-        // At once: a rebuild in the same frame must not count the old layers.
-        TarvoEngine::Object::DestroyImmediate(child);
-    }
     for (int32_t j = 0; j < count; ++j)
     {
         qv::Ref<TarvoEngine::GameObject> layer =
@@ -167,7 +183,7 @@ void GraphicsTestOverlay::BuildGrids()
         qv::Ref<TarvoEngine::MeshRenderer> renderer = layer->AddComponent<TarvoEngine::MeshRenderer>();
         if (qv::IsLive(GridMaterial.get()))
             renderer->set_material(TarvoEngine::Material::Create(GridMaterial));
-        filter->set_mesh(GridMesh(n));
+        filter->set_sharedMesh(GridMesh(n));
     }
 }
 } // namespace Game

@@ -3,9 +3,8 @@
 // of the camera, each drawn with its own copy of the grid material, and an immediate-mode GUI
 // column to change the resolution, the grid density and the layer count, rebuild the stack and
 // hide the overlay (a touch more than a second later brings it back). Typed values are checked: a
-// grid size outside 2..256, a layer count outside 1..64 or a height outside 16..4 x the start
-// height (or a text that is not a number) changes nothing and logs one line; sizes are computed in
-// 64 bits.
+// grid size outside 2..254 (a mesh holds at most 65000 vertices), a layer count outside 1..64 or a height outside 16..4
+// x the start height (or a text that is not a number) changes nothing and logs one line; sizes are computed in 64 bits.
 #include "Game/Core/GameNames.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Material.h"
@@ -29,7 +28,8 @@ class GraphicsTestOverlay final : public TarvoEngine::GameBehaviour
     QV_FIELDS(GraphicsTestOverlay, GAME_GRAPHICS_TEST_OVERLAY_FIELDS)
   public:
     static constexpr int32_t kMinGridSize = 2;
-    static constexpr int32_t kMaxGridSize = 256; // 256 x 256 vertices still fit 16-bit indices
+    // 254 x 254 vertices: the largest square grid a mesh takes (at most 65000 vertices).
+    static constexpr int32_t kMaxGridSize = 254;
     static constexpr int32_t kMaxLayers = 64;
     static constexpr int32_t kMinHeight = 16;
     static constexpr int32_t kMaxHeightFactor = 4;
@@ -45,6 +45,11 @@ class GraphicsTestOverlay final : public TarvoEngine::GameBehaviour
     // The typed height as the screen's resolution, the width in proportion.
     void ApplyHeight();
     void ResetResolution();
+    // The layers' meshes go with the overlay.
+    void OnDestroy();
+
+  private:
+    void DestroyLayers();
 };
 #undef GAME_GRAPHICS_TEST_OVERLAY_FIELDS
 } // namespace Game
