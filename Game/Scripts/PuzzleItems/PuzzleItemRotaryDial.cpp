@@ -56,15 +56,15 @@ float WrapOnce(float degrees)
     return degrees;
 }
 
-Vector3 DialPivot(const qv::Ref<TarvoEngine::Transform>& pivot, TarvoEngine::Component* dial)
+Vector3 DialPivot(const qv::Ref<TarvoEngine::Transform>& pivot, const qv::Ref<TarvoEngine::Transform>& dial)
 {
-    return (qv::IsLive(pivot.get()) ? pivot : dial->get_transform())->get_position();
+    return (qv::IsLive(pivot.get()) ? pivot : dial)->get_position();
 }
 } // namespace
 
 Vector3 PuzzleItemRotaryDial::GetPivot()
 {
-    return DialPivot(pivotTransform, this);
+    return DialPivot(pivotTransform, get_transform());
 }
 
 Vector3 PuzzleItemRotaryDial::GetAxis()
@@ -185,7 +185,7 @@ void PuzzleItemRotaryDial::Update()
 
 Vector3 PuzzleItemRotateDial::GetPivot()
 {
-    return DialPivot(pivotTransform, this);
+    return DialPivot(pivotTransform, get_transform());
 }
 
 Vector3 PuzzleItemRotateDial::GetAxis()

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <vector>
 
 QV_DEFINE_TYPE(Game::TimerPuzzleNeedle, "", "TimerPuzzleNeedle")
 {
@@ -67,18 +66,22 @@ bool HasItem(const qv::Ref<TimerPuzzleEntry>& entry)
     return !entry.IsNull() && qv::IsLive(entry->item.get());
 }
 
-// Follows `next` links to the chain's last stage; a loop ends where it closes.
+using StageList = System::Collections::Generic::List<qv::Ref<TimerPuzzle>>;
+
+// The stage after this one down the chain, null at its end or where a loop closes.
+qv::Ref<TimerPuzzle> NextUnseen(const qv::Ref<TimerPuzzle>& stage, const qv::Ref<StageList>& seen)
+{
+    seen->Add(stage);
+    qv::Ref<TimerPuzzle> after = stage->next;
+    return qv::IsLive(after.get()) && !seen->Contains(after) ? after : nullptr;
+}
+
+// Follows `next` links to the chain's last stage.
 qv::Ref<TimerPuzzle> LastStage(qv::Ref<TimerPuzzle> stage)
 {
-    std::vector<const TimerPuzzle*> seen{stage.get()};
-    while (qv::IsLive(stage->next.get()))
-    {
-        for (const TimerPuzzle* s : seen)
-            if (s == stage->next.get())
-                return stage;
-        stage = stage->next;
-        seen.push_back(stage.get());
-    }
+    qv::Ref<StageList> seen = qv::New<StageList>();
+    for (qv::Ref<TimerPuzzle> after = NextUnseen(stage, seen); !after.IsNull(); after = NextUnseen(stage, seen))
+        stage = after;
     return stage;
 }
 } // namespace
@@ -253,19 +256,13 @@ void TimerPuzzle::RaiseTimedOut()
 
 void TimerPuzzle::ResetChain()
 {
-    std::vector<const TimerPuzzle*> seen;
+    qv::Ref<StageList> seen = qv::New<StageList>();
     qv::Ref<TimerPuzzle> stage = this;
-    while (true)
+    stage->StopQuiet();
+    for (qv::Ref<TimerPuzzle> after = NextUnseen(stage, seen); !after.IsNull(); after = NextUnseen(stage, seen))
     {
-        stage->StopQuiet();
-        seen.push_back(stage.get());
-        qv::Ref<TimerPuzzle> after = stage->next;
-        bool looped = !qv::IsLive(after.get());
-        for (const TimerPuzzle* s : seen)
-            looped = looped || s == after.get();
-        if (looped)
-            break;
         stage = after;
+        stage->StopQuiet();
     }
     stage->Arm();
 }
