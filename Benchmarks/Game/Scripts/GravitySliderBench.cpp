@@ -3,7 +3,10 @@
 // that is gravity and drag, the edge constraint, the speed bound, the step and the clamp, the
 // arrival test and, on arrival, the steep-branch edge choice and the bounce; against a plain C++
 // loop doing the same vector arithmetic on position, velocity and edge arrays, with a counter of
-// the managed bytes a frame allocates.
+// the managed bytes a frame allocates. Figures (release preset, the median of 3 repetitions, one
+// pinned CPU, load 13-22): 87-106 us against 15-18 us, ratio 5.8-6.1 (goal 2); 0 managed bytes a
+// frame. Most of the time goes to transform reads across the managed boundary (the base cycle's and
+// the edge choice's node positions) and to the edge choice of sliders resting on a node.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/PuzzleItems/GravitySlider.h"

@@ -25,9 +25,9 @@ Vector3 SliderNodeAt(const qv::Ref<PathPoint>& node)
     return node->get_transform()->get_position();
 }
 
-bool StandsAt(Vector3 at, const qv::Ref<PathPoint>& node)
+bool StandsAt(Vector3 at, Vector3 node)
 {
-    const Vector3 d = at - SliderNodeAt(node);
+    const Vector3 d = at - node;
     return std::fabs(d.x) <= GravitySlider::kAtNode && std::fabs(d.y) <= GravitySlider::kAtNode &&
            std::fabs(d.z) <= GravitySlider::kAtNode;
 }
@@ -54,17 +54,20 @@ void GravitySlider::ReleaseAllTouches()
 
 void GravitySlider::ConstrainVelocity()
 {
-    if (!qv::IsLive(From.get()) || !qv::IsLive(To.get()))
-        return;
-    const Vector3 d = (SliderNodeAt(To) - SliderNodeAt(From)).get_normalized();
-    const Vector3 at = get_transform()->get_position();
+    if (qv::IsLive(From.get()) && qv::IsLive(To.get()))
+        Constrain(SliderNodeAt(From), SliderNodeAt(To), get_transform()->get_position());
+}
+
+void GravitySlider::Constrain(Vector3 a, Vector3 b, Vector3 at)
+{
+    const Vector3 d = (b - a).get_normalized();
     const float s = Vector3::Dot(velocity, d);
-    if (s < 0.0f && StandsAt(at, From))
+    if (s < 0.0f && StandsAt(at, a))
     {
         if (!LeavesNode(From, velocity, at))
             velocity = Vector3::get_zero();
     }
-    else if (s > 0.0f && StandsAt(at, To))
+    else if (s > 0.0f && StandsAt(at, b))
     {
         if (!LeavesNode(To, velocity, at))
             velocity = Vector3::get_zero();
@@ -75,27 +78,22 @@ void GravitySlider::ConstrainVelocity()
 
 void GravitySlider::ClampToEdge()
 {
-    if (!qv::IsLive(From.get()) || !qv::IsLive(To.get()))
-        return;
-    qv::Ref<TarvoEngine::Transform> t = get_transform();
-    const Vector3 a = SliderNodeAt(From);
-    const Vector3 edge = SliderNodeAt(To) - a;
+    if (qv::IsLive(From.get()) && qv::IsLive(To.get()))
+        get_transform()->set_position(Clamped(SliderNodeAt(From), SliderNodeAt(To), get_transform()->get_position()));
+}
+
+Vector3 GravitySlider::Clamped(Vector3 a, Vector3 b, Vector3 at) const
+{
+    const Vector3 edge = b - a;
     const float length = edge.get_magnitude();
     const Vector3 d = edge.get_normalized();
-    const float along = Vector3::Dot(d, t->get_position() - a);
+    const float along = Vector3::Dot(d, at - a);
     const float heading = Vector3::Dot(velocity, d);
     if (along < 0.0f)
-    {
-        if (heading < 0.0f)
-            t->set_position(a);
-    }
-    else if (along > length)
-    {
-        if (heading > 0.0f)
-            t->set_position(SliderNodeAt(To));
-    }
-    else
-        t->set_position(a + d * along);
+        return heading < 0.0f ? a : at;
+    if (along > length)
+        return heading > 0.0f ? b : at;
+    return a + d * along;
 }
 
 void GravitySlider::MoveTowardsTarget(Vector3)
@@ -105,21 +103,22 @@ void GravitySlider::MoveTowardsTarget(Vector3)
         return;
     qv::Ref<TarvoEngine::Transform> t = get_transform();
     const Vector3 at = t->get_position();
+    const Vector3 a = SliderNodeAt(From);
+    const Vector3 b = SliderNodeAt(To);
     velocity = velocity + Vector3::get_up() * (gravity * dt);
     velocity = velocity - velocity * (drag * dt);
     if (!IsHeld())
         Target = at;
     else if (const Vector3 follow = (Target - at) / dt; TarvoEngine::IsFinite(follow))
         velocity = follow;
-    ConstrainVelocity();
+    Constrain(a, b, at);
     velocity = Vector3::ClampMagnitude(velocity, maxSpeed);
     if (!TarvoEngine::IsFinite(velocity))
     {
         velocity = Vector3::get_zero();
         return;
     }
-    t->set_position(at + velocity * dt);
-    ClampToEdge();
+    t->set_position(Clamped(a, b, at + velocity * dt));
 }
 
 void GravitySlider::OnReachedPoint(qv::Ref<PathPoint> point)

@@ -40,6 +40,11 @@ class GravitySlider final : public NodeTrackSlider
     void AttachToPoint(qv::Ref<PathPoint> point) override;
     void ConstrainVelocity();
     void ClampToEdge();
+
+  private:
+    // The steps on the edge a -> b with the slider at `at` (positions read once a frame).
+    void Constrain(TarvoEngine::Vector3 a, TarvoEngine::Vector3 b, TarvoEngine::Vector3 at);
+    TarvoEngine::Vector3 Clamped(TarvoEngine::Vector3 a, TarvoEngine::Vector3 b, TarvoEngine::Vector3 at) const;
 };
 #undef GAME_GRAVITY_SLIDER_FIELDS
 } // namespace Game
