@@ -2,6 +2,7 @@
 
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/DisplaySurfaceMetal.h"
+#include "Classes/PlayerRendering.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Platform/Settings/PlatformSettings.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
+#include "Runtime/Graphics/ScreenCapture.h"
 
 #include <cstring>
 #include <mutex>
@@ -36,6 +38,13 @@ void MetalStoreInSink(const uint8_t* rgba, int width, int height)
     for (int y = 0; y < height; ++y)
         std::memcpy(&bottomUp[row * static_cast<size_t>(height - 1 - y)], rgba + row * static_cast<size_t>(y), row);
     GetGLESFrameSink().StoreBottomUp(bottomUp.data(), width, height);
+}
+
+// The capture's readback: the device's back buffer, top row first as Metal keeps it.
+bool MetalReadCapturePixels(int x, int y, int width, int height, uint8_t* rgba)
+{
+    GfxDeviceMetal* device = CurrentMetalDevice();
+    return device != nullptr && device->ReadbackScreenPixels(x, y, width, height, rgba);
 }
 
 bool MetalInitRendering()
@@ -75,6 +84,8 @@ bool MetalInitRendering()
     g_MetalMain->msaaSamples = 0;
     g_MetalMain->srgb = GetActiveColorSpace() == 1 ? 1 : 0;
     g_MetalMain->allowScreenshot = 1;
+    SetScreenCaptureHooks({&GetScreenCaptureScreenSize, &MetalReadCapturePixels, &BeginScreenCaptureSuperSampling,
+                           &RenderScreenCaptureTile, &EndScreenCaptureSuperSampling});
     BuildSystemBuffersMetal(*g_MetalMain);
     BuildTargetBuffersMetal(*g_MetalMain);
     BuildDepthBufferMetal(*g_MetalMain);
@@ -145,6 +156,7 @@ void MetalReleaseShellObjects()
     g_MetalMain->commandQueue.reset();
     delete g_MetalMain;
     g_MetalMain = nullptr;
+    SetScreenCaptureHooks({});
     delete g_MetalLayer;
     g_MetalLayer = nullptr;
     GetGLESFrameSink().Reset();

@@ -10,7 +10,10 @@
 #include "Runtime/Core/Utilities/PngEncoder.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <cstring>
 #include <string_view>
@@ -246,7 +249,8 @@ void WaitForScreenCaptureWriter()
 
 void ScreenCaptureStep()
 {
-    if (IsScreenCaptureRequested())
+    // On OpenGL ES the display takes the capture just before presenting.
+    if (IsScreenCaptureRequested() && IsGfxDeviceCreated() && GetGfxDevice().GetRenderer() == kGfxRendererMetal)
         CaptureScreenshot();
 }
 

@@ -809,6 +809,11 @@ def case_save_checkpoint(args):
 
 def decode_png_rgba(data):
     # Just enough PNG for the frame sink's files: 8-bit RGBA, not interlaced, the five row filters.
+    return decode_png(data, 4)
+
+
+def decode_png(data, channels):
+    # 8-bit RGB (3 channels, as screenshots are written) or RGBA (4), not interlaced.
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file", repr(data[:16]))
     position, idat, header = 8, b"", None
     while position < len(data):
@@ -820,14 +825,14 @@ def decode_png_rgba(data):
             idat += body
         position += 12 + length
     width, height, depth, color, _, _, interlace = header
-    check((depth, color, interlace) == (8, 6, 0), "unexpected PNG format", repr(header))
-    raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    check((depth, color, interlace) == (8, 6 if channels == 4 else 2, 0), "unexpected PNG format", repr(header))
+    raw, stride, rows, previous = zlib.decompress(idat), width * channels, [], bytearray(width * channels)
     for y in range(height):
         kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         # The frame sink writes unfiltered rows: taken as they are, not byte by byte.
         for x in range(stride if kind else 0):
-            a = line[x - 4] if x >= 4 else 0
-            b, c = previous[x], previous[x - 4] if x >= 4 else 0
+            a = line[x - channels] if x >= channels else 0
+            b, c = previous[x], previous[x - channels] if x >= channels else 0
             if kind == 1:
                 line[x] = (line[x] + a) & 255
             elif kind == 2:
