@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UIKit.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
@@ -40,11 +41,14 @@ void MetalStoreInSink(const uint8_t* rgba, int width, int height)
     GetGLESFrameSink().StoreBottomUp(bottomUp.data(), width, height);
 }
 
-// The capture's readback: the device's back buffer, top row first as Metal keeps it.
+// The capture's readback: the device's back buffer, which the device reads bottom row first, as GL
+// does. Through the engine's device (the render thread's client), never the Metal device itself.
 bool MetalReadCapturePixels(int x, int y, int width, int height, uint8_t* rgba)
 {
-    GfxDeviceMetal* device = CurrentMetalDevice();
-    return device != nullptr && device->ReadbackScreenPixels(x, y, width, height, rgba);
+    if (!IsGfxDeviceCreated() || !GetGfxDevice().ReadbackScreenPixels(x, y, width, height, rgba))
+        return false;
+    FlipScreenCaptureRows(rgba, width, height);
+    return true;
 }
 
 bool MetalInitRendering()

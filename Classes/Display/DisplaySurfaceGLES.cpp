@@ -13,8 +13,6 @@
 #include "Runtime/Graphics/ScreenCapture.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace
 {
@@ -150,16 +148,7 @@ bool ReadCapturePixelsGLES(int x, int y, int width, int height, uint8_t* rgba)
     device.MarkShellBindingsChangedGLES();
     if (GL().glGetError() != GL_NO_ERROR)
         return false;
-    const size_t stride = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> swap(stride);
-    for (int top = 0, low = height - 1; top < low; ++top, --low)
-    {
-        uint8_t* a = rgba + stride * top;
-        uint8_t* b = rgba + stride * low;
-        memcpy(swap.data(), a, stride);
-        memcpy(a, b, stride);
-        memcpy(b, swap.data(), stride);
-    }
+    FlipScreenCaptureRows(rgba, width, height);
     return true;
 }
 

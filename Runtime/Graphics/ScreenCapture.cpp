@@ -97,6 +97,20 @@ void SetScreenCaptureHooks(const ScreenCaptureHooks& hooks)
     g_ScreenCaptureHooks = hooks;
 }
 
+void FlipScreenCaptureRows(uint8_t* rgba, int width, int height)
+{
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> swap(stride);
+    for (int top = 0, low = height - 1; top < low; ++top, --low)
+    {
+        uint8_t* a = rgba + stride * top;
+        uint8_t* b = rgba + stride * low;
+        memcpy(swap.data(), a, stride);
+        memcpy(a, b, stride);
+        memcpy(b, swap.data(), stride);
+    }
+}
+
 const ScreenCaptureHooks& GetScreenCaptureHooks()
 {
     return g_ScreenCaptureHooks;
