@@ -12,8 +12,8 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/ShaderData/TextureDimension.h"
-#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <cmath>
 #include <vector>
@@ -182,7 +182,8 @@ void BeginScreenCaptureSuperSampling(int superSize)
     state.insideFrame = IsGfxDeviceCreated() && GetGfxDevice().IsInsideFrame();
     state.cameras.clear();
     ForEachCaptureCamera(
-        [](Camera& camera, void* user) {
+        [](Camera& camera, void* user)
+        {
             auto& cameras = *static_cast<std::vector<std::pair<int32_t, Camera::MatrixState>>*>(user);
             cameras.emplace_back(camera.GetInstanceID(), Camera::MatrixState{});
             camera.SaveMatrixState(cameras.back().second);
@@ -213,7 +214,8 @@ void RenderScreenCaptureTile(int column, int row, int superSize)
         float column, row, n;
     } offset = {static_cast<float>(column), static_cast<float>(row), static_cast<float>(superSize)};
     ForEachCaptureCamera(
-        [](Camera& camera, void* user) {
+        [](Camera& camera, void* user)
+        {
             const Offset& o = *static_cast<const Offset*>(user);
             camera.ResetProjectionMatrix();
             Matrix4x4f projection = camera.GetProjectionMatrix();

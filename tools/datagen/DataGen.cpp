@@ -3971,11 +3971,11 @@ int Generate(const Options& options)
         const qv::TypeInfo* type =
             v == "capture" ? &PlayerCheck::CaptureCheck::s_Type : &PlayerCheck::QualitySwitch::s_Type;
         GameScript* script = CreateGameScriptForClass(type);
-        GameObject& go = CreateGameObject(v == "capture" ? "PlayerCheck.CaptureCheck" : "PlayerCheck.QualitySwitch",
-                                          {"Transform"});
-        Component* component =
-            script == nullptr ? nullptr
-                              : AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(type), &error);
+        GameObject& go =
+            CreateGameObject(v == "capture" ? "PlayerCheck.CaptureCheck" : "PlayerCheck.QualitySwitch", {"Transform"});
+        Component* component = script == nullptr
+                                   ? nullptr
+                                   : AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(type), &error);
         if (component == nullptr)
         {
             std::fprintf(stderr, "tarvo-datagen: the %s script cannot be added: %s\n", v.c_str(), error.c_str());
@@ -7348,10 +7348,10 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off",
-                                     v == "smoke-room" || v == "metal-comparison" || v == "text-generator" ||
-                                         v == "capture",
-                                     v == "deferred-room" || v == "deferred-room-hostile");
+    ok = ok &&
+         WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off",
+                               v == "smoke-room" || v == "metal-comparison" || v == "text-generator" || v == "capture",
+                               v == "deferred-room" || v == "deferred-room-hostile");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

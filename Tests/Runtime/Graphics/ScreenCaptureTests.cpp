@@ -248,15 +248,19 @@ TEST_F(ScreenCaptureTest, TheNullDeviceGivesAClearedImageAndFailuresAreReported)
     EXPECT_FALSE(FileThere(Shot("huge.png")));
 }
 
-TEST_F(ScreenCaptureTest, TheCaptureStepRunsOnlyWhenRequested)
+TEST_F(ScreenCaptureTest, TheCaptureStepLeavesTheRequestToThePresentWithoutAMetalDevice)
 {
     PlayerLoopStep saved = GetPlayerLoopStepTable().steps[kStepScreenCapture];
     InstallScreenCaptureStep();
     EXPECT_EQ(GetPlayerLoopStepTable().steps[kStepScreenCapture], &ScreenCaptureStep);
     ScreenCaptureStep();
     EXPECT_EQ(g_Reads, 0);
+    // No Metal device: the OpenGL ES display's present takes it, not the step.
     RequestScreenCapture("step.png", 0);
     ScreenCaptureStep();
+    EXPECT_EQ(g_Reads, 0);
+    EXPECT_TRUE(IsScreenCaptureRequested());
+    CaptureScreenshot();
     WaitForScreenCaptureWriter();
     EXPECT_EQ(g_Reads, 1);
     EXPECT_TRUE(FileThere(Shot("step.png")));
