@@ -810,6 +810,11 @@ def case_save_checkpoint(args):
 
 def decode_png_rgba(data):
     # Just enough PNG for the frame sink's files: 8-bit RGBA, not interlaced, the five row filters.
+    return decode_png(data, 4)
+
+
+def decode_png(data, channels):
+    # 8-bit RGB (3 channels, as screenshots are written) or RGBA (4), not interlaced.
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file", repr(data[:16]))
     position, idat, header = 8, b"", None
     while position < len(data):
@@ -821,14 +826,14 @@ def decode_png_rgba(data):
             idat += body
         position += 12 + length
     width, height, depth, color, _, _, interlace = header
-    check((depth, color, interlace) == (8, 6, 0), "unexpected PNG format", repr(header))
-    raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    check((depth, color, interlace) == (8, 6 if channels == 4 else 2, 0), "unexpected PNG format", repr(header))
+    raw, stride, rows, previous = zlib.decompress(idat), width * channels, [], bytearray(width * channels)
     for y in range(height):
         kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         # The frame sink writes unfiltered rows: taken as they are, not byte by byte.
         for x in range(stride if kind else 0):
-            a = line[x - 4] if x >= 4 else 0
-            b, c = previous[x], previous[x - 4] if x >= 4 else 0
+            a = line[x - channels] if x >= channels else 0
+            b, c = previous[x], previous[x - channels] if x >= channels else 0
             if kind == 1:
                 line[x] = (line[x] + a) & 255
             elif kind == 2:
@@ -863,6 +868,61 @@ def case_screenshot(args):
     check((width, height) == (640, 360), "screenshot size %dx%d" % (width, height), output)
     # Nothing draws yet (no cameras): the frame is the untouched back buffer, one colour throughout.
     check(all(row == rows[0][:4] * width for row in rows), "the frame is not one colour", repr(rows[0][:16]))
+
+
+def case_capture(args):
+    # A script asks for "shot.png" at frame 5 and "big.png" at super-size 2 at frame 10. On OpenGL ES
+    # the shot is frame 5 as presented, in RGB; the big one, box-filtered 2 x 2, is frame 10 within
+    # 2/255 on 99% of the pixels (what differs are the edges it smooths); the frames after it are
+    # those of the same room without the script. On the Metal stand-in the shot is its frame 5.
+    folder = generate(args, "capture")
+    documents = os.path.join(args.work, "home", "data", "tarvo3d", "Documents")
+
+    def run(name, variant_folder, settings):
+        frames = os.path.join(args.work, "capture-frames-" + name)
+        shutil.rmtree(frames, ignore_errors=True)
+        shutil.rmtree(documents, ignore_errors=True)
+        code, output = run_player(args, variant_folder, "--fixed-frame-time", "1/30", "--frames", "12",
+                                  "--frames-out", frames, settings=settings, timeout=120)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("Failed to" not in output, "%s: a capture failed" % name, output)
+        return output, lambda n: decode_png_rgba(open(os.path.join(frames, "frame-%06d.png" % n), "rb").read())
+
+    def shot(name):
+        path = os.path.join(documents, name)
+        check(os.path.exists(path), "%s was not written" % name)
+        return decode_png(open(path, "rb").read(), 3)
+
+    def rgb(rows):
+        return [bytes(b for i, b in enumerate(row) if i % 4 != 3) for row in rows]
+
+    output, frame = run("gles", folder, {})
+    if not has_egl(output):
+        return
+    width, height, rows = frame(5)
+    shot_width, shot_height, shot_rows = shot("shot.png")
+    check((shot_width, shot_height) == (width, height), "shot.png is %dx%d" % (shot_width, shot_height), output)
+    check(shot_rows == rgb(rows), "shot.png is not frame 5", output)
+    big_width, big_height, big_rows = shot("big.png")
+    check((big_width, big_height) == (2 * width, 2 * height), "big.png is %dx%d" % (big_width, big_height), output)
+    _, _, tenth = frame(10)
+    close = 0
+    for y in range(height):
+        top, bottom, line = big_rows[2 * y], big_rows[2 * y + 1], tenth[y]
+        for x in range(width):
+            at = 6 * x
+            close += all(abs((top[at + c] + top[at + 3 + c] + bottom[at + c] + bottom[at + 3 + c]) / 4.0 -
+                             line[4 * x + c]) <= 2 for c in range(3))
+    check(close >= 0.99 * width * height, "big.png matches frame 10 on %.2f%% of the pixels" %
+          (100.0 * close / (width * height)), output)
+    after = [frame(n) for n in (11, 12)]
+    _, plain = run("plain", generate(args, "smoke-room"), {})
+    check(after == [plain(11), plain(12)], "the frames after the capture differ from a run without it", output)
+
+    output, frame = run("metal", folder, {"TARVO_METAL": "present"})
+    check("Initializing Metal device caps: Stand-in GPU\n" in output, "the Metal device was not made", output)
+    width, height, rows = frame(5)
+    check(shot("shot.png")[2] == rgb(rows), "Metal: shot.png is not frame 5", output)
 
 
 def near(pixel, expected, tolerance=2):

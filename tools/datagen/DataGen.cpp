@@ -263,6 +263,8 @@ const Variant kVariants[] = {
                    "three cubes whose "
                    "shaders' Metal programs are a cut blob, a construct outside the subset and a bind index of 31)"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
+    {"capture", "the smoke room (Metal listed first) plus a script asking for the screenshot \"shot.png\" at frame 5 "
+                "and \"big.png\" at super-size 2 at frame 10"},
     {"metal-comparison", "Metal listed first; a camera before a lit box, mipmapped boxes sampled trilinear and "
                          "repeating, anisotropic and clamped, alpha-blended quads, particles and a quad showing a "
                          "4-sample render texture an off-screen camera draws a cube into, and an overlay canvas whose "
@@ -3505,7 +3507,7 @@ int Generate(const Options& options)
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
     // A device that offers Metal runs the readback data on it; elsewhere the probe falls through.
     if (v == "render-texture-readback" || v == "smoke-room" || v == "metal-comparison" || v == "ui-masks" ||
-        v == "text-generator")
+        v == "text-generator" || v == "capture")
         build->m_GraphicsAPIs.push_back(16);
     if (v != "smoke-room-es2" && v != "ui-masks-es2")
         build->m_GraphicsAPIs.push_back(11);
@@ -3528,7 +3530,8 @@ int Generate(const Options& options)
     // The six built-in quality levels, "Fantastic" current. The smoke room draws without
     // multisampling: OpenGL ES 2 has none here, and both of its variants match one reference frame.
     auto* quality = Make<QualitySettings>();
-    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen" || v == "metal-comparison")
+    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen" || v == "metal-comparison" ||
+        v == "capture")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
     // Anisotropic filtering where a texture asks for it, not forced: the forced mode raises the Metal
     // comparison's trilinear texture and the image effects' script-made render textures, which the
@@ -4000,25 +4003,30 @@ int Generate(const Options& options)
         AddCameras(level, v == "two-cameras");
     if (v == "render-texture-readback" && !AddRenderTextureReadback(assets, shared, level, *scripts))
         return 1;
-    if (v == "quality-switch")
+    // One script object of its own: the quality switch, or the capture check.
+    if (v == "quality-switch" || v == "capture")
     {
-        GameScript* script = CreateGameScriptForClass(&PlayerCheck::QualitySwitch::s_Type);
-        GameObject& go = CreateGameObject("PlayerCheck.QualitySwitch", {"Transform"});
-        Component* component =
-            script == nullptr ? nullptr
-                              : AddComponent(go, TypeOf<GameBehaviour>(),
-                                             const_cast<qv::TypeInfo*>(&PlayerCheck::QualitySwitch::s_Type), &error);
+        const qv::TypeInfo* type =
+            v == "capture" ? &PlayerCheck::CaptureCheck::s_Type : &PlayerCheck::QualitySwitch::s_Type;
+        GameScript* script = CreateGameScriptForClass(type);
+        GameObject& go =
+            CreateGameObject(v == "capture" ? "PlayerCheck.CaptureCheck" : "PlayerCheck.QualitySwitch", {"Transform"});
+        Component* component = script == nullptr
+                                   ? nullptr
+                                   : AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(type), &error);
         if (component == nullptr)
         {
-            std::fprintf(stderr, "tarvo-datagen: the quality switch cannot be added: %s\n", error.c_str());
+            std::fprintf(stderr, "tarvo-datagen: the %s script cannot be added: %s\n", v.c_str(), error.c_str());
             return 1;
         }
         scripts->GetScripts().push_back(script->GetInstanceID());
         assets.objects.push_back({75, script});
-        level.objects.push_back({200, &go});
-        level.objects.push_back({201, go.QueryTransform()});
-        level.objects.push_back({202, component});
-        level.scripts.push_back({202, 1, 75});
+        // Past the smoke room's scene objects (from 100).
+        const int64_t first = v == "capture" ? 900 : 200;
+        level.objects.push_back({first, &go});
+        level.objects.push_back({first + 1, go.QueryTransform()});
+        level.objects.push_back({first + 2, component});
+        level.scripts.push_back({first + 2, 1, 75});
     }
     // A red full-screen camera with the inverting script effect; its shader found by name.
     std::vector<uint8_t> invertBytes;
@@ -5561,9 +5569,10 @@ int Generate(const Options& options)
     }
 
     SmokeRoom::Content smokeRoom;
-    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
+    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen" || v == "capture")
     {
-        if (!SmokeRoom::Build(smokeRoom, v == "smoke-room", v == "smoke-room" && options.preset == "broken"))
+        if (!SmokeRoom::Build(smokeRoom, v == "smoke-room" || v == "capture",
+                              v == "smoke-room" && options.preset == "broken"))
             return 1;
         // Shared assets from 100 (shaders first), scene objects from 100.
         int64_t pathID = 100;
@@ -7480,9 +7489,10 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off",
-                                     v == "smoke-room" || v == "metal-comparison" || v == "text-generator",
-                                     v == "deferred-room" || v == "deferred-room-hostile");
+    ok = ok &&
+         WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off",
+                               v == "smoke-room" || v == "metal-comparison" || v == "text-generator" || v == "capture",
+                               v == "deferred-room" || v == "deferred-room-hostile");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");
