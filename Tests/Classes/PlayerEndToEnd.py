@@ -16315,10 +16315,15 @@ def image_effect_contrast_cell():
 def case_image_effects_b(args):
     # The second family's curve, contrast and crease effects: the curves and their selective swap and
     # the unsharp mask recomputed from the card; the crease darkens the floor at the box's foot and
-    # leaves the open floor and the box top's middle. Then the room's distance effects and the bloom.
-    cell, output = image_effect_cells(args, "image-effects-b")
+    # leaves the open floor and the box top's middle. Then the room's distance effects, the bloom and the
+    # depth blur fading in.
+    frames = os.path.join(args.work, "image-effects-b-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    cell, output = image_effect_cells(args, "image-effects-b", frames=frames)
     if cell is None:
         return
+    check_depth_blur_fade(cell, frames, output)
+    shutil.rmtree(frames, ignore_errors=True)
     check("xception" not in output and "Missing shader" not in output, "an exception or a missing shader", output)
     formulas = {0: ("curves", lambda x, y: red_boost(image_effect_card(x, y))),
                 1: ("curves and the selective swap", lambda x, y: red_to_blue(red_boost(image_effect_card(x, y)))),
@@ -16466,6 +16471,24 @@ def check_room_cells(cell, output):
         kept = sum(abs(a - b) for a, b in zip(cell(10, left + 2, y), cell(10, left - 2, y)))
         check(abs(kept - sharp) <= 0.05 * sharp, "depth of field: the box's edge at y %d %d, plain %d" %
               (y, kept, sharp), output)
+
+
+def check_depth_blur_fade(cell, frames, output):
+    # Cell 12 the camera's depth blur beyond 6 units at 0.5 a unit (the wall and the sky blurred in full,
+    # the box not), fading in over half a second: the box's front as drawn on the last frame, the wall's
+    # top edge softened; that edge's contrast on frame n the plain one moved n / 30 of the way to the
+    # last frame's (within 6: two pixels of three channels, each rounded).
+    check_room_focus(cell, 12, "depth blur", 3, output)
+    sharp, blurred = room_edge_contrast(cell, 4, 130, 69, 70), room_edge_contrast(cell, 12, 130, 69, 70)
+    check(blurred < 0.5 * sharp, "depth blur: the wall's top edge kept (%d, plain %d)" % (blurred, sharp), output)
+    for frame in range(1, 31):
+        with open(os.path.join(frames, "frame-%06d.png" % frame), "rb") as f:
+            shown = image_effect_frame_cells(f.read(), output)
+        want = sharp - min(frame / 30, 1) * (sharp - blurred)
+        for x in (100, 130, 150):
+            got = room_edge_contrast(shown, 12, x, 69, 70)
+            check(abs(got - want) <= 6, "depth blur at frame %d: the wall's top edge at x %d %d, not %d" %
+                  (frame, x, got, round(want)), output)
 
 
 def check_bloom_cells(cell, output):

@@ -332,7 +332,7 @@ const Variant kVariants[] = {
      "unsharp-mask contrast over the test card and the crease over a box on a floor; then a room of a near box, a "
      "far wall, the sky and a sun light, plain, through distance fog, sun shafts and tilt shift; bloom over the "
      "test card, then also with lens flares; depth of field focused on the room's box; curves by depth over the "
-     "room"},
+     "room; the depth blur fading in over the room beyond its box"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -4230,7 +4230,8 @@ int Generate(const Options& options)
                                                         &Game::BloomAndLensFlares::s_Type,
                                                         &Game::BloomAndLensFlares::s_Type,
                                                         &Game::DepthOfField::s_Type,
-                                                        &Game::ColorCorrectionCurves::s_Type}
+                                                        &Game::ColorCorrectionCurves::s_Type,
+                                                        &Game::DepthBlurEffect::s_Type}
             : bad    ? std::vector<const qv::TypeInfo*>{nullptr,
                                                         &Game::Blur::s_Type,
                                                         &Game::MotionBlurAccumulation::s_Type,
@@ -4293,7 +4294,8 @@ int Generate(const Options& options)
             const bool inRoom = (second || secondBad) &&
                                 (cells[cell] == nullptr || cells[cell] == &Game::GlobalFog::s_Type ||
                                  cells[cell] == &Game::SunShafts::s_Type || cells[cell] == &Game::TiltShift::s_Type ||
-                                 cells[cell] == &Game::DepthOfField::s_Type || (second && cell == 11));
+                                 cells[cell] == &Game::DepthOfField::s_Type || (second && cell == 11) ||
+                                 (second && cells[cell] == &Game::DepthBlurEffect::s_Type));
             if (inRoom)
             {
                 go.QueryTransform()->SetLocalPosition(Vector3f(kRoomCamera[0], kRoomCamera[1], kRoomCamera[2]));
@@ -4491,7 +4493,19 @@ int Generate(const Options& options)
                     tilt->focalPoint = kRoomBoxZ;
                 }
                 else if (type == &Game::DepthBlurEffect::s_Type)
-                    static_cast<Game::DepthBlurEffect*>(instance)->fadeTime = 0.0f; // and no shader
+                {
+                    // The room's blur beyond 6 units (past the box), in full 2 units further on; the bad
+                    // variant's of fade time 0 without its shader.
+                    auto* blur = static_cast<Game::DepthBlurEffect*>(instance);
+                    if (secondBad)
+                        blur->fadeTime = 0.0f;
+                    else
+                    {
+                        blur->shader = shaderOf(kDepthBlur);
+                        blur->valueA = blur->valueATarget = 6.0f;
+                        blur->valueB = blur->valueBTarget = 0.5f;
+                    }
+                }
                 else if (type == &Game::DepthOfField::s_Type)
                 {
                     // Focused on the box; bokeh asked for without a bokeh shader (off, silently).

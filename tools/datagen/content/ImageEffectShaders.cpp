@@ -435,6 +435,27 @@ Description Describe(Kind kind)
                 "#if TARVO_BLIT_PASS == 3\n    col = texture(EffectLowBackgroundProperty, uv);\n#else\n"
                 "    col = (texture(_MainTex, uv - EffectBlurOffsetsProperty.xy) + tex + texture(_MainTex, uv + "
                 "EffectBlurOffsetsProperty.xy)) / 3.0;\n#endif\n"};
+    case kDepthBlur:
+        return {"Tarvo/ImageEffects/DepthBlur", 6, 0,
+                "uniform highp sampler2D _CameraDepthTexture;\nuniform lowp sampler2D DepthBlurTextureProperty;\n"
+                "uniform highp float DepthBlurValueAProperty;\nuniform highp float DepthBlurValueBProperty;\n"
+                "uniform highp float DepthBlurNearProperty;\nuniform highp float DepthBlurFarProperty;\n"
+                "uniform mediump float DepthBlurBlendProperty;\n",
+                "#if TARVO_BLIT_PASS == 2\n    col = tex;\n"
+                "#elif TARVO_BLIT_PASS == 3\n"
+                "    highp vec2 texel = 2.0 / vec2(textureSize(_MainTex, 0));\n    col = vec4(0.0);\n"
+                "    for (int i = -1; i <= 1; ++i)\n        for (int j = -1; j <= 1; ++j)\n"
+                "            col += texture(_MainTex, uv + vec2(i, j) * texel);\n"
+                "    col /= 9.0;\n"
+                "#else\n"
+                "    highp vec2 at = TARVO_BLIT_PASS >= 4 ? vec2(uv.x, 1.0 - uv.y) : uv;\n"
+                "    highp float n = DepthBlurNearProperty, f = DepthBlurFarProperty;\n"
+                "    highp float eye = n * f / (f - texture(_CameraDepthTexture, at).r * (f - n));\n"
+                "    highp float off = eye - DepthBlurValueAProperty;\n"
+                "    if (TARVO_BLIT_PASS == 1 || TARVO_BLIT_PASS == 5)\n        off = abs(off);\n"
+                "    highp float w = clamp(off * DepthBlurValueBProperty, 0.0, 1.0) * DepthBlurBlendProperty;\n"
+                "    col = mix(texture(_MainTex, at), texture(DepthBlurTextureProperty, at), w);\n"
+                "#endif\n"};
     default:
         return {nullptr, 0, 0, "", ""};
     }

@@ -87,6 +87,10 @@
 //   pass 11 the bokeh points (luminance above "_FlareThreshold".y), pass 10 the rest; the others a copy
 //   (pass 8 draws the bokeh accumulation unblended); its blur (four passes): 0-2 the separable blur of
 //   every channel, 3 "_LowBackground" at uv.
+// - depth blur (six passes): pass 2 a copy into the quarter-size target; pass 3 the mean of the 3 x 3
+//   taps two texels apart; the final passes mix(c, "_BlurTex", w x "_Blend"), the eye depth e = n f / (f -
+//   raw (f - n)) from "_CameraNear" and "_CameraFar", pass 0 w = clamp((e - "_ValueA") "_ValueB") (beyond
+//   the focus), pass 1 w = clamp(|e - "_ValueA"| "_ValueB") (both sides); 4 and 5 as 0 and 1 upside down.
 #include <cstdint>
 #include <vector>
 
@@ -139,6 +143,7 @@ enum Kind
     kDofMain,
     kDofBlur,
     kCurvesByDepth,
+    kDepthBlur,
     kKindCount
 };
 const char* Name(Kind kind);
