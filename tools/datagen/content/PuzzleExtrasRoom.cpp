@@ -18,11 +18,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/StrokeReplay.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
-
-#include <cmath>
-#include <cstdio>
-#include <functional>
 
 namespace PuzzleExtrasRoom
 {
@@ -248,20 +245,6 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         error = "the main camera has no camera";
         return false;
     }
-    struct Stroke
-    {
-        std::function<Vector3f(float)> at;
-        int first, frames;
-    };
-    auto around = [](Vector3f pivot, float from, float to)
-    {
-        return [=](float f)
-        {
-            const float a = (from + (to - from) * f) * 3.14159265f / 180.0f;
-            return pivot + Vector3f(std::cos(a), std::sin(a), 0.0f) * kFingerRadius;
-        };
-    };
-    auto along = [](Vector3f from, Vector3f to) { return [=](float f) { return from + (to - from) * f; }; };
     auto still = [](Vector3f at) { return [=](float) { return at; }; };
     // Through `via` at half time.
     auto through = [](Vector3f from, Vector3f via, Vector3f to) {
@@ -270,49 +253,18 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
     };
     const Vector3f right(6.0f, 0.0f, 0.0f);
     const Vector3f swipe(-1.7f, 0.0f, 0.0f);
-    const Stroke strokes[] = {
-        {along(built.swivel, built.swivel + right), 20, 20},
-        {still(built.message), 60, 4},
-        {around(built.rotaryDial, 0.0f, 90.0f), 80, 30},
-        {along(built.segmentDial, built.segmentDial + swipe), 130, 10},
-        // By now the slider has rolled down the steep branch to its end: back up through the
-        // junction onto the stem, and let go there.
-        {through(built.sliderRest, built.junction, built.junction + Vector3f(0.0f, 0.6f, 0.0f)), 180, 30},
-        {still(built.button), 230, 4},
-    };
-    std::string lines;
-    int id = 1;
-    for (const Stroke& s : strokes)
-    {
-        for (int i = 0; i <= s.frames; ++i)
+    return WriteStrokes(
+        camera,
         {
-            Point p;
-            if (!Project(camera, s.at(float(i) / float(s.frames)), float(kScreenWidth), float(kScreenHeight), p))
-            {
-                error = "a finger point is behind the camera";
-                return false;
-            }
-            char line[96];
-            std::snprintf(line, sizeof line, "%d touch %d %s %.0f %.0f\n", (s.first + i) * kDefaultTicksPerFrame, id,
-                          i == 0 ? "began" : "moved", p.x, p.y);
-            lines += line;
-            if (i == s.frames)
-            {
-                std::snprintf(line, sizeof line, "%d touch %d ended %.0f %.0f\n",
-                              (s.first + i + 1) * kDefaultTicksPerFrame, id, p.x, p.y);
-                lines += line;
-            }
-        }
-        ++id;
-    }
-    const std::string path = folder + "/extras.replay";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    const bool written = f != nullptr && std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
-    if ((f != nullptr && std::fclose(f) != 0) || !written)
-    {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+            {Along(built.swivel, built.swivel + right), 20, 20},
+            {still(built.message), 60, 4},
+            {Around(built.rotaryDial, 0.0f, 90.0f, kFingerRadius), 80, 30},
+            {Along(built.segmentDial, built.segmentDial + swipe), 130, 10},
+            // By now the slider has rolled down the steep branch to its end: back up through the
+            // junction onto the stem, and let go there.
+            {through(built.sliderRest, built.junction, built.junction + Vector3f(0.0f, 0.6f, 0.0f)), 180, 30},
+            {still(built.button), 230, 4},
+        },
+        kScreenWidth, kScreenHeight, folder + "/extras.replay", error);
 }
 } // namespace PuzzleExtrasRoom
