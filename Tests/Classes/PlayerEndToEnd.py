@@ -5995,6 +5995,112 @@ def case_box_spinner(args):
     check(png == runs[0][1], "the continued run's picture differs from the first run's")
 
 
+def extras_report(output, frame):
+    # The extras check's report at that frame: {name: text after it}.
+    return dict(re.findall(r"\[Graphs\] extras check: frame %d: (Extras\.\w+) ([^\n]*)\n" % frame, output))
+
+
+def extras_angle(report, name, axis):
+    # A watched object's world angle about x, y or z (0, 1, 2), in -180..180.
+    found = re.fullmatch(r"turned \((-?[\d.]+), (-?[\d.]+), (-?[\d.]+)\)", report.get(name, ""))
+    check(found is not None, "no pose of %s in %r" % (name, report))
+    return (float(found.group(axis + 1)) + 180.0) % 360.0 - 180.0
+
+
+def case_puzzle_extras(args):
+    # The last puzzle items on one face, played at 1/60 s by the replay tarvo-datagen writes: the
+    # swivel dragged right (it turns about up, not tilting, within its 45 degree stop), a tap on the message item, the rotary
+    # dial turned a quarter (solved at 90), the segment drum swiped onto its solution segment, the
+    # gravity slider taken from the steep branch's end up onto the stem and let go (with no finger it
+    # takes the steep branch again at the junction, not the gentle one) and the start button tapped:
+    # the last timer stage counts 5 s down with the first armed (its door open, both needles swept),
+    # the check saves mid-countdown, and at 0 both doors close, the needles are back and TimedOut is
+    # raised once (the check saves again). Two runs give the same log, frames and slot file; a run
+    # continuing from the mid-countdown save times out at the same remaining time, raises no solve
+    # again and ends with the stages, doors, needles and slider as the first run.
+    folder = generate(args, "puzzle-extras")
+    replay = os.path.join(folder, "extras.replay")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "extras-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        frames = os.path.join(args.work, "extras-frames-%d" % n)
+        output = game_room_run(args, folder, home, "extras-%d" % n, "--touches", replay, "--frames-at", "420,720",
+                               frames=760, frames_out=frames)
+        events = re.findall(r"\[Graphs\] extras check: (Extras\.\w+ (?:solved|TimedOut)[^\n]*)\n", output)
+        check(events == ["Extras.RotaryDial solved", "Extras.SegmentDial solved", "Extras.Start solved",
+                         "Extras.StageB TimedOut at frame 531"], "the check logged %r" % events, output)
+        check(output.count("SaveManager: saving slot -1") == 2, "not two saves", output)
+        check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
+        mid, end = extras_report(output, 420), extras_report(output, 720)
+        swivel = re.fullmatch(r"angles \((-?[\d.]+), (-?[\d.]+)\)", mid.get("Extras.Swivel", ""))
+        check(swivel is not None and -45.0 <= float(swivel.group(1)) < -15.0 and float(swivel.group(2)) == 0.0,
+              "the swivel stands at %r" % mid, output)
+        check(end.get("Extras.RotaryDial") == "at 90.0", "the rotary dial stands at %r" % end, output)
+        # The drum settles within a degree of its segment and sleeps there.
+        drum = re.fullmatch(r"at (-?[\d.]+), segment (\d+)", end.get("Extras.SegmentDial", ""))
+        check(drum is not None and drum.group(2) == "1" and abs(float(drum.group(1)) - 90.0) < 1.0,
+              "the drum stands at %r" % end, output)
+        check(end.get("Extras.Slider") == "at (0.50, -3.50)", "the slider is not at the steep end: %r" % end, output)
+        # Mid-countdown (1.85 s of 5 left): the armed stage's door open, the counting one's shut,
+        # both needles swept back together by the same part of their half turn; at 0 all at rest.
+        remaining = float(mid.get("Extras.StageB", "remaining nan").split()[1])
+        check(abs(remaining - 1.85) < 0.02, "the countdown shows %r" % mid, output)
+        check(abs(extras_angle(mid, "Extras.DoorA", 1)) > 79.0, "the armed door is not open: %r" % mid, output)
+        check(abs(extras_angle(mid, "Extras.DoorB", 1)) < 0.1, "the counting stage's door opened: %r" % mid, output)
+        needles = [abs(extras_angle(mid, "Extras.Needle" + s, 2)) for s in "AB"]
+        check(needles[0] == needles[1] and abs(needles[0] - 180.0 * remaining / 5.0) < 1.0,
+              "the needles stand at %r" % needles, output)
+        for name in ("Extras.DoorA", "Extras.DoorB", "Extras.NeedleA", "Extras.NeedleB"):
+            check(all(abs(extras_angle(end, name, a)) < 0.1 for a in range(3)), "%s at %r" % (name, end), output)
+        # The frames show it: the slider's colour at the steep end; near a door's edge its colour
+        # while shut, the room's background while the door stands open edge-on.
+        if has_egl(output):
+            pixels = written_frame_pixels(frames, output)
+            door = (153, 102, 51)
+            for frame, point, wanted in ((720, (0.5, -3.5), (230, 51, 153)), (420, (4.4, -2.0), None),
+                                         (720, (4.4, -2.0), door), (420, (6.8, -2.0), door)):
+                x, y = project(point + (0.0,), 640, 360, -10.0)
+                got = pixels(frame)(x, 360 - y)
+                check(got == wanted if wanted else got != door, "frame %d at %r: %r" % (frame, point, got), output)
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        with open(save, "rb") as f:
+            runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output.replace(home, "HOME")
+                                .replace(frames, "FRAMES")),
+                         [open(os.path.join(frames, name), "rb").read() for name in sorted(os.listdir(frames))],
+                         f.read()))
+    check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
+    check(runs[0][1] == runs[1][1], "two runs wrote different frames")
+    check(runs[0][2] == runs[1][2], "two runs wrote different slot files")
+    _, _, state = lab_save_state(os.path.join(args.work, "extras-home-0", "tarvo3d", "Documents", "default.save"))
+    found = re.search(r"<objectName>Extras\.StageB</objectName>(.*?)</SavedState>", state, re.S)
+    check(found is not None and "<running>false</running>" in found.group(1) and "<previousName>Extras.StageA<"
+          in found.group(1), "the timed-out stage's record: %r" % (found and found.group(1)), state)
+
+    # Continued from the mid-countdown save, made by a run stopped just after it.
+    home = os.path.join(args.work, "extras-home-continued")
+    shutil.rmtree(home, ignore_errors=True)
+    game_room_run(args, folder, home, "extras-mid", "--touches", replay, frames=430)
+    frames = os.path.join(args.work, "extras-frames-continued")
+    output = game_room_run(args, folder, home, "extras-continued", "--frames-at", "720", frames=760, frames_out=frames)
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    events = re.findall(r"\[Graphs\] extras check: (Extras\.\w+ (?:solved|TimedOut)[^\n]*)\n", output)
+    check(events == ["Extras.StageB TimedOut at frame %d" % (1 + round(1.85 * 60))], "continued: %r" % events, output)
+    # The stages, their doors, the slider and the drum's record end saved as in the first run.
+    _, _, continued = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
+    for name in ("StageA", "StageB", "DoorA", "DoorB", "Slider", "SegmentDial"):
+        record = r"<objectName>Extras\.%s</objectName>.*?</SavedState>" % name
+        first, again = re.search(record, state, re.S), re.search(record, continued, re.S)
+        check(first is not None and again is not None and first.group(0) == again.group(0),
+              "Extras.%s saved differently when continued" % name, continued)
+    report, wanted = extras_report(output, 720), extras_report(runs[0][0], 720)
+    for name in ("Extras.StageB", "Extras.Slider", "Extras.NeedleA", "Extras.NeedleB", "Extras.DoorA", "Extras.DoorB"):
+        check(report.get(name) == wanted.get(name), "continued: %s %r, not %r" % (name, report.get(name),
+                                                                                  wanted.get(name)), output)
+
+
 def case_box_spinner_broken(args):
     # Items with bad scene data (a zoom ring with equal stops, a winder of 0 steps, a winder without a
     # gauge): one warning each, naming its object,

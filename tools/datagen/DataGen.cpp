@@ -193,6 +193,7 @@
 #include "tools/datagen/content/MechanismsRoom.h"
 #include "tools/datagen/content/MirrorRoom.h"
 #include "tools/datagen/content/ObjectRename.h"
+#include "tools/datagen/content/PuzzleExtrasRoom.h"
 #include "tools/datagen/content/RoomFrame.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
@@ -531,6 +532,11 @@ const Variant kVariants[] = {
                     "snap lever (tools/datagen/content/BoxSpinnerRoom.h), the touch-screen controls, the save "
                     "path's services and the box check, which saves at the lever's solve; its replay in box.replay "
                     "(--preset broken adds items with bad scene data)"},
+    {"puzzle-extras", "a main camera before a two-axis swivel, a message item, the rotary and segment dials, a "
+                      "gravity slider on a Y-shaped track and a start button over two timer stages with needles "
+                      "and doors (tools/datagen/content/PuzzleExtrasRoom.h), the touch-screen controls, the save "
+                      "path's services and the extras check, which starts the timer at the button and saves "
+                      "mid-countdown; its replay in extras.replay"},
     {"effects-room", "a main camera drawing through the screen overlay, with the corner logo, before a localised "
                      "sign and a particle fountain under a particle player (tools/datagen/content/EffectsRoom.h), "
                      "the save path's services and the effects check, which switches the particles off and saves"},
@@ -3778,6 +3784,8 @@ int Generate(const Options& options)
     if (v == "card-table" || v == "card-table-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "box-spinner")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "puzzle-extras")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "effects-room" || v == "effects-room-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -7237,6 +7245,15 @@ int Generate(const Options& options)
         if (!buildTouchRoom("box spinner", options.preset == "broken", BoxSpinnerRoom::BuildShapes,
                             BoxSpinnerRoom::ScriptClasses(), BoxSpinnerRoom::Build, BoxSpinnerRoom::WritePlaythrough,
                             built))
+            return 1;
+    }
+
+    // The last puzzle items (tools/datagen/content/PuzzleExtrasRoom.h).
+    if (v == "puzzle-extras")
+    {
+        PuzzleExtrasRoom::Built built;
+        if (!buildTouchRoom("puzzle extras", false, PuzzleExtrasRoom::BuildShapes, PuzzleExtrasRoom::ScriptClasses(),
+                            PuzzleExtrasRoom::Build, PuzzleExtrasRoom::WritePlaythrough, built))
             return 1;
     }
 

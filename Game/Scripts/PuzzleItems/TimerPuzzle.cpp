@@ -42,6 +42,15 @@ namespace Game
 {
 namespace
 {
+// One flag an entry, all false.
+qv::Ref<TimerFlags> NewTimerFlags()
+{
+    qv::Ref<TimerFlags> flags = qv::New<TimerFlags>();
+    for (int32_t i = 0; i < TimerPuzzleSavedState::kEntries; ++i)
+        flags->Add(false);
+    return flags;
+}
+
 qv::Ref<TarvoEngine::AnimationState> EntryState(const qv::Ref<TimerPuzzleEntry>& entry)
 {
     if (entry.IsNull() || !qv::IsLive(entry->animation.get()))
@@ -270,8 +279,8 @@ void TimerPuzzle::ResetChain()
 qv::Ref<SavedState> TimerPuzzle::CreateState()
 {
     qv::Ref<State> s = qv::New<State>();
-    s->entryActive = TimerFlags::New(State::kEntries);
-    s->itemPlayable = TimerFlags::New(State::kEntries);
+    s->entryActive = NewTimerFlags();
+    s->itemPlayable = NewTimerFlags();
     return s;
 }
 
@@ -280,10 +289,10 @@ void TimerPuzzle::SaveState(qv::Ref<SavedState> record)
     qv::Ref<State> s = qv::As<State>(record);
     if (s.IsNull())
         return;
-    if (s->entryActive.IsNull() || s->entryActive->get_Length() < State::kEntries)
-        s->entryActive = TimerFlags::New(State::kEntries);
-    if (s->itemPlayable.IsNull() || s->itemPlayable->get_Length() < State::kEntries)
-        s->itemPlayable = TimerFlags::New(State::kEntries);
+    if (s->entryActive.IsNull() || s->entryActive->get_Count() < State::kEntries)
+        s->entryActive = NewTimerFlags();
+    if (s->itemPlayable.IsNull() || s->itemPlayable->get_Count() < State::kEntries)
+        s->itemPlayable = NewTimerFlags();
     const int32_t count = entries.IsNull() ? 0 : std::min(entries->get_Count(), State::kEntries);
     for (int32_t i = 0; i < count; ++i)
     {
@@ -323,9 +332,9 @@ void TimerPuzzle::LoadState(qv::Ref<SavedState> record, int32_t)
         qv::Ref<TimerPuzzleEntry> entry = entries->get_Item(i);
         if (entry.IsNull())
             continue;
-        if (!s->entryActive.IsNull() && i < s->entryActive->get_Length())
+        if (!s->entryActive.IsNull() && i < s->entryActive->get_Count())
             entry->active = (*s->entryActive)[i];
-        if (!s->itemPlayable.IsNull() && i < s->itemPlayable->get_Length() && (*s->itemPlayable)[i])
+        if (!s->itemPlayable.IsNull() && i < s->itemPlayable->get_Count() && (*s->itemPlayable)[i])
             PlayEntry(entry, 1.0f, false);
     }
     running = s->running;

@@ -41,7 +41,8 @@ class TimerPuzzleEntry final : public System::Object
 };
 #undef GAME_TIMER_PUZZLE_ENTRY_FIELDS
 using TimerPuzzleEntryList = System::Collections::Generic::List<qv::Ref<TimerPuzzleEntry>>;
-using TimerFlags = qv::Array<bool>;
+// A list, not an array: the save file's writer takes lists.
+using TimerFlags = System::Collections::Generic::List<bool>;
 
 #define GAME_TIMER_PUZZLE_SAVED_STATE_FIELDS(F)                                                                        \
     F(public, qv::Ref<TimerFlags>, entryActive, )                                                                      \

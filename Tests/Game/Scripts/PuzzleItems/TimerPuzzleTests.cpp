@@ -4,7 +4,9 @@
 // door, three entries, a link naming no stage, a duration that is not a positive number).
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Scripts/PuzzleItems/TimerPuzzle.h"
+#include "Game/Scripts/Saving/SaveManager.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Platform/ClassLibrary/System/Xml/XmlSerializer.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/PuzzleTestSupport.h"
@@ -235,6 +237,17 @@ TEST_F(TimerPuzzleTest, ASaveMidCountdownResumesWithTheSameTimeAndLinks)
     EXPECT_FALSE((*saved->entryActive)[1]);
     EXPECT_TRUE((*saved->itemPlayable)[0]);
     EXPECT_EQ(saved->nextName->ToUtf8(), "Timed");
+    // Loaded below as the save file's writer writes and its reader reads them.
+    System::Xml::Serialization::XmlSerializer xml(qv::TypeOf<Game::SavedState>(),
+                                                  Game::SaveManager::DeclaredRecordTypes());
+    for (qv::Ref<Game::SavedState>* record : {&timedRecord, &firstRecord})
+    {
+        std::string text, error;
+        ASSERT_TRUE(xml.Serialize(*record, text, error)) << error;
+        *record = qv::As<Game::SavedState>(
+            xml.Deserialize(reinterpret_cast<const uint8_t*>(text.data()), text.size(), error));
+        ASSERT_FALSE(record->IsNull()) << error << "\n" << text;
+    }
 
     // Everything forgotten, then loaded back.
     for (const auto& s : {first, timed})
@@ -279,7 +292,7 @@ TEST_F(TimerPuzzleTest, BadSceneDataIsWarnedAboutAndTheStageStillCounts)
         qv::Ref<Game::SavedState> record = three->CreateState();
         three->SaveState(record);
         three->LoadState(record, 0);
-        EXPECT_EQ(qv::As<Game::TimerPuzzleSavedState>(record)->entryActive->get_Length(), 2);
+        EXPECT_EQ(qv::As<Game::TimerPuzzleSavedState>(record)->entryActive->get_Count(), 2);
     }
     // A saved link naming no stage: empty, with a warning.
     {
