@@ -58,15 +58,36 @@ void ScreenFader::Awake()
     GameDebug::Assert(!FadeTexture.IsNull(), missing);
     if (FadeTexture.IsNull())
         GameDebug::Warn(missing, get_gameObject());
-    qv::Ref<TarvoEngine::Shader> shader = TarvoEngine::Shader::Find(L::ScreenFaderShader());
-    if (!shader.IsNull())
-    {
-        FadeMaterial = TarvoEngine::Material::Create(shader);
-        // Made at run time: never saved, kept when unreferenced assets are unloaded.
-        FadeMaterial->set_hideFlags(TarvoEngine::HideFlags::DontSave);
-    }
+    FadeMaterial = MakeCoverMaterial();
     TarvoEngine::Object::DontDestroyOnLoad(get_gameObject());
     CurrentColour = TarvoEngine::Color{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+qv::Ref<TarvoEngine::Material> ScreenFader::MakeCoverMaterial()
+{
+    qv::Ref<TarvoEngine::Shader> shader = TarvoEngine::Shader::Find(L::ScreenFaderShader());
+    if (shader.IsNull())
+        return nullptr;
+    qv::Ref<TarvoEngine::Material> material = TarvoEngine::Material::Create(shader);
+    material->set_hideFlags(TarvoEngine::HideFlags::DontSave);
+    return material;
+}
+
+void ScreenFader::DrawCover(TarvoEngine::Rect area, qv::Ref<TarvoEngine::Texture> texture, TarvoEngine::Color colour,
+                            qv::Ref<TarvoEngine::Material> material)
+{
+    TarvoEngine::GUI::set_color(colour);
+    // A cover of alpha 0 leaves every pixel as it is; one of alpha 1 replaces them, blended or not.
+    // Drawn on repaint alone (as the GUI's own textures): OnGUI hears the layout event too.
+    const uint8_t alpha = TarvoEngine::Color32::FromColor(colour).a;
+    if (texture.IsNull() || alpha == 0 ||
+        TarvoEngine::Event::get_current()->get_type() != TarvoEngine::EventType::Repaint)
+        return;
+    if (qv::IsLive(material.get()))
+        TarvoEngine::Graphics::DrawTexture(area, texture, TarvoEngine::Rect{0.0f, 0.0f, 1.0f, 1.0f}, 0, 0, 0, 0, colour,
+                                           material, alpha == 255 ? kOpaquePass : kBlendedPass);
+    else
+        TarvoEngine::GUI::DrawTexture(area, texture);
 }
 
 void ScreenFader::OnDestroy()
@@ -228,17 +249,7 @@ void ScreenFader::OnGUI()
         area = TarvoEngine::Rect{width * (1.0f - a) * 0.5f, 0.0f, width * a, height};
     }
     CurrentColour.a = Progress;
-    TarvoEngine::GUI::set_color(CurrentColour);
-    // A cover of alpha 0 leaves every pixel as it is; one of alpha 1 replaces them, blended or not.
-    const uint8_t alpha = TarvoEngine::Color32::FromColor(CurrentColour).a;
-    if (!FadeTexture.IsNull() && alpha > 0)
-    {
-        if (qv::IsLive(FadeMaterial.get()))
-            TarvoEngine::Graphics::DrawTexture(area, FadeTexture, TarvoEngine::Rect{0.0f, 0.0f, 1.0f, 1.0f}, 0, 0, 0, 0,
-                                               CurrentColour, FadeMaterial, alpha == 255 ? kOpaquePass : kBlendedPass);
-        else
-            TarvoEngine::GUI::DrawTexture(area, FadeTexture);
-    }
+    DrawCover(area, FadeTexture, CurrentColour, FadeMaterial);
     if (OverlayTexture.IsNull() || !(Progress > 0.5f))
         return;
     TarvoEngine::GUI::set_color(TarvoEngine::Color{1.0f, 1.0f, 1.0f, (Progress - 0.5f) * 2.0f * 0.5f});

@@ -57,6 +57,14 @@ class ScreenFader final : public TarvoEngine::GameBehaviour
     static constexpr int32_t kClear = 3;
 
     static qv::Ref<ScreenFader> get_Instance() { return S().s_Instance; }
+    // A material of the data's fader shader (null when the data lacks it), made at run time: never
+    // saved, kept when unreferenced assets are unloaded. Its owner destroys it.
+    static qv::Ref<TarvoEngine::Material> MakeCoverMaterial();
+    // A cover of `colour` over `area`, drawn from OnGUI on repaint: through `material` when live
+    // (nothing at alpha 0, the opaque pass at 1), else the GUI's `texture` tinted (GUI::color is
+    // left at `colour`).
+    static void DrawCover(TarvoEngine::Rect area, qv::Ref<TarvoEngine::Texture> texture, TarvoEngine::Color colour,
+                          qv::Ref<TarvoEngine::Material> material);
     // Makes the fader's object when there is no fader.
     static void EnsureInstance();
     void Awake();

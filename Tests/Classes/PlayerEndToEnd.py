@@ -4499,6 +4499,10 @@ def case_cutscene_kit(args):
     check(near(centre, (128, 0, 0), 8), "frame 155: the middle is %r, not half-way to red" % (centre,), output)
     band = lambda at: [(x, y) for y in range(0, 100) for x in range(320) if at(x, y)[1] > 60]
     check(band(frame(160)), "frame 160: no subtitle in the bottom 100 pixels", output)
+    # Drawn over the cover at its full alpha (white glyphs over the half-red: green 191 at their
+    # core); a clip mask left unbound halves it (96).
+    brightest = max(frame(160)(x, y)[1] for y in range(0, 100) for x in range(320))
+    check(brightest >= 180, "frame 160: the subtitle's brightest green is %d, not its full alpha" % brightest, output)
     check(not band(frame(230)), "frame 230: the subtitle is still drawn", output)
 
 
