@@ -239,9 +239,10 @@ namespace
 {
 // Every clipped shader samples the mask: one drawn before any other GUI draw (text first in a
 // frame) would otherwise read the sampler's default texture, grey, and come out at half alpha.
+// Without a device nothing is drawn, and the mask has nowhere to be uploaded to.
 Material* ClipMaterialFromShader(RememberedPPtr<Material>& made, const char* shaderName)
 {
-    if (g_GUIClipTexture.Dereference() == nullptr)
+    if (g_GUIClipTexture.Dereference() == nullptr && GetGfxDevicePtr() != nullptr)
         EnsureGUIClipTexture();
     return MaterialFromShader(made, shaderName);
 }
