@@ -5,9 +5,11 @@
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/GraphStateSaver.h"
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
+#include "Game/Camera/ImageEffects/BloomAndLensFlares.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
 #include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
+#include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
 #include "Game/Camera/ImageEffects/ShaftsTiltFog.h"
@@ -86,6 +88,9 @@
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Game/Scripts/Scene/GogglesViewSwitch.h"
+#include "Game/Scripts/Scene/GraphicsTestOverlay.h"
+#include "Game/Scripts/Scene/IdleVariationsAndClock.h"
+#include "Game/Scripts/Scene/IndexLabeller.h"
 #include "Game/Scripts/Scene/MusicManager.h"
 #include "Game/Scripts/Scene/PauseManager.h"
 #include "Game/Scripts/Scene/Portal.h"
@@ -300,11 +305,16 @@
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
 // The pause-animation item, the traced strokes and their board, the light chain and the segment
 // combination watcher.
+#include "Game/Scripts/PuzzleItems/GravitySlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemLightChain.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPauseAnim.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotaryDial.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSegmentCombination.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSwivel.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemTouch.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTraceStroke.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTraceSymbol.h"
+#include "Game/Scripts/PuzzleItems/TimerPuzzle.h"
 
 // The ferrofluid pool, the gyro item, the drawer handle, the lamp and the laser mirror.
 #include "Game/Scripts/PuzzleItems/PuzzleItemFerroFluid.h"
@@ -1010,6 +1020,17 @@ qv::Assembly* RegisterGameAssembly()
           &PuzzleItemCrank::s_Type, &PuzzleItemFlickSlider::s_Type, &PuzzleItemFlint::s_Type,
           &PuzzleItemFlint::SparkedHandler::s_Type})
         qv::RegisterType(assembly, *type);
+    // The swivel, the inert, touch and message items, the older dials, and the small scene
+    // components (idle variations, clock, revert markers, index labeller), the gravity slider with
+    // the linked track node, and the timer stages with their needle, entries and record, and the fill-rate overlay.
+    for (qv::TypeInfo* type :
+         {&PuzzleItemSwivel::s_Type, &PuzzleItemDoNothing::s_Type, &PuzzleItemTouch::s_Type,
+          &PuzzleItemNoInteractionMessage::s_Type, &PuzzleItemRotaryDial::s_Type, &PuzzleItemReserved::s_Type,
+          &PuzzleItemRotateDial::s_Type, &IdleAnimationVariations::s_Type, &RealTimeClock::s_Type,
+          &PreventMaterialRevert::s_Type, &PreventTransformRevert::s_Type, &IndexLabeller::s_Type,
+          &GravitySlider::s_Type, &LinkedTrackNode::s_Type, &TimerPuzzleNeedle::s_Type, &TimerPuzzleEntry::s_Type,
+          &TimerPuzzleSavedState::s_Type, &TimerPuzzle::s_Type, &GraphicsTestOverlay::s_Type})
+        qv::RegisterType(assembly, *type);
     // The pause-animation item and its record, the traced strokes, their board and symbol, the light
     // chain and the segment combination watcher.
     for (qv::TypeInfo* type :
@@ -1105,7 +1126,8 @@ qv::Assembly* RegisterGameAssembly()
          {&PostEffect::s_Type, &PostEffectUtil::s_Type, &CameraInfo::s_Type, &ImageAntialiasing::s_Type,
           &Fisheye::s_Type, &EdgeDetectionGeometry::s_Type, &VignetteAndChromaticAberration::s_Type,
           &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type, &SunShafts::s_Type,
-          &TiltShift::s_Type, &GlobalFog::s_Type})
+          &TiltShift::s_Type, &GlobalFog::s_Type, &BloomAndLensFlares::s_Type, &DepthOfField::s_Type,
+          &BokehQuadMeshes::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

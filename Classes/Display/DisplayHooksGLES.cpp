@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GLES/GLWrapperGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/ShellHooksGLES.h"
+#include "Runtime/Graphics/ScreenCapture.h"
 
 namespace
 {
@@ -81,6 +82,7 @@ void DisplaysReleaseShellObjects()
         return;
     // Buffers go while the context is current; nothing of the displays outlives the device.
     DisplayManager::Destroy();
+    SetScreenCaptureHooks({});
     ResetNativeDisplayList();
     ResetRenderingGLES();
     if (g_OwnsMainContext)
@@ -126,6 +128,7 @@ bool ActivateMainDisplayGLES()
     if (main == nullptr || GfxDeviceGLES::GetCurrent() == nullptr)
         return false;
     main->SurfaceGLES()->allowScreenshot = 1;
+    InstallScreenCaptureHooksGLES();
     const RenderingSurfaceParams params = {TarvoGetSurfaceSampleCount(),
                                            -1,
                                            -1,

@@ -2,15 +2,18 @@
 
 #include "Classes/Display/DisplayManager.h"
 #include "Classes/Display/DisplaySurfaceMetal.h"
+#include "Classes/PlayerRendering.h"
 #include "Classes/Shell/ScreenManagerShell.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Platform/Settings/PlatformSettings.h"
 #include "Platform/UIKit/UIKit.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
+#include "Runtime/Graphics/ScreenCapture.h"
 
 #include <cstring>
 #include <mutex>
@@ -36,6 +39,16 @@ void MetalStoreInSink(const uint8_t* rgba, int width, int height)
     for (int y = 0; y < height; ++y)
         std::memcpy(&bottomUp[row * static_cast<size_t>(height - 1 - y)], rgba + row * static_cast<size_t>(y), row);
     GetGLESFrameSink().StoreBottomUp(bottomUp.data(), width, height);
+}
+
+// The capture's readback: the device's back buffer, which the device reads bottom row first, as GL
+// does. Through the engine's device (the render thread's client), never the Metal device itself.
+bool MetalReadCapturePixels(int x, int y, int width, int height, uint8_t* rgba)
+{
+    if (!IsGfxDeviceCreated() || !GetGfxDevice().ReadbackScreenPixels(x, y, width, height, rgba))
+        return false;
+    FlipScreenCaptureRows(rgba, width, height);
+    return true;
 }
 
 bool MetalInitRendering()
@@ -75,6 +88,8 @@ bool MetalInitRendering()
     g_MetalMain->msaaSamples = 0;
     g_MetalMain->srgb = GetActiveColorSpace() == 1 ? 1 : 0;
     g_MetalMain->allowScreenshot = 1;
+    SetScreenCaptureHooks({&GetScreenCaptureScreenSize, &MetalReadCapturePixels, &BeginScreenCaptureSuperSampling,
+                           &RenderScreenCaptureTile, &EndScreenCaptureSuperSampling});
     BuildSystemBuffersMetal(*g_MetalMain);
     BuildTargetBuffersMetal(*g_MetalMain);
     BuildDepthBufferMetal(*g_MetalMain);
@@ -145,6 +160,7 @@ void MetalReleaseShellObjects()
     g_MetalMain->commandQueue.reset();
     delete g_MetalMain;
     g_MetalMain = nullptr;
+    SetScreenCaptureHooks({});
     delete g_MetalLayer;
     g_MetalLayer = nullptr;
     GetGLESFrameSink().Reset();

@@ -1,6 +1,7 @@
 #include "Classes/Display/DisplaySurfaceGLES.h"
 
 #include "Classes/Display/DisplayManager.h"
+#include "Classes/PlayerRendering.h"
 #include "Classes/Shell/LifecycleListeners.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
@@ -101,6 +102,56 @@ GfxDeviceGLES::ShellSurfaceDescGLES SystemDesc(const DisplaySurfaceGLES& s)
     return {static_cast<int>(s.systemW), static_cast<int>(s.systemH), 1};
 }
 
+// The framebuffer holding the frame once multisamples are resolved.
+uint32_t ResolvedFramebuffer(const DisplaySurfaceGLES& s)
+{
+    return s.targetFB != 0 ? s.targetFB : s.systemFB;
+}
+
+// Resolves the multisampled frame into the target (or system) framebuffer; before presenting, the
+// depth and stencil samples are dropped on the way.
+void ResolveFrameGLES(const DisplaySurfaceGLES& s, bool discardDepth)
+{
+    if (!UsesMultisampling(s) || s.msaaFB == 0)
+        return;
+    GfxDeviceGLES& device = *Device();
+    device.BindShellFramebufferGLES(true, s.msaaFB);
+    device.BindShellFramebufferGLES(false, ResolvedFramebuffer(s));
+    if (discardDepth && g_Capabilities.discardSupported)
+    {
+        const GLenum depthStencil[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+        Discard(GL_READ_FRAMEBUFFER, depthStencil, 2);
+    }
+    const GLint w = static_cast<GLint>(s.targetW), h = static_cast<GLint>(s.targetH);
+    GL().glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// The surface being presented while its pending screenshot is taken.
+const DisplaySurfaceGLES* g_CaptureSurface = nullptr;
+
+// The capture's readback: the resolved frame (a super-sampled tile has just been drawn, so it is
+// resolved again), GL's bottom-first rows turned top-first.
+bool ReadCapturePixelsGLES(int x, int y, int width, int height, uint8_t* rgba)
+{
+    const DisplaySurfaceGLES* s = g_CaptureSurface;
+    if (s == nullptr || Device() == nullptr || rgba == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 ||
+        static_cast<uint32_t>(x + width) > s->targetW || static_cast<uint32_t>(y + height) > s->targetH)
+        return false;
+    ScopedGLESContext scope(*s);
+    ResolveFrameGLES(*s, false);
+    GfxDeviceGLES& device = *Device();
+    device.BindShellFramebufferGLES(true, ResolvedFramebuffer(*s));
+    const GLint bottom = static_cast<GLint>(s->targetH) - y - height;
+    GL().glGetError(); // an earlier call's error is not this read's
+    GL().glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    GL().glReadPixels(x, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    device.MarkShellBindingsChangedGLES();
+    if (GL().glGetError() != GL_NO_ERROR)
+        return false;
+    FlipScreenCaptureRows(rgba, width, height);
+    return true;
+}
+
 void DestroySurface(RenderSurfaceBase*& surface)
 {
     if (surface != nullptr)
@@ -108,6 +159,12 @@ void DestroySurface(RenderSurfaceBase*& surface)
     surface = nullptr;
 }
 } // namespace
+
+void InstallScreenCaptureHooksGLES()
+{
+    SetScreenCaptureHooks({&GetScreenCaptureScreenSize, &ReadCapturePixelsGLES, &BeginScreenCaptureSuperSampling,
+                           &RenderScreenCaptureTile, &EndScreenCaptureSuperSampling});
+}
 
 const DisplayCapabilitiesGLES& GetDisplayCapabilitiesGLES()
 {
@@ -371,23 +428,14 @@ void PreparePresentGLES(DisplaySurfaceGLES& s)
     GfxDeviceGLES& device = *Device();
     {
         ScopedGLESContext scope(s);
-        if (UsesMultisampling(s) && s.msaaFB != 0)
-        {
-            device.BindShellFramebufferGLES(true, s.msaaFB);
-            device.BindShellFramebufferGLES(false, s.targetFB != 0 ? s.targetFB : s.systemFB);
-            if (g_Capabilities.discardSupported)
-            {
-                const GLenum depthStencil[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
-                Discard(GL_READ_FRAMEBUFFER, depthStencil, 2);
-            }
-            const GLint w = static_cast<GLint>(s.targetW), h = static_cast<GLint>(s.targetH);
-            GL().glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
+        ResolveFrameGLES(s, true);
         // A screenshot still pending is taken from the resolved frame.
         if (s.allowScreenshot && IsScreenCaptureRequested())
         {
-            device.BindShellFramebufferGLES(true, s.targetFB != 0 ? s.targetFB : s.systemFB);
+            device.BindShellFramebufferGLES(true, ResolvedFramebuffer(s));
+            g_CaptureSurface = &s;
             CaptureScreenshot();
+            g_CaptureSurface = nullptr;
         }
     }
     RenderPluginDelegate* delegate = GetShellRenderDelegate();

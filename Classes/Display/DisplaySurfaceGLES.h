@@ -92,8 +92,12 @@ void BuildEngineSurfacesGLES(DisplaySurfaceGLES& surface);
 void ReleaseEngineSurfacesGLES(DisplaySurfaceGLES& surface);
 // The framebuffer the engine's colour surface renders into.
 uint32_t GetEngineFramebufferGLES(const DisplaySurfaceGLES& surface);
+// Before presenting: resolves the multisampled frame and takes a pending screenshot from it.
 void PreparePresentGLES(DisplaySurfaceGLES& surface);
 void PresentGLES(DisplaySurfaceGLES& surface);
+// The screenshot hooks of the OpenGL ES displays: the player's screen size and super-sampling,
+// and the readback of the frame being presented.
+void InstallScreenCaptureHooksGLES();
 
 // Makes the surface's context current for a scope and puts the caller's back after.
 class ScopedGLESContext

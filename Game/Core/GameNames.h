@@ -597,4 +597,29 @@ inline constexpr char kTypewriterNoPaper[] = "PuzzleItemTypewriter: no paper on 
 inline constexpr char kTypewriterNoRelay[] =
     "PuzzleItemTypewriter: no MessageRelay, the machine's answers are dropped, on the part ";
 inline constexpr char kTypewriterNullPaperGear[] = "PuzzleItemTypewriter: an empty entry in paperGears on ";
+// The last puzzle items and the small scene components.
+inline constexpr char kIdleBaseClip[] = "Idle";
+inline constexpr char kIdleVariationsNoAnimation[] =
+    "IdleAnimationVariations: no Animation on the object or its children, the component is removed: ";
+inline constexpr char kIndexLabellerPrefix[] = "Entry ";
+inline constexpr char kIndexLabellerNoTargets[] = "IndexLabeller: targets is not set";
+inline constexpr char kIndexLabellerNoLabel[] = "IndexLabeller: no LabelWidget in the hierarchy of the target ";
+inline constexpr char kRotaryDialDeprecated[] = "PuzzleItemRotaryDial is deprecated, still in use on ";
+inline constexpr char kRotaryDialArcOrder[] = "PuzzleItemRotaryDial: blockedArcStart is not below blockedArcEnd on ";
+inline constexpr char kRotaryDialGravityNoPivot[] =
+    "PuzzleItemRotaryDial: useGravity without a pivotTransform, the dial turns without gravity: ";
+inline constexpr char kRotateDialNoSegments[] =
+    "PuzzleItemRotateDial: segmentCount outside 1..360, the dial stays still: ";
+inline constexpr char kRotateDialSnapping[] = "PuzzleItemRotateDial snapping to segment ";
+inline constexpr char kLinkedTrackNodeOneSided[] = "LinkedTrackNode: a one-sided link from ";
+inline constexpr char kGravitySliderNoEdge[] = "GravitySlider: nodeA or nodeB is not set, the slider stays still: ";
+inline constexpr char kTimerPuzzleTooManyEntries[] =
+    "TimerPuzzle: more than two entries, only the first two are saved: ";
+inline constexpr char kTimerPuzzleNoDoor[] = "TimerPuzzle: no door, the stage counts without one: ";
+inline constexpr char kTimerPuzzleNoStage[] = "TimerPuzzle: no stage named ";
+inline constexpr char kTimerPuzzleEntryIndex[] = "TimerPuzzle: SetEntryActive with an index past the entries on ";
+inline constexpr char kOverlayLayerName[] = "Grid Layer";
+inline constexpr char kOverlayDefaultGridSize[] = "16";
+inline constexpr char kOverlayDefaultLayerCount[] = "4";
+inline constexpr char kOverlayInvalid[] = "GraphicsTestOverlay: invalid ";
 } // namespace Game::Names

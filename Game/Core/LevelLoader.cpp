@@ -509,6 +509,10 @@ void LevelLoader::LogInputBlocks(qv::Ref<System::String> moment)
     const int32_t replaced = qv::IsLive(fader.get()) ? fader->get_ReplacedFades() : 0;
     TarvoEngine::Debug::Log(LoaderText("input blocks " + std::to_string(blocks) + ", fades replaced " +
                                        std::to_string(replaced) + " at " + System::Utf8OrEmpty(moment)));
+    // Outside a level (the front end): why the loader came back.
+    if (!qv::IsLive(controller.get()))
+        TarvoEngine::Debug::Log(LoaderText("no level, return reason " + std::to_string(returnReason) + " at " +
+                                           System::Utf8OrEmpty(moment)));
     qv::Ref<Goggles> goggles = Goggles::get_Instance();
     if (!qv::IsLive(goggles.get()))
         return;

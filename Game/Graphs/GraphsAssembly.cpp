@@ -23,6 +23,7 @@
 #include "Game/Graphs/Check/MechanismsCheck.h"
 #include "Game/Graphs/Check/MessageBoxCheck.h"
 #include "Game/Graphs/Check/MoveRayCheck.h"
+#include "Game/Graphs/Check/PuzzleExtrasCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
 #include "Game/Graphs/Check/SlidesAndPathsCheck.h"
 #include "Game/Graphs/Check/SlidesChaseCheck.h"
@@ -65,6 +66,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, GridTracksCheck::s_Type);
     qv::RegisterType(assembly, CardTableCheck::s_Type);
     qv::RegisterType(assembly, BoxSpinnerCheck::s_Type);
+    qv::RegisterType(assembly, PuzzleExtrasCheck::s_Type);
     qv::RegisterType(assembly, EffectsRoomCheck::s_Type);
     qv::RegisterType(assembly, LabDoorCompassCheck::s_Type);
     qv::RegisterType(assembly, LabNotchedSliderCheck::s_Type);

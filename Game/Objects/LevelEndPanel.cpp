@@ -38,26 +38,38 @@ void LevelEndActivate(const qv::Ref<PanelGroupAlpha>& panel, bool active)
     if (qv::IsLive(panel.get()))
         SceneUtil::SetActiveRecursively(panel->get_gameObject(), active);
 }
+
+// A missing group (warned on wake) skips its fade rather than failing every frame.
+bool LevelEndFade(const qv::Ref<PanelGroupAlpha>& panel, float delta)
+{
+    return !qv::IsLive(panel.get()) || LevelEndPanel::FadePanel(panel, delta);
+}
 } // namespace
 
 void LevelEndPanel::Awake()
 {
+    // Bad scene data: warned once here; the stage of a missing group goes on without its fade.
+    auto missing = [this](const qv::Ref<System::String>& what)
+    {
+        qv::Ref<System::String> text = System::String::Concat(what, get_gameObject()->get_name());
+        GameDebug::Assert(false, text);
+        GameDebug::Warn(text, get_gameObject());
+    };
     Content = get_gameObject()->GetComponentInChildren<WidgetPanel>(true);
     if (!qv::IsLive(Content.get()))
-    {
-        qv::Ref<System::String> text =
-            System::String::Concat(QV_STR(u"LevelEndPanel: no widget panel below "), get_gameObject()->get_name());
-        GameDebug::Assert(false, text);
-        GameDebug::Warn(text, get_gameObject());
-    }
+        missing(QV_STR(u"LevelEndPanel: no widget panel below "));
+    if (!qv::IsLive(FirstPanel.get()))
+        missing(QV_STR(u"LevelEndPanel: no FirstPanel on "));
+    if (!qv::IsLive(MessagePanel.get()))
+        missing(QV_STR(u"LevelEndPanel: no MessagePanel on "));
+    if (!qv::IsLive(FinalPanel.get()))
+        missing(QV_STR(u"LevelEndPanel: no FinalPanel on "));
     if (!qv::IsLive(RateButton.get()))
-    {
-        qv::Ref<System::String> text =
-            System::String::Concat(QV_STR(u"LevelEndPanel: no rate button on "), get_gameObject()->get_name());
-        GameDebug::Assert(false, text);
-        GameDebug::Warn(text, get_gameObject());
-    }
-    SceneUtil::SetActiveRecursively(get_gameObject(), false);
+        missing(QV_STR(u"LevelEndPanel: no rate button on "));
+    // Hidden until the level ends; scene data may keep it inactive, so its first wake may come from
+    // Open's activation, which must stand.
+    if (!Opening)
+        SceneUtil::SetActiveRecursively(get_gameObject(), false);
     Phase = 0;
 }
 
@@ -73,7 +85,9 @@ void LevelEndPanel::Open()
     }
     if (qv::Ref<HintManager> hints = HintManager::get_Instance(); qv::IsLive(hints.get()))
         hints->ClearAvailable();
+    Opening = true;
     SceneUtil::SetActiveRecursively(get_gameObject(), true);
+    Opening = false;
     qv::Ref<TouchInterface> touches = TouchInterface::S().s_Instance;
     if (!qv::IsLive(touches.get()))
         qv::ThrowNullReference();
@@ -101,11 +115,11 @@ void LevelEndPanel::Update()
     switch (Phase)
     {
     case 0:
-        if (FadePanel(FirstPanel, dt / FirstFadeTime))
+        if (LevelEndFade(FirstPanel, dt / FirstFadeTime))
             Phase = 1;
         break;
     case 2:
-        if (FadePanel(MessagePanel, -dt / PanelFadeTime))
+        if (LevelEndFade(MessagePanel, -dt / PanelFadeTime))
         {
             LevelEndActivate(FinalPanel, true);
             if (qv::IsLive(FinalPanel.get()))
@@ -116,7 +130,7 @@ void LevelEndPanel::Update()
         }
         break;
     case 3:
-        if (FadePanel(FinalPanel, dt / PanelFadeTime))
+        if (LevelEndFade(FinalPanel, dt / PanelFadeTime))
             Phase = 4;
         break;
     default:

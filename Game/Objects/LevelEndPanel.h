@@ -22,7 +22,8 @@ namespace Game
     F(public, qv::Ref<TarvoEngine::GameObject>, RateButton, )                                                          \
     F(public, qv::Ref<System::String>, AchievementA, GraphRuntimeLiterals::LevelEndAchievementA())                     \
     F(public, qv::Ref<System::String>, AchievementB, GraphRuntimeLiterals::LevelEndAchievementB())                     \
-    F(private_nonserialized, int32_t, Phase, )
+    F(private_nonserialized, int32_t, Phase, )                                                                         \
+    F(private_nonserialized, bool, Opening, )
 class LevelEndPanel final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(LevelEndPanel, TarvoEngine::GameBehaviour)

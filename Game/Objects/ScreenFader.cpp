@@ -7,6 +7,7 @@
 #include "Managed/TarvoEngine/Device.h"
 #include "Managed/TarvoEngine/Event.h"
 #include "Managed/TarvoEngine/GUI.h"
+#include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Resources.h"
 #include "Platform/Qorvex/Reflection.h"
 
@@ -33,6 +34,13 @@ namespace Game
 {
 namespace L = GraphRuntimeLiterals;
 
+namespace
+{
+// The fader shader's passes (the generator's colour rectangle): blended by source alpha, opaque.
+constexpr int32_t kBlendedPass = 0;
+constexpr int32_t kOpaquePass = 1;
+} // namespace
+
 void ScreenFader::EnsureInstance()
 {
     if (qv::IsLive(S().s_Instance.get()))
@@ -50,14 +58,45 @@ void ScreenFader::Awake()
     GameDebug::Assert(!FadeTexture.IsNull(), missing);
     if (FadeTexture.IsNull())
         GameDebug::Warn(missing, get_gameObject());
+    FadeMaterial = MakeCoverMaterial();
     TarvoEngine::Object::DontDestroyOnLoad(get_gameObject());
     CurrentColour = TarvoEngine::Color{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+qv::Ref<TarvoEngine::Material> ScreenFader::MakeCoverMaterial()
+{
+    qv::Ref<TarvoEngine::Shader> shader = TarvoEngine::Shader::Find(L::ScreenFaderShader());
+    if (shader.IsNull())
+        return nullptr;
+    qv::Ref<TarvoEngine::Material> material = TarvoEngine::Material::Create(shader);
+    material->set_hideFlags(TarvoEngine::HideFlags::DontSave);
+    return material;
+}
+
+void ScreenFader::DrawCover(TarvoEngine::Rect area, qv::Ref<TarvoEngine::Texture> texture, TarvoEngine::Color colour,
+                            qv::Ref<TarvoEngine::Material> material)
+{
+    TarvoEngine::GUI::set_color(colour);
+    // A cover of alpha 0 leaves every pixel as it is; one of alpha 1 replaces them, blended or not.
+    // Drawn on repaint alone (as the GUI's own textures): OnGUI hears the layout event too.
+    const uint8_t alpha = TarvoEngine::Color32::FromColor(colour).a;
+    if (texture.IsNull() || alpha == 0 ||
+        TarvoEngine::Event::get_current()->get_type() != TarvoEngine::EventType::Repaint)
+        return;
+    if (qv::IsLive(material.get()))
+        TarvoEngine::Graphics::DrawTexture(area, texture, TarvoEngine::Rect{0.0f, 0.0f, 1.0f, 1.0f}, 0, 0, 0, 0, colour,
+                                           material, alpha == 255 ? kOpaquePass : kBlendedPass);
+    else
+        TarvoEngine::GUI::DrawTexture(area, texture);
 }
 
 void ScreenFader::OnDestroy()
 {
     if (S().s_Instance.get() == this)
         S().s_Instance = nullptr;
+    if (qv::IsLive(FadeMaterial.get()))
+        TarvoEngine::Object::Destroy(FadeMaterial);
+    FadeMaterial = nullptr;
 }
 
 void ScreenFader::DropPending()
@@ -210,9 +249,7 @@ void ScreenFader::OnGUI()
         area = TarvoEngine::Rect{width * (1.0f - a) * 0.5f, 0.0f, width * a, height};
     }
     CurrentColour.a = Progress;
-    TarvoEngine::GUI::set_color(CurrentColour);
-    if (!FadeTexture.IsNull())
-        TarvoEngine::GUI::DrawTexture(area, FadeTexture);
+    DrawCover(area, FadeTexture, CurrentColour, FadeMaterial);
     if (OverlayTexture.IsNull() || !(Progress > 0.5f))
         return;
     TarvoEngine::GUI::set_color(TarvoEngine::Color{1.0f, 1.0f, 1.0f, (Progress - 0.5f) * 2.0f * 0.5f});

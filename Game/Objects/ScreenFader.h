@@ -2,13 +2,15 @@
 // The one screen fader of the game: made on demand, kept across scene loads, it covers the picture
 // (a centred 16:9 strip on wider screens) with a colour and uncovers it again on scaled time,
 // optionally taking the listener's volume with it, and calls back when a fade ends. It draws with
-// the immediate-mode GUI; inactive while clear.
+// the immediate-mode GUI, in its colour alone through the fader's shader (the GUI's white texture
+// where the data lacks it); inactive while clear.
 //
 // A fade started while another runs tells the replaced fade's dropped-callback (if it gave one), so
 // a holder of an input block gives it back even though its completion never comes. A fade of 0 or
 // fewer seconds shows its end values at once but calls back from the next Update, never from inside
 // the call that started it (a caller that blocks input after starting it still gets its release).
 #include "Managed/TarvoEngine/GameObject.h"
+#include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/MathTypes.h"
 #include "Managed/TarvoEngine/Texture.h"
 #include "Platform/Qorvex/Delegate.h"
@@ -33,7 +35,8 @@ namespace Game
     F(private_nonserialized, qv::Ref<TarvoEngine::Texture>, OverlayTexture, )                                          \
     F(private_nonserialized, float, OverlayWidth, )                                                                    \
     F(private_nonserialized, float, OverlayHeight, )                                                                   \
-    F(private_nonserialized, int32_t, ReplacedFades, )
+    F(private_nonserialized, int32_t, ReplacedFades, )                                                                 \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Material>, FadeMaterial, )
 #define GAME_SCREEN_FADER_STATICS(F) F(private, qv::Ref<ScreenFader>, s_Instance, )
 class ScreenFader final : public TarvoEngine::GameBehaviour
 {
@@ -54,6 +57,14 @@ class ScreenFader final : public TarvoEngine::GameBehaviour
     static constexpr int32_t kClear = 3;
 
     static qv::Ref<ScreenFader> get_Instance() { return S().s_Instance; }
+    // A material of the data's fader shader (null when the data lacks it), made at run time: never
+    // saved, kept when unreferenced assets are unloaded. Its owner destroys it.
+    static qv::Ref<TarvoEngine::Material> MakeCoverMaterial();
+    // A cover of `colour` over `area`, drawn from OnGUI on repaint: through `material` when live
+    // (nothing at alpha 0, the opaque pass at 1), else the GUI's `texture` tinted (GUI::color is
+    // left at `colour`).
+    static void DrawCover(TarvoEngine::Rect area, qv::Ref<TarvoEngine::Texture> texture, TarvoEngine::Color colour,
+                          qv::Ref<TarvoEngine::Material> material);
     // Makes the fader's object when there is no fader.
     static void EnsureInstance();
     void Awake();

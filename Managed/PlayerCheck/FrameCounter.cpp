@@ -67,6 +67,11 @@ QV_DEFINE_TYPE(PlayerCheck::QualitySwitch, "PlayerCheck", "QualitySwitch")
     t.Method<&QualitySwitch::Update>("Update", qv::kMethodAttrPrivate);
 }
 
+QV_DEFINE_TYPE(PlayerCheck::CaptureCheck, "PlayerCheck", "CaptureCheck")
+{
+    t.Method<&CaptureCheck::Update>("Update", qv::kMethodAttrPrivate);
+}
+
 QV_DEFINE_TYPE(PlayerCheck::PartialClear, "PlayerCheck", "PartialClear")
 {
     t.Method<&PartialClear::OnPostRender>("OnPostRender", qv::kMethodAttrPrivate);
@@ -158,6 +163,18 @@ void QualitySwitch::Update()
                    static_cast<int>(level), static_cast<int>(TarvoEngine::QualitySettings::get_antiAliasing()));
 }
 
+void CaptureCheck::Update()
+{
+    ++m_Frame;
+    const char16_t* name = m_Frame == 5 ? u"shot.png" : m_Frame == 10 ? u"big.png" : nullptr;
+    if (name == nullptr)
+        return;
+    const int32_t superSize = m_Frame == 10 ? 2 : 0;
+    TarvoEngine::Application::CaptureScreenshot(System::String::FromUtf16(name), superSize);
+    PrintToConsole("CaptureCheck: frame %d asks for a screenshot at super-size %d\n", static_cast<int>(m_Frame),
+                   static_cast<int>(superSize));
+}
+
 void PartialClear::OnPostRender()
 {
     TarvoEngine::GL::Clear(false, true, TarvoEngine::Color{0.0f, 1.0f, 0.0f, 1.0f});
@@ -233,6 +250,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::TestCard::s_Type);
     qv::RegisterType(assembly, PlayerCheck::LateCamera::s_Type);
     qv::RegisterType(assembly, PlayerCheck::QualitySwitch::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::CaptureCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);

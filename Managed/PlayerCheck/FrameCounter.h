@@ -86,6 +86,18 @@ class QualitySwitch : public TarvoEngine::GameBehaviour
 };
 #undef TARVO_QUALITY_SWITCH_FIELDS
 
+// The capture variant's script: asks for "shot.png" at frame 5 and "big.png" at super-size 2 at
+// frame 10 (frames counted from 1 by its Updates), each request reported.
+#define TARVO_CAPTURE_CHECK_FIELDS(F) F(private, int32_t, m_Frame, )
+class CaptureCheck : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(CaptureCheck, TarvoEngine::GameBehaviour)
+    QV_FIELDS(CaptureCheck, TARVO_CAPTURE_CHECK_FIELDS)
+  public:
+    void Update();
+};
+#undef TARVO_CAPTURE_CHECK_FIELDS
+
 // The partial-clear variant's script, on a camera over the middle of the screen: clears that
 // camera's viewport to green after it has drawn.
 class PartialClear : public TarvoEngine::GameBehaviour

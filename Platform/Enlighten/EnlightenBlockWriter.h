@@ -14,11 +14,9 @@ class BlockWriter
   public:
     std::vector<uint8_t> bytes;
 
-    explicit BlockWriter(const char magic[4], uint32_t version = 1)
-    {
-        bytes.insert(bytes.end(), magic, magic + 4);
-        Put(version);
-    }
+    // The magic is the vector's first contents, not an insert into an empty vector: GCC 12 at -O2
+    // misreads the latter's relocation as an overflow.
+    explicit BlockWriter(const char magic[4], uint32_t version = 1) : bytes(magic, magic + 4) { Put(version); }
     template <typename T> BlockWriter& Put(const T& value)
     {
         const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);

@@ -10,7 +10,10 @@
 #include "Runtime/Core/Utilities/PngEncoder.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/ShaderData/GraphicsCaps.h"
 
 #include <cstring>
 #include <string_view>
@@ -92,6 +95,20 @@ StaticInitRegistrar g_ScreenCaptureCleanup(NoScreenCaptureInit, StopScreenCaptur
 void SetScreenCaptureHooks(const ScreenCaptureHooks& hooks)
 {
     g_ScreenCaptureHooks = hooks;
+}
+
+void FlipScreenCaptureRows(uint8_t* rgba, int width, int height)
+{
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> swap(stride);
+    for (int top = 0, low = height - 1; top < low; ++top, --low)
+    {
+        uint8_t* a = rgba + stride * top;
+        uint8_t* b = rgba + stride * low;
+        memcpy(swap.data(), a, stride);
+        memcpy(a, b, stride);
+        memcpy(b, swap.data(), stride);
+    }
 }
 
 const ScreenCaptureHooks& GetScreenCaptureHooks()
@@ -246,7 +263,8 @@ void WaitForScreenCaptureWriter()
 
 void ScreenCaptureStep()
 {
-    if (IsScreenCaptureRequested())
+    // On OpenGL ES the display takes the capture just before presenting.
+    if (IsScreenCaptureRequested() && IsGfxDeviceCreated() && GetGfxDevice().GetRenderer() == kGfxRendererMetal)
         CaptureScreenshot();
 }
 

@@ -22,6 +22,8 @@ struct ScreenCaptureHooks
     void (*endSuperSampling)(int superSize);
 };
 void SetScreenCaptureHooks(const ScreenCaptureHooks& hooks);
+// Turns tightly packed RGBA rows upside down in place (a device's bottom-first readback to top-first).
+void FlipScreenCaptureRows(uint8_t* rgba, int width, int height);
 const ScreenCaptureHooks& GetScreenCaptureHooks();
 
 constexpr int kMaxScreenCaptureSuperSize = 16;

@@ -235,23 +235,32 @@ void DrawWhiteQuad(const Rectf& rect, const ColorRGBAf& color)
                                                     bool visibleLoaded);
 } // namespace
 
+namespace
+{
+// Every clipped shader samples the mask: one drawn before any other GUI draw (text first in a
+// frame) would otherwise read the sampler's default texture, grey, and come out at half alpha.
+// Without a device nothing is drawn, and the mask has nowhere to be uploaded to.
+Material* ClipMaterialFromShader(RememberedPPtr<Material>& made, const char* shaderName)
+{
+    if (g_GUIClipTexture.Dereference() == nullptr && GetGfxDevicePtr() != nullptr)
+        EnsureGUIClipTexture();
+    return MaterialFromShader(made, shaderName);
+}
+} // namespace
+
 Material* GetGUIClipMaterial()
 {
-    if (g_GUIClipTexture.Dereference() == nullptr)
-        EnsureGUIClipTexture();
-    return MaterialFromShader(g_GUIClipMaterial, "Hidden/Internal-GUITextureClip");
+    return ClipMaterialFromShader(g_GUIClipMaterial, "Hidden/Internal-GUITextureClip");
 }
 
 Material* GetGUIBlitMaterial()
 {
-    if (g_GUIClipTexture.Dereference() == nullptr)
-        EnsureGUIClipTexture();
-    return MaterialFromShader(g_GUIBlitMaterial, "Hidden/Internal-GUITextureBlit");
+    return ClipMaterialFromShader(g_GUIBlitMaterial, "Hidden/Internal-GUITextureBlit");
 }
 
 Material* GetGUIClipTextMaterial()
 {
-    return MaterialFromShader(g_GUIClipTextMaterial, "Hidden/Internal-GUITextureClipText");
+    return ClipMaterialFromShader(g_GUIClipTextMaterial, "Hidden/Internal-GUITextureClipText");
 }
 
 Texture2D* EnsureGUIClipTexture()

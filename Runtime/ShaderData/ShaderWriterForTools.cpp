@@ -780,7 +780,22 @@ void SetGUITexturePassState(SerializedShaderState& state, int passIndex)
     state.rtBlend[0].srcBlendAlpha.val = 1;
     state.rtBlend[0].destBlendAlpha.val = 10;
 }
+
+// The colour rectangle's passes: 0 blended as the GUI texture, 1 opaque.
+void SetColourRectPassState(SerializedShaderState& state, int passIndex)
+{
+    if (passIndex == 0)
+        SetGUITexturePassState(state, passIndex);
+    else
+        SetBlitPassState(state, passIndex);
+}
 } // namespace
+
+bool WriteColourRectShaderForTools(const char* shaderName, std::vector<uint8_t>& out)
+{
+    return WriteGlslShaderWithPasses(shaderName, kClearShaderEs3, kClearShaderEs2, "", kColourRectPassCount,
+                                     &SetColourRectPassState, out);
+}
 
 namespace
 {

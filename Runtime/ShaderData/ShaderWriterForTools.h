@@ -213,6 +213,19 @@ bool WriteCubeFilterShaderForTools(int kind, std::vector<uint8_t>& out);
 // "Hidden/Internal-GUITexture", what Graphics.DrawTexture draws with when given no material:
 // "_MainTex" times the vertex colour times 2, depth and culling off, blended by source alpha.
 bool WriteGUITextureShaderForTools(std::vector<uint8_t>& out);
+// A screen rectangle in its vertex colour, sampling nothing (the clear shader's texts), depth and
+// culling off: pass kColourRectBlended blends by source alpha as the GUI texture does, pass
+// kColourRectOpaque writes the colour as it is. A uniform colour over the screen costs the software
+// driver no texture fetch per pixel, and no blend once it covers.
+enum
+{
+    kColourRectBlended = 0,
+    kColourRectOpaque = 1,
+    kColourRectPassCount = 2,
+};
+bool WriteColourRectShaderForTools(const char* shaderName, std::vector<uint8_t>& out);
+// Where the data generator stores it (as the screen fader's) in "globalgamemanagers.assets".
+constexpr int64_t kColourRectShaderPathID = 36;
 // The immediate-mode GUI's clipped shaders, by kind: 0 "Hidden/Internal-GUITextureClip" (texture
 // times vertex colour, blended), 1 "Hidden/Internal-GUITextureBlit" (the same, unblended), 2
 // "Hidden/Internal-GUITextureClipText" (the glyph alpha in "_Color"); each multiplies the alpha by

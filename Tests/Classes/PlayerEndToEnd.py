@@ -12,6 +12,7 @@ import math
 import os
 import re
 import resource
+import shlex
 import shutil
 import signal
 import struct
@@ -809,6 +810,11 @@ def case_save_checkpoint(args):
 
 def decode_png_rgba(data):
     # Just enough PNG for the frame sink's files: 8-bit RGBA, not interlaced, the five row filters.
+    return decode_png(data, 4)
+
+
+def decode_png(data, channels):
+    # 8-bit RGB (3 channels, as screenshots are written) or RGBA (4), not interlaced.
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file", repr(data[:16]))
     position, idat, header = 8, b"", None
     while position < len(data):
@@ -820,14 +826,14 @@ def decode_png_rgba(data):
             idat += body
         position += 12 + length
     width, height, depth, color, _, _, interlace = header
-    check((depth, color, interlace) == (8, 6, 0), "unexpected PNG format", repr(header))
-    raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    check((depth, color, interlace) == (8, 6 if channels == 4 else 2, 0), "unexpected PNG format", repr(header))
+    raw, stride, rows, previous = zlib.decompress(idat), width * channels, [], bytearray(width * channels)
     for y in range(height):
         kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         # The frame sink writes unfiltered rows: taken as they are, not byte by byte.
         for x in range(stride if kind else 0):
-            a = line[x - 4] if x >= 4 else 0
-            b, c = previous[x], previous[x - 4] if x >= 4 else 0
+            a = line[x - channels] if x >= channels else 0
+            b, c = previous[x], previous[x - channels] if x >= channels else 0
             if kind == 1:
                 line[x] = (line[x] + a) & 255
             elif kind == 2:
@@ -862,6 +868,61 @@ def case_screenshot(args):
     check((width, height) == (640, 360), "screenshot size %dx%d" % (width, height), output)
     # Nothing draws yet (no cameras): the frame is the untouched back buffer, one colour throughout.
     check(all(row == rows[0][:4] * width for row in rows), "the frame is not one colour", repr(rows[0][:16]))
+
+
+def case_capture(args):
+    # A script asks for "shot.png" at frame 5 and "big.png" at super-size 2 at frame 10. On OpenGL ES
+    # the shot is frame 5 as presented, in RGB; the big one, box-filtered 2 x 2, is frame 10 within
+    # 2/255 on 99% of the pixels (what differs are the edges it smooths); the frames after it are
+    # those of the same room without the script. On the Metal stand-in the shot is its frame 5.
+    folder = generate(args, "capture")
+    documents = os.path.join(args.work, "home", "data", "tarvo3d", "Documents")
+
+    def run(name, variant_folder, settings):
+        frames = os.path.join(args.work, "capture-frames-" + name)
+        shutil.rmtree(frames, ignore_errors=True)
+        shutil.rmtree(documents, ignore_errors=True)
+        code, output = run_player(args, variant_folder, "--fixed-frame-time", "1/30", "--frames", "12",
+                                  "--frames-out", frames, settings=settings, timeout=120)
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("Failed to" not in output, "%s: a capture failed" % name, output)
+        return output, lambda n: decode_png_rgba(open(os.path.join(frames, "frame-%06d.png" % n), "rb").read())
+
+    def shot(name):
+        path = os.path.join(documents, name)
+        check(os.path.exists(path), "%s was not written" % name)
+        return decode_png(open(path, "rb").read(), 3)
+
+    def rgb(rows):
+        return [bytes(b for i, b in enumerate(row) if i % 4 != 3) for row in rows]
+
+    output, frame = run("gles", folder, {})
+    if not has_egl(output):
+        return
+    width, height, rows = frame(5)
+    shot_width, shot_height, shot_rows = shot("shot.png")
+    check((shot_width, shot_height) == (width, height), "shot.png is %dx%d" % (shot_width, shot_height), output)
+    check(shot_rows == rgb(rows), "shot.png is not frame 5", output)
+    big_width, big_height, big_rows = shot("big.png")
+    check((big_width, big_height) == (2 * width, 2 * height), "big.png is %dx%d" % (big_width, big_height), output)
+    _, _, tenth = frame(10)
+    close = 0
+    for y in range(height):
+        top, bottom, line = big_rows[2 * y], big_rows[2 * y + 1], tenth[y]
+        for x in range(width):
+            at = 6 * x
+            close += all(abs((top[at + c] + top[at + 3 + c] + bottom[at + c] + bottom[at + 3 + c]) / 4.0 -
+                             line[4 * x + c]) <= 2 for c in range(3))
+    check(close >= 0.99 * width * height, "big.png matches frame 10 on %.2f%% of the pixels" %
+          (100.0 * close / (width * height)), output)
+    after = [frame(n) for n in (11, 12)]
+    _, plain = run("plain", generate(args, "smoke-room"), {})
+    check(after == [plain(11), plain(12)], "the frames after the capture differ from a run without it", output)
+
+    output, frame = run("metal", folder, {"TARVO_METAL": "present"})
+    check("Initializing Metal device caps: Stand-in GPU\n" in output, "the Metal device was not made", output)
+    width, height, rows = frame(5)
+    check(shot("shot.png")[2] == rgb(rows), "Metal: shot.png is not frame 5", output)
 
 
 def near(pixel, expected, tolerance=2):
@@ -2777,6 +2838,7 @@ def case_game_room(args):
         check(not MISSING_SCRIPT.search(output), "%s: a game script did not load" % name, output)
         # What the room's scripts added as they woke while the room was built is not in its data.
         check("could not be loaded" not in output, "%s: a component was not written" % name, output)
+        check("LevelEndPanel: no" not in output, "%s: the level-end panel misses its data" % name, output)
         return shot, output
 
     still, output = run("still", "", 60)
@@ -3269,6 +3331,22 @@ class SaveVersions:
             if checkpoint_id(c) not in logged:
                 logged.append(checkpoint_id(c))
         return data[k] if self.versions[k][1] == logged else None
+
+    def home_at(self, output, home, point, whole_home, play):
+        # A home holding slot 0 as the watched run (its `output`, its home `whole_home`) saved it last
+        # before its log of the moment `point`, with that home's other folders; where that version is
+        # not sure, play() fills `home` with a run stopped there. Whether the version served.
+        saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
+        version = self.slot(output, len([at for at in saves if at < output.find(" at %s\n" % point)]) - 1)
+        if version is None:
+            play()
+            return False
+        shutil.rmtree(home, ignore_errors=True)
+        os.makedirs(os.path.join(home, "tarvo3d", "Documents"))
+        with open(os.path.join(home, "tarvo3d", "Documents", self.NAME), "wb") as f:
+            f.write(version)
+        shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(home, "tarvo3d", "Library"))
+        return True
 
 
 def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
@@ -3811,6 +3889,31 @@ def case_tutorial_replay(args):
     for name in listed[0]:
         check(filecmp.cmp(os.path.join(saves[0], name), os.path.join(saves[1], name), shallow=False),
               "the save file %s differs between two runs" % name)
+    tutorial_panel_tapped_through(args, bundle, moments)
+
+
+def tutorial_panel_tapped_through(args, bundle, moments):
+    # The same replay on the null device with two taps after the level's end: the level-end panel
+    # fades its groups between them and the second brings the front end back, the campaign done
+    # (return reason 1).
+    with open(os.path.join(bundle, "tutorial.touches")) as f:
+        lines = f.read()
+    last = int(lines.rstrip("\n").split("\n")[-1].split()[0])
+    ticks = last // moments["finale-black"]  # the replay's ticks a frame
+    taps = "".join("%d touch %d %s 320 180\n" % (last + ticks * at + (4 if phase == "ended" else 0), 90 + k, phase)
+                   for k, at in enumerate((100, 200)) for phase in ("began", "ended"))
+    logged = "%d message LevelLoader(Clone) LogInputBlocks front-end\n" % (last + ticks * 300)
+    replay = write_replay(args, "tutorial-panel.touches", lines + taps + logged)
+    home = os.path.join(args.work, "panel-home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, None, "--fixed-frame-time", "1/60", "--touches", replay, "--frames",
+                              str(moments["finale-black"] + 310), "-batchmode", settings={"XDG_DATA_HOME": home},
+                              timeout=720)
+    check(code == 0, "the panel's run: exit status %d" % code, output)
+    ended = output.find("GameController: the level ends\n")
+    check(0 < ended < output.find('LevelLoader: "FrontEnd" is in at frame') and
+          "LevelLoader: no level, return reason 1 at front-end\n" in output,
+          "the level-end panel's two taps did not bring the front end back", output)
 
 
 # The playthrough's looks, frames inside a chain holding input blocks, with the chain's count:
@@ -4020,9 +4123,8 @@ def case_tutorial_resume_every_checkpoint(args):
     written = sorted(f[len("tutorial-continue-"):-len(".touches")] for f in os.listdir(bundle)
                      if re.fullmatch(r"tutorial-continue-\d\d\.touches", f))
     # Every checkpoint: the one saved inside the opening plays the opening again, then the whole
-    # table; the later ones resume on the resume's face. Checkpoint 3 goes on from a face with no way
-    # from there (no replay is written).
-    branch = [c for c in passed if c != "tutorial_checkpoint_03"]
+    # table; the later ones resume on the resume's face.
+    branch = passed
     check(sorted(c[-2:] for c in branch) == written, "continued replays for %r, checkpoints %r" % (written, branch))
     logged = [(m.start(), m.group(1)) for m in MOMENT_LINE.finditer(reference)]
     runs = []
@@ -4142,11 +4244,17 @@ def tutorial_checkpoints_saved(args):
                                                 os.path.join(args.work, "checkpoint-home"))
     reached = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
     check(reached, "the playthrough passes no checkpoint", output)
-    record, _ = read_slot_file(os.path.join(documents, "slot0.save"))
+    record, state = read_slot_file(os.path.join(documents, "slot0.save"))
     listed = re.search(r"<checkpoints>(.*?)</checkpoints>", record, re.S)
     saved = [int(n) for n in re.findall(r"<int>(-?\d+)</int>", listed.group(1))] if listed else []
     check(saved == [checkpoint_id(name) for name in reached],
           "slot 0 holds the checkpoints %r, not those of %r in that order" % (saved, reached), record)
+    # The joined receivers' hint item holds the hint set the graph switched it to after the first of
+    # them (an item without that set would keep none: -1).
+    item = re.search(r"<objectName>Tutorial Puzzle Item 098</objectName>.*?<HintSetIndex>(-?\d+)</HintSetIndex>",
+                     state, re.S)
+    check(item and item.group(1) == "1", "the joined receivers' hint item holds hint set %s, not 1" %
+          (item.group(1) if item else "none"), state)
 
 
 TUTORIAL_LOADER = "LevelLoader(Clone)"  # the copy of the room's loader prefab that replay lines reach
@@ -4391,6 +4499,10 @@ def case_cutscene_kit(args):
     check(near(centre, (128, 0, 0), 8), "frame 155: the middle is %r, not half-way to red" % (centre,), output)
     band = lambda at: [(x, y) for y in range(0, 100) for x in range(320) if at(x, y)[1] > 60]
     check(band(frame(160)), "frame 160: no subtitle in the bottom 100 pixels", output)
+    # Drawn over the cover at its full alpha (white glyphs over the half-red: green 191 at their
+    # core); a clip mask left unbound halves it (96).
+    brightest = max(frame(160)(x, y)[1] for y in range(0, 100) for x in range(320))
+    check(brightest >= 180, "frame 160: the subtitle's brightest green is %d, not its full alpha" % brightest, output)
     check(not band(frame(230)), "frame 230: the subtitle is still drawn", output)
 
 
@@ -5887,6 +5999,112 @@ def case_box_spinner(args):
     check(png == runs[0][1], "the continued run's picture differs from the first run's")
 
 
+def extras_report(output, frame):
+    # The extras check's report at that frame: {name: text after it}.
+    return dict(re.findall(r"\[Graphs\] extras check: frame %d: (Extras\.\w+) ([^\n]*)\n" % frame, output))
+
+
+def extras_angle(report, name, axis):
+    # A watched object's world angle about x, y or z (0, 1, 2), in -180..180.
+    found = re.fullmatch(r"turned \((-?[\d.]+), (-?[\d.]+), (-?[\d.]+)\)", report.get(name, ""))
+    check(found is not None, "no pose of %s in %r" % (name, report))
+    return (float(found.group(axis + 1)) + 180.0) % 360.0 - 180.0
+
+
+def case_puzzle_extras(args):
+    # The last puzzle items on one face, played at 1/60 s by the replay tarvo-datagen writes: the
+    # swivel dragged right (it turns about up, not tilting, within its 45 degree stop), a tap on the message item, the rotary
+    # dial turned a quarter (solved at 90), the segment drum swiped onto its solution segment, the
+    # gravity slider taken from the steep branch's end up onto the stem and let go (with no finger it
+    # takes the steep branch again at the junction, not the gentle one) and the start button tapped:
+    # the last timer stage counts 5 s down with the first armed (its door open, both needles swept),
+    # the check saves mid-countdown, and at 0 both doors close, the needles are back and TimedOut is
+    # raised once (the check saves again). Two runs give the same log, frames and slot file; a run
+    # continuing from the mid-countdown save times out at the same remaining time, raises no solve
+    # again and ends with the stages, doors, needles and slider as the first run.
+    folder = generate(args, "puzzle-extras")
+    replay = os.path.join(folder, "extras.replay")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "extras-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        frames = os.path.join(args.work, "extras-frames-%d" % n)
+        output = game_room_run(args, folder, home, "extras-%d" % n, "--touches", replay, "--frames-at", "420,720",
+                               frames=760, frames_out=frames)
+        events = re.findall(r"\[Graphs\] extras check: (Extras\.\w+ (?:solved|TimedOut)[^\n]*)\n", output)
+        check(events == ["Extras.RotaryDial solved", "Extras.SegmentDial solved", "Extras.Start solved",
+                         "Extras.StageB TimedOut at frame 531"], "the check logged %r" % events, output)
+        check(output.count("SaveManager: saving slot -1") == 2, "not two saves", output)
+        check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
+        mid, end = extras_report(output, 420), extras_report(output, 720)
+        swivel = re.fullmatch(r"angles \((-?[\d.]+), (-?[\d.]+)\)", mid.get("Extras.Swivel", ""))
+        check(swivel is not None and -45.0 <= float(swivel.group(1)) < -15.0 and float(swivel.group(2)) == 0.0,
+              "the swivel stands at %r" % mid, output)
+        check(end.get("Extras.RotaryDial") == "at 90.0", "the rotary dial stands at %r" % end, output)
+        # The drum settles within a degree of its segment and sleeps there.
+        drum = re.fullmatch(r"at (-?[\d.]+), segment (\d+)", end.get("Extras.SegmentDial", ""))
+        check(drum is not None and drum.group(2) == "1" and abs(float(drum.group(1)) - 90.0) < 1.0,
+              "the drum stands at %r" % end, output)
+        check(end.get("Extras.Slider") == "at (0.50, -3.50)", "the slider is not at the steep end: %r" % end, output)
+        # Mid-countdown (1.85 s of 5 left): the armed stage's door open, the counting one's shut,
+        # both needles swept back together by the same part of their half turn; at 0 all at rest.
+        remaining = float(mid.get("Extras.StageB", "remaining nan").split()[1])
+        check(abs(remaining - 1.85) < 0.02, "the countdown shows %r" % mid, output)
+        check(abs(extras_angle(mid, "Extras.DoorA", 1)) > 79.0, "the armed door is not open: %r" % mid, output)
+        check(abs(extras_angle(mid, "Extras.DoorB", 1)) < 0.1, "the counting stage's door opened: %r" % mid, output)
+        needles = [abs(extras_angle(mid, "Extras.Needle" + s, 2)) for s in "AB"]
+        check(needles[0] == needles[1] and abs(needles[0] - 180.0 * remaining / 5.0) < 1.0,
+              "the needles stand at %r" % needles, output)
+        for name in ("Extras.DoorA", "Extras.DoorB", "Extras.NeedleA", "Extras.NeedleB"):
+            check(all(abs(extras_angle(end, name, a)) < 0.1 for a in range(3)), "%s at %r" % (name, end), output)
+        # The frames show it: the slider's colour at the steep end; near a door's edge its colour
+        # while shut, the room's background while the door stands open edge-on.
+        if has_egl(output):
+            pixels = written_frame_pixels(frames, output)
+            door = (153, 102, 51)
+            for frame, point, wanted in ((720, (0.5, -3.5), (230, 51, 153)), (420, (4.4, -2.0), None),
+                                         (720, (4.4, -2.0), door), (420, (6.8, -2.0), door)):
+                x, y = project(point + (0.0,), 640, 360, -10.0)
+                got = pixels(frame)(x, 360 - y)
+                check(got == wanted if wanted else got != door, "frame %d at %r: %r" % (frame, point, got), output)
+        save = os.path.join(home, "tarvo3d", "Documents", "default.save")
+        check(os.path.isfile(save), "no save file at %s" % save)
+        with open(save, "rb") as f:
+            runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output.replace(home, "HOME")
+                                .replace(frames, "FRAMES")),
+                         [open(os.path.join(frames, name), "rb").read() for name in sorted(os.listdir(frames))],
+                         f.read()))
+    check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
+    check(runs[0][1] == runs[1][1], "two runs wrote different frames")
+    check(runs[0][2] == runs[1][2], "two runs wrote different slot files")
+    _, _, state = lab_save_state(os.path.join(args.work, "extras-home-0", "tarvo3d", "Documents", "default.save"))
+    found = re.search(r"<objectName>Extras\.StageB</objectName>(.*?)</SavedState>", state, re.S)
+    check(found is not None and "<running>false</running>" in found.group(1) and "<previousName>Extras.StageA<"
+          in found.group(1), "the timed-out stage's record: %r" % (found and found.group(1)), state)
+
+    # Continued from the mid-countdown save, made by a run stopped just after it.
+    home = os.path.join(args.work, "extras-home-continued")
+    shutil.rmtree(home, ignore_errors=True)
+    game_room_run(args, folder, home, "extras-mid", "--touches", replay, frames=430)
+    frames = os.path.join(args.work, "extras-frames-continued")
+    output = game_room_run(args, folder, home, "extras-continued", "--frames-at", "720", frames=760, frames_out=frames)
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    events = re.findall(r"\[Graphs\] extras check: (Extras\.\w+ (?:solved|TimedOut)[^\n]*)\n", output)
+    check(events == ["Extras.StageB TimedOut at frame %d" % (1 + round(1.85 * 60))], "continued: %r" % events, output)
+    # The stages, their doors, the slider and the drum's record end saved as in the first run.
+    _, _, continued = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
+    for name in ("StageA", "StageB", "DoorA", "DoorB", "Slider", "SegmentDial"):
+        record = r"<objectName>Extras\.%s</objectName>.*?</SavedState>" % name
+        first, again = re.search(record, state, re.S), re.search(record, continued, re.S)
+        check(first is not None and again is not None and first.group(0) == again.group(0),
+              "Extras.%s saved differently when continued" % name, continued)
+    report, wanted = extras_report(output, 720), extras_report(runs[0][0], 720)
+    for name in ("Extras.StageB", "Extras.Slider", "Extras.NeedleA", "Extras.NeedleB", "Extras.DoorA", "Extras.DoorB"):
+        check(report.get(name) == wanted.get(name), "continued: %s %r, not %r" % (name, report.get(name),
+                                                                                  wanted.get(name)), output)
+
+
 def case_box_spinner_broken(args):
     # Items with bad scene data (a zoom ring with equal stops, a winder of 0 steps, a winder without a
     # gauge): one warning each, naming its object,
@@ -6668,6 +6886,25 @@ def lab_shared_run(args, owner, folder, play, *run):
     # data of the same bytes, run the same way.
     stamp = "%s\n%s\n%s\n" % (file_identity(args.player), folder_digest(folder), " ".join(str(a) for a in run))
     return shared_run(args, owner, "uninterrupted", stamp, play)
+
+
+def all_at_once(calls):
+    # Each of `calls` (no arguments) at once, on a thread of its own: their results in order; a call's
+    # failure is raised once all have ended.
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(len(calls)) as pool:
+        started = [pool.submit(call) for call in calls]
+        return [f.result() for f in started]
+
+
+def lab_shared_pair(args, owner, folder, run, *stamp):
+    # A corner's two runs of its replay at once: run(0) the uninterrupted run its continue case reads
+    # (lab_shared_run), run(1) beside it; a run's failure is raised once both have ended.
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        first = pool.submit(lab_shared_run, args, owner, folder, lambda: run(0), *stamp)
+        second = pool.submit(run, 1)
+        return first.result(), second.result()
 
 
 # A corner's frames written: one in LAB_COMPARED_EVERY from the first (those its two runs compare)
@@ -9153,7 +9390,7 @@ def case_game_continue_every_checkpoint(args):
     written = sorted(f[len("game-continue-"):-len(".touches")] for f in os.listdir(folder)
                      if re.fullmatch(r"game-continue-\d\d\.touches", f))
     branch = [c for c in passed if c[-2:] in written]
-    check(len(branch) == len(written), "continued replays %r for the checkpoints %r" % (written, passed))
+    check(len(branch) == len(written) == len(passed), "continued replays %r for the checkpoints %r" % (written, passed))
 
     def run(checkpoint):
         name = "game-continue-" + checkpoint[-2:]
@@ -9290,6 +9527,69 @@ def case_game_levels(args):
     check("Exception" not in output, "a script failed", output)
     with open(os.path.join(documents, "slot0.save"), "rb") as f:
         check(f.read() == slot, "the slot's file was written over")
+
+
+def white_runs(at, y, width=640):
+    # The runs of white block glyphs on row y, left to right: [(first x, last x), ...].
+    runs = []
+    for x in range(width):
+        if at(x, y) == (255, 255, 255):
+            if runs and runs[-1][1] == x - 1:
+                runs[-1] = (runs[-1][0], x)
+            else:
+                runs.append((x, x))
+    return runs
+
+
+def case_readme_run_command(args):
+    # The README's first command, as written, on the data the build writes for it: 300 frames on the
+    # clock (no fixed frame time), and out.png, the last frame, is the game's front end after the
+    # title: the save-slot screen, its five-glyph heading ("SLOTS") over three empty slots alike.
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+    with open(readme) as f:
+        first = next(line for line in f if "tools/run-player.sh" in line)
+    words = shlex.split(first, comments=True)
+    check(words[:2] == ["bash", "tools/run-player.sh"], "the README's first command: %r" % first)
+    built = "build/release/Classes/"
+    options = words[2:]
+    check("--data" in options and options[options.index("--data") + 1].startswith(built),
+          "the README's first command runs no data the build writes: %r" % first)
+    screenshot = os.path.join(args.work, "out.png")
+    extra = []
+    for word in options:
+        if word.startswith(built):
+            word = os.path.join(os.path.dirname(args.player), word[len(built):])
+        extra.append(screenshot if word == "out.png" else word)
+    check(screenshot in extra, "the README's first command writes no out.png: %r" % first)
+    if os.path.exists(screenshot):
+        os.remove(screenshot)
+    home = os.path.join(args.work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = run_player(args, None, *extra, settings={"XDG_DATA_HOME": home}, timeout=110)
+    if not has_egl(output):
+        return
+    check(code == 0, "exit status %d" % code, output)
+    check("tarvo-player: ran 300 frames\n" in output, "the player did not run 300 frames", output)
+    with open(screenshot, "rb") as f:
+        width, height, rows = decode_png_rgba(f.read())
+    check((width, height) == (640, 360), "out.png is %dx%d" % (width, height), output)
+
+    def at(x, y):
+        return tuple(rows[y][4 * x:4 * x + 3])
+    for x, y in ((5, 5), (20, 20), (634, 354), (320, 130), (320, 190)):
+        check(near(at(x, y), GAME_FRONT_END), "out.png at (%d, %d) is %r, not the front end's" % (x, y, at(x, y)),
+              output)
+    heading = white_runs(at, 40)
+    check(len(heading) == 5, "the heading holds %d glyphs, not the slot screen's five" % len(heading), output)
+    labels = [white_runs(at, y) for y in (100, 160, 220)]
+    for y, label in zip((100, 160, 220), labels):
+        check(near(at(200, y), GAME_BUTTON) and near(at(440, y), GAME_BUTTON) and label,
+              "no labelled slot row at y %d" % y, output)
+    check(labels[0] == labels[1] == labels[2], "the three slots are not alike (empty): %r" % labels, output)
+    errors = output.count("TarvoEngine.Debug:LogError")
+    check("Exception" not in output and errors == output.count("Device profiles: the download brought nothing") <= 1,
+          "the run logged a fault", output)
+    check(game_saves(home) == {}, "300 frames of the front end wrote a save", output)
 
 
 def game_moves_plain(folder, moments):
@@ -9473,8 +9773,9 @@ GAME_LAB_RESUMES = [
     ("lab-bench:key-placed", "LabBench.KeyPlaced"),
     ("lab-bench:end", "LabTable.BeamOne"),  # the bench's last, LabBench.SecondLaserFace, just before
     ("lab-cabinet:dial-free", "Cab.Checkpoint2"),  # the cabinet's first, Cab.Checkpoint3, just before
-    ("lab-table:third-beam", "Lab.Kinet.BeamOn"),  # the kinetic corner's last
+    ("lab-table:third-beam", "Lab.Kinet.BeamOn"),
     ("lab-cabinet:last-checkpoint", "Cab.Checkpoint19"),
+    ("lab-kinet:movie-seen", "Lab.Kinet.MovieSeen"),  # the kinetic corner's last, its eyepiece off after the load
     ("lab-table:beam-items", "LabTable.BeamItems"),
     ("lab-table:moved-to-hub", "Hub.Checkpoint1"),
     ("lab-hub:revealed", "Hub.Checkpoint2"),
@@ -9626,6 +9927,12 @@ def case_game(args):
     check(lab and lab[0].startswith("LabPower.") and lab[-1].startswith("Hub.") and
           re.findall(r"GameProgress: checkpoint (\S+)\n", runs[1][1]) == passed, "the Lab's checkpoints: %r" % lab,
           output)
+    # The Lab holds no eyepiece until the table's staged pick-up shows its button: the kinetic movie
+    # is seen through it after that, by the button's taps alone.
+    check("Lab.Kinet.MovieSeen" in lab and lab.index("LabTable.Pickup") < lab.index("Lab.Kinet.MovieSeen"),
+          "the kinetic movie was not seen through the eyepiece after the pick-up: %r" % lab, output)
+    movies = re.findall(r"VideoPlayer: playing \S*/(kinet-\w+)\.mp4", output)
+    check(movies == ["kinet-eyepiece"], "the kinetic movies played: %r" % movies, output)
     loads = re.findall(r'LevelLoader: "(\w+)" is in at frame', output)
     check(loads == ["Tutorial", "Lab", "FrontEnd"], "the loads: %r" % loads, output)
     check(output.count("GameController: the level ends") == 2, "the levels did not end once each", output)
@@ -10056,8 +10363,7 @@ def case_ship_first_section(args):
               "ChestKeyPickedUp raised at %r" % keys, output)
         return output
 
-    lab_shared_run(args, "ship_first_section", first, lambda: run(0), "ship-first-section.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_first_section", first, run, "ship-first-section.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -10090,8 +10396,9 @@ def case_ship_first_section_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-first-section-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_first_section_run(args, folder, "to checkpoint 1", "ship-first-section.touches",
@@ -10106,8 +10413,9 @@ def case_ship_first_section_continue(args):
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[3:], "the continued run reached %r" % reached, output)
         check(len(ship_first_section_events(output, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -10131,23 +10439,28 @@ def case_ship_first_section_broken(args):
         moments = ship_first_section_moments(folder, "ship-first-section")
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
-        output = ship_first_section_run(args, folder, name, "ship-first-section.touches", moments["end"] + 10, home)
+        output = ship_first_section_run(args, folder, name, "ship-first-section.touches", moments["end"] + 10, home,
+                                        NULL_DEVICE)
         check("Exception" not in output, "%s: a chain failed" % name, output)
         check(not ship_first_section_events(output, "End"), "%s: End was raised" % name, output)
         return output, ship_first_section_warnings(output), re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
 
+    # The three on the null device at once.
+    runs = all_at_once([lambda: play(generate_renamed(args, "ship-first-section", "shipReceiver"), "renamed"),
+                        lambda: play(generate(args, "ship-first-section-no-receive"), "no-receive"),
+                        lambda: play(generate(args, "ship-first-section-no-face-camera"), "no-face-camera")])
     # A binding warns once: the level's own load binds, and the replay's campaign loads it again.
-    output, warned, reached = play(generate_renamed(args, "ship-first-section", "shipReceiver"), "renamed")
+    output, warned, reached = runs[0]
     check(warned == ["Ship_MiniShipFirstSection finds no object named Ship.shipReceiver (shipReceiver)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "renamed: the checkpoints reached %r" % reached, output)
 
-    output, warned, reached = play(generate(args, "ship-first-section-no-receive"), "no-receive")
+    output, warned, reached = runs[1]
     check(warned == ["InventoryDroppedOnReceiverEvent: no PuzzleItemReceiveInventory on Ship.shipReceiver"] * 2,
           "no-receive: warnings %r" % warned, output)
     check(reached == SHIP_FIRST_SECTION_CHECKPOINTS[:2], "no-receive: the checkpoints reached %r" % reached, output)
 
-    output, warned, reached = play(generate(args, "ship-first-section-no-face-camera"), "no-face-camera")
+    output, warned, reached = runs[2]
     # The face says so at each binding too.
     check(warned == ["Face: no view below Ship.revealFace"] * 2 +
           ["Focus On Face: the face Ship.revealFace has no camera target"],
@@ -10367,8 +10680,7 @@ def case_ship_water_chest(args):
         check(len(ends) == 1 and moments["stage3"] < int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
         return output
 
-    lab_shared_run(args, "ship_water_chest", first, lambda: run(0), "ship-water-chest.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_water_chest", first, run, "ship-water-chest.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -10391,8 +10703,9 @@ def case_ship_water_chest_continue(args):
     folder = generate(args, "ship-water-chest")
     moments = ship_first_section_moments(folder, "ship-water-chest")
     later = ship_first_section_moments(folder, "ship-water-chest-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_water_chest_run(args, folder, "to stage 1", "ship-water-chest.touches", moments["stage1"] + 10,
@@ -10407,8 +10720,9 @@ def case_ship_water_chest_continue(args):
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_WATER_CHEST_CHECKPOINTS[2:], "the continued run reached %r" % reached, output)
         check(len(ship_water_chest_events(output, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
 
 
@@ -10416,12 +10730,13 @@ def case_ship_water_chest_broken(args):
     # Bad scene data played by the sub-room's replay: sequence B empty warns once and its block is
     # given back (every later moment leaves input free), the rotating item with one clip runs and
     # stops without a word, the ambient object without its clip player skips only that call with the
-    # kit's one warning; "End" still comes, no chain fails, nothing crashes.
+    # kit's one warning; "End" still comes, no chain fails, nothing crashes. On the null device.
     folder = generate(args, "ship-water-chest-broken")
     moments = ship_first_section_moments(folder, "ship-water-chest")
     home = os.path.join(args.work, "home-broken")
     shutil.rmtree(home, ignore_errors=True)
-    output = ship_water_chest_run(args, folder, "broken", "ship-water-chest.touches", moments["end"] + 10, home)
+    output = ship_water_chest_run(args, folder, "broken", "ship-water-chest.touches", moments["end"] + 10, home,
+                                  NULL_DEVICE)
     check("Exception" not in output, "a chain failed", output)
     warned = ship_first_section_warnings(output)
     sequence = [w for w in warned if "empty water sequence" in w]
@@ -10540,8 +10855,7 @@ def case_ship_chest_darien(args):
         check(len(ends) == 1 and moments["placed"] < int(ends[0]) < moments["end"], "End raised at %r" % ends, output)
         return output
 
-    lab_shared_run(args, "ship_chest_darien", first, lambda: run(0), "ship-chest-darien.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_chest_darien", first, run, "ship-chest-darien.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
     for held, after in reveals:
@@ -10584,8 +10898,9 @@ def case_ship_chest_darien_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-chest-darien-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_chest_darien_run(args, folder, "to reveal 2", "ship-chest-darien.touches",
@@ -10603,8 +10918,9 @@ def case_ship_chest_darien_continue(args):
         reached = ship_chest_darien_checkpoints(output)
         check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[1:], "the continued run reached %r" % reached, output)
         check(len(ship_chest_darien_events(output, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -10628,21 +10944,25 @@ def case_ship_chest_darien_broken(args):
         moments = ship_first_section_moments(folder, "ship-chest-darien")
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
-        output = ship_chest_darien_run(args, folder, name, "ship-chest-darien.touches", moments["end"] + 10, home)
+        output = ship_chest_darien_run(args, folder, name, "ship-chest-darien.touches", moments["end"] + 10, home,
+                                       NULL_DEVICE)
         check(not ship_chest_darien_events(output, "End"), "%s: End was raised" % name, output)
         for moment in ("reveal-1", "reveal-2", "reveal-3", "reveal-4", "wrong-refused", "placed", "end"):
             check("input blocks 0, fades replaced 0 at %s\n" % moment in output, "%s: input held at %s"
                   % (name, moment), output)
         return output, ship_first_section_warnings(output), ship_chest_darien_checkpoints(output)
 
-    output, warned, reached = play(generate_renamed(args, "ship-chest-darien", "GameController"), "renamed")
+    # Both on the null device at once.
+    runs = all_at_once([lambda: play(generate_renamed(args, "ship-chest-darien", "GameController"), "renamed"),
+                        lambda: play(generate(args, "ship-chest-darien-no-face-camera"), "no-face-camera")])
+    output, warned, reached = runs[0]
     check(warned == ["Ship_ChestDarien finds no object named Game Controller (eyepieceReveal4)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(output.count("System.NullReferenceException: Exception") == 2, "renamed: the reveals' null references",
           output)
     check(reached == SHIP_CHEST_DARIEN_CHECKPOINTS[:1], "renamed: the checkpoints reached %r" % reached, output)
 
-    output, warned, reached = play(generate(args, "ship-chest-darien-no-face-camera"), "no-face-camera")
+    output, warned, reached = runs[1]
     check("Exception" not in output, "no-face-camera: a chain failed", output)
     check(warned == ["Face: no view below Ship.darienPlaceFace"] * 2 +
           ["Focus On Face: the face Ship.darienPlaceFace has no camera target"],
@@ -10823,8 +11143,7 @@ def case_ship_chest_exterior(args):
         check(min(shown) > 120 and max(closed) < 80, "the box: shown %r, closed %r" % (shown, closed))
         return output
 
-    lab_shared_run(args, "ship_chest_exterior", first, lambda: run(0), "ship-chest-exterior.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_chest_exterior", first, run, "ship-chest-exterior.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -10858,8 +11177,9 @@ def case_ship_chest_exterior_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-chest-exterior-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_corner_run(args, folder, "ShipChestExterior", "to checkpoint 6", "ship-chest-exterior.touches",
@@ -10874,8 +11194,9 @@ def case_ship_chest_exterior_continue(args):
         check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
               output)
         check(len(ship_corner_events(output, SHIP_CHEST_HOST, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -10891,12 +11212,13 @@ def case_ship_chest_exterior_broken(args):
     # The key receiver named otherwise (--rename-object keyReceiver), played by the sub-room's replay:
     # its name is warned about once at each binding (the level's own load and the campaign's), the key
     # is never taken (no match, no null reference, no "End") and the chest stops after checkpoint 6.
+    # On the null device.
     folder = generate_renamed(args, "ship-chest-exterior", "keyReceiver")
     moments = ship_first_section_moments(folder, "ship-chest-exterior")
     home = os.path.join(args.work, "home-renamed")
     shutil.rmtree(home, ignore_errors=True)
     output = ship_corner_run(args, folder, "ShipChestExterior", "renamed", "ship-chest-exterior.touches",
-                             moments["end"] + 10, home)
+                             moments["end"] + 10, home, NULL_DEVICE)
     check("Exception" not in output, "a chain failed", output)
     check(not ship_corner_events(output, SHIP_CHEST_HOST, "End"), "End was raised", output)
     warned = ship_first_section_warnings(output)
@@ -10948,8 +11270,7 @@ def case_ship_second_section(args):
         check(max(black) <= 2 and min(lit) > 200, "the reveal: while black %r, faded in %r" % (black, lit))
         return output
 
-    lab_shared_run(args, "ship_second_section", first, lambda: run(0), "ship-second-section.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_second_section", first, run, "ship-second-section.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -10981,8 +11302,9 @@ def case_ship_second_section_continue(args):
                               frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-second-section-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         # Stopped in the moment's frame: the next row's first touch picks an item up at once.
@@ -10998,8 +11320,9 @@ def case_ship_second_section_continue(args):
         reached = re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
         check(reached == SHIP_SECOND_CHECKPOINTS[6:], "the continued run reached %r" % reached, output)
         check(len(ship_corner_events(output, SHIP_SECOND_HOST, "End")) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -11015,13 +11338,13 @@ def case_ship_second_section_broken(args):
     # The reveal's cutscene object without its Cutscene (ship-second-section-broken), played by the
     # sub-room's replay: the cutscene node warns once, raises no Finished (face 6 stays locked, no
     # checkpoint 9, the finale's item never wakes, no "End"), the fade's block is given back (input
-    # free at the later moments), and nothing crashes or logs an exception.
+    # free at the later moments), and nothing crashes or logs an exception. On the null device.
     folder = generate(args, "ship-second-section-broken")
     moments = ship_first_section_moments(folder, "ship-second-section")
     home = os.path.join(args.work, "home-broken")
     shutil.rmtree(home, ignore_errors=True)
     output = ship_corner_run(args, folder, "ShipSecondSection", "broken", "ship-second-section.touches",
-                             moments["end"] + 10, home)
+                             moments["end"] + 10, home, NULL_DEVICE)
     check("Exception" not in output, "a chain failed", output)
     check(not ship_corner_events(output, SHIP_SECOND_HOST, "End"), "End was raised", output)
     warned = ship_first_section_warnings(output)
@@ -11108,8 +11431,7 @@ def case_ship_weights(args):
               "the first weight was placed by its wrong drop", output)
         return output
 
-    lab_shared_run(args, "ship_weights", first, lambda: run(0), "ship-weights.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_weights", first, run, "ship-weights.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -11147,8 +11469,9 @@ def case_ship_weights_continue(args):
     _, where = lab_shared_run(args, "ship_weights", folder, uninterrupted, "ship-weights.touches", frames, "1/60")
     whole = os.path.join(where, "home-0")
     later = ship_first_section_moments(folder, "ship-weights-continue")
-    homes, outputs = [], []
-    for n in range(2):
+
+    # The two continued runs, each on its own stopped run's home, at once.
+    def stopped_and_continued(n):
         home = os.path.join(args.work, "home-continued-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         output = ship_weights_run(args, folder, "to checkpoint 17", "ship-weights.touches",
@@ -11164,8 +11487,9 @@ def case_ship_weights_continue(args):
         check(not re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output), "the continued run saved a checkpoint",
               output)
         check(len(ship_weights_ends(output)) == 1, "End was not raised once", output)
-        homes.append(home)
-        outputs.append(output)
+        return home, output
+
+    homes, outputs = zip(*all_at_once([functools.partial(stopped_and_continued, n) for n in range(2)]))
     expect_continued_alike(outputs, homes)
     continued_ids, continued = lab_ferrofluid_save(homes[0])
     whole_ids, uninterrupted_records = lab_ferrofluid_save(whole)
@@ -11191,17 +11515,20 @@ def case_ship_weights_broken(args):
         moments = ship_first_section_moments(folder, "ship-weights")
         home = os.path.join(args.work, "home-" + name)
         shutil.rmtree(home, ignore_errors=True)
-        output = ship_weights_run(args, folder, name, "ship-weights.touches", moments["end"] + 10, home)
+        output = ship_weights_run(args, folder, name, "ship-weights.touches", moments["end"] + 10, home, NULL_DEVICE)
         return output, ship_first_section_warnings(output), re.findall(r"GameProgress: checkpoint ([\w.]+)\n", output)
 
-    output, warned, reached = play(generate(args, "ship-weights-no-scales"), "no-scales")
+    # Both on the null device at once.
+    runs = all_at_once([lambda: play(generate(args, "ship-weights-no-scales"), "no-scales"),
+                        lambda: play(generate_renamed(args, "ship-weights", "roundTable"), "renamed")])
+    output, warned, reached = runs[0]
     check(warned == ["Ship.table.roundTable has no Scales: the graph's step there is skipped"] * 6 +
           [SHIP_WEIGHTS_CLIP_GROUP], "no-scales: warnings %r" % warned, output)
     check(reached == SHIP_WEIGHTS_CHECKPOINTS, "no-scales: the checkpoints reached %r" % reached, output)
     check("Exception" not in output, "no-scales: a chain failed", output)
     check(len(ship_weights_ends(output)) == 1, "no-scales: End was not raised once", output)
 
-    output, warned, reached = play(generate_renamed(args, "ship-weights", "roundTable"), "renamed")
+    output, warned, reached = runs[1]
     check(warned == ["Ship_RoundTableWeights finds no object named Ship.table.roundTable (roundTable1)"] * 2,
           "renamed: warnings %r" % warned, output)
     check(output.count("System.NullReferenceException: ") == 1, "renamed: not one null reference", output)
@@ -12020,8 +12347,7 @@ def case_ship_chronograph(args):
                 check(all(near(p, colour, 3) for p in seen), "%s shows %r" % (look, seen), output)
         return output
 
-    lab_shared_run(args, "ship_chronograph", first, lambda: run(0), "ship-chronograph.touches", frames, "1/60")
-    run(1)
+    lab_shared_pair(args, "ship_chronograph", first, run, "ship-chronograph.touches", frames, "1/60")
     runs = [(os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)) for n in range(2)]
     expect_runs_alike([r[1] for r in runs], [r[0] for r in runs], len(at[1].split(",")))
 
@@ -12044,24 +12370,31 @@ def case_ship_chronograph_continue(args):
     def blocks(output):
         return re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced (\d+) at (\S+)\n", output)
 
-    def uninterrupted(stop):
-        home = os.path.join(args.work, "home-whole-%s" % stop)
-        shutil.rmtree(home, ignore_errors=True)
-        output = ship_chronograph_run(args, folder, "uninterrupted to %s" % stop, "ship-chronograph.touches",
-                                      moments[stop] + 10, home)
-        return home, output
+    # The uninterrupted run (its slot at the weights' match read as it wrote it, SaveVersions, or else
+    # from a run stopped there) beside the run stopped at the way out, whose home the three continued
+    # runs each start from.
+    whole_end = os.path.join(args.work, "home-whole")
+    whole_mid = os.path.join(args.work, "home-whole-weights")
+    stopped = os.path.join(args.work, "home-stopped")
 
-    whole_mid, _ = uninterrupted("weights")
-    whole_end, whole_output = uninterrupted("end")
-    ship_chronograph_ended("uninterrupted", whole_output, whole_end, SHIP_CHRONOGRAPH_CHECKPOINTS)
-    whole_blocks = [b for b in blocks(whole_output) if b[2] in after]
-    homes = []
-    for n, stop in enumerate(("weights", "end", "end")):
-        home = os.path.join(args.work, "home-continued-%d" % n)
-        shutil.rmtree(home, ignore_errors=True)
+    def uninterrupted():
+        shutil.rmtree(whole_end, ignore_errors=True)
+        versions = SaveVersions(whole_end)
+        try:
+            output = ship_chronograph_run(args, folder, "uninterrupted", "ship-chronograph.touches",
+                                          moments["end"] + 10, whole_end)
+        finally:
+            versions.stop()
+        versions.home_at(output, whole_mid, "weights", whole_end,
+                         lambda: ship_chronograph_run(args, folder, "uninterrupted to the weights",
+                                                      "ship-chronograph.touches", moments["weights"] + 10, whole_mid))
+        return output
+
+    def to_the_way_out():
+        shutil.rmtree(stopped, ignore_errors=True)
         output = ship_chronograph_run(args, folder, "to the way out", "ship-chronograph.touches",
-                                      moments["view-left"] + 10, home)
-        ids, records = lab_ferrofluid_save(home)
+                                      moments["view-left"] + 10, stopped)
+        ids, records = lab_ferrofluid_save(stopped)
         check(ids == [checkpoint_id(c) for c in SHIP_CHRONOGRAPH_CHECKPOINTS[:19]],
               "checkpoints after the first run %r" % ids, output)
         inventory = records.get(("Game Controller", "InventoryManager"), "")
@@ -12070,6 +12403,15 @@ def case_ship_chronograph_continue(args):
         for flag in ("stepAReached", "stepBReached", "stepCReached"):
             check(re.search(r"<name>%s</name>\s*<value>true</value>" % flag, saver) is not None,
                   "the saver's record lacks %s" % flag, saver)
+
+    whole_output, _ = all_at_once([uninterrupted, to_the_way_out])
+    ship_chronograph_ended("uninterrupted", whole_output, whole_end, SHIP_CHRONOGRAPH_CHECKPOINTS)
+    whole_blocks = [b for b in blocks(whole_output) if b[2] in after]
+
+    def continued(n, stop):
+        home = os.path.join(args.work, "home-continued-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.copytree(stopped, home)
         output = ship_chronograph_run(args, folder, "continued to %s" % stop, "ship-chronograph-continue.touches",
                                       later[stop] + 10, home)
         check(output.count("SaveManager: level state loaded from") == 1, "the save was not read back", output)
@@ -12079,13 +12421,15 @@ def case_ship_chronograph_continue(args):
             check(reached == SHIP_CHRONOGRAPH_CHECKPOINTS[19:], "continued: reached %r" % reached, output)
             check(lab_slot(home) == lab_slot(whole_mid), "continued: slot 0 after the weights' match differs from "
                   "the uninterrupted run's:\n%r\n%r" % (lab_slot(home), lab_slot(whole_mid)))
-            continue
+            return None
         ship_chronograph_ended("continued", output, home, SHIP_CHRONOGRAPH_CHECKPOINTS[19:])
         check(blocks(output) == whole_blocks, "continued: input blocks %r, uninterrupted %r" %
               (blocks(output), whole_blocks), output)
         check(lab_slot(home) == lab_slot(whole_end), "continued: slot 0 at the end differs", output)
-        homes.append(home)
-    expect_saves_alike(homes)
+        return home
+
+    homes = all_at_once([functools.partial(continued, n, stop) for n, stop in enumerate(("weights", "end", "end"))])
+    expect_saves_alike(homes[1:])
 
 
 def case_ship_chronograph_broken(args):
@@ -13322,54 +13666,73 @@ def case_ship_broken(args):
     # cutscene's object left out (ship-no-master-cutscene, its checks off) warns once and the first
     # load still gives every input block back (the screen's fades run); the first section's first
     # face named otherwise (--rename-object firstFace) is warned about once, naming it, at binding,
-    # and the rest of the room loads and plays on.
-    folder = generate(args, "ship-no-master-cutscene")
-    home = os.path.join(args.work, "home-no-cutscene")
-    # The data's first scene is the Ship itself, which the campaign then loads again: each load warns.
-    output, blocks = ship_open_run(args, folder, "no-cutscene", home, False)
-    warned = ship_first_section_warnings(output)
-    check(warned == ["ship finds no object named Ship.openingCutscene (openingCutscene)",
-                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
-          "no cutscene: warnings %r" % warned, output)
-    check(all(blocks[f] == 0 for f in blocks if f >= 300), "no cutscene: the input blocks %r" % blocks, output)
-    fields, flags = ship_open_slot(home)
-    check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
-          "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
-    # No cutscene raises no "Finished": the opening object stays; the whole replay still plays every
-    # graph to the level's end.
-    opening = lab_slot(home)[2].get(("Ship.openingObject", "VisibilityController"), "")
-    check("<shown>true</shown>" in opening, "no cutscene: the opening object %r" % opening)
-    moments = read_moments(os.path.join(folder, "ship.moments"))
-    reached, output = ship_whole_run(args, folder, "no cutscene, played", "ship.touches", max(moments.values()) + 10,
-                                     os.path.join(args.work, "home-no-cutscene-whole"), warned=warned)
-    check(reached == SHIP_WHOLE_CHECKPOINTS, "no cutscene: the checkpoints reached %r" % reached, output)
-    check(output.count("GameController: the level ends\n") == 1, "no cutscene: the level did not end once", output)
-    folder = generate_renamed(args, "ship", "firstFace")
-    home = os.path.join(args.work, "home-renamed")
-    output, blocks = ship_open_run(args, folder, "renamed", home, False)
-    warned = ship_first_section_warnings(output)
-    check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
-          "renamed: warnings %r" % warned, output)
-    check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
-    # Through the whole replay the renamed face is warned about once at each binding (the data's first
-    # scene and the campaign's load), its first focus is never heard, so the first item's hint is
-    # never offered; every checkpoint is still reached and the level still ends.
-    moments = read_moments(os.path.join(folder, "ship.moments"))
-    renamed = ["Ship_MiniShipFirstSection finds no object named Ship.firstFace (firstFace)"] * 2
-    home = os.path.join(args.work, "home-renamed-section")
-    ship_whole_run(args, folder, "renamed to the receiver", "ship.touches",
-                   moments["ship-first-section:receiver-active"] + 5, home, warned=renamed)
-    _, _, records = lab_slot(home)
-    _, flags = ship_open_slot(home)
-    check("<HintAvailable>false</HintAvailable>" in records.get(("Ship.firstItem", "PuzzleItemButton"), "") and
-          "<String>Ship.firstItem</String>" not in records.get(("Hints", "HintManager"), "") and
-          flags.get(("Ship_MiniShipFirstSection", "firstFaceVisited")) == "false",
-          "renamed: the first item's hint was offered: %r" % records.get(("Hints", "HintManager")))
-    home = os.path.join(args.work, "home-renamed-whole")
-    reached, output = ship_whole_run(args, folder, "renamed", "ship.touches", max(moments.values()) + 10, home,
-                                     warned=renamed)
-    check(reached == SHIP_WHOLE_CHECKPOINTS, "renamed: the checkpoints reached %r" % reached, output)
-    check(output.count("GameController: the level ends\n") == 1, "renamed: the level did not end once", output)
+    # and the rest of the room loads and plays on. The data's first scene is the Ship itself, as
+    # every one-level campaign's (the level played alone), and the replay's campaign then loads it
+    # afresh through the loader, as from the front end: two loads, each binding its graphs once, so
+    # each bad name is warned about twice. The two kinds of bad data play at once, each on the null
+    # device.
+    def no_cutscene():
+        folder = generate(args, "ship-no-master-cutscene")
+        home = os.path.join(args.work, "home-no-cutscene")
+        output, blocks = ship_open_run(args, folder, "no-cutscene", home, False)
+        warned = ship_first_section_warnings(output)
+        check(warned == ["ship finds no object named Ship.openingCutscene (openingCutscene)",
+                         "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
+              "no cutscene: warnings %r" % warned, output)
+        check(all(blocks[f] == 0 for f in blocks if f >= 300), "no cutscene: the input blocks %r" % blocks, output)
+        fields, flags = ship_open_slot(home)
+        check(fields["currentLevel"] == str(SHIP_LEVEL) and flags.get(("(graph)", "firstLoad")) == "false",
+              "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
+        # No cutscene raises no "Finished": the opening object stays; the whole replay still plays every
+        # graph to the level's end.
+        opening = lab_slot(home)[2].get(("Ship.openingObject", "VisibilityController"), "")
+        check("<shown>true</shown>" in opening, "no cutscene: the opening object %r" % opening)
+        moments = read_moments(os.path.join(folder, "ship.moments"))
+        reached, output = ship_whole_run(args, folder, "no cutscene, played", "ship.touches",
+                                         max(moments.values()) + 10, os.path.join(args.work, "home-no-cutscene-whole"),
+                                         warned=warned)
+        check(reached == SHIP_WHOLE_CHECKPOINTS, "no cutscene: the checkpoints reached %r" % reached, output)
+        check(output.count("GameController: the level ends\n") == 1, "no cutscene: the level did not end once",
+              output)
+
+    def renamed():
+        folder = generate_renamed(args, "ship", "firstFace")
+        home = os.path.join(args.work, "home-renamed")
+        output, blocks = ship_open_run(args, folder, "renamed", home, False)
+        warned = ship_first_section_warnings(output)
+        check(len(warned) == 2 and warned[0] == warned[1] and "Ship.firstFace" in warned[0],
+              "renamed: warnings %r" % warned, output)
+        check(all(blocks[f] == 0 for f in blocks if f >= 300), "renamed: the input blocks %r" % blocks, output)
+        # Through the whole replay the renamed face is warned about once at each load's binding, its
+        # first focus is never heard, so the first item's hint is never offered (slot 0 as the run saved
+        # it by the first section's receiver, read as it wrote it); every checkpoint is still reached
+        # and the level still ends.
+        moments = read_moments(os.path.join(folder, "ship.moments"))
+        renamed = ["Ship_MiniShipFirstSection finds no object named Ship.firstFace (firstFace)"] * 2
+        whole = os.path.join(args.work, "home-renamed-whole")
+        shutil.rmtree(whole, ignore_errors=True)
+        versions = SaveVersions(whole)
+        try:
+            reached, output = ship_whole_run(args, folder, "renamed", "ship.touches", max(moments.values()) + 10,
+                                             whole, warned=renamed, fresh=False)
+        finally:
+            versions.stop()
+        check(reached == SHIP_WHOLE_CHECKPOINTS, "renamed: the checkpoints reached %r" % reached, output)
+        check(output.count("GameController: the level ends\n") == 1, "renamed: the level did not end once", output)
+        point = "ship-first-section:receiver-active"
+        home = os.path.join(args.work, "home-renamed-section")
+        versions.home_at(output, home, point, whole,
+                         lambda: ship_whole_run(args, folder, "renamed to the receiver", "ship.touches",
+                                                moments[point] + 1, home, warned=renamed))
+        _, _, records = lab_slot(home)
+        _, flags = ship_open_slot(home)
+        check("<HintAvailable>false</HintAvailable>" in records.get(("Ship.firstItem", "PuzzleItemButton"), "") and
+              "<String>Ship.firstItem</String>" not in records.get(("Hints", "HintManager"), "") and
+              flags.get(("Ship_MiniShipFirstSection", "firstFaceVisited")) == "false",
+              "renamed: the first item's hint was offered: %r" % records.get(("Hints", "HintManager")))
+
+    all_at_once([no_cutscene, renamed])
+
 
 # The Seance focus camera in its sub-room (tarvo-datagen --variant seance-focus-camera): the wrong item
 # refused by receiver 2, the button pressed unarmed (nothing), item 1 placed (face 1 focused, clip 1,
@@ -14175,12 +14538,12 @@ def ship_playthrough(args, folder):
 
 
 # The corners of the whole Ship's replay, each with a resume point it must offer: the point of each
-# corner the story plays, the chronograph's before and after the winder is wound and after its last
-# checkpoint.
+# corner the story plays, the chronograph's before and after the winder is wound, after the weights' item's
+# cutscene and after its last checkpoint.
 SHIP_RESUMES = ["ship-first-section:receiver-active", "ship-chest-exterior:piece-taken", "ship-chest-darien:reveal-4",
                 "ship-water-chest:compartment", "ship-second-section:item3-taken", "ship-weights:weight5-placed",
                 "ship-chronograph:pickup-b", "ship-chronograph:winder-woken", "ship-chronograph:winder",
-                "ship-chronograph:weights"]
+                "ship-chronograph:weights-woken", "ship-chronograph:weights"]
 # The weights table's record: its tilt and spin are the swing since the load (play time), so they are
 # compared aside; its place and weights are not.
 SHIP_TABLE_TILT = ("Ship.table.roundTable", "Scales")
@@ -14218,31 +14581,42 @@ def ship_between(output, point, following):
 
 def case_ship_continue(args):
     # The whole Ship continued on the null device at every resume point (lab_resume_points: the first
-    # moment after each checkpoint the replay reaches, where a continued replay begins), from the slot
-    # file a run of the whole replay stopped at the point's moment saved, which holds the hashes of
-    # the checkpoints passed in order, three runs at a time (on the null device a run outpaces a
-    # watcher of its slot file's versions). Each run plays to the next point's
-    # moment (the last to the level's end): the save read back once, no first-load sequence (every
-    # input block given back when the load has settled), the checkpoints and the graphs' ends the
-    # uninterrupted run's between the two points; then slot 0 equals the stopped run's at the next
-    # point field by field (play time aside, ship_state_meaning), after the last point the level ended
-    # once with the uninterrupted run's end record. At the last point (after the chronograph's last
-    # checkpoint) slot 0 holds every checkpoint, every wrong item dropped on a receiver on the way is
-    # still in the strip and every item placed has left it.
+    # moment after each checkpoint the replay reaches, where a continued replay begins), from slot 0
+    # as the uninterrupted run saved it last before the point's moment, which holds the hashes of the
+    # checkpoints passed in order: the version read as that run wrote it (SaveVersions), or where that
+    # is not sure the slot a run of the whole replay stopped at the moment saved; three runs at a time.
+    # Each run plays to the next point's moment (the last to the level's end): the save read back
+    # once, no first-load sequence (every input block given back when the load has settled), the
+    # checkpoints and the graphs' ends the uninterrupted run's between the two points; then slot 0
+    # equals the uninterrupted run's at the next point field by field (play time aside,
+    # ship_state_meaning), after the last point the level ended once with the uninterrupted run's end
+    # record. At the last point (after the chronograph's last checkpoint) slot 0 holds every
+    # checkpoint, every wrong item dropped on a receiver on the way is still in the strip and every
+    # item placed has left it.
     import concurrent.futures
     folder = generate(args, "ship")
     moments = read_moments(os.path.join(folder, "ship.moments"))
     whole = os.path.join(args.work, "home-whole")
-    reached, output = ship_whole_run(args, folder, "uninterrupted", "ship.touches", max(moments.values()) + 10, whole)
+    shutil.rmtree(whole, ignore_errors=True)
+    versions = SaveVersions(whole)
+    try:
+        reached, output = ship_whole_run(args, folder, "uninterrupted", "ship.touches", max(moments.values()) + 10,
+                                         whole, fresh=False)
+    finally:
+        versions.stop()
     expected_end = lab_slot(whole)
     points = lab_resume_points(folder, moments, output, "ship", seance_whole_looks(folder, "ship"))
     check([p for p in SHIP_RESUMES if p not in points] == [], "the resume points %r lack %r" %
           (points, [p for p in SHIP_RESUMES if p not in points]))
     check(points[-1] == SHIP_RESUMES[-1], "the last resume point is %s" % points[-1])
     homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
+    played = []
 
     def saved_at(point):
-        ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 1, homes[point])
+        def play():
+            played.append(point)
+            ship_whole_run(args, folder, "to " + point, "ship.touches", moments[point] + 1, homes[point])
+        versions.home_at(output, homes[point], point, whole, play)
 
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         list(pool.map(saved_at, points))
@@ -14303,7 +14677,8 @@ def case_ship_continue(args):
         failed = [f for f in pool.map(failure, range(len(points))) if f]
     marker = "\n--- player output ---\n"
     told = [f if marker not in f else f[:f.index(marker) + len(marker) + 400] for f in failed]
-    check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(told)))
+    check(not failed, "%d of %d resume points failed (%d saves played to, not read: %r):\n%s" %
+          (len(failed), len(points), len(played), played, "\n".join(told)))
 
 
 def case_ship_after_seance(args):
@@ -14464,9 +14839,9 @@ def case_seance_broken(args):
     # Bad scene data in the whole Seance, each on a campaign started at the Seance: the introduction's
     # cutscene named otherwise (--rename-object IntroCutscene) is warned about at binding and refused
     # by its node (no Finished: its object stays shown, nothing saved but the replay's own save), the
-    # input given back; the sound's object named otherwise (--rename-object IntroSound) is warned about
-    # at binding only (the audio node skips the missing target): the mix stays silent, and the
-    # cutscene plays and saves.
+    # input given back, and the whole replay still plays the room to its end; the sound's object named
+    # otherwise (--rename-object IntroSound) is warned about at binding only (the audio node skips the
+    # missing target): the mix stays silent, and the cutscene plays and saves.
     folder = generate_renamed(args, "seance", "IntroCutscene")
     home = os.path.join(args.work, "home-no-cutscene")
     output, blocks = seance_open_run(args, folder, "no-cutscene", home, False)
@@ -14480,6 +14855,24 @@ def case_seance_broken(args):
     fields, flags = whole_level_slot(home, "Seance.Graph")
     check(fields["currentLevel"] == str(SEANCE_LEVEL) and flags.get(("(graph)", "IntroPending")) == "false",
           "no cutscene: slot 0 holds %r, the saver %r" % (fields, flags))
+    # Without its introduction the room still plays to its end: the whole replay on the null device
+    # passes every checkpoint in the story's order and ends the level once, slot 0 then holding the
+    # next level, with no warning but the missing cutscene's (and the sub-rooms' own).
+    moments = read_moments(os.path.join(folder, "seance.moments"))
+    output = seance_whole_run(args, folder, "no-cutscene whole", moments["seance-table:end"] + 60,
+                              os.path.join(args.work, "home-no-cutscene-whole"))
+    checkpoints = re.findall(r"GameProgress: checkpoint (\S+)\n", output)
+    check(checkpoints == SEANCE_WHOLE_CHECKPOINTS, "no cutscene whole: checkpoints %r" % checkpoints, output)
+    check(output.count("GameController: the level ends\n") == 1, "no cutscene whole: the level did not end once",
+          output)
+    warned = [w for w in ship_first_section_warnings(output)
+              if not w.startswith("GameProgress: checkpoint already reached: ") and "loops and never ends" not in w]
+    check(warned == ["Seance finds no object named Seance.IntroCutscene (introCutscene)",
+                     "Trigger Cutscene: the controller, cutscene, camera or end face object is missing"] * 2,
+          "no cutscene whole: warnings %r" % warned, output)
+    fields, _ = whole_level_slot(os.path.join(args.work, "home-no-cutscene-whole"), "Seance.Graph")
+    check(fields == {"furthestLevel": str(SEANCE_LEVEL), "currentLevel": str(SEANCE_LEVEL + 1), "checkpoints": 0},
+          "no cutscene whole: slot 0 holds %r after the end" % fields)
     folder = generate_renamed(args, "seance", "IntroSound")
     home = os.path.join(args.work, "home-no-sound")
     output, blocks = seance_open_run(args, folder, "no-sound", home, False,
@@ -14726,21 +15119,13 @@ def case_seance_whole_continue(args):
     check(all(p in points for p in boards), "the resume points %r lack %r" % (points, [p for p in boards
                                                                                      if p not in points]))
     homes = dict((p, os.path.join(args.work, "home-" + p.replace(":", "-"))) for p in points)
-
-    saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", whole)]
     played = []
 
     def saved_at(point):
-        version = versions.slot(whole, len([at for at in saves if at < whole.find(" at %s\n" % point)]) - 1)
-        if version is None:
+        def play():
             played.append(point)
             seance_whole_run(args, folder, "to " + point, moments[point] + 1, homes[point])
-            return
-        shutil.rmtree(homes[point], ignore_errors=True)
-        os.makedirs(os.path.join(homes[point], "tarvo3d", "Documents"))
-        with open(os.path.join(homes[point], "tarvo3d", "Documents", SaveVersions.NAME), "wb") as f:
-            f.write(version)
-        shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(homes[point], "tarvo3d", "Library"))
+        versions.home_at(whole, homes[point], point, whole_home, play)
 
     def resumed(k):
         point = points[k]
@@ -15104,8 +15489,8 @@ def case_temple_broken(args):
 # campaign started at the Temple, the corners' step tables in the master's chain (after the sarcophagus's
 # end, the compass's first key tapped from the start face before the compass's "Begin"), the first crossbow
 # section's crossbow latched at face F1 on the shots' mount, then the shots: at the sandbag before the
-# fire is lit, past the eye and at the eye; the shot at the sandbag once the fire run has lit the fire.
-# The graphs' ends as the host's driver reports them, one per raise: the mirror's once per swap, the
+# fire is lit, past the eye and at the eye; the shot at the sandbag once the fire run has lit the fire;
+# after the level's end two taps on its panel, back to the front end. The graphs' ends as the host's driver reports them, one per raise: the mirror's once per swap, the
 # crossbow graph's after the fire run's (it begins nothing).
 TEMPLE_WHOLE_ENDS = ["Temple_Sarcophagus", "Temple_PlaquePuzzle", "Temple_BoardGame", "Temple_Hammer", "Temple_Mirror",
                      "Temple_Mirror", "Temple_NewBoxDoor", "Temple_Dagger", "Temple_FireRun", "Temple_CrossbowFired",
@@ -15118,6 +15503,10 @@ TEMPLE_WHOLE_CORNERS = [("sarcophagus", 2), ("plaque", 1), ("crossbowSection", 1
 # The shots' targets in the order the crossbow's relay passes them on: the sandbag before the fire is
 # lit, the miss inside the eye's aim cone, the eye, the sandbag after the fire.
 TEMPLE_WHOLE_SHOTS = ["Temple.sandbagTarget", "Temple.eyeTarget", "Temple.eyeTarget", "Temple.sandbagTarget"]
+# The moment after the level-end panel's two taps: the front end is in, no level's controller.
+TEMPLE_FRONT_END_AGAIN = "temple:front-end-again"
+# The front end brings a loader of its own each time it loads, which the running one removes.
+FRONT_END_LOADER_COPY = "LevelLoader: a second loader is removed"
 # The skull's third clip loops: its player warns once and holds no input.
 TEMPLE_SKULL_LOOP = "Play Saved Animation: skullClip3 loops and never ends; input is not blocked"
 
@@ -15153,7 +15542,8 @@ def case_temple_whole(args):
     # second swap raises it again and begins the door again); every checkpoint the story passes once,
     # the corners' in the story's order; no input block at a moment (looks inside a chain aside); the
     # one warning the skull's looped clip's. The skull's end ends the level once: slot 0 then holds the
-    # campaign completed (the Temple furthest, no current level, no checkpoints). Every frame's SHA-1
+    # campaign completed (the Temple furthest, no current level, no checkpoints), and two taps on the
+    # level-end panel bring the front end back (return reason 1). Every frame's SHA-1
     # and the save folders alike. The first run's slot versions (lab_watch_slot) serve the resumes at
     # every checkpoint (temple_resume), each started as soon as that run has passed the point it plays
     # to (LabEarlyResumes), and the run on bad data beside them (temple_renamed_eye_run).
@@ -15215,13 +15605,18 @@ def temple_expect_whole(folder, moments, looks, frames, results, homes, digests)
                   re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced \d+ at (\S+)\n", output))
     check(all(m in blocks for m in moments), "moments not reached: %r" % [m for m in moments if m not in blocks],
           output)
-    held = [m for m in moments if m not in looks and blocks[m] != 0]
+    held = [m for m in moments if m not in looks and m != TEMPLE_FRONT_END_AGAIN and blocks[m] != 0]
     check(not held, "input held at %r" % held, output)
-    check(ship_first_section_warnings(output) == [TEMPLE_SKULL_LOOP],
+    check(ship_first_section_warnings(output) == [TEMPLE_SKULL_LOOP, FRONT_END_LOADER_COPY],
           "warnings %r" % ship_first_section_warnings(output), output)
     check(output.count("GameController: the level ends\n") == 1, "the level did not end once", output)
     check(output.find("GraphInputCheck: Temple.Graph/Temple_Skull raised End") >
           output.find(" at temple-skull:revealed\n") > 0, "the level ended before the skull's reveal", output)
+    # The level-end panel's two taps bring the front end back once, the campaign done (return reason 1).
+    again = output.find("LevelLoader: no level, return reason 1 at %s\n" % TEMPLE_FRONT_END_AGAIN)
+    check(output.count('LevelLoader: "FrontEnd" is in at frame') == 1 and
+          output.find("GameController: the level ends\n") < output.find('LevelLoader: "FrontEnd" is in') < again and
+          blocks[TEMPLE_FRONT_END_AGAIN] == -1, "the front end did not come back after the level's end", output)
     fields, _ = whole_level_slot(homes[0], "Temple.Graph")
     check(fields == {"furthestLevel": str(TEMPLE_LEVEL), "currentLevel": "-1", "checkpoints": 0},
           "slot 0 holds %r after the end" % fields)
@@ -15343,7 +15738,7 @@ def temple_renamed_eye_run(args, output, slot):
     later = read_moments(os.path.join(folder, name + ".moments"))
     reached, run = temple_whole_run(args, folder, "renamed eye", name + ".touches", max(later.values()) + 10, home,
                                     fresh=False)
-    warned = [w for w in ship_first_section_warnings(run) if w != TEMPLE_SKULL_LOOP]
+    warned = [w for w in ship_first_section_warnings(run) if w not in (TEMPLE_SKULL_LOOP, FRONT_END_LOADER_COPY)]
     bound = [w for w in warned if w != TEMPLE_NULL_EYE]
     shots = re.findall(r"crossbow relay: a shot at (.+) at frame \d+\n", run)
     check(bound and all("Temple.eyeTarget" in w for w in bound) and
@@ -16030,10 +16425,15 @@ def image_effect_contrast_cell():
 def case_image_effects_b(args):
     # The second family's curve, contrast and crease effects: the curves and their selective swap and
     # the unsharp mask recomputed from the card; the crease darkens the floor at the box's foot and
-    # leaves the open floor and the box top's middle.
-    cell, output = image_effect_cells(args, "image-effects-b")
+    # leaves the open floor and the box top's middle. Then the room's distance effects, the bloom and the
+    # depth blur fading in.
+    frames = os.path.join(args.work, "image-effects-b-frames")
+    shutil.rmtree(frames, ignore_errors=True)
+    cell, output = image_effect_cells(args, "image-effects-b", frames=frames)
     if cell is None:
         return
+    check_depth_blur_fade(cell, frames, output)
+    shutil.rmtree(frames, ignore_errors=True)
     check("xception" not in output and "Missing shader" not in output, "an exception or a missing shader", output)
     formulas = {0: ("curves", lambda x, y: red_boost(image_effect_card(x, y))),
                 1: ("curves and the selective swap", lambda x, y: red_to_blue(red_boost(image_effect_card(x, y)))),
@@ -16050,6 +16450,183 @@ def case_image_effects_b(args):
     beside = (80, 62 + round(IMAGE_EFFECT_BOX_HALF[1]))
     check(max(cell(3, *beside)) <= IMAGE_EFFECT_FLOOR[0] - 10, "crease: the floor beside the box %r" %
           (cell(3, *beside),), output)
+    check_room_cells(cell, output)
+    check_bloom_cells(cell, output)
+
+
+# The distance cells' room (tools/datagen/content/ImageEffectShaders.h): the camera at (100, 1, 0) looking
+# along +z with a 60 degree field of view; the sky, the far wall's front at z 20 below y 3, the near box's
+# front at z 4.5 over x 98.5..99.5, y 0.5..2 (its right side to z 5.5), the sun at (103, 13, 40).
+ROOM_SKY, ROOM_WALL, ROOM_BOX = (89, 140, 217), (204, 128, 51), (230, 230, 230)
+ROOM_CAMERA, ROOM_WALL_Z, ROOM_WALL_TOP = (100.0, 1.0, 0.0), 20.0, 3.0
+ROOM_BOX_MIN, ROOM_BOX_MAX, ROOM_BOX_Z, ROOM_SUN = (98.5, 0.5), (99.5, 2.0), 4.5, (103.0, 13.0, 40.0)
+ROOM_TAN = math.tan(math.radians(30))
+
+
+def room_project(point):
+    # A world point's pixel in a room cell (y up).
+    dx, dy, dz = (p - c for p, c in zip(point, ROOM_CAMERA))
+    return 80 * (1 + dx / dz / (ROOM_TAN * 4 / 3)), 60 * (1 + dy / dz / ROOM_TAN)
+
+
+def room_ray(x, y):
+    # The view ray through a pixel's centre, its z 1.
+    return ((x + 0.5) / 80 - 1) * ROOM_TAN * 4 / 3, ((y + 0.5) / 60 - 1) * ROOM_TAN, 1.0
+
+
+def room_surface(x, y, margin=2):
+    # What a pixel shows, "sky", "wall" or "box", or None within `margin` pixels of an outline.
+    box_x0, box_y0 = room_project((ROOM_BOX_MIN[0], ROOM_BOX_MIN[1], ROOM_BOX_Z))
+    box_x1, box_y1 = room_project((ROOM_BOX_MAX[0], ROOM_BOX_MAX[1], ROOM_BOX_Z))
+    side_x = room_project((ROOM_BOX_MAX[0], ROOM_BOX_MAX[1], ROOM_BOX_Z + 1))[0]
+    horizon = room_project((ROOM_CAMERA[0], ROOM_WALL_TOP, ROOM_WALL_Z))[1]
+    cx, cy = x + 0.5, y + 0.5
+    if box_x0 + margin < cx < box_x1 - margin and box_y0 + margin < cy < box_y1 - margin:
+        return "box"
+    if box_x0 - margin < cx < side_x + margin and box_y0 - margin < cy < box_y1 + margin:
+        return None
+    if abs(cy - horizon) < margin:
+        return None
+    return "wall" if cy < horizon else "sky"
+
+
+def room_edge_contrast(cell, index, x, y0, y1):
+    # The colour step between two pixels of a column, summed over the channels.
+    return sum(abs(a - b) for a, b in zip(cell(index, x, y0), cell(index, x, y1)))
+
+
+def check_room_fog(cell, index, start, output):
+    # Over the wall mix(wall, fog grey, 1 - e^(-0.05 (d - start))), d the ray's length to the wall.
+    for y in range(120):
+        for x in range(160):
+            if room_surface(x, y) == "wall":
+                d = (ROOM_WALL_Z - ROOM_CAMERA[2]) * math.hypot(*room_ray(x, y))
+                f = 1 - math.exp(-0.05 * (d - start))
+                want = tuple(w + (127.5 - w) * f for w in ROOM_WALL)
+                check(near(cell(index, x, y), want, 3), "fog at (%d, %d): %r, not %r" %
+                      (x, y, cell(index, x, y), tuple(round(c) for c in want)), output)
+
+
+def check_room_focus(cell, index, name, reach, output):
+    # A cell focused on the room's box: the box's front as drawn, the flat wall and sky flat beyond the
+    # blur's reach.
+    plain = {"sky": ROOM_SKY, "wall": ROOM_WALL, "box": ROOM_BOX}
+    for y in range(120):
+        for x in range(160):
+            surface = room_surface(x, y, margin=reach)
+            if surface is not None:
+                check(near(cell(index, x, y), plain[surface], 3), "%s at (%d, %d): %r, not %r" %
+                      (name, x, y, cell(index, x, y), plain[surface]), output)
+
+
+def check_room_cells(cell, output):
+    # Cell 4 the plain room; 5 distance fog from 5 units at 0.05 a unit; 6 sun shafts; 7 tilt shift
+    # focused on the box's front; 10 depth of field focused on the box; 11 curves by depth.
+    plain = {"sky": ROOM_SKY, "wall": ROOM_WALL, "box": ROOM_BOX}
+    for y in range(120):
+        for x in range(160):
+            surface = room_surface(x, y)
+            if surface is not None:
+                check(near(cell(4, x, y), plain[surface], 3), "plain room at (%d, %d): %r, not %r" %
+                      (x, y, cell(4, x, y), plain[surface]), output)
+
+    check_room_fog(cell, 5, 5, output)
+    check(near(cell(5, 80, 100), cell(4, 80, 100), 3) is False, "fog: the sky not fogged", output)
+    # Sun shafts: the screen blend never darkens; the wall far below the sun unchanged; the sky on the
+    # line from the horizon up to the sun brightened more the nearer the sun; the sky just left of the box,
+    # whose line to the sun runs into the box's side at least 8 pixels below its top, brightened less than
+    # a third as much as the sky as far from the sun on the other side of it.
+    gain = lambda x, y: sum(cell(6, x, y)) - sum(cell(4, x, y))
+    for y in range(120):
+        for x in range(160):
+            check(all(a >= b - 1 for a, b in zip(cell(6, x, y), cell(4, x, y))), "sun shafts darken (%d, %d)" %
+                  (x, y), output)
+    for y in range(30):
+        for x in range(160):
+            check(near(cell(6, x, y), ROOM_WALL, 3), "sun shafts: the wall at (%d, %d): %r" % (x, y, cell(6, x, y)),
+                  output)
+    sun_x, sun_y = (round(c) for c in room_project(ROOM_SUN))
+    line = [gain(sun_x, y) for y in range(73, sun_y + 1)]
+    check(min(line) >= 60 and line[-1] > line[0], "sun shafts: the line to the sun %r" % line, output)
+    for y in range(71, 74):
+        for x in range(38, 44):
+            mirror = 2 * sun_x - x
+            check(gain(mirror, y) >= 45 and gain(x, y) < gain(mirror, y) / 3, "sun shafts: behind the box "
+                  "(%d, %d) %d against (%d, %d) %d" % (x, y, gain(x, y), mirror, y, gain(mirror, y)), output)
+    # Tilt shift (7) and depth of field (10), both focused on the box: its front as drawn, the flat wall
+    # and sky flat beyond the blur's reach (the depth of field's from its quarter-size image), the wall's
+    # top edge softened.
+    for index, name, reach in ((7, "tilt shift", 4), (10, "depth of field", 8)):
+        check_room_focus(cell, index, name, reach, output)
+        for x in range(100, 160, 10):
+            sharp, soft = room_edge_contrast(cell, 4, x, 69, 70), room_edge_contrast(cell, index, x, 69, 70)
+            check(soft < 0.8 * sharp, "%s: the wall's top edge at x %d kept (%d, plain %d)" % (name, x, soft, sharp),
+                  output)
+    # Cell 11 curves by depth: plain near, blue halved at the far plane, weighed by the linear depth z
+    # (view distance / far): blue x (1 - z / 2) over the box's front, the wall and the sky (z 1).
+    depth = {"box": ROOM_BOX_Z / 50, "wall": ROOM_WALL_Z / 50, "sky": 1.0}
+    for y in range(120):
+        for x in range(160):
+            surface = room_surface(x, y)
+            if surface is not None:
+                r, g, b = plain[surface]
+                want = (r, g, b * (1 - depth[surface] / 2))
+                check(near(cell(11, x, y), want, 3), "curves by depth at (%d, %d): %r, not %r" %
+                      (x, y, cell(11, x, y), tuple(round(c) for c in want)), output)
+    # The depth of field keeps the box's edge against the blurred wall as sharp as drawn (within 5 %),
+    # rows beyond the blur's reach of the wall's top.
+    left = math.floor(room_project((ROOM_BOX_MIN[0], ROOM_BOX_MIN[1], ROOM_BOX_Z))[0])
+    for y in range(52, 62, 3):
+        sharp = sum(abs(a - b) for a, b in zip(cell(4, left + 2, y), cell(4, left - 2, y)))
+        kept = sum(abs(a - b) for a, b in zip(cell(10, left + 2, y), cell(10, left - 2, y)))
+        check(abs(kept - sharp) <= 0.05 * sharp, "depth of field: the box's edge at y %d %d, plain %d" %
+              (y, kept, sharp), output)
+
+
+def check_depth_blur_fade(cell, frames, output):
+    # Cell 12 the camera's depth blur beyond 6 units at 0.5 a unit (the wall and the sky blurred in full,
+    # the box not), fading in over half a second: the box's front as drawn on the last frame, the wall's
+    # top edge softened; that edge's contrast on frame n the plain one moved n / 30 of the way to the
+    # last frame's (within 6: two pixels of three channels, each rounded).
+    check_room_focus(cell, 12, "depth blur", 3, output)
+    sharp, blurred = room_edge_contrast(cell, 4, 130, 69, 70), room_edge_contrast(cell, 12, 130, 69, 70)
+    check(blurred < 0.5 * sharp, "depth blur: the wall's top edge kept (%d, plain %d)" % (blurred, sharp), output)
+    for frame in range(1, 31):
+        with open(os.path.join(frames, "frame-%06d.png" % frame), "rb") as f:
+            shown = image_effect_frame_cells(f.read(), output)
+        want = sharp - min(frame / 30, 1) * (sharp - blurred)
+        for x in (100, 130, 150):
+            got = room_edge_contrast(shown, 12, x, 69, 70)
+            check(abs(got - want) <= 6, "depth blur at frame %d: the wall's top edge at x %d %d, not %d" %
+                  (frame, x, got, round(want)), output)
+
+
+def check_bloom_cells(cell, output):
+    # Cell 8 the bloom over the card at its defaults (threshold 0.5, the screen blend): the white square's
+    # light spread into the black beside it; the card as drawn 10 pixels and more from anything above the
+    # threshold (the card's right half and the square); nothing darker than the card. Cell 9 the same
+    # with stretched flares, their vignette and the four-colour ghosts: only ever brighter than cell 8,
+    # and somewhere much brighter.
+    w, h = IMAGE_EFFECT_CELL
+    square = ((0.15 * w, 0.35 * w), (0.13 * h, 0.37 * h))
+
+    def from_bright(x, y):
+        cx, cy = x + 0.5, y + 0.5
+        dx = max(square[0][0] - cx, 0, cx - square[0][1])
+        dy = max(square[1][0] - cy, 0, cy - square[1][1])
+        return min(w / 2 - cx, math.hypot(dx, dy))
+    for y in range(h):
+        for x in range(w):
+            card, got = image_effect_card(x, y), cell(8, x, y)
+            check(all(a >= b - 1 for a, b in zip(got, card)), "bloom darkens (%d, %d): %r" % (x, y, got), output)
+            if x < w // 2 and from_bright(x, y) >= 10:
+                check(near(got, card, 3), "bloom at (%d, %d): %r, not %r" % (x, y, got, card), output)
+            check(all(a >= b - 1 for a, b in zip(cell(9, x, y), got)), "flares darken (%d, %d): %r" %
+                  (x, y, cell(9, x, y)), output)
+    beside = [cell(8, x, 30)[0] for x in range(57, 60)]
+    check(min(beside) >= 15 and beside == sorted(beside, reverse=True), "bloom beside the square %r" % beside, output)
+    check(max(sum(cell(9, x, y)) - sum(cell(8, x, y)) for y in range(h) for x in range(w)) >= 90,
+          "the flares show nowhere", output)
 
 
 def case_image_effects_bad(args):
@@ -16068,6 +16645,23 @@ def case_image_effects_bad(args):
     check(output.count("Missing shader in") == 31, "another effect logged a missing shader", output)
     check(output.count("An image effect setting is not a finite number") == 1, "one warning for the NaN setting",
           output)
+
+
+def case_image_effects_b_bad(args):
+    # The second family on bad data: curves missing their red curve bake nothing and log nothing; a depth
+    # of field asking for bokeh without a bokeh shader turns bokeh off silently and still focuses on the
+    # box; fog from a start distance of 0 warns once and fogs the wall from the camera on; a depth blur of
+    # fade time 0 without its shader lets the card through.
+    cell, output = image_effect_cells(args, "image-effects-b-bad")
+    if cell is None:
+        return
+    check("xception" not in output and "Missing shader" not in output, "an exception or a missing shader", output)
+    check(output.count("A fog start distance or height scale of 0 counts as no reciprocal (0), on "
+                       "PlayerCheck.EffectCell2") == 1, "the zero start distance warned once", output)
+    check(output.count("counts as no reciprocal") == 1, "the zero start distance warned more than once", output)
+    check_room_focus(cell, 1, "depth of field without bokeh", 8, output)
+    check_room_fog(cell, 2, 0, output)
+    check_cell_formula(cell, 3, "depth blur of fade time 0 without its shader", image_effect_card, output)
 
 
 def camera_texture_frame(args, variant, frames):

@@ -12,11 +12,14 @@
 #include "Game/Camera/CameraLimits.h"
 #include "Game/Camera/Goggles.h"
 #include "Game/Camera/ImageEffects/AmbientOcclusion.h"
+#include "Game/Camera/ImageEffects/BloomAndLensFlares.h"
 #include "Game/Camera/ImageEffects/BlurEffects.h"
 #include "Game/Camera/ImageEffects/ContrastMotionNoise.h"
 #include "Game/Camera/ImageEffects/CurvesContrastCrease.h"
+#include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Game/Camera/ImageEffects/ImageEffect.h"
 #include "Game/Camera/ImageEffects/PostEffect.h"
+#include "Game/Camera/ImageEffects/ShaftsTiltFog.h"
 #include "Game/Camera/SmallComponents.h"
 #include "Game/Camera/SnapshotImpostors.h"
 #include "Game/Camera/TouchInterface.h"
@@ -135,6 +138,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Images/TextureFormat.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -189,6 +193,7 @@
 #include "tools/datagen/content/MechanismsRoom.h"
 #include "tools/datagen/content/MirrorRoom.h"
 #include "tools/datagen/content/ObjectRename.h"
+#include "tools/datagen/content/PuzzleExtrasRoom.h"
 #include "tools/datagen/content/RoomFrame.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
@@ -259,6 +264,8 @@ const Variant kVariants[] = {
                    "three cubes whose "
                    "shaders' Metal programs are a cut blob, a construct outside the subset and a bind index of 31)"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
+    {"capture", "the smoke room (Metal listed first) plus a script asking for the screenshot \"shot.png\" at frame 5 "
+                "and \"big.png\" at super-size 2 at frame 10"},
     {"metal-comparison", "Metal listed first; a camera before a lit box, mipmapped boxes sampled trilinear and "
                          "repeating, anisotropic and clamped, alpha-blended quads, particles and a quad showing a "
                          "4-sample render texture an off-screen camera draws a cube into, and an overlay canvas whose "
@@ -323,10 +330,18 @@ const Variant kVariants[] = {
      "own anisotropy"},
     {"image-effects-b",
      "the image-effects cells of the curve colour correction (a red boost, then also red swapped for blue), the "
-     "unsharp-mask contrast over the test card and the crease over a box on a floor"},
+     "unsharp-mask contrast over the test card and the crease over a box on a floor; then a room of a near box, a "
+     "far wall, the sky and a sun light, plain, through distance fog, sun shafts and tilt shift; bloom over the "
+     "test card, then also with lens flares; depth of field focused on the room's box; curves by depth over the "
+     "room; the depth blur fading in over the room beyond its box"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
+    {"image-effects-b-bad",
+     "the second family's effects on bad data: curves missing their red curve over the test "
+     "card, a depth of field asking for bokeh without a bokeh shader and distance fog from a "
+     "start distance of 0, both over the room of image-effects-b, and a depth blur of fade time 0 "
+     "without its shader over the card"},
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
     {"input", "the default data plus a script that opens the on-screen keyboard, reports each frame's touches and "
               "quits once the keyboard is done"},
@@ -517,6 +532,11 @@ const Variant kVariants[] = {
                     "snap lever (tools/datagen/content/BoxSpinnerRoom.h), the touch-screen controls, the save "
                     "path's services and the box check, which saves at the lever's solve; its replay in box.replay "
                     "(--preset broken adds items with bad scene data)"},
+    {"puzzle-extras", "a main camera before a two-axis swivel, a message item, the rotary and segment dials, a "
+                      "gravity slider on a Y-shaped track and a start button over two timer stages with needles "
+                      "and doors (tools/datagen/content/PuzzleExtrasRoom.h), the touch-screen controls, the save "
+                      "path's services and the extras check, which starts the timer at the button and saves "
+                      "mid-countdown; its replay in extras.replay"},
     {"effects-room", "a main camera drawing through the screen overlay, with the corner logo, before a localised "
                      "sign and a particle fountain under a particle player (tools/datagen/content/EffectsRoom.h), "
                      "the save path's services and the effects check, which switches the particles off and saves"},
@@ -724,6 +744,20 @@ struct TouchRoom
         go.QueryTransform()->SetPosition(position);
         level.objects.push_back({pathID++, &go});
         level.objects.push_back({pathID++, go.QueryTransform()});
+    }
+    // A plain object (a transform only) placed at `position`.
+    GameObject& Plain(const std::string& name, Vector3f position = Vector3f())
+    {
+        GameObject& go = CreateGameObject(name.c_str(), {"Transform"});
+        Place(go, position);
+        return go;
+    }
+    // The level's end panel (BuildLevelEndPanel) of the scripts `scripts` on `layer`, or null.
+    Game::LevelEndPanel* LevelEndPanel(const std::string& name, const LevelEndScripts& scripts, int layer)
+    {
+        return BuildLevelEndPanel([this](const std::string& objectName) -> GameObject& { return Plain(objectName); },
+                                  [this](GameObject& go, size_t i) { return AddScriptInstance(go, i); }, name, scripts,
+                                  layer);
     }
     // A main camera clearing to its colour over the whole screen, facing +z.
     GameObject& AddMainCamera(const char* name, Vector3f position)
@@ -3479,7 +3513,7 @@ int Generate(const Options& options)
     build->m_Version = v == "old-build-version" ? "4.6.0f1" : kEngineVersionString;
     // A device that offers Metal runs the readback data on it; elsewhere the probe falls through.
     if (v == "render-texture-readback" || v == "smoke-room" || v == "metal-comparison" || v == "ui-masks" ||
-        v == "text-generator")
+        v == "text-generator" || v == "capture")
         build->m_GraphicsAPIs.push_back(16);
     if (v != "smoke-room-es2" && v != "ui-masks-es2")
         build->m_GraphicsAPIs.push_back(11);
@@ -3502,13 +3536,14 @@ int Generate(const Options& options)
     // The six built-in quality levels, "Fantastic" current. The smoke room draws without
     // multisampling: OpenGL ES 2 has none here, and both of its variants match one reference frame.
     auto* quality = Make<QualitySettings>();
-    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen" || v == "metal-comparison")
+    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen" || v == "metal-comparison" ||
+        v == "capture")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].antiAliasing = 0;
     // Anisotropic filtering where a texture asks for it, not forced: the forced mode raises the Metal
     // comparison's trilinear texture and the image effects' script-made render textures, which the
     // software rasteriser blurs even when copying.
     if (v == "metal-comparison" || v == "text-generator" || v == "image-effects-a" || v == "image-effects-b" ||
-        v == "image-effects-bad")
+        v == "image-effects-bad" || v == "image-effects-b-bad")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].anisotropicTextures = 1;
     if (v == "soft-vegetation-off")
         quality->GetLevelsForEdit()[quality->GetCurrentIndex()].softVegetation = false;
@@ -3702,6 +3737,16 @@ int Generate(const Options& options)
         guiClip[kind]->SetName(kGUIClipShaderNames[kind]);
         mapper->AddShader(guiClip[kind]->GetInstanceID(), kGUIClipShaderNames[kind]);
     }
+    // The screen fader's colour, found by name like them.
+    std::vector<uint8_t> faderBytes;
+    auto* fader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (fader == nullptr || !WriteColourRectShaderForTools(kRuntimeScreenFaderShader, faderBytes))
+    {
+        std::fprintf(stderr, "tarvo-datagen: the screen fader's shader cannot be made\n");
+        return 1;
+    }
+    fader->SetName(kRuntimeScreenFaderShader);
+    mapper->AddShader(fader->GetInstanceID(), kRuntimeScreenFaderShader);
     auto* scripts = Make<ScriptRuntimeManager>();
     scripts->GetAssemblyNames().push_back(core::string("TarvoEngine.dll"));
     scripts->GetAssemblyNames().push_back(core::string("TarvoPlayerCheck.dll"));
@@ -3740,6 +3785,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "box-spinner")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "puzzle-extras")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "effects-room" || v == "effects-room-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "title")
@@ -3754,7 +3801,7 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "mechanisms-c" || v == "mechanisms-c-broken")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
-    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad" || v == "image-effects-b-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     // The game's level list holds the whole Lab after the tutorial, built as the Lab's variant builds it.
     const bool labInGame = game;
@@ -3905,6 +3952,8 @@ int Generate(const Options& options)
         assets.objects.push_back({kGUIClipShaderFirstPathID + kind, guiClip[kind]});
         assets.raw[kGUIClipShaderFirstPathID + kind] = &guiClipBytes[kind];
     }
+    assets.objects.push_back({kColourRectShaderPathID, fader});
+    assets.raw[kColourRectShaderPathID] = &faderBytes;
     level.objects = {{1, &root},
                      {2, root.QueryTransform()},
                      {3, counter},
@@ -3962,25 +4011,30 @@ int Generate(const Options& options)
         AddCameras(level, v == "two-cameras");
     if (v == "render-texture-readback" && !AddRenderTextureReadback(assets, shared, level, *scripts))
         return 1;
-    if (v == "quality-switch")
+    // One script object of its own: the quality switch, or the capture check.
+    if (v == "quality-switch" || v == "capture")
     {
-        GameScript* script = CreateGameScriptForClass(&PlayerCheck::QualitySwitch::s_Type);
-        GameObject& go = CreateGameObject("PlayerCheck.QualitySwitch", {"Transform"});
-        Component* component =
-            script == nullptr ? nullptr
-                              : AddComponent(go, TypeOf<GameBehaviour>(),
-                                             const_cast<qv::TypeInfo*>(&PlayerCheck::QualitySwitch::s_Type), &error);
+        const qv::TypeInfo* type =
+            v == "capture" ? &PlayerCheck::CaptureCheck::s_Type : &PlayerCheck::QualitySwitch::s_Type;
+        GameScript* script = CreateGameScriptForClass(type);
+        GameObject& go =
+            CreateGameObject(v == "capture" ? "PlayerCheck.CaptureCheck" : "PlayerCheck.QualitySwitch", {"Transform"});
+        Component* component = script == nullptr
+                                   ? nullptr
+                                   : AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(type), &error);
         if (component == nullptr)
         {
-            std::fprintf(stderr, "tarvo-datagen: the quality switch cannot be added: %s\n", error.c_str());
+            std::fprintf(stderr, "tarvo-datagen: the %s script cannot be added: %s\n", v.c_str(), error.c_str());
             return 1;
         }
         scripts->GetScripts().push_back(script->GetInstanceID());
         assets.objects.push_back({75, script});
-        level.objects.push_back({200, &go});
-        level.objects.push_back({201, go.QueryTransform()});
-        level.objects.push_back({202, component});
-        level.scripts.push_back({202, 1, 75});
+        // Past the smoke room's scene objects (from 100).
+        const int64_t first = v == "capture" ? 900 : 200;
+        level.objects.push_back({first, &go});
+        level.objects.push_back({first + 1, go.QueryTransform()});
+        level.objects.push_back({first + 2, component});
+        level.scripts.push_back({first + 2, 1, 75});
     }
     // A red full-screen camera with the inverting script effect; its shader found by name.
     std::vector<uint8_t> invertBytes;
@@ -4071,7 +4125,7 @@ int Generate(const Options& options)
     // objects from 46500.
     std::vector<std::vector<uint8_t>> effectShaderBytes(ImageEffectShaders::kKindCount);
     SmokeRoom::Content occlusionScene;
-    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad")
+    if (v == "image-effects-a" || v == "image-effects-b" || v == "image-effects-bad" || v == "image-effects-b-bad")
     {
         using namespace ImageEffectShaders;
         Shader* effectShaders[kKindCount] = {};
@@ -4085,8 +4139,10 @@ int Generate(const Options& options)
                 return 1;
             }
             effectShaders[k]->SetName(Name(Kind(k)));
-            assets.objects.push_back({46500 + k, effectShaders[k]});
-            assets.raw[46500 + k] = &effectShaderBytes[size_t(k)];
+            // The first forty below the textures, the rest after the depth scene's assets.
+            const int64_t id = k < 40 ? 46500 + k : 46650 + (k - 40);
+            assets.objects.push_back({id, effectShaders[k]});
+            assets.raw[id] = &effectShaderBytes[size_t(k)];
         }
         const auto shaderOf = [&](Kind k)
         { return qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(effectShaders[k])); };
@@ -4112,6 +4168,29 @@ int Generate(const Options& options)
         {
             std::fprintf(stderr, "tarvo-datagen: the occlusion scene cannot be made\n");
             return 1;
+        }
+        // The distance cells' room: the far wall, the near box and the sun.
+        Transform* sun = nullptr;
+        if (v == "image-effects-b" || v == "image-effects-b-bad")
+        {
+            const Vector3f wallAt(kRoomCamera[0], kRoomWallTop - 8.0f, kRoomWallZ + 0.5f);
+            const Vector3f boxSize(kRoomBoxMax[0] - kRoomBoxMin[0], kRoomBoxMax[1] - kRoomBoxMin[1], 1.0f);
+            const Vector3f boxAt(kRoomBoxMin[0] + 0.5f * boxSize.x, kRoomBoxMin[1] + 0.5f * boxSize.y,
+                                 kRoomBoxZ + 0.5f);
+            if (SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.RoomWall", wallAt, Vector3f(40.0f, 16.0f, 1.0f),
+                                       kRoomWallColor, false) == nullptr ||
+                SmokeRoom::AddUnlitBox(occlusionScene, "PlayerCheck.RoomBox", boxAt, boxSize, kRoomBoxColor, false) ==
+                    nullptr)
+            {
+                std::fprintf(stderr, "tarvo-datagen: the effects room cannot be made\n");
+                return 1;
+            }
+            GameObject& sunObject = CreateGameObject("PlayerCheck.RoomSun", {"Transform", "Light"});
+            sun = sunObject.QueryTransform();
+            sun->SetLocalPosition(Vector3f(kRoomSun[0], kRoomSun[1], kRoomSun[2]));
+            auto* light = sunObject.QueryComponent<Light>();
+            light->SetType(1); // directional
+            occlusionScene.scene.insert(occlusionScene.scene.end(), {&sunObject, sun, light});
         }
         for (size_t i = 0; i < occlusionScene.shaders.size(); ++i)
         {
@@ -4143,34 +4222,48 @@ int Generate(const Options& options)
         { return qv::AsObject<TarvoEngine::Texture2D>(GetOrCreateScriptingWrapper(effectTextures[k])); };
         const bool bad = v == "image-effects-bad";
         const bool second = v == "image-effects-b";
+        const bool secondBad = v == "image-effects-b-bad";
         const std::vector<const qv::TypeInfo*> cells =
-            second ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
-                                                      &Game::ColorCorrectionCurves::s_Type,
-                                                      &Game::ContrastEnhance::s_Type, &Game::Crease::s_Type}
-            : bad  ? std::vector<const qv::TypeInfo*>{nullptr,
-                                                      &Game::Blur::s_Type,
-                                                      &Game::MotionBlurAccumulation::s_Type,
-                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                      &Game::VignetteAndChromaticAberration::s_Type,
-                                                      &Game::Grayscale::s_Type}
-                   : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
-                                                      &Game::Grayscale::s_Type,
-                                                      &Game::SepiaTone::s_Type,
-                                                      &Game::EdgeDetectionColor::s_Type,
-                                                      &Game::Twirl::s_Type,
-                                                      &Game::Vortex::s_Type,
-                                                      &Game::Blur::s_Type,
-                                                      &Game::Glow::s_Type,
-                                                      &Game::VignetteAndChromaticAberration::s_Type,
-                                                      &Game::Fisheye::s_Type,
-                                                      &Game::ImageAntialiasing::s_Type,
-                                                      &Game::EdgeDetectionGeometry::s_Type,
-                                                      &Game::Noise::s_Type,
-                                                      &Game::ScreenSpaceAmbientOcclusion::s_Type,
-                                                      &Game::ContrastStretch::s_Type,
-                                                      &Game::MotionBlurAccumulation::s_Type};
+            secondBad
+                ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type, &Game::DepthOfField::s_Type,
+                                                   &Game::GlobalFog::s_Type, &Game::DepthBlurEffect::s_Type}
+            : second ? std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionCurves::s_Type,
+                                                        &Game::ColorCorrectionCurves::s_Type,
+                                                        &Game::ContrastEnhance::s_Type,
+                                                        &Game::Crease::s_Type,
+                                                        nullptr,
+                                                        &Game::GlobalFog::s_Type,
+                                                        &Game::SunShafts::s_Type,
+                                                        &Game::TiltShift::s_Type,
+                                                        &Game::BloomAndLensFlares::s_Type,
+                                                        &Game::BloomAndLensFlares::s_Type,
+                                                        &Game::DepthOfField::s_Type,
+                                                        &Game::ColorCorrectionCurves::s_Type,
+                                                        &Game::DepthBlurEffect::s_Type}
+            : bad    ? std::vector<const qv::TypeInfo*>{nullptr,
+                                                        &Game::Blur::s_Type,
+                                                        &Game::MotionBlurAccumulation::s_Type,
+                                                        &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                        &Game::VignetteAndChromaticAberration::s_Type,
+                                                        &Game::Grayscale::s_Type}
+                     : std::vector<const qv::TypeInfo*>{&Game::ColorCorrectionRamp::s_Type,
+                                                        &Game::Grayscale::s_Type,
+                                                        &Game::SepiaTone::s_Type,
+                                                        &Game::EdgeDetectionColor::s_Type,
+                                                        &Game::Twirl::s_Type,
+                                                        &Game::Vortex::s_Type,
+                                                        &Game::Blur::s_Type,
+                                                        &Game::Glow::s_Type,
+                                                        &Game::VignetteAndChromaticAberration::s_Type,
+                                                        &Game::Fisheye::s_Type,
+                                                        &Game::ImageAntialiasing::s_Type,
+                                                        &Game::EdgeDetectionGeometry::s_Type,
+                                                        &Game::Noise::s_Type,
+                                                        &Game::ScreenSpaceAmbientOcclusion::s_Type,
+                                                        &Game::ContrastStretch::s_Type,
+                                                        &Game::MotionBlurAccumulation::s_Type};
         // That last cell's card is flat, red until frame 10 and blue from then, for the motion blur's trail.
-        const size_t switchingCell = bad || second ? cells.size() : 15;
+        const size_t switchingCell = bad || second || secondBad ? cells.size() : 15;
         std::vector<const qv::TypeInfo*> classes = {&PlayerCheck::TestCard::s_Type};
         for (const qv::TypeInfo* type : cells)
             if (type != nullptr && std::find(classes.begin(), classes.end(), type) == classes.end())
@@ -4205,6 +4298,18 @@ int Generate(const Options& options)
             const bool onScene =
                 !bad && (cells[cell] == &Game::ScreenSpaceAmbientOcclusion::s_Type ||
                          cells[cell] == &Game::EdgeDetectionGeometry::s_Type || cells[cell] == &Game::Crease::s_Type);
+            // The second variant's distance cells look into the room, the fifth without an effect.
+            const bool inRoom = (second || secondBad) &&
+                                (cells[cell] == nullptr || cells[cell] == &Game::GlobalFog::s_Type ||
+                                 cells[cell] == &Game::SunShafts::s_Type || cells[cell] == &Game::TiltShift::s_Type ||
+                                 cells[cell] == &Game::DepthOfField::s_Type || (second && cell == 11) ||
+                                 (second && cells[cell] == &Game::DepthBlurEffect::s_Type));
+            if (inRoom)
+            {
+                go.QueryTransform()->SetLocalPosition(Vector3f(kRoomCamera[0], kRoomCamera[1], kRoomCamera[2]));
+                camera->SetFar(kRoomFar);
+                camera->SetBackgroundColor(ColorRGBAf(kRoomSky[0], kRoomSky[1], kRoomSky[2], 1.0f));
+            }
             if (onScene)
             {
                 go.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 6.0f, 0.0f));
@@ -4221,7 +4326,7 @@ int Generate(const Options& options)
             level.objects.push_back({pathID++, go.QueryTransform()});
             level.objects.push_back({pathID++, camera});
             std::vector<const qv::TypeInfo*> parts;
-            if (!onScene)
+            if (!onScene && !inRoom)
                 parts.push_back(&PlayerCheck::TestCard::s_Type);
             if (cells[cell] != nullptr)
                 parts.push_back(cells[cell]);
@@ -4335,7 +4440,7 @@ int Generate(const Options& options)
                         keys->Data()[1] = TarvoEngine::Keyframe{1.0f, v1, v1 - v0, v1 - v0};
                         return qv::New<TarvoEngine::AnimationCurve>(keys);
                     };
-                    curves->redChannel = line(0.25f, 1.0f);
+                    curves->redChannel = secondBad ? nullptr : line(0.25f, 1.0f);
                     curves->greenChannel = line(0.0f, 1.0f);
                     curves->blueChannel = line(0.0f, 1.0f);
                     curves->simpleColorCorrectionCurvesShader = shaderOf(kCurves);
@@ -4344,6 +4449,18 @@ int Generate(const Options& options)
                     curves->selectiveCc = cell == 1;
                     curves->selectiveFromColor = TarvoEngine::Color{1.0f, 0.0f, 0.0f, 1.0f};
                     curves->selectiveToColor = TarvoEngine::Color{0.0f, 0.0f, 1.0f, 1.0f};
+                    // The room's cell by depth: plain near, blue halved at the far plane, the depth weight the
+                    // depth itself.
+                    if (second && cell == 11)
+                    {
+                        curves->redChannel = line(0.0f, 1.0f);
+                        curves->useDepthCorrection = true;
+                        curves->colorCorrectionCurvesShader = shaderOf(kCurvesByDepth);
+                        curves->zCurve = line(0.0f, 1.0f);
+                        curves->depthRedChannel = line(0.0f, 1.0f);
+                        curves->depthGreenChannel = line(0.0f, 1.0f);
+                        curves->depthBlueChannel = line(0.0f, 0.5f);
+                    }
                 }
                 else if (type == &Game::ContrastEnhance::s_Type)
                 {
@@ -4359,6 +4476,66 @@ int Generate(const Options& options)
                     crease->creaseApplyShader = shaderOf(kCreaseApply);
                     crease->spread = 8.0f;
                     crease->softness = 3;
+                }
+                else if (type == &Game::GlobalFog::s_Type)
+                {
+                    // Distance fog only, from 5 units on, at 0.05 a unit.
+                    auto* fog = static_cast<Game::GlobalFog*>(instance);
+                    fog->fogShader = shaderOf(kGlobalFog);
+                    fog->fogMode = 1;
+                    fog->startDistance = secondBad ? 0.0f : 5.0f;
+                    fog->globalDensity = 5.0f;
+                }
+                else if (type == &Game::SunShafts::s_Type)
+                {
+                    auto* shafts = static_cast<Game::SunShafts*>(instance);
+                    shafts->sunShaftsShader = shaderOf(kSunShafts);
+                    shafts->simpleClearShader = shaderOf(kSimpleClear);
+                    shafts->sunTransform = qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(sun));
+                }
+                else if (type == &Game::TiltShift::s_Type)
+                {
+                    // Focused on the box's front.
+                    auto* tilt = static_cast<Game::TiltShift*>(instance);
+                    tilt->tiltShiftShader = shaderOf(kTiltShift);
+                    tilt->focalPoint = kRoomBoxZ;
+                }
+                else if (type == &Game::DepthBlurEffect::s_Type)
+                {
+                    // The room's blur beyond 6 units (past the box), in full 2 units further on; the bad
+                    // variant's of fade time 0 without its shader.
+                    auto* blur = static_cast<Game::DepthBlurEffect*>(instance);
+                    if (secondBad)
+                        blur->fadeTime = 0.0f;
+                    else
+                    {
+                        blur->shader = shaderOf(kDepthBlur);
+                        blur->valueA = blur->valueATarget = 6.0f;
+                        blur->valueB = blur->valueBTarget = 0.5f;
+                    }
+                }
+                else if (type == &Game::DepthOfField::s_Type)
+                {
+                    // Focused on the box; bokeh asked for without a bokeh shader (off, silently).
+                    auto* focus = static_cast<Game::DepthOfField*>(instance);
+                    focus->dofShader = shaderOf(kDofMain);
+                    focus->dofBlurShader = shaderOf(kDofBlur);
+                    focus->focalPoint = kRoomBoxZ + 0.5f;
+                    focus->bokehEnabled = true;
+                }
+                else if (type == &Game::BloomAndLensFlares::s_Type)
+                {
+                    // The second also with stretched flares, their vignette and the four-colour ghosts.
+                    auto* bloom = static_cast<Game::BloomAndLensFlares*>(instance);
+                    bloom->screenBlendShader = shaderOf(kBloomScreenBlend);
+                    bloom->brightPassShader = shaderOf(kBrightPass);
+                    bloom->separableBlurShader = shaderOf(kSeparableBlur);
+                    bloom->vignetteShader = shaderOf(kBloomVignette);
+                    bloom->lensFlareShader = shaderOf(kLensFlare);
+                    bloom->addShader = shaderOf(kBloomAdd);
+                    bloom->anamorphicFlareShader = shaderOf(kAnamorphicFlare);
+                    bloom->lensFlares = cell == 9;
+                    bloom->lensFlareMode = 2;
                 }
                 else if (type == &Game::Noise::s_Type)
                 {
@@ -5414,9 +5591,10 @@ int Generate(const Options& options)
     }
 
     SmokeRoom::Content smokeRoom;
-    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen")
+    if (v == "smoke-room" || v == "smoke-room-es2" || v == "loading-screen" || v == "capture")
     {
-        if (!SmokeRoom::Build(smokeRoom, v == "smoke-room", v == "smoke-room" && options.preset == "broken"))
+        if (!SmokeRoom::Build(smokeRoom, v == "smoke-room" || v == "capture",
+                              v == "smoke-room" && options.preset == "broken"))
             return 1;
         // Shared assets from 100 (shaders first), scene objects from 100.
         int64_t pathID = 100;
@@ -6249,8 +6427,9 @@ int Generate(const Options& options)
                        {&Game::TouchReceiver::s_Type, &Game::CameraController::s_Type, &Game::Face::s_Type,
                         &Game::CameraLimitsPitch::s_Type, &Game::CameraLimitsFixed::s_Type,
                         &Game::PuzzleItemButton::s_Type, &Game::HUD::s_Type, &Game::InventoryManager::s_Type,
-                        &Game::LevelEndPanel::s_Type, &Game::GameController::s_Type, &Game::FaceView::s_Type},
-                       {5110, 5111, 5112, 5113, 5114, 5115, 5116, 5117, 5118, 5119, 5120},
+                        &Game::LevelEndPanel::s_Type, &Game::GameController::s_Type, &Game::FaceView::s_Type,
+                        &Game::WidgetPanel::s_Type, &Game::PanelGroupAlpha::s_Type},
+                       {5110, 5111, 5112, 5113, 5114, 5115, 5116, 5117, 5118, 5119, 5120, 5121, 5122},
                        5300,
                        {}};
         if (!room.MakeScripts("game room"))
@@ -6297,11 +6476,11 @@ int Generate(const Options& options)
         room.Place(hud, Vector3f(0.0f, 0.0f, 0.0f));
         GameObject& controls = CreateGameObject("Game Controller", {"Transform"});
         room.Place(controls, Vector3f(0.0f, 0.0f, 0.0f));
-        // The level-end panel hides its own object at Awake: an object of its own.
-        GameObject& endPanel = CreateGameObject("GameRoom.LevelEndPanel", {"Transform"});
-        room.Place(endPanel, Vector3f(0.0f, 0.0f, 0.0f));
+        // The level-end panel hides its own object at Awake: an object of its own (the list's
+        // LevelEndPanel, PanelGroupAlpha and WidgetPanel).
+        Game::LevelEndPanel* endPanel = room.LevelEndPanel("GameRoom.LevelEndPanel", {8, 12, 11}, 0);
         ScriptingObjectPtr services[] = {room.AddScriptInstance(hud, 6), room.AddScriptInstance(controls, 7),
-                                         room.AddScriptInstance(controls, 0), room.AddScriptInstance(endPanel, 8),
+                                         room.AddScriptInstance(controls, 0), endPanel,
                                          room.AddScriptInstance(controls, 9)};
         if (std::find(std::begin(services), std::end(services), nullptr) != std::end(services))
         {
@@ -6332,7 +6511,7 @@ int Generate(const Options& options)
         controller->faceLayerMask = 1;
         controller->examineLayerMask = 1;
         controller->levelName = System::String::FromUtf8("GameRoom");
-        controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(services[3]);
+        controller->levelEndPanel = endPanel;
     }
 
     // The game room's fading indicator beside the button, on its own shader, with its check on the
@@ -6381,13 +6560,13 @@ int Generate(const Options& options)
         for (const qv::TypeInfo* t :
              {&Game::TouchReceiver::s_Type, &Game::HUD::s_Type, &Game::LevelEndPanel::s_Type,
               &Game::GameController::s_Type, &Game::tutorialComponent::s_Type, &Game::LevelLoader::s_Type,
-              &Game::ControlManagerIOS::s_Type, &Game::DepthBlurEffect::s_Type})
+              &Game::ControlManagerIOS::s_Type, &Game::DepthBlurEffect::s_Type, &Game::PanelGroupAlpha::s_Type})
             classes.push_back(t);
-        // The game's level-end screen: its screen, its root's group and its buttons' messages.
+        // The game's level-end screen: its screen and its buttons' messages (its root's group the
+        // services' group).
         const size_t endScreenScripts = classes.size();
         if (game)
-            for (const qv::TypeInfo* t :
-                 {&Game::LevelEndScreen::s_Type, &Game::PanelGroupAlpha::s_Type, &Game::ButtonMessage::s_Type})
+            for (const qv::TypeInfo* t : {&Game::LevelEndScreen::s_Type, &Game::ButtonMessage::s_Type})
                 classes.push_back(t);
         std::vector<int64_t> scriptIDs;
         for (size_t i = 0; i < classes.size(); ++i)
@@ -6463,8 +6642,6 @@ int Generate(const Options& options)
         GameObject& cameraObject = room.AddMainCamera("Main Camera", Vector3f(0.0f, 0.0f, -10.0f));
         // The clear colour the replay's frames are told from (the backdrop covers it at every face).
         cameraObject.QueryComponent<Camera>()->SetBackgroundColor(ColorRGBAf(0.2f, 0.3f, 0.4f, 1.0f));
-        GameObject& endPanel = CreateGameObject("Tutorial Level End Panel", {"Transform"});
-        room.Place(endPanel, Vector3f(0.0f, 0.0f, 0.0f));
         GameObject& host = CreateGameObject("Tutorial Graph", {"Transform"});
         room.Place(host, Vector3f(0.0f, 0.0f, 0.0f));
         // The camera controller is one of the room's classes (its items' examine cameras use it).
@@ -6474,10 +6651,9 @@ int Generate(const Options& options)
         if (addTutorialScript(*built.controller, services + 6) == nullptr)
             return 1;
         ScriptingObjectPtr added[] = {
-            addTutorialScript(cameraObject, services + 0), addTutorialScript(cameraObject, cameraController),
-            addTutorialScript(*built.hud, services + 1),   addTutorialScript(*built.controller, services + 0),
-            addTutorialScript(endPanel, services + 2),     addTutorialScript(*built.controller, services + 3),
-            addTutorialScript(host, services + 4)};
+            addTutorialScript(cameraObject, services + 0),      addTutorialScript(cameraObject, cameraController),
+            addTutorialScript(*built.hud, services + 1),        addTutorialScript(*built.controller, services + 0),
+            addTutorialScript(*built.controller, services + 3), addTutorialScript(host, services + 4)};
         if (std::find(std::begin(added), std::end(added), nullptr) != std::end(added))
         {
             std::fprintf(stderr, "tarvo-datagen: the tutorial services cannot be added: %s\n", room.error.c_str());
@@ -6489,17 +6665,13 @@ int Generate(const Options& options)
         if (addTutorialScript(cameraObject, services + 7) == nullptr)
             return 1;
         auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
-        // The level-end panel's widget panel and rate button below it, which its Awake asks for.
-        GameObject& endContent = CreateGameObject("Tutorial Level End Content", {"Transform"});
-        endContent.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
-        room.Place(endContent, Vector3f(0.0f, 0.0f, 0.0f));
-        GameObject& rateButton = CreateGameObject("Tutorial Rate Button", {"Transform"});
-        rateButton.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
-        room.Place(rateButton, Vector3f(0.0f, 0.0f, 0.0f));
-        if (addTutorialScript(endContent, TutorialRoom::kPanelScript) == nullptr)
+        // The HUD's layer, which the UI camera below draws.
+        constexpr int kTutorialUiLayer = 5;
+        auto* endPanel = BuildLevelEndPanel([&](const std::string& name) -> GameObject& { return room.Plain(name); },
+                                            addTutorialScript, "Tutorial Level End Panel",
+                                            {services + 2, services + 8, TutorialRoom::kPanelScript}, kTutorialUiLayer);
+        if (endPanel == nullptr)
             return 1;
-        static_cast<Game::LevelEndPanel*>(added[4])->RateButton =
-            qv::AsObject<TarvoEngine::GameObject>(wrap(&rateButton));
         // The HUD's inventory strip (the graph shows and hides it).
         GameObject& viewerObject = CreateGameObject("Tutorial Inventory Viewer", {"Transform"});
         room.Place(viewerObject, Vector3f(0.0f, 0.0f, 0.0f));
@@ -6511,7 +6683,6 @@ int Generate(const Options& options)
         // The text line and the HUD's text box title it writes into, drawn in white blocks (every
         // printable character one 5 x 8 block, twice the font's size) by a UI camera one unit a pixel
         // on its own layer, far above the room so that no face's view sees it.
-        constexpr int kTutorialUiLayer = 5;
         const Vector3f uiOrigin(0.0f, 1000.0f, 0.0f);
         cameraObject.QueryComponent<Camera>()->SetCullingMask(~(1u << kTutorialUiLayer));
         GameObject& uiCameraObject = CreateGameObject("Tutorial UI Camera", {"Transform", "Camera"});
@@ -6722,13 +6893,13 @@ int Generate(const Options& options)
         auto* rig = static_cast<Game::CameraController*>(added[1]);
         rig->moveRate = 8.0f;
         rig->startRate = 8.0f;
-        auto* controller = static_cast<Game::GameController*>(added[5]);
+        auto* controller = static_cast<Game::GameController*>(added[4]);
         controller->mainCamera = qv::AsObject<TarvoEngine::Transform>(wrap(cameraObject.QueryTransform()));
         controller->startFace = static_cast<Game::Face*>(built.startFace);
         controller->faceLayerMask = 1;
         controller->examineLayerMask = 1;
         controller->levelName = System::String::FromUtf8("Tutorial");
-        controller->levelEndPanel = static_cast<Game::LevelEndPanel*>(added[4]);
+        controller->levelEndPanel = endPanel;
         // The game's level-end screen on a layer of its own, over the room, seen by its own camera
         // with the event camera (the HUD's takes no touches while the level's last block holds the
         // input): its title, a rating prompt and two buttons ("NEXT" 240 pixels from the top, "MENU"
@@ -6754,7 +6925,7 @@ int Generate(const Options& options)
             GameObject& endRoot = CreateGameObject("Tutorial Level End Screen", {"Transform"});
             endRoot.SetLayer(kTutorialUiLayer);
             room.Place(endRoot, uiOrigin);
-            auto* endGroup = static_cast<Game::PanelGroupAlpha*>(addTutorialScript(endRoot, endScreenScripts + 1));
+            auto* endGroup = static_cast<Game::PanelGroupAlpha*>(addTutorialScript(endRoot, services + 8));
             if (addTutorialScript(endRoot, TutorialRoom::kPanelScript) == nullptr || endGroup == nullptr)
                 return 1;
             auto endLabel = [&](const char* name, const char* words, Vector3f at, bool collider) -> GameObject*
@@ -6788,7 +6959,7 @@ int Generate(const Options& options)
             for (const auto& [button, message] :
                  {std::pair<GameObject*, const char*>{next, "OnNextLevel"}, {leave, "OnLeaveLevel"}})
             {
-                auto* send = static_cast<Game::ButtonMessage*>(addTutorialScript(*button, endScreenScripts + 2));
+                auto* send = static_cast<Game::ButtonMessage*>(addTutorialScript(*button, endScreenScripts + 1));
                 if (send == nullptr)
                     return 1;
                 send->target = qv::AsObject<TarvoEngine::GameObject>(wrap(&endRoot));
@@ -6819,7 +6990,7 @@ int Generate(const Options& options)
         if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 20090))
             return 1;
         // The exposed preset: without flag12 the graph takes the resume branch at the level start.
-        auto* tutorial = static_cast<Game::tutorialComponent*>(added[6]);
+        auto* tutorial = static_cast<Game::tutorialComponent*>(added[5]);
         tutorial->flag12 = v != "tutorial-resume";
         // The three play-sound clips: exposed values the graph's own code never writes.
         const uint64_t toneSize = WriteToneResource((dataFolder + "/sharedassets0.resource").c_str());
@@ -7077,6 +7248,15 @@ int Generate(const Options& options)
             return 1;
     }
 
+    // The last puzzle items (tools/datagen/content/PuzzleExtrasRoom.h).
+    if (v == "puzzle-extras")
+    {
+        PuzzleExtrasRoom::Built built;
+        if (!buildTouchRoom("puzzle extras", false, PuzzleExtrasRoom::BuildShapes, PuzzleExtrasRoom::ScriptClasses(),
+                            PuzzleExtrasRoom::Build, PuzzleExtrasRoom::WritePlaythrough, built))
+            return 1;
+    }
+
     // The dials and the maze (tools/datagen/content/DialsMazeRoom.h).
     if (v == "dials-and-maze" || v == "dials-and-maze-broken")
     {
@@ -7161,6 +7341,7 @@ int Generate(const Options& options)
                                                    "lab-cabinet:dial-free",
                                                    "lab-table:third-beam",
                                                    "lab-cabinet:last-checkpoint",
+                                                   "lab-kinet:movie-seen",
                                                    "lab-table:beam-items",
                                                    "lab-table:moved-to-hub",
                                                    "lab-hub:revealed"};
@@ -7339,9 +7520,10 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
-    ok = ok && WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off",
-                                     v == "smoke-room" || v == "metal-comparison" || v == "text-generator",
-                                     v == "deferred-room" || v == "deferred-room-hostile");
+    ok = ok &&
+         WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off",
+                               v == "smoke-room" || v == "metal-comparison" || v == "text-generator" || v == "capture",
+                               v == "deferred-room" || v == "deferred-room-hostile");
     SetPersistentManager(nullptr);
     if (ok && v == "garbage-managers")
         ok = WriteGarbage(dataFolder + "/globalgamemanagers");

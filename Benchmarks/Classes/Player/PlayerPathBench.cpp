@@ -14,8 +14,9 @@
 // sequence, "water" and "table" with the camera on the water chest's mechanism face and on the swaying
 // weights table's main face once the first-load cutscene is over.
 // BM_SeanceLevelLoad, BM_SeanceFrame/<moment>: the same on the whole Seance, "intro" its introduction,
-// "camera" and "table" with the camera on the camera puzzle's entry face and on the table's face once
-// the introduction's cutscene is over.
+// "flash" and "closing" while the camera puzzle's flash cutscene and the table's closing cutscene play,
+// each started as its graph starts it (from the corner's first face, once the introduction is over);
+// a cutscene that ends before the frames do is started again.
 // BM_TempleLevelLoad, BM_TempleFrame/<moment>: the same on the whole Temple, the campaign's last level,
 // "opening" its first frames (the sarcophagus begun), "mirror" and "skull" with the camera on the
 // mirror's first face (its two boxes' reflection cameras drawing) and on the skull's.
@@ -27,6 +28,8 @@
 #include "Classes/ShellServices.h"
 #include "Game/Core/Cutscene/Cutscene.h"
 #include "Game/Core/GameController.h"
+#include "Game/Objects/Face.h"
+#include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/GameObject.h"
 #include "Platform/OpenGLES/GLESFrameSink.h"
 #include "Platform/Settings/PlatformSettings.h"
@@ -84,8 +87,8 @@ enum Moment : int32_t
     kHub,
     kShipWater,
     kShipTable,
-    kSeanceCamera,
-    kSeanceTable,
+    kSeanceFlash,
+    kSeanceClosing,
     kTempleMirror,
     kTempleSkull,
 };
@@ -102,19 +105,40 @@ constexpr Variant kSeance = {"seance", 2};
 constexpr Variant kTemple = {"temple", 4};
 constexpr Variant kShadowField = {"shadow-field", -1}; // not a campaign: its scene is the first one
 
+namespace Seance
+{
+#define SEANCE_DATA(id, text, role) [[maybe_unused]] constexpr const char* k##id = text;
+#include "Game/Graphs/Seance/SeanceData.def"
+#undef SEANCE_DATA
+} // namespace Seance
+
 // The faces the moments look at, and the cutscene that opens the Lab.
 constexpr const char* kMomentFaces[] = {nullptr,
                                         "Lab.Cabinet.Face",
                                         "Lab.Hub.Entrance",
                                         "Ship.waterMechanismFace",
                                         "Ship.table.mainFace",
-                                        "Seance.CameraPuzzle.EntryFace",
-                                        "Seance.Table.Object107",
+                                        Seance::kCameraEntryFace,
+                                        Seance::kTableObject107,
                                         "Temple.Mirror.StartFace",
                                         "Temple.Skull.StartFace"};
 constexpr const char* kOpeningCutscene = "Lab.OpeningCutscene";
 constexpr const char* kShipOpeningCutscene = "Ship.openingCutscene";
-constexpr const char* kSeanceIntroCutscene = "Seance.IntroCutscene";
+
+// A cutscene a moment plays as its graph's trigger node starts it: its object, the face the camera
+// returns to, the camera handed over and the blend (not attached, 2 s, rates 0.065 in and out).
+struct MomentCutscene
+{
+    int32_t moment;
+    const char* cutscene;
+    const char* returnFace;
+};
+constexpr MomentCutscene kMomentCutscenes[] = {
+    {kSeanceFlash, Seance::kCameraFlashCutscene, Seance::kCameraFlashEndFace},
+    {kSeanceClosing, Seance::kTableObject96, Seance::kTableObject44},
+};
+constexpr float kCutsceneBlendTime = 2.0f;
+constexpr float kCutsceneBlendRate = 0.065f;
 // More frames than any load or opening takes: a session that needs them has failed.
 constexpr int kFrameLimit = 900;
 
@@ -122,6 +146,8 @@ constexpr int kFrameLimit = 900;
 
 bool g_LevelIn = false;
 int g_Errors = 0;
+// The prepared moment's cutscene, or null.
+const MomentCutscene* g_MomentCutscene = nullptr;
 
 // The engine's console stays out of the figures; the session watches it for the loader's report.
 int WatchConsole(int, const char* format, va_list args)
@@ -173,10 +199,42 @@ bool FocusOn(PlayerSession& session, int32_t moment)
     return session.RunFrame();
 }
 
+const MomentCutscene* CutsceneOf(int32_t moment)
+{
+    for (const MomentCutscene& c : kMomentCutscenes)
+        if (c.moment == moment)
+            return &c;
+    return nullptr;
+}
+
+// The moment's cutscene handed to the controller as its graph hands it, unless one still plays.
+bool PlayMomentCutscene(const MomentCutscene& played)
+{
+    qv::Ref<Game::GameController> controller = Game::GameController::get_Instance();
+    if (controller.IsNull())
+        return false;
+    if (controller->get_IsCutscenePending())
+        return true;
+    qv::Ref<TarvoEngine::GameObject> object = FindObject(played.cutscene);
+    qv::Ref<TarvoEngine::GameObject> camera = FindObject(Seance::kCutsceneCamera);
+    qv::Ref<TarvoEngine::GameObject> face = FindObject(played.returnFace);
+    if (object.IsNull() || camera.IsNull() || face.IsNull())
+        return false;
+    qv::Ref<Game::Cutscene> cutscene = object->GetComponent<Game::Cutscene>();
+    qv::Ref<TarvoEngine::Camera> view = camera->GetComponent<TarvoEngine::Camera>();
+    qv::Ref<Game::Face> returnFace = face->GetComponent<Game::Face>();
+    if (cutscene.IsNull() || view.IsNull() || returnFace.IsNull())
+        return false;
+    controller->PlayCutscene(cutscene, view, returnFace, nullptr, 0, kCutsceneBlendTime, kCutsceneBlendRate,
+                             kCutsceneBlendRate);
+    return controller->get_IsCutscenePending() && cutscene->IsPlaying();
+}
+
 // The level loaded afresh; for a corner's moment, frames until the opening cutscene has played,
-// then the camera on the corner's first face at once.
+// then the camera on the corner's first face at once (and the moment's cutscene started there).
 bool PrepareMoment(PlayerSession& session, const Variant& variant, int32_t moment)
 {
+    g_MomentCutscene = nullptr;
     if (variant.level < 0)
         return session.RunFrame() && session.RunFrame() && session.RunFrame();
     int64_t frames = 0;
@@ -188,7 +246,7 @@ bool PrepareMoment(PlayerSession& session, const Variant& variant, int32_t momen
     if (&variant == &kTemple)
         return FocusOn(session, moment);
     qv::Ref<TarvoEngine::GameObject> opening = FindObject(&variant == &kShip     ? kShipOpeningCutscene
-                                                          : &variant == &kSeance ? kSeanceIntroCutscene
+                                                          : &variant == &kSeance ? Seance::kMasterIntroCutscene
                                                                                  : kOpeningCutscene);
     qv::Ref<Game::Cutscene> cutscene = opening.IsNull() ? nullptr : opening->GetComponent<Game::Cutscene>();
     if (cutscene.IsNull())
@@ -200,7 +258,10 @@ bool PrepareMoment(PlayerSession& session, const Variant& variant, int32_t momen
         if (!session.RunFrame())
             return false;
     }
-    return played && FocusOn(session, moment);
+    if (!played || !FocusOn(session, moment))
+        return false;
+    g_MomentCutscene = CutsceneOf(moment);
+    return g_MomentCutscene == nullptr || PlayMomentCutscene(*g_MomentCutscene);
 }
 
 // The display presents what the moments measure: frames of 1280x720.
@@ -244,6 +305,9 @@ bool PresentsFullFrames()
     {
         Reply reply{};
         const int errors = g_Errors;
+        // Untimed: the moment's cutscene again if the last frame ended it.
+        const bool playing =
+            request.operation != kRunFrame || g_MomentCutscene == nullptr || PlayMomentCutscene(*g_MomentCutscene);
         const auto start = std::chrono::steady_clock::now();
         if (started)
             switch (request.operation)
@@ -262,7 +326,7 @@ bool PresentsFullFrames()
             {
                 // A frame that presents: the sink holds one frame more.
                 const uint64_t presented = GetGLESFrameSink().GetFrameCount();
-                reply.ok = session.RunFrame() && GetGLESFrameSink().GetFrameCount() == presented + 1;
+                reply.ok = playing && session.RunFrame() && GetGLESFrameSink().GetFrameCount() == presented + 1;
                 reply.frames = 1;
                 break;
             }
@@ -499,7 +563,7 @@ const bool g_LabFrames =
 const bool g_ShipFrames =
     RegisterFrames("BM_ShipFrame", kShip, {{"opening", kOpening}, {"water", kShipWater}, {"table", kShipTable}});
 const bool g_SeanceFrames = RegisterFrames("BM_SeanceFrame", kSeance,
-                                           {{"intro", kOpening}, {"camera", kSeanceCamera}, {"table", kSeanceTable}});
+                                           {{"intro", kOpening}, {"flash", kSeanceFlash}, {"closing", kSeanceClosing}});
 const bool g_TempleFrames = RegisterFrames("BM_TempleFrame", kTemple,
                                            {{"opening", kOpening}, {"mirror", kTempleMirror}, {"skull", kTempleSkull}});
 

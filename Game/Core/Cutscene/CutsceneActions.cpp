@@ -1,6 +1,7 @@
 #include "Game/Core/Cutscene/CutsceneActions.h"
 
 #include "Game/Objects/GameDebug.h"
+#include "Game/Objects/ScreenFader.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -345,11 +346,24 @@ void ScreenFade::OnGUI()
 {
     if (!(fadeValue > 0.0f))
         return;
-    TarvoEngine::GUI::set_color(Color{colour.r, colour.g, colour.b, fadeValue});
+    // The fader's cover material, looked for once (data without its shader keeps the GUI's texture).
+    if (!coverMaterialMade)
+    {
+        coverMaterialMade = true;
+        coverMaterial = ScreenFader::MakeCoverMaterial();
+    }
     const float w = float(TarvoEngine::Screen::get_width());
     const float h = float(TarvoEngine::Screen::get_height());
-    TarvoEngine::GUI::DrawTexture(TarvoEngine::Rect{0.0f, 0.0f, w, h}, GetTexture());
+    ScreenFader::DrawCover(TarvoEngine::Rect{0.0f, 0.0f, w, h}, GetTexture(),
+                           Color{colour.r, colour.g, colour.b, fadeValue}, coverMaterial);
     TarvoEngine::GUI::set_color(Color::get_white());
+}
+
+void ScreenFade::OnDestroy()
+{
+    if (qv::IsLive(coverMaterial.get()))
+        TarvoEngine::Object::Destroy(coverMaterial);
+    coverMaterial = nullptr;
 }
 
 // ---- materials ------------------------------------------------------------------------------------

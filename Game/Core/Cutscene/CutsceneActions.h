@@ -124,8 +124,10 @@ class Rotator final : public CutsceneAction
 #define GAME_SCREEN_FADE_FIELDS(F)                                                                                     \
     F(public, float, fadeValue, )                                                                                      \
     F(public, TarvoEngine::Color, colour, TarvoEngine::Color::get_black())                                             \
-    F(private_nonserialized, qv::Ref<TarvoEngine::Texture2D>, texture, )
-#define GAME_SCREEN_FADE_METHODS(M) M(private, OnGUI)
+    F(private_nonserialized, qv::Ref<TarvoEngine::Texture2D>, texture, )                                               \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Material>, coverMaterial, )                                          \
+    F(private_nonserialized, bool, coverMaterialMade, )
+#define GAME_SCREEN_FADE_METHODS(M) M(private, OnGUI) M(private, OnDestroy)
 class ScreenFade final : public CutsceneAction
 {
     QV_CLASS(ScreenFade, CutsceneAction)
@@ -138,6 +140,7 @@ class ScreenFade final : public CutsceneAction
 
   private:
     void OnGUI();
+    void OnDestroy();
 };
 #undef GAME_SCREEN_FADE_FIELDS
 #undef GAME_SCREEN_FADE_METHODS

@@ -58,15 +58,21 @@ Vector3 PathPointPosition(const qv::Ref<PathPoint>& point)
 
 // -- points ----------------------------------------------------------------------------------------
 
+bool PathPoint::IsMutual(const qv::Ref<PathPointList>& mine, const qv::Ref<PathPoint>& other,
+                         const qv::Ref<PathPointList>& theirs, const char* oneSidedText)
+{
+    if (!PathListHolds(mine, other.get()))
+        return false;
+    if (qv::IsLive(other.get()) && !PathListHolds(theirs, this))
+        GameDebug::AssertAndWarn((std::string(oneSidedText) + get_gameObject()->get_name()->ToUtf8() + " -> ").c_str(),
+                                 other->get_gameObject());
+    return true;
+}
+
 bool PathPoint::IsConnectedTo(qv::Ref<PathPoint> other)
 {
-    if (!PathListHolds(Connections, other.get()))
-        return false;
-    if (qv::IsLive(other.get()) && !PathListHolds(other->Connections, this))
-        GameDebug::AssertAndWarn(
-            (std::string(Names::kPathPointOneSided) + get_gameObject()->get_name()->ToUtf8() + " -> ").c_str(),
-            other->get_gameObject());
-    return true;
+    return IsMutual(Connections, other, qv::IsLive(other.get()) ? other->Connections : nullptr,
+                    Names::kPathPointOneSided);
 }
 
 void PathPoint::AddNeighbour(qv::Ref<PathPoint> other)

@@ -35,6 +35,12 @@ class PathPoint : public TarvoEngine::GameBehaviour
     // Links are a set: added only when absent, removed with every occurrence.
     void AddNeighbour(qv::Ref<PathPoint> other);
     void RemoveNeighbour(qv::Ref<PathPoint> other);
+
+  protected:
+    // The other point is in `mine`; when it is but this point is not in `theirs`, the one-sided
+    // link is asserted and warned about ("<text><this> -> <other>").
+    bool IsMutual(const qv::Ref<PathPointList>& mine, const qv::Ref<PathPoint>& other,
+                  const qv::Ref<PathPointList>& theirs, const char* oneSidedText);
 };
 #undef GAME_PATH_POINT_FIELDS
 

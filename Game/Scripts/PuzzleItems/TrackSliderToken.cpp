@@ -11,9 +11,14 @@
 #include <string>
 
 QV_DEFINE_TYPE(Game::TrackNode, "", "TrackNode") {}
+QV_DEFINE_TYPE(Game::LinkedTrackNode, "", "LinkedTrackNode")
+{
+    t.Method<&LinkedTrackNode::IsLinkedTo>("IsLinkedTo");
+}
 QV_DEFINE_TYPE(Game::NodeTrackSlider, "", "NodeTrackSlider")
 {
     t.Method<&NodeTrackSlider::ReleaseTouches>("ReleaseTouches");
+    t.Method<&NodeTrackSlider::IsHeld>("IsHeld");
 }
 QV_DEFINE_TYPE(Game::TrackBlocker, "", "TrackBlocker") {}
 QV_DEFINE_TYPE(Game::TrackSliderTokenState, "", "TrackSliderTokenState") {}
@@ -21,7 +26,6 @@ QV_DEFINE_TYPE(Game::TrackSliderToken, "", "TrackSliderToken")
 {
     t.Method<&TrackSliderToken::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&TrackSliderToken::OnTouchRemoved>("OnTouchRemoved", qv::kMethodAttrPrivate);
-    t.Method<&TrackSliderToken::IsHeld>("IsHeld");
 }
 
 namespace Game
@@ -49,9 +53,35 @@ void TrackSliderToken::Start()
         GameDebug::AssertAndWarn(Names::kTrackTokenShortEdge, get_gameObject());
 }
 
-bool TrackSliderToken::IsHeld()
+bool LinkedTrackNode::IsLinkedTo(qv::Ref<PathPoint> other)
+{
+    if (other.get() == this)
+        return false;
+    qv::Ref<LinkedTrackNode> linked = qv::As<LinkedTrackNode>(other);
+    return IsMutual(links, other, linked.IsNull() ? nullptr : linked->links, Names::kLinkedTrackNodeOneSided);
+}
+
+bool NodeTrackSlider::IsHeld()
 {
     return qv::IsLive(TouchReceiver.get()) && TouchReceiver->get_TouchCount() > 0;
+}
+
+void NodeTrackSlider::FollowNearerEndParent()
+{
+    if (!qv::IsLive(From.get()) || !qv::IsLive(To.get()))
+        return;
+    const Vector3 at = get_transform()->get_position();
+    const bool nearerB = (TrackNodeAt(To) - at).get_sqrMagnitude() < (TrackNodeAt(From) - at).get_sqrMagnitude();
+    get_transform()->SetParent((nearerB ? To : From)->get_transform()->get_parent());
+}
+
+Vector3 NodeTrackSlider::BounceAtNode(Vector3 velocity, Vector3 along, bool deadEnd, float restitution)
+{
+    const float forward = Vector3::Dot(velocity, along);
+    if (forward < 0.0f && deadEnd)
+        return velocity * -restitution;
+    const Vector3 kept = along * forward;
+    return kept - (velocity - kept) * restitution;
 }
 
 void TrackSliderToken::ReleaseAllTouches()
@@ -177,14 +207,7 @@ void TrackSliderToken::OnReachedPoint(qv::Ref<PathPoint> point)
     if (!qv::IsLive(From.get()) || !qv::IsLive(To.get()))
         return;
     const Vector3 along = (TrackNodeAt(To) - TrackNodeAt(From)).get_normalized();
-    const float forward = Vector3::Dot(velocity, along);
-    if (forward < 0.0f && qv::IsLive(point.get()) && TrackConnectionCount(point) == 1)
-        velocity = velocity * -restitution;
-    else
-    {
-        const Vector3 kept = along * forward;
-        velocity = kept - (velocity - kept) * restitution;
-    }
+    velocity = BounceAtNode(velocity, along, qv::IsLive(point.get()) && TrackConnectionCount(point) == 1, restitution);
     AttachToPoint(From);
 }
 
@@ -199,15 +222,6 @@ void TrackSliderToken::AttachToPoint(qv::Ref<PathPoint> point)
         return;
     From = point;
     To = pick;
-}
-
-void TrackSliderToken::OnTouchRemoved(qv::Ref<TouchInfo>)
-{
-    if (!qv::IsLive(From.get()) || !qv::IsLive(To.get()))
-        return;
-    const Vector3 at = get_transform()->get_position();
-    const bool nearerB = (TrackNodeAt(To) - at).get_sqrMagnitude() < (TrackNodeAt(From) - at).get_sqrMagnitude();
-    get_transform()->SetParent((nearerB ? To : From)->get_transform()->get_parent());
 }
 
 qv::Ref<SavedState> TrackSliderToken::CreateState()

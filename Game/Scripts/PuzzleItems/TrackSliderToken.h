@@ -10,12 +10,25 @@
 
 namespace Game
 {
-class TrackNode final : public PathPoint
+class TrackNode : public PathPoint
 {
     QV_CLASS(TrackNode, PathPoint)
   public:
     TrackNode() = default;
 };
+
+// A track node with links that puzzle logic checks both ways.
+#define GAME_LINKED_TRACK_NODE_FIELDS(F) F(public, qv::Ref<PathPointList>, links, qv::New<PathPointList>())
+class LinkedTrackNode final : public TrackNode
+{
+    QV_CLASS(LinkedTrackNode, TrackNode)
+    QV_FIELDS(LinkedTrackNode, GAME_LINKED_TRACK_NODE_FIELDS)
+  public:
+    // False for this node itself or one not in links; a link the other node does not return is
+    // asserted (and warned about, naming both) and still counts.
+    bool IsLinkedTo(qv::Ref<PathPoint> other);
+};
+#undef GAME_LINKED_TRACK_NODE_FIELDS
 
 class NodeTrackSlider : public PathSlider
 {
@@ -26,6 +39,16 @@ class NodeTrackSlider : public PathSlider
     qv::Ref<PathPoint> get_nodeB() const { return To; }
     // Lets every held touch go (through the virtual, so a subclass adds its own part).
     void ReleaseTouches() { ReleaseAllTouches(); }
+    // The receiver holds a touch.
+    bool IsHeld();
+
+  protected:
+    // The slider goes with the nearer end node's parent (nodeA on a tie).
+    void FollowNearerEndParent();
+    // The velocity after a node was reached on the new edge `along`: reversed and scaled at a dead
+    // end it runs into, else its part across the edge reversed and scaled.
+    static TarvoEngine::Vector3 BounceAtNode(TarvoEngine::Vector3 velocity, TarvoEngine::Vector3 along, bool deadEnd,
+                                             float restitution);
 };
 
 #define GAME_TRACK_BLOCKER_FIELDS(F)                                                                                   \
@@ -74,9 +97,7 @@ class TrackSliderToken final : public NodeTrackSlider
     // The slider's start, then an edge no longer than the radius is asserted (and warned about).
     void Start();
     // The token goes with the nearer end node's parent (nodeA on a tie).
-    void OnTouchRemoved(qv::Ref<TouchInfo> touch);
-    // The receiver holds a touch.
-    bool IsHeld();
+    void OnTouchRemoved(qv::Ref<TouchInfo>) { FollowNearerEndParent(); }
     // Every touch let go and the token stopped.
     void ReleaseAllTouches() override;
 

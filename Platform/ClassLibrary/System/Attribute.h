@@ -57,6 +57,10 @@ struct DateTime
     static DateTime get_Now();
     int64_t get_Ticks() const { return static_cast<int64_t>(_dateData & 0x3FFFFFFFFFFFFFFFull); }
     DateTimeKind get_Kind() const { return static_cast<DateTimeKind>(_dateData >> 62); }
+    // The time of day's parts (the calendar's days are whole multiples of a day's ticks).
+    int32_t get_Hour() const { return static_cast<int32_t>(get_Ticks() / (kTicksPerSecond * 3600) % 24); }
+    int32_t get_Minute() const { return static_cast<int32_t>(get_Ticks() / (kTicksPerSecond * 60) % 60); }
+    int32_t get_Second() const { return static_cast<int32_t>(get_Ticks() / kTicksPerSecond % 60); }
     // Whole ticks (rounded to the nearest millisecond's tick count); the kind is kept.
     DateTime AddMilliseconds(double value) const;
     friend bool operator<(const DateTime& a, const DateTime& b) { return a.get_Ticks() < b.get_Ticks(); }

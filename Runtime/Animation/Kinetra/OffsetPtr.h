@@ -18,8 +18,11 @@ template <typename T> class OffsetPtr
 
     T* Get() const
     {
+        // Through an integer: the target lies outside this field, and pointer arithmetic from the
+        // field's own address makes the optimiser's object-size checks see writes past its 8 bytes.
         return m_Offset == 0 ? nullptr
-                             : reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + m_Offset);
+                             : reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(this) +
+                                                    static_cast<std::uintptr_t>(m_Offset));
     }
     void Set(T* target)
     {

@@ -17,6 +17,7 @@
 #include "Game/Objects/ScreenFader.h"
 #include "Game/Scripts/GameProgress.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemSwivel.h"
 #include "Game/Scripts/Saving/SaveManager.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/TextManager.h"
@@ -139,7 +140,7 @@ class GameControllerTest : public GameTest::PuzzleFixture
         itemObject->get_transform()->set_position(Vector3{-2, 0, -1.5f});
         Add<TarvoEngine::BoxCollider>(itemObject);
         itemReceiver = Add<TouchReceiver>(itemObject);
-        item = Add<PuzzleItem>(itemObject);
+        item = MakeItem(itemObject);
         item->Start();
         faceA->Items->Add(itemObject->get_transform());
         Add<Game::HUD>(Make("HUD"));
@@ -205,6 +206,8 @@ class GameControllerTest : public GameTest::PuzzleFixture
         face->Locked = false;
         return face;
     }
+    // The face's one puzzle item.
+    virtual qv::Ref<PuzzleItem> MakeItem(qv::Ref<GameObject> on) { return Add<PuzzleItem>(on); }
     // Start, then the first frame.
     void Begin()
     {
@@ -319,6 +322,49 @@ TEST_F(GameControllerTest, TouchesFollowTheGateTheItemStateAndTheCamera)
     kept->age = 0.1f;
     controller->OnTouchUpdate(kept);
     EXPECT_EQ(kept->receiver, controller->get_OwnTouchReceiver()) << "without passing, it stays";
+}
+
+// The inert item: active, it takes the touch and swallows it; inactive, the touch raises its
+// locked-touch event like any item's.
+class GameControllerInertItemTest : public GameControllerTest
+{
+  protected:
+    qv::Ref<PuzzleItem> MakeItem(qv::Ref<GameObject> on) override { return Add<Game::PuzzleItemDoNothing>(on); }
+};
+
+TEST_F(GameControllerInertItemTest, AnActiveInertItemTakesTheTouchAndAnInactiveOneRaisesLockedTouch)
+{
+    Begin();
+    ASSERT_FALSE(qv::As<Game::PuzzleItemDoNothing>(item).IsNull());
+    int32_t locked = 0;
+    item->add_LockedTouch(qv::MakeDelegateFromLambda<PuzzleItem::Handler>(
+        [&locked](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++locked; }));
+    const Vector2 onItem = ScreenOf(Vector3{-2, 0, -1.5f});
+    const Vector3 before = item->get_transform()->get_position();
+    const struct
+    {
+        int32_t state;
+        int32_t locked;
+        bool taken;
+    } cases[] = {{2, 0, true}, {1, 1, false}, {2, 1, true}};
+    int32_t finger = 0;
+    for (const auto& c : cases)
+    {
+        item->SetState(c.state);
+        qv::Ref<TouchInfo> t = Land(onItem, finger++);
+        // A held touch is handed on once it is old enough; a tap goes out as it lifts.
+        if (c.taken)
+        {
+            t->age = 0.1f;
+            controller->OnTouchUpdate(t);
+        }
+        EXPECT_EQ(t->receiver == itemReceiver, c.taken) << "state " << c.state;
+        Lift(t);
+        EXPECT_EQ(locked, c.locked) << "state " << c.state;
+        EXPECT_EQ(cameraReceiver->get_TouchCount(), 0);
+    }
+    EXPECT_EQ(item->get_transform()->get_position(), before);
+    EXPECT_FALSE(item->get_IsSolved());
 }
 
 TEST_F(GameControllerTest, ASecondFingerStaysOnAMultiTouchItemAndElsewhereGoesToTheCamera)

@@ -16,6 +16,7 @@
 #include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Game/AnimationTestSupport.h"
+#include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/Objects/InventoryTestSupport.h"
 #include "Tests/Game/ScopedPlatform.h"
 
@@ -23,6 +24,8 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace GameTest::ItemPromptSuite
 {
@@ -219,6 +222,25 @@ TEST_F(LevelEndPanelTest, ATapDuringTheFirstFadeIsIgnoredAndTheLaterTapsWalkTheP
     EXPECT_TRUE(controller->get_IsAdvanceRequested());
 }
 
+TEST_F(LevelEndPanelTest, APanelInactiveInTheSceneWakesOnOpenAndStaysShown)
+{
+    // Scene data holds the panel inactive, so its first wake comes from Open's activation.
+    qv::Ref<TarvoEngine::GameObject> root = Make("Stored Level End");
+    root->SetActive(false);
+    qv::Ref<LevelEndPanel> stored = Add<LevelEndPanel>(root);
+    stored->FirstPanel = Group(root, "Stored First");
+    stored->MessagePanel = Group(root, "Stored Message");
+    stored->FinalPanel = Group(root, "Stored Final");
+    stored->RateButton = Make("Stored Rate");
+    stored->AchievementA = nullptr;
+    stored->AchievementB = nullptr;
+    LogLines().clear();
+    stored->Open();
+    EXPECT_TRUE(root->get_activeInHierarchy());
+    EXPECT_TRUE(stored->FirstPanel->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(WarningLines(), std::vector<std::string>{});
+}
+
 TEST_F(LevelEndPanelTest, FadePanelClampsAndReportsDoneInTheSameCall)
 {
     first->SetAlpha(0.5f, true);
@@ -231,6 +253,49 @@ TEST_F(LevelEndPanelTest, FadePanelClampsAndReportsDoneInTheSameCall)
     EXPECT_FLOAT_EQ(LevelEndPanel::PanelAlpha(first), 0.0f);
     EXPECT_TRUE(LevelEndPanel::FadePanel(first, std::nanf("")));
 }
+
+// Scene data without one of the three groups: warned once on wake naming the object, that stage's
+// fade skipped, the taps still walk the phases to the advance and no frame throws.
+struct MissingGroup
+{
+    const char* field;
+    qv::Ref<Game::PanelGroupAlpha> LevelEndPanel::*group;
+};
+
+class LevelEndPanelMissingGroupTest : public LevelEndPanelTest, public ::testing::WithParamInterface<MissingGroup>
+{
+};
+
+TEST_P(LevelEndPanelMissingGroupTest, IsWarnedOnceAndItsFadeSkipped)
+{
+    panel.get()->*GetParam().group = nullptr;
+    LogLines().clear();
+    panel->Awake();
+    const std::vector<std::string> warned = {std::string("2 LevelEndPanel: no ") + GetParam().field + " on Level End"};
+    EXPECT_EQ(WarningLines(), warned);
+    panel->Open();
+    s_DeltaTime = 0.25f;
+    auto walk = [&](int phase)
+    {
+        qv::Ref<System::Exception> e = qv::Catch([&] { Frames(4); });
+        EXPECT_TRUE(e.IsNull()) << "frames before phase " << phase;
+        EXPECT_EQ(panel->get_Phase(), phase);
+    };
+    walk(1);
+    Tap();
+    walk(4);
+    EXPECT_FALSE(controller->get_IsAdvanceRequested());
+    Tap();
+    EXPECT_EQ(panel->get_Phase(), 5);
+    EXPECT_TRUE(controller->get_IsAdvanceRequested());
+    EXPECT_EQ(WarningLines(), warned) << "warned on wake only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, LevelEndPanelMissingGroupTest,
+                         ::testing::Values(MissingGroup{"FirstPanel", &LevelEndPanel::FirstPanel},
+                                           MissingGroup{"MessagePanel", &LevelEndPanel::MessagePanel},
+                                           MissingGroup{"FinalPanel", &LevelEndPanel::FinalPanel}),
+                         [](const ::testing::TestParamInfo<MissingGroup>& info) { return info.param.field; });
 
 // The game service's stand-in on a temporary home, its player signed in.
 class LevelEndAchievementTest : public LevelEndPanelTest

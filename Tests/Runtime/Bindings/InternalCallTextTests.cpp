@@ -767,7 +767,7 @@ const std::map<std::string, std::set<std::string>>& ExpectedTexts()
           "TarvoEngine.Mesh::MarkDynamic()"}},
         {"MeshFilter",
          {"TarvoEngine.MeshFilter::get_mesh()", "TarvoEngine.MeshFilter::set_mesh(TarvoEngine.Mesh)",
-          "TarvoEngine.MeshFilter::set_sharedMesh(TarvoEngine.Mesh)"}},
+          "TarvoEngine.MeshFilter::get_sharedMesh()", "TarvoEngine.MeshFilter::set_sharedMesh(TarvoEngine.Mesh)"}},
         {"Renderer",
          {"TarvoEngine.Renderer::get_enabled()", "TarvoEngine.Renderer::set_enabled(System.Boolean)",
           "TarvoEngine.Renderer::get_shadowCastingMode()",

@@ -698,8 +698,7 @@ TEST_F(ManagedTextEditor, DesktopPointerEventsSelectWordsAndDrawTheCursor)
     // The device the selection and cursor quads go to.
     CreateBuiltinTextures();
     QuadRecordingDevice device;
-    std::optional<ScopedGlobal<GfxDevice*>> deviceScope;
-    deviceScope.emplace(&SetGfxDevice, &device, GetGfxDevicePtr());
+    ScopedGlobal<GfxDevice*> deviceScope{&SetGfxDevice, &device, GetGfxDevicePtr()};
     qv::Ref<EditorStyle> style = MeasuredStyle();
     const Rect r{0, 0, 300, 20};
     Send(EventType::Layout);
@@ -747,6 +746,5 @@ TEST_F(ManagedTextEditor, DesktopPointerEventsSelectWordsAndDrawTheCursor)
     DestroyBuiltinTextures();
     DestroySingleObject(GetGUITextureMaterial());
     ForgetGUITextureMaterial();
-    deviceScope.reset();
 }
 #undef EXPECT_EDIT

@@ -1,7 +1,8 @@
 // Textures drawn as screen rectangles on the machine's OpenGL ES driver (64 x 64, read back):
 // orientation and source rectangles, nine-slice borders that keep their pixel size, the
-// refusals (no texture, a pass the material lacks), and the GUI's clipped shader cutting a quad
-// at the clip rectangle through the 16 x 16 mask.
+// refusals (no texture, a pass the material lacks), the GUI's clipped shader cutting a quad
+// at the clip rectangle through the 16 x 16 mask, and the screen fader's colour-only shader drawing
+// what the clipped shader draws with a white texture.
 #include "ImmediateDrawingLiveSupport.h"
 #include "Runtime/Graphics/GUITextureDrawing.h"
 #include "Runtime/IMGUI/GUIClip.h"
@@ -13,6 +14,11 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ScopedPersistentManager.h"
 #include "Tests/Common/TemporaryFolder.h"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 // Written by the build (tarvo_build_paths).
 extern const char kTarvoDatagenPath[];
@@ -129,6 +135,50 @@ class GUITextureLiveTest : public ImmediateDrawingLiveTest
         texture->SetFilterMode(0);
         texture->UploadTexture();
         return texture;
+    }
+
+    // A data folder to generate into, its persistent manager installed and a script mapper in its slot.
+    struct GeneratedData
+    {
+        TemporaryFolder folder;
+        PathNamePersistentManager manager;
+        ScopedPersistentManager installed{manager};
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(
+            Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ScopedManagerSlot slot{kScriptMapper, mapper};
+    };
+    // The shaders at these path IDs of the data's generated "globalgamemanagers.assets", each
+    // supported and known to the script mapper by its name.
+    std::vector<Shader*> LoadGeneratedShaders(GeneratedData& data, std::initializer_list<int64_t> pathIDs)
+    {
+        const TemporaryFolder& folder = data.folder;
+        PathNamePersistentManager& manager = data.manager;
+        const std::string generate = std::string(kTarvoDatagenPath) + " --out '" + folder.Path() + "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(generate.c_str()), 0);
+        const std::string path = folder.Path() + "/Data/globalgamemanagers.assets";
+        std::vector<Shader*> loaded;
+        for (int64_t pathID : pathIDs)
+        {
+            ConsoleCapture log;
+            Object* object = manager.LoadObject(manager.GetInstanceIDFromPath(path.c_str(), pathID));
+            if (object == nullptr || !object->IsDerivedFrom<Shader>())
+            {
+                ADD_FAILURE() << "no shader at path ID " << pathID << log.Text();
+                return {};
+            }
+            Shader* shader = static_cast<Shader*>(object);
+            m_Shaders.push_back(shader);
+            EXPECT_TRUE(shader->IsSupported()) << shader->GetName() << log.Text();
+            data.mapper->AddShader(shader->GetInstanceID(), shader->GetName());
+            loaded.push_back(shader);
+        }
+        return loaded;
+    }
+    std::vector<uint8_t> Screen()
+    {
+        std::vector<uint8_t> rgba(64 * 64 * 4);
+        EXPECT_TRUE(D().ReadbackScreenPixels(0, 0, 64, 64, rgba.data()));
+        return rgba;
     }
 
     std::vector<Texture2D*> m_Textures;
@@ -341,28 +391,12 @@ TEST_F(GUITextureLiveTest, TheGUIMaterialIsMadeOnceAndAgainWhenDestroyed)
 // nine-slice backgrounds keep their 4-pixel corners.
 TEST_F(GUITextureLiveTest, TheClipShaderCutsAtTheClipRectangleAndKeepsNineSliceCorners)
 {
-    TemporaryFolder folder;
-    const std::string generate = std::string(kTarvoDatagenPath) + " --out '" + folder.Path() + "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(generate.c_str()), 0);
-    const std::string path = folder.Path() + "/Data/globalgamemanagers.assets";
-    PathNamePersistentManager manager;
-    ScopedPersistentManager installed(manager);
-    auto* mapper =
-        static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-    ScopedManagerSlot slot(kScriptMapper, mapper);
+    GeneratedData data;
+    const std::vector<Shader*> shaders = LoadGeneratedShaders(
+        data, {kGUIClipShaderFirstPathID, kGUIClipShaderFirstPathID + 1, kGUIClipShaderFirstPathID + 2});
+    ASSERT_EQ(shaders.size(), static_cast<size_t>(kGUIClipShaderCount));
     for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
-    {
-        ConsoleCapture log;
-        Object* object =
-            manager.LoadObject(manager.GetInstanceIDFromPath(path.c_str(), kGUIClipShaderFirstPathID + kind));
-        ASSERT_NE(object, nullptr) << log.Text();
-        ASSERT_TRUE(object->IsDerivedFrom<Shader>());
-        Shader* shader = static_cast<Shader*>(object);
-        m_Shaders.push_back(shader);
-        EXPECT_STREQ(shader->GetName(), kGUIClipShaderNames[kind]);
-        EXPECT_TRUE(shader->IsSupported()) << kGUIClipShaderNames[kind] << log.Text();
-        mapper->AddShader(shader->GetInstanceID(), kGUIClipShaderNames[kind]);
-    }
+        EXPECT_STREQ(shaders[kind]->GetName(), kGUIClipShaderNames[kind]);
     // The OpenGL ES 2 texts compile too (the ES 3 context takes GLSL ES 1.00).
     for (int kind = 0; kind < kGUIClipShaderCount; ++kind)
     {
@@ -425,6 +459,61 @@ TEST_F(GUITextureLiveTest, TheClipShaderCutsAtTheClipRectangleAndKeepsNineSliceC
     for (Object* made : {static_cast<Object*>(GetGUIClipMaterial()), static_cast<Object*>(GetGUIBlitMaterial()),
                          static_cast<Object*>(GetGUIClipTextMaterial()), static_cast<Object*>(EnsureGUIClipTexture())})
         DestroySingleObject(made);
-    DestroySingleObject(mapper);
+    DestroySingleObject(data.mapper);
+}
+
+// The screen fader's shader, from the data at its path ID: over a picture of many colours, its
+// blended pass gives, byte for byte, what the GUI's clipped shader gives with a white texture, at
+// every alpha (so the fader's frames stay the same without sampling anything), and at alpha 1 its
+// opaque pass gives it too.
+TEST_F(GUITextureLiveTest, TheFaderShaderDrawsWhatTheClipShaderDrawsWithAWhiteTexture)
+{
+    GeneratedData data;
+    const std::vector<Shader*> shaders =
+        LoadGeneratedShaders(data, {kGUIClipShaderFirstPathID, kGUIClipShaderFirstPathID + 1, kColourRectShaderPathID});
+    ASSERT_EQ(shaders.size(), 3u);
+    EXPECT_STREQ(shaders[2]->GetName(), "Hidden/ScreenFader");
+    Material* fader = NewMaterial(shaders[2]);
+    ASSERT_NE(fader, nullptr);
+    ASSERT_EQ(fader->GetPassCount(), kColourRectPassCount);
+    Material* clip = GetGUIClipMaterial();
+    Material* blit = GetGUIBlitMaterial();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_NE(blit, nullptr);
+    GUIClip::SetClipTextureMatrix(Rectf{0, 0, 64, 64}, Matrix4x4f::identity);
+    std::vector<ColorRGBA32> texels;
+    for (int i = 0; i < 64; ++i)
+        texels.emplace_back(i * 4, 255 - i * 4, (i * 37) % 256, 255);
+    Texture2D* picture = NewTexture(8, 8, texels);
+    Texture2D* white = NewTexture(1, 1, {kWhite});
+    ConsoleCapture console;
+    const auto frame = [&](Material* material, int pass, ColorRGBA32 cover)
+    {
+        ClearAll(0, 0, 0);
+        DrawGUITexture(Rectf{0, 0, 64, 64}, picture, Rectf{0, 0, 1, 1}, 0, 0, 0, 0, kWhite, 1.0f, blit, -1);
+        if (material != nullptr)
+            DrawGUITexture(Rectf{0, 0, 64, 64}, white, Rectf{0, 0, 1, 1}, 0, 0, 0, 0, cover, 1.0f, material, pass);
+        return Screen();
+    };
+    const std::vector<uint8_t> bare = frame(nullptr, -1, kWhite);
+    const ColorRGBA32 covers[] = {{0, 0, 0, 1},        {0, 0, 0, 128},     {0, 0, 0, 254},      {0, 0, 0, 255},
+                                  {255, 255, 255, 77}, {200, 30, 90, 200}, {255, 255, 255, 255}};
+    for (const ColorRGBA32& cover : covers)
+    {
+        SCOPED_TRACE(testing::Message() << "cover " << int(cover.r) << "," << int(cover.g) << "," << int(cover.b)
+                                        << " alpha " << int(cover.a));
+        const std::vector<uint8_t> expected = frame(clip, -1, cover);
+        EXPECT_NE(expected, bare) << "the cover changed nothing";
+        EXPECT_EQ(frame(fader, kColourRectBlended, cover), expected);
+        if (cover.a == 255)
+        {
+            EXPECT_EQ(frame(fader, kColourRectOpaque, cover), expected);
+        }
+    }
+    EXPECT_EQ(console.Text(), "");
+    for (Object* made :
+         {static_cast<Object*>(clip), static_cast<Object*>(blit), static_cast<Object*>(EnsureGUIClipTexture())})
+        DestroySingleObject(made);
+    DestroySingleObject(data.mapper);
 }
 } // namespace

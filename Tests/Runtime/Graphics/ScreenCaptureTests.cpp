@@ -231,6 +231,16 @@ TEST_F(ScreenCaptureTest, TheNullDeviceGivesAClearedImageAndFailuresAreReported)
     EXPECT_TRUE(console.Contains("Failed to capture screen shot"));
     EXPECT_FALSE(IsScreenCaptureRequested());
     EXPECT_FALSE(FileThere(Shot("failed.png")));
+    // A super-sized capture whose first tile fails still puts the cameras and textures back.
+    // NOLINT(scoped-global): the fixture's hooks again; it puts the saved ones back.
+    SetScreenCaptureHooks({&ScreenSize, &ReadPattern, &BeginSuper, &RenderTile, &EndSuper}); // NOLINT(scoped-global)
+    g_Calls.clear();
+    RequestScreenCapture("failed-big.png", 2);
+    CaptureScreenshot();
+    WaitForScreenCaptureWriter();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"begin2", "tile00", "end2"}));
+    EXPECT_FALSE(IsScreenCaptureRequested());
+    EXPECT_FALSE(FileThere(Shot("failed-big.png")));
     g_FailRead = false;
 
     // A folder in the way of the file: the writer reports.
@@ -248,15 +258,19 @@ TEST_F(ScreenCaptureTest, TheNullDeviceGivesAClearedImageAndFailuresAreReported)
     EXPECT_FALSE(FileThere(Shot("huge.png")));
 }
 
-TEST_F(ScreenCaptureTest, TheCaptureStepRunsOnlyWhenRequested)
+TEST_F(ScreenCaptureTest, TheCaptureStepLeavesTheRequestToThePresentWithoutAMetalDevice)
 {
     PlayerLoopStep saved = GetPlayerLoopStepTable().steps[kStepScreenCapture];
     InstallScreenCaptureStep();
     EXPECT_EQ(GetPlayerLoopStepTable().steps[kStepScreenCapture], &ScreenCaptureStep);
     ScreenCaptureStep();
     EXPECT_EQ(g_Reads, 0);
+    // No Metal device: the OpenGL ES display's present takes it, not the step.
     RequestScreenCapture("step.png", 0);
     ScreenCaptureStep();
+    EXPECT_EQ(g_Reads, 0);
+    EXPECT_TRUE(IsScreenCaptureRequested());
+    CaptureScreenshot();
     WaitForScreenCaptureWriter();
     EXPECT_EQ(g_Reads, 1);
     EXPECT_TRUE(FileThere(Shot("step.png")));

@@ -5,12 +5,14 @@
 #include "GUIStyleTestSupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GUITextureDrawing.h"
+#include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/Images/SharedTextureData.h"
 #include "Runtime/Input/GUIEventQueue.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ShaderData/FastPropertyName.h"
+#include "Runtime/ShaderData/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/Font.h"
@@ -210,6 +212,39 @@ TEST_F(GUIDrawingTest, EachTextDrawGivesTheClipTextMaterialItsColourAndFontTextu
         Material* material = GetGUIClipTextMaterial();
         ASSERT_NE(nullptr, material);
         EXPECT_EQ(d.color, material->GetColor(colorID));
+    }
+}
+
+// Text drawn before any other GUI draw (the first draw of a frame, after a quad of a material of
+// its own) finds the clip mask made and bound: without it the text shader samples the default
+// texture and the text comes out at half its alpha. Also after the mask was destroyed.
+TEST_F(GUIDrawingTest, TextDrawnFirstFindsTheClipMaskBound)
+{
+    if (GetGlobalPassContextPtr() == nullptr)
+        CreateGlobalPassContext();
+    PassContext& context = *GetGlobalPassContextPtr();
+    static const int32_t maskID = FastPropertyName("_GUIClipTexture").index;
+    m_Font->m_Texture = PPtr<Texture>(NewTexture(8, 8));
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(mesh);
+    TextMeshGenerator generator;
+    generator.mesh = mesh;
+    for (const char* before : {"no GUI draw yet", "the mask destroyed"})
+    {
+        SCOPED_TRACE(before);
+        if (Texture2D* old = EnsureGUIClipTexture())
+            DestroySingleObject(old);
+        SetGlobalTexture(context, maskID, nullptr);
+        m_Style.DrawText(Rectf{0, 0, 50, 20}, generator, ColorRGBAf(1, 1, 1, 1));
+        const int at = context.properties.FindProperty(maskID, kShaderPropTexture);
+        ASSERT_GE(at, 0) << "no clip mask bound";
+        const int32_t bound = context.properties.GetTextureValue(at).textureID;
+        Texture2D* mask = EnsureGUIClipTexture(); // binds it (again) when made here
+        ASSERT_NE(nullptr, mask);
+        TextureReferenceRecord record;
+        GetTextureReference(*mask, record);
+        EXPECT_NE(0, bound);
+        EXPECT_EQ(record.textureID, bound);
     }
 }
 

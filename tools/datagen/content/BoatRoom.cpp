@@ -139,8 +139,9 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::Goggles::s_Type,
         &Game::AnimationSaver::s_Type,
         &Game::GraphStateSaver::s_Type,
+        &Game::PanelGroupAlpha::s_Type,
     };
-    static_assert(kScriptCount == 33);
+    static_assert(kScriptCount == 34);
     return classes;
 }
 
@@ -370,19 +371,12 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     built.slotCentre = hudPlaces.slotCentre;
     built.promptCentre = hudPlaces.promptCentre;
 
-    // The level's end and its loader (the campaign's one level).
-    GameObject& endPanel = plain("Boat.LevelEndPanel", Vector3f(0.0f, 0.0f, 0.0f));
-    auto* panel = room.Add<Game::LevelEndPanel>(endPanel, kEndPanel);
-    // Its widget panel and rate button below it; its backdrop (a white bar over the end face's
-    // mark) shows only once the level ends.
-    GameObject& endContent = CreateGameObject("Boat.LevelEndContent", {"Transform"});
-    endContent.SetLayer(kHudLayer);
-    endContent.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
-    sink.place(endContent, Vector3f(0.0f, 0.0f, 0.0f));
-    room.Add(endContent, kPanel);
-    GameObject& rate = CreateGameObject("Boat.RateButton", {"Transform"});
-    rate.QueryTransform()->SetParent(endPanel.QueryTransform(), Transform::kLocalPositionStays);
-    sink.place(rate, Vector3f(0.0f, 0.0f, 0.0f));
+    // The level's end and its loader (the campaign's one level); the panel's backdrop (a white bar
+    // over the end face's mark) shows only once the level ends.
+    auto* panel = BuildLevelEndPanel([&](const std::string& name) -> GameObject&
+                                     { return plain(name.c_str(), Vector3f(0.0f, 0.0f, 0.0f)); },
+                                     [&](GameObject& go, size_t script) { return room.Add(go, script); },
+                                     "Boat.LevelEndPanel", {kEndPanel, kEndGroup, kPanel}, kHudLayer);
     GameObject* backdrop = room.Shape(kEndBackdropName);
     auto* loader = room.Add<Game::LevelLoader>(plain("LevelLoader", Vector3f(0.0f, 0.0f, 0.0f)), kLoader);
     // The graph's host keeps its exposed flag (the opening played) in the saves.
@@ -392,7 +386,6 @@ bool Build(Sink& sink, const SmokeRoom::Content& shapes, Built& built, std::stri
     if (!room.Ok())
         return false;
     panel->Backdrop = qv::AsObject<TarvoEngine::GameObject>(Wrap(backdrop));
-    panel->RateButton = qv::AsObject<TarvoEngine::GameObject>(Wrap(&rate));
     backdrop->SetActive(false);
     ListOneLevel(*loader, "Boat");
 

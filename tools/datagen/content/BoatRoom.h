@@ -62,6 +62,7 @@ enum Script : size_t
     kGoggles,
     kSaver,
     kGraphSaver,
+    kEndGroup,
     kScriptCount
 };
 // The game script classes the room uses (their scripts join the assets in this order).

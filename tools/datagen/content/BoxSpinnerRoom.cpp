@@ -16,10 +16,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/StrokeReplay.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
-
-#include <cmath>
-#include <cstdio>
 
 namespace BoxSpinnerRoom
 {
@@ -207,61 +205,15 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         error = "the main camera has no camera";
         return false;
     }
-    // Each stroke: the finger's place at a fraction of its frames; the touch ends the frame after.
-    struct Stroke
-    {
-        std::function<Vector3f(float)> at;
-        int first, frames;
-    };
-    auto around = [](Vector3f pivot, float from, float to)
-    {
-        return [=](float f)
-        {
-            const float a = (from + (to - from) * f) * 3.14159265f / 180.0f;
-            return pivot + Vector3f(std::cos(a), std::sin(a), 0.0f) * kFingerRadius;
-        };
-    };
-    auto along = [](Vector3f from, Vector3f to) { return [=](float f) { return from + (to - from) * f; }; };
     const Vector3f past(0.1f, 0.0f, 0.0f);
-    const Stroke strokes[] = {
-        {around(built.box, 0.0f, 100.0f), 20, 30},               // a quarter turn and a little more
-        {along(built.sliderA, built.sliderAEnd + past), 70, 30}, // onto its target
-        {along(built.sliderB, built.sliderBEnd + past), 120, 30},
-        {around(built.lever, 90.0f, 30.0f), 180, 30}, // pulled down 60 degrees
-    };
-    std::string lines;
-    int id = 1;
-    for (const Stroke& s : strokes)
-    {
-        for (int i = 0; i <= s.frames; ++i)
+    return WriteStrokes(
+        camera,
         {
-            Point p;
-            if (!Project(camera, s.at(float(i) / float(s.frames)), float(kScreenWidth), float(kScreenHeight), p))
-            {
-                error = "a finger point is behind the camera";
-                return false;
-            }
-            char line[96];
-            std::snprintf(line, sizeof line, "%d touch %d %s %.0f %.0f\n", (s.first + i) * kDefaultTicksPerFrame, id,
-                          i == 0 ? "began" : "moved", p.x, p.y);
-            lines += line;
-            if (i == s.frames)
-            {
-                std::snprintf(line, sizeof line, "%d touch %d ended %.0f %.0f\n",
-                              (s.first + i + 1) * kDefaultTicksPerFrame, id, p.x, p.y);
-                lines += line;
-            }
-        }
-        ++id;
-    }
-    const std::string path = folder + "/box.replay";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    const bool written = f != nullptr && std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
-    if ((f != nullptr && std::fclose(f) != 0) || !written)
-    {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+            {Around(built.box, 0.0f, 100.0f, kFingerRadius), 20, 30}, // a quarter turn and a little more
+            {Along(built.sliderA, built.sliderAEnd + past), 70, 30},  // onto its target
+            {Along(built.sliderB, built.sliderBEnd + past), 120, 30},
+            {Around(built.lever, 90.0f, 30.0f, kFingerRadius), 180, 30}, // pulled down 60 degrees
+        },
+        kScreenWidth, kScreenHeight, folder + "/box.replay", error);
 }
 } // namespace BoxSpinnerRoom

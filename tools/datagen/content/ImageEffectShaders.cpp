@@ -3,6 +3,7 @@
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "tools/datagen/content/SmokeRoom.h"
 
+#include <cstring>
 #include <string>
 
 namespace ImageEffectShaders
@@ -31,6 +32,8 @@ struct Description
     const char* name;
     int passes, blend; // blend: 0 none, 1 by source alpha, 2 added
     std::string uniforms, body;
+    // A vertex stage of its own (with the property defines), else the plain blit's.
+    const char* vertex = nullptr;
 };
 
 // The centre of a multi-tap blit's taps and their mean, "_BlurOffsets" holding tap 0 and the flip.
@@ -41,6 +44,24 @@ const char* const kFourTaps =
     "    highp vec2 a = abs(off) * texel;\n"
     "    mediump vec4 sum = texture(_MainTex, c - a) + texture(_MainTex, c + vec2(-a.x, a.y)) +\n"
     "                       texture(_MainTex, c + a) + texture(_MainTex, c + vec2(a.x, -a.y));\n";
+
+// The camera's depth texture as the linear depth in [0, 1] of the far plane.
+const char* const kLinearDepth =
+    "uniform highp sampler2D _CameraDepthTexture;\nuniform highp vec4 _ZBufferParams;\n"
+    "highp float linearDepth(highp vec2 at) {\n"
+    "    return 1.0 / (_ZBufferParams.x * texture(_CameraDepthTexture, at).r + _ZBufferParams.y);\n}\n";
+// The fog's quad: each corner's frustum row picked by its z, the quad itself at z 0.1.
+const char* const kFrustumVertex =
+    "#ifdef VERTEX\n#version 300 es\nTARVO_PROPERTY_DEFINES"
+    "uniform highp mat4 tarvo_ObjectToWorld;\nuniform highp mat4 tarvo_MatrixVP;\n"
+    "uniform highp mat4 EffectFrustumCornersProperty;\n"
+    "in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\nout highp vec2 uv;\nout highp vec3 ray;\n"
+    "void main() {\n"
+    "    int row = int(in_POSITION0.z + 0.5);\n"
+    "    highp mat4 m = EffectFrustumCornersProperty;\n"
+    "    ray = vec3(m[0][row], m[1][row], m[2][row]);\n"
+    "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * vec4(in_POSITION0.xy, 0.1, 1.0));\n"
+    "    uv = in_TEXCOORD0;\n}\n#endif\n";
 
 // The ramp texture's texel for a value in [0, 1].
 const char* const kRampLookup =
@@ -233,6 +254,19 @@ Description Describe(Kind kind)
                 "    return texture(EffectColorLookupProperty, vec2(c * (255.0 / 256.0) + 0.5 / 256.0, (row + 0.5) / "
                 "4.0)).r;\n}\n",
                 "    col = vec4(curve(tex.r, 0.0), curve(tex.g, 1.0), curve(tex.b, 2.0), tex.a);\n"};
+    case kCurvesByDepth:
+        return {"Tarvo/ImageEffects/CurvesByDepth", 1, 0,
+                std::string(kLinearDepth) +
+                    "uniform lowp sampler2D EffectColorLookupProperty;\nuniform lowp sampler2D "
+                    "EffectDepthColorLookupProperty;\nuniform lowp sampler2D EffectDepthCurveProperty;\n"
+                    "highp vec2 at(mediump float c, mediump float row, mediump float rows) {\n"
+                    "    return vec2(c * (255.0 / 256.0) + 0.5 / 256.0, (row + 0.5) / rows);\n}\n"
+                    "mediump vec3 curves(lowp sampler2D lookup, mediump vec3 c) {\n"
+                    "    return vec3(texture(lookup, at(c.r, 0.0, 4.0)).r, texture(lookup, at(c.g, 1.0, 4.0)).r,\n"
+                    "                texture(lookup, at(c.b, 2.0, 4.0)).r);\n}\n",
+                "    mediump float w = texture(EffectDepthCurveProperty, at(linearDepth(uv), 0.0, 1.0)).r;\n"
+                "    col = vec4(mix(curves(EffectColorLookupProperty, tex.rgb), curves(EffectDepthColorLookupProperty, "
+                "tex.rgb), w), tex.a);\n"};
     case kSelectiveColor:
         return {"Tarvo/ImageEffects/SelectiveColor", 1, 0,
                 "uniform lowp vec4 EffectFromColorProperty;\nuniform lowp vec4 EffectToColorProperty;\n",
@@ -255,6 +289,173 @@ Description Describe(Kind kind)
             "    highp float h = texture(EffectFullDepthProperty, uv).r, l = texture(EffectBlurredDepthProperty, "
             "uv).r;\n"
             "    col = vec4(tex.rgb * (1.0 - clamp(8.0 * EffectAmountProperty * (h - l), 0.0, 1.0)), tex.a);\n"};
+    case kSunShafts:
+        return {"Tarvo/ImageEffects/SunShafts", 5, 0,
+                std::string(kLinearDepth) +
+                    "uniform highp vec4 EffectShaftBlurRadiusProperty;\nuniform highp vec4 EffectSunPositionProperty;\n"
+                    "uniform mediump float EffectNoSkyboxMaskProperty;\nuniform mediump vec4 EffectSunColorProperty;\n"
+                    "uniform lowp sampler2D EffectSkyboxProperty;\nuniform lowp sampler2D EffectColorBufferProperty;\n",
+                "    highp vec2 toSun = EffectSunPositionProperty.xy - uv;\n"
+                "    mediump float reach = clamp(EffectSunPositionProperty.w - length(toSun), 0.0, 1.0);\n"
+                "    mediump vec4 shaft = clamp(texture(EffectColorBufferProperty, uv) * EffectSunColorProperty, 0.0, "
+                "1.0);\n"
+                "#if TARVO_BLIT_PASS == 0\n    col = vec4(1.0 - (1.0 - tex.rgb) * (1.0 - shaft.rgb), tex.a);\n"
+                "#elif TARVO_BLIT_PASS == 1\n"
+                "    highp vec2 step = toSun * EffectShaftBlurRadiusProperty.xy;\n    col = vec4(0.0);\n"
+                "    for (int i = 0; i < 6; ++i)\n        col += texture(_MainTex, uv + float(i) * step);\n"
+                "    col /= 6.0;\n"
+                "#elif TARVO_BLIT_PASS == 2\n    col = linearDepth(uv) > 0.99 ? tex * reach : vec4(0.0);\n"
+                "#elif TARVO_BLIT_PASS == 3\n"
+                "    bool sky = distance(tex.rgb, texture(EffectSkyboxProperty, uv).rgb) < 0.1;\n"
+                "    col = (sky ? tex : tex * EffectNoSkyboxMaskProperty) * reach;\n"
+                "#else\n    col = vec4(clamp(tex.rgb + shaft.rgb, 0.0, 1.0), tex.a);\n#endif\n"};
+    case kSimpleClear:
+        return {"Tarvo/ImageEffects/SimpleClear", 1, 0, "", "    col = vec4(0.0);\n"};
+    case kTiltShift:
+        return {
+            "Tarvo/ImageEffects/TiltShift", 8, 0,
+            std::string(kLinearDepth) + offsets +
+                "uniform highp vec4 EffectFocusParamsProperty;\nuniform lowp sampler2D EffectFocusTextureProperty;\n"
+                "uniform lowp sampler2D EffectTiltBlurredProperty;\n",
+            "    highp vec4 p = EffectFocusParamsProperty;\n"
+            "    highp float d = linearDepth(uv), spread = max(p.w, 1e-4);\n"
+            "    mediump float focus = texture(EffectFocusTextureProperty, uv).r;\n"
+            "#if TARVO_BLIT_PASS == 0\n    col = vec4(vec3(clamp((p.y - d) / spread, 0.0, 1.0)), 1.0);\n"
+            "#elif TARVO_BLIT_PASS == 1\n    col = mix(tex, texture(EffectTiltBlurredProperty, uv), focus);\n"
+            "#elif TARVO_BLIT_PASS == 3 || TARVO_BLIT_PASS == 6\n"
+            "    col = (texture(_MainTex, uv - EffectBlurOffsetsProperty.xy) + tex + texture(_MainTex, uv + "
+            "EffectBlurOffsetsProperty.xy)) / 3.0;\n"
+            "#elif TARVO_BLIT_PASS == 4\n    col = vec4(vec3(focus), 1.0);\n"
+            "#elif TARVO_BLIT_PASS == 5\n"
+            "    col = vec4(vec3(max(clamp((d - p.y) / spread, 0.0, 1.0), focus)), 1.0);\n"
+            "#else\n    col = tex;\n#endif\n"};
+    case kGlobalFog:
+        return {"Tarvo/ImageEffects/GlobalFog",
+                3,
+                0,
+                std::string(kLinearDepth) +
+                    "in highp vec3 ray;\nuniform highp vec4 EffectCameraPositionProperty;\n"
+                    "uniform highp vec4 EffectStartDistanceProperty;\nuniform highp vec4 EffectFogHeightProperty;\n"
+                    "uniform highp float EffectFogDensityProperty;\nuniform mediump vec4 EffectFogColorProperty;\n",
+                "    highp vec3 offset = linearDepth(uv) * ray;\n"
+                "    highp float d = length(offset), inverse = EffectStartDistanceProperty.x;\n"
+                "    highp float start = inverse > 0.0 ? 1.0 / inverse : 0.0;\n"
+                "    highp float y = EffectCameraPositionProperty.y + offset.y;\n"
+                "    highp float byHeight = clamp(exp((EffectFogHeightProperty.x - y) * EffectFogHeightProperty.y), "
+                "0.0, 1.0);\n"
+                "    highp float byDistance = 1.0 - exp(-EffectFogDensityProperty * max(d - start, 0.0));\n"
+                "#if TARVO_BLIT_PASS == 0\n    highp float f = byDistance * byHeight;\n"
+                "#elif TARVO_BLIT_PASS == 1\n    highp float f = byDistance;\n"
+                "#else\n    highp float f = byHeight * (1.0 - exp(-EffectFogDensityProperty * d));\n#endif\n"
+                "    col = vec4(mix(tex.rgb, EffectFogColorProperty.rgb, clamp(f, 0.0, 1.0)), tex.a);\n",
+                kFrustumVertex};
+    case kBloomScreenBlend:
+        return {"Tarvo/ImageEffects/BloomScreenBlend", 4, 0,
+                "uniform lowp sampler2D EffectColorBufferProperty;\nuniform mediump float EffectIntensityProperty;\n",
+                "    mediump vec4 c = texture(EffectColorBufferProperty, uv);\n"
+                "    mediump vec3 b = clamp(tex.rgb * EffectIntensityProperty, 0.0, 1.0);\n"
+                "#if TARVO_BLIT_PASS == 0\n    col = vec4(1.0 - (1.0 - c.rgb) * (1.0 - b), c.a);\n"
+                "#elif TARVO_BLIT_PASS == 1\n    col = vec4(clamp(c.rgb + b, 0.0, 1.0), c.a);\n"
+                "#elif TARVO_BLIT_PASS == 2\n    col = tex;\n"
+                "#else\n    col = vec4(max(c.rgb, b), c.a);\n#endif\n"};
+    case kBrightPass:
+        return {"Tarvo/ImageEffects/BrightPass", 1, 0,
+                "uniform highp vec4 EffectThresholdProperty;\nuniform mediump float EffectBrightAlphaProperty;\n",
+                "    col = vec4(max(tex.rgb - EffectThresholdProperty.x, 0.0) * EffectThresholdProperty.y *\n"
+                "               mix(1.0, tex.a, EffectBrightAlphaProperty), 1.0);\n"};
+    case kBloomVignette:
+        return {"Tarvo/ImageEffects/BloomVignette", 1, 0, "uniform mediump float EffectVignetteAmountProperty;\n",
+                "    highp vec2 d = 2.0 * (uv - 0.5);\n"
+                "    col = tex * clamp(1.0 - 0.5 * EffectVignetteAmountProperty * dot(d, d), 0.0, 1.0);\n"};
+    case kLensFlare:
+        return {
+            "Tarvo/ImageEffects/LensFlare", 1, 2,
+            "uniform mediump vec4 EffectFlareColorAProperty;\nuniform mediump vec4 EffectFlareColorBProperty;\n"
+            "uniform mediump vec4 EffectFlareColorCProperty;\nuniform mediump vec4 EffectFlareColorDProperty;\n"
+            "mediump vec4 ghost(highp vec2 at, highp float scale) { return texture(_MainTex, 0.5 + (at - 0.5) * "
+            "scale); "
+            "}\n",
+            "    col = ghost(uv, -1.0) * EffectFlareColorAProperty + ghost(uv, -0.6) * EffectFlareColorBProperty +\n"
+            "          ghost(uv, 0.5) * EffectFlareColorCProperty + ghost(uv, -2.0) * EffectFlareColorDProperty;\n"};
+    case kBloomAdd:
+        return {"Tarvo/ImageEffects/BloomAdd", 1, 2, "uniform mediump float EffectAmountProperty;\n",
+                "    col = tex * EffectAmountProperty;\n"};
+    case kAnamorphicFlare:
+        return {"Tarvo/ImageEffects/AnamorphicFlare", 4, 0,
+                offsets + "uniform highp vec4 EffectFlareThresholdProperty;\nuniform mediump vec4 "
+                          "EffectFlareTintProperty;\nuniform highp float EffectStretchWidthProperty;\n",
+                "#if TARVO_BLIT_PASS == 1\n"
+                "    highp vec2 step = vec2(EffectBlurOffsetsProperty.x * EffectStretchWidthProperty / 3.0, 0.0);\n"
+                "    col = vec4(0.0);\n"
+                "    for (int i = -3; i <= 3; ++i)\n        col += texture(_MainTex, uv + float(i) * step);\n"
+                "    col /= 7.0;\n"
+                "#elif TARVO_BLIT_PASS == 2\n"
+                "    col = vec4(max(tex.rgb - EffectFlareThresholdProperty.x, 0.0) * EffectFlareThresholdProperty.y, "
+                "1.0);\n"
+                "#elif TARVO_BLIT_PASS == 3\n    col = tex * EffectFlareTintProperty;\n"
+                "#else\n    col = tex;\n#endif\n"};
+    case kDofMain:
+        return {
+            "Tarvo/ImageEffects/DepthOfField", 12, 0,
+            std::string(kLinearDepth) +
+                "uniform highp vec4 EffectCurveParamsProperty;\nuniform mediump float "
+                "EffectForegroundOverlapProperty;\n"
+                "uniform highp vec4 EffectInverseTargetSizeProperty;\nuniform highp vec4 "
+                "EffectFlareThresholdProperty;\n"
+                "uniform lowp sampler2D EffectDefocusProperty;\nuniform lowp sampler2D EffectLowForegroundProperty;\n"
+                "highp float behind(highp vec2 at) {\n    highp vec4 p = EffectCurveParamsProperty;\n"
+                "    return clamp((linearDepth(at) - p.w - p.z) * p.y, 0.0, 1.0);\n}\n"
+                "highp float before(highp vec2 at) {\n    highp vec4 p = EffectCurveParamsProperty;\n"
+                "    return clamp((p.w - p.z - linearDepth(at)) * p.x, 0.0, 1.0);\n}\n"
+                "mediump vec4 unweighted(mediump vec4 c, mediump vec4 otherwise) {\n"
+                "    return c.a > 1e-3 ? vec4(c.rgb / c.a, 1.0) : otherwise;\n}\n",
+            "#if TARVO_BLIT_PASS == 0\n"
+            "    col = mix(tex, unweighted(texture(EffectDefocusProperty, uv), tex), behind(uv));\n"
+            "#elif TARVO_BLIT_PASS == 1\n    col = vec4(vec3(before(uv)), 1.0);\n"
+            "#elif TARVO_BLIT_PASS == 2\n    col = vec4(vec3(behind(uv)), 1.0);\n"
+            "#elif TARVO_BLIT_PASS == 4\n"
+            "    mediump vec4 near = texture(EffectLowForegroundProperty, uv);\n"
+            "    highp float f = clamp(max(before(uv), near.a * EffectForegroundOverlapProperty - 1.0), 0.0, 1.0);\n"
+            "    col = mix(tex, unweighted(near, tex), f);\n"
+            "#elif TARVO_BLIT_PASS == 5\n    col = vec4(tex.rgb, 1.0);\n"
+            "#elif TARVO_BLIT_PASS == 6\n"
+            "    highp vec2 q = 0.25 * EffectInverseTargetSizeProperty.xy;\n"
+            "    col = 0.25 * (texture(_MainTex, uv - q) + texture(_MainTex, uv + q) + texture(_MainTex, uv + "
+            "vec2(q.x, "
+            "-q.y)) +\n"
+            "                  texture(_MainTex, uv + vec2(-q.x, q.y))) * max(behind(uv), before(uv));\n"
+            "#elif TARVO_BLIT_PASS == 10 || TARVO_BLIT_PASS == 11\n"
+            "    bool point = dot(tex.rgb, vec3(0.299, 0.587, 0.114)) > EffectFlareThresholdProperty.y * max(tex.a, "
+            "1e-3);\n"
+            "    col = point == (TARVO_BLIT_PASS == 11) ? tex : vec4(0.0);\n"
+            "#else\n    col = tex;\n#endif\n"};
+    case kDofBlur:
+        return {"Tarvo/ImageEffects/DepthOfFieldBlur", 4, 0,
+                offsets + "uniform lowp sampler2D EffectLowBackgroundProperty;\n",
+                "#if TARVO_BLIT_PASS == 3\n    col = texture(EffectLowBackgroundProperty, uv);\n#else\n"
+                "    col = (texture(_MainTex, uv - EffectBlurOffsetsProperty.xy) + tex + texture(_MainTex, uv + "
+                "EffectBlurOffsetsProperty.xy)) / 3.0;\n#endif\n"};
+    case kDepthBlur:
+        return {"Tarvo/ImageEffects/DepthBlur", 6, 0,
+                "uniform highp sampler2D _CameraDepthTexture;\nuniform lowp sampler2D DepthBlurTextureProperty;\n"
+                "uniform highp float DepthBlurValueAProperty;\nuniform highp float DepthBlurValueBProperty;\n"
+                "uniform highp float DepthBlurNearProperty;\nuniform highp float DepthBlurFarProperty;\n"
+                "uniform mediump float DepthBlurBlendProperty;\n",
+                "#if TARVO_BLIT_PASS == 2\n    col = tex;\n"
+                "#elif TARVO_BLIT_PASS == 3\n"
+                "    highp vec2 texel = 2.0 / vec2(textureSize(_MainTex, 0));\n    col = vec4(0.0);\n"
+                "    for (int i = -1; i <= 1; ++i)\n        for (int j = -1; j <= 1; ++j)\n"
+                "            col += texture(_MainTex, uv + vec2(i, j) * texel);\n"
+                "    col /= 9.0;\n"
+                "#else\n"
+                "    highp vec2 at = TARVO_BLIT_PASS >= 4 ? vec2(uv.x, 1.0 - uv.y) : uv;\n"
+                "    highp float n = DepthBlurNearProperty, f = DepthBlurFarProperty;\n"
+                "    highp float eye = n * f / (f - texture(_CameraDepthTexture, at).r * (f - n));\n"
+                "    highp float off = eye - DepthBlurValueAProperty;\n"
+                "    if (TARVO_BLIT_PASS == 1 || TARVO_BLIT_PASS == 5)\n        off = abs(off);\n"
+                "    highp float w = clamp(off * DepthBlurValueBProperty, 0.0, 1.0) * DepthBlurBlendProperty;\n"
+                "    col = mix(texture(_MainTex, at), texture(DepthBlurTextureProperty, at), w);\n"
+                "#endif\n"};
     default:
         return {nullptr, 0, 0, "", ""};
     }
@@ -271,8 +472,11 @@ bool Write(Kind kind, std::vector<uint8_t>& out)
     const Description d = Describe(kind);
     if (d.name == nullptr)
         return false;
-    const std::string es3 = std::string(TARVO_TOOLS_UV_VERTEX_ES3) + "#ifdef FRAGMENT\n#version 300 es\n" +
-                            PropertyDefines() + "uniform lowp sampler2D _MainTex;\n" + d.uniforms +
+    std::string vertex = d.vertex != nullptr ? d.vertex : TARVO_TOOLS_UV_VERTEX_ES3;
+    if (const size_t at = vertex.find("TARVO_PROPERTY_DEFINES"); at != std::string::npos)
+        vertex.replace(at, std::strlen("TARVO_PROPERTY_DEFINES"), PropertyDefines());
+    const std::string es3 = vertex + "#ifdef FRAGMENT\n#version 300 es\n" + PropertyDefines() +
+                            "uniform lowp sampler2D _MainTex;\n" + d.uniforms +
                             "in highp vec2 uv;\nout mediump vec4 SV_Target0;\nvoid main() {\n"
                             "    mediump vec4 tex = texture(_MainTex, uv);\n    mediump vec4 col;\n" +
                             d.body + "    SV_Target0 = col;\n}\n#endif\n";

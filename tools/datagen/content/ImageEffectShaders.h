@@ -34,7 +34,8 @@
 //   e = (z - z') x "_FarCorner".z > "_Params".y occludes by 1 / (1 + e^2 "_Params".z); the passes
 //   0-2 write 1 - clamp(mean x "_Params".w, 0, 1); pass 3 the mean of "_SSAO" at uv and uv +-
 //   "_TexelOffsetScale".xy; pass 4 c x "_SSAO".r;
-// - curves: each channel k looked up in row k of "_RgbTex" (256 x 4) at its texel, as the ramp above;
+// - curves: each channel k looked up in row k of "_RgbTex" (256 x 4) at its texel, as the ramp above; by
+//   depth: mix(those, the same from "_RgbDepthTex", "_ZCurve" (256 x 1) at the linear depth (below));
 //   selective colour: "_ToColor" where |c - "_FromColor"| < 0.1, else c;
 // - contrast composite: c + (c - b) x "_Amount" where |dot(c - b, (0.299, 0.587, 0.114))| >
 //   "_Threshold" (b: "_MainTexBlurred" at uv), clamped;
@@ -54,7 +55,42 @@
 //   adaptation clamp(mix(previous, "_CurTex" at the middle, p.x), p.y, p.z) with p =
 //   "_AdaptParams"; the application texture x 0.5 / adapted, clamped;
 // - flat card: "_Color" everywhere (the switching card of the motion-blur trail's cell);
-// - a three-pass occlusion shader (a copy each pass) for the bad variant.
+// - a three-pass occlusion shader (a copy each pass) for the bad variant;
+// - linear depth: z = 1 / ("_ZBufferParams".x raw + "_ZBufferParams".y) of the camera's depth texture;
+// - sun shafts (five passes; m the mask "_ColorBuffer" x "_SunColor", clamped; reach = clamp("_SunPosition".w
+//   - |"_SunPosition".xy - uv|)): pass 0 the screen blend 1 - (1 - c)(1 - m); pass 1 the mean of six
+//   taps at uv + i ("_SunPosition".xy - uv) "_BlurRadius4".xy, i = 0..5; pass 2 c x reach where z > 0.99
+//   (the sky), else 0; pass 3 c x reach where c is within 0.1 of "_Skybox" at uv, else c x reach x
+//   "_NoSkyBoxMask"; pass 4 c + m, clamped; simple clear: 0 everywhere;
+// - tilt shift (eight passes, p = "_SimpleDofParams", s = max(p.w, 1e-4), f = "_FocusTex" at uv): pass
+//   0 the foreground's focus clamp((p.y - z) / s); pass 1 mix(c, "_Blurred" at uv, f); passes 3 and 6
+//   the separable blur above; pass 4 f; pass 5 max(clamp((z - p.y) / s), f); passes 2 and 7 a copy;
+// - global fog (three passes): each pixel's ray to the far plane from the quad's corners' rows of
+//   "_FrustumCornersWS", o = z x ray, d = |o|, start = 1 / "_StartDistance".x (0 for 0), the height
+//   factor h = clamp(exp(("_Y".x - camera y - o.y) "_Y".y)), k = "_GlobalDensity": pass 0 f = (1 -
+//   e^(-k max(d - start, 0))) h, pass 1 f = 1 - e^(-k max(d - start, 0)), pass 2 f = h (1 - e^(-k d));
+//   colour mix(c, "_FogColor", f);
+// - bloom screen blend (four passes; C the colour buffer "_ColorBuffer", b = clamp(c x "_Intensity")): pass 0
+//   the screen 1 - (1 - C)(1 - b), pass 1 C + b clamped, pass 2 a copy (the downsample), pass 3 max(C, b);
+//   bright pass: max(c - "_Threshold".x, 0) x "_Threshold".y x mix(1, alpha, "_BrightAlpha"); bloom
+//   vignette: c x clamp(1 - 0.5 "_VignetteAmount" d . d), d = 2 (uv - 0.5); lens flare (added): four
+//   ghosts, the texture at 0.5 + (uv - 0.5) x -1, -0.6, 0.5, -2 times "_FlareColorA".."_FlareColorD";
+//   bloom add (added): c x "_Amount"; anamorphic flare (four passes): pass 1 the mean of seven taps i x
+//   "_BlurOffsets".x x "_StretchWidth" / 3 across, i = -3..3; pass 2 the bright pass by "_FlareThreshold";
+//   pass 3 c x "_FlareTint"; pass 0 a copy;
+// - depth of field (twelve passes; p = "_CurveParams", behind b = clamp((z - p.w - p.z) p.y), before
+//   f = clamp((p.w - p.z - z) p.x), u(t) = t.rgb / t.a where t.a > 0.001): pass 6 the downsample, the
+//   mean of four taps a quarter "_InvTargetSize" texel about uv, every channel x max(b, f), so that the
+//   blurred images carry colours weighed by how far out of focus they are (nothing of the focused
+//   range bleeds into them); pass 0 mix(c, u("_Defocus"), b); pass 4 mix(c, u("_LowForeground"),
+//   max(f, clamp(alpha x "_ForegroundOverlap" - 1))); pass 5 c with alpha 1; passes 1 and 2 f and b;
+//   pass 11 the bokeh points (luminance above "_FlareThreshold".y), pass 10 the rest; the others a copy
+//   (pass 8 draws the bokeh accumulation unblended); its blur (four passes): 0-2 the separable blur of
+//   every channel, 3 "_LowBackground" at uv.
+// - depth blur (six passes): pass 2 a copy into the quarter-size target; pass 3 the mean of the 3 x 3
+//   taps two texels apart; the final passes mix(c, "_BlurTex", w x "_Blend"), the eye depth e = n f / (f -
+//   raw (f - n)) from "_CameraNear" and "_CameraFar", pass 0 w = clamp((e - "_ValueA") "_ValueB") (beyond
+//   the focus), pass 1 w = clamp(|e - "_ValueA"| "_ValueB") (both sides); 4 and 5 as 0 and 1 upside down.
 #include <cstdint>
 #include <vector>
 
@@ -94,6 +130,20 @@ enum Kind
     kContrastComposite,
     kDepthFetch,
     kCreaseApply,
+    kSunShafts,
+    kSimpleClear,
+    kTiltShift,
+    kGlobalFog,
+    kBloomScreenBlend,
+    kBrightPass,
+    kBloomVignette,
+    kLensFlare,
+    kBloomAdd,
+    kAnamorphicFlare,
+    kDofMain,
+    kDofBlur,
+    kCurvesByDepth,
+    kDepthBlur,
     kKindCount
 };
 const char* Name(Kind kind);
@@ -112,6 +162,18 @@ constexpr const char* kDepthNormalsShaderName = "Tarvo/ImageEffects/DepthNormals
 // The floor (its top at y 0) and the unit box standing on it at the origin, seen from 6 above.
 constexpr float kOcclusionFloorColor[3] = {0.6f, 0.6f, 0.6f};
 constexpr float kOcclusionBoxColor[3] = {0.2f, 0.4f, 0.8f};
+// The distance cells' room, seen from kRoomCamera looking along +z (far plane kRoomFar) over a sky of
+// kRoomSky: a wall whose front stands at z kRoomWallZ with its top at y kRoomWallTop, a box whose front
+// stands at z kRoomBoxZ (x and y from kRoomBoxMin to kRoomBoxMax) and the sun, a directional light at
+// kRoomSun.
+constexpr float kRoomCamera[3] = {100.0f, 1.0f, 0.0f};
+constexpr float kRoomFar = 50.0f;
+constexpr float kRoomSky[3] = {0.35f, 0.55f, 0.85f};
+constexpr float kRoomWallColor[3] = {0.8f, 0.5f, 0.2f};
+constexpr float kRoomWallZ = 20.0f, kRoomWallTop = 3.0f;
+constexpr float kRoomBoxColor[3] = {0.9f, 0.9f, 0.9f};
+constexpr float kRoomBoxZ = 4.5f, kRoomBoxMin[2] = {98.5f, 0.5f}, kRoomBoxMax[2] = {99.5f, 2.0f};
+constexpr float kRoomSun[3] = {103.0f, 13.0f, 40.0f};
 
 // The effects' lookup textures (RGBA, rows bottom up), as the formulas above give them.
 enum TextureKind

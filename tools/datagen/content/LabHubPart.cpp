@@ -58,6 +58,7 @@ enum HubScript : size_t
     kPlayer,
     kMusic,
     kLevelEnd,
+    kLevelEndGroup,
     kOwnCount
 };
 
@@ -252,7 +253,7 @@ bool HubBuild(Room& room, int)
     room.Moods(kMusic, {kHubMood});
 
     // The level's end records the slot's next level: a panel (the hub ends the Lab).
-    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd) == nullptr)
+    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd, kLevelEndGroup) == nullptr)
         return false;
 
     // The sub-room's own set-up (in the whole Lab the master's objects serve): the cutscene camera.
@@ -333,7 +334,8 @@ const Corner& HubCorner()
         &Game::LAB_HubComponent::s_Type,
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemRotateBetweenPointsWithSegments::s_Type,
          &Game::LabColourGrid::s_Type, &Game::PuzzleItemSolvedEvent::s_Type, &Game::Cutscene::s_Type,
-         &Game::VideoPlayer::s_Type, &Game::MusicManager::s_Type, &Game::LevelEndPanel::s_Type},
+         &Game::VideoPlayer::s_Type, &Game::MusicManager::s_Type, &Game::LevelEndPanel::s_Type,
+         &Game::PanelGroupAlpha::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Lab/LAB_Hub.literals.inc"
@@ -346,7 +348,7 @@ const Corner& HubCorner()
         &HubReplay,
         &HubObjects,
         &HubSteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 8);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 9);
     return corner;
 }
 } // namespace LabRoom

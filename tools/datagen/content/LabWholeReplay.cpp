@@ -32,10 +32,17 @@ std::vector<Step> KinetSecondTarget()
             Wait(90),
             Moment("second-laser")};
 }
-// The whole Lab's frame: its corners, their first faces and the ways to them, slot 0's campaign, its
-// story; right after a continued load only FerroFluid's start holds input (the opening would hold
+// The eyepiece, on since the kinetic movie, taken off by its button where the movie left the camera.
+std::vector<Step> KinetEyepieceOff()
+{
+    using namespace Playthrough;
+    return {Message(std::string(LabRoom::kHudObject) + " OnGogglesButton"), Wait(10), Moment("eyepiece-off")};
+}
+
+// The whole Lab's frame: its corners, their first faces and the ways to them, slot 0's campaign,
+// `story`; right after a continued load only FerroFluid's start holds input (the opening would hold
 // one more).
-RoomWholeReplay::Level LabOf(const LabRoom::Built& built)
+RoomWholeReplay::Level LabOf(const LabRoom::Built& built, const std::vector<Piece>& story)
 {
     RoomWholeReplay::Level lab =
         RoomWholeReplay::FrameOf(built, LabRoom::Corners(), LabRoom::kLabLevel, kStartFrames, kMoveFrames);
@@ -43,8 +50,50 @@ RoomWholeReplay::Level LabOf(const LabRoom::Built& built)
     lab.title = "Lab";
     lab.openingFrames = kOpeningFrames;
     lab.resumedFrames = kOpeningFrames;
-    lab.story = Story();
+    lab.story = story;
     return lab;
+}
+
+// The story as the game plays it. A Lab entered from the campaign holds no eyepiece (availability is
+// the room's own and no level state crosses levels): its button first shows in the table's staged
+// pick-up. So the kinetic corner's first piece stops once its cell is charged, and its movie is
+// looked at through the eyepiece right after the table's eyepiece steps, then the eyepiece taken
+// off before the table's drawer.
+const std::vector<Piece>& GameStory()
+{
+    static const std::vector<Piece> story = []
+    {
+        constexpr const char* kCharged = "cell-charged";
+        constexpr const char* kTableEyepiece = "eyepiece-again";
+        std::vector<Piece> s = Story();
+        auto kinet =
+            std::find_if(s.begin(), s.end(),
+                         [](const Piece& p) { return std::string(p.corner) == "LabKinet" && p.input == nullptr; });
+        kinet->until = kCharged;
+        auto table = std::find_if(s.begin(), s.end(),
+                                  [](const Piece& p)
+                                  { return p.input != nullptr && std::string(p.input) == "Cab_Beam_Solved"; });
+        Piece eyepiece = *table;
+        eyepiece.until = kTableEyepiece;
+        eyepiece.settle = 0; // the closing's chain holds input after the drawer
+        table->after = kTableEyepiece;
+        // A continued run enters the corner by its first face, where the screen face's pinch would go.
+        const Piece movie{.corner = "LabKinet",
+                          .input = nullptr,
+                          .from = nullptr,
+                          .slotOffset = 0,
+                          .after = kCharged,
+                          .backByPinch = {"movie-seen"}};
+        const Piece off{.corner = "LabKinet",
+                        .input = nullptr,
+                        .from = nullptr,
+                        .slotOffset = 0,
+                        .steps = &KinetEyepieceOff,
+                        .stays = true};
+        s.insert(table, {eyepiece, movie, off});
+        return s;
+    }();
+    return story;
 }
 } // namespace
 
@@ -94,13 +143,13 @@ const std::vector<Piece>& Story()
 
 bool WriteLab(const LabRoom::Built& built, const std::string& folder, std::string& error)
 {
-    return RoomWholeReplay::Write(built, LabOf(built), {}, folder, error);
+    return RoomWholeReplay::Write(built, LabOf(built, Story()), {}, folder, error);
 }
 
 bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::vector<std::string>& resumeAt, InGameSteps& out,
             std::string& error)
 {
-    const RoomWholeReplay::Level lab = LabOf(built);
+    const RoomWholeReplay::Level lab = LabOf(built, GameStory());
     std::vector<Step> story;
     std::vector<const Piece*> owners;
     if (!RoomWholeReplay::Steps(built, lab, story, owners, error))
@@ -129,9 +178,13 @@ bool InGame(const LabRoom::Built& built, Vector3f gogglesAt, const std::vector<s
         std::vector<Step>& resumed =
             resumes.emplace_back(std::vector<Step>{Playthrough::Look("lab:resumed"), Playthrough::Wait(kOpeningFrames),
                                                    Playthrough::Moment("lab:resumed-settled")});
-        if (const Piece* piece = owners[size_t(at - story.begin())]; piece != nullptr && !piece->broughtThere)
+        const Piece* piece = owners[size_t(at - story.begin())];
+        if (piece != nullptr && !piece->broughtThere)
             resumed.insert(resumed.end(), lab.enter.at(piece->corner).begin(), lab.enter.at(piece->corner).end());
+        const size_t rest = resumed.size();
         resumed.insert(resumed.end(), std::next(at), story.end());
+        if (!RoomWholeReplay::DropPinchBack(lab, piece, moment, resumed, rest, error))
+            return false;
     }
     // Every step a touch: the eyepiece by its button, the tap's frames out of the wait after the message.
     const std::string eyepiece = std::string(LabRoom::kHudObject) + " OnGogglesButton";

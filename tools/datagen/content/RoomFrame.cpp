@@ -1177,6 +1177,8 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
             at = {built.promptCentre.x, float(kScreenHeight) - built.promptCentre.y};
         else if (name == "back")
             at = {float(kScreenWidth) - 40.0f, 40.0f};
+        else if (name == "level-end") // the level-end panel takes a tap anywhere
+            at = {float(kScreenWidth) / 2.0f, float(kScreenHeight) / 2.0f};
         else if (name.rfind("slot", 0) == 0 && name.size() == 5 && name[4] >= '0' && name[4] <= '9')
             at = {built.slotCentre.x + HudStripPart::kSlotPitch * float(name[4] - '0'),
                   float(kScreenHeight) - built.slotCentre.y};
@@ -1261,22 +1263,14 @@ Playthrough::Scene SceneOf(const Built& built, const std::map<std::string, std::
     return scene;
 }
 
-Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_t script)
+Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_t script, size_t groupScript)
 {
-    GameObject& end = room.Plain(name.c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-    GameObject& endPanel = room.Plain((name + ".Panel").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-    GameObject& rate = room.Plain((name + ".Rate").c_str(), Vector3f(0.0f, 0.0f, 0.0f));
-    for (GameObject* child : {&endPanel, &rate})
-    {
-        child->SetLayer(kHudLayer);
-        child->QueryTransform()->SetParent(end.QueryTransform(), Transform::kLocalPositionStays);
-    }
-    room.Add(endPanel, kPanel);
-    auto* panel = room.Add<Game::LevelEndPanel>(end, script);
-    if (panel == nullptr)
-        return nullptr;
-    panel->RateButton = Wrap<TarvoEngine::GameObject>(&rate);
-    room.Controller()->levelEndPanel = panel;
+    Game::LevelEndPanel* panel = BuildLevelEndPanel([&](const std::string& objectName) -> GameObject&
+                                                    { return room.Plain(objectName.c_str(), Vector3f()); },
+                                                    [&](GameObject& go, size_t index) { return room.Add(go, index); },
+                                                    name, {script, groupScript, kPanel}, kHudLayer);
+    if (panel != nullptr)
+        room.Controller()->levelEndPanel = panel;
     return panel;
 }
 

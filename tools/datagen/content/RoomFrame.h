@@ -427,10 +427,10 @@ bool WriteMovies(const std::string& folder, const std::vector<const char*>& movi
 
 // --- The level's end: for a corner's build -----------------------------------------------------------
 
-// The level's end panel, which records the slot's next level when the level ends: the object `name`
-// with the corner's LevelEndPanel (script `script`) and under it, on the HUD layer, its widget panel
-// "<name>.Panel" and rate button "<name>.Rate"; the controller's panel. Null on a failure.
-Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_t script);
+// The level's end panel (BuildLevelEndPanel) on the HUD layer, of the corner's LevelEndPanel and
+// PanelGroupAlpha scripts `script` and `groupScript` and the frame's widget panel: the controller's
+// panel. Null on a failure.
+Game::LevelEndPanel* AddLevelEndPanel(Room& room, const std::string& name, size_t script, size_t groupScript);
 
 // --- A whole level's shared names: for a RoomSet's `shared` ------------------------------------------
 

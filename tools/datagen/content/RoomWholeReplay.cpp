@@ -92,15 +92,6 @@ bool AgainSteps(const Level& level, const std::vector<Step>& steps, const std::v
     return true;
 }
 
-// Whether the piece's next pinch after the moment (a "<replayName>:<moment>") only brings the camera
-// back to its corner's first face (Piece::backByPinch).
-bool BackByPinch(const Level& level, const Piece& piece, const std::string& moment)
-{
-    const std::string prefix = std::string(CornerOf(level, piece.corner)->replayName) + ":";
-    return std::any_of(piece.backByPinch.begin(), piece.backByPinch.end(),
-                       [&](const std::string& m) { return moment == prefix + m; });
-}
-
 // The corner whose faces the piece is entered by and played from.
 const char* PlayedAt(const Piece& piece)
 {
@@ -195,6 +186,24 @@ Level FrameOf(const Built& built, const std::vector<const Corner*>& corners, int
     return level;
 }
 
+bool DropPinchBack(const Level& level, const Piece* piece, const std::string& moment, std::vector<Step>& continued,
+                   size_t rest, std::string& error)
+{
+    const Corner* corner = piece != nullptr ? CornerOf(level, piece->corner) : nullptr;
+    if (corner == nullptr ||
+        std::none_of(piece->backByPinch.begin(), piece->backByPinch.end(),
+                     [&](const std::string& m) { return moment == std::string(corner->replayName) + ":" + m; }))
+        return true;
+    auto pinch = std::find_if(continued.begin() + std::ptrdiff_t(rest), continued.end(),
+                              [](const Step& s) { return s.kind == StepKind::Pinch; });
+    if (pinch == continued.end())
+        return error = moment + " is followed by no pinch back to its corner's first face", false;
+    continued.erase(pinch, std::next(pinch) != continued.end() && std::next(pinch)->kind == StepKind::Wait
+                               ? std::next(pinch, 2)
+                               : std::next(pinch));
+    return true;
+}
+
 bool Steps(const Built& built, const Level& level, std::vector<Step>& steps, std::vector<const Piece*>& owners,
            std::string& error)
 {
@@ -275,9 +284,20 @@ bool Steps(const Built& built, const Level& level, std::vector<Step>& steps, std
         }
         owners.resize(steps.size(), &piece);
         leaving = leave->second;
+        if (&piece == &level.story.back())
+            steps.insert(steps.end(), level.ending.begin(), level.ending.end());
     }
     owners.resize(steps.size());
     return true;
+}
+
+std::vector<Step> FrontEndAgainSteps(const std::string& name)
+{
+    using namespace Playthrough;
+    // The panel's fades (its FirstFadeTime 1 s, then two PanelFadeTimes of 0.5 s) with a few frames to
+    // spare; the front end's load settles within a second.
+    return {Wait(70), HudTap("level-end", 2),           Wait(70), HudTap("level-end", 2),
+            Wait(60), Moment(name + ":front-end-again")};
 }
 
 bool Write(const Built& built, const Level& level, const std::vector<std::string>& resumeAt, const std::string& folder,
@@ -348,16 +368,8 @@ bool Write(const Built& built, const Level& level, const std::vector<std::string
         continued.insert(continued.end(), again.begin(), again.end());
         const size_t rest = continued.size();
         continued.insert(continued.end(), std::next(at), steps.end());
-        if (owners[point] != nullptr && BackByPinch(level, *owners[point], moment))
-        {
-            auto pinch = std::find_if(continued.begin() + std::ptrdiff_t(rest), continued.end(),
-                                      [](const Step& s) { return s.kind == StepKind::Pinch; });
-            if (pinch == continued.end())
-                return error = moment + " is followed by no pinch back to its corner's first face", false;
-            continued.erase(pinch, std::next(pinch) != continued.end() && std::next(pinch)->kind == StepKind::Wait
-                                       ? std::next(pinch, 2)
-                                       : std::next(pinch));
-        }
+        if (!DropPinchBack(level, owners[point], moment, continued, rest, error))
+            return false;
         std::string name = level.name + "-continue-" + moment;
         std::replace(name.begin(), name.end(), ':', '-');
         Playthrough::Replay later;

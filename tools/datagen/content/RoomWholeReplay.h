@@ -87,12 +87,19 @@ struct Level
     int openingFrames = 0;                   // the first load's opening, from the first frame to "<name>:opening"
     int resumedFrames = 0;                   // a continued load's own input blocks, to "<name>:resumed-settled"
     std::vector<Piece> story;
+    // The level's own steps after the story's last piece, played when the story runs to its end.
+    std::vector<Playthrough::Step> ending;
 };
 
 // The fixed step (0.02 s) and the replay's frame (1/60 s) begin together every kFixedStepCycle
 // frames: a continued replay plays each step as many frames after a multiple of it as the whole
 // replay does, so a drag meets the same fixed steps.
 constexpr int kFixedStepCycle = 6;
+
+// The campaign's last level's ending (Level::ending): its level-end panel's first group faded in, a
+// tap, its message faded out and its last group in, a tap, and the front end loaded again (moment
+// "<name>:front-end-again"). The panel takes a tap anywhere: the HUD point "level-end".
+std::vector<Playthrough::Step> FrontEndAgainSteps(const std::string& name);
 
 // The level's replay scene: the corners' own points by their level names ("<level name>:<point>"),
 // then the objects.
@@ -104,6 +111,13 @@ Playthrough::Scene SceneOf(const RoomFrame::Built& built, const Level& level);
 // a corner the level tells no way to).
 bool Steps(const RoomFrame::Built& built, const Level& level, std::vector<Playthrough::Step>& steps,
            std::vector<const Piece*>& owners, std::string& error);
+
+// A continued replay resumed at `moment` of `piece` (null: the level's own), its steps from
+// continued[rest] on those after the moment: when the piece lists the moment in backByPinch, the
+// first pinch among them (and the wait after it) left out, since the load's way in stands on the
+// corner's first face already. False with the reason (no pinch follows).
+bool DropPinchBack(const Level& level, const Piece* piece, const std::string& moment,
+                   std::vector<Playthrough::Step>& continued, size_t rest, std::string& error);
 
 // Writes FOLDER/<name>.touches and .moments, and FOLDER/<name>-continue-<moment>.touches and .moments
 // for each of `resumeAt` (none: each moment of a piece, an early piece's aside, after which the piece

@@ -79,6 +79,7 @@ enum Own : size_t
     kMessageBox,
     kMusic,
     kLevelEnd,
+    kLevelEndGroup,
     kOwnCount
 };
 
@@ -479,7 +480,7 @@ bool Build(Room& room, int fault)
     if (room.HudMessageBox(kMessageRoot, kMessageBox, kMessageGrey) == nullptr)
         return false;
     // The closing's level end records the slot's next level.
-    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd) == nullptr)
+    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd, kLevelEndGroup) == nullptr)
         return false;
     // The inventory and the HUD are the frame's.
     if (room.Object(kTableObject158) != &room.Controls() || room.Object(kGameController) != &room.Controls())
@@ -667,7 +668,7 @@ const SeanceRoom::Corner& SeanceRoom::TableCorner()
          &Game::PuzzleItemTarotCard::s_Type, &Game::PuzzleItemChalkboard::s_Type, &Game::Cutscene::s_Type,
          &Game::PuzzleItemSolvedEvent::s_Type, &Game::InventoryDroppedOnReceiverEvent::s_Type,
          &Game::TarotCardPlacedEvent::s_Type, &Game::RandomClipPlayer::s_Type, &Game::MessageBox::s_Type,
-         &Game::MusicManager::s_Type, &Game::LevelEndPanel::s_Type},
+         &Game::MusicManager::s_Type, &Game::LevelEndPanel::s_Type, &Game::PanelGroupAlpha::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Seance/Seance_Table.literals.inc"
@@ -681,6 +682,6 @@ const SeanceRoom::Corner& SeanceRoom::TableCorner()
         &ReplayObjects,
         &ReplaySteps,
         &ReplayPoint};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 14);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 15);
     return corner;
 }

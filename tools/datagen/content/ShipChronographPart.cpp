@@ -69,6 +69,7 @@ enum OwnScript : size_t
     kMusic,
     kLensEffect,
     kLevelEnd,
+    kLevelEndGroup,
     kMessageBox,
     kOwnCount
 };
@@ -437,7 +438,7 @@ bool Build(Room& room, int fault)
     room.Clip(kChronoViewSwitch, kViewClip);
 
     // The level's end records the slot's next level: its panel (the room frame's).
-    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd) == nullptr)
+    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd, kLevelEndGroup) == nullptr)
         return false;
 
     // Without the view switch the last item's solve stops at its first step and the level never ends;
@@ -588,7 +589,8 @@ const Corner& ChronographCorner()
         {&Game::PuzzleItemButton::s_Type, &Game::PuzzleItemReceiveInventory::s_Type, &Game::Cutscene::s_Type,
          &Game::PuzzleItemClock::s_Type, &Game::PuzzleItemChronometerWinder::s_Type, &Game::NotchedSlider::s_Type,
          &Game::PuzzleItemSpinToPoint::s_Type, &Game::GogglesViewSwitch::s_Type, &Game::MusicManager::s_Type,
-         &Game::GogglesFX::s_Type, &Game::LevelEndPanel::s_Type, &Game::MessageBox::s_Type},
+         &Game::GogglesFX::s_Type, &Game::LevelEndPanel::s_Type, &Game::PanelGroupAlpha::s_Type,
+         &Game::MessageBox::s_Type},
         {
 #define GRAPH_LITERAL(graph, id, text, role) {#id, text, #role, #graph},
 #include "Game/Graphs/Ship/Ship_Chronograph.literals.inc"
@@ -601,7 +603,7 @@ const Corner& ChronographCorner()
         &WriteReplay,
         &ReplayObjects,
         &ReplaySteps};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 12);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 13);
     return corner;
 }
 } // namespace ShipRoom

@@ -283,25 +283,22 @@ const std::vector<RoomWholeReplay::Piece>& Story()
         // The weights table's strip follows the six items the level holds by then.
         {.corner = "ShipWeights", .input = "Begin", .from = "ShipSecondSection", .slotOffset = 6},
         // The chronograph's wrong item is the strip's fifth; what it takes follows the six items held.
-        // No continued replay after the weights' item's cutscene, whose end face the next drop is
-        // played from.
         {.corner = "ShipChronograph",
          .input = "Begin",
          .from = "ShipWeights",
          .slotOffset = 5,
-         .until = "weights",
-         .slots = {4},
-         .noResumeAt = {"weights-woken"}},
-        // By its last checkpoint its chains have locked its first face: a continued run enters it by a
-        // face still open. Its view's cutscene ends on a face far from the shared cutscene camera: the
-        // move holds input longer.
+         .until = "weights-woken",
+         .slots = {4}},
+        // From the weights' item's cutscene on its chains have locked its first face: a continued run
+        // enters it by a face still open. Its view's cutscene ends on a face far from the shared
+        // cutscene camera: the move holds input longer.
         {.corner = "ShipChronograph",
          .input = "Begin",
          .from = "ShipWeights",
          .slotOffset = 5,
          .settle = 90,
          .settleBefore = "view",
-         .after = "weights",
+         .after = "weights-woken",
          .slots = {4},
          .on = kChronographWay,
          .stays = true},

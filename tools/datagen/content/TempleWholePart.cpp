@@ -28,6 +28,7 @@ enum Own : size_t
 {
     kStartEvent = kCornerScripts,
     kLevelEnd,
+    kLevelEndGroup,
     kOwnCount
 };
 
@@ -78,7 +79,7 @@ bool WholeBuild(Room& room, int fault)
     if (room.Face(kStartFace, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, -WholeViewDistance()), false, {}) ==
         nullptr)
         return false;
-    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd) == nullptr)
+    if (AddLevelEndPanel(room, kLevelEndName, kLevelEnd, kLevelEndGroup) == nullptr)
         return false;
     if (fault == kNoMasterObject)
     {
@@ -285,6 +286,8 @@ bool WriteTemple(const Built& built, const std::string& folder, std::string& err
     temple.openingFrames = kOpeningFrames;
     temple.resumedFrames = kOpeningFrames;
     temple.story = Story();
+    // The campaign's last level: its end goes back to the front end.
+    temple.ending = RoomWholeReplay::FrontEndAgainSteps(temple.name);
     // A loaded game whose sarcophagus is solved shows its end face: the way back to the start face first.
     const std::vector<Playthrough::Step>& back = temple.leave.at("TempleSarcophagus");
     temple.resumed.insert(temple.resumed.end(), back.begin(), back.end());
@@ -330,13 +333,13 @@ const TempleRoom::Corner& TempleRoom::WholeCorner()
           "temple with a checkpoint added whose hash is another's, which generation refuses naming both",
           kWholeDuplicateCheckpoint}},
         &Game::templeComponent::s_Type,
-        {&Game::GraphStartEvent::s_Type, &Game::LevelEndPanel::s_Type},
+        {&Game::GraphStartEvent::s_Type, &Game::LevelEndPanel::s_Type, &Game::PanelGroupAlpha::s_Type},
         AllLiterals(),
         8,
         {},
         &WholeShapes,
         &WholeBuild,
         &WriteTemple};
-    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 2);
+    static_assert(size_t(kOwnCount) == size_t(kCornerScripts) + 3);
     return corner;
 }

@@ -2,6 +2,8 @@
 
 #include "Game/Core/GameController.h"
 #include "Game/Core/LevelLoader.h"
+#include "Game/Objects/LevelEndPanel.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
@@ -37,6 +39,43 @@ void ListLevels(Game::LevelLoader& loader, const std::vector<std::string>& names
         entry->label = System::String::FromUtf8(names[i].c_str());
         loader.levels->Data()[i] = entry;
     }
+}
+
+Game::LevelEndPanel* BuildLevelEndPanel(const std::function<GameObject&(const std::string&)>& plain,
+                                        const std::function<ScriptingObjectPtr(GameObject&, size_t)>& add,
+                                        const std::string& name, const LevelEndScripts& scripts, int layer)
+{
+    GameObject& end = plain(name);
+    auto child = [&](GameObject& parent, const std::string& childName) -> GameObject&
+    {
+        GameObject& go = plain(childName);
+        go.SetLayer(layer);
+        go.QueryTransform()->SetParent(parent.QueryTransform(), Transform::kLocalPositionStays);
+        return go;
+    };
+    // The panel's own widget panel first: the panel takes the first one below it.
+    if (add(child(end, name + ".Panel"), scripts.widgetPanel) == nullptr)
+        return nullptr;
+    GameObject& rate = child(end, name + ".Rate");
+    Game::PanelGroupAlpha* groups[3] = {};
+    const char* groupNames[3] = {".First", ".Message", ".Final"};
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject& group = child(end, name + groupNames[i]);
+        if (add(child(group, name + groupNames[i] + ".Panel"), scripts.widgetPanel) == nullptr)
+            return nullptr;
+        groups[i] = static_cast<Game::PanelGroupAlpha*>(add(group, scripts.group));
+        if (groups[i] == nullptr)
+            return nullptr;
+    }
+    auto* panel = static_cast<Game::LevelEndPanel*>(add(end, scripts.panel));
+    if (panel == nullptr)
+        return nullptr;
+    panel->FirstPanel = groups[0];
+    panel->MessagePanel = groups[1];
+    panel->FinalPanel = groups[2];
+    panel->RateButton = qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(&rate));
+    return panel;
 }
 
 ScriptingObjectPtr TouchRoomBuilder::Add(GameObject& go, size_t script)

@@ -7,12 +7,14 @@
 #include "tools/datagen/content/TouchRoomSink.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace Game
 {
 class GameController;
+class LevelEndPanel;
 class LevelLoader;
 } // namespace Game
 namespace TarvoEngine
@@ -29,6 +31,21 @@ qv::Ref<TarvoEngine::Transform> ManagedTransform(GameObject& go);
 void ListOneLevel(Game::LevelLoader& loader, const char* name);
 // The loader's level list: the scenes `names`, in campaign order (each its own label).
 void ListLevels(Game::LevelLoader& loader, const std::vector<std::string>& names);
+
+// The scripts, in a room's list, the level's end panel is built of.
+struct LevelEndScripts
+{
+    size_t panel, group, widgetPanel;
+};
+// The level's end panel, which records the slot's next level when the level ends, built alike in
+// every room: the object `name` (made by `plain`) with the LevelEndPanel and under it, on `layer`,
+// its widget panel "<name>.Panel" (the first one below it, which the panel takes), rate button
+// "<name>.Rate" and the three groups it fades, "<name>.First", "<name>.Message" and "<name>.Final"
+// (each a PanelGroupAlpha over a widget panel "<group>.Panel"), set on the panel. Scripts go through
+// `add`; null when one cannot be added.
+Game::LevelEndPanel* BuildLevelEndPanel(const std::function<GameObject&(const std::string&)>& plain,
+                                        const std::function<ScriptingObjectPtr(GameObject&, size_t)>& add,
+                                        const std::string& name, const LevelEndScripts& scripts, int layer);
 
 class TouchRoomBuilder
 {

@@ -468,14 +468,25 @@ std::vector<Playthrough::Step> WayToSpinnerFace()
     return steps;
 }
 
+// Checkpoint 3 is saved before the first one too: from the answered bar face a spread over the face
+// its use unlocked, then over the staged face beside it.
+std::vector<Playthrough::Step> WayToStagedFace()
+{
+    using namespace Playthrough;
+    const std::string gogglesFace = NameOf(53);
+    std::vector<Step> steps = WayToBarFaceAnswered();
+    steps.insert(steps.end(), {Spread(gogglesFace, NameOf(50)), Wait(120), Moment("continue-goggles-face"),
+                               Spread(NameOf(18), gogglesFace), Wait(120), Moment("continue-staged-face")});
+    return steps;
+}
+
 // Each checkpoint the table passes on the resume's branch, and where a game continued from it goes
 // on: after which moment of the table (the first after the checkpoint, or a later one the way
 // reaches: the camera's moves back onto the spinner's face are the way's) and the way there from
 // the resume's face.
 // The checkpoint saved as the opening's first box closes comes back with the opening again (flag12
 // is still set in the save): the table then goes on from the opening's first look (`after` null);
-// the bar's tap ended the opening before every later one. Checkpoint 3 has no row: the staged face
-// it goes on from has no way from the resume's face.
+// the bar's tap ended the opening before every later one.
 struct Continued
 {
     const char* checkpoint;
@@ -484,6 +495,7 @@ struct Continued
 };
 const Continued kContinued[] = {{"06", nullptr, nullptr},
                                 {"07", "first-item", &WayToBarFaceAnswered},
+                                {"03", "item-state-box", &WayToStagedFace},
                                 {"01", "checkpoint-face", nullptr},
                                 {"08", "receivers-joined", nullptr},
                                 {"09", "lock-ready", &WayToLockFace},

@@ -49,6 +49,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <span>
 
 namespace TutorialRoom
 {
@@ -259,6 +260,7 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {50, 7, Vector3f(-1.5f, 1.5f, 0.0f)},
                           {54, 50, Vector3f(0.9f, 0.0f, -1.2f)},
                           {20, 50, Vector3f(-0.9f, 0.0f, -1.2f)},
+                          {53, 50, Vector3f(1.5f, 1.5f, -1.0f)},
                           {18, 53, Vector3f(1.5f, 0.5f, -1.0f)},
                           {10, 18, Vector3f(0.9f, 0.0f, -1.2f)},
                           {52, 18, Vector3f(-0.9f, 0.0f, -1.2f)},
@@ -282,10 +284,11 @@ const Beside kBeside[] = {{43, kMarkerFace, Vector3f(1.5f, -1.5f, 0.0f)},
                           {75, 70, Vector3f(0.9f, 0.0f, -1.2f)}};
 // The faces a face makes tappable while it is current (face, neighbour): besides the ways the
 // playthrough's chains take, the resume's face leads on to the lock face, that to the turned face
-// and that to the mechanism face (each in view of the one before), so that a game continued on the
-// resume's face reaches every later face.
-const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50},           {53, 18}, {12, kResumeFace},
-                                           {36, kMarkerFace}, {kResumeFace, 11}, {11, 80}, {80, 73}};
+// and that to the mechanism face, and the bar face to the face its use unlocks, whose neighbour is
+// the staged face (each in view of the one before), so that a game continued on the resume's face
+// reaches every later face.
+const std::pair<int, int> kNeighbours[] = {{kMarkerFace, 43}, {7, 50},  {53, 18}, {12, kResumeFace}, {36, kMarkerFace},
+                                           {kResumeFace, 11}, {11, 80}, {80, 73}, {50, 53}};
 // The face a pinch on a face zooms out to (face, its link): from the release's last face back to
 // the bar face, and from there to the staged spinner's face; the lock and mechanism faces back the
 // way they were reached, the turned face on to the release's last face (out of its view), and the
@@ -310,6 +313,21 @@ const FaceItem kFaceItems[] = {{43, 9, true},           {50, 54, true},         
                                {11, 23, false},         {11, 4, false},           {11, 81, true},
                                {73, 15, false},         {73, 35, false},          {80, 14, true},
                                {kMarkerFace, 39, true}, {68, 90, false},          {70, 75, false}};
+
+// An item's hints: texts[0] its default list, each later text a hint set of its own (set 0 first),
+// offered only once the graph asks, revealed after the delay of `level`.
+void AddHints(Game::PuzzleItem& item, std::span<const char* const> texts, int32_t level)
+{
+    item.hints->Add(System::String::FromUtf8(texts[0]));
+    for (size_t i = 1; i < texts.size(); ++i)
+    {
+        qv::Ref<Game::PuzzleItemHintSet> set = qv::New<Game::PuzzleItemHintSet>();
+        set->hints->Add(System::String::FromUtf8(texts[i]));
+        item.hintSets->Add(set);
+    }
+    item.hintAvailable = false;
+    item.hintLevel = level;
+}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -452,7 +470,12 @@ bool Build(Sink& sink, Built& built, std::string& error)
             }
         }
         if (role & kPuzzle)
+        {
             puzzles[n] = static_cast<Game::PuzzleItem*>(script(go, kPuzzleButton));
+            // Offered by the graph, at the default delay.
+            if (n == kJoinedReceiversHintItem && puzzles[n] != nullptr)
+                AddHints(*puzzles[n], kJoinedReceiversHints, 1);
+        }
         if (role & kPickup)
             puzzles[n] = static_cast<Game::PuzzleItem*>(script(go, kPickupScript));
         if (role & (kPickup | kItem))
@@ -517,15 +540,7 @@ bool Build(Sink& sink, Built& built, std::string& error)
                     spinner->targets->Data()[i] = kSpinnerTargets[i];
                 // Its hints: the default list and the two sets the stages choose, offered only
                 // once the graph asks (after the first stage), each revealed after the shortest delay.
-                spinner->hints->Add(System::String::FromUtf8(kSpinnerHints[0]));
-                for (size_t i = 1; i < std::size(kSpinnerHints); ++i)
-                {
-                    qv::Ref<Game::PuzzleItemHintSet> set = qv::New<Game::PuzzleItemHintSet>();
-                    set->hints->Add(System::String::FromUtf8(kSpinnerHints[i]));
-                    spinner->hintSets->Add(set);
-                }
-                spinner->hintAvailable = false;
-                spinner->hintLevel = 0;
+                AddHints(*spinner, kSpinnerHints, 0);
                 puzzles[n] = spinner;
             }
         if (role & kCodeLock)

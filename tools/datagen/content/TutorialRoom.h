@@ -98,6 +98,12 @@ constexpr float kSpinnerDegreesPerPixel = 0.5f;
 // third's), one hint each.
 constexpr const char* kSpinnerHints[] = {"TURN THE SPINNER", "LISTEN FOR THE SECOND SOUND",
                                          "TURN ON TO THE LAST SOUND"};
+// The joined third and fourth receivers' hint item (lookup name 98): the default list's (offered
+// once the graph shows its text line), then hint sets 0 and 1; the graph picks set 1 once either
+// receiver's animation has finished.
+constexpr const char* kJoinedReceiversHints[] = {"PLACE THE LAST TWO ITEMS", "EACH ITEM HAS ITS RECEIVER",
+                                                 "ONE RECEIVER STILL WAITS"};
+constexpr int kJoinedReceiversHintItem = 98;
 
 struct Built
 {

@@ -1,6 +1,7 @@
 // The Ship's master graph on a room holding its six names, at 1/60 s frames: its construction (the
 // seven graphs between the six 0.1 s delays, then the opening's nodes, with their values), the
-// nested graphs' tables as the master sees them, the chain (the graph start begins the first
+// nested graphs' tables as the master sees them, the first binding's order (its own step, then the
+// seven's), the chain (the graph start begins the first
 // section; each "End" holds input 0.1 s and begins the next graph, the chronograph's ends it), the
 // key relays inside the raising call, the first load's opening and every later load's switch, the
 // wiring after a disable and enable, and the saver keeping the first-load flag. Each chain gives
@@ -364,6 +365,38 @@ TEST_F(ShipMasterGraphTest, TheNestedGraphsHoldTheirNodesAndPublishedFlags)
         EXPECT_EQ(nodes, row.nodes) << row.field;
         EXPECT_EQ(flags, row.flags) << row.field << ": its published flags, in order";
     }
+}
+
+// The first binding's fan-out as its warnings record it: on a room with the master's names but its
+// opening object's, and none of the seven graphs', the master's own step binds first, then the seven
+// in fan-out order.
+TEST_F(ShipMasterGraphTest, TheFirstBindingIsTheMastersOwnStepThenTheSevenInFanOutOrder)
+{
+    FailedAsserts asserts;
+    BuildRoom();
+    TarvoEngine::Object::DestroyImmediate(Named(kMasterOpeningObject));
+    LogLines().clear();
+    qv::Ref<TarvoEngine::GameObject> host = Make("Ship.Graph");
+    host->SetActive(false);
+    graph = Add<Game::shipComponent>(host);
+    host->SetActive(true);
+    graph->Start();
+    const std::string missing = " finds no object named ";
+    std::vector<std::string> graphs;
+    for (const std::string& line : WarningLines())
+    {
+        const size_t end = line.find(missing);
+        ASSERT_NE(end, std::string::npos) << line;
+        const size_t begin = line.rfind(' ', end - 1) + 1;
+        const std::string name = line.substr(begin, end - begin);
+        if (graphs.empty() || graphs.back() != name)
+            graphs.push_back(name);
+    }
+    std::vector<std::string> expected{"ship"};
+    for (const Nested& n : kNested)
+        expected.push_back(n.field);
+    EXPECT_EQ(graphs, expected);
+    EXPECT_EQ(Logged("ship finds no object named " + std::string(kMasterOpeningObject)), 1u);
 }
 
 TEST_F(ShipMasterGraphTest, TheGraphStartBeginsTheFirstSectionAndTheLateStartNothing)

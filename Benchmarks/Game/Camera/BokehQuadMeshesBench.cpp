@@ -1,0 +1,119 @@
+// The bokeh grid for a 240 x 135 accumulation texture (32400 quads in three meshes) built by
+// BokehQuadMeshes.GetMeshes against a plain C++ loop writing the same vertex, both texture-coordinate
+// and index arrays into kept vectors; and the cached grid a frame asks for while the size holds, with a
+// counter of the managed bytes it allocates (none). Figures (release preset, taskset -c 7, 3 repetitions
+// of 0.3 s, load average 26 on 15 CPUs): mean 3.63 ms against 0.32 ms (11.2), goal 1.5, not met; the
+// cached grid 8.1 ns and 0 managed bytes a frame. A profile gives a quarter of the build to zeroing the
+// new managed arrays, a quarter to the mesh's strided copy of its channels and another quarter to
+// setting its indices (their sub-mesh bounds), all three outside the grid's own loop.
+#include "Benchmarks/Game/GameBenchWorld.h"
+#include "Game/Camera/ImageEffects/DepthOfField.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Graphics/GraphicsClassRegistration.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <gc/gc.h>
+#include <vector>
+
+namespace BokehQuadMeshesBench
+{
+constexpr int32_t kWidth = 240, kHeight = 135;
+
+void EnsureWorld()
+{
+    static const bool built = []
+    {
+        GameBench::EnsureGameBenchWorld();
+        RegisterGraphicsClasses();
+        if (GetGfxDevicePtr() == nullptr)
+        {
+            static GfxDeviceNull device;
+            SetGfxDevice(&device);
+            SetRealGfxDevice(&device);
+        }
+        return true;
+    }();
+    (void)built;
+}
+
+void BM_BokehQuadMeshes240x135(benchmark::State& state)
+{
+    EnsureWorld();
+    for (auto _ : state)
+    {
+        Game::BokehQuadMeshes::Cleanup();
+        benchmark::DoNotOptimize(Game::BokehQuadMeshes::GetMeshes(kWidth, kHeight).get());
+    }
+    Game::BokehQuadMeshes::Cleanup();
+}
+BENCHMARK(BM_BokehQuadMeshes240x135);
+
+struct Float2
+{
+    float x, y;
+};
+struct Float3
+{
+    float x, y, z;
+};
+
+void BM_BokehQuadArraysPlainLoop240x135(benchmark::State& state)
+{
+    constexpr int32_t kPerMesh = Game::BokehQuadMeshes::kQuadsPerMesh;
+    std::vector<Float3> vertices;
+    std::vector<Float2> corners, texels;
+    std::vector<int32_t> triangles;
+    for (auto _ : state)
+    {
+        const int32_t total = kWidth * kHeight;
+        for (int32_t offset = 0; offset < total; offset += kPerMesh)
+        {
+            const int32_t n = std::min(kPerMesh, total - offset);
+            vertices.resize(size_t(4 * n));
+            corners.resize(size_t(4 * n));
+            texels.resize(size_t(4 * n));
+            triangles.resize(size_t(6 * n));
+            for (int32_t q = 0; q < n; ++q)
+            {
+                const int32_t texel = offset + q;
+                const float x = float(texel % kWidth) / float(kWidth), y = float(texel / kWidth) / float(kHeight);
+                const Float3 at{2.0f * x - 1.0f, 2.0f * y - 1.0f, 1.0f};
+                for (int32_t k = 0; k < 4; ++k)
+                {
+                    vertices[size_t(4 * q + k)] = at;
+                    texels[size_t(4 * q + k)] = Float2{x, y};
+                }
+                corners[size_t(4 * q)] = {0.0f, 0.0f};
+                corners[size_t(4 * q + 1)] = {1.0f, 0.0f};
+                corners[size_t(4 * q + 2)] = {0.0f, 1.0f};
+                corners[size_t(4 * q + 3)] = {1.0f, 1.0f};
+                int32_t* t = &triangles[size_t(6 * q)];
+                t[0] = 4 * q;
+                t[1] = t[3] = 4 * q + 1;
+                t[2] = t[4] = 4 * q + 2;
+                t[5] = 4 * q + 3;
+            }
+            benchmark::DoNotOptimize(vertices.data());
+            benchmark::DoNotOptimize(corners.data());
+            benchmark::DoNotOptimize(texels.data());
+            benchmark::DoNotOptimize(triangles.data());
+            benchmark::ClobberMemory();
+        }
+    }
+}
+BENCHMARK(BM_BokehQuadArraysPlainLoop240x135);
+
+void BM_BokehQuadMeshesCached240x135(benchmark::State& state)
+{
+    EnsureWorld();
+    Game::BokehQuadMeshes::GetMeshes(kWidth, kHeight);
+    const size_t before = GC_get_total_bytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Game::BokehQuadMeshes::GetMeshes(kWidth, kHeight).get());
+    state.counters["managed_bytes_per_frame"] =
+        double(GC_get_total_bytes() - before) / double(std::max<int64_t>(1, state.iterations()));
+    Game::BokehQuadMeshes::Cleanup();
+}
+BENCHMARK(BM_BokehQuadMeshesCached240x135);
+} // namespace BokehQuadMeshesBench

@@ -1,0 +1,50 @@
+#pragma once
+// A node-track slider that falls: its velocity carries over from frame to frame, world up scaled by
+// its gravity pulls it, drag slows it, only the part along its edge is kept (at an end node it may
+// leave onto any connection it heads for), dead ends bounce it back by its restitution and, let
+// go, it takes the first steep downward branch (below -0.7 vertical) at a junction, else the one
+// best aligned with its travel (or the finger). It does not collide (the token does). A finger
+// move or a velocity that is not finite is dropped, so the pose never becomes NaN.
+#include "Game/Scripts/PuzzleItems/TrackSliderToken.h"
+
+namespace Game
+{
+#define GAME_GRAVITY_SLIDER_FIELDS(F)                                                                                  \
+    F(public, float, maxSpeed, 100.0f)                                                                                 \
+    F(public, float, gravity, )                                                                                        \
+    F(public, float, restitution, )                                                                                    \
+    F(public, float, drag, )                                                                                           \
+    F(public, TarvoEngine::Vector3, velocity, )
+class GravitySlider final : public NodeTrackSlider
+{
+    QV_CLASS(GravitySlider, NodeTrackSlider)
+    QV_FIELDS(GravitySlider, GAME_GRAVITY_SLIDER_FIELDS)
+  public:
+    // The vertical component below which a released slider takes a branch at once.
+    static constexpr float kSteepBranch = -0.7f;
+    // Within this on every axis the slider stands at an end node.
+    static constexpr float kAtNode = 0.0001f;
+
+    void OnTouchRemoved(qv::Ref<TouchInfo>) { FollowNearerEndParent(); }
+    // The velocity stops; the touches stay with the receiver.
+    void ReleaseAllTouches() override;
+    // Always: the slider moves every frame, held or not.
+    bool IsDragging() override { return true; }
+    // Gravity and drag (or the finger), the edge constraint, the speed bound, the step and the
+    // clamp onto the edge. A frame of time 0 or a missing end moves nothing.
+    void MoveTowardsTarget(TarvoEngine::Vector3 before) override;
+    // The edge choice, the bounce off the new edge (or a dead end), and the choice again.
+    void OnReachedPoint(qv::Ref<PathPoint> point) override;
+    // The steep branch first when let go, else the best aligned enabled connection; a node with no
+    // enabled connection keeps the current edge.
+    void AttachToPoint(qv::Ref<PathPoint> point) override;
+    void ConstrainVelocity();
+    void ClampToEdge();
+
+  private:
+    // The steps on the edge a -> b with the slider at `at` (positions read once a frame).
+    void Constrain(TarvoEngine::Vector3 a, TarvoEngine::Vector3 b, TarvoEngine::Vector3 at);
+    TarvoEngine::Vector3 Clamped(TarvoEngine::Vector3 a, TarvoEngine::Vector3 b, TarvoEngine::Vector3 at) const;
+};
+#undef GAME_GRAVITY_SLIDER_FIELDS
+} // namespace Game

@@ -1,0 +1,265 @@
+// Depth of field: its dividers, when the foreground is blurred, the blur's blit counts, the stored
+// smoothness, a camera without a depth range, bokeh without its shader switched off silently, bokeh
+// drawn from the cached quad grid, and the grid itself (meshes of at most 10833 quads, kept while the
+// texel count holds).
+#include "Game/Camera/ImageEffects/DepthOfField.h"
+#include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/TarvoEngine/Graphics.h"
+#include "Managed/TarvoEngine/Mesh.h"
+#include "Tests/Game/Camera/ImageEffects/EffectTestSupport.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace GameTest::DepthOfFieldSuite
+{
+namespace L = Game::GraphRuntimeLiterals;
+using TarvoEngine::Material;
+using TarvoEngine::Vector4;
+
+class DepthOfFieldTest : public EffectFixture
+{
+  protected:
+    void SetUp() override
+    {
+        EffectFixture::SetUp();
+        s_Meshes.clear();
+        s_Filters.clear();
+        using namespace TarvoEngine::icall;
+        m_ToViewport.emplace(
+            Camera_INTERNAL_CALL_WorldToViewportPoint,
+            +[](qv::Ref<TarvoEngine::Camera>, TarvoEngine::Vector3& p, TarvoEngine::Vector3& out) {
+                out = TarvoEngine::Vector3{0.5f, 0.5f, p.z};
+            });
+        m_Active.emplace(
+            RenderTexture_set_active, +[](qv::Ref<TarvoEngine::RenderTexture>) {});
+        m_Clear.emplace(
+            GL_INTERNAL_CALL_Internal_Clear,
+            +[](bool, bool, TarvoEngine::Color&, float) { s_Blits.push_back("clear"); });
+        m_Push.emplace(
+            GL_PushMatrix, +[] {});
+        m_Pop.emplace(
+            GL_PopMatrix, +[] {});
+        m_Identity.emplace(
+            GL_LoadIdentity, +[] {});
+        m_Pass.emplace(
+            Material_SetPass, +[](qv::Ref<Material>, int32_t) { return true; });
+        m_Draw.emplace(
+            Graphics_INTERNAL_CALL_Internal_DrawMeshNow2,
+            +[](qv::Ref<TarvoEngine::Mesh> mesh, int32_t, TarvoEngine::Matrix4x4&)
+            { s_Meshes.push_back(mesh->get_vertexCount() / 4); });
+        m_Filter.emplace(
+            Texture_set_filterMode,
+            +[](qv::Ref<TarvoEngine::Texture> t, TarvoEngine::FilterMode m)
+            { s_Filters.push_back(Size(t) + (m == TarvoEngine::FilterMode::Point ? " point" : " bilinear")); });
+    }
+    void TearDown() override
+    {
+        Game::BokehQuadMeshes::Cleanup();
+        m_Filter.reset();
+        m_Draw.reset();
+        m_Pass.reset();
+        m_Identity.reset();
+        m_Pop.reset();
+        m_Push.reset();
+        m_Clear.reset();
+        m_Active.reset();
+        m_ToViewport.reset();
+        EffectFixture::TearDown();
+    }
+    // A depth of field on a camera (near 0.5, far 50) with its blur and main shaders.
+    qv::Ref<Game::DepthOfField> NewDepthOfField()
+    {
+        qv::Ref<TarvoEngine::GameObject> go = Make("Focus");
+        qv::Ref<TarvoEngine::Camera> camera = Add<TarvoEngine::Camera>(go);
+        camera->set_nearClipPlane(0.5f);
+        camera->set_farClipPlane(50.0f);
+        qv::Ref<Game::DepthOfField> d = Add<Game::DepthOfField>(go);
+        d->dofBlurShader = NewShader("blur");
+        d->dofShader = NewShader("dof");
+        return d;
+    }
+    static size_t Count(const std::string& line) { return size_t(std::count(s_Blits.begin(), s_Blits.end(), line)); }
+    // The quads of every mesh drawn, in order.
+    static inline std::vector<int32_t> s_Meshes;
+    static inline std::vector<std::string> s_Filters;
+
+  private:
+    template <class Stub> using Scoped = std::optional<ScopedInternalCall<Stub>>;
+    Scoped<decltype(TarvoEngine::icall::Camera_INTERNAL_CALL_WorldToViewportPoint)> m_ToViewport;
+    Scoped<decltype(TarvoEngine::icall::RenderTexture_set_active)> m_Active;
+    Scoped<decltype(TarvoEngine::icall::GL_INTERNAL_CALL_Internal_Clear)> m_Clear;
+    Scoped<decltype(TarvoEngine::icall::GL_PushMatrix)> m_Push;
+    Scoped<decltype(TarvoEngine::icall::GL_PopMatrix)> m_Pop;
+    Scoped<decltype(TarvoEngine::icall::GL_LoadIdentity)> m_Identity;
+    Scoped<decltype(TarvoEngine::icall::Material_SetPass)> m_Pass;
+    Scoped<decltype(TarvoEngine::icall::Graphics_INTERNAL_CALL_Internal_DrawMeshNow2)> m_Draw;
+    Scoped<decltype(TarvoEngine::icall::Texture_set_filterMode)> m_Filter;
+};
+
+TEST_F(DepthOfFieldTest, DividersForegroundAndTheBlursBlitCounts)
+{
+    const struct
+    {
+        int32_t resolution, divider, low;
+        std::string medium, lowSize;
+    } dividers[] = {{2, 1, 2, "640x480", "320x240"},
+                    {3, 2, 2, "320x240", "320x240"},
+                    {4, 2, 4, "320x240", "160x120"},
+                    {1, 1, 1, "640x480", "640x480"},
+                    {7, 1, 1, "640x480", "640x480"}};
+    for (const auto& k : dividers)
+    {
+        qv::Ref<Game::DepthOfField> d = NewDepthOfField();
+        d->resolution = k.resolution;
+        EXPECT_EQ(d->BaseDivider(), k.divider) << k.resolution;
+        EXPECT_EQ(d->LowResolutionDivider(d->BaseDivider()), k.low) << k.resolution;
+        s_Blits.clear();
+        s_Pool.clear();
+        d->OnRenderImage(NewTexture(640, 480), nullptr);
+        std::vector<std::string> downsamples;
+        std::copy_if(s_Blits.begin(), s_Blits.end(), std::back_inserter(downsamples),
+                     [](const std::string& line) { return line.rfind("dof:6 ", 0) == 0; });
+        EXPECT_EQ(downsamples,
+                  (std::vector<std::string>{"dof:6 640x480 > " + k.medium, "dof:6 " + k.medium + " > " + k.lowSize}))
+            << k.resolution;
+        EXPECT_EQ(Outstanding(), 0);
+    }
+    // Quality 1 never blurs the foreground, quality 2 not with the focus at the near plane either.
+    const struct
+    {
+        int32_t quality;
+        float focalPoint, smoothness, storedSmoothness;
+        bool foreground;
+    } qualities[] = {{1, 5.0f, 0.5f, 0.5f, false},
+                     {2, 0.5f, -1.0f, 0.0f, false},
+                     {2, 5.0f, 0.25f, 0.25f, true},
+                     {3, 0.25f, 1.0f, 1.0f, false},
+                     {3, 0.50001f, 0.0f, 0.0f, true}};
+    for (const auto& k : qualities)
+    {
+        qv::Ref<Game::DepthOfField> d = NewDepthOfField();
+        d->quality = k.quality;
+        d->focalPoint = k.focalPoint;
+        d->smoothness = k.smoothness;
+        s_Blits.clear();
+        s_Pool.clear();
+        d->OnRenderImage(NewTexture(640, 480), nullptr);
+        EXPECT_EQ(d->smoothness, k.storedSmoothness) << k.quality << " " << k.focalPoint;
+        EXPECT_EQ(Count("dof:5 640x480 > 640x480"), k.foreground ? 1u : 0u) << k.quality << " " << k.focalPoint;
+        EXPECT_EQ(Count("dof:4 640x480 > null"), k.foreground ? 1u : 0u) << k.quality << " " << k.focalPoint;
+        EXPECT_EQ(Count("dof:0 640x480 > " + std::string(k.foreground ? "640x480" : "null")), 1u) << k.quality;
+        // The focus 4.5 past the near plane, as a fraction of the depth range, and the simple curves.
+        EXPECT_FLOAT_EQ(d->focalDistance01, (k.focalPoint - 0.5f) / 49.5f);
+        EXPECT_FLOAT_EQ(d->nearCurve, d->focalDistance01 * k.storedSmoothness);
+        EXPECT_EQ(Outstanding(), 0);
+    }
+    const struct
+    {
+        int32_t iterations;
+        size_t blits;
+    } blurs[] = {{0, 2}, {1, 2}, {2, 4}, {3, 6}, {5, 6}};
+    for (const auto& k : blurs)
+    {
+        qv::Ref<Game::DepthOfField> d = NewDepthOfField();
+        d->CreateMaterials();
+        s_Blits.clear();
+        s_Pool.clear();
+        d->Blur(NewTexture(64, 32), NewTexture(64, 32), k.iterations, 1, 2.0f);
+        EXPECT_EQ(s_Blits.size(), k.blits) << k.iterations;
+        EXPECT_EQ(Count("blur:1 64x32 > 64x32"), k.blits) << k.iterations;
+        EXPECT_EQ(s_Pool, (std::vector<std::string>{"take 64x32", "release 64x32"})) << k.iterations;
+    }
+}
+
+TEST_F(DepthOfFieldTest, NoDepthRangeOrShaderCopiesAndBokehWithoutItsShaderIsSwitchedOffSilently)
+{
+    qv::Ref<Game::DepthOfField> d = NewDepthOfField();
+    d->get_gameObject()->GetComponent<TarvoEngine::Camera>()->set_farClipPlane(0.5f);
+    d->OnRenderImage(NewTexture(64, 32), nullptr);
+    EXPECT_EQ(s_Blits, (std::vector<std::string>{"copy 64x32 > null"})) << "far at the near plane";
+    s_Blits.clear();
+    d = NewDepthOfField();
+    d->dofShader = nullptr;
+    LogLines().clear();
+    d->OnRenderImage(NewTexture(64, 32), nullptr);
+    EXPECT_EQ(s_Blits, (std::vector<std::string>{"copy 64x32 > null"})) << "without the main shader";
+    s_Blits.clear();
+    d = NewDepthOfField();
+    d->bokehEnabled = true;
+    LogLines().clear();
+    d->OnRenderImage(NewTexture(64, 32), nullptr);
+    EXPECT_FALSE(d->bokehEnabled);
+    EXPECT_FALSE(d->bokehSupported);
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_TRUE(s_Meshes.empty());
+    EXPECT_EQ(Count("dof:11 32x16 > 16x8"), 0u);
+    EXPECT_EQ(Outstanding(), 0);
+}
+
+TEST_F(DepthOfFieldTest, BokehDrawsTheCachedGridOverItsPointsInTheBackgroundAndForeground)
+{
+    qv::Ref<Game::DepthOfField> d = NewDepthOfField();
+    d->bokehShader = NewShader("bokeh");
+    d->bokehEnabled = true;
+    d->bokehTargets = 3;
+    d->quality = 2;
+    d->focalPoint = 5.0f;
+    d->OnRenderImage(NewTexture(640, 480), nullptr);
+    // Resolution 4: the points and the accumulation at a quarter, 160 x 120 = 19200 quads in two meshes.
+    EXPECT_EQ(s_Meshes, (std::vector<int32_t>{10833, 8367, 10833, 8367}));
+    EXPECT_EQ(Count("dof:11 320x240 > 160x120"), 2u);
+    EXPECT_EQ(Count("dof:8 160x120 > 320x240"), 1u) << "the background's bokeh onto the defocus";
+    EXPECT_EQ(Count("dof:8 160x120 > null"), 1u) << "the foreground's onto the destination";
+    EXPECT_EQ(std::count(s_Filters.begin(), s_Filters.end(), "160x120 point"), 2);
+    EXPECT_EQ(s_Filters.back(), "160x120 bilinear");
+    const Vector4 scale = d->get_BokehMaterial()->GetVector(L::EffectAspectScaleProperty());
+    const float s = 2.0f / 160.0f + 2.4f * 1.75f * 2.0f / 512.0f;
+    EXPECT_FLOAT_EQ(scale.x, s);
+    EXPECT_FLOAT_EQ(scale.y, s * 160.0f / 120.0f);
+    EXPECT_FLOAT_EQ(d->get_BokehMaterial()->GetFloat(L::EffectIntensityProperty()), 0.15f);
+    EXPECT_EQ(Outstanding(), 0);
+    // The next frame reuses the grid.
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Mesh>>> before = Game::BokehQuadMeshes::GetMeshes(160, 120);
+    d->OnRenderImage(NewTexture(640, 480), nullptr);
+    EXPECT_EQ(Game::BokehQuadMeshes::GetMeshes(160, 120).get(), before.get());
+    d->OnDisable();
+    EXPECT_FALSE(Game::BokehQuadMeshes::HasMeshes());
+}
+
+TEST_F(DepthOfFieldTest, TheQuadGridHoldsOneQuadATexelInMeshesOfAtMost10833)
+{
+    using Game::BokehQuadMeshes;
+    EXPECT_FALSE(BokehQuadMeshes::HasMeshes());
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Mesh>>> meshes = BokehQuadMeshes::GetMeshes(120, 100);
+    ASSERT_EQ(meshes->Length(), 2);
+    EXPECT_EQ((*meshes)[0]->get_vertexCount(), 4 * 10833);
+    EXPECT_EQ((*meshes)[1]->get_vertexCount(), 4 * 1167);
+    EXPECT_EQ(static_cast<int32_t>((*meshes)[0]->get_hideFlags()), 52);
+    EXPECT_TRUE(BokehQuadMeshes::HasMeshes());
+    EXPECT_EQ(BokehQuadMeshes::GetMeshes(100, 120).get(), meshes.get()) << "the same texel count";
+    // The second mesh's first quad is texel 10833: column 33, row 90.
+    qv::Ref<TarvoEngine::Mesh> second = (*meshes)[1];
+    const TarvoEngine::Vector3 v = (*second->get_vertices())[0];
+    const TarvoEngine::Vector2 texel = (*second->get_uv2())[3];
+    EXPECT_FLOAT_EQ(v.x, 2.0f * 33.0f / 120.0f - 1.0f);
+    EXPECT_FLOAT_EQ(v.y, 2.0f * 90.0f / 100.0f - 1.0f);
+    EXPECT_EQ(v.z, 1.0f);
+    EXPECT_FLOAT_EQ(texel.x, 33.0f / 120.0f);
+    EXPECT_FLOAT_EQ(texel.y, 0.9f);
+    const TarvoEngine::Vector2 corner = (*second->get_uv())[6];
+    EXPECT_EQ((std::vector<float>{corner.x, corner.y}), (std::vector<float>{0.0f, 1.0f}));
+    qv::Ref<qv::Array<int32_t>> triangles = second->get_triangles();
+    EXPECT_EQ((std::vector<int32_t>(triangles->Data() + 6, triangles->Data() + 12)),
+              (std::vector<int32_t>{4, 5, 6, 5, 6, 7}));
+    qv::Ref<qv::Array<qv::Ref<TarvoEngine::Mesh>>> other = BokehQuadMeshes::GetMeshes(10, 10);
+    EXPECT_NE(other.get(), meshes.get());
+    EXPECT_EQ(other->Length(), 1);
+    BokehQuadMeshes::Cleanup();
+    EXPECT_FALSE(BokehQuadMeshes::HasMeshes());
+    ExpectEffectClass(&Game::DepthOfField::s_Type, "Image Effects/Depth of Field (3.4)", true);
+}
+} // namespace GameTest::DepthOfFieldSuite
