@@ -8,6 +8,9 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Tests/Game/Camera/GraphRecordSupport.h"
 
+#include <string>
+#include <vector>
+
 namespace GameTest
 {
 // Every handler of `source`'s event field `event`, in subscription order, with `args`.
@@ -28,6 +31,28 @@ template <class Frame, class Done> int FramesUntil(Frame frame, Done done, int l
     for (; !done() && n < limit; ++n)
         frame();
     return n;
+}
+
+// The graphs a first binding reached, in order, from its "<graph> finds no object named <name>"
+// warnings (one graph's run of warnings counted once); a line of another form fails the test.
+inline std::vector<std::string> GraphsInMissingObjectWarnings(const std::vector<std::string>& lines)
+{
+    const std::string missing = " finds no object named ";
+    std::vector<std::string> graphs;
+    for (const std::string& line : lines)
+    {
+        const size_t end = line.find(missing);
+        if (end == std::string::npos)
+        {
+            ADD_FAILURE() << "not a missing-object warning: " << line;
+            continue;
+        }
+        const size_t begin = line.rfind(' ', end - 1) + 1;
+        const std::string name = line.substr(begin, end - begin);
+        if (graphs.empty() || graphs.back() != name)
+            graphs.push_back(name);
+    }
+    return graphs;
 }
 
 // The engine's scene-loaded notification, called by name as the scene manager calls it at the end of

@@ -288,17 +288,7 @@ TEST_F(SeanceMasterGraphTest, TheFirstBindingIsTheMastersOwnStepThenTheDeskTheCa
     graph = Add<Game::SeanceComponent>(host);
     host->SetActive(true);
     graph->Start();
-    const std::string missing = " finds no object named ";
-    std::vector<std::string> graphs;
-    for (const std::string& line : WarningLines())
-    {
-        const size_t end = line.find(missing);
-        ASSERT_NE(end, std::string::npos) << line;
-        const size_t begin = line.rfind(' ', end - 1) + 1;
-        const std::string name = line.substr(begin, end - begin);
-        if (graphs.empty() || graphs.back() != name)
-            graphs.push_back(name);
-    }
+    const std::vector<std::string> graphs = GameTest::GraphsInMissingObjectWarnings(WarningLines());
     EXPECT_EQ(graphs,
               (std::vector<std::string>{"Seance", "Seance_Desk", "Seance_Camera", "Seance_Cabinet", "Seance_Table"}));
     EXPECT_EQ(LinesWith("Seance finds no object named " + std::string(kMasterIntroObject)).size(), 1u);

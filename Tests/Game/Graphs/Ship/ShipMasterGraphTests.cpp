@@ -381,17 +381,7 @@ TEST_F(ShipMasterGraphTest, TheFirstBindingIsTheMastersOwnStepThenTheSevenInFanO
     graph = Add<Game::shipComponent>(host);
     host->SetActive(true);
     graph->Start();
-    const std::string missing = " finds no object named ";
-    std::vector<std::string> graphs;
-    for (const std::string& line : WarningLines())
-    {
-        const size_t end = line.find(missing);
-        ASSERT_NE(end, std::string::npos) << line;
-        const size_t begin = line.rfind(' ', end - 1) + 1;
-        const std::string name = line.substr(begin, end - begin);
-        if (graphs.empty() || graphs.back() != name)
-            graphs.push_back(name);
-    }
+    const std::vector<std::string> graphs = GameTest::GraphsInMissingObjectWarnings(WarningLines());
     std::vector<std::string> expected{"ship"};
     for (const Nested& n : kNested)
         expected.push_back(n.field);
