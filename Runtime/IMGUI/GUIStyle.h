@@ -148,7 +148,7 @@ Material* GetGUIClipMaterial();
 Material* GetGUIBlitMaterial();
 Material* GetGUIClipTextMaterial();
 // The 16 x 16 one-channel mask "TarvoGUIClip": 255 inside, 0 on the outer texel ring; the global
-// shader texture "_GUIClipTexture".
+// shader texture "_GUIClipTexture". Null while no device exists (made at the first draw after).
 Texture2D* EnsureGUIClipTexture();
 void DrawStyleTexture(const Rectf& rect, Texture* texture, const ColorRGBAf& color, int left, int right, int top,
                       int bottom);

@@ -239,11 +239,9 @@ namespace
 {
 // Every clipped shader samples the mask: one drawn before any other GUI draw (text first in a
 // frame) would otherwise read the sampler's default texture, grey, and come out at half alpha.
-// Without a device nothing is drawn, and the mask has nowhere to be uploaded to.
 Material* ClipMaterialFromShader(RememberedPPtr<Material>& made, const char* shaderName)
 {
-    if (g_GUIClipTexture.Dereference() == nullptr && GetGfxDevicePtr() != nullptr)
-        EnsureGUIClipTexture();
+    EnsureGUIClipTexture();
     return MaterialFromShader(made, shaderName);
 }
 } // namespace
@@ -267,6 +265,9 @@ Texture2D* EnsureGUIClipTexture()
 {
     if (Texture2D* made = g_GUIClipTexture.Dereference())
         return made;
+    // Without a device nothing is drawn, and the mask would have nowhere to be uploaded to.
+    if (!IsGfxDeviceCreated())
+        return nullptr;
     Texture2D* mask =
         static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (mask == nullptr)
