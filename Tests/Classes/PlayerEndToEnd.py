@@ -12581,6 +12581,54 @@ def case_metal_canvas(args):
     metal_runs_alike(args, generate(args, "text-generator"), "320x240", at=(3,))
 
 
+def case_metal_plugin(args):
+    # A rendering plug-in linked into a test player takes the Metal interface when the device is
+    # made and, on the render event sent at each frame's end, draws a red quad through the current
+    # encoder over clip space x -0.9..-0.5, y 0.5..0.9: in the frames exactly there, the rest as the
+    # player draws it without the plug-in. On OpenGL ES the plug-in finds no Metal and draws nothing.
+    folder = generate(args, "smoke-room")
+    plugin = argparse.Namespace(**vars(args))
+    plugin.player = args.metal_plugin_player
+    width, height, frames = 64, 48, ["frame-%06d.png" % n for n in (1, 3)]
+    runs = {}
+    for name, who, settings in [("player", args, {"TARVO_METAL": "present"}),
+                                ("plugin", plugin, {"TARVO_METAL": "present"}), ("plugin-gles", plugin, {})]:
+        out = os.path.join(args.work, "plugin-" + name)
+        shutil.rmtree(out, ignore_errors=True)
+        code, output = run_player(who, folder, "--fixed-frame-time", "1/30", "--frames", "3", "--frames-out", out,
+                                  "--frames-at", "1,3", settings=dict(settings, TARVO_SCREEN_SIZE="%dx%d" % (width, height)))
+        if name == "plugin-gles" and not has_egl(output):
+            continue
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: the player crashed" % name,
+              output)
+        check("metal plug-in: no " not in output and "Metal interface: " not in output,
+              "%s: the plug-in could not draw" % name, output)
+        took = "metal plug-in: took the Metal interface\n" in output
+        drew = "metal plug-in: drew its first quad\n" in output
+        check(took == drew == (name == "plugin"), "%s: interface taken %r, quad drawn %r" % (name, took, drew), output)
+        runs[name] = []
+        for frame in frames:
+            with open(os.path.join(out, frame), "rb") as f:
+                runs[name].append(decode_png_rgba(f.read()))
+    # The quad's pixel centres: columns (x + 1) / 2 * w, rows (1 - y) / 2 * h from the top.
+    columns = range(round(0.05 * width), round(0.25 * width))
+    rows = range(round(0.05 * height), round(0.25 * height))
+    for index, frame in enumerate(frames):
+        _, _, plain = runs["player"][index]
+        _, _, drawn = runs["plugin"][index]
+        pixel = lambda image, x, y: tuple(image[y][4 * x:4 * x + 3])
+        inside = [(x, y) for y in rows for x in columns]
+        red = [p for p in inside if pixel(drawn, *p) != (255, 0, 0)]
+        check(not red, "%s: the quad is not red at %r: %r" % (frame, red[:3], [pixel(drawn, *p) for p in red[:3]]))
+        outside = [(x, y) for y in range(height) for x in range(width)
+                   if (x not in columns or y not in rows) and pixel(drawn, x, y) != pixel(plain, x, y)]
+        check(not outside, "%s: the plug-in changed pixels outside its quad: %r" % (frame, outside[:4]))
+        check(any(pixel(plain, *p) != (255, 0, 0) for p in inside), "%s: the quad's area was red already" % frame)
+        if "plugin-gles" in runs:
+            check(runs["plugin-gles"][index][2] != drawn, "%s: OpenGL ES drew the plug-in's quad" % frame)
+
+
 def case_metal_smoke_room_broken(args):
     # Three cubes whose shaders' Metal programs are hostile (a vertex blob cut before its source, a
     # loop outside the subset, constants at bind index 31): on Metal each is refused with its one
@@ -16761,6 +16809,7 @@ def main():
     parser.add_argument("--player", required=True)
     parser.add_argument("--datagen", required=True)
     parser.add_argument("--client-player")
+    parser.add_argument("--metal-plugin-player")
     parser.add_argument("--work", required=True)
     parser.add_argument("--case", required=True)
     args = parser.parse_args()
