@@ -72,6 +72,11 @@ QV_DEFINE_TYPE(PlayerCheck::CaptureCheck, "PlayerCheck", "CaptureCheck")
     t.Method<&CaptureCheck::Update>("Update", qv::kMethodAttrPrivate);
 }
 
+QV_DEFINE_TYPE(PlayerCheck::ColliderRays, "PlayerCheck", "ColliderRays")
+{
+    t.Method<&ColliderRays::Start>("Start", qv::kMethodAttrPrivate);
+}
+
 QV_DEFINE_TYPE(PlayerCheck::PartialClear, "PlayerCheck", "PartialClear")
 {
     t.Method<&PartialClear::OnPostRender>("OnPostRender", qv::kMethodAttrPrivate);
@@ -175,6 +180,28 @@ void CaptureCheck::Update()
                    static_cast<int>(superSize));
 }
 
+void ColliderRays::Start()
+{
+    const char* const names[3] = {"x", "y", "z"};
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {1.0f, -1.0f})
+        {
+            float origin[3] = {0, 0, 0}, direction[3] = {0, 0, 0};
+            origin[axis] = 5.0f * sign;
+            direction[axis] = -sign;
+            TarvoEngine::RaycastHit hit{};
+            const char* from = sign > 0 ? "+" : "-";
+            if (TarvoEngine::Physics::Raycast(TarvoEngine::Vector3{origin[0], origin[1], origin[2]},
+                                              TarvoEngine::Vector3{direction[0], direction[1], direction[2]}, hit))
+                PrintToConsole("ColliderRays: from %s%s hits %s at (%.2f, %.2f, %.2f), distance %.2f\n", from,
+                               names[axis],
+                               qv::As<TarvoEngine::BoxCollider>(hit.m_Collider).IsNull() ? "a collider" : "a box",
+                               hit.m_Point.x, hit.m_Point.y, hit.m_Point.z, hit.m_Distance);
+            else
+                PrintToConsole("ColliderRays: from %s%s hits nothing\n", from, names[axis]);
+        }
+}
+
 void PartialClear::OnPostRender()
 {
     TarvoEngine::GL::Clear(false, true, TarvoEngine::Color{0.0f, 1.0f, 0.0f, 1.0f});
@@ -251,6 +278,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::LateCamera::s_Type);
     qv::RegisterType(assembly, PlayerCheck::QualitySwitch::s_Type);
     qv::RegisterType(assembly, PlayerCheck::CaptureCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ColliderRays::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);

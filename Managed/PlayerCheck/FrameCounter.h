@@ -98,6 +98,15 @@ class CaptureCheck : public TarvoEngine::GameBehaviour
 };
 #undef TARVO_CAPTURE_CHECK_FIELDS
 
+// The mesh-collider variant's script: at its start a ray from 5 units out along each axis towards
+// the origin, each hit (a box collider or another, point and distance) or miss reported.
+class ColliderRays : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(ColliderRays, TarvoEngine::GameBehaviour)
+  public:
+    void Start();
+};
+
 // The partial-clear variant's script, on a camera over the middle of the screen: clears that
 // camera's viewport to green after it has drawn.
 class PartialClear : public TarvoEngine::GameBehaviour

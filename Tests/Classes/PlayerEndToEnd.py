@@ -870,6 +870,31 @@ def case_screenshot(args):
     check(all(row == rows[0][:4] * width for row in rows), "the frame is not one colour", repr(rows[0][:16]))
 
 
+def case_mesh_collider(args):
+    # The unit box collides through a mesh collider over the renderer's 24-vertex cube (welded to 8
+    # vertices): a ray along each axis meets its face at +-0.5. The broken preset's cube holds 70,000
+    # vertices: cooked unwelded with one warning naming the mesh, its faces still where they were.
+    for preset in ("good", "broken"):
+        folder = generate(args, "mesh-collider") if preset == "good" else generate_preset(args, "mesh-collider",
+                                                                                          preset)
+        code, output = run_player(args, folder, "--frames", "3")
+        check(code == 0, "%s: exit status %d" % (preset, code), output)
+        expect_good_run(output, 3)
+        check("ERROR: AddressSanitizer" not in output and "runtime error" not in output,
+              "%s: the player crashed" % preset, output)
+        for axis, name in enumerate("xyz"):
+            for sign in ("+", "-"):
+                at = ["0.00"] * 3
+                at[axis] = ("" if sign == "+" else "-") + "0.50"
+                line = "ColliderRays: from %s%s hits a collider at (%s), distance 4.50\n" % (sign, name, ", ".join(at))
+                check(line in output, "%s: %r not in the output" % (preset, line), output)
+        warning = ("Collision mesh is not welded: it has 70000 vertices, more than the 65536 that welding takes. "
+                   "Mesh asset path \"\" Mesh name \"SmokeRoom Cube\"")
+        check(output.count(warning) == (1 if preset == "broken" else 0),
+              "%s: the welding warning came %d times" % (preset, output.count(warning)), output)
+        check("WeldVertices" not in output, "%s: welding was tried" % preset, output)
+
+
 def case_capture(args):
     # A script asks for "shot.png" at frame 5 and "big.png" at super-size 2 at frame 10. On OpenGL ES
     # the shot is frame 5 as presented, in RGB; the big one, box-filtered 2 x 2, is frame 10 within

@@ -152,6 +152,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -266,6 +267,9 @@ const Variant kVariants[] = {
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"capture", "the smoke room (Metal listed first) plus a script asking for the screenshot \"shot.png\" at frame 5 "
                 "and \"big.png\" at super-size 2 at frame 10"},
+    {"mesh-collider", "the default data with the unit box's collider a mesh collider over the smoke room's 24-vertex "
+                      "cube, plus a script casting a ray at it along each axis (--preset broken: the cube with "
+                      "70,000 vertices, all but 24 unused)"},
     {"metal-comparison", "Metal listed first; a camera before a lit box, mipmapped boxes sampled trilinear and "
                          "repeating, anisotropic and clamped, alpha-blended quads, particles and a quad showing a "
                          "4-sample render texture an off-screen camera draws a cube into, and an overlay canvas whose "
@@ -3854,7 +3858,8 @@ int Generate(const Options& options)
     GameObject& child = CreateGameObject("PlayerCheck.Child", {"Transform"});
     child.QueryTransform()->SetParent(root.QueryTransform(), Transform::kLocalPositionStays);
     // A unit box at the origin: the check script casts a ray at it.
-    GameObject& target = CreateGameObject("PlayerCheck.Target", {"Transform", "BoxCollider"});
+    GameObject& target =
+        CreateGameObject("PlayerCheck.Target", {"Transform", v == "mesh-collider" ? "MeshCollider" : "BoxCollider"});
     core::string error;
     Component* counter = AddComponent(root, TypeOf<GameBehaviour>(),
                                       const_cast<qv::TypeInfo*>(&PlayerCheck::FrameCounter::s_Type), &error);
@@ -4011,14 +4016,41 @@ int Generate(const Options& options)
         AddCameras(level, v == "two-cameras");
     if (v == "render-texture-readback" && !AddRenderTextureReadback(assets, shared, level, *scripts))
         return 1;
-    // One script object of its own: the quality switch, or the capture check.
-    if (v == "quality-switch" || v == "capture")
+    if (v == "mesh-collider")
     {
-        const qv::TypeInfo* type =
-            v == "capture" ? &PlayerCheck::CaptureCheck::s_Type : &PlayerCheck::QualitySwitch::s_Type;
+        // The box collides through the renderer's cube (four vertices of its own per face); the broken
+        // preset's cube carries 69,976 unused vertices more, past what welding takes (scripts cannot
+        // make such a mesh, stored data can hold one).
+        Mesh* cube = SmokeRoom::MakeUnitCube();
+        if (cube == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the collider's cube cannot be made\n");
+            return 1;
+        }
+        if (options.preset == "broken")
+            cube->SetVertexCount(70000, cube->GetChannelMask());
+        target.QueryComponent<MeshCollider>()->SetSharedMesh(PPtr<Mesh>(cube));
+        shared.objects.push_back({2, cube});
+        level.externals.push_back(shared.stream);
+    }
+    // One script object of its own: the quality switch, the capture check or the collider's rays.
+    const struct
+    {
+        const char* variant;
+        const qv::TypeInfo* type;
+        const char* object;
+    } scriptObjects[] = {
+        {"quality-switch", &PlayerCheck::QualitySwitch::s_Type, "PlayerCheck.QualitySwitch"},
+        {"capture", &PlayerCheck::CaptureCheck::s_Type, "PlayerCheck.CaptureCheck"},
+        {"mesh-collider", &PlayerCheck::ColliderRays::s_Type, "PlayerCheck.ColliderRays"},
+    };
+    for (const auto& scriptObject : scriptObjects)
+    {
+        if (v != scriptObject.variant)
+            continue;
+        const qv::TypeInfo* type = scriptObject.type;
         GameScript* script = CreateGameScriptForClass(type);
-        GameObject& go =
-            CreateGameObject(v == "capture" ? "PlayerCheck.CaptureCheck" : "PlayerCheck.QualitySwitch", {"Transform"});
+        GameObject& go = CreateGameObject(scriptObject.object, {"Transform"});
         Component* component = script == nullptr
                                    ? nullptr
                                    : AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(type), &error);

@@ -1116,6 +1116,11 @@ bool BuildDeferredRoom(Content& out, bool hostile)
     return true;
 }
 
+Mesh* MakeUnitCube()
+{
+    return MakeCube();
+}
+
 std::vector<std::pair<int64_t, Mesh*>> MakeVolumeMeshes()
 {
     // The icosahedron's corners, then its faces: 12 unit vertices, 20 triangles.

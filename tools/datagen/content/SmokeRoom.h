@@ -105,6 +105,8 @@ bool BuildDeferredRoom(Content& out, bool hostile = false);
 // both enclosing the unit sphere, "pyramid.fbx" (10213, apex at the origin, base -1..1 at z = 1)
 // and "Cube.fbx" (10202, -0.5..0.5); front faces outward. Empty when a mesh cannot be made.
 std::vector<std::pair<int64_t, Mesh*>> MakeVolumeMeshes();
+// The room's cube, -0.5..0.5: four vertices of its own per face (24), normals outward.
+Mesh* MakeUnitCube();
 // "Hidden/Internal-StencilWrite", the lights' volume marks: the position alone, colour 0 (its
 // states are the caller's). OpenGL ES 3 only.
 constexpr const char* kStencilWriteShaderName = "Hidden/Internal-StencilWrite";
