@@ -171,13 +171,25 @@ void QualitySwitch::Update()
 void CaptureCheck::Update()
 {
     ++m_Frame;
-    const char16_t* name = m_Frame == 5 ? u"shot.png" : m_Frame == 10 ? u"big.png" : nullptr;
-    if (name == nullptr)
-        return;
-    const int32_t superSize = m_Frame == 10 ? 2 : 0;
-    TarvoEngine::Application::CaptureScreenshot(System::String::FromUtf16(name), superSize);
-    PrintToConsole("CaptureCheck: frame %d asks for a screenshot at super-size %d\n", static_cast<int>(m_Frame),
-                   static_cast<int>(superSize));
+    // After the two shots the requests the capture must take or refuse: plain sizes, two in one
+    // frame (the second wins), names outside the documents folder, a folder that does not exist, a
+    // super-size above the largest.
+    static const struct
+    {
+        int32_t frame;
+        const char16_t* name;
+        int32_t superSize;
+    } requests[] = {{5, u"shot.png", 0},       {10, u"big.png", 2},    {13, u"one.png", 1},  {14, u"minus.png", -3},
+                    {15, u"first.png", 0},     {15, u"second.png", 0}, {16, u"../x.png", 0}, {16, u"", 0},
+                    {17, u"missing/x.png", 0}, {18, u"huge.png", 20}};
+    for (const auto& request : requests)
+    {
+        if (request.frame != m_Frame)
+            continue;
+        TarvoEngine::Application::CaptureScreenshot(System::String::FromUtf16(request.name), request.superSize);
+        PrintToConsole("CaptureCheck: frame %d asks for a screenshot at super-size %d\n", static_cast<int>(m_Frame),
+                       static_cast<int>(request.superSize));
+    }
 }
 
 void ColliderRays::Start()

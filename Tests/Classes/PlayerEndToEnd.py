@@ -899,18 +899,29 @@ def case_capture(args):
     # A script asks for "shot.png" at frame 5 and "big.png" at super-size 2 at frame 10. On OpenGL ES
     # the shot is frame 5 as presented, in RGB; the big one, box-filtered 2 x 2, is frame 10 within
     # 2/255 on 99% of the pixels (what differs are the edges it smooths); the frames after it are
-    # those of the same room without the script. On the Metal stand-in the shot is its frame 5.
+    # those of the same room without the script. Then: super-sizes 1 and -3 give frames 13 and 14,
+    # of two requests in frame 15 only the second is written (frame 15), "../x.png" and "" are
+    # refused with their error and leave nothing to capture, a missing folder fails to store with
+    # its path, super-size 20 is taken as 16. On the Metal stand-in the shot is its frame 5.
     folder = generate(args, "capture")
     documents = os.path.join(args.work, "home", "data", "tarvo3d", "Documents")
+    store_failure = "Failed to store screen shot (%s)\n" % os.path.join(documents, "missing", "x.png")
+    refusals = ["Screenshot refused: the file name '%s' does not name a file in the documents folder\n" % name
+                for name in ("../x.png", "")]
 
-    def run(name, variant_folder, settings):
+    def run(name, variant_folder, settings, frames_run=19):
         frames = os.path.join(args.work, "capture-frames-" + name)
         shutil.rmtree(frames, ignore_errors=True)
         shutil.rmtree(documents, ignore_errors=True)
-        code, output = run_player(args, variant_folder, "--fixed-frame-time", "1/30", "--frames", "12",
+        code, output = run_player(args, variant_folder, "--fixed-frame-time", "1/30", "--frames", str(frames_run),
                                   "--frames-out", frames, settings=settings, timeout=120)
         check(code == 0, "%s: exit status %d" % (name, code), output)
-        check("Failed to" not in output, "%s: a capture failed" % name, output)
+        later = variant_folder == folder and frames_run >= 18
+        expected = [store_failure] if later else []
+        check(output.count("Failed to") == len(expected) and all(output.count(e) == 1 for e in expected),
+              "%s: captures failed other than the missing folder's" % name, output)
+        check(all(output.count(r) == (1 if later else 0) for r in refusals),
+              "%s: the names were not refused once each" % name, output)
         return output, lambda n: decode_png_rgba(open(os.path.join(frames, "frame-%06d.png" % n), "rb").read())
 
     def shot(name):
@@ -940,11 +951,21 @@ def case_capture(args):
                              line[4 * x + c]) <= 2 for c in range(3))
     check(close >= 0.99 * width * height, "big.png matches frame 10 on %.2f%% of the pixels" %
           (100.0 * close / (width * height)), output)
+    for name, n in (("one.png", 13), ("minus.png", 14), ("second.png", 15)):
+        check(shot(name)[2] == rgb(frame(n)[2]), "%s is not frame %d" % (name, n), output)
+    written = sorted(os.listdir(documents))
+    check(written == ["big.png", "huge.png", "minus.png", "one.png", "second.png", "shot.png"],
+          "the documents folder holds %r" % written, output)
+    check(not os.path.exists(os.path.join(os.path.dirname(documents), "x.png")), "../x.png was written", output)
+    with open(os.path.join(documents, "huge.png"), "rb") as f:
+        huge = struct.unpack(">II", f.read(24)[16:24])
+    check(huge == (16 * width, 16 * height), "huge.png (super-size 20) is %dx%d" % huge, output)
     after = [frame(n) for n in (11, 12)]
-    _, plain = run("plain", generate(args, "smoke-room"), {})
+    _, plain = run("plain", generate(args, "smoke-room"), {}, frames_run=12)
     check(after == [plain(11), plain(12)], "the frames after the capture differ from a run without it", output)
 
-    output, frame = run("metal", folder, {"TARVO_METAL": "present"})
+    # The stand-in's executor draws a 16 x 16 super-size too slowly: its run stops before the later requests.
+    output, frame = run("metal", folder, {"TARVO_METAL": "present"}, frames_run=12)
     check("Initializing Metal device caps: Stand-in GPU\n" in output, "the Metal device was not made", output)
     width, height, rows = frame(5)
     check(shot("shot.png")[2] == rgb(rows), "Metal: shot.png is not frame 5", output)

@@ -266,7 +266,7 @@ const Variant kVariants[] = {
                    "shaders' Metal programs are a cut blob, a construct outside the subset and a bind index of 31)"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"capture", "the smoke room (Metal listed first) plus a script asking for the screenshot \"shot.png\" at frame 5 "
-                "and \"big.png\" at super-size 2 at frame 10"},
+                "and \"big.png\" at super-size 2 at frame 10, then frames 13-18 for shots taken or refused"},
     {"mesh-collider", "the default data with the unit box's collider a mesh collider over the smoke room's 24-vertex "
                       "cube, plus a script casting a ray at it along each axis (--preset broken: the cube with "
                       "70,000 vertices, all but 24 unused)"},
