@@ -14,6 +14,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Common/ScopedGlobal.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -258,20 +259,20 @@ TEST_F(SuperSampledCapture, TilesOffsetEveryCameraAndSharpenMipmapsThenAllIsPutB
 
 TEST_F(SuperSampledCapture, AFailedReadPutsEverythingBackAndClearsTheRequest)
 {
-    const ScreenCaptureHooks saved = GetScreenCaptureHooks();
-    SetScreenCaptureHooks({[](int& width, int& height)
-                           {
-                               width = 64;
-                               height = 48;
-                               return true;
-                           },
-                           [](int, int, int, int, uint8_t*) { return false; }, &BeginScreenCaptureSuperSampling,
-                           &RenderScreenCaptureTile, &EndScreenCaptureSuperSampling});
+    const ScreenCaptureHooks failingRead = {[](int& width, int& height)
+                                            {
+                                                width = 64;
+                                                height = 48;
+                                                return true;
+                                            },
+                                            [](int, int, int, int, uint8_t*) { return false; },
+                                            &BeginScreenCaptureSuperSampling, &RenderScreenCaptureTile,
+                                            &EndScreenCaptureSuperSampling};
+    ScopedGlobal<ScreenCaptureHooks> hooks(&SetScreenCaptureHooks, failingRead, GetScreenCaptureHooks());
     ConsoleCapture console;
     ASSERT_TRUE(RequestScreenCapture("restore.png", 2));
     CaptureScreenshot();
     WaitForScreenCaptureWriter();
-    SetScreenCaptureHooks(saved);
     EXPECT_EQ(1u, console.Count("Failed to capture screen shot")) << console.Text();
     EXPECT_FALSE(IsScreenCaptureRequested());
     ExpectAllAsBefore();
