@@ -3,7 +3,9 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Tests/Runtime/GfxDevice/Metal/MetalDeviceFixture.h"
 
+#include <atomic>
 #include <cstring>
+#include <deque>
 #include <string>
 
 namespace
@@ -197,5 +199,76 @@ TEST_F(MetalDeviceTest, InterfaceBehindTheThreadedClientMapsHandlesOfTheCallingT
     client.PresentFrame();
     client.DestroyRenderSurface(handle);
     client.FinishRendering();
+}
+// The main thread makes surfaces and destroys each eight makes later while plug-in events on the
+// render thread ask the interface for the newest one: each answer is that surface's record or
+// null (a surface already going), never another object, and nothing is touched after it is freed
+// (AddressSanitizer); a destroyed handle is refused.
+struct StressShared
+{
+    std::atomic<RenderSurfaceHandle> handle{nullptr};
+    std::atomic<int> answered{0}, refused{0}, wrong{0};
+};
+StressShared* s_Stress = nullptr;
+
+void AskForTheNewestSurface(int)
+{
+    StressShared& shared = *s_Stress;
+    RenderSurfaceHandle handle = shared.handle.load();
+    RenderSurfaceMetal* record = Metal().RenderSurfaceFromHandle(handle);
+    if (record == nullptr)
+        ++shared.refused;
+    else if (record == static_cast<RenderSurfaceMetal*>(GfxClientSurfaceBackend(handle)) &&
+             Metal().TextureFromRenderSurface(handle) != nullptr)
+        ++shared.answered;
+    else
+        ++shared.wrong;
+    if (Metal().CurrentCommandEncoder() == nullptr)
+        ++shared.wrong;
+}
+
+TEST_F(MetalDeviceTest, StressPluginEventsAgainstSurfacesMadeAndDestroyed)
+{
+    ASSERT_NE(nullptr, MakeDevice(kGfxCreateThreaded));
+    GfxDevice& client = GetGfxDevice();
+    StressShared shared;
+    s_Stress = &shared;
+    ASSERT_TRUE(RegisterPluginRenderEventCallback(&AskForTheNewestSurface));
+    {
+        ConsoleCapture quiet;
+        client.BeginFrame();
+        std::deque<RenderSurfaceHandle> live;
+        for (int i = 0; i < 300; ++i)
+        {
+            live.push_back(client.CreateRenderColorSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, 7, 0));
+            shared.handle.store(live.back());
+            client.SendPluginEvent(1);
+            if (live.size() > 8)
+            {
+                client.DestroyRenderSurface(live.front());
+                live.pop_front();
+            }
+            if (i % 50 == 49)
+            {
+                client.EndFrame();
+                client.PresentFrame();
+                client.BeginFrame();
+            }
+        }
+        client.FinishRendering();
+        EXPECT_EQ(300, shared.answered.load() + shared.refused.load());
+        EXPECT_GT(shared.answered.load(), 0);
+        const int refusedBefore = shared.refused.load();
+        for (RenderSurfaceHandle& surface : live)
+            client.DestroyRenderSurface(surface);
+        client.SendPluginEvent(2); // the newest handle, destroyed
+        client.EndFrame();
+        client.PresentFrame();
+        client.FinishRendering();
+        EXPECT_EQ(refusedBefore + 1, shared.refused.load());
+    }
+    UnregisterPluginRenderEventCallback(&AskForTheNewestSurface);
+    s_Stress = nullptr;
+    EXPECT_EQ(0, shared.wrong.load());
 }
 } // namespace
