@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -349,7 +350,8 @@ void BindStencilState(SerializedShaderState& state, const StencilPropertiesForTo
 // render state of each. With `laterPassDefine` the passes after the first have programs of their own:
 // the every-pass variants with that name defined too.
 bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
-                               int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
+                               int passCount,
+                               const std::function<void(SerializedShaderState& state, int passIndex)>& adjustState,
                                std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
                                const char* requireOptions = nullptr, const std::vector<const char*>& keywords = {},
                                const std::vector<const char*>& floats = {}, bool lightTypeVariants = false,
@@ -1376,36 +1378,28 @@ bool WriteMultiPassBlitShaderForTools(const char* shaderName, const char* es3Tex
            WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, &SetBlitPassState, out);
 }
 
-namespace
+bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                                    const std::vector<int>& passBlends, std::vector<uint8_t>& out, bool secondTexCoord)
 {
-void SetBlitAlphaBlendState(SerializedShaderState& state, int passIndex)
-{
-    SetBlitPassState(state, passIndex);
-    state.rtBlend[0].srcBlend.val = 5;   // source alpha
-    state.rtBlend[0].destBlend.val = 10; // one minus source alpha
-    state.rtBlend[0].srcBlendAlpha.val = 0;
-    state.rtBlend[0].destBlendAlpha.val = 1;
-}
-
-void SetBlitAddState(SerializedShaderState& state, int passIndex)
-{
-    SetBlitPassState(state, passIndex);
-    state.rtBlend[0].srcBlend.val = 1;
-    state.rtBlend[0].destBlend.val = 1;
-    state.rtBlend[0].srcBlendAlpha.val = 0;
-    state.rtBlend[0].destBlendAlpha.val = 1;
-}
-} // namespace
-
-bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text, int passCount,
-                                    int blend, std::vector<uint8_t>& out)
-{
-    void (*state)(SerializedShaderState&, int) = blend == 1   ? &SetBlitAlphaBlendState
-                                                 : blend == 2 ? &SetBlitAddState
-                                                              : &SetBlitPassState;
-    return passCount >= 1 && WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, state, out, nullptr,
-                                                       false, nullptr, {}, {}, false, nullptr, false, nullptr, {},
-                                                       false, nullptr, nullptr, nullptr, false, {}, "TARVO_BLIT_PASS");
+    for (int blend : passBlends)
+        if (blend < 0 || blend > 3)
+            return false;
+    const auto state = [&passBlends](SerializedShaderState& state, int passIndex)
+    {
+        SetBlitPassState(state, passIndex);
+        const int blend = passBlends[static_cast<size_t>(passIndex)];
+        if (blend == 0)
+            return;
+        // By source alpha (one minus source alpha) or added (one, one); the target's alpha kept but by 3.
+        state.rtBlend[0].srcBlend.val = blend == 1 ? 5 : 1;
+        state.rtBlend[0].destBlend.val = blend == 1 ? 10 : 1;
+        state.rtBlend[0].srcBlendAlpha.val = blend == 3 ? 1 : 0;
+        state.rtBlend[0].destBlendAlpha.val = 1;
+    };
+    return !passBlends.empty() &&
+           WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", static_cast<int>(passBlends.size()), state, out,
+                                     nullptr, false, nullptr, {}, {}, false, nullptr, false, nullptr, {},
+                                     secondTexCoord, nullptr, nullptr, nullptr, false, {}, "TARVO_BLIT_PASS");
 }
 
 bool WriteTaggedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* tag,
