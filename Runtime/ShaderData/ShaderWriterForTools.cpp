@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -346,12 +345,24 @@ void BindStencilState(SerializedShaderState& state, const StencilPropertiesForTo
     state.rtBlend[0].colMask.name.Init(names.colorMask);
 }
 
+// A pass's blending: 0 none (as the pass has it), 1 by source alpha (one minus source alpha), 2 added
+// (one, one), both keeping the target's alpha, 3 added on every channel.
+void SetPassBlend(SerializedShaderState& state, int blend)
+{
+    if (blend == 0)
+        return;
+    state.rtBlend[0].srcBlend.val = blend == 1 ? 5 : 1;
+    state.rtBlend[0].destBlend.val = blend == 1 ? 10 : 1;
+    state.rtBlend[0].srcBlendAlpha.val = blend == 3 ? 1 : 0;
+    state.rtBlend[0].destBlendAlpha.val = 1;
+}
+
 // The simple shader with `passCount` copies of its pass; `adjustState` (may be null) changes the
-// render state of each. With `laterPassDefine` the passes after the first have programs of their own:
-// the every-pass variants with that name defined too.
+// render state of each, then `passBlends` (may be null) pass n's blending by its n-th value. With
+// `laterPassDefine` the passes after the first have programs of their own: the every-pass variants
+// with that name defined too.
 bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
-                               int passCount,
-                               const std::function<void(SerializedShaderState& state, int passIndex)>& adjustState,
+                               int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
                                std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
                                const char* requireOptions = nullptr, const std::vector<const char*>& keywords = {},
                                const std::vector<const char*>& floats = {}, bool lightTypeVariants = false,
@@ -361,7 +372,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const StencilPropertiesForTools* stencil = nullptr,
                                const MetalProgramsForTools* metal = nullptr, bool deferredPass = false,
                                const std::vector<const char*>& lightTypeKeywords = {},
-                               const char* passIndexDefine = nullptr, const char* renderType = nullptr)
+                               const char* passIndexDefine = nullptr, const char* renderType = nullptr,
+                               const std::vector<int>* passBlends = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -526,6 +538,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         sub.m_Passes.push_back(pass);
         if (adjustState != nullptr)
             adjustState(sub.m_Passes.back().m_State, p);
+        if (passBlends != nullptr && static_cast<size_t>(p) < passBlends->size())
+            SetPassBlend(sub.m_Passes.back().m_State, (*passBlends)[static_cast<size_t>(p)]);
         if (stencil != nullptr)
             BindStencilState(sub.m_Passes.back().m_State, *stencil);
         if (passTag != nullptr && static_cast<size_t>(p) < passTagValues.size())
@@ -1384,22 +1398,11 @@ bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text,
     for (int blend : passBlends)
         if (blend < 0 || blend > 3)
             return false;
-    const auto state = [&passBlends](SerializedShaderState& state, int passIndex)
-    {
-        SetBlitPassState(state, passIndex);
-        const int blend = passBlends[static_cast<size_t>(passIndex)];
-        if (blend == 0)
-            return;
-        // By source alpha (one minus source alpha) or added (one, one); the target's alpha kept but by 3.
-        state.rtBlend[0].srcBlend.val = blend == 1 ? 5 : 1;
-        state.rtBlend[0].destBlend.val = blend == 1 ? 10 : 1;
-        state.rtBlend[0].srcBlendAlpha.val = blend == 3 ? 1 : 0;
-        state.rtBlend[0].destBlendAlpha.val = 1;
-    };
     return !passBlends.empty() &&
-           WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", static_cast<int>(passBlends.size()), state, out,
-                                     nullptr, false, nullptr, {}, {}, false, nullptr, false, nullptr, {},
-                                     secondTexCoord, nullptr, nullptr, nullptr, false, {}, "TARVO_BLIT_PASS");
+           WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", static_cast<int>(passBlends.size()),
+                                     &SetBlitPassState, out, nullptr, false, nullptr, {}, {}, false, nullptr, false,
+                                     nullptr, {}, secondTexCoord, nullptr, nullptr, nullptr, false, {},
+                                     "TARVO_BLIT_PASS", nullptr, &passBlends);
 }
 
 bool WriteTaggedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* tag,
