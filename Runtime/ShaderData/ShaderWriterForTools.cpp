@@ -345,9 +345,22 @@ void BindStencilState(SerializedShaderState& state, const StencilPropertiesForTo
     state.rtBlend[0].colMask.name.Init(names.colorMask);
 }
 
+// A pass's blending: 0 none (as the pass has it), 1 by source alpha (one minus source alpha), 2 added
+// (one, one), both keeping the target's alpha, 3 added on every channel.
+void SetPassBlend(SerializedShaderState& state, int blend)
+{
+    if (blend == 0)
+        return;
+    state.rtBlend[0].srcBlend.val = blend == 1 ? 5 : 1;
+    state.rtBlend[0].destBlend.val = blend == 1 ? 10 : 1;
+    state.rtBlend[0].srcBlendAlpha.val = blend == 3 ? 1 : 0;
+    state.rtBlend[0].destBlendAlpha.val = 1;
+}
+
 // The simple shader with `passCount` copies of its pass; `adjustState` (may be null) changes the
-// render state of each. With `laterPassDefine` the passes after the first have programs of their own:
-// the every-pass variants with that name defined too.
+// render state of each, then `passBlends` (may be null) pass n's blending by its n-th value. With
+// `laterPassDefine` the passes after the first have programs of their own: the every-pass variants
+// with that name defined too.
 bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
                                int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
                                std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
@@ -359,7 +372,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const StencilPropertiesForTools* stencil = nullptr,
                                const MetalProgramsForTools* metal = nullptr, bool deferredPass = false,
                                const std::vector<const char*>& lightTypeKeywords = {},
-                               const char* passIndexDefine = nullptr, const char* renderType = nullptr)
+                               const char* passIndexDefine = nullptr, const char* renderType = nullptr,
+                               const std::vector<int>* passBlends = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -524,6 +538,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         sub.m_Passes.push_back(pass);
         if (adjustState != nullptr)
             adjustState(sub.m_Passes.back().m_State, p);
+        if (passBlends != nullptr && static_cast<size_t>(p) < passBlends->size())
+            SetPassBlend(sub.m_Passes.back().m_State, (*passBlends)[static_cast<size_t>(p)]);
         if (stencil != nullptr)
             BindStencilState(sub.m_Passes.back().m_State, *stencil);
         if (passTag != nullptr && static_cast<size_t>(p) < passTagValues.size())
@@ -1376,36 +1392,17 @@ bool WriteMultiPassBlitShaderForTools(const char* shaderName, const char* es3Tex
            WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, &SetBlitPassState, out);
 }
 
-namespace
+bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                                    const std::vector<int>& passBlends, std::vector<uint8_t>& out, bool secondTexCoord)
 {
-void SetBlitAlphaBlendState(SerializedShaderState& state, int passIndex)
-{
-    SetBlitPassState(state, passIndex);
-    state.rtBlend[0].srcBlend.val = 5;   // source alpha
-    state.rtBlend[0].destBlend.val = 10; // one minus source alpha
-    state.rtBlend[0].srcBlendAlpha.val = 0;
-    state.rtBlend[0].destBlendAlpha.val = 1;
-}
-
-void SetBlitAddState(SerializedShaderState& state, int passIndex)
-{
-    SetBlitPassState(state, passIndex);
-    state.rtBlend[0].srcBlend.val = 1;
-    state.rtBlend[0].destBlend.val = 1;
-    state.rtBlend[0].srcBlendAlpha.val = 0;
-    state.rtBlend[0].destBlendAlpha.val = 1;
-}
-} // namespace
-
-bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text, int passCount,
-                                    int blend, std::vector<uint8_t>& out)
-{
-    void (*state)(SerializedShaderState&, int) = blend == 1   ? &SetBlitAlphaBlendState
-                                                 : blend == 2 ? &SetBlitAddState
-                                                              : &SetBlitPassState;
-    return passCount >= 1 && WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, state, out, nullptr,
-                                                       false, nullptr, {}, {}, false, nullptr, false, nullptr, {},
-                                                       false, nullptr, nullptr, nullptr, false, {}, "TARVO_BLIT_PASS");
+    for (int blend : passBlends)
+        if (blend < 0 || blend > 3)
+            return false;
+    return !passBlends.empty() &&
+           WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", static_cast<int>(passBlends.size()),
+                                     &SetBlitPassState, out, nullptr, false, nullptr, {}, {}, false, nullptr, false,
+                                     nullptr, {}, secondTexCoord, nullptr, nullptr, nullptr, false, {},
+                                     "TARVO_BLIT_PASS", nullptr, &passBlends);
 }
 
 bool WriteTaggedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* tag,

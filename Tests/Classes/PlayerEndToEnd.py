@@ -16519,8 +16519,8 @@ def image_effect_contrast_cell():
 def case_image_effects_b(args):
     # The second family's curve, contrast and crease effects: the curves and their selective swap and
     # the unsharp mask recomputed from the card; the crease darkens the floor at the box's foot and
-    # leaves the open floor and the box top's middle. Then the room's distance effects, the bloom and the
-    # depth blur fading in.
+    # leaves the open floor and the box top's middle. Then the room's distance effects, the bloom, the
+    # depth blur fading in and the depth of field with bokeh.
     frames = os.path.join(args.work, "image-effects-b-frames")
     shutil.rmtree(frames, ignore_errors=True)
     cell, output = image_effect_cells(args, "image-effects-b", frames=frames)
@@ -16545,6 +16545,7 @@ def case_image_effects_b(args):
     check(max(cell(3, *beside)) <= IMAGE_EFFECT_FLOOR[0] - 10, "crease: the floor beside the box %r" %
           (cell(3, *beside),), output)
     check_room_cells(cell, output)
+    check_bokeh_cell(cell, output)
     check_bloom_cells(cell, output)
 
 
@@ -16601,13 +16602,15 @@ def check_room_fog(cell, index, start, output):
                       (x, y, cell(index, x, y), tuple(round(c) for c in want)), output)
 
 
-def check_room_focus(cell, index, name, reach, output):
-    # A cell focused on the room's box: the box's front as drawn, the flat wall and sky flat beyond the
-    # blur's reach.
-    plain = {"sky": ROOM_SKY, "wall": ROOM_WALL, "box": ROOM_BOX}
+def check_room_focus(cell, index, name, reach, output, wall=ROOM_WALL, box_reach=None):
+    # A cell focused on the room's box: the box's front (`box_reach` pixels in, else `reach`) as drawn,
+    # the flat wall (as `wall`) and sky flat beyond the blur's reach.
+    plain = {"sky": ROOM_SKY, "wall": wall, "box": ROOM_BOX}
     for y in range(120):
         for x in range(160):
             surface = room_surface(x, y, margin=reach)
+            if box_reach is not None:
+                surface = "box" if room_surface(x, y, margin=box_reach) == "box" else surface
             if surface is not None:
                 check(near(cell(index, x, y), plain[surface], 3), "%s at (%d, %d): %r, not %r" %
                       (name, x, y, cell(index, x, y), plain[surface]), output)
@@ -16675,6 +16678,27 @@ def check_room_cells(cell, output):
         kept = sum(abs(a - b) for a, b in zip(cell(10, left + 2, y), cell(10, left - 2, y)))
         check(abs(kept - sharp) <= 0.05 * sharp, "depth of field: the box's edge at y %d %d, plain %d" %
               (y, kept, sharp), output)
+
+
+def check_bokeh_cell(cell, output):
+    # Cell 13 the depth of field of cell 10 with bokeh at its defaults: the wall's texels (above the
+    # luminance threshold) leave the blurred image and come back as sprites, colour and weight x 0.15 in
+    # 8 bits, so that the wall's flat middle is c' = round(0.15 c) / round(0.15 x 255) per channel; the
+    # box's front and the sky as drawn (beyond twice cell 10's reach: bokeh doubles the blur's spread);
+    # nothing brighter than the wall or the sky (a point's colour is never divided by a weight it did
+    # not bring); the wall's top edge blurred further than without bokeh, 5 rows below it.
+    wall = tuple(round(0.15 * c) / round(0.15 * 255) * 255 for c in ROOM_WALL)
+    check_room_focus(cell, 13, "depth of field with bokeh", 16, output, wall, box_reach=3)
+    brightest = [max(a, b) + 3 for a, b in zip(wall, ROOM_SKY)]
+    for y in range(120):
+        for x in range(160):
+            if room_surface(x, y, margin=4) in ("wall", "sky"):
+                check(all(a <= b for a, b in zip(cell(13, x, y), brightest)), "bokeh: (%d, %d) %r brighter than "
+                      "the wall and the sky" % (x, y, cell(13, x, y)), output)
+    away = lambda index, x: sum(abs(a - b) for a, b in zip(cell(index, x, 64), ROOM_WALL))
+    for x in range(100, 160, 10):
+        check(away(10, x) <= 6 and away(13, x) >= 30, "bokeh: the wall 5 rows below its top at x %d, %d from the "
+              "wall, %d without bokeh" % (x, away(13, x), away(10, x)), output)
 
 
 def check_depth_blur_fade(cell, frames, output):

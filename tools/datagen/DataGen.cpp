@@ -337,7 +337,7 @@ const Variant kVariants[] = {
      "unsharp-mask contrast over the test card and the crease over a box on a floor; then a room of a near box, a "
      "far wall, the sky and a sun light, plain, through distance fog, sun shafts and tilt shift; bloom over the "
      "test card, then also with lens flares; depth of field focused on the room's box; curves by depth over the "
-     "room; the depth blur fading in over the room beyond its box"},
+     "room; the depth blur fading in over the room beyond its box; depth of field with bokeh"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -4246,7 +4246,7 @@ int Generate(const Options& options)
                 return 1;
             }
             effectTextures[k]->SetName(image.name);
-            effectTextures[k]->GetSettingsForEdit().m_WrapMode = k == kRampTexture ? 1 : 0;
+            effectTextures[k]->GetSettingsForEdit().m_WrapMode = k == kRampTexture || k == kBokehTexture ? 1 : 0;
             std::memcpy(effectTextures[k]->GetCPUImage()->GetData(), image.rgba.data(), image.rgba.size());
             assets.objects.push_back({46540 + k, effectTextures[k]});
         }
@@ -4271,7 +4271,8 @@ int Generate(const Options& options)
                                                         &Game::BloomAndLensFlares::s_Type,
                                                         &Game::DepthOfField::s_Type,
                                                         &Game::ColorCorrectionCurves::s_Type,
-                                                        &Game::DepthBlurEffect::s_Type}
+                                                        &Game::DepthBlurEffect::s_Type,
+                                                        &Game::DepthOfField::s_Type}
             : bad    ? std::vector<const qv::TypeInfo*>{nullptr,
                                                         &Game::Blur::s_Type,
                                                         &Game::MotionBlurAccumulation::s_Type,
@@ -4548,12 +4549,19 @@ int Generate(const Options& options)
                 }
                 else if (type == &Game::DepthOfField::s_Type)
                 {
-                    // Focused on the box; bokeh asked for without a bokeh shader (off, silently).
+                    // Focused on the box; bokeh asked for without a bokeh shader (off, silently), the last
+                    // cell's with it: the wall's texels (luminance 0.56) above the default threshold, the sky's
+                    // (0.52) below.
                     auto* focus = static_cast<Game::DepthOfField*>(instance);
                     focus->dofShader = shaderOf(kDofMain);
                     focus->dofBlurShader = shaderOf(kDofBlur);
                     focus->focalPoint = kRoomBoxZ + 0.5f;
                     focus->bokehEnabled = true;
+                    if (second && cell == 13)
+                    {
+                        focus->bokehShader = shaderOf(kBokeh);
+                        focus->bokehTexture = textureOf(kBokehTexture);
+                    }
                 }
                 else if (type == &Game::BloomAndLensFlares::s_Type)
                 {
