@@ -9091,10 +9091,6 @@ def shadow_room_pixel(x, z):
     return (160 + int(round(SHADOW_ROOM_PIXELS_PER_UNIT * x)), 120 + int(round(SHADOW_ROOM_PIXELS_PER_UNIT * z)))
 
 
-def srgb_to_linear(c):
-    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-
-
 def shadow_room_frame(args, variant, cpus=None):
     # The third frame on the fixed clock, and its bytes (for the digests).
     frames = os.path.join(args.work, variant + "-frames")
@@ -9116,9 +9112,9 @@ def case_shadow_room(args):
     # sun, (x - t, t, z) for t in [0, 1], meets the box, i.e. for x in [-0.5, 1.5] and |z| <= 0.5; the
     # floor left in view (beside the box top) is shadowed over x in [0.5, 1.5]. The spot at (0, 3, 0)
     # projects the box top (y = 1) onto the floor scaled by 3 / (3 - 1): the square of half-width
-    # 0.75 around the box's footprint. Ambient is 0.2 (taken to linear, as the lit shader reads it);
-    # the sun adds cos 45 degrees.
-    ambient = 255 * srgb_to_linear(0.2)
+    # 0.75 around the box's footprint. Ambient is 0.2 (the data is in gamma space: the lit shader
+    # reads it as stored); the sun adds cos 45 degrees.
+    ambient = 255 * 0.2
     lit = ambient + 255 * math.sqrt(0.5)
     pixel, digest, output = shadow_room_frame(args, "shadow-room")
     if pixel is None:
@@ -9191,7 +9187,7 @@ def case_shadow_cascades(args):
     # checked inside, outside and either side of its far edge at x = 1.5 (by 1.5 texels of the
     # cascade plus a pixel: at the far end of the row a pixel is wider than a texel). The light
     # collects its cascades on the screen: nothing says the collection is off.
-    ambient = 255 * srgb_to_linear(0.2)
+    ambient = 255 * 0.2
     lit = ambient + 255 * math.sqrt(0.5)
     middle = (ambient + lit) / 2
     digests = {}
