@@ -1725,9 +1725,10 @@ bool BuildCutsceneRoom(Content& out)
     return true;
 }
 
-bool BuildGameRoom(Content& out)
+bool BuildGameRoom(Content& out, bool lit)
 {
-    GlslShaderForTools desc = {"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    const GlslShaderForTools desc = lit ? ForwardLitShaderForTools("GameRoom/Lit")
+                                        : GlslShaderForTools{"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
     Mesh* cube = MakeCube();
     if (cube == nullptr)
         return false;
@@ -1783,6 +1784,25 @@ bool BuildGameRoom(Content& out)
         }
         out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer, collider});
     }
+    return true;
+}
+
+bool AddRoomLight(std::vector<Object*>& scene, const RoomLight& light, const char* sunName)
+{
+    auto* settings = Make<RenderSettings>();
+    if (settings == nullptr)
+        return false;
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
+        ColorRGBAf(light.ambient, light.ambient, light.ambient, 1.0f);
+    GameObject& sun = CreateGameObject(sunName, {"Transform", "Light"});
+    const float toRadians = static_cast<float>(M_PI) / 180.0f;
+    sun.QueryTransform()->SetLocalRotation(EulerToQuaternion(light.sunEulerDegrees * toRadians));
+    Light* directional = sun.QueryComponent<Light>();
+    directional->SetType(kLightDirectional);
+    directional->SetIntensity(light.sunIntensity);
+    directional->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    scene.insert(scene.end(), {settings, &sun, sun.QueryTransform(), directional});
     return true;
 }
 
