@@ -3480,8 +3480,20 @@ assert all(tutorial_lit(albedo, TUTORIAL_FRONT, True) == tutorial_lit(albedo, TU
            for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO))
 # The backdrop's grey (brightest without the eyepiece), which the caption's white outshines.
 TUTORIAL_BACKDROP = tutorial_lit(TUTORIAL_BACKDROP_ALBEDO, TUTORIAL_FRONT)
-# The colours the eyepiece does not change: a view with it on is a view with it off there.
-TUTORIAL_EYEPIECE_KEPT = (TUTORIAL_CLEAR, TUTORIAL_MARKER, TUTORIAL_FACE, TUTORIAL_HIDDEN)
+TUTORIAL_BOTTOM = (0, -1, 0)
+
+
+def tutorial_eyepiece_off(at):
+    # A view drawn with the eyepiece worn as it shows with the eyepiece off: each surface's colour
+    # (the cubes' and the backdrop's, every side) by the light; any other colour as it is.
+    lit = [(tutorial_lit(albedo, normal, True), tutorial_lit(albedo, normal))
+           for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO, TUTORIAL_BACKDROP_ALBEDO)
+           for normal in (TUTORIAL_FRONT, TUTORIAL_LEFT, TUTORIAL_TOP, TUTORIAL_RIGHT, TUTORIAL_BOTTOM)]
+
+    def off(x, y):
+        colour = at(x, y)
+        return next((bare for worn, bare in lit if near(colour, worn, 2)), colour)
+    return off
 
 
 SHARE_SPOTS = [(x, y) for y in range(0, 360, 4) for x in range(0, 640, 4)]
@@ -4071,12 +4083,16 @@ def case_tutorial_resume_mid_level(args):
     # continued run's first touch puts it back on (the button stays).
     def button(x, y):
         return x >= 572 and y >= 314
-    changed = differing(settled, pixels(moments[resume]), lambda x, y: 288 <= y < 312 or button(x, y))
+    changed = differing(settled, tutorial_eyepiece_off(pixels(moments[resume])),
+                        lambda x, y: 288 <= y < 312 or button(x, y))
     check(changed <= 20, "the continued view differs from %s's in %d spots" % (resume, changed), output)
     shown = sum(1 for y in range(314, 346, 2) for x in range(572, 628, 2) if near(settled(x, y), (255, 255, 0), 40))
     check(shown > 20, "the goggles button is not shown after the continue (%d spots)" % shown, output)
+    # Both views are compared as the eyepiece off shows them: the strip's icons were drawn with it
+    # worn in the uninterrupted run and before it was put back on in the continued one.
     for name in tail:
-        changed = differing(resumed(continued[name]), pixels(moments[name]), button)
+        changed = differing(tutorial_eyepiece_off(resumed(continued[name])),
+                            tutorial_eyepiece_off(pixels(moments[name])), button)
         check(changed <= 20, "the continued run's %s differs from the uninterrupted one's in %d spots" %
               (name, changed), output)
 
