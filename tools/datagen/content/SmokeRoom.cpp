@@ -1727,8 +1727,9 @@ bool BuildCutsceneRoom(Content& out)
 
 bool BuildGameRoom(Content& out, bool lit)
 {
-    const GlslShaderForTools desc = lit ? ForwardLitShaderForTools("GameRoom/Lit")
-                                        : GlslShaderForTools{"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    const GlslShaderForTools desc =
+        lit ? ForwardLitShaderForTools("GameRoom/Lit")
+            : GlslShaderForTools{"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
     Mesh* cube = MakeCube();
     if (cube == nullptr)
         return false;
