@@ -3498,9 +3498,48 @@ def tutorial_playthrough(args, moments):
 
 
 TUTORIAL_CLEAR = (51, 77, 102)
-TUTORIAL_MARKER = (255, 0, 0)
-TUTORIAL_FACE = (0, 0, 255)
-TUTORIAL_HIDDEN = (0, 255, 0)
+# The tutorial room's light (tools/datagen/content/TutorialRoom.h kLight, kBackdropAlbedo). The data
+# is in gamma space, so a lit surface of albedo c and normal n reads c x (ambient + intensity x
+# max(n . l, 0)), clamped to 1 per channel, l pointing back at the sun (turned by pitch and yaw,
+# shining along its +z); the eyepiece worn scales the ambient by its factor (Game/Camera/Goggles.h
+# ambientFactor). Every view looks along +z at cubes in a grid: fronts, and sides by where they sit.
+TUTORIAL_LIGHT = {"ambient": 0.3, "pitch": 20.0, "yaw": 25.0, "intensity": 1.5}
+TUTORIAL_EYEPIECE_AMBIENT = 0.2
+TUTORIAL_FRONT, TUTORIAL_LEFT, TUTORIAL_TOP, TUTORIAL_RIGHT = (0, 0, -1), (-1, 0, 0), (0, 1, 0), (1, 0, 0)
+
+
+def tutorial_lit(albedo, normal, eyepiece=False):
+    pitch, yaw = math.radians(TUTORIAL_LIGHT["pitch"]), math.radians(TUTORIAL_LIGHT["yaw"])
+    to_sun = (-math.sin(yaw) * math.cos(pitch), math.sin(pitch), -math.cos(yaw) * math.cos(pitch))
+    ambient = TUTORIAL_LIGHT["ambient"] * (TUTORIAL_EYEPIECE_AMBIENT if eyepiece else 1.0)
+    light = ambient + TUTORIAL_LIGHT["intensity"] * max(sum(a * b for a, b in zip(normal, to_sun)), 0.0)
+    return tuple(int(round(255 * min(1.0, c * light))) for c in albedo)
+
+
+TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO = (1, 0, 0), (0, 0, 1), (0, 1, 0)
+TUTORIAL_BACKDROP_ALBEDO = (0.32,) * 3
+# The pure colours seen straight on are lit past full: the eyepiece leaves them as they are.
+TUTORIAL_MARKER, TUTORIAL_FACE, TUTORIAL_HIDDEN = (
+    tutorial_lit(albedo, TUTORIAL_FRONT) for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO,
+                                                        TUTORIAL_HIDDEN_ALBEDO))
+assert all(tutorial_lit(albedo, TUTORIAL_FRONT, True) == tutorial_lit(albedo, TUTORIAL_FRONT)
+           for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO))
+# The backdrop's grey (brightest without the eyepiece), which the caption's white outshines.
+TUTORIAL_BACKDROP = tutorial_lit(TUTORIAL_BACKDROP_ALBEDO, TUTORIAL_FRONT)
+TUTORIAL_BOTTOM = (0, -1, 0)
+
+
+def tutorial_eyepiece_off(at):
+    # A view drawn with the eyepiece worn as it shows with the eyepiece off: each surface's colour
+    # (the cubes' and the backdrop's, every side) by the light; any other colour as it is.
+    lit = [(tutorial_lit(albedo, normal, True), tutorial_lit(albedo, normal))
+           for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO, TUTORIAL_BACKDROP_ALBEDO)
+           for normal in (TUTORIAL_FRONT, TUTORIAL_LEFT, TUTORIAL_TOP, TUTORIAL_RIGHT, TUTORIAL_BOTTOM)]
+
+    def off(x, y):
+        colour = at(x, y)
+        return next((bare for worn, bare in lit if near(colour, worn, 2)), colour)
+    return off
 
 
 SHARE_SPOTS = [(x, y) for y in range(0, 360, 4) for x in range(0, 640, 4)]
@@ -3508,6 +3547,15 @@ SHARE_SPOTS = [(x, y) for y in range(0, 360, 4) for x in range(0, 640, 4)]
 
 def share_differing(at, colour):
     return sum(1 for x, y in SHARE_SPOTS if not near(at(x, y), colour, 8)) / len(SHARE_SPOTS)
+
+
+def moved_spots(at, before, spots):
+    # The spots whose colour `before` holds neither there nor a pixel beside: an edge shifting by
+    # less than a pixel (inside a lit cube's outline too, where its front meets a side) is no move.
+    def kept(x, y):
+        return any(near(at(x, y), before(min(max(x + dx, 0), 639), min(max(y + dy, 0), 359)), 8)
+                   for dx, dy in ((0, 0), (-1, 0), (1, 0), (0, -1), (0, 1), (-1, -1), (1, -1), (-1, 1), (1, 1)))
+    return sum(1 for x, y in spots if not kept(x, y))
 
 
 # The tutorial spinner's hints (tools/datagen/content/TutorialRoom.h kSpinnerHints): the default
@@ -3635,6 +3683,19 @@ def case_tutorial_replay(args):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
+    # The room is drawn lit as its light gives it: at a view before the eyepiece and at two with it
+    # worn, the faces' sides (the left and the top towards the sun, the right in the ambient alone)
+    # and the backdrop each show their derived colour.
+    for name, eyepiece in (("bar-line", False), ("checkpoint-face", True), ("lock-ready", True)):
+        at = pixels(moments[name])
+        for surface, albedo, normal in (("left side", TUTORIAL_FACE_ALBEDO, TUTORIAL_LEFT),
+                                        ("top", TUTORIAL_FACE_ALBEDO, TUTORIAL_TOP),
+                                        ("right side", TUTORIAL_FACE_ALBEDO, TUTORIAL_RIGHT),
+                                        ("backdrop", TUTORIAL_BACKDROP_ALBEDO, TUTORIAL_FRONT)):
+            colour = tutorial_lit(albedo, normal, eyepiece)
+            spots = sum(1 for x, y in SHARE_SPOTS if near(at(x, y), colour, 8))
+            check(spots >= 20, "at %s no face's %s shows its lit %r (%d spots)" % (name, surface, colour, spots),
+                  output)
     face = pixels(moments["first-face"])
     reds = [(x, y) for y in range(360) for x in range(640) if near(face(x, y), TUTORIAL_MARKER, 8)]
     check(reds, "no marker at the first face", output)
@@ -3655,8 +3716,8 @@ def case_tutorial_replay(args):
     # The first line: white blocks in the text box (x 224..413, y 292..307). It shows from the frame
     # after the opening cutscene and fades in; once shown it stays in every frame up to the tap (the
     # "first-line" frame, bright there) and has faded out half a second later, before the next line.
-    # A line spot is grey and brighter than the room 20 pixels below it (the room's cubes are blue,
-    # red or green; its backdrop is an even grey).
+    # A line spot is grey, brighter than the lit backdrop and than the room 20 pixels below it (the
+    # room's cubes and their shaded sides are blue, red or green; its backdrop an even grey).
     box = [(x, y) for y in range(292, 308) for x in range(224, 414)]
 
     def line_spots(at):
@@ -3664,7 +3725,7 @@ def case_tutorial_replay(args):
         for x, y in box:
             spot = at(x, y)
             low = min(spot)
-            spots += max(spot) - low <= 8 and low > max(at(x, y + 20)) + 8
+            spots += max(spot) - low <= 8 and low > max(TUTORIAL_BACKDROP) + 8 and low > max(at(x, y + 20)) + 8
         return spots
 
     def white_spots(at):
@@ -3690,8 +3751,8 @@ def case_tutorial_replay(args):
     # The tap only answers the line: the frame it lands in shows the view of the frame before it,
     # apart from the line's box (a few edge pixels may flicker).
     before = pixels(moments["first-line"] - 1)
-    moved = sum(1 for y in range(0, 360, 2) for x in range(0, 640, 2)
-                if not (292 <= y < 308 and 224 <= x < 414) and not near(later(x, y), before(x, y), 8))
+    moved = moved_spots(later, before, [(x, y) for y in range(0, 360, 2) for x in range(0, 640, 2)
+                                        if not (292 <= y < 308 and 224 <= x < 414)])
     check(moved <= 20, "the tap moved the view (%d spots changed)" % moved, output)
     # The start face's first-look box (its label's white blocks, above the text line; the room holds
     # nothing white) is up at the clear moment and gone 10 frames after the tap that closes it; that
@@ -4068,12 +4129,16 @@ def case_tutorial_resume_mid_level(args):
     # continued run's first touch puts it back on (the button stays).
     def button(x, y):
         return x >= 572 and y >= 314
-    changed = differing(settled, pixels(moments[resume]), lambda x, y: 288 <= y < 312 or button(x, y))
+    changed = differing(settled, tutorial_eyepiece_off(pixels(moments[resume])),
+                        lambda x, y: 288 <= y < 312 or button(x, y))
     check(changed <= 20, "the continued view differs from %s's in %d spots" % (resume, changed), output)
     shown = sum(1 for y in range(314, 346, 2) for x in range(572, 628, 2) if near(settled(x, y), (255, 255, 0), 40))
     check(shown > 20, "the goggles button is not shown after the continue (%d spots)" % shown, output)
+    # Both views are compared as the eyepiece off shows them: the strip's icons were drawn with it
+    # worn in the uninterrupted run and before it was put back on in the continued one.
     for name in tail:
-        changed = differing(resumed(continued[name]), pixels(moments[name]), button)
+        changed = differing(tutorial_eyepiece_off(resumed(continued[name])),
+                            tutorial_eyepiece_off(pixels(moments[name])), button)
         check(changed <= 20, "the continued run's %s differs from the uninterrupted one's in %d spots" %
               (name, changed), output)
 
@@ -9137,10 +9202,6 @@ def shadow_room_pixel(x, z):
     return (160 + int(round(SHADOW_ROOM_PIXELS_PER_UNIT * x)), 120 + int(round(SHADOW_ROOM_PIXELS_PER_UNIT * z)))
 
 
-def srgb_to_linear(c):
-    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-
-
 def shadow_room_frame(args, variant, cpus=None):
     # The third frame on the fixed clock, and its bytes (for the digests).
     frames = os.path.join(args.work, variant + "-frames")
@@ -9162,9 +9223,9 @@ def case_shadow_room(args):
     # sun, (x - t, t, z) for t in [0, 1], meets the box, i.e. for x in [-0.5, 1.5] and |z| <= 0.5; the
     # floor left in view (beside the box top) is shadowed over x in [0.5, 1.5]. The spot at (0, 3, 0)
     # projects the box top (y = 1) onto the floor scaled by 3 / (3 - 1): the square of half-width
-    # 0.75 around the box's footprint. Ambient is 0.2 (taken to linear, as the lit shader reads it);
-    # the sun adds cos 45 degrees.
-    ambient = 255 * srgb_to_linear(0.2)
+    # 0.75 around the box's footprint. Ambient is 0.2 (the data is in gamma space: the lit shader
+    # reads it as stored); the sun adds cos 45 degrees.
+    ambient = 255 * 0.2
     lit = ambient + 255 * math.sqrt(0.5)
     pixel, digest, output = shadow_room_frame(args, "shadow-room")
     if pixel is None:
@@ -9237,7 +9298,7 @@ def case_shadow_cascades(args):
     # checked inside, outside and either side of its far edge at x = 1.5 (by 1.5 texels of the
     # cascade plus a pixel: at the far end of the row a pixel is wider than a texel). The light
     # collects its cascades on the screen: nothing says the collection is off.
-    ambient = 255 * srgb_to_linear(0.2)
+    ambient = 255 * 0.2
     lit = ambient + 255 * math.sqrt(0.5)
     middle = (ambient + lit) / 2
     digests = {}

@@ -6646,9 +6646,9 @@ int Generate(const Options& options)
             shared.objects.push_back({20501 + int64_t(i), indicatorAssets.assets[i]});
         sink.indicatorMaterial = indicatorAssets.assets[1];
         sink.touchReceiverScript = services + 0;
-        // What the player sees: the game room's cube and unlit shader with four colours, in the shared
+        // What the player sees: the game room's cube and lit shader with four colours, in the shared
         // file from 20600 (the shader's bytes at 20600).
-        if (!SmokeRoom::BuildGameRoom(tutorialSeen))
+        if (!SmokeRoom::BuildGameRoom(tutorialSeen, true))
             return 1;
         shared.raw[20600] = &tutorialSeen.shaderBytes[0];
         shared.objects.push_back({20600, tutorialSeen.shaders[0]});
@@ -6656,7 +6656,9 @@ int Generate(const Options& options)
         auto* firstColour = static_cast<Material*>(tutorialSeen.assets[1]);
         Material* colours[4] = {};
         const ColorRGBAf tints[4] = {ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f),
-                                     ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)};
+                                     ColorRGBAf(TutorialRoom::kBackdropAlbedo, TutorialRoom::kBackdropAlbedo,
+                                                TutorialRoom::kBackdropAlbedo, 1.0f),
+                                     ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)};
         for (int i = 0; i < 4; ++i)
         {
             colours[i] = Make<Material>();
@@ -7073,6 +7075,12 @@ int Generate(const Options& options)
             }
         musicObject.SetSelfActiveFromData(true);
         controller->defaultMood = music->tracks->get_Item(0)->name;
+        // The light the room is drawn in.
+        std::vector<Object*> light;
+        if (!SmokeRoom::AddRoomLight(light, TutorialRoom::kLight, "Tutorial Sun"))
+            return 1;
+        for (Object* o : light)
+            level.objects.push_back({room.pathID++, o});
         // Each lookup name names exactly one object of the level.
         std::map<std::string, int> named;
         for (const auto& entry : level.objects)

@@ -267,6 +267,18 @@ Material* AddMaterial(Content& out, const char* name, Shader* shader, ColorRGBAf
 }
 
 // One shader of a check scene and a material of it in one colour; null when either cannot be made.
+// Render settings with a flat ambient of `grey`; null when they cannot be made.
+RenderSettings* MakeFlatAmbient(float grey)
+{
+    auto* settings = Make<RenderSettings>();
+    if (settings == nullptr)
+        return nullptr;
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
+        ColorRGBAf(grey, grey, grey, 1.0f);
+    return settings;
+}
+
 Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const char* materialName, ColorRGBAf color)
 {
     out.shaderBytes.emplace_back();
@@ -359,12 +371,9 @@ bool Build(Content& out, bool withMetal, bool hostileMetal)
     out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
 
     // The room is lit by its two lights alone: a black flat ambient, no fog.
-    auto* settings = Make<RenderSettings>();
+    RenderSettings* settings = MakeFlatAmbient(0.0f);
     if (settings == nullptr)
         return false;
-    settings->m_AmbientMode = kAmbientFlat;
-    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
-        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
     out.scene.push_back(settings);
 
     // The sphere's light: a warm sun from the upper left front (the base pass) and an orange point
@@ -469,12 +478,9 @@ void AddBlackCamera(Content& out, const char* name)
 // Black flat ambient, so only the scene's lights light it; false when the settings cannot be made.
 bool AddBlackAmbient(Content& out)
 {
-    auto* settings = Make<RenderSettings>();
+    RenderSettings* settings = MakeFlatAmbient(0.0f);
     if (settings == nullptr)
         return false;
-    settings->m_AmbientMode = kAmbientFlat;
-    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
-        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
     out.scene.push_back(settings);
     return true;
 }
@@ -932,7 +938,7 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
     Mesh* quad = MakeQuad();
     Mesh* cube = MakeCube();
     Material* material = Make<Material>();
-    auto* settings = Make<RenderSettings>();
+    RenderSettings* settings = MakeFlatAmbient(kShadowRoomAmbient);
     if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
         cube == nullptr || material == nullptr || settings == nullptr)
     {
@@ -945,9 +951,6 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
     material->SetShader(shader);
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
     out.assets.insert(out.assets.end(), {quad, cube, material});
-    settings->m_AmbientMode = kAmbientFlat;
-    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
-        ColorRGBAf(kShadowRoomAmbient, kShadowRoomAmbient, kShadowRoomAmbient, 1.0f);
     out.scene.push_back(settings);
 
     GameObject& cameraObject = CreateGameObject("ShadowRoom.Camera", {"Transform", "Camera"});
@@ -1730,9 +1733,11 @@ bool BuildCutsceneRoom(Content& out)
     return true;
 }
 
-bool BuildGameRoom(Content& out)
+bool BuildGameRoom(Content& out, bool lit)
 {
-    GlslShaderForTools desc = {"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    const GlslShaderForTools desc =
+        lit ? ForwardLitShaderForTools("GameRoom/Lit")
+            : GlslShaderForTools{"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
     Mesh* cube = MakeCube();
     if (cube == nullptr)
         return false;
@@ -1788,6 +1793,22 @@ bool BuildGameRoom(Content& out)
         }
         out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer, collider});
     }
+    return true;
+}
+
+bool AddRoomLight(std::vector<Object*>& scene, const RoomLight& light, const char* sunName)
+{
+    RenderSettings* settings = MakeFlatAmbient(light.ambient);
+    if (settings == nullptr)
+        return false;
+    GameObject& sun = CreateGameObject(sunName, {"Transform", "Light"});
+    const float toRadians = static_cast<float>(M_PI) / 180.0f;
+    sun.QueryTransform()->SetLocalRotation(EulerToQuaternion(light.sunEulerDegrees * toRadians));
+    Light* directional = sun.QueryComponent<Light>();
+    directional->SetType(kLightDirectional);
+    directional->SetIntensity(light.sunIntensity);
+    directional->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    scene.insert(scene.end(), {settings, &sun, sun.QueryTransform(), directional});
     return true;
 }
 

@@ -261,11 +261,25 @@ bool BuildMoveRayRoom(Content& out, const char* cameraName, const char* boxAName
 // origin facing +z, clearing black, and three unlit unit cubes with box colliders (game object,
 // transform, mesh filter, renderer, collider each, from scene[3]): the first face's red cube at the
 // origin, the second face's blue cube at kGameRoomSecondFaceAt, the green button at kGameRoomButtonAt.
-// Tests/Classes/PlayerEndToEnd.py (case game_room) checks their places in its frames.
+// Tests/Classes/PlayerEndToEnd.py (case game_room) checks their places in its frames. With `lit`
+// the cubes' shader is the forward lit one instead (for rooms with a light, AddRoomLight).
 constexpr float kGameRoomCameraDistance = 10.0f;
 constexpr Vector3f kGameRoomSecondFaceAt{3.0f, 0.0f, 0.0f};
 constexpr Vector3f kGameRoomButtonAt{-3.0f, 0.0f, 0.0f};
-bool BuildGameRoom(Content& out);
+bool BuildGameRoom(Content& out, bool lit = false);
+
+// The light a room the player goes through is drawn in (the data is in gamma space, so a lit
+// surface of albedo c reads c x (ambient + intensity x max(n . l, 0)), clamped to 1): a flat grey
+// ambient and a white sun whose rotation is `sunEulerDegrees` (it shines along its +z).
+struct RoomLight
+{
+    float ambient;
+    Vector3f sunEulerDegrees;
+    float sunIntensity;
+};
+// The room's render settings, then its sun (game object, transform, light) named `sunName`,
+// appended to `scene`; false when they cannot be made.
+bool AddRoomLight(std::vector<Object*>& scene, const RoomLight& light, const char* sunName);
 
 // The game room's fading indicator beside the button: a unit cube of kGameRoomIndicatorColor at
 // kGameRoomIndicatorAt (game object, transform, mesh filter, renderer from scene[0]) whose own
