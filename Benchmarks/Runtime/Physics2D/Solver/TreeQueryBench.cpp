@@ -1,8 +1,8 @@
 // Box queries over a dynamic tree against Box2D 2.4.1, side by side: 10,000 proxies put in one by
 // one (not timed), then 1,000 query boxes of a quarter to one cell, each counting the leaves it finds (both
 // sides must find as many). Ratio to read: BM_Tree2DQuery<Engine> / BM_Tree2DQuery<Box2D> (aim 1.1).
-// Figures (release, one pinned CPU of a loaded machine, 7 rounds): 1.07 (0.92-1.11) with the
-// stack's push inline, 1.05 (0.92-1.09) with it out of line: the walk is the overlap tests'.
+// Figures (release, pinned CPUs of a loaded machine): 1.07 (0.92-1.11) with the stack's push inline,
+// 1.05 (0.92-1.09) with it out of line; 0.87 (0.86-0.94) pushing only the children that overlap.
 // Sanitized builds have no peer and run the engine side only.
 #include "Benchmarks/Runtime/Physics2D/Solver/Box2DPeer/PeerModule.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
