@@ -78,6 +78,31 @@ int32_t QueryTree(void* tree)
     return counter.found;
 }
 
+struct RayCounter
+{
+    float RayCastCallback(const b2RayCastInput& input, int32_t)
+    {
+        ++reached;
+        return input.maxFraction;
+    }
+    int32_t reached = 0;
+};
+
+int32_t CastTreeRays(void* tree)
+{
+    RayCounter counter;
+    for (int32_t i = 0; i < peer::kTreeRays; ++i)
+    {
+        const peer::Segment s = peer::TreeRay(i);
+        b2RayCastInput input;
+        input.p1.Set(s.fromX, s.fromY);
+        input.p2.Set(s.toX, s.toY);
+        input.maxFraction = 1.0f;
+        static_cast<const b2DynamicTree*>(tree)->RayCast(&counter, input);
+    }
+    return counter.reached;
+}
+
 void DestroyTree(void* tree)
 {
     delete static_cast<b2DynamicTree*>(tree);
@@ -126,8 +151,8 @@ void DestroyRayScene(void* world)
     delete static_cast<b2World*>(world);
 }
 
-const peer::PeerApi g_api = {CreateScene, StepScene,      DestroyScene, CreateTree,     QueryTree,
-                             DestroyTree, CreateRayScene, CastRays,     DestroyRayScene};
+const peer::PeerApi g_api = {CreateScene, StepScene,      DestroyScene, CreateTree,      QueryTree,
+                             DestroyTree, CreateRayScene, CastRays,     DestroyRayScene, CastTreeRays};
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const peer::PeerApi* tarvo_box2d_peer_api()

@@ -95,6 +95,11 @@ inline Box TreeQueryBox(int32_t i)
     return {x, y, x + size, y + size};
 }
 
+// Rays over the tree-query scene: kTreeRays segments of kTreeRayLength from points of the grid in
+// all directions, each reaching every leaf whose fat box it may cross.
+constexpr int32_t kTreeRays = 1000;
+constexpr float kTreeRayLength = 10.0f;
+
 // The ray-cast scene: kRayBoxes static unit boxes (half extents 0.5) on a jittered 50 x 40 grid of
 // 2-unit cells, and kRays segments of kRayLength from points of the field in all directions.
 constexpr int32_t kRayBoxes = 2000;
@@ -121,6 +126,15 @@ inline Segment RaySegment(int32_t i)
     return {x, y, x + kRayLength * std::cos(angle), y + kRayLength * std::sin(angle)};
 }
 
+inline Segment TreeRay(int32_t i)
+{
+    const uint32_t seed = 0x40000U + 3U * static_cast<uint32_t>(i);
+    const float x = 100.0f * Unit(seed);
+    const float y = 100.0f * Unit(seed + 1U);
+    const float angle = 6.2831853f * Unit(seed + 2U);
+    return {x, y, x + kTreeRayLength * std::cos(angle), y + kTreeRayLength * std::sin(angle)};
+}
+
 // The peer library's one entry point returns this table.
 struct PeerApi
 {
@@ -136,6 +150,8 @@ struct PeerApi
     void* (*createRayScene)();
     int32_t (*castRays)(void* world);
     void (*destroyRayScene)(void* world);
+    // Every ray over the tree-query scene's tree (the number of leaves reached).
+    int32_t (*castTreeRays)(void* tree);
 };
 } // namespace peer
 
