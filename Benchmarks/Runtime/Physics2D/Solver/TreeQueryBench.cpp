@@ -16,63 +16,19 @@ namespace
 {
 const bool g_TreeQueryMemoryReady = (GetMemoryManager().InitializeMainThread(), true);
 
-struct Counter
-{
-    bool QueryCallback(int32_t) { return ++found, true; }
-    int32_t found = 0;
-};
-
 void* CreateEngineTree()
 {
-    auto* tree = new b2DynamicTree();
-    for (int32_t i = 0; i < peer::kTreeProxies; ++i)
-    {
-        const peer::Box box = peer::TreeProxyBox(i);
-        b2AABB aabb;
-        aabb.lowerBound.Set(box.lowerX, box.lowerY);
-        aabb.upperBound.Set(box.upperX, box.upperY);
-        tree->CreateProxy(aabb, nullptr);
-    }
-    return tree;
+    return peer::BuildTreeScene<b2DynamicTree, b2AABB>();
 }
 
 int32_t QueryEngineTree(void* tree)
 {
-    Counter counter;
-    for (int32_t i = 0; i < peer::kTreeQueries; ++i)
-    {
-        const peer::Box box = peer::TreeQueryBox(i);
-        b2AABB aabb;
-        aabb.lowerBound.Set(box.lowerX, box.lowerY);
-        aabb.upperBound.Set(box.upperX, box.upperY);
-        static_cast<const b2DynamicTree*>(tree)->Query(&counter, aabb);
-    }
-    return counter.found;
+    return peer::QueryTreeScene<b2AABB>(*static_cast<const b2DynamicTree*>(tree));
 }
-
-struct RayCounter
-{
-    float RayCastCallback(const b2RayCastInput& input, int32_t)
-    {
-        ++reached;
-        return input.maxFraction;
-    }
-    int32_t reached = 0;
-};
 
 int32_t CastEngineTreeRays(void* tree)
 {
-    RayCounter counter;
-    for (int32_t i = 0; i < peer::kTreeRays; ++i)
-    {
-        const peer::Segment s = peer::TreeRay(i);
-        b2RayCastInput input;
-        input.p1.Set(s.fromX, s.fromY);
-        input.p2.Set(s.toX, s.toY);
-        input.maxFraction = 1.0f;
-        static_cast<const b2DynamicTree*>(tree)->RayCast(&counter, input);
-    }
-    return counter.reached;
+    return peer::CastTreeSceneRays<b2RayCastInput>(*static_cast<const b2DynamicTree*>(tree));
 }
 
 void DestroyEngineTree(void* tree)
