@@ -6104,7 +6104,11 @@ def case_puzzle_extras(args):
     events = re.findall(r"\[Graphs\] extras check: (Extras\.\w+ (?:solved|TimedOut)[^\n]*)\n", output)
     check(events == ["Extras.StageB TimedOut at frame %d" % (1 + round(1.85 * 60))], "continued: %r" % events, output)
     # The stages, their doors, the slider and the drum's record end saved as in the first run.
-    _, _, continued = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
+    _, progress, continued = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
+    # The progress keeps the checkpoint saved before the stop beside the one saved after it.
+    _, first_progress, _ = lab_save_state(os.path.join(args.work, "extras-home-0", "tarvo3d", "Documents",
+                                                       "default.save"))
+    check(progress == first_progress, "the continued slot's progress differs", progress.decode("utf-8", "replace"))
     # The rotary dial's last creep steps fall below its angle's float steps (the continued run's
     # starts a frame later, from rest): its angle alike within a thousandth of a degree.
     angle = re.compile(r"<angle>([-\d.E]+)</angle>")
@@ -6118,6 +6122,7 @@ def case_puzzle_extras(args):
             check(abs(turned[0] - turned[1]) < 1e-3, "the rotary dial saved at %r" % turned, continued)
             first, again = angle.sub("", first), angle.sub("", again)
         check(first == again, "Extras.%s saved differently when continued" % name, continued)
+    check(angle.sub("", state) == angle.sub("", continued), "the continued slot's level state differs", continued)
     report, wanted = extras_report(output, 720), extras_report(runs[0][0], 720)
     for name in ("Extras.StageB", "Extras.Slider", "Extras.NeedleA", "Extras.NeedleB", "Extras.DoorA", "Extras.DoorB",
                  "Extras.Swivel", "Extras.RotaryDial", "Extras.SegmentDial"):

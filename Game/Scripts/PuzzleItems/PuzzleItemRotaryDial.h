@@ -60,6 +60,7 @@ class PuzzleItemReserved final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(PuzzleItemReserved, TarvoEngine::GameBehaviour)
   public:
+    PuzzleItemReserved() = default;
     void Start() {}
     void Update() {}
 };

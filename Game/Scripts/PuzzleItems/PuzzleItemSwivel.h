@@ -59,6 +59,8 @@ class PuzzleItemDoNothing final : public PuzzleItem
 {
     QV_CLASS(PuzzleItemDoNothing, PuzzleItem)
   public:
+    // The base's initial values when the scene makes it (see PuzzleItemTouch).
+    PuzzleItemDoNothing() = default;
     void OnTouchAdded(qv::Ref<TouchInfo>) {}
     void OnTouchUpdate(qv::Ref<TouchInfo>) {}
     void OnTouchRemoved(qv::Ref<TouchInfo>) {}

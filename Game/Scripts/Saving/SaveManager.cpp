@@ -931,7 +931,19 @@ bool SaveManager::LoadLevelState(const std::string& path)
 bool SaveManager::LoadCurrentLevelState()
 {
     qv::Ref<GameProgress> gp = GameProgress::get_Instance();
-    return LoadLevelState(GetSaveSlotPath(gp.IsNull() ? -1 : gp->get_CurrentIndex()));
+    const int32_t slot = gp.IsNull() ? -1 : gp->get_CurrentIndex();
+    const std::string path = GetSaveSlotPath(slot);
+    if (!LoadLevelState(path))
+        return false;
+    qv::Ref<SlotRecord> saved;
+    if (slot < 0 && !gp.IsNull() && TryReadProgress(path, saved) == kReadOk && !saved->checkpoints.IsNull())
+        if (qv::Ref<SlotRecord> current = gp->get_DefaultSlot(); !current.IsNull())
+        {
+            current->checkpoints = qv::New<System::Collections::Generic::List<int32_t>>();
+            for (int32_t i = 0; i < saved->checkpoints->get_Count(); ++i)
+                current->checkpoints->Add(saved->checkpoints->get_Item(i));
+        }
+    return true;
 }
 
 bool SaveManager::SaveNamedLevelState(const std::string& name)

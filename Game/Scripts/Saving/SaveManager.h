@@ -167,6 +167,9 @@ class SaveManager final : public TarvoEngine::GameBehaviour
     // levels: no error), or is there but cannot be read (get_LevelStateUnreadable() true until the
     // next load).
     bool LoadLevelState(const std::string& path);
+    // The current slot's level state. The default slot (no slot selected) is not read with the
+    // numbered ones: the checkpoints saved beside its level state come back with it, so that a
+    // later save keeps them.
     bool LoadCurrentLevelState();
     bool get_LevelStateUnreadable() const { return levelStateUnreadable; }
     // Debug-menu named states; names are checked (IsValidStateName) and nothing is written for a bad one.

@@ -188,6 +188,29 @@ class TouchItemTest : public PuzzleFixture
 {
 };
 
+// Made as the scene makes them, the items without fields of their own start with the base's
+// initial values, so their saved record (hint set -1) loads back: a solved touch item stays solved.
+TEST_F(TouchItemTest, ItemsWithoutFieldsOfTheirOwnStartAsAnyItemAndLoadTheirRecord)
+{
+    qv::Ref<Game::PuzzleItem> items[] = {Add<Game::PuzzleItemTouch>(Make("Touch")),
+                                         Add<Game::PuzzleItemDoNothing>(Make("Inert"))};
+    for (const qv::Ref<Game::PuzzleItem>& item : items)
+    {
+        const std::string name = item->get_gameObject()->get_name()->ToUtf8();
+        EXPECT_EQ(item->get_HintSetIndex(), -1) << name;
+        EXPECT_TRUE(item->get_HintAvailable()) << name;
+        EXPECT_EQ(item->hintLevel, 1) << name;
+        item->Start();
+        item->SetState(2);
+        item->Solve();
+        qv::Ref<Game::SavedState> record = SavedThroughTheFile(item);
+        ASSERT_FALSE(record.IsNull());
+        item->ClearSolved();
+        item->LoadState(record, 0);
+        EXPECT_TRUE(item->get_IsSolved()) << name << ": the record was refused";
+    }
+}
+
 TEST_F(TouchItemTest, TheFirstTouchSolvesAndTheMessageItemShowsItsTextAtEveryTouch)
 {
     qv::Ref<TarvoEngine::GameObject> go = Make("Touch");
