@@ -219,6 +219,16 @@ TEST_F(RotaryDialTest, ASaveBringsBackItsAngleAroundThePivotAndItsSolve)
     EXPECT_TRUE(again->get_IsSolved()) << "still within the tolerance of its solution";
     EXPECT_EQ(events, 0);
 
+    // A record written before the angle was saved brings back the flags and keeps the pose.
+    qv::Ref<Game::PuzzleItemState> older = qv::New<Game::PuzzleItemState>();
+    older->State = 1;
+    older->Enabled = true;
+    const float kept = again->angle;
+    again->LoadState(older, 0);
+    EXPECT_EQ(again->get_State(), 1);
+    EXPECT_FALSE(again->get_IsSolved());
+    EXPECT_EQ(again->angle, kept);
+
     // An angle that is not a number keeps the pose, warned about.
     LogLines().clear();
     qv::As<Game::PuzzleItemRotateState>(record)->angle = std::numeric_limits<float>::infinity();
