@@ -236,6 +236,13 @@ TEST_F(SaveManagerTest, TheDefaultSlotsCheckpointsComeBackWithItsLevelState)
     ASSERT_EQ(p->checkpoints->get_Count(), 2);
     EXPECT_EQ(p->checkpoints->get_Item(1), GameProgress::CheckpointId(Text("Drawer shut")));
 
+    // Another level's state brings none of its checkpoints.
+    m_Progress->get_DefaultSlot()->checkpoints->Clear();
+    m_Controller->set_CurrentLevelName(Text("Seance_Desk"));
+    ASSERT_TRUE(m_Saver->LoadCurrentLevelState());
+    EXPECT_EQ(m_Progress->get_DefaultSlot()->checkpoints->get_Count(), 0);
+    m_Controller->set_CurrentLevelName(Text("Seance_Cabinet"));
+
     // A numbered slot's load leaves its record as it is.
     m_Progress->SetCurrentSlot(0);
     node->In(Text("Lid open"));
