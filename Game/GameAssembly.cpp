@@ -1023,13 +1023,26 @@ qv::Assembly* RegisterGameAssembly()
     // The swivel, the inert, touch and message items, the older dials, and the small scene
     // components (idle variations, clock, revert markers, index labeller), the gravity slider with
     // the linked track node, and the timer stages with their needle, entries and record, and the fill-rate overlay.
-    for (qv::TypeInfo* type :
-         {&PuzzleItemSwivel::s_Type, &PuzzleItemDoNothing::s_Type, &PuzzleItemTouch::s_Type,
-          &PuzzleItemNoInteractionMessage::s_Type, &PuzzleItemRotaryDial::s_Type, &PuzzleItemReserved::s_Type,
-          &PuzzleItemRotateDial::s_Type, &IdleAnimationVariations::s_Type, &RealTimeClock::s_Type,
-          &PreventMaterialRevert::s_Type, &PreventTransformRevert::s_Type, &IndexLabeller::s_Type,
-          &GravitySlider::s_Type, &LinkedTrackNode::s_Type, &TimerPuzzleNeedle::s_Type, &TimerPuzzleEntry::s_Type,
-          &TimerPuzzleSavedState::s_Type, &TimerPuzzle::s_Type, &GraphicsTestOverlay::s_Type})
+    for (qv::TypeInfo* type : {&PuzzleItemSwivelState::s_Type,
+                               &PuzzleItemSwivel::s_Type,
+                               &PuzzleItemDoNothing::s_Type,
+                               &PuzzleItemTouch::s_Type,
+                               &PuzzleItemNoInteractionMessage::s_Type,
+                               &PuzzleItemRotaryDial::s_Type,
+                               &PuzzleItemReserved::s_Type,
+                               &PuzzleItemRotateDial::s_Type,
+                               &IdleAnimationVariations::s_Type,
+                               &RealTimeClock::s_Type,
+                               &PreventMaterialRevert::s_Type,
+                               &PreventTransformRevert::s_Type,
+                               &IndexLabeller::s_Type,
+                               &GravitySlider::s_Type,
+                               &LinkedTrackNode::s_Type,
+                               &TimerPuzzleNeedle::s_Type,
+                               &TimerPuzzleEntry::s_Type,
+                               &TimerPuzzleSavedState::s_Type,
+                               &TimerPuzzle::s_Type,
+                               &GraphicsTestOverlay::s_Type})
         qv::RegisterType(assembly, *type);
     // The pause-animation item and its record, the traced strokes, their board and symbol, the light
     // chain and the segment combination watcher.

@@ -604,6 +604,7 @@ inline constexpr char kIdleVariationsNoAnimation[] =
 inline constexpr char kIndexLabellerPrefix[] = "Entry ";
 inline constexpr char kIndexLabellerNoTargets[] = "IndexLabeller: targets is not set";
 inline constexpr char kIndexLabellerNoLabel[] = "IndexLabeller: no LabelWidget in the hierarchy of the target ";
+inline constexpr char kSavedAngleNotFinite[] = "a saved angle that is not a number, loaded as the rest pose, on ";
 inline constexpr char kRotaryDialDeprecated[] = "PuzzleItemRotaryDial is deprecated, still in use on ";
 inline constexpr char kRotaryDialArcOrder[] = "PuzzleItemRotaryDial: blockedArcStart is not below blockedArcEnd on ";
 inline constexpr char kRotaryDialGravityNoPivot[] =

@@ -6124,15 +6124,16 @@ def extras_angle(report, name, axis):
 
 def case_puzzle_extras(args):
     # The last puzzle items on one face, played at 1/60 s by the replay tarvo-datagen writes: the
-    # swivel dragged right (it turns about up, not tilting, within its 45 degree stop), a tap on the message item, the rotary
+    # swivel dragged right (it turns about up, not tilting, into its 45 degree stop), a tap on the message item, the rotary
     # dial turned a quarter (solved at 90), the segment drum swiped onto its solution segment, the
     # gravity slider taken from the steep branch's end up onto the stem and let go (with no finger it
     # takes the steep branch again at the junction, not the gentle one) and the start button tapped:
     # the last timer stage counts 5 s down with the first armed (its door open, both needles swept),
     # the check saves mid-countdown, and at 0 both doors close, the needles are back and TimedOut is
-    # raised once (the check saves again). Two runs give the same log, frames and slot file; a run
-    # continuing from the mid-countdown save times out at the same remaining time, raises no solve
-    # again and ends with the stages, doors, needles and slider as the first run.
+    # raised once (the check saves again). The clock shows the fixed clock's time. Two runs give the
+    # same log, frames and slot file; a run continuing from the mid-countdown save times out at the
+    # same remaining time, raises no solve again and ends with the stages, doors, needles, slider,
+    # swivel and dials as the first run.
     folder = generate(args, "puzzle-extras")
     replay = os.path.join(folder, "extras.replay")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
@@ -6149,9 +6150,7 @@ def case_puzzle_extras(args):
         check(output.count("SaveManager: saving slot -1") == 2, "not two saves", output)
         check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
         mid, end = extras_report(output, 420), extras_report(output, 720)
-        swivel = re.fullmatch(r"angles \((-?[\d.]+), (-?[\d.]+)\)", mid.get("Extras.Swivel", ""))
-        check(swivel is not None and -45.0 <= float(swivel.group(1)) < -15.0 and float(swivel.group(2)) == 0.0,
-              "the swivel stands at %r" % mid, output)
+        check(mid.get("Extras.Swivel") == "angles (-45.0, 0.0)", "the swivel stands at %r" % mid, output)
         check(end.get("Extras.RotaryDial") == "at 90.0", "the rotary dial stands at %r" % end, output)
         # The drum settles within a degree of its segment and sleeps there.
         drum = re.fullmatch(r"at (-?[\d.]+), segment (\d+)", end.get("Extras.SegmentDial", ""))
@@ -6169,6 +6168,13 @@ def case_puzzle_extras(args):
               "the needles stand at %r" % needles, output)
         for name in ("Extras.DoorA", "Extras.DoorB", "Extras.NeedleA", "Extras.NeedleB"):
             check(all(abs(extras_angle(end, name, a)) < 0.1 for a in range(3)), "%s at %r" % (name, end), output)
+        # The clock started at the fixed clock's 03:00:00 and has ticked once a second since: the
+        # second hand a whole tick, the minute and hour hands on by a 60th and a 720th of its turn.
+        clock = re.fullmatch(r"hands \(([\d.]+), ([\d.]+), ([\d.]+)\)", end.get("Extras.Clock", ""))
+        check(clock is not None, "no clock in %r" % end, output)
+        hour, minute, second = (float(clock.group(n)) for n in (1, 2, 3))
+        check(second in (66.0, 72.0) and abs(minute - second / 60.0) < 0.05 and abs(hour - 90.0 - second / 720.0) < 0.05,
+              "the clock's hands stand at %r" % (clock.group(0),), output)
         # The frames show it: the slider's colour at the steep end; near a door's edge its colour
         # while shut, the room's background while the door stands open edge-on.
         if has_egl(output):
@@ -6179,6 +6185,11 @@ def case_puzzle_extras(args):
                 x, y = project(point + (0.0,), 640, 360, -10.0)
                 got = pixels(frame)(x, 360 - y)
                 check(got == wanted if wanted else got != door, "frame %d at %r: %r" % (frame, point, got), output)
+            # The hour hand points at three: right of the clock's middle its colour, left the face's.
+            for point, wanted in (((8.9, 1.5), (26, 26, 128)), ((8.3, 1.5), (242, 242, 217))):
+                x, y = project(point + (0.0,), 640, 360, -10.0)
+                got = pixels(720)(x, 360 - y)
+                check(max(abs(g - w) for g, w in zip(got, wanted)) <= 1, "the clock at %r: %r" % (point, got), output)
         save = os.path.join(home, "tarvo3d", "Documents", "default.save")
         check(os.path.isfile(save), "no save file at %s" % save)
         with open(save, "rb") as f:
@@ -6204,16 +6215,56 @@ def case_puzzle_extras(args):
     events = re.findall(r"\[Graphs\] extras check: (Extras\.\w+ (?:solved|TimedOut)[^\n]*)\n", output)
     check(events == ["Extras.StageB TimedOut at frame %d" % (1 + round(1.85 * 60))], "continued: %r" % events, output)
     # The stages, their doors, the slider and the drum's record end saved as in the first run.
-    _, _, continued = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
-    for name in ("StageA", "StageB", "DoorA", "DoorB", "Slider", "SegmentDial"):
+    _, progress, continued = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
+    # The progress keeps the checkpoint saved before the stop beside the one saved after it.
+    _, first_progress, _ = lab_save_state(os.path.join(args.work, "extras-home-0", "tarvo3d", "Documents",
+                                                       "default.save"))
+    check(progress == first_progress, "the continued slot's progress differs", progress.decode("utf-8", "replace"))
+    # The rotary dial's last creep steps fall below its angle's float steps (the continued run's
+    # starts a frame later, from rest): its angle alike within a thousandth of a degree.
+    angle = re.compile(r"<angle>([-\d.E]+)</angle>")
+    for name in ("StageA", "StageB", "DoorA", "DoorB", "Slider", "Swivel", "RotaryDial", "SegmentDial"):
         record = r"<objectName>Extras\.%s</objectName>.*?</SavedState>" % name
         first, again = re.search(record, state, re.S), re.search(record, continued, re.S)
-        check(first is not None and again is not None and first.group(0) == again.group(0),
-              "Extras.%s saved differently when continued" % name, continued)
+        check(first is not None and again is not None, "no record of Extras.%s" % name, continued)
+        first, again = first.group(0), again.group(0)
+        if name == "RotaryDial":
+            turned = [float(angle.search(r).group(1)) for r in (first, again)]
+            check(abs(turned[0] - turned[1]) < 1e-3, "the rotary dial saved at %r" % turned, continued)
+            first, again = angle.sub("", first), angle.sub("", again)
+        check(first == again, "Extras.%s saved differently when continued" % name, continued)
+    check(angle.sub("", state) == angle.sub("", continued), "the continued slot's level state differs", continued)
     report, wanted = extras_report(output, 720), extras_report(runs[0][0], 720)
-    for name in ("Extras.StageB", "Extras.Slider", "Extras.NeedleA", "Extras.NeedleB", "Extras.DoorA", "Extras.DoorB"):
+    for name in ("Extras.StageB", "Extras.Slider", "Extras.NeedleA", "Extras.NeedleB", "Extras.DoorA", "Extras.DoorB",
+                 "Extras.Swivel", "Extras.RotaryDial", "Extras.SegmentDial"):
         check(report.get(name) == wanted.get(name), "continued: %s %r, not %r" % (name, report.get(name),
                                                                                   wanted.get(name)), output)
+
+
+def case_puzzle_extras_broken(args):
+    # The room with objects of bad scene data beside it (a timer stage of three entries, one
+    # without a door, a gravity slider without its first node, a segment dial of 0 segments and an
+    # overlay asked for grids of 70000): one warning each, naming its object (the overlay its
+    # value); the replay plays the room as before, and no pose the check reports is not a number.
+    folder = generate_preset(args, "puzzle-extras", "broken")
+    home = os.path.join(args.work, "extras-broken-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = game_room_run(args, folder, home, "extras-broken", "--touches", os.path.join(folder, "extras.replay"),
+                           frames=760)
+    for name, text in (("BadEntries", "more than two entries"), ("BadDoor", "no door"),
+                       ("BadSlider", "no InitialFrom or InitialTo"), ("BadDial", "segmentCount outside 1..360")):
+        lines = [l for l in output.split("\n") if re.search(r"(: | on )Extras\.%s$" % name, l)]
+        check(len(lines) == 1 and text in lines[0], "Extras.%s: %r" % (name, lines), output)
+    lines = [l for l in output.split("\n") if "GraphicsTestOverlay: invalid" in l]
+    check(len(lines) == 1 and '"70000"' in lines[0], "the overlay: %r" % lines, output)
+    events = re.findall(r"\[Graphs\] extras check: (Extras\.\w+ (?:solved|TimedOut)[^\n]*)\n", output)
+    check(events == ["Extras.RotaryDial solved", "Extras.SegmentDial solved", "Extras.Start solved",
+                     "Extras.StageB TimedOut at frame 531"], "broken: the check logged %r" % events, output)
+    reports = [l for l in output.split("\n") if "extras check: frame " in l]
+    check(reports and not any("nan" in l.lower() for l in reports), "a pose is not a number", "\n".join(reports))
+    for name in ("Extras.BadSlider", "Extras.BadDial"):
+        check(all(abs(extras_angle(extras_report(output, 720), name, a)) < 0.1 for a in range(3)),
+              "%s turned" % name, output)
 
 
 def case_box_spinner_broken(args):

@@ -540,7 +540,8 @@ const Variant kVariants[] = {
                       "gravity slider on a Y-shaped track and a start button over two timer stages with needles "
                       "and doors (tools/datagen/content/PuzzleExtrasRoom.h), the touch-screen controls, the save "
                       "path's services and the extras check, which starts the timer at the button and saves "
-                      "mid-countdown; its replay in extras.replay"},
+                      "mid-countdown, and a clock; its replay in extras.replay (--preset broken adds objects with "
+                      "bad scene data)"},
     {"effects-room", "a main camera drawing through the screen overlay, with the corner logo, before a localised "
                      "sign and a particle fountain under a particle player (tools/datagen/content/EffectsRoom.h), "
                      "the save path's services and the effects check, which switches the particles off and saves"},
@@ -7300,8 +7301,9 @@ int Generate(const Options& options)
     if (v == "puzzle-extras")
     {
         PuzzleExtrasRoom::Built built;
-        if (!buildTouchRoom("puzzle extras", false, PuzzleExtrasRoom::BuildShapes, PuzzleExtrasRoom::ScriptClasses(),
-                            PuzzleExtrasRoom::Build, PuzzleExtrasRoom::WritePlaythrough, built))
+        if (!buildTouchRoom("puzzle extras", options.preset == "broken", PuzzleExtrasRoom::BuildShapes,
+                            PuzzleExtrasRoom::ScriptClasses(), PuzzleExtrasRoom::Build,
+                            PuzzleExtrasRoom::WritePlaythrough, built))
             return 1;
     }
 

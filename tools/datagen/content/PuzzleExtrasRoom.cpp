@@ -10,9 +10,12 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemTouch.h"
 #include "Game/Scripts/PuzzleItems/TimerPuzzle.h"
 #include "Game/Scripts/PuzzleItems/TrackSliderToken.h"
+#include "Game/Scripts/Scene/GraphicsTestOverlay.h"
+#include "Game/Scripts/Scene/IdleVariationsAndClock.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
@@ -32,6 +35,7 @@ constexpr Vector3f kPointerAt{0.0f, 0.35f, -0.7f};
 constexpr Vector3f kPointerScale{0.15f, 0.4f, 0.4f};
 constexpr float kFingerRadius = 0.6f;
 constexpr float kTimerSeconds = 5.0f;
+constexpr Vector3f kClockAt{8.6f, 1.5f, 0.0f};
 
 struct Shape
 {
@@ -58,6 +62,11 @@ const Shape kShapes[] = {
     {"Extras.NeedleB", {6.2f, 1.2f, 0.0f}, {0.8f, 0.8f, 0.3f}, {0.6f, 0.6f, 0.9f}, true},
     {"Extras.DoorA", {3.8f, -2.0f, 0.0f}, {1.6f, 2.0f, 0.2f}, {0.6f, 0.4f, 0.2f}, false},
     {"Extras.DoorB", {6.2f, -2.0f, 0.0f}, {1.6f, 2.0f, 0.2f}, {0.6f, 0.4f, 0.2f}, false},
+    // The clock's face and its hands standing at twelve, each nearer the camera than the last.
+    {"Extras.Clock.Face", {kClockAt.x, kClockAt.y, 0.2f}, {1.8f, 1.8f, 0.1f}, {0.95f, 0.95f, 0.85f}, false},
+    {"Extras.Clock.Hour", {kClockAt.x, kClockAt.y + 0.25f, -0.05f}, {0.16f, 0.5f, 0.05f}, {0.1f, 0.1f, 0.5f}, false},
+    {"Extras.Clock.Minute", {kClockAt.x, kClockAt.y + 0.4f, -0.1f}, {0.1f, 0.8f, 0.05f}, {0.1f, 0.4f, 0.1f}, false},
+    {"Extras.Clock.Second", {kClockAt.x, kClockAt.y + 0.4f, -0.15f}, {0.04f, 0.8f, 0.05f}, {0.8f, 0.1f, 0.1f}, false},
 };
 constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
 
@@ -80,7 +89,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::PuzzleItemTouch::s_Type,      &Game::TrackNode::s_Type,
         &Game::GravitySlider::s_Type,        &Game::AnimatedDoor::s_Type,
         &Game::TimerPuzzleNeedle::s_Type,    &Game::TimerPuzzle::s_Type,
-        &Game::PuzzleExtrasCheck::s_Type,
+        &Game::PuzzleExtrasCheck::s_Type,    &Game::RealTimeClock::s_Type,
+        &Game::GraphicsTestOverlay::s_Type,
     };
     return classes;
 }
@@ -104,7 +114,54 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
     return true;
 }
 
-bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std::string& error)
+namespace
+{
+// The bad preset's objects, one fault each, none drawn: a timer stage of three entries, one
+// without a door, a gravity slider without its first node, a segment dial of 0 segments and a
+// fill-rate overlay asked for grids of 70000 x 70000.
+bool BuildBadData(TouchRoomBuilder& room, const TouchRoomSink& sink, Game::PuzzleItem& entryItem, Game::TrackNode& node,
+                  Game::PuzzleExtrasCheck& check)
+{
+    auto plain = [&](const char* name) -> GameObject&
+    {
+        GameObject& go = CreateGameObject(name, {"Transform"});
+        sink.place(go, Vector3f(0.0f, -6.0f, 0.0f));
+        return go;
+    };
+    GameObject& entriesObject = plain("Extras.BadEntries");
+    auto* entriesDoor = room.Add<Game::AnimatedDoor>(entriesObject, kDoor);
+    auto* entries = room.Add<Game::TimerPuzzle>(entriesObject, kTimer);
+    auto* doorless = room.Add<Game::TimerPuzzle>(plain("Extras.BadDoor"), kTimer);
+    GameObject& sliderObject = plain("Extras.BadSlider");
+    room.Add(sliderObject, kTouchReceiver);
+    auto* slider = room.Add<Game::GravitySlider>(sliderObject, kGravitySlider);
+    GameObject& dialObject = plain("Extras.BadDial");
+    room.Add(dialObject, kTouchReceiver);
+    auto* dial = room.Add<Game::PuzzleItemRotateDial>(dialObject, kSegmentDial);
+    auto* overlay = room.Add<Game::GraphicsTestOverlay>(plain("Extras.BadOverlay"), kOverlay);
+    if (!room.Ok())
+        return false;
+    entries->door = qv::AsObject<Game::AnimatedDoor>(entriesDoor);
+    entries->duration = kTimerSeconds;
+    for (int i = 0; i < 3; ++i)
+    {
+        qv::Ref<Game::TimerPuzzleEntry> entry = qv::New<Game::TimerPuzzleEntry>();
+        entry->item = qv::AsObject<Game::PuzzleItem>(&entryItem);
+        entries->entries->Add(entry);
+    }
+    doorless->duration = kTimerSeconds;
+    slider->InitialTo = qv::AsObject<Game::TrackNode>(&node);
+    slider->gravity = -4.0f;
+    dial->segmentCount = 0;
+    dial->velocity = 90.0f;
+    overlay->GridSizeText = System::String::FromUtf8("70000");
+    check.watched->Add(ManagedTransform(sliderObject));
+    check.watched->Add(ManagedTransform(dialObject));
+    return true;
+}
+} // namespace
+
+bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
     TouchRoomBuilder room(sink, shapes, error);
     GameObject& mainCamera =
@@ -215,6 +272,32 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     entry->item = qv::AsObject<Game::PuzzleItem>(swivel);
     stages[0]->entries->Add(entry);
 
+    // The clock: its hands turn about their up axis, which points at the camera, so that they go
+    // round clockwise; each bar hangs from a hand at the face's centre.
+    GameObject& clockObject = CreateGameObject("Extras.Clock", {"Transform"});
+    sink.place(clockObject, kClockAt);
+    clockObject.QueryTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(-1.5707964f, 0.0f, 0.0f)));
+    auto* clock = room.Add<Game::RealTimeClock>(clockObject, kClock);
+    if (!room.Ok())
+        return false;
+    qv::Ref<TarvoEngine::Transform>* hands[] = {&clock->hourHand, &clock->minuteHand, &clock->secondHand};
+    const char* bars[] = {"Extras.Clock.Hour", "Extras.Clock.Minute", "Extras.Clock.Second"};
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject* bar = room.Shape(bars[i]);
+        if (!room.Ok())
+            return false;
+        GameObject& hand = CreateGameObject((std::string(bars[i]) + "Hand").c_str(), {"Transform"});
+        sink.place(hand, kClockAt);
+        // At rest in the clock's frame (the clock sets the hand's whole local rotation); the bar
+        // keeps its place at twelve.
+        hand.QueryTransform()->SetParent(clockObject.QueryTransform(), Transform::kWorldPositionStays);
+        hand.QueryTransform()->SetLocalRotation(Quaternionf::identity());
+        bar->QueryTransform()->SetParent(hand.QueryTransform(), Transform::kWorldPositionStays);
+        *hands[i] = ManagedTransform(hand);
+    }
+    check->wallClock = qv::AsObject<Game::RealTimeClock>(clock);
+
     check->swivel = qv::AsObject<Game::PuzzleItemSwivel>(swivel);
     check->rotaryDial = qv::AsObject<Game::PuzzleItemRotaryDial>(rotary);
     check->segmentDial = qv::AsObject<Game::PuzzleItemRotateDial>(segments);
@@ -226,6 +309,8 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     check->endCheckpoint = System::String::FromUtf8("Timer run out");
     check->saveFrame = kSaveFrame;
     check->reportFrame = kReportFrame;
+    if (broken && !BuildBadData(room, sink, *message, *j, *check))
+        return false;
     built.swivel = ShapeNamed("Extras.Swivel").at;
     built.message = ShapeNamed("Extras.Message").at;
     built.rotaryDial = ShapeNamed("Extras.RotaryDial").at;
@@ -251,12 +336,13 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         return [=](float f)
         { return f < 0.5f ? from + (via - from) * (2.0f * f) : via + (to - via) * (2.0f * f - 1.0f); };
     };
-    const Vector3f right(6.0f, 0.0f, 0.0f);
+    // Fast enough that the swivel coasts into its 45 degree stop.
+    const Vector3f right(10.0f, 0.0f, 0.0f);
     const Vector3f swipe(-1.7f, 0.0f, 0.0f);
     return WriteStrokes(
         camera,
         {
-            {Along(built.swivel, built.swivel + right), 20, 20},
+            {Along(built.swivel, built.swivel + right), 20, 10},
             {still(built.message), 60, 4},
             {Around(built.rotaryDial, 0.0f, 90.0f, kFingerRadius), 80, 30},
             {Along(built.segmentDial, built.segmentDial + swipe), 130, 10},

@@ -3,11 +3,13 @@
 // (0, 0, -10) facing +z on the 640 x 360 screen. Left: a two-axis swivel over a message item;
 // then the rotary dial (solution 90 degrees) over the segment dial (4 segments, snapping, segment
 // 1 solves); in the middle a gravity slider on a Y-shaped track whose left branch falls steeply and
-// right branch gently; right: the start button over two timer stages, each a needle over a door.
+// right branch gently; right: the start button over two timer stages, each a needle over a door,
+// and beside them a clock of the local time.
 // The touch-screen controls and the extras check (Game/Graphs/Check/PuzzleExtrasCheck.h) log the
 // solves, start the chain at the button (the last stage counts 5 s, the first is armed), log its
 // TimedOut and save mid-countdown. Tests/Classes/PlayerEndToEnd.py (case puzzle_extras) plays it
-// with the replay of WritePlaythrough.
+// with the replay of WritePlaythrough. The preset "broken" adds objects of bad scene data, one fault
+// each (case puzzle_extras_broken).
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -42,6 +44,8 @@ enum Script : size_t
     kNeedle,
     kTimer,
     kCheck,
+    kClock,
+    kOverlay,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
