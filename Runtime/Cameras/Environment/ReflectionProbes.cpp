@@ -550,12 +550,16 @@ void ReflectionProbeManager::FinishProbe(ReflectionProbe& probe)
 {
     if (ProbeRenderData* data = probe.renderData)
     {
-        if (data->textures[0] != nullptr)
+        if (RenderTexture* source = data->textures[0])
         {
+            // The copy reads each texel at its own level and place: point sampling reads what the
+            // chain's trilinear filtering would there, at an eighth of the fetches.
+            const int filter = source->GetFilterMode();
+            source->SetFilterMode(0);
             RenderTexture* target = RenderTextureOf(probe.targetTexture);
             if (target != nullptr)
             {
-                BlendCubemaps(data->textures[0], data->textures[0], *target, 1.0f);
+                BlendCubemaps(source, source, *target, 1.0f);
                 DestroyObjectByInstanceID(probe.realtimeTexture);
                 probe.realtimeTexture = 0;
             }
@@ -569,8 +573,9 @@ void ReflectionProbeManager::FinishProbe(ReflectionProbe& probe)
                     probe.realtimeTexture = own != nullptr ? own->GetInstanceID() : 0;
                 }
                 if (own != nullptr)
-                    BlendCubemaps(data->textures[0], data->textures[0], *own, 1.0f);
+                    BlendCubemaps(source, source, *own, 1.0f);
             }
+            source->SetFilterMode(filter);
         }
         data->free = true;
         probe.renderData = nullptr;
