@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class Material;
 class Mesh;
 class Object;
 
