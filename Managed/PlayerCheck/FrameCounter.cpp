@@ -10,6 +10,7 @@
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/RebuildCheck.h"
+#include "Managed/PlayerCheck/ReflectionProbeCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
 #include "Managed/PlayerCheck/ScriptDrawCheck.h"
 #include "Managed/PlayerCheck/SoundCheck.h"
@@ -323,5 +324,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::HitThreshold::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ScriptDrawCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::CameraTextureCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ReflectionProbeCheck::s_Type);
     return assembly;
 }

@@ -1443,28 +1443,38 @@ namespace
 
 const char* const kCubeBlendEs3 = TARVO_CUBE_FILTER_GLSL(
     "uniform highp samplerCube _TexA;\nuniform highp samplerCube _TexB;\nuniform highp float _value;\n",
-    "    SV_Target0 = mix(textureLod(_TexA, dir, _Level), textureLod(_TexB, dir, _Level), _value);\n");
+    // A whole weight reads one texture (a probe's finish copies its cube with t = 1).
+    "    if (_value <= 0.0) SV_Target0 = textureLod(_TexA, dir, _Level);\n"
+    "    else if (_value >= 1.0) SV_Target0 = textureLod(_TexB, dir, _Level);\n"
+    "    else SV_Target0 = mix(textureLod(_TexA, dir, _Level), textureLod(_TexB, dir, _Level), _value);\n");
 const char* const kCubeCopyEs3 = TARVO_CUBE_FILTER_GLSL("uniform highp samplerCube _MainTex;\n",
                                                         "    SV_Target0 = textureLod(_MainTex, dir, _Level);\n");
-// The taps lie on the plane of the face through the pixel's direction, `_Texel` of the destination
-// face apart (a face spans 2 units); weights fall off as a Gaussian whose sigma is half the radius.
+// The taps lie on the plane of the face through the pixel's direction: 5 x 5 of them spread evenly
+// over `_Radius` texels of the destination face either way (a face spans 2 units, `_Texel` is one
+// destination texel), weighted by a Gaussian whose sigma is half the radius. The weights are
+// separable, so five exponentials serve the 25 taps; the sampled level is point filtered.
 const char* const kCubeBlurEs3 = TARVO_CUBE_FILTER_GLSL(
     "uniform highp samplerCube _MainTex;\nuniform highp float _Texel;\nuniform highp float _Scale;\n"
     "uniform highp float _Radius;\n",
     "    highp vec3 a = abs(dir);\n"
     "    highp vec3 u = a.x >= a.y && a.x >= a.z ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);\n"
     "    highp vec3 v = a.z >= a.x && a.z >= a.y ? vec3(0.0, 1.0, 0.0) : vec3(0.0, 0.0, 1.0);\n"
-    "    highp float step = 2.0 * _Texel * _Scale;\n"
+    "    highp float spacing = 0.5 * max(_Radius, 0.0);\n"
+    "    highp float step = 2.0 * _Texel * _Scale * spacing;\n"
     "    highp float sigma = max(0.5 * _Radius, 0.5);\n"
+    "    highp float w[5];\n"
+    "    for (int k = 0; k < 5; ++k) {\n"
+    "        highp float o = float(k - 2) * spacing;\n"
+    "        w[k] = exp(-o * o / (2.0 * sigma * sigma));\n"
+    "    }\n"
     "    highp vec4 sum = vec4(0.0);\n"
     "    highp float total = 0.0;\n"
-    "    for (int y = -3; y <= 3; ++y) {\n"
-    "        for (int x = -3; x <= 3; ++x) {\n"
-    "            highp vec2 o = vec2(float(x), float(y));\n"
-    "            if (max(abs(o.x), abs(o.y)) > _Radius) continue;\n"
-    "            highp float w = exp(-dot(o, o) / (2.0 * sigma * sigma));\n"
-    "            sum += w * textureLod(_MainTex, dir + (o.x * u + o.y * v) * step, _Level);\n"
-    "            total += w;\n"
+    "    for (int y = 0; y < 5; ++y) {\n"
+    "        for (int x = 0; x < 5; ++x) {\n"
+    "            highp float weight = w[x] * w[y];\n"
+    "            highp vec3 o = float(x - 2) * u + float(y - 2) * v;\n"
+    "            sum += weight * textureLod(_MainTex, dir + o * step, _Level);\n"
+    "            total += weight;\n"
     "        }\n"
     "    }\n"
     "    SV_Target0 = sum / total;\n");

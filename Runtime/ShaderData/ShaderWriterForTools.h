@@ -208,8 +208,8 @@ bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out);
 // The reflection probes' cube filters (OpenGL ES 3 only), each one blit pass over a face quad whose
 // first texture coordinate is the face direction: "Hidden/CubeBlend" (kind 0: "_TexA" and "_TexB"
 // at level "_Level" mixed by "_value"), "Hidden/CubeCopy" (1: "_MainTex" at level "_Level") and
-// "Hidden/CubeBlur" (2: a Gaussian of "_Radius" taps either way, "_Texel" x "_Scale" apart over
-// the face, of "_MainTex" at level "_Level"). Null name for another kind.
+// "Hidden/CubeBlur" (2: a Gaussian 5 x 5 taps spread over "_Radius" texels of "_Texel" x "_Scale"
+// either way over the face, of "_MainTex" at level "_Level"). Null name for another kind.
 const char* CubeFilterShaderNameForTools(int kind);
 bool WriteCubeFilterShaderForTools(int kind, std::vector<uint8_t>& out);
 // "Hidden/Internal-GUITexture", what Graphics.DrawTexture draws with when given no material:

@@ -16961,6 +16961,33 @@ def case_motion_vectors(args):
         _, again, output = camera_texture_frame(args, variant, 4)
         check(again == digest, "%s: two runs gave different frames" % variant, output)
 
+def case_reflection_probe(args):
+    # The probe at the room's centre refreshes every frame: its check script reads the realtime
+    # cube's six faces back (ReadPixels of a blit sampling each face's middle), and the mirror
+    # sphere 3 units wide, 6 units before the camera (fov 60 at 320x240), shows the red +x wall at
+    # its right edge (three quarters of its screen radius out) and the green -x wall at its left.
+    # Two runs give the same frame.
+    walls = {"+x": (255, 0, 0), "-x": (0, 255, 0), "+y": (0, 0, 255), "-y": (64, 64, 64), "+z": (255, 255, 255),
+             "-z": (0, 0, 0)}
+    pixel, digest, output = camera_texture_frame(args, "reflection-probe", 5)
+    if pixel is None:
+        return
+    faces = dict((face, tuple(map(int, rgb))) for face, *rgb in
+                 re.findall(r"ReflectionProbeCheck: face (\S+) (\d+) (\d+) (\d+)\n", output))
+    check(sorted(faces) == sorted(walls), "the faces reported: %s" % sorted(faces), output)
+    for face, expected in walls.items():
+        check(max(abs(a - b) for a, b in zip(faces[face], expected)) <= 2,
+              "face %s reads %s, not %s" % (face, faces[face], expected), output)
+    radius = 120.0 / math.tan(math.radians(30.0)) * 1.5 / math.sqrt(6.0 ** 2 - 1.5 ** 2)
+    for name, x, expected in (("right", 160 + round(0.75 * radius), walls["+x"]),
+                              ("left", 160 - round(0.75 * radius), walls["-x"])):
+        got = pixel(x, 120)
+        check(max(abs(a - b) for a, b in zip(got, expected)) <= 2,
+              "the mirror's %s edge at x %d reads %s, not %s" % (name, x, got, expected), output)
+    _, again, output = camera_texture_frame(args, "reflection-probe", 5)
+    check(again == digest, "two runs gave different frames", output)
+
+
 def case_deferred_room_hostile(args):
     # The deferred room as stored with a sun of infinite cookie size and a red point light of NaN
     # range: the load takes the range to 0, and the deferred loop skips the sun with one warning

@@ -101,6 +101,7 @@
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/RebuildCheck.h"
+#include "Managed/PlayerCheck/ReflectionProbeCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
 #include "Managed/PlayerCheck/ScriptDrawCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
@@ -295,6 +296,8 @@ const Variant kVariants[] = {
     {"motion-vectors", "a camera asking for motion vectors before a box its script moves 0.1 a frame along x and a "
                        "wall, a quad before it showing the motion-vector texture"},
     {"motion-vectors-camera", "the motion-vector room with the camera moving 0.1 a frame along x instead"},
+    {"reflection-probe", "a room with a red +x wall, a green -x wall and a blue ceiling, a realtime reflection probe "
+                         "at its centre and a mirror sphere there; a script reads the probe's faces back"},
     {"deferred-room-hostile", "the deferred room whose sun has an infinite cookie size and whose red point light a "
                               "NaN range, as stored"},
     {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
@@ -621,6 +624,8 @@ const Variant kVariants[] = {
 constexpr int kStreamedTextureCount = 40;
 // The effect shaders' path IDs in the shared assets (the other named shaders hold 50 and on).
 constexpr int64_t kEffectShaderFirstPathID = 7500;
+// The reflection probes' three cube filters in "globalgamemanagers.assets" (the probe room only).
+constexpr int64_t kCubeFilterShaderFirstPathID = 33;
 constexpr const char* kStreamFileName = "sharedassets0.assets.resS";
 
 struct Options
@@ -3652,6 +3657,18 @@ int Generate(const Options& options)
             return 1;
         graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = motionVectors;
     }
+    // The probe room's refresh: the reflection probes' cube filters, found by name.
+    std::vector<uint8_t> cubeFilterBytes[3];
+    Shader* cubeFilters[3] = {};
+    if (v == "reflection-probe")
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            cubeFilters[kind] =
+                makeWrittenShader(CubeFilterShaderNameForTools(kind),
+                                  WriteCubeFilterShaderForTools(kind, cubeFilterBytes[kind]), "cube filter");
+            if (cubeFilters[kind] == nullptr)
+                return 1;
+        }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
     std::vector<uint8_t> blitCopyBytes;
@@ -3667,6 +3684,9 @@ int Generate(const Options& options)
         mapper->AddShader(stencilWrite->GetInstanceID(), SmokeRoom::kStencilWriteShaderName);
     if (combineDepthNormals != nullptr)
         mapper->AddShader(combineDepthNormals->GetInstanceID(), kCombineDepthNormalsShaderNameForTools);
+    for (Shader* filter : cubeFilters)
+        if (filter != nullptr)
+            mapper->AddShader(filter->GetInstanceID(), filter->GetName());
     // The six-sided sky (passes 0-5, one per cube face), found by name like the blit copy.
     std::vector<uint8_t> skyBytes;
     auto* sky = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -3945,6 +3965,12 @@ int Generate(const Options& options)
         assets.objects.push_back({37, combineDepthNormals});
         assets.raw[37] = &combineBytes;
     }
+    for (int kind = 0; kind < 3; ++kind)
+        if (cubeFilters[kind] != nullptr)
+        {
+            assets.objects.push_back({kCubeFilterShaderFirstPathID + kind, cubeFilters[kind]});
+            assets.raw[kCubeFilterShaderFirstPathID + kind] = &cubeFilterBytes[kind];
+        }
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
         const int64_t pathID = i < firstEffectShader
@@ -5862,6 +5888,24 @@ int Generate(const Options& options)
                 qv::AsObject<TarvoEngine::Transform>(wrap(cameraTextureRoom.scene[v == "motion-vectors" ? 4 : 1]));
             check->step = 0.1f;
         }
+    }
+
+    // The probe room from 520, its face check at 97 reading the probe's texture on the third frame.
+    SmokeRoom::Content probeRoom;
+    if (v == "reflection-probe")
+    {
+        Material* faces = nullptr;
+        if (!SmokeRoom::BuildReflectionProbeRoom(probeRoom, faces))
+            return 1;
+        const int64_t pathID = placeRoom(probeRoom, 520);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject("ProbeRoom.Check", &PlayerCheck::ReflectionProbeCheck::s_Type, 97, pathID))
+            return 1;
+        auto* check = static_cast<PlayerCheck::ReflectionProbeCheck*>(
+            static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
+        check->faces = qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(faces));
+        check->probeName = System::String::FromUtf8(SmokeRoom::kProbeRoomProbeName);
+        check->frame = 3;
     }
 
     SmokeRoom::Content comparison;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class Material;
 class Mesh;
 class Object;
 
@@ -407,4 +408,15 @@ bool BuildCameraDepthRoom(Content& out);
 // Tests/Classes/PlayerEndToEnd.py (case motion_vectors) decodes it.
 constexpr float kMotionVectorWallZ = 4.0f;
 bool BuildMotionVectorRoom(Content& out);
+
+// A room 10 units wide (unlit walls: red at +x, green at -x, blue ceiling, grey floor, white at +z,
+// open towards the camera at -z) with a realtime reflection probe at its centre refreshed every
+// frame (its object kProbeRoomProbeName, no slicing, 128 square, clearing black) and a mirror
+// sphere 3 units wide there, whose shader shows "tarvo_SpecCube0" as the reflective sphere's does.
+// `faces` is a blit material whose six pixels sample a cube's "_MainTex" along +x, -x, +y, -y, +z
+// and -z, for the room's ReflectionProbeCheck. Tests/Classes/PlayerEndToEnd.py (case
+// reflection_probe) checks both.
+constexpr const char* kProbeRoomProbeName = "ProbeRoom.Probe";
+constexpr uint8_t kProbeRoomWalls[5][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {64, 64, 64}, {255, 255, 255}};
+bool BuildReflectionProbeRoom(Content& out, Material*& faces);
 } // namespace SmokeRoom
