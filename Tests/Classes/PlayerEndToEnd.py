@@ -9408,6 +9408,20 @@ def check_rows_three_at_a_time(run, rows):
     check(not failures, "\n".join(failures))
 
 
+def game_replay(args, folder, frames, home):
+    # game.touches' first `frames` frames on the null device on `home`: exit status and output.
+    return run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
+                      os.path.join(folder, "game.touches"), "--frames", str(frames), settings={"XDG_DATA_HOME": home},
+                      timeout=900)
+
+
+def game_replay_stopped(args, folder, frames, home):
+    # game_replay on a fresh home, stopped there (SaveVersions.home_after's play).
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = game_replay(args, folder, frames, home)
+    check(code == 0, "game.touches' first %d frames: exit status %d" % (frames, code), output)
+
+
 def case_game_continue_every_checkpoint(args):
     # A new game by game.touches to the tutorial's level-end screen on the null device, its slot kept as
     # the save after each checkpoint wrote it (SaveVersions; where that is not sure, a run stopped just
@@ -9421,19 +9435,8 @@ def case_game_continue_every_checkpoint(args):
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
     versions = SaveVersions(home)
-
-    def new_game(frames, home):
-        return run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
-                          os.path.join(folder, "game.touches"), "--frames", str(frames),
-                          settings={"XDG_DATA_HOME": home}, timeout=900)
-
-    def new_game_to(frames, home):
-        # The new game's first frames, on a fresh home.
-        shutil.rmtree(home, ignore_errors=True)
-        code, output = new_game(frames, home)
-        check(code == 0, "the new game's first %d frames: exit status %d" % (frames, code), output)
     try:
-        code, reference = new_game(moments["level-end"] + 10, home)
+        code, reference = game_replay(args, folder, moments["level-end"] + 10, home)
     finally:
         versions.stop()
     check(code == 0, "the new game: exit status %d" % code, reference)
@@ -9452,7 +9455,7 @@ def case_game_continue_every_checkpoint(args):
         noted = reference.find("GameProgress: checkpoint %s\n" % checkpoint)
         after = reference.count("SaveManager: saving slot 0 at ", 0, noted)
         try:
-            versions.home_after(reference, after, own, lambda frames: new_game_to(frames, own))
+            versions.home_after(reference, after, own, functools.partial(game_replay_stopped, args, folder, home=own))
         except Failure as failed:
             return ["%s: no slot kept: %s" % (checkpoint, str(failed)[:400])]
         save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
@@ -9855,19 +9858,8 @@ def case_game_continue_lab_corners(args):
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
     versions = SaveVersions(home)
-
-    def whole_game(frames, home):
-        return run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
-                          os.path.join(folder, "game.touches"), "--frames", str(frames),
-                          settings={"XDG_DATA_HOME": home}, timeout=900)
-
-    def whole_game_to(frames, home):
-        # The whole game's first frames, on a fresh home.
-        shutil.rmtree(home, ignore_errors=True)
-        code, output = whole_game(frames, home)
-        check(code == 0, "the whole game's first %d frames: exit status %d" % (frames, code), output)
     try:
-        code, reference = whole_game(moments["front-end-again"] + 1, home)
+        code, reference = game_replay(args, folder, moments["front-end-again"] + 1, home)
     finally:
         versions.stop()
     check(code == 0, "the whole game: exit status %d" % code, reference)
@@ -9913,7 +9905,7 @@ def case_game_continue_lab_corners(args):
         later = [pos for pos, id in noted[at:] if id not in upto and id != checkpoint_id("already")]
         last = reference.count("SaveManager: saving slot 0 at ", 0, later[0] if later else len(reference)) - 1
         try:
-            versions.home_after(reference, last, own, lambda frames: whole_game_to(frames, own))
+            versions.home_after(reference, last, own, functools.partial(game_replay_stopped, args, folder, home=own))
         except Failure as failed:
             return failures + ["%s: no slot kept: %s" % (moment, str(failed)[:400])]
         expect(lab_slot(own)[0] == upto, "the slot kept holds %r, not %r" % (lab_slot(own)[0], upto))
