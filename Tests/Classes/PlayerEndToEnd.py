@@ -3353,46 +3353,122 @@ class SaveVersions:
         for n in reversed(range(len(self.read))):
             files = [f for _, f in self.read[n:n + 2]]
             sure[n] = files[0] is not None and (n + 1 == len(self.read) or (files[0] != files[1] and sure[n + 1]))
-        self.versions = []
+        self.versions = self.level_versions(self.read, sure)
+
+    def level_versions(self, read, sure):
+        # The reads holding a level state, as (data or None where not `sure`, its checkpoints).
+        versions = []
         with tempfile.TemporaryDirectory() as scratch:
             path = os.path.join(scratch, "tarvo3d", "Documents", self.NAME)
             os.makedirs(os.path.dirname(path))
-            for (data, _), certain in zip(self.read, sure):
+            for (data, _), certain in zip(read, sure):
                 if data is None:
-                    self.versions.append((None, None))
+                    versions.append((None, None))
                     continue
                 with open(path, "wb") as f:
                     f.write(data)
                 if read_slot_file(path)[1].strip():
-                    self.versions.append((data if certain else None, lab_slot(scratch)[0]))
+                    versions.append((data if certain else None, lab_slot(scratch)[0]))
+        return versions
 
     def slot(self, output, k):
-        # The k-th logged save's version (0 the first) of the run that logged `output`, or None.
+        # The k-th logged save's version (0 the first) of the run that logged `output`, or None. While
+        # the run goes on (before stop), the version read for it, not proven: one to begin work on
+        # early, kept only when the proven one is the same.
         saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
-        data = [v[0] for v in self.versions]
+        if self.stopped.is_set():
+            versions = self.versions
+        else:
+            read = list(self.read)
+            versions = self.level_versions(read, [True] * len(read))[:len(saves)]
+        data = [v[0] for v in versions]
         if len(saves) != len(data) or not 0 <= k < len(saves) or data[k] is None:
             return None
+        # A slot holds the checkpoints of the level loaded last.
+        loads = [m.end() for m in re.finditer(r'LevelLoader: "\w+" is in at frame', output[:saves[k]])]
         logged = []
-        for c in re.findall(r"GameProgress: checkpoint (\S+)\n", output[:saves[k]]):
+        for c in re.findall(r"GameProgress: checkpoint (\S+)\n", output[loads[-1] if loads else 0:saves[k]]):
             if checkpoint_id(c) not in logged:
                 logged.append(checkpoint_id(c))
-        return data[k] if self.versions[k][1] == logged else None
+        return data[k] if versions[k][1] == logged else None
+
+    def home_after(self, output, k, home, play):
+        # A home holding the k-th logged save's version (a run on 1/60 s frames), the slot alone; where
+        # that is not sure, play(frames) fills `home` with a run of as many frames, stopped two frames
+        # after that save's (its log gives its time on the fixed clock), when the next save came at
+        # least two frames later still (fails otherwise).
+        frames = [round(float(t) * 60) for t in re.findall(r"SaveManager: saving slot 0 at ([\d.]+) s\n", output)]
+        version = self.slot(output, k)
+        if version is None:
+            check(0 <= k < len(frames) and (k + 1 == len(frames) or frames[k + 1] >= frames[k] + 4),
+                  "save %d's version is not sure, and the next save is too near to stop between" % k, output)
+            play(frames[k] + 2)
+        else:
+            self.make_home(home, version, None)
+
+    def saved_before(self, output, point):
+        # The index of the save `output` logged last before its log of the moment `point` (-1: none).
+        saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
+        return len([at for at in saves if at < output.find(" at %s\n" % point)]) - 1
 
     def home_at(self, output, home, point, whole_home, play):
         # A home holding slot 0 as the watched run (its `output`, its home `whole_home`) saved it last
-        # before its log of the moment `point`, with that home's other folders; where that version is
-        # not sure, play() fills `home` with a run stopped there. Whether the version served.
-        saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
-        version = self.slot(output, len([at for at in saves if at < output.find(" at %s\n" % point)]) - 1)
+        # before its log of the moment `point`, with that home's other folders (None: the slot alone);
+        # where that version is not sure, play() fills `home` with a run stopped there. Whether the
+        # version served.
+        version = self.slot(output, self.saved_before(output, point))
         if version is None:
             play()
             return False
+        self.make_home(home, version, whole_home)
+        return True
+
+    def make_home(self, home, version, whole_home):
+        # `home` anew holding the slot file `version`, with `whole_home`'s other folders (None: none).
         shutil.rmtree(home, ignore_errors=True)
         os.makedirs(os.path.join(home, "tarvo3d", "Documents"))
         with open(os.path.join(home, "tarvo3d", "Documents", self.NAME), "wb") as f:
             f.write(version)
-        shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(home, "tarvo3d", "Library"))
-        return True
+        if whole_home is not None:
+            shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(home, "tarvo3d", "Library"))
+
+
+class KeptSlots:
+    # Homes holding slot 0 as a run on the home `whole` (watched by SaveVersions from now on) saved it
+    # last before a moment it logged, the slot alone: ROOT/<the version's digest>, one folder per
+    # version. While the run goes on, the version read for it (None where none is: at() then fails), to
+    # begin work on early, trusted only when the proven one is the same folder; once stopped, the
+    # proven version, or where none is, play(moment, home) fills ROOT/to-<moment> with a run stopped
+    # at the moment. Safe to ask from several threads.
+    def __init__(self, whole, root, play):
+        import threading
+        self.whole, self.root, self.play, self.lock = whole, root, play, threading.Lock()
+        shutil.rmtree(whole, ignore_errors=True)
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(root)
+        self.versions = SaveVersions(whole)
+
+    def stop(self):
+        self.versions.stop()
+
+    def at(self, output, moment):
+        check(output.find(" at %s\n" % moment) >= 0, "the continuous run logged no moment %s" % moment, output)
+        data = self.versions.slot(output, self.versions.saved_before(output, moment))
+        stopped = self.versions.stopped.is_set()
+        check(data is not None or stopped, "no slot version read before %s yet" % moment)
+        home = os.path.join(self.root, hashlib.sha1(data).hexdigest() if data is not None else
+                            "to-" + moment.replace(":", "-"))
+        with self.lock:
+            if not os.path.isdir(home):
+                if data is None:
+                    self.play(moment, home)
+                else:
+                    self.versions.make_home(home + ".new", data, None)
+                    os.rename(home + ".new", home)
+        passed = [checkpoint_id(c) for c in lab_power_reached(output[:output.find(" at %s\n" % moment)])]
+        check(lab_slot(home)[0] == passed, "the slot kept before %s holds %r, not the checkpoints passed %r" %
+              (moment, lab_slot(home)[0], passed))
+        return home
 
 
 def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
@@ -8701,29 +8777,24 @@ def case_lab_playthrough(args):
     # connections fire once each, in the story's order; no input block at any moment; the same
     # checkpoints in order; every dumped frame the same SHA-1 and the save folders alike byte for
     # byte. Slot 0 holds the passed checkpoints' hashes in order, or after the level's end the next
-    # level and none. The first run's slot versions (lab_watch_slot) serve the resumes (lab_resume),
-    # each started as soon as the first run has passed the point it plays to (LabEarlyResumes).
-    import threading
+    # level and none. The first run's slot versions (KeptSlots) serve the resumes (lab_resume), each
+    # started as soon as the first run has passed the point it plays to (LabEarlyResumes).
     folder = generate(args, "lab")
     moments = read_moments(os.path.join(folder, "lab.moments"))
     last = max(moments.values())
     frames = last + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     outs = [os.path.join(args.work, "frames-%d" % n) for n in range(2)]
-    shutil.rmtree(homes[0], ignore_errors=True)
-    shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
-    versions, stop = [], threading.Event()
-    watcher = threading.Thread(target=lab_watch_slot, args=(homes[0], stop, versions))
+    versions = KeptSlots(homes[0], os.path.join(args.work, "kept-slots"), lambda moment, home: lab_run(
+        args, folder, "to " + moment, "lab.touches", moments[moment] + 1, home))
     early = LabEarlyResumes(args, folder, moments, versions, 3)
     try:
-        watcher.start()
         try:
             results = runs_side_by_side(
                 lambda n, cpus: lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n],
-                                        on_line=early.line if n == 0 else None, cpus=cpus))
+                                        fresh=n > 0, on_line=early.line if n == 0 else None, cpus=cpus))
         finally:
-            stop.set()
-            watcher.join()
+            versions.stop()
         lab_expect_playthrough(moments, results, homes, outs)
         lab_resume(args, folder, moments, results[0][1], versions, early.started)
     finally:
@@ -8758,54 +8829,6 @@ def lab_expect_playthrough(moments, results, homes, outs):
     else:
         check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
         check(fields.get("currentLevel") == str(LAB_LEVEL), "slot 0's record: %r" % fields)
-
-
-def lab_watch_slot(home, stop, versions):
-    # Every version of slot 0's file a run writes, in order, one entry per write: the saver replaces
-    # the file whole, so a write is a new file (an identical one too: a save whose state did not
-    # change, such as one made after the eyepiece alone was turned, shares the copy before it). A
-    # copy holds the content read, also when a later write lands during the copying; a file that
-    # cannot be read is read again.
-    documents = os.path.join(home, "tarvo3d", "Documents")
-    slot = os.path.join(documents, "slot0.save")
-    seen, written = None, None
-    while not stop.is_set():
-        try:
-            info = os.stat(slot)
-            if (info.st_ino, info.st_mtime_ns, info.st_size) != written:
-                with open(slot, "rb") as f:
-                    content = f.read()
-                if content == seen:
-                    versions.append(versions[-1])
-                else:
-                    lzf_decompress(content)
-                    copy = os.path.join(home + "-versions", "%03d" % len(versions), "tarvo3d", "Documents")
-                    shutil.rmtree(copy, ignore_errors=True)
-                    shutil.copytree(documents, copy)
-                    with open(os.path.join(copy, "slot0.save"), "wb") as f:
-                        f.write(content)
-                    seen = content
-                    versions.append(os.path.dirname(os.path.dirname(copy)))
-                written = (info.st_ino, info.st_mtime_ns, info.st_size)
-        except Exception:
-            pass
-        time.sleep(0.001)
-
-
-def with_slot_versions(home, run):
-    # run() on a fresh `home` while lab_watch_slot keeps every version of its slot 0: run()'s result
-    # and the versions.
-    import threading
-    shutil.rmtree(home, ignore_errors=True)
-    shutil.rmtree(home + "-versions", ignore_errors=True)
-    versions, stop = [], threading.Event()
-    watcher = threading.Thread(target=lab_watch_slot, args=(home, stop, versions))
-    watcher.start()
-    try:
-        return run(), versions
-    finally:
-        stop.set()
-        watcher.join()
 
 
 def lab_resume_points(folder, moments, output, level="lab", looks=(), every=False):
@@ -8850,23 +8873,8 @@ def lab_state_meaning(fields, records):
     return dict((k, v) for k, v in fields.items() if k != "oneShotShown"), state
 
 
-def lab_slot_at(output, versions, moment):
-    # The slot version (lab_watch_slot's) the continuous run had at a moment it logged: the version
-    # after as many saves as were logged before the moment; a save that wrote the file unchanged made
-    # no version, so the nearest earlier one holding the checkpoints passed is that save's.
-    at = output.find(" at %s\n" % moment)
-    check(at >= 0, "the continuous run logged no moment %s" % moment, output)
-    passed = [checkpoint_id(c) for c in lab_power_reached(output[:at])]
-    at = min(output[:at].count("SaveManager: saving slot 0 at "), len(versions) - 1)
-    while at > 0 and lab_slot(versions[at])[0] != passed:
-        at -= 1
-    check(at >= 0 and lab_slot(versions[at])[0] == passed,
-          "no slot version holds the checkpoints passed before %s" % moment)
-    return versions[at]
-
-
 def lab_resume_run(args, folder, k, moment, following, source):
-    # The k-th resume point's run: a fresh player on a home holding the slot version `source`
+    # The k-th resume point's run: a fresh player on a home holding the slot version `source` (a home)
     # continues slot 0 and plays to the next point's moment (following), or with none to the level's
     # end, as a clean run; the save is read back once and right after the load only FerroFluid's
     # start holds input: no opening plays. Its home and output.
@@ -8932,7 +8940,7 @@ class LabEarlyResumes:
             points = self.points(self.folder, self.moments, output)
             for k, point in enumerate(points[:-1]):
                 if point not in self.started:
-                    source = lab_slot_at(output, self.versions, point)
+                    source = self.versions.at(output, point)
                     self.started[point] = ((source, points[k + 1]), self.pool.submit(
                         self.run, self.args, self.folder, k, point, points[k + 1], source))
         except Failure:
@@ -8944,7 +8952,7 @@ class LabEarlyResumes:
 
 def lab_resume(args, folder, moments, output, versions, started=None):
     # One resume per resume point (lab_resume_points), run by lab_resume_run on the slot version the
-    # continuous run had at that moment (lab_slot_at), three at a time, or taken from the runs started
+    # continuous run had at that moment (KeptSlots `versions`), three at a time, or taken from the runs started
     # early (LabEarlyResumes' started) when they began where and ran as far as asked. Each run's slot 0
     # equals the continuous run's version at the next point's moment field by field, numbers within
     # 0.01 (play time aside); the last point's run goes on to the level's end, where slot 0's record
@@ -8954,7 +8962,7 @@ def lab_resume(args, folder, moments, output, versions, started=None):
     check(points, "the whole Lab's replay has no resume point")
 
     def slot_at(moment):
-        return lab_slot_at(output, versions, moment)
+        return versions.at(output, moment)
 
     def resumed(k):
         moment = points[k]
@@ -8963,7 +8971,7 @@ def lab_resume(args, folder, moments, output, versions, started=None):
         home, _ = early_resume(started, moment, source, following,
                                lambda: lab_resume_run(args, folder, k, moment, following, source))
         ids, fields, records = lab_slot(home)
-        want = lab_slot(slot_at(following) if following else versions[-1])
+        want = lab_slot(slot_at(following) if following else versions.whole)
         fields, records = lab_state_meaning(fields, records)
         wanted, expected = lab_state_meaning(want[1], want[2])
         check((ids, fields) == (want[0], wanted),
@@ -9468,32 +9476,6 @@ def case_game_continue(args):
     check(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the continued slot is not at the Lab", record)
 
 
-class CheckpointSaves:
-    # A run's save folder just after each checkpoint's save (on_line of its player): copied to
-    # ROOT/<checkpoint>/Documents at the first line after the save that follows the checkpoint's.
-    def __init__(self, home, root):
-        self.documents, self.root, self.pending, self.saving = os.path.join(home, "tarvo3d", "Documents"), root, None, False
-        shutil.rmtree(root, ignore_errors=True)
-        os.makedirs(root)
-
-    def line(self, line):
-        if self.saving and self.pending:
-            copy = os.path.join(self.root, self.pending)
-            for _ in range(20):
-                shutil.rmtree(copy, ignore_errors=True)
-                try:
-                    shutil.copytree(self.documents, os.path.join(copy, "Documents"))
-                    break
-                except OSError:
-                    time.sleep(0.005)
-            self.pending, self.saving = None, False
-        checkpoint = re.match(r"GameProgress: checkpoint (\S+)", line)
-        if checkpoint:
-            self.pending, self.saving = checkpoint.group(1), False
-        elif self.pending and line.startswith("SaveManager: saving slot 0"):
-            self.saving = True
-
-
 def expect_continued_to_front_end(expect, output, level, save, finished, what):
     # A game continued from the title: the level loaded, then the front end; the level ended once, no
     # script failed, and the slot file is `finished` (what: what it should be).
@@ -9523,9 +9505,24 @@ def check_rows_three_at_a_time(run, rows):
     check(not failures, "\n".join(failures))
 
 
+def game_replay(args, folder, frames, home):
+    # game.touches' first `frames` frames on the null device on `home`: exit status and output.
+    return run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
+                      os.path.join(folder, "game.touches"), "--frames", str(frames), settings={"XDG_DATA_HOME": home},
+                      timeout=900)
+
+
+def game_replay_stopped(args, folder, frames, home):
+    # game_replay on a fresh home, stopped there (SaveVersions.home_after's play).
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = game_replay(args, folder, frames, home)
+    check(code == 0, "game.touches' first %d frames: exit status %d" % (frames, code), output)
+
+
 def case_game_continue_every_checkpoint(args):
-    # A new game by game.touches to the tutorial's level-end screen, its slot kept just after each
-    # checkpoint; then from each kept slot a run from the title by game-continue-NN.touches (the
+    # A new game by game.touches to the tutorial's level-end screen on the null device, its slot kept as
+    # the save after each checkpoint wrote it (SaveVersions; where that is not sure, a run stopped just
+    # after that save); then from each kept slot a run from the title by game-continue-NN.touches (the
     # slot chosen, "continue"): the tutorial goes on from the checkpoint (from the one inside the
     # opening, with the opening again) through the checkpoints after it to its end, and the
     # level-end screen's "menu" brings the front end back with the slot at the Lab. Compared by the
@@ -9534,15 +9531,12 @@ def case_game_continue_every_checkpoint(args):
     moments = read_moments(os.path.join(folder, "game.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    saves = CheckpointSaves(home, os.path.join(args.work, "checkpoint-saves"))
-    # The slots are copied as the run goes on: drawn, the run leaves the copy time to finish before
-    # the next save.
-    code, reference = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
-                                 os.path.join(folder, "game.touches"), "--frames", str(moments["level-end"] + 10),
-                                 settings={"XDG_DATA_HOME": home}, timeout=900, on_line=saves.line)
+    versions = SaveVersions(home)
+    try:
+        code, reference = game_replay(args, folder, moments["level-end"] + 10, home)
+    finally:
+        versions.stop()
     check(code == 0, "the new game: exit status %d" % code, reference)
-    if not has_egl(reference):
-        return
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
     check(passed == GAME_TUTORIAL_CHECKPOINTS, "the new game's checkpoints %r" % passed, reference)
     written = sorted(f[len("game-continue-"):-len(".touches")] for f in os.listdir(folder)
@@ -9554,11 +9548,13 @@ def case_game_continue_every_checkpoint(args):
         name = "game-continue-" + checkpoint[-2:]
         later = read_moments(os.path.join(folder, name + ".moments"))
         own = os.path.join(args.work, "home-" + checkpoint[-2:])
-        shutil.rmtree(own, ignore_errors=True)
-        kept = os.path.join(saves.root, checkpoint, "Documents")
-        if not os.path.isdir(kept):
-            return ["%s: no slot kept" % checkpoint]
-        shutil.copytree(kept, os.path.join(own, "tarvo3d", "Documents"))
+        # The save after the checkpoint's log.
+        noted = reference.find("GameProgress: checkpoint %s\n" % checkpoint)
+        after = reference.count("SaveManager: saving slot 0 at ", 0, noted)
+        try:
+            versions.home_after(reference, after, own, functools.partial(game_replay_stopped, args, folder, home=own))
+        except Failure as failed:
+            return ["%s: no slot kept: %s" % (checkpoint, str(failed)[:400])]
         save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
         before, _ = read_slot_file(save)
         code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
@@ -9947,19 +9943,22 @@ def game_lab_replay(moment):
 
 
 def case_game_continue_lab_corners(args):
-    # The whole game by game.touches on the null device, every version of its slot kept; then for
-    # each row of GAME_LAB_RESUMES a run from the title on the version written just after the row's
-    # checkpoint (the slot chosen, "continue" by touch): the Lab comes back, passes exactly the
+    # The whole game by game.touches on the null device, every version of its slot kept (SaveVersions);
+    # then for each row of GAME_LAB_RESUMES a run from the title on the version written last holding
+    # the checkpoints up to the row's (where that is not sure, a run stopped just after that save) (the
+    # slot chosen, "continue" by touch): the Lab comes back, passes exactly the
     # checkpoints the whole run passed after that one, ends once, and its level-end screen's "next"
     # brings the front end back with the campaign finished. Compared by the log and the slot files,
     # three runs at a time.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     home = os.path.join(args.work, "home")
-    (code, reference), versions = with_slot_versions(
-        home, lambda: run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
-                                 os.path.join(folder, "game.touches"), "--frames", str(moments["front-end-again"] + 1),
-                                 settings={"XDG_DATA_HOME": home}, timeout=900))
+    shutil.rmtree(home, ignore_errors=True)
+    versions = SaveVersions(home)
+    try:
+        code, reference = game_replay(args, folder, moments["front-end-again"] + 1, home)
+    finally:
+        versions.stop()
     check(code == 0, "the whole game: exit status %d" % code, reference)
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
     lab = passed[len(GAME_TUTORIAL_CHECKPOINTS):]
@@ -9993,12 +9992,20 @@ def case_game_continue_lab_corners(args):
         at = len(GAME_TUTORIAL_CHECKPOINTS) + lab.index(checkpoint) + 1
         # The slot lists a checkpoint reached again once.
         upto = [checkpoint_id(c) for c in dict.fromkeys(passed[len(GAME_TUTORIAL_CHECKPOINTS):at]) if c != "already"]
-        kept = [v for v in versions if lab_slot(v)[0] == upto]
+        kept = [k for k, (_, held) in enumerate(versions.versions) if held == upto]
         if not expect(kept, "no slot version holds the checkpoints up to %s" % checkpoint):
             return failures
         own = os.path.join(args.work, "home-" + moment.replace(":", "-"))
-        shutil.rmtree(own, ignore_errors=True)
-        shutil.copytree(kept[-1], own)
+        # The last save logged before a checkpoint the slot does not list yet.
+        noted = [(c.start(), checkpoint_id(c.group(1))) for c in re.finditer(r"GameProgress: checkpoint (\S+)\n",
+                                                                             reference)]
+        later = [pos for pos, id in noted[at:] if id not in upto and id != checkpoint_id("already")]
+        last = reference.count("SaveManager: saving slot 0 at ", 0, later[0] if later else len(reference)) - 1
+        try:
+            versions.home_after(reference, last, own, functools.partial(game_replay_stopped, args, folder, home=own))
+        except Failure as failed:
+            return failures + ["%s: no slot kept: %s" % (moment, str(failed)[:400])]
+        expect(lab_slot(own)[0] == upto, "the slot kept holds %r, not %r" % (lab_slot(own)[0], upto))
         save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
         with open(os.path.join(folder, name + ".touches")) as f:
             expect(set(line.split()[1] for line in f) <= {"touch"}, "the replay holds more than touches")
@@ -10014,7 +10021,6 @@ def case_game_continue_lab_corners(args):
         expect_continued_to_front_end(expect, output, "Lab", save, game_slot_finished, "the campaign's finished one")
         return continued_failures(failures, output, own)
     check_rows_three_at_a_time(run, GAME_LAB_RESUMES)
-    shutil.rmtree(home + "-versions", ignore_errors=True)
 
 
 def case_game(args):
@@ -15750,10 +15756,9 @@ def case_temple_whole(args):
     # one warning the skull's looped clip's. The skull's end ends the level once: slot 0 then holds the
     # campaign completed (the Temple furthest, no current level, no checkpoints), and two taps on the
     # level-end panel bring the front end back (return reason 1). Every frame's SHA-1
-    # and the save folders alike. The first run's slot versions (lab_watch_slot) serve the resumes at
+    # and the save folders alike. The first run's slot versions (KeptSlots) serve the resumes at
     # every checkpoint (temple_resume), each started as soon as that run has passed the point it plays
     # to (LabEarlyResumes), and the run on bad data beside them (temple_renamed_eye_run).
-    import threading
     folder = generate(args, "temple")
     moments = read_moments(os.path.join(folder, "temple.moments"))
     with open(os.path.join(folder, "temple.moments")) as f:
@@ -15761,21 +15766,17 @@ def case_temple_whole(args):
     frames = max(moments.values()) + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
-    shutil.rmtree(homes[0], ignore_errors=True)
-    shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
-    versions, stop = [], threading.Event()
-    watcher = threading.Thread(target=lab_watch_slot, args=(homes[0], stop, versions))
+    versions = KeptSlots(homes[0], os.path.join(args.work, "kept-slots"), lambda moment, home: temple_whole_run(
+        args, folder, "to " + moment, "temple.touches", moments[moment] + 1, home))
     early = LabEarlyResumes(args, folder, moments, versions, 3, functools.partial(temple_resume_points, looks=looks),
                             temple_resume_run)
     try:
-        watcher.start()
         try:
             results = runs_side_by_side(
                 lambda n, cpus: temple_whole_run(args, folder, "run %d" % n, "temple.touches", frames, homes[n],
                                                  digests[n], cpus, fresh=n > 0, on_line=early.line if n == 0 else None))
         finally:
-            stop.set()
-            watcher.join()
+            versions.stop()
         temple_expect_whole(folder, moments, looks, frames, results, homes, digests)
         temple_resume(args, folder, moments, looks, results[0][1], versions, early.started)
     finally:
@@ -15878,7 +15879,7 @@ def temple_resume(args, folder, moments, looks, output, versions, started):
           "the whole Temple's replay has the resume points %r" % points)
     named = [f for f in os.listdir(folder) if f.startswith("temple-continue-") and f.endswith(".touches")]
     check(len(named) == len(points), "continued replays at no checkpoint: %r" % named)
-    expected = lab_slot(versions[-1])
+    expected = lab_slot(versions.whole)
 
     def between(start, end):
         # The part of the continuous run's output from one moment's log to another's (or the end).
@@ -15890,7 +15891,7 @@ def temple_resume(args, folder, moments, looks, output, versions, started):
     def resumed(k):
         point = points[k]
         following = points[k + 1] if k + 1 < len(points) else None
-        source = lab_slot_at(output, versions, point)
+        source = versions.at(output, point)
         ids, fields, _ = lab_slot(source)
         before = lab_power_reached(output[:output.find(" at %s\n" % point)])
         check(ids == [checkpoint_id(c) for c in before] and fields.get("currentLevel") == str(TEMPLE_LEVEL),
@@ -15904,7 +15905,7 @@ def temple_resume(args, folder, moments, looks, output, versions, started):
               "%s: reached %r, not %r" % (name, after, re.findall(r"GameProgress: checkpoint (\S+)\n", span)), run)
         check(temple_whole_events(run) == temple_whole_events(span),
               "%s: the graphs' events %r, not %r" % (name, temple_whole_events(run), temple_whole_events(span)), run)
-        want = lab_slot(lab_slot_at(output, versions, following)) if following else expected
+        want = lab_slot(versions.at(output, following)) if following else expected
         check(lab_slot(home)[:2] == want[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2], want[:2]))
 
     def failure(k):
@@ -15916,7 +15917,7 @@ def temple_resume(args, folder, moments, looks, output, versions, started):
 
     # Every point's failure at once: one run tells them all.
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        eye = pool.submit(temple_renamed_eye_run, args, output, lab_slot_at(output, versions, TEMPLE_BEFORE_SHOTS))
+        eye = pool.submit(temple_renamed_eye_run, args, output, versions.at(output, TEMPLE_BEFORE_SHOTS))
         failed = [f for f in pool.map(failure, range(len(points))) if f]
         eye.result()
     check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(f[:400] for f in failed)))
