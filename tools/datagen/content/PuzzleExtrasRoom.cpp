@@ -439,15 +439,16 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         camera,
         {
             {Along(built.swivel, built.swivel + right), 20, 10},
-            {still(built.message), 60, 4},
-            // The box shows after its delay and takes touches after its hold: this one closes it.
-            {still(built.message), 74, 4},
             {Around(built.rotaryDial, 0.0f, 90.0f, kFingerRadius), 80, 30},
             {Along(built.segmentDial, built.segmentDial + swipe), 130, 10},
             // By now the slider has rolled down the steep branch to its end: back up through the
             // junction onto the stem, and let go there.
             {through(built.sliderRest, built.junction, built.junction + Vector3f(0.0f, 0.6f, 0.0f)), 180, 30},
             {still(built.button), 230, 4},
+            // The message's box takes every touch while it shows; after its hold (a second on the
+            // device) a touch closes it.
+            {still(built.message), 240, 4},
+            {still(built.message), 320, 2},
         },
         kScreenWidth, kScreenHeight, folder + "/extras.replay", error);
 }

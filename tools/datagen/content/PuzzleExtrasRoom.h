@@ -69,7 +69,7 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses();
 constexpr int kScreenWidth = 640, kScreenHeight = 360;
 constexpr int kHudLayer = 5;
 // The frame written while the message item's text shows in the HUD's message box.
-constexpr int kMessageFrame = 70;
+constexpr int kMessageFrame = 300;
 // The frame of the save mid-countdown and the frame of the report (after the time-out).
 constexpr int kSaveFrame = 420, kReportFrame = 720;
 
@@ -84,9 +84,9 @@ struct Built
 
 bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error);
 
-// FOLDER/extras.replay: the swivel dragged right, a tap on the message item and one closing its box
-// (the box takes that touch), the rotary dial turned
+// FOLDER/extras.replay: the swivel dragged right, the rotary dial turned
 // a quarter, the segment dial swiped, the slider taken from the steep branch's end up through the
-// junction and let go on the stem above it, and a tap on the start button.
+// junction and let go on the stem above it, a tap on the start button, then a tap on the message
+// item and, 80 frames later, one closing its box.
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
 } // namespace PuzzleExtrasRoom
