@@ -6198,12 +6198,17 @@ def extras_angle(report, name, axis):
     return (float(found.group(axis + 1)) + 180.0) % 360.0 - 180.0
 
 
+# The message item's text and the frame written while its box shows it.
+EXTRAS_MESSAGE, EXTRAS_MESSAGE_FRAME = "Nothing moves here.", 300
+
+
 def case_puzzle_extras(args):
     # The last puzzle items on one face, played at 1/60 s by the replay tarvo-datagen writes: the
-    # swivel dragged right (it turns about up, not tilting, into its 45 degree stop), a tap on the message item, the rotary
+    # swivel dragged right (it turns about up, not tilting, into its 45 degree stop), the rotary
     # dial turned a quarter (solved at 90), the segment drum swiped onto its solution segment, the
     # gravity slider taken from the steep branch's end up onto the stem and let go (with no finger it
-    # takes the steep branch again at the junction, not the gentle one) and the start button tapped:
+    # takes the steep branch again at the junction, not the gentle one), the start button tapped, and
+    # the message item tapped (its text in the HUD's message box until a touch closes it):
     # the last timer stage counts 5 s down with the first armed (its door open, both needles swept),
     # the check saves mid-countdown, and at 0 both doors close, the needles are back and TimedOut is
     # raised once (the check saves again). The clock shows the fixed clock's time. Two runs give the
@@ -6218,8 +6223,8 @@ def case_puzzle_extras(args):
         home = os.path.join(args.work, "extras-home-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         frames = os.path.join(args.work, "extras-frames-%d" % n)
-        output = game_room_run(args, folder, home, "extras-%d" % n, "--touches", replay, "--frames-at", "420,720",
-                               frames=760, frames_out=frames)
+        output = game_room_run(args, folder, home, "extras-%d" % n, "--touches", replay, "--frames-at",
+                               "%d,420,720" % EXTRAS_MESSAGE_FRAME, frames=760, frames_out=frames)
         events = re.findall(r"\[Graphs\] extras check: (Extras\.\w+ (?:solved|TimedOut)[^\n]*)\n", output)
         check(events == ["Extras.RotaryDial solved", "Extras.SegmentDial solved", "Extras.Start solved",
                          "Extras.StageB TimedOut at frame 531"], "the check logged %r" % events, output)
@@ -6266,6 +6271,20 @@ def case_puzzle_extras(args):
                 x, y = project(point + (0.0,), 640, 360, -10.0)
                 got = pixels(720)(x, 360 - y)
                 check(max(abs(g - w) for g, w in zip(got, wanted)) <= 1, "the clock at %r: %r" % (point, got), output)
+            # The message item's text in the HUD's message box over the screen's middle: on each row of
+            # the glyphs' lower half one block per letter, 10 pixels wide, the line centred; the box
+            # closed by the next touch shows neither its grey nor a glyph by frame 420.
+            for frame, letters in ((EXTRAS_MESSAGE_FRAME, len(EXTRAS_MESSAGE.replace(" ", ""))), (420, 0)):
+                shown = pixels(frame)
+                check(near(shown(320, 130), (164, 163, 161) if letters else (31, 26, 20), 3),
+                      "frame %d: the box's grey is %r" % (frame, shown(320, 130)), output)
+                for y in range(180, 188):
+                    line = "".join("#" if min(shown(x, y)) > 200 and max(shown(x, y)) - min(shown(x, y)) < 6 else "."
+                                   for x in range(140, 500))
+                    blocks = [m.span() for m in re.finditer("#+", line)]
+                    check(len(blocks) == letters and all(b - a == 10 for a, b in blocks) and
+                          (not blocks or abs(140 + (blocks[0][0] + blocks[-1][1]) / 2 - 320) <= 2),
+                          "frame %d, row %d of the message's line: %s" % (frame, y, line), output)
         save = os.path.join(home, "tarvo3d", "Documents", "default.save")
         check(os.path.isfile(save), "no save file at %s" % save)
         with open(save, "rb") as f:

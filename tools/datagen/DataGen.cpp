@@ -1294,6 +1294,20 @@ qv::Ref<Game::BitmapGlyph> BlockGlyph(Game::WidgetFont& font, char16_t code, int
     return g;
 }
 
+// The game's text font: a block font (AddBlockFont) whose space advances 4 and every other printable
+// ASCII glyph is 5 x 8 advancing 6.
+Game::WidgetFont* AddTextFont(TouchRoom& room, ScriptMapper& mapper, const char* prefix, int64_t assetID,
+                              size_t atlasScript, size_t fontScript)
+{
+    Game::WidgetFont* font = AddBlockFont(room, mapper, prefix, assetID, atlasScript, fontScript);
+    if (font == nullptr)
+        return nullptr;
+    BlockGlyph(*font, u' ', 0, 0, 4);
+    for (char16_t c = u'!'; c <= u'~'; ++c)
+        BlockGlyph(*font, c, 5, 0, 6);
+    return font;
+}
+
 // The labels scene on a 320 x 240 screen: the sprites scene's camera over one panel. The atlas
 // texture (64 x 64, point sampled) is white; its sprite "font" (16 x 16 at the top left) holds the
 // font's texture. Every glyph is a solid block of it (the font's size 10, its texture 16 x 16): "A"
@@ -3284,12 +3298,9 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     if (!frontRoom.MakeScripts("front end"))
         return false;
     Game::WidgetFont* font =
-        AddBlockFont(frontRoom, mapper, "Front End", 26100, FrontEndScene::kAtlasScript, FrontEndScene::kFontScript);
+        AddTextFont(frontRoom, mapper, "Front End", 26100, FrontEndScene::kAtlasScript, FrontEndScene::kFontScript);
     if (font == nullptr)
         return false;
-    BlockGlyph(*font, u' ', 0, 0, 4);
-    for (char16_t c = u'!'; c <= u'~'; ++c)
-        BlockGlyph(*font, c, 5, 0, 6);
     std::string why;
     FrontEndScene::Sink frontSink{[&](GameObject& go, Vector3f at) { frontRoom.Place(go, at); },
                                   [&](Object* c) {
@@ -3345,12 +3356,9 @@ bool AddLabGameScreens(FileToWrite& assets, FileToWrite& level, ScriptRuntimeMan
     TouchRoom room{assets, level, scripts, classes, scriptIDs, firstID, {}};
     if (!room.MakeScripts("Lab's game screens"))
         return false;
-    Game::WidgetFont* font = AddBlockFont(room, mapper, "Lab Screens", 27100, kAtlas, kFont);
+    Game::WidgetFont* font = AddTextFont(room, mapper, "Lab Screens", 27100, kAtlas, kFont);
     if (font == nullptr)
         return false;
-    BlockGlyph(*font, u' ', 0, 0, 4);
-    for (char16_t c = u'!'; c <= u'~'; ++c)
-        BlockGlyph(*font, c, 5, 0, 6);
     auto wrap = [](Object* o) { return qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(o)); };
     auto fail = [&](const char* what)
     {
@@ -6783,12 +6791,9 @@ int Generate(const Options& options)
         room.Place(uiCameraObject, uiOrigin + Vector3f(320.0f, 180.0f, -10.0f));
         level.objects.push_back({room.pathID++, uiCamera});
         Game::WidgetFont* font =
-            AddBlockFont(room, *mapper, "Tutorial", 20091, TutorialRoom::kAtlasScript, TutorialRoom::kFontScript);
+            AddTextFont(room, *mapper, "Tutorial", 20091, TutorialRoom::kAtlasScript, TutorialRoom::kFontScript);
         if (font == nullptr)
             return 1;
-        BlockGlyph(*font, u' ', 0, 0, 4);
-        for (char16_t c = u'!'; c <= u'~'; ++c)
-            BlockGlyph(*font, c, 5, 0, 6);
         GameObject& panelObject = CreateGameObject("Tutorial UI Panel", {"Transform"});
         panelObject.SetLayer(kTutorialUiLayer);
         room.Place(panelObject, uiOrigin);
@@ -7178,7 +7183,7 @@ int Generate(const Options& options)
                              [&](Object* c) {
                                  level.objects.push_back({room.pathID++, c});
                              },
-                             [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }},
+                             [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }, nullptr},
                             [&](Object* a) {
                                 shared.objects.push_back({assetID++, a});
                             }};
@@ -7212,6 +7217,9 @@ int Generate(const Options& options)
     SmokeRoom::Content touchShapes;
     const char* campaignLevel = nullptr;
     constexpr int64_t kTouchLoaderScriptID = 81, kTouchLoaderObjectID = 309;
+    // A touch room's text font's atlas texture and material, after the room's scripts from 7001 and the fader's white
+    // (7090).
+    constexpr int64_t kTouchFontAssetID = 7096;
     auto buildTouchRoom =
         [&]<typename Built>(const char* what, bool bad, bool (*buildShapes)(SmokeRoom::Content&, bool),
                             const std::vector<const qv::TypeInfo*>& classes,
@@ -7253,7 +7261,9 @@ int Generate(const Options& options)
                            [&](Object* c) {
                                level.objects.push_back({room.pathID++, c});
                            },
-                           [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+                           [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
+                           [&](const char* prefix, size_t atlas, size_t font)
+                           { return AddTextFont(room, *mapper, prefix, kTouchFontAssetID, atlas, font); }};
         std::string why;
         if (!build(sink, touchShapes, bad, built, why))
         {
@@ -7511,7 +7521,7 @@ int Generate(const Options& options)
                            [&](Object* c) {
                                level.objects.push_back({room.pathID++, c});
                            },
-                           [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+                           [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }, nullptr};
         std::string why;
         if (!MirrorRoom::Build(sink, mirrorShapes, why))
         {

@@ -4,6 +4,9 @@
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/PuzzleExtrasCheck.h"
 #include "Game/Objects/DoorsAndRelays.h"
+#include "Game/Objects/HUD.h"
+#include "Game/Objects/InventoryViewer.h"
+#include "Game/Objects/ItemPrompt.h"
 #include "Game/Scripts/PuzzleItems/GravitySlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotaryDial.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwivel.h"
@@ -12,13 +15,22 @@
 #include "Game/Scripts/PuzzleItems/TrackSliderToken.h"
 #include "Game/Scripts/Scene/GraphicsTestOverlay.h"
 #include "Game/Scripts/Scene/IdleVariationsAndClock.h"
+#include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/LabelWidget.h"
+#include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetAtlas.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetFont.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/StrokeReplay.h"
@@ -69,6 +81,65 @@ const Shape kShapes[] = {
     {"Extras.Clock.Second", {kClockAt.x, kClockAt.y + 0.4f, -0.15f}, {0.04f, 0.8f, 0.05f}, {0.8f, 0.1f, 0.1f}, false},
 };
 constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
+// The HUD's backdrops (back button, item prompt) and the message box's.
+constexpr const char* kHudGrey = "Extras.Grey";
+constexpr const char* kMessageGrey = "Extras.MessageGrey";
+
+Texture2D* FindTexture(const SmokeRoom::Content& shapes, const char* name)
+{
+    for (Object* o : shapes.assets)
+        if (auto* t = dynamic_cast<Texture2D*>(o); t != nullptr && std::string(t->GetName()) == name)
+            return t;
+    return nullptr;
+}
+
+// The HUD (the UI camera over the screen's pixels, its panel, an empty strip, the back button and
+// the item prompt) and its message box, whose label writes in the game's text font.
+bool BuildHud(TouchRoomBuilder& room, const TouchRoomSink& sink, const SmokeRoom::Content& shapes)
+{
+    Game::HUD* hud = nullptr;
+    auto add = [&](GameObject& go, size_t script)
+    {
+        ScriptingObjectPtr made = room.Add(go, script);
+        if (script == kHud)
+            hud = static_cast<Game::HUD*>(made);
+        return made;
+    };
+    HudStripPart::Built places;
+    const HudStripPart::Layout layout{kScreenWidth, kScreenHeight, kHudLayer, 0};
+    if (!HudStripPart::Build(
+            {sink.place, sink.addComponent, add},
+            {kEventCamera, kPanel, kTexture, kFlash, kSlot, kViewer, kHudButton, kLabel, kPrompt, kHud}, "Extras",
+            FindTexture(shapes, kHudGrey), layout, places) ||
+        !room.Ok())
+        return room.Fail("the HUD cannot be made");
+    Game::WidgetFont* font = sink.textFont ? sink.textFont("Extras", kAtlas, kFont) : nullptr;
+    if (font == nullptr)
+        return room.Fail("the text font cannot be made");
+    auto plain = [&](const std::string& name, Vector3f at) -> GameObject&
+    {
+        GameObject& go = CreateGameObject(name.c_str(), {"Transform"});
+        sink.place(go, at);
+        return go;
+    };
+    auto component = [&](GameObject& go, const char* className) -> Component*
+    {
+        core::string why;
+        Component* made = AddComponentByName(go, className, &why);
+        if (made == nullptr)
+            room.Fail(std::string("the ") + className + " of " + go.GetName() + " cannot be added: " + why.c_str());
+        else
+            sink.addComponent(made);
+        return made;
+    };
+    Game::MessageBox* box =
+        HudStripPart::BuildMessageBox({plain, component, add}, {kPanel, kTexture, kLabel, kMessageBox},
+                                      "Extras.Message.Box", FindTexture(shapes, kMessageGrey), layout, font);
+    if (box == nullptr || hud == nullptr || !room.Ok())
+        return room.Fail("the message box cannot be made");
+    hud->MessageBox = box;
+    return true;
+}
 
 const Shape& ShapeNamed(const char* name)
 {
@@ -82,21 +153,46 @@ const Shape& ShapeNamed(const char* name)
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
     static const std::vector<const qv::TypeInfo*> classes = {
-        &Game::TouchReceiver::s_Type,        &Game::ControlManagerIOS::s_Type,
-        &Game::GameController::s_Type,       &PlayerCheck::TouchPickCheck::s_Type,
-        &Game::PuzzleItemSwivel::s_Type,     &Game::PuzzleItemNoInteractionMessage::s_Type,
-        &Game::PuzzleItemRotaryDial::s_Type, &Game::PuzzleItemRotateDial::s_Type,
-        &Game::PuzzleItemTouch::s_Type,      &Game::TrackNode::s_Type,
-        &Game::GravitySlider::s_Type,        &Game::AnimatedDoor::s_Type,
-        &Game::TimerPuzzleNeedle::s_Type,    &Game::TimerPuzzle::s_Type,
-        &Game::PuzzleExtrasCheck::s_Type,    &Game::RealTimeClock::s_Type,
+        &Game::TouchReceiver::s_Type,
+        &Game::ControlManagerIOS::s_Type,
+        &Game::GameController::s_Type,
+        &PlayerCheck::TouchPickCheck::s_Type,
+        &Game::PuzzleItemSwivel::s_Type,
+        &Game::PuzzleItemNoInteractionMessage::s_Type,
+        &Game::PuzzleItemRotaryDial::s_Type,
+        &Game::PuzzleItemRotateDial::s_Type,
+        &Game::PuzzleItemTouch::s_Type,
+        &Game::TrackNode::s_Type,
+        &Game::GravitySlider::s_Type,
+        &Game::AnimatedDoor::s_Type,
+        &Game::TimerPuzzleNeedle::s_Type,
+        &Game::TimerPuzzle::s_Type,
+        &Game::PuzzleExtrasCheck::s_Type,
+        &Game::RealTimeClock::s_Type,
         &Game::GraphicsTestOverlay::s_Type,
+        &Game::WidgetEventCamera::s_Type,
+        &Game::WidgetPanel::s_Type,
+        &Game::TextureWidget::s_Type,
+        &Game::HUDFlash::s_Type,
+        &Game::InventorySlot::s_Type,
+        &Game::InventoryViewer::s_Type,
+        &Game::HUDButton::s_Type,
+        &Game::LabelWidget::s_Type,
+        &Game::ItemPrompt::s_Type,
+        &Game::HUD::s_Type,
+        &Game::MessageBox::s_Type,
+        &Game::WidgetAtlas::s_Type,
+        &Game::WidgetFont::s_Type,
     };
     return classes;
 }
 
 bool BuildShapes(SmokeRoom::Content& out, bool)
 {
+    Texture2D* hudGrey = HudStripPart::MakeFilledTexture(kHudGrey, 160);
+    if (hudGrey == nullptr || !HudStripPart::MessageBoxGrey(out, kMessageGrey))
+        return false;
+    out.assets.push_back(hudGrey);
     for (const Shape& s : kShapes)
     {
         GameObject* item = SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, true);
@@ -171,7 +267,7 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool broken, B
     GameObject& controls =
         room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
     auto* check = room.Add<Game::PuzzleExtrasCheck>(controls, kCheck);
-    if (!room.Ok())
+    if (!room.Ok() || !BuildHud(room, sink, shapes))
         return false;
 
     auto item = [&](const char* name, size_t script) -> Game::PuzzleItem*
@@ -343,13 +439,16 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         camera,
         {
             {Along(built.swivel, built.swivel + right), 20, 10},
-            {still(built.message), 60, 4},
             {Around(built.rotaryDial, 0.0f, 90.0f, kFingerRadius), 80, 30},
             {Along(built.segmentDial, built.segmentDial + swipe), 130, 10},
             // By now the slider has rolled down the steep branch to its end: back up through the
             // junction onto the stem, and let go there.
             {through(built.sliderRest, built.junction, built.junction + Vector3f(0.0f, 0.6f, 0.0f)), 180, 30},
             {still(built.button), 230, 4},
+            // The message's box takes every touch while it shows; after its hold (a second on the
+            // device) a touch closes it.
+            {still(built.message), 240, 4},
+            {still(built.message), 320, 2},
         },
         kScreenWidth, kScreenHeight, folder + "/extras.replay", error);
 }
