@@ -396,6 +396,11 @@
 // The Ship chest's water puzzle: its elements, their groups and the mechanism.
 #include "Game/Scripts/Ship/WaterPuzzleMechanism.h"
 
+// The driven transforms and their saver, the environment zones and the full-screen picture.
+#include "Game/Scripts/Scene/DrivenTransforms.h"
+#include "Game/Scripts/Scene/EnvironmentZone.h"
+#include "Game/Scripts/Scene/FullScreenImage.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -1128,6 +1133,11 @@ qv::Assembly* RegisterGameAssembly()
           &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type, &SunShafts::s_Type,
           &TiltShift::s_Type, &GlobalFog::s_Type, &BloomAndLensFlares::s_Type, &DepthOfField::s_Type,
           &BokehQuadMeshes::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The driven transforms and their saver, the environment zones and the full-screen picture.
+    for (qv::TypeInfo* type :
+         {&TranslationDrivenRotation::s_Type, &TranslationDrivenTranslation::s_Type, &TransformSavedState::s_Type,
+          &TransformSaver::s_Type, &EnvironmentZone::s_Type, &FullScreenImage::s_Type, &FullScreenImage::Handler::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

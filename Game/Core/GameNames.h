@@ -622,4 +622,31 @@ inline constexpr char kOverlayLayerName[] = "Grid Layer";
 inline constexpr char kOverlayDefaultGridSize[] = "16";
 inline constexpr char kOverlayDefaultLayerCount[] = "4";
 inline constexpr char kOverlayInvalid[] = "GraphicsTestOverlay: invalid ";
+// The driven transforms and the transform saver.
+inline constexpr char kTranslationDrivenRotationClass[] = "TranslationDrivenRotation";
+inline constexpr char kTranslationDrivenTranslationClass[] = "TranslationDrivenTranslation";
+inline constexpr char kTransformSaverClass[] = "TransformSaver";
+inline constexpr char kTransformSavedStateRecord[] = "TransformSavedState";
+inline constexpr char kDrivenTransformNoDriver[] = "Driven transform: no driver, the part keeps its pose, on ";
+inline constexpr char kDrivenTransformBadFactor[] = "Driven transform: factor is not finite, the part keeps its pose, on ";
+inline constexpr char kDrivenTransformBadAxis[] = "Driven transform: axis is not finite, the part keeps its pose, on ";
+inline constexpr char kTransformSaverBadRecord[] =
+    "TransformSaver: a saved position or rotation that is not finite (or a zero rotation) is kept out, on ";
+// The environment zones' global shader state, skybox and keywords.
+inline constexpr char kEnvironmentZoneClass[] = "EnvironmentZone";
+inline constexpr char kZoneCubemapA[] = "_ZoneCubeA";
+inline constexpr char kZoneCubemapB[] = "_ZoneCubeB";
+inline constexpr char kZoneCubemapC[] = "_ZoneCubeC";
+inline constexpr char kZoneIntensity[] = "_ZoneIntensity";
+inline constexpr char kZoneRotation[] = "_ZoneRotation";
+inline constexpr char kZonePublished[] = "_ZonePublished";
+inline constexpr char kZoneGammaKeyword[] = "ZONE_GAMMA";
+inline constexpr char kZoneLinearKeyword[] = "ZONE_LINEAR";
+inline constexpr char kZoneSkyboxShader[] = "Game/Zone Skybox";
+inline constexpr char kZoneSkyboxMaterial[] = "Zone Skybox";
+inline constexpr char kZoneNoSkyboxShader[] = "EnvironmentZone: no shader \"Game/Zone Skybox\", the zone has no skybox";
+// The full-screen picture.
+inline constexpr char kFullScreenImageClass[] = "FullScreenImage";
+inline constexpr char kFullScreenImageBusy[] = "FullScreenImage: Show while a picture is showing, refused, on ";
+inline constexpr char kFullScreenImageIndex[] = "FullScreenImage: Show with an index past the images, refused, on ";
 } // namespace Game::Names
