@@ -10,6 +10,7 @@
 
 QV_DEFINE_TYPE(Game::EnvironmentZone, "", Game::Names::kEnvironmentZoneClass)
 {
+    t.Method<&EnvironmentZone::Awake>("Awake", qv::kMethodAttrPrivate);
     t.Method<&EnvironmentZone::OnEnable>("OnEnable", qv::kMethodAttrPrivate);
     t.Method<&EnvironmentZone::OnDisable>("OnDisable", qv::kMethodAttrPrivate);
     t.Method<&EnvironmentZone::Update>("Update", qv::kMethodAttrPrivate);
@@ -56,6 +57,13 @@ qv::Ref<TarvoEngine::Cubemap> EnvironmentZone::GetBlackCubemap()
     black->Apply(true);
     S().s_BlackCubemap = black;
     return black;
+}
+
+void EnvironmentZone::Awake()
+{
+    if (!m_Counted)
+        ++S().s_LiveZones;
+    m_Counted = true;
 }
 
 void EnvironmentZone::Activate()
@@ -170,5 +178,8 @@ void EnvironmentZone::OnDestroy()
     // No stale zone: the next activation finds no previous one to touch.
     if (S().s_Current.get() == this)
         S().s_Current = nullptr;
+    if (m_Counted && --S().s_LiveZones == 0 && qv::IsLive(S().s_BlackCubemap.get()))
+        TarvoEngine::Object::DestroyImmediate(S().s_BlackCubemap);
+    m_Counted = false;
 }
 } // namespace Game

@@ -4,7 +4,8 @@
 // pair and the lights below the zone. The last zone to activate is current (one static): making a
 // zone current switches the previous zone's lights off, publishes this zone's values and switches
 // its own lights on. A zone activates when enabled and switches its lights off when disabled. A
-// destroyed current zone is forgotten at once; a missing cubemap publishes one shared black cubemap.
+// destroyed current zone is forgotten at once; a missing cubemap publishes one shared black cubemap,
+// which the last zone destroyed takes with it.
 #include "Managed/TarvoEngine/Light.h"
 #include "Managed/TarvoEngine/Material.h"
 #include "Managed/TarvoEngine/MathTypes.h"
@@ -28,10 +29,12 @@ namespace Game
     F(public, bool, linearValues, true)                                                                                \
     F(private_nonserialized, TarvoEngine::Matrix4x4, rotationMatrix, TarvoEngine::Matrix4x4::get_identity())           \
     F(private_nonserialized, TarvoEngine::Vector4, publishedVector, (TarvoEngine::Vector4{1.0f, 1.0f, 1.0f, 1.0f}))    \
-    F(private_nonserialized, qv::Ref<TarvoEngine::Material>, skyboxMaterial, )
+    F(private_nonserialized, qv::Ref<TarvoEngine::Material>, skyboxMaterial, )                                         \
+    F(private_nonserialized, bool, m_Counted, )
 #define GAME_ENVIRONMENT_ZONE_STATICS(F)                                                                               \
     F(private, qv::Ref<EnvironmentZone>, s_Current, )                                                                  \
-    F(private, qv::Ref<TarvoEngine::Cubemap>, s_BlackCubemap, )
+    F(private, qv::Ref<TarvoEngine::Cubemap>, s_BlackCubemap, )                                                        \
+    F(private, int32_t, s_LiveZones, )
 class EnvironmentZone final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(EnvironmentZone, TarvoEngine::GameBehaviour)
@@ -46,7 +49,7 @@ class EnvironmentZone final : public TarvoEngine::GameBehaviour
 
     // The current zone, none when it was destroyed.
     static qv::Ref<EnvironmentZone> get_Current();
-    // Made once, shared by every zone; made again only if something destroyed it.
+    // Made once, shared by every zone; destroyed with the last zone (so at the latest at shutdown).
     static qv::Ref<TarvoEngine::Cubemap> GetBlackCubemap();
 
     // Does nothing on a disabled zone, one on an inactive object or a destroyed one.
@@ -61,6 +64,7 @@ class EnvironmentZone final : public TarvoEngine::GameBehaviour
     // Made on first need from the zone skybox shader; without it an error is logged and none given.
     qv::Ref<TarvoEngine::Material> GetSkyboxMaterial();
 
+    void Awake();
     void OnEnable() { ActivateAndRefresh(); }
     void OnDisable() { DisableLights(); }
     void Update();
