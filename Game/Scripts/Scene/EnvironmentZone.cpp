@@ -11,6 +11,7 @@
 QV_DEFINE_TYPE(Game::EnvironmentZone, "", Game::Names::kEnvironmentZoneClass)
 {
     t.Method<&EnvironmentZone::Awake>("Awake", qv::kMethodAttrPrivate);
+    t.Method<&EnvironmentZone::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&EnvironmentZone::OnEnable>("OnEnable", qv::kMethodAttrPrivate);
     t.Method<&EnvironmentZone::OnDisable>("OnDisable", qv::kMethodAttrPrivate);
     t.Method<&EnvironmentZone::Update>("Update", qv::kMethodAttrPrivate);
@@ -64,6 +65,19 @@ void EnvironmentZone::Awake()
     if (!m_Counted)
         ++S().s_LiveZones;
     m_Counted = true;
+}
+
+void EnvironmentZone::Start()
+{
+    m_Started = true;
+    ActivateAndRefresh();
+}
+
+// Before Start the scene is still being put together (no device may exist yet).
+void EnvironmentZone::OnEnable()
+{
+    if (m_Started)
+        ActivateAndRefresh();
 }
 
 void EnvironmentZone::Activate()

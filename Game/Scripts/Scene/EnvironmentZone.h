@@ -30,7 +30,8 @@ namespace Game
     F(private_nonserialized, TarvoEngine::Matrix4x4, rotationMatrix, TarvoEngine::Matrix4x4::get_identity())           \
     F(private_nonserialized, TarvoEngine::Vector4, publishedVector, (TarvoEngine::Vector4{1.0f, 1.0f, 1.0f, 1.0f}))    \
     F(private_nonserialized, qv::Ref<TarvoEngine::Material>, skyboxMaterial, )                                         \
-    F(private_nonserialized, bool, m_Counted, )
+    F(private_nonserialized, bool, m_Counted, )                                                                        \
+    F(private_nonserialized, bool, m_Started, )
 #define GAME_ENVIRONMENT_ZONE_STATICS(F)                                                                               \
     F(private, qv::Ref<EnvironmentZone>, s_Current, )                                                                  \
     F(private, qv::Ref<TarvoEngine::Cubemap>, s_BlackCubemap, )                                                        \
@@ -65,7 +66,8 @@ class EnvironmentZone final : public TarvoEngine::GameBehaviour
     qv::Ref<TarvoEngine::Material> GetSkyboxMaterial();
 
     void Awake();
-    void OnEnable() { ActivateAndRefresh(); }
+    void Start();
+    void OnEnable();
     void OnDisable() { DisableLights(); }
     void Update();
     void Reset();

@@ -61,8 +61,14 @@ class EnvironmentZoneTest : public WidgetFixture
         lamp->AddComponent<TarvoEngine::Light>();
         qv::Ref<EnvironmentZone> zone = go->AddComponent<EnvironmentZone>();
         if (activate)
-            go->SetActive(true);
+            Begin(zone);
         return zone;
+    }
+    // Made active and started, as the engine does on the first frame.
+    static void Begin(const qv::Ref<EnvironmentZone>& zone)
+    {
+        zone->get_gameObject()->SetActive(true);
+        zone->Start();
     }
     static std::vector<bool> Lights(const qv::Ref<EnvironmentZone>& zone)
     {
@@ -105,7 +111,7 @@ class EnvironmentZoneTest : public WidgetFixture
 TEST_F(EnvironmentZoneTest, OnlyAnEnabledActiveZoneBecomesCurrentAndTheLightsFollowIt)
 {
     qv::Ref<EnvironmentZone> hall = Zone("Hall");
-    ASSERT_EQ(EnvironmentZone::get_Current().get(), hall.get()) << "enabling activates";
+    ASSERT_EQ(EnvironmentZone::get_Current().get(), hall.get()) << "starting activates";
     EXPECT_EQ(Lights(hall), (std::vector<bool>{true, true}));
 
     // A disabled zone, or one on an inactive object, changes nothing.
@@ -164,7 +170,7 @@ TEST_F(EnvironmentZoneTest, TheVectorIsPublishedLinearOrGammaWithTheRangeFactors
         zone->rangeX = c.rangeX;
         zone->rangeY = c.rangeY;
         zone->rangeZ = c.rangeZ;
-        zone->get_gameObject()->SetActive(true);
+        Begin(zone);
         const Vector4f v = Published();
         EXPECT_NEAR(v.x, c.expected.x, 1e-4f);
         EXPECT_NEAR(v.y, c.expected.y, 1e-4f);
@@ -183,7 +189,7 @@ TEST_F(EnvironmentZoneTest, MissingCubemapsPublishOneSharedBlackCubemapAndTheRot
     qv::Ref<EnvironmentZone> first = Zone("First", false);
     first->cubemapB = own;
     first->get_transform()->set_rotation(TarvoEngine::Quaternion::AngleAxis(90.0f, TarvoEngine::Vector3{0, 1, 0}));
-    first->get_gameObject()->SetActive(true);
+    Begin(first);
     qv::Ref<TarvoEngine::Cubemap> black = EnvironmentZone::GetBlackCubemap();
     ASSERT_TRUE(qv::IsLive(black.get()));
     EXPECT_EQ(Bound(Game::Names::kZoneCubemapA), TextureOf(black));
@@ -215,7 +221,7 @@ TEST_F(EnvironmentZoneTest, TheSkyboxIsTheZonesOrRemovedOnlyWhenItCarriesTheZone
         TarvoEngine::RenderSettings::set_skybox(zones ? zoneSky : other);
         qv::Ref<EnvironmentZone> plain = Zone("Plain", false);
         plain->useSkybox = false;
-        plain->get_gameObject()->SetActive(true);
+        Begin(plain);
         EXPECT_EQ(TarvoEngine::RenderSettings::get_skybox().get(), zones ? nullptr : other.get());
     }
 }
