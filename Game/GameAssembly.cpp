@@ -400,6 +400,7 @@
 #include "Game/Scripts/Scene/DrivenTransforms.h"
 #include "Game/Scripts/Scene/EnvironmentZone.h"
 #include "Game/Scripts/Scene/FullScreenImage.h"
+#include "Game/Scripts/Scene/SmallSceneScripts.h"
 
 namespace Game
 {
@@ -958,7 +959,7 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&MeshBlenderBlendVertex::s_Type, &MeshBlenderBlendShape::s_Type, &MeshBlender::s_Type, &PlanarMirror::s_Type,
           &MaterialLightFlicker::s_Type, &MaterialSwitcherState::s_Type, &MaterialSwitcher::s_Type,
-          &SmallScreenLightBoost::s_Type, &SmallScreenTransformMatch::s_Type, &FaceMainCamera::s_Type,
+          &SmallScreenLightBoost::s_Type, &SmallScreenTransformMatch::s_Type, &SmallScreenScaler::s_Type, &FaceMainCamera::s_Type,
           &MatchCameraCullingMask::s_Type})
         qv::RegisterType(assembly, *type);
     // The device-class layouts, the language list and localised textures, the effect components,
@@ -1137,7 +1138,9 @@ qv::Assembly* RegisterGameAssembly()
     // The driven transforms and their saver, the environment zones and the full-screen picture.
     for (qv::TypeInfo* type :
          {&TranslationDrivenRotation::s_Type, &TranslationDrivenTranslation::s_Type, &TransformSavedState::s_Type,
-          &TransformSaver::s_Type, &EnvironmentZone::s_Type, &FullScreenImage::s_Type, &FullScreenImage::Handler::s_Type})
+          &TransformSaver::s_Type, &EnvironmentZone::s_Type, &FullScreenImage::s_Type, &FullScreenImage::Handler::s_Type,
+          &SetActiveWhenOtherSolved::s_Type, &ShakeEntry::s_Type, &ShakeTrigger::s_Type, &WidgetColourByName::s_Type,
+          &WidgetTextSetter::s_Type, &SceneScriptWarning::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

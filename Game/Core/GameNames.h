@@ -246,6 +246,8 @@ inline constexpr char kMaterialSwitcherClass[] = "MaterialSwitcher";
 inline constexpr char kMaterialSwitcherStateRecord[] = "MaterialSwitcherState";
 inline constexpr char kSmallScreenLightBoostClass[] = "SmallScreenLightBoost";
 inline constexpr char kSmallScreenTransformMatchClass[] = "SmallScreenTransformMatch";
+inline constexpr char kSmallScreenScalerClass[] = "SmallScreenScaler";
+inline constexpr char kSmallScreenScalerBadScale[] = "SmallScreenScaler: a scale that is not above 0 keeps the scale, on ";
 inline constexpr char kFaceMainCameraClass[] = "FaceMainCamera";
 inline constexpr char kMatchCameraCullingMaskClass[] = "MatchCameraCullingMask";
 inline constexpr char kMirrorShader[] = "Tarvo/PlanarMirror";
@@ -649,4 +651,19 @@ inline constexpr char kZoneNoSkyboxShader[] = "EnvironmentZone: no shader \"Game
 inline constexpr char kFullScreenImageClass[] = "FullScreenImage";
 inline constexpr char kFullScreenImageBusy[] = "FullScreenImage: Show while a picture is showing, refused, on ";
 inline constexpr char kFullScreenImageIndex[] = "FullScreenImage: Show with an index past the images, refused, on ";
+// The small scene scripts.
+inline constexpr char kSetActiveWhenOtherSolvedClass[] = "SetActiveWhenOtherSolved";
+inline constexpr char kSetActiveWhenOtherSolvedMissing[] =
+    "SetActiveWhenOtherSolved: no otherItem, or no PuzzleItem of its own, nothing follows, on ";
+inline constexpr char kShakeEntryClass[] = "ShakeEntry";
+inline constexpr char kShakeTriggerClass[] = "ShakeTrigger";
+inline constexpr char kShakeTriggerIndex[] = "ShakeTrigger: Shake with an index past the shakes on ";
+inline constexpr char kShakeTriggerNotFinite[] =
+    "ShakeTrigger: a shake whose magnitude or duration is not finite is ignored, on ";
+inline constexpr char kWidgetColourByNameClass[] = "WidgetColourByName";
+// In the order of their colours: white, red, green, blue, yellow, cyan, magenta.
+inline constexpr const char* kWidgetColourNames[] = {"white", "red", "green", "blue", "yellow", "cyan", "magenta"};
+inline constexpr char kWidgetTextSetterClass[] = "WidgetTextSetter";
+inline constexpr char kSceneScriptWarningClass[] = "SceneScriptWarning";
+inline constexpr char kSceneScriptWarningText[] = "This scene script is obsolete: nothing in the game calls it.";
 } // namespace Game::Names
