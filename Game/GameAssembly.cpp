@@ -400,6 +400,7 @@
 #include "Game/Scripts/Scene/DrivenTransforms.h"
 #include "Game/Scripts/Scene/EnvironmentZone.h"
 #include "Game/Scripts/Scene/FullScreenImage.h"
+#include "Game/Scripts/Scene/ShaderUtilities.h"
 #include "Game/Scripts/Scene/SmallSceneScripts.h"
 
 namespace Game
@@ -1140,7 +1141,9 @@ qv::Assembly* RegisterGameAssembly()
          {&TranslationDrivenRotation::s_Type, &TranslationDrivenTranslation::s_Type, &TransformSavedState::s_Type,
           &TransformSaver::s_Type, &EnvironmentZone::s_Type, &FullScreenImage::s_Type, &FullScreenImage::Handler::s_Type,
           &SetActiveWhenOtherSolved::s_Type, &ShakeEntry::s_Type, &ShakeTrigger::s_Type, &WidgetColourByName::s_Type,
-          &WidgetTextSetter::s_Type, &SceneScriptWarning::s_Type})
+          &WidgetTextSetter::s_Type, &SceneScriptWarning::s_Type, &ShaderDirectionDriver::s_Type,
+          &ShaderPlaneDriver::s_Type, &ShaderTransformDriver::s_Type, &ShaderLodByQuality::s_Type,
+          &ShaderWarmupTarget::s_Type, &ShaderWarmup::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -666,4 +666,22 @@ inline constexpr const char* kWidgetColourNames[] = {"white", "red", "green", "b
 inline constexpr char kWidgetTextSetterClass[] = "WidgetTextSetter";
 inline constexpr char kSceneScriptWarningClass[] = "SceneScriptWarning";
 inline constexpr char kSceneScriptWarningText[] = "This scene script is obsolete: nothing in the game calls it.";
+// The shader utility components.
+inline constexpr char kShaderDirectionDriverClass[] = "ShaderDirectionDriver";
+inline constexpr char kShaderPlaneDriverClass[] = "ShaderPlaneDriver";
+inline constexpr char kShaderTransformDriverClass[] = "ShaderTransformDriver";
+inline constexpr char kShaderLodByQualityClass[] = "ShaderLodByQuality";
+inline constexpr char kShaderWarmupTargetClass[] = "ShaderWarmupTarget";
+inline constexpr char kShaderWarmupClass[] = "ShaderWarmup";
+inline constexpr char kShaderPlaneNormal[] = "_PlaneNormal";
+inline constexpr char kShaderPlaneDistance[] = "_PlaneDistance";
+inline constexpr char kShaderDriverNoRenderer[] = "Shader driver: no Renderer, its materials are not driven, on ";
+inline constexpr char kShaderDriverEmptySlot[] = "Shader driver: an empty material slot (or one without a shader) on ";
+inline constexpr char kShaderWarmupNoRenderer[] = "ShaderWarmupTarget: no Renderer to warm up on ";
+inline constexpr char kShaderWarmupIndex[] = "ShaderWarmupTarget: a material index past the renderer's materials on ";
+inline constexpr char kShaderWarmupNoCamera[] =
+    "ShaderWarmup: no warmupCamera, or no Renderer on previewObject, nothing is warmed up, on ";
+inline constexpr char kShaderWarmupWarming[] = "Shader warm-up: ";
+inline constexpr char kShaderWarmupTookBefore[] = "Shader warm-up took ";
+inline constexpr char kShaderWarmupTookAfter[] = " ms";
 } // namespace Game::Names
