@@ -247,7 +247,8 @@ inline constexpr char kMaterialSwitcherStateRecord[] = "MaterialSwitcherState";
 inline constexpr char kSmallScreenLightBoostClass[] = "SmallScreenLightBoost";
 inline constexpr char kSmallScreenTransformMatchClass[] = "SmallScreenTransformMatch";
 inline constexpr char kSmallScreenScalerClass[] = "SmallScreenScaler";
-inline constexpr char kSmallScreenScalerBadScale[] = "SmallScreenScaler: a scale that is not above 0 keeps the scale, on ";
+inline constexpr char kSmallScreenScalerBadScale[] =
+    "SmallScreenScaler: a scale that is not above 0 keeps the scale, on ";
 inline constexpr char kFaceMainCameraClass[] = "FaceMainCamera";
 inline constexpr char kMatchCameraCullingMaskClass[] = "MatchCameraCullingMask";
 inline constexpr char kMirrorShader[] = "Tarvo/PlanarMirror";
@@ -630,7 +631,8 @@ inline constexpr char kTranslationDrivenTranslationClass[] = "TranslationDrivenT
 inline constexpr char kTransformSaverClass[] = "TransformSaver";
 inline constexpr char kTransformSavedStateRecord[] = "TransformSavedState";
 inline constexpr char kDrivenTransformNoDriver[] = "Driven transform: no driver, the part keeps its pose, on ";
-inline constexpr char kDrivenTransformBadFactor[] = "Driven transform: factor is not finite, the part keeps its pose, on ";
+inline constexpr char kDrivenTransformBadFactor[] =
+    "Driven transform: factor is not finite, the part keeps its pose, on ";
 inline constexpr char kDrivenTransformBadAxis[] = "Driven transform: axis is not finite, the part keeps its pose, on ";
 inline constexpr char kTransformSaverBadRecord[] =
     "TransformSaver: a saved position or rotation that is not finite (or a zero rotation) is kept out, on ";

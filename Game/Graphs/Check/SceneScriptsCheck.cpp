@@ -23,9 +23,9 @@ void ScriptsLog(const std::string& text)
     GraphRuntime::LogInfo(System::String::FromUtf8("scene scripts check: " + text));
 }
 
-std::string NameOf(TarvoEngine::Component* c)
+std::string NameOf(const qv::Ref<TarvoEngine::Component>& c)
 {
-    return qv::IsLive(c) ? c->get_gameObject()->get_name()->ToUtf8() : std::string("none");
+    return qv::IsLive(c.get()) ? c->get_gameObject()->get_name()->ToUtf8() : std::string("none");
 }
 
 std::string Frame()
@@ -99,7 +99,7 @@ void SceneScriptsCheck::Report(int32_t frame)
         ScriptsLog(at + line);
     }
     qv::Ref<EnvironmentZone> current = EnvironmentZone::get_Current();
-    ScriptsLog(at + "current zone " + NameOf(current.get()));
+    ScriptsLog(at + "current zone " + NameOf(current));
     for (const qv::Ref<TarvoEngine::GameObject>& zone :
          {qv::IsLive(firstZone.get()) ? firstZone->get_gameObject() : nullptr, secondZone})
     {

@@ -45,9 +45,9 @@ bool Finite(Quaternion q)
 
 // The driver, factor and axis checked once at start: false (after one warning) when the part
 // cannot be driven.
-bool CheckDriven(TarvoEngine::Component* self, bool hasDriver, float factor, Vector3 axis)
+bool CheckDriven(const qv::Ref<TarvoEngine::Component>& self, bool hasDriver, float factor, Vector3 axis)
 {
-    const char* fault = !hasDriver                ? Names::kDrivenTransformNoDriver
+    const char* fault = !hasDriver               ? Names::kDrivenTransformNoDriver
                         : !std::isfinite(factor) ? Names::kDrivenTransformBadFactor
                         : !Finite(axis)          ? Names::kDrivenTransformBadAxis
                                                  : nullptr;
@@ -121,7 +121,8 @@ void TransformSaver::LoadState(qv::Ref<SavedState> state, int32_t)
     if (saved.IsNull())
         return;
     qv::Ref<TarvoEngine::Transform> self = get_transform();
-    const bool rotation = Finite(saved->localRotation) && Quaternion::Dot(saved->localRotation, saved->localRotation) > 0;
+    const bool rotation =
+        Finite(saved->localRotation) && Quaternion::Dot(saved->localRotation, saved->localRotation) > 0;
     const bool position = Finite(saved->localPosition);
     if (!rotation || !position)
         GameDebug::AssertAndWarnNaming(this, Names::kTransformSaverBadRecord);

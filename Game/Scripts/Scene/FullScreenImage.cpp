@@ -60,8 +60,8 @@ void FullScreenImage::Show(int32_t index, float red, float green, float blue, fl
     fadeDuration = duration;
     if (qv::Ref<TouchInterface> touches = Touches(); !touches.IsNull())
         touches->CaptureInput(qv::MakeDelegate<TouchInterface::Callback, &FullScreenImage::OnTouch>(this));
-    Fader()->FadeTo(qv::MakeDelegate<ScreenFader::Callback, &FullScreenImage::OnFadedToColour>(this), false,
-                    fadeColour, fadeDuration);
+    Fader()->FadeTo(qv::MakeDelegate<ScreenFader::Callback, &FullScreenImage::OnFadedToColour>(this), false, fadeColour,
+                    fadeDuration);
     state = kFadingIn;
     imageIndex = index;
     set_enabled(true);
@@ -78,8 +78,7 @@ void FullScreenImage::OnFadedToColour()
     }
     if (state != kShowing)
         return;
-    Fader()->FadeClear(qv::MakeDelegate<ScreenFader::Callback, &FullScreenImage::OnCleared>(this), false,
-                       fadeDuration);
+    Fader()->FadeClear(qv::MakeDelegate<ScreenFader::Callback, &FullScreenImage::OnCleared>(this), false, fadeDuration);
     state = kFadingOut;
     if (HasSubscribers(Finished))
         RaiseEvent(Finished, this);

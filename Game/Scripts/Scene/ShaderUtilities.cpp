@@ -52,14 +52,15 @@ Vector4 Direction(Vector3 v)
 }
 
 // The owner's report of a target without a renderer or of an empty slot, naming the object.
-void ReportTarget(TarvoEngine::Component* owner, const qv::Ref<TarvoEngine::GameObject>& target, const char* text)
+void ReportTarget(const qv::Ref<TarvoEngine::Component>& owner, const qv::Ref<TarvoEngine::GameObject>& target,
+                  const char* text)
 {
-    GameDebug::AssertAndWarnWithContext(
-        System::String::Concat(System::String::FromUtf8(text), target->get_name()), owner);
+    GameDebug::AssertAndWarnWithContext(System::String::Concat(System::String::FromUtf8(text), target->get_name()),
+                                        owner);
 }
 
 // The materials of the target's renderer (its own instances) whose shader is named `shader`.
-void CollectFrom(TarvoEngine::Component* owner, const qv::Ref<TarvoEngine::GameObject>& target,
+void CollectFrom(const qv::Ref<TarvoEngine::Component>& owner, const qv::Ref<TarvoEngine::GameObject>& target,
                  const qv::Ref<System::String>& shader, const qv::Ref<DrivenMaterialList>& into)
 {
     if (!qv::IsLive(target.get()))
@@ -85,8 +86,8 @@ void CollectFrom(TarvoEngine::Component* owner, const qv::Ref<TarvoEngine::GameO
     }
 }
 
-qv::Ref<DrivenMaterialList> CollectAll(TarvoEngine::Component* owner, const qv::Ref<GameObjectList>& targets,
-                                 const qv::Ref<System::String>& shader)
+qv::Ref<DrivenMaterialList> CollectAll(const qv::Ref<TarvoEngine::Component>& owner,
+                                       const qv::Ref<GameObjectList>& targets, const qv::Ref<System::String>& shader)
 {
     qv::Ref<DrivenMaterialList> found = qv::New<DrivenMaterialList>();
     for (int32_t i = 0; !targets.IsNull() && i < targets->get_Count(); ++i)
@@ -171,7 +172,8 @@ void ShaderLodByQuality::Update()
 qv::Ref<DrivenMaterialList> ShaderWarmup::CollectMarked()
 {
     qv::Ref<DrivenMaterialList> found = qv::New<DrivenMaterialList>();
-    qv::Ref<qv::Array<qv::Ref<ShaderWarmupTarget>>> markers = TarvoEngine::Object::FindObjectsOfType<ShaderWarmupTarget>();
+    qv::Ref<qv::Array<qv::Ref<ShaderWarmupTarget>>> markers =
+        TarvoEngine::Object::FindObjectsOfType<ShaderWarmupTarget>();
     for (int32_t i = 0; !markers.IsNull() && i < markers->Length(); ++i)
     {
         qv::Ref<ShaderWarmupTarget> marker = markers->Data()[i];
@@ -211,13 +213,15 @@ void ShaderWarmup::Start()
 {
     const float started = TarvoEngine::Time::get_realtimeSinceStartup();
     qv::Ref<TarvoEngine::Renderer> preview =
-        qv::IsLive(previewObject.get()) ? previewObject->get_gameObject()->GetComponent<TarvoEngine::Renderer>() : nullptr;
+        qv::IsLive(previewObject.get()) ? previewObject->get_gameObject()->GetComponent<TarvoEngine::Renderer>()
+                                        : nullptr;
     if (!qv::IsLive(warmupCamera.get()) || !qv::IsLive(preview.get()))
     {
         GameDebug::AssertAndWarnNaming(this, Names::kShaderWarmupNoCamera);
         return;
     }
-    qv::Ref<TarvoEngine::RenderTexture> target = TarvoEngine::RenderTexture::Create(kTargetSize, kTargetSize, kDepthBits);
+    qv::Ref<TarvoEngine::RenderTexture> target =
+        TarvoEngine::RenderTexture::Create(kTargetSize, kTargetSize, kDepthBits);
     target->Create();
     warmupCamera->set_targetTexture(target);
     // Released however the renders end: a failing material must not leave the camera drawing into
@@ -244,8 +248,8 @@ void ShaderWarmup::Start()
     for (int32_t i = 0; i < materials->get_Count(); ++i)
     {
         qv::Ref<TarvoEngine::Material> material = materials->get_Item(i);
-        TarvoEngine::Debug::Log(System::String::Concat(System::String::FromUtf8(Names::kShaderWarmupWarming),
-                                                       material->get_name()));
+        TarvoEngine::Debug::Log(
+            System::String::Concat(System::String::FromUtf8(Names::kShaderWarmupWarming), material->get_name()));
         preview->set_sharedMaterial(material);
         for (int32_t l = 0; l < lightCount; ++l)
             if (qv::IsLive(lights->Data()[l].get()))
@@ -260,7 +264,7 @@ void ShaderWarmup::Start()
     }
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f", double((TarvoEngine::Time::get_realtimeSinceStartup() - started) * 1000.0f));
-    TarvoEngine::Debug::Log(System::String::FromUtf8(std::string(Names::kShaderWarmupTookBefore) + ms +
-                                                     Names::kShaderWarmupTookAfter));
+    TarvoEngine::Debug::Log(
+        System::String::FromUtf8(std::string(Names::kShaderWarmupTookBefore) + ms + Names::kShaderWarmupTookAfter));
 }
 } // namespace Game

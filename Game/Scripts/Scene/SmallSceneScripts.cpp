@@ -118,8 +118,12 @@ void WidgetColourByName::SetColourName(qv::Ref<System::String> name)
     if (name.IsNull())
         return;
     static constexpr TarvoEngine::Color kColours[] = {
-        {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f},
-        {0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 0.92156863f, 0.015686275f, 1.0f}, {0.0f, 1.0f, 1.0f, 1.0f},
+        {1.0f, 1.0f, 1.0f, 1.0f},
+        {1.0f, 0.0f, 0.0f, 1.0f},
+        {0.0f, 1.0f, 0.0f, 1.0f},
+        {0.0f, 0.0f, 1.0f, 1.0f},
+        {1.0f, 0.92156863f, 0.015686275f, 1.0f},
+        {0.0f, 1.0f, 1.0f, 1.0f},
         {1.0f, 0.0f, 1.0f, 1.0f},
     };
     static_assert(std::size(kColours) == std::size(Names::kWidgetColourNames));

@@ -152,9 +152,23 @@ TEST_F(EnvironmentZoneTest, TheVectorIsPublishedLinearOrGammaWithTheRangeFactors
         Vector4 expected; // intensity 2, factors x 1, y 0.5, z 3, w 0.8
     } cases[] = {
         {"linear", true, false, false, false, {2.0f, 1.0f, 4.8f, 0.8f}},
-        {"linear, every range", true, true, true, true, {2.0f * 51.514893f, 1.0f * 51.514893f, 4.8f * 51.514893f, 0.8f}},
-        {"gamma", false, false, false, false, {std::pow(2.0f, g), std::pow(1.0f, g), std::pow(4.8f, g), std::pow(0.8f, g)}},
-        {"gamma, x and z in range", false, true, false, true,
+        {"linear, every range",
+         true,
+         true,
+         true,
+         true,
+         {2.0f * 51.514893f, 1.0f * 51.514893f, 4.8f * 51.514893f, 0.8f}},
+        {"gamma",
+         false,
+         false,
+         false,
+         false,
+         {std::pow(2.0f, g), std::pow(1.0f, g), std::pow(4.8f, g), std::pow(0.8f, g)}},
+        {"gamma, x and z in range",
+         false,
+         true,
+         false,
+         true,
          {6.0f * std::pow(2.0f, g), std::pow(1.0f, g), 6.0f * std::pow(4.8f, g), std::pow(0.8f, g)}},
     };
     for (const auto& c : cases)

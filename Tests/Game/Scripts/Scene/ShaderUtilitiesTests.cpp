@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,7 +71,8 @@ class ShaderUtilitiesTest : public MaterialFixture
     }
     qv::Ref<TarvoEngine::Material> Of(const char* shader, const char* name)
     {
-        auto* s = static_cast<::Shader*>(Object::Produce(::TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* s =
+            static_cast<::Shader*>(Object::Produce(::TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
         s->SetName(shader);
         shaders.push_back(s);
         ::Material* m = ::Material::CreateMaterial(s, 0);

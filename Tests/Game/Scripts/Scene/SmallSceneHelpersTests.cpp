@@ -1,7 +1,7 @@
 // The small scene components: the material switcher's range check and its saved index (-1 keeps
 // the authored material, an index no material answers is refused), the small-screen boost and
-// transform match and the scaler (a scale not above 0 refused) on either kind of device, the facer's start-up up direction, the culling-mask
-// match, and the missing cameras they meet (one warning, never a throw every frame).
+// transform match and the scaler (a scale not above 0 refused) on either kind of device, the facer's start-up up
+// direction, the culling-mask match, and the missing cameras they meet (one warning, never a throw every frame).
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/Scene/FaceMainCamera.h"
 #include "Game/Scripts/Scene/MatchCameraCullingMask.h"

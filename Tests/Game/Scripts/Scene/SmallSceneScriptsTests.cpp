@@ -69,8 +69,8 @@ TEST_F(SmallSceneScriptsTest, ShakesMoveTheirTargetsForTheirDurationAndTheTrigge
     lamp->set_position(home);
     qv::Ref<TarvoEngine::Transform> still = Make("Still")->get_transform();
     still->set_position(home);
-    qv::Ref<Game::ShakeTrigger> trigger = Trigger({Entry(lamp, 0.1f, 0.25f), Entry(lamp, 0.1f, 0.05f),
-                                                   Entry(still, 0.0f, 1.0f)});
+    qv::Ref<Game::ShakeTrigger> trigger =
+        Trigger({Entry(lamp, 0.1f, 0.25f), Entry(lamp, 0.1f, 0.05f), Entry(still, 0.0f, 1.0f)});
     EXPECT_FALSE(trigger->get_enabled()) << "asleep after start";
 
     // Magnitude 0 leaves its target where it is for the whole shake.
@@ -138,11 +138,16 @@ TEST_F(WidgetScriptsTest, TheSevenNamesSetTheirColoursAndAnyOtherNameKeepsTheCol
         const char* name; // nullptr: a null text
         TarvoEngine::Color colour;
     } cases[] = {
-        {"red", {1, 0, 0, 1}},          {"white", {1, 1, 1, 1}},   {"green", {0, 1, 0, 1}},
-        {"blue", {0, 0, 1, 1}},         {"cyan", {0, 1, 1, 1}},    {"magenta", {1, 0, 1, 1}},
+        {"red", {1, 0, 0, 1}},
+        {"white", {1, 1, 1, 1}},
+        {"green", {0, 1, 0, 1}},
+        {"blue", {0, 0, 1, 1}},
+        {"cyan", {0, 1, 1, 1}},
+        {"magenta", {1, 0, 1, 1}},
         {"yellow", {1, 0.92156863f, 0.015686275f, 1}},
         {"Yellow", {1, 0.92156863f, 0.015686275f, 1}}, // ordinal: unknown, kept
-        {"purple", {1, 0.92156863f, 0.015686275f, 1}}, {nullptr, {1, 0.92156863f, 0.015686275f, 1}},
+        {"purple", {1, 0.92156863f, 0.015686275f, 1}},
+        {nullptr, {1, 0.92156863f, 0.015686275f, 1}},
     };
     for (const auto& c : cases)
     {
