@@ -2,6 +2,7 @@
 
 #include "Game/Core/GameNames.h"
 #include "Managed/TarvoEngine/Debug.h"
+#include "Managed/TarvoEngine/GameObject.h"
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"

@@ -4,7 +4,9 @@
 // level, written only on a change; the warm-up renders each marked material once per light added,
 // nothing without lights (still logging each material), skips a marker index past the materials
 // with an assertion, and gives its target texture back.
+#include "Game/Core/GameNames.h"
 #include "Game/Scripts/Scene/ShaderUtilities.h"
+#include "Managed/TarvoEngine/Light.h"
 #include "Managed/TarvoEngine/QualitySettings.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
