@@ -1137,13 +1137,26 @@ qv::Assembly* RegisterGameAssembly()
           &BokehQuadMeshes::s_Type})
         qv::RegisterType(assembly, *type);
     // The driven transforms and their saver, the environment zones and the full-screen picture.
-    for (qv::TypeInfo* type :
-         {&TranslationDrivenRotation::s_Type, &TranslationDrivenTranslation::s_Type, &TransformSavedState::s_Type,
-          &TransformSaver::s_Type, &EnvironmentZone::s_Type, &FullScreenImage::s_Type,
-          &FullScreenImage::Handler::s_Type, &SetActiveWhenOtherSolved::s_Type, &ShakeEntry::s_Type,
-          &ShakeTrigger::s_Type, &WidgetColourByName::s_Type, &WidgetTextSetter::s_Type, &SceneScriptWarning::s_Type,
-          &ShaderDirectionDriver::s_Type, &ShaderPlaneDriver::s_Type, &ShaderTransformDriver::s_Type,
-          &ShaderLodByQuality::s_Type, &ShaderWarmupTarget::s_Type, &ShaderWarmup::s_Type})
+    for (qv::TypeInfo* type : {&TranslationDrivenRotation::s_Type,
+                               &TranslationDrivenTranslation::s_Type,
+                               &TransformSavedState::s_Type,
+                               &TransformSaver::s_Type,
+                               &EnvironmentZone::s_Type,
+                               &FullScreenImage::s_Type,
+                               &FullScreenImage::Handler::s_Type,
+                               &SetActiveWhenOtherSolved::s_Type,
+                               &ShakeEntry::s_Type,
+                               &ShakeTrigger::s_Type,
+                               &WidgetColourByName::s_Type,
+                               &WidgetTextSetter::s_Type,
+                               &SegmentSelector::s_Type,
+                               &SceneScriptWarning::s_Type,
+                               &ShaderDirectionDriver::s_Type,
+                               &ShaderPlaneDriver::s_Type,
+                               &ShaderTransformDriver::s_Type,
+                               &ShaderLodByQuality::s_Type,
+                               &ShaderWarmupTarget::s_Type,
+                               &ShaderWarmup::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

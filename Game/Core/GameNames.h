@@ -666,6 +666,8 @@ inline constexpr char kWidgetColourByNameClass[] = "WidgetColourByName";
 // In the order of their colours: white, red, green, blue, yellow, cyan, magenta.
 inline constexpr const char* kWidgetColourNames[] = {"white", "red", "green", "blue", "yellow", "cyan", "magenta"};
 inline constexpr char kWidgetTextSetterClass[] = "WidgetTextSetter";
+inline constexpr char kSegmentSelectorClass[] = "SegmentSelector";
+inline constexpr char kSegmentSelectorIndex[] = "SegmentSelector: Select with an index past the segments on ";
 inline constexpr char kSceneScriptWarningClass[] = "SceneScriptWarning";
 inline constexpr char kSceneScriptWarningText[] = "This scene script is obsolete: nothing in the game calls it.";
 // The shader utility components.

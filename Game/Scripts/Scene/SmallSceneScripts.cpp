@@ -33,6 +33,10 @@ QV_DEFINE_TYPE(Game::WidgetTextSetter, "", Game::Names::kWidgetTextSetterClass)
     t.Method<&WidgetTextSetter::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&WidgetTextSetter::SetText>("SetText");
 }
+QV_DEFINE_TYPE(Game::SegmentSelector, "", Game::Names::kSegmentSelectorClass)
+{
+    t.Method<&SegmentSelector::Select>("Select");
+}
 QV_DEFINE_TYPE(Game::SceneScriptWarning, "", Game::Names::kSceneScriptWarningClass) {}
 
 namespace Game
@@ -146,6 +150,25 @@ void WidgetTextSetter::SetText(qv::Ref<System::String> text)
 {
     if (qv::IsLive(textWidget.get()))
         textWidget->SetText(text.IsNull() ? System::String::FromUtf8("") : text);
+}
+
+void SegmentSelector::Select(bool on, int32_t index)
+{
+    if (!on)
+    {
+        selected = nullptr;
+        selectedBy = nullptr;
+        return;
+    }
+    if (segments.IsNull() || index < 0 || index >= segments->get_Count())
+    {
+        GameDebug::AssertAndWarnNaming(this, Names::kSegmentSelectorIndex);
+        selected = nullptr;
+        return;
+    }
+    selected = segments->get_Item(index);
+    if (qv::IsLive(selected.get()))
+        selected->selectedBy = this;
 }
 
 void SceneScriptWarning::Warn()

@@ -3,10 +3,12 @@
 // puzzle item active (lock state 2) while another is solved and locks it (0) when that one is
 // unsolved again; ShakeTrigger shakes targets for a while on request (random offsets that add up,
 // the position not restored), sleeping while no shake runs; WidgetColourByName and WidgetTextSetter
-// set a widget's colour from one of seven names or a label's text; SceneScriptWarning logs one fixed
-// warning. A shake index past the entries is asserted (the trigger still wakes, and sleeps again on
-// its next update); a shake whose magnitude or duration is not finite is warned about and ignored.
+// set a widget's colour from one of seven names or a label's text; SegmentSelector marks one of its
+// segments (selectors themselves) as selected; SceneScriptWarning logs one fixed warning. A shake index past the
+// entries is asserted (the trigger still wakes, and sleeps again on its next update); a shake whose magnitude or
+// duration is not finite is warned about and ignored.
 #include "Game/Scripts/PuzzleItems/PuzzleItem.h"
+#include "Game/Scripts/Saving/PlainSaveable.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 
 namespace Game
@@ -75,6 +77,23 @@ class WidgetTextSetter final : public TarvoEngine::GameBehaviour
     void SetText(qv::Ref<System::String> text);
 };
 #undef GAME_WIDGET_TEXT_SETTER_FIELDS
+
+class SegmentSelector;
+using SegmentSelectorList = System::Collections::Generic::List<qv::Ref<SegmentSelector>>;
+#define GAME_SEGMENT_SELECTOR_FIELDS(F)                                                                                \
+    F(public, qv::Ref<SegmentSelector>, selected, )                                                                    \
+    F(public, qv::Ref<SegmentSelector>, selectedBy, )                                                                  \
+    F(public, qv::Ref<SegmentSelectorList>, segments, qv::New<SegmentSelectorList>())
+class SegmentSelector final : public PlainSaveable
+{
+    QV_CLASS(SegmentSelector, PlainSaveable)
+    QV_FIELDS(SegmentSelector, GAME_SEGMENT_SELECTOR_FIELDS)
+  public:
+    // On: the segment at the index is selected, and selected by this one; off: neither reference
+    // is kept. An index past the segments is asserted and selects nothing.
+    void Select(bool on, int32_t index);
+};
+#undef GAME_SEGMENT_SELECTOR_FIELDS
 
 class SceneScriptWarning final : public System::Object
 {

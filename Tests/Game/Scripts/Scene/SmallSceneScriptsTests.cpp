@@ -1,6 +1,7 @@
 // The small scene scripts: the lock state following another item's solve and unsolve, shakes (an
 // index past the entries, magnitude 0, two shakes on one target adding up, values that are not
-// finite, the trigger's sleep), the seven colour names and an unknown one, and the label's text.
+// finite, the trigger's sleep), the seven colour names and an unknown one, the label's text and the
+// segment selector.
 #include "Game/Scripts/PuzzleItems/PuzzleItemTouch.h"
 #include "Game/Scripts/Scene/SmallSceneScripts.h"
 #include "Managed/TarvoEngine/MathTypes.h"
@@ -175,5 +176,34 @@ TEST_F(WidgetScriptsTest, TheTextSetterHandsItsTextToTheLabelAndANullTextIsEmpty
     qv::Ref<Game::WidgetTextSetter> bare = Make("Bare")->AddComponent<Game::WidgetTextSetter>();
     bare->Start();
     bare->SetText(Text("Open"));
+}
+} // namespace GameTest::SmallSceneScriptsSuite
+
+namespace GameTest::SmallSceneScriptsSuite
+{
+TEST_F(SmallSceneScriptsTest, ASelectorSelectsOneSegmentWhichKnowsItsSelector)
+{
+    qv::Ref<Game::SegmentSelector> dial = Add<Game::SegmentSelector>(Make("Dial"));
+    qv::Ref<Game::SegmentSelector> segments[3];
+    for (auto& s : segments)
+    {
+        s = Add<Game::SegmentSelector>(Make("Segment"));
+        dial->segments->Add(s);
+    }
+    dial->Select(true, 1);
+    EXPECT_EQ(dial->selected.get(), segments[1].get());
+    EXPECT_EQ(segments[1]->selectedBy.get(), dial.get());
+    EXPECT_TRUE(segments[0]->selectedBy.IsNull());
+    // The owning item clears the segments' references before each frame's selection.
+    segments[1]->selectedBy = nullptr;
+    dial->selectedBy = segments[2];
+    dial->Select(false, 1);
+    EXPECT_TRUE(dial->selected.IsNull());
+    EXPECT_TRUE(dial->selectedBy.IsNull());
+    EXPECT_TRUE(segments[1]->selectedBy.IsNull());
+    FailedAsserts asserts;
+    dial->Select(true, 3);
+    EXPECT_EQ(asserts.size(), 1u);
+    EXPECT_TRUE(dial->selected.IsNull());
 }
 } // namespace GameTest::SmallSceneScriptsSuite
