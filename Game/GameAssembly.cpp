@@ -396,6 +396,13 @@
 // The Ship chest's water puzzle: its elements, their groups and the mechanism.
 #include "Game/Scripts/Ship/WaterPuzzleMechanism.h"
 
+// The driven transforms and their saver, the environment zones and the full-screen picture.
+#include "Game/Scripts/Scene/DrivenTransforms.h"
+#include "Game/Scripts/Scene/EnvironmentZone.h"
+#include "Game/Scripts/Scene/FullScreenImage.h"
+#include "Game/Scripts/Scene/ShaderUtilities.h"
+#include "Game/Scripts/Scene/SmallSceneScripts.h"
+
 namespace Game
 {
 qv::Assembly* RegisterGameAssembly()
@@ -953,8 +960,8 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&MeshBlenderBlendVertex::s_Type, &MeshBlenderBlendShape::s_Type, &MeshBlender::s_Type, &PlanarMirror::s_Type,
           &MaterialLightFlicker::s_Type, &MaterialSwitcherState::s_Type, &MaterialSwitcher::s_Type,
-          &SmallScreenLightBoost::s_Type, &SmallScreenTransformMatch::s_Type, &FaceMainCamera::s_Type,
-          &MatchCameraCullingMask::s_Type})
+          &SmallScreenLightBoost::s_Type, &SmallScreenTransformMatch::s_Type, &SmallScreenScaler::s_Type,
+          &FaceMainCamera::s_Type, &MatchCameraCullingMask::s_Type})
         qv::RegisterType(assembly, *type);
     // The device-class layouts, the language list and localised textures, the effect components,
     // the smoothed followers and the screen overlays.
@@ -1141,6 +1148,28 @@ qv::Assembly* RegisterGameAssembly()
           &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type, &SunShafts::s_Type,
           &TiltShift::s_Type, &GlobalFog::s_Type, &BloomAndLensFlares::s_Type, &DepthOfField::s_Type,
           &BokehQuadMeshes::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The driven transforms and their saver, the environment zones and the full-screen picture.
+    for (qv::TypeInfo* type : {&TranslationDrivenRotation::s_Type,
+                               &TranslationDrivenTranslation::s_Type,
+                               &TransformSavedState::s_Type,
+                               &TransformSaver::s_Type,
+                               &EnvironmentZone::s_Type,
+                               &FullScreenImage::s_Type,
+                               &FullScreenImage::Handler::s_Type,
+                               &SetActiveWhenOtherSolved::s_Type,
+                               &ShakeEntry::s_Type,
+                               &ShakeTrigger::s_Type,
+                               &WidgetColourByName::s_Type,
+                               &WidgetTextSetter::s_Type,
+                               &SegmentSelector::s_Type,
+                               &SceneScriptWarning::s_Type,
+                               &ShaderDirectionDriver::s_Type,
+                               &ShaderPlaneDriver::s_Type,
+                               &ShaderTransformDriver::s_Type,
+                               &ShaderLodByQuality::s_Type,
+                               &ShaderWarmupTarget::s_Type,
+                               &ShaderWarmup::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

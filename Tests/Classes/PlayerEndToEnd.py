@@ -6362,6 +6362,74 @@ def case_puzzle_extras_broken(args):
               "%s turned" % name, output)
 
 
+def scripts_report(output, frame):
+    # The scene scripts check's report at that frame: its lines' texts after "frame N: ".
+    return re.findall(r"\[Graphs\] scene scripts check: frame %d: ([^\n]*)\n" % frame, output)
+
+
+def case_scene_scripts(args):
+    # The scene scripts' room played at 1/60 s by the replay tarvo-datagen writes: the rack dragged
+    # past its end (2 units) turns the gear 90 degrees about the view axis (45 a unit) and lifts the
+    # slide 1.5 units (0.75 a unit); the doorway's tap makes the second zone current (the first's
+    # light off, its own on) and shows the white picture between two black fades; the bell's tap
+    # while it shows only dismisses it (the bell is not solved), Finished is logged once, and the
+    # bell's tap after it reaches the bell. Two runs give the same log and frames; a run continued
+    # from the save after the drag has the rack, the gear and the slide where the drag left them,
+    # and the gear's saver record holds the quarter turn.
+    folder = generate(args, "scene-scripts")
+    replay = os.path.join(folder, "scripts.replay")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    gear_turned = ["rack at (-4.000, 2.000)", "gear turned (0.00, 0.00, 90.00)", "slide at (-6.000, -1.000)"]
+    first_zone = ["current zone Scene.ZoneA", "Scene.ZoneA lights on", "Scene.ZoneB lights off"]
+    second_zone = ["current zone Scene.ZoneB", "Scene.ZoneA lights off", "Scene.ZoneB lights on"]
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "scripts-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        frames = os.path.join(args.work, "scripts-frames-%d" % n)
+        output = game_room_run(args, folder, home, "scripts-%d" % n, "--touches", replay, "--frames-at", "90,160,240",
+                               frames=300, frames_out=frames)
+        events = re.findall(r"\[Graphs\] scene scripts check: ((?:doorway|bell|picture)[^\n]*)\n", output)
+        check(events == ["doorway solved at frame 101", "picture Finished at frame 187", "bell solved at frame 261"],
+              "the check logged %r" % events, output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not one save", output)
+        report = lambda frame: [l.replace("-0.00", "0.00") for l in scripts_report(output, frame)]
+        check(report(90) == gear_turned + first_zone + ["picture state 0"], "after the drag: %r" % report(90), output)
+        check(report(160) == gear_turned + second_zone + ["picture state 2"], "the picture: %r" % report(160), output)
+        check(report(240) == gear_turned + second_zone + ["picture state 0"], "at the end: %r" % report(240), output)
+        if has_egl(output):
+            # The gear's white pointer turned from above its middle to the left of it; the picture
+            # covers the whole frame while it shows, and after its fades the room is back.
+            pixels = written_frame_pixels(frames, output)
+            white, gear, doorway = (255, 255, 255), (76, 128, 230), (153, 102, 51)
+            for frame, point, wanted in ((90, (-1.99, 2.0, -0.27), white), (90, (-1.5, 2.5, -0.15), gear),
+                                         (160, (-1.5, 2.5, -0.15), white), (160, (3.0, 2.0, -0.15), white),
+                                         (160, (-8.0, -4.5, 0.0), white), (240, (3.0, 2.0, -0.15), doorway),
+                                         (240, (-1.99, 2.0, -0.27), white)):
+                x, y = project(point, 640, 360, -10.0)
+                got = pixels(frame)(x, 360 - y)
+                check(got == wanted, "frame %d at %r: %r, not %r" % (frame, point, got, wanted), output)
+        runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output.replace(home, "HOME").replace(frames, "FRAMES")),
+                     [open(os.path.join(frames, name), "rb").read() for name in sorted(os.listdir(frames))]))
+    check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
+    check(runs[0][1] == runs[1][1], "two runs wrote different frames")
+
+    # Continued from the save after the drag, made by a run stopped just after it.
+    home = os.path.join(args.work, "scripts-home-continued")
+    shutil.rmtree(home, ignore_errors=True)
+    game_room_run(args, folder, home, "scripts-stopped", "--touches", replay, frames=95)
+    _, _, state = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
+    found = re.search(r"<objectName>Scene\.Gear</objectName>\s*<typeName>TransformSaver</typeName>(.*?)</SavedState>",
+                      state, re.S)
+    check(found is not None and re.search(r"<localRotation>\s*<x>0</x>\s*<y>0</y>\s*<z>0.7071068</z>\s*"
+                                          r"<w>0.7071068</w>", found.group(1)) is not None,
+          "the gear's record: %r" % (found and found.group(1)), state)
+    output = game_room_run(args, folder, home, "scripts-continued", frames=40)
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    report = [l.replace("-0.00", "0.00") for l in scripts_report(output, 30)]
+    check(report == gear_turned + first_zone + ["picture state 0"], "continued: %r" % report, output)
+
+
 def case_box_spinner_broken(args):
     # Items with bad scene data (a zoom ring with equal stops, a winder of 0 steps, a winder without a
     # gauge): one warning each, naming its object,

@@ -198,6 +198,7 @@
 #include "tools/datagen/content/PuzzleExtrasRoom.h"
 #include "tools/datagen/content/RoomFrame.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
+#include "tools/datagen/content/SceneScriptsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SlidesAndPathsRoom.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -545,6 +546,11 @@ const Variant kVariants[] = {
                       "path's services and the extras check, which starts the timer at the button and saves "
                       "mid-countdown, and a clock; its replay in extras.replay (--preset broken adds objects with "
                       "bad scene data)"},
+    {"scene-scripts", "a main camera before a rack driving a gear (with a transform saver) and a slide, a doorway "
+                      "and a bell, two environment zones with a light each and a full-screen picture "
+                      "(tools/datagen/content/SceneScriptsRoom.h), the touch-screen controls, the save path's "
+                      "services and the scene scripts check, which opens the second zone and the picture at the "
+                      "doorway and saves after the drag; its replay in scripts.replay"},
     {"effects-room", "a main camera drawing through the screen overlay, with the corner logo, before a localised "
                      "sign and a particle fountain under a particle player (tools/datagen/content/EffectsRoom.h), "
                      "the save path's services and the effects check, which switches the particles off and saves"},
@@ -3819,6 +3825,8 @@ int Generate(const Options& options)
     if (v == "box-spinner")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "puzzle-extras")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "scene-scripts")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "effects-room" || v == "effects-room-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
@@ -7358,6 +7366,15 @@ int Generate(const Options& options)
         if (!buildTouchRoom("puzzle extras", options.preset == "broken", PuzzleExtrasRoom::BuildShapes,
                             PuzzleExtrasRoom::ScriptClasses(), PuzzleExtrasRoom::Build,
                             PuzzleExtrasRoom::WritePlaythrough, built))
+            return 1;
+    }
+
+    // The scene scripts (tools/datagen/content/SceneScriptsRoom.h).
+    if (v == "scene-scripts")
+    {
+        SceneScriptsRoom::Built built;
+        if (!buildTouchRoom("scene scripts", false, SceneScriptsRoom::BuildShapes, SceneScriptsRoom::ScriptClasses(),
+                            SceneScriptsRoom::Build, SceneScriptsRoom::WritePlaythrough, built))
             return 1;
     }
 
