@@ -17,6 +17,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <png.h>
 #include <string>
@@ -79,13 +80,18 @@ struct CaptureScene
         CleanupScreenManager();
         SetPlatformApplicationHome("");
         if (!home.empty())
-            std::system(("rm -rf '" + home + "'").c_str());
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(home, ignored);
+        }
     }
     std::string home;
     std::unique_ptr<GfxDeviceGLES> device;
 };
 
-void BM_CaptureScreenshot(benchmark::State& state)
+// mainThreadOnly: the request, the present and its read-back; the writer's encoding is waited for
+// outside the timing.
+void CaptureScreenshots(benchmark::State& state, bool mainThreadOnly)
 {
     CaptureScene scene;
     if (!scene.device)
@@ -97,32 +103,28 @@ void BM_CaptureScreenshot(benchmark::State& state)
     {
         RequestScreenCapture("capture.png", 0);
         scene.device->PresentFrame();
-        WaitForScreenCaptureWriter();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
-}
-BENCHMARK(BM_CaptureScreenshot)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The main thread's part: the request, the present and its read-back; the writer's encoding is
-// waited for outside the timing.
-void BM_CaptureScreenshotMainThread(benchmark::State& state)
-{
-    CaptureScene scene;
-    if (!scene.device)
-    {
-        state.SkipWithError("no OpenGL ES context");
-        return;
-    }
-    for (auto _ : state)
-    {
-        RequestScreenCapture("capture.png", 0);
-        scene.device->PresentFrame();
+        if (!mainThreadOnly)
+        {
+            WaitForScreenCaptureWriter();
+            continue;
+        }
         glFinish();
         state.PauseTiming();
         WaitForScreenCaptureWriter();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+
+void BM_CaptureScreenshot(benchmark::State& state)
+{
+    CaptureScreenshots(state, false);
+}
+BENCHMARK(BM_CaptureScreenshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CaptureScreenshotMainThread(benchmark::State& state)
+{
+    CaptureScreenshots(state, true);
 }
 BENCHMARK(BM_CaptureScreenshotMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
