@@ -202,6 +202,7 @@
 #include "Game/Core/Cutscene/CutsceneTriggers.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
 #include "Game/UI/Widgets/PanelReveal.h"
+#include "Game/UI/Widgets/RealtimeReveal.h"
 
 // The scene effects, animation-event sounds and the fader, the door, relay, flag pair and snapping
 // mover with the path slider (least form), the video player and the update dispatcher.
@@ -775,8 +776,9 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&CameraCullingMaskSaver::s_Type, &CameraCullingMaskSaverSavedState::s_Type,
                                &SetSliderPositionNode::s_Type, &TextListInput::s_Type})
         qv::RegisterType(assembly, *type);
-    // The lighting ramp texture and the panel reveal.
-    for (qv::TypeInfo* type : {&LightingRampTexture::s_Type, &PanelReveal::s_Type})
+    // The lighting ramp texture, the panel reveal and the real-time title reveal with its followers.
+    for (qv::TypeInfo* type :
+         {&LightingRampTexture::s_Type, &PanelReveal::s_Type, &ClipRevealTitle::s_Type, &RealtimeFollower::s_Type})
         qv::RegisterType(assembly, *type);
     // The cutscene character with its walk order, the camera mount, the key mover and the notes.
     for (qv::TypeInfo* type :
