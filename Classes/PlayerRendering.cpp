@@ -212,13 +212,21 @@ void RenderScreenCaptureTile(int column, int row, int superSize)
     struct Offset
     {
         float column, row, n;
-    } offset = {static_cast<float>(column), static_cast<float>(row), static_cast<float>(superSize)};
+        const SuperSamplingState* state;
+    } offset = {static_cast<float>(column), static_cast<float>(row), static_cast<float>(superSize), &SuperSampling()};
     ForEachCaptureCamera(
         [](Camera& camera, void* user)
         {
             const Offset& o = *static_cast<const Offset*>(user);
-            camera.ResetProjectionMatrix();
-            Matrix4x4f projection = camera.GetProjectionMatrix();
+            // From the projection the capture found (a script's explicit one stays the base); a
+            // camera that came later starts from its computed one.
+            const Matrix4x4f* found = nullptr;
+            for (const auto& [id, matrices] : o.state->cameras)
+                if (id == camera.GetInstanceID())
+                    found = &matrices.projection;
+            if (found == nullptr)
+                camera.ResetProjectionMatrix();
+            Matrix4x4f projection = found != nullptr ? *found : camera.GetProjectionMatrix();
             const Rectf viewport = camera.GetScreenViewportRect();
             if (viewport.width <= 0.0f || viewport.height <= 0.0f)
                 return;

@@ -18,8 +18,9 @@ void RenderFrame(bool presentAfter);
 // The screenshot hooks the player supplies (the displays install them with their own readback):
 // the screen's size from the screen manager, and the super-sampling trio. Begin remembers the
 // device's sRGB writes, every camera's matrices, the anisotropic range and every texture's mip
-// bias, and sharpens the textures for n x n tiles; each tile offsets every camera's projection by
-// its sub-pixel step and renders the frame; end puts all of it back.
+// bias, and sharpens the textures for n x n tiles; each tile offsets every camera's projection as
+// begin found it (a script's explicit one included) by its sub-pixel step and renders the frame;
+// end puts all of it back.
 bool GetScreenCaptureScreenSize(int& width, int& height);
 void BeginScreenCaptureSuperSampling(int superSize);
 void RenderScreenCaptureTile(int column, int row, int superSize);

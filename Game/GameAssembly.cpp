@@ -202,6 +202,7 @@
 #include "Game/Core/Cutscene/CutsceneTriggers.h"
 #include "Game/Core/Mechanisms/PresentationHelpers.h"
 #include "Game/UI/Widgets/PanelReveal.h"
+#include "Game/UI/Widgets/RealtimeReveal.h"
 
 // The scene effects, animation-event sounds and the fader, the door, relay, flag pair and snapping
 // mover with the path slider (least form), the video player and the update dispatcher.
@@ -395,6 +396,13 @@
 
 // The Ship chest's water puzzle: its elements, their groups and the mechanism.
 #include "Game/Scripts/Ship/WaterPuzzleMechanism.h"
+
+// The driven transforms and their saver, the environment zones and the full-screen picture.
+#include "Game/Scripts/Scene/DrivenTransforms.h"
+#include "Game/Scripts/Scene/EnvironmentZone.h"
+#include "Game/Scripts/Scene/FullScreenImage.h"
+#include "Game/Scripts/Scene/ShaderUtilities.h"
+#include "Game/Scripts/Scene/SmallSceneScripts.h"
 
 namespace Game
 {
@@ -768,8 +776,9 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type : {&CameraCullingMaskSaver::s_Type, &CameraCullingMaskSaverSavedState::s_Type,
                                &SetSliderPositionNode::s_Type, &TextListInput::s_Type})
         qv::RegisterType(assembly, *type);
-    // The lighting ramp texture and the panel reveal.
-    for (qv::TypeInfo* type : {&LightingRampTexture::s_Type, &PanelReveal::s_Type})
+    // The lighting ramp texture, the panel reveal and the real-time title reveal with its followers.
+    for (qv::TypeInfo* type :
+         {&LightingRampTexture::s_Type, &PanelReveal::s_Type, &ClipRevealTitle::s_Type, &RealtimeFollower::s_Type})
         qv::RegisterType(assembly, *type);
     // The cutscene character with its walk order, the camera mount, the key mover and the notes.
     for (qv::TypeInfo* type :
@@ -953,8 +962,8 @@ qv::Assembly* RegisterGameAssembly()
     for (qv::TypeInfo* type :
          {&MeshBlenderBlendVertex::s_Type, &MeshBlenderBlendShape::s_Type, &MeshBlender::s_Type, &PlanarMirror::s_Type,
           &MaterialLightFlicker::s_Type, &MaterialSwitcherState::s_Type, &MaterialSwitcher::s_Type,
-          &SmallScreenLightBoost::s_Type, &SmallScreenTransformMatch::s_Type, &FaceMainCamera::s_Type,
-          &MatchCameraCullingMask::s_Type})
+          &SmallScreenLightBoost::s_Type, &SmallScreenTransformMatch::s_Type, &SmallScreenScaler::s_Type,
+          &FaceMainCamera::s_Type, &MatchCameraCullingMask::s_Type})
         qv::RegisterType(assembly, *type);
     // The device-class layouts, the language list and localised textures, the effect components,
     // the smoothed followers and the screen overlays.
@@ -1023,13 +1032,26 @@ qv::Assembly* RegisterGameAssembly()
     // The swivel, the inert, touch and message items, the older dials, and the small scene
     // components (idle variations, clock, revert markers, index labeller), the gravity slider with
     // the linked track node, and the timer stages with their needle, entries and record, and the fill-rate overlay.
-    for (qv::TypeInfo* type :
-         {&PuzzleItemSwivel::s_Type, &PuzzleItemDoNothing::s_Type, &PuzzleItemTouch::s_Type,
-          &PuzzleItemNoInteractionMessage::s_Type, &PuzzleItemRotaryDial::s_Type, &PuzzleItemReserved::s_Type,
-          &PuzzleItemRotateDial::s_Type, &IdleAnimationVariations::s_Type, &RealTimeClock::s_Type,
-          &PreventMaterialRevert::s_Type, &PreventTransformRevert::s_Type, &IndexLabeller::s_Type,
-          &GravitySlider::s_Type, &LinkedTrackNode::s_Type, &TimerPuzzleNeedle::s_Type, &TimerPuzzleEntry::s_Type,
-          &TimerPuzzleSavedState::s_Type, &TimerPuzzle::s_Type, &GraphicsTestOverlay::s_Type})
+    for (qv::TypeInfo* type : {&PuzzleItemSwivelState::s_Type,
+                               &PuzzleItemSwivel::s_Type,
+                               &PuzzleItemDoNothing::s_Type,
+                               &PuzzleItemTouch::s_Type,
+                               &PuzzleItemNoInteractionMessage::s_Type,
+                               &PuzzleItemRotaryDial::s_Type,
+                               &PuzzleItemReserved::s_Type,
+                               &PuzzleItemRotateDial::s_Type,
+                               &IdleAnimationVariations::s_Type,
+                               &RealTimeClock::s_Type,
+                               &PreventMaterialRevert::s_Type,
+                               &PreventTransformRevert::s_Type,
+                               &IndexLabeller::s_Type,
+                               &GravitySlider::s_Type,
+                               &LinkedTrackNode::s_Type,
+                               &TimerPuzzleNeedle::s_Type,
+                               &TimerPuzzleEntry::s_Type,
+                               &TimerPuzzleSavedState::s_Type,
+                               &TimerPuzzle::s_Type,
+                               &GraphicsTestOverlay::s_Type})
         qv::RegisterType(assembly, *type);
     // The pause-animation item and its record, the traced strokes, their board and symbol, the light
     // chain and the segment combination watcher.
@@ -1128,6 +1150,28 @@ qv::Assembly* RegisterGameAssembly()
           &ColorCorrectionCurves::s_Type, &ContrastEnhance::s_Type, &Crease::s_Type, &SunShafts::s_Type,
           &TiltShift::s_Type, &GlobalFog::s_Type, &BloomAndLensFlares::s_Type, &DepthOfField::s_Type,
           &BokehQuadMeshes::s_Type})
+        qv::RegisterType(assembly, *type);
+    // The driven transforms and their saver, the environment zones and the full-screen picture.
+    for (qv::TypeInfo* type : {&TranslationDrivenRotation::s_Type,
+                               &TranslationDrivenTranslation::s_Type,
+                               &TransformSavedState::s_Type,
+                               &TransformSaver::s_Type,
+                               &EnvironmentZone::s_Type,
+                               &FullScreenImage::s_Type,
+                               &FullScreenImage::Handler::s_Type,
+                               &SetActiveWhenOtherSolved::s_Type,
+                               &ShakeEntry::s_Type,
+                               &ShakeTrigger::s_Type,
+                               &WidgetColourByName::s_Type,
+                               &WidgetTextSetter::s_Type,
+                               &SegmentSelector::s_Type,
+                               &SceneScriptWarning::s_Type,
+                               &ShaderDirectionDriver::s_Type,
+                               &ShaderPlaneDriver::s_Type,
+                               &ShaderTransformDriver::s_Type,
+                               &ShaderLodByQuality::s_Type,
+                               &ShaderWarmupTarget::s_Type,
+                               &ShaderWarmup::s_Type})
         qv::RegisterType(assembly, *type);
     return assembly;
 }

@@ -17,12 +17,26 @@ double ReadFixedFrameClock()
     return static_cast<double>(g_Frames) * g_SecondsPerFrame;
 }
 
+System::DateTime FixedClockStart()
+{
+    return System::DateTime::Create(2000, 1, 1, 3, 0, 0, System::DateTimeKind::Local);
+}
+
+namespace
+{
+System::DateTime ReadFixedLocalTime()
+{
+    return FixedClockStart().AddMilliseconds(ReadFixedFrameClock() * 1000.0);
+}
+} // namespace
+
 void InstallFixedFrameClock(double secondsPerFrame)
 {
     if (!(secondsPerFrame > 0.0))
         return;
     g_SecondsPerFrame = secondsPerFrame;
     g_Frames = 0;
+    System::SetDateTimeNowSource(&ReadFixedLocalTime);
     if (TimeManager* time = GetTimeManagerPtr())
     {
         time->SetPlatformClock(&ReadFixedFrameClock);

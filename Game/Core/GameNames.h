@@ -246,6 +246,9 @@ inline constexpr char kMaterialSwitcherClass[] = "MaterialSwitcher";
 inline constexpr char kMaterialSwitcherStateRecord[] = "MaterialSwitcherState";
 inline constexpr char kSmallScreenLightBoostClass[] = "SmallScreenLightBoost";
 inline constexpr char kSmallScreenTransformMatchClass[] = "SmallScreenTransformMatch";
+inline constexpr char kSmallScreenScalerClass[] = "SmallScreenScaler";
+inline constexpr char kSmallScreenScalerBadScale[] =
+    "SmallScreenScaler: a scale that is not above 0 keeps the scale, on ";
 inline constexpr char kFaceMainCameraClass[] = "FaceMainCamera";
 inline constexpr char kMatchCameraCullingMaskClass[] = "MatchCameraCullingMask";
 inline constexpr char kMirrorShader[] = "Tarvo/PlanarMirror";
@@ -604,6 +607,7 @@ inline constexpr char kIdleVariationsNoAnimation[] =
 inline constexpr char kIndexLabellerPrefix[] = "Entry ";
 inline constexpr char kIndexLabellerNoTargets[] = "IndexLabeller: targets is not set";
 inline constexpr char kIndexLabellerNoLabel[] = "IndexLabeller: no LabelWidget in the hierarchy of the target ";
+inline constexpr char kSavedAngleNotFinite[] = "a saved angle that is not a number, loaded as the rest pose, on ";
 inline constexpr char kRotaryDialDeprecated[] = "PuzzleItemRotaryDial is deprecated, still in use on ";
 inline constexpr char kRotaryDialArcOrder[] = "PuzzleItemRotaryDial: blockedArcStart is not below blockedArcEnd on ";
 inline constexpr char kRotaryDialGravityNoPivot[] =
@@ -622,4 +626,67 @@ inline constexpr char kOverlayLayerName[] = "Grid Layer";
 inline constexpr char kOverlayDefaultGridSize[] = "16";
 inline constexpr char kOverlayDefaultLayerCount[] = "4";
 inline constexpr char kOverlayInvalid[] = "GraphicsTestOverlay: invalid ";
+// The driven transforms and the transform saver.
+inline constexpr char kTranslationDrivenRotationClass[] = "TranslationDrivenRotation";
+inline constexpr char kTranslationDrivenTranslationClass[] = "TranslationDrivenTranslation";
+inline constexpr char kTransformSaverClass[] = "TransformSaver";
+inline constexpr char kTransformSavedStateRecord[] = "TransformSavedState";
+inline constexpr char kDrivenTransformNoDriver[] = "Driven transform: no driver, the part keeps its pose, on ";
+inline constexpr char kDrivenTransformBadFactor[] =
+    "Driven transform: factor is not finite, the part keeps its pose, on ";
+inline constexpr char kDrivenTransformBadAxis[] = "Driven transform: axis is not finite, the part keeps its pose, on ";
+inline constexpr char kTransformSaverBadRecord[] =
+    "TransformSaver: a saved position or rotation that is not finite (or a zero rotation) is kept out, on ";
+// The environment zones' global shader state, skybox and keywords.
+inline constexpr char kEnvironmentZoneClass[] = "EnvironmentZone";
+inline constexpr char kZoneCubemapA[] = "_ZoneCubeA";
+inline constexpr char kZoneCubemapB[] = "_ZoneCubeB";
+inline constexpr char kZoneCubemapC[] = "_ZoneCubeC";
+inline constexpr char kZoneIntensity[] = "_ZoneIntensity";
+inline constexpr char kZoneRotation[] = "_ZoneRotation";
+inline constexpr char kZonePublished[] = "_ZonePublished";
+inline constexpr char kZoneGammaKeyword[] = "ZONE_GAMMA";
+inline constexpr char kZoneLinearKeyword[] = "ZONE_LINEAR";
+inline constexpr char kZoneSkyboxShader[] = "Game/Zone Skybox";
+inline constexpr char kZoneSkyboxMaterial[] = "Zone Skybox";
+inline constexpr char kZoneNoSkyboxShader[] = "EnvironmentZone: no shader \"Game/Zone Skybox\", the zone has no skybox";
+// The full-screen picture.
+inline constexpr char kFullScreenImageClass[] = "FullScreenImage";
+inline constexpr char kFullScreenImageBusy[] = "FullScreenImage: Show while a picture is showing, refused, on ";
+inline constexpr char kFullScreenImageIndex[] = "FullScreenImage: Show with an index past the images, refused, on ";
+// The small scene scripts.
+inline constexpr char kSetActiveWhenOtherSolvedClass[] = "SetActiveWhenOtherSolved";
+inline constexpr char kSetActiveWhenOtherSolvedMissing[] =
+    "SetActiveWhenOtherSolved: no otherItem, or no PuzzleItem of its own, nothing follows, on ";
+inline constexpr char kShakeEntryClass[] = "ShakeEntry";
+inline constexpr char kShakeTriggerClass[] = "ShakeTrigger";
+inline constexpr char kShakeTriggerIndex[] = "ShakeTrigger: Shake with an index past the shakes on ";
+inline constexpr char kShakeTriggerNotFinite[] =
+    "ShakeTrigger: a shake whose magnitude or duration is not finite is ignored, on ";
+inline constexpr char kWidgetColourByNameClass[] = "WidgetColourByName";
+// In the order of their colours: white, red, green, blue, yellow, cyan, magenta.
+inline constexpr const char* kWidgetColourNames[] = {"white", "red", "green", "blue", "yellow", "cyan", "magenta"};
+inline constexpr char kWidgetTextSetterClass[] = "WidgetTextSetter";
+inline constexpr char kSegmentSelectorClass[] = "SegmentSelector";
+inline constexpr char kSegmentSelectorIndex[] = "SegmentSelector: Select with an index past the segments on ";
+inline constexpr char kSceneScriptWarningClass[] = "SceneScriptWarning";
+inline constexpr char kSceneScriptWarningText[] = "This scene script is obsolete: nothing in the game calls it.";
+// The shader utility components.
+inline constexpr char kShaderDirectionDriverClass[] = "ShaderDirectionDriver";
+inline constexpr char kShaderPlaneDriverClass[] = "ShaderPlaneDriver";
+inline constexpr char kShaderTransformDriverClass[] = "ShaderTransformDriver";
+inline constexpr char kShaderLodByQualityClass[] = "ShaderLodByQuality";
+inline constexpr char kShaderWarmupTargetClass[] = "ShaderWarmupTarget";
+inline constexpr char kShaderWarmupClass[] = "ShaderWarmup";
+inline constexpr char kShaderPlaneNormal[] = "_PlaneNormal";
+inline constexpr char kShaderPlaneDistance[] = "_PlaneDistance";
+inline constexpr char kShaderDriverNoRenderer[] = "Shader driver: no Renderer, its materials are not driven, on ";
+inline constexpr char kShaderDriverEmptySlot[] = "Shader driver: an empty material slot (or one without a shader) on ";
+inline constexpr char kShaderWarmupNoRenderer[] = "ShaderWarmupTarget: no Renderer to warm up on ";
+inline constexpr char kShaderWarmupIndex[] = "ShaderWarmupTarget: a material index past the renderer's materials on ";
+inline constexpr char kShaderWarmupNoCamera[] =
+    "ShaderWarmup: no warmupCamera, or no Renderer on previewObject, nothing is warmed up, on ";
+inline constexpr char kShaderWarmupWarming[] = "Shader warm-up: ";
+inline constexpr char kShaderWarmupTookBefore[] = "Shader warm-up took ";
+inline constexpr char kShaderWarmupTookAfter[] = " ms";
 } // namespace Game::Names

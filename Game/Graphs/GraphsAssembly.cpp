@@ -25,6 +25,7 @@
 #include "Game/Graphs/Check/MoveRayCheck.h"
 #include "Game/Graphs/Check/PuzzleExtrasCheck.h"
 #include "Game/Graphs/Check/RotatingItemsCheck.h"
+#include "Game/Graphs/Check/SceneScriptsCheck.h"
 #include "Game/Graphs/Check/SlidesAndPathsCheck.h"
 #include "Game/Graphs/Check/SlidesChaseCheck.h"
 #include "Game/Graphs/Check/SlidesTrackCheck.h"
@@ -67,6 +68,7 @@ qv::Assembly* RegisterGraphsAssembly()
     qv::RegisterType(assembly, CardTableCheck::s_Type);
     qv::RegisterType(assembly, BoxSpinnerCheck::s_Type);
     qv::RegisterType(assembly, PuzzleExtrasCheck::s_Type);
+    qv::RegisterType(assembly, SceneScriptsCheck::s_Type);
     qv::RegisterType(assembly, EffectsRoomCheck::s_Type);
     qv::RegisterType(assembly, LabDoorCompassCheck::s_Type);
     qv::RegisterType(assembly, LabNotchedSliderCheck::s_Type);

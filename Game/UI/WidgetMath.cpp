@@ -288,6 +288,18 @@ Bounds WidgetMath::AbsoluteWidgetBounds(qv::Ref<TarvoEngine::Transform> transfor
     return BoundsFromMinMax(min, max);
 }
 
+TarvoEngine::Rect WidgetMath::LocalWidgetRect(qv::Ref<Widget> widget)
+{
+    qv::Ref<TarvoEngine::Transform> t = widget->get_CachedTransform();
+    const TarvoEngine::Vector3 p = t->get_localPosition();
+    const TarvoEngine::Vector3 s = t->get_localScale();
+    const TarvoEngine::Vector2 size = widget->get_RelativeSize();
+    const TarvoEngine::Vector2 pivot = widget->get_PivotOffset();
+    const float width = s.x * size.x;
+    const float height = s.y * size.y;
+    return TarvoEngine::Rect{p.x + pivot.x * width, p.y + (pivot.y - 1.0f) * height, width, height};
+}
+
 Bounds WidgetMath::RelativeWidgetBounds(qv::Ref<TarvoEngine::Transform> root, qv::Ref<TarvoEngine::Transform> content)
 {
     const TarvoEngine::Matrix4x4 toRoot = root->get_worldToLocalMatrix();

@@ -60,6 +60,9 @@ class WidgetMath final : public System::Object
     {
         return RelativeWidgetBounds(transform, transform);
     }
+    // The widget's rectangle in its parent's space, from its local position and scale, relative size
+    // and pivot offset (y grows upwards from the bottom edge).
+    static TarvoEngine::Rect LocalWidgetRect(qv::Ref<Widget> widget);
     // A sliced sprite's rectangle shrunk by its border; any other sprite's whole widget bounds.
     static TarvoEngine::Bounds RelativeInnerBounds(qv::Ref<TarvoEngine::Transform> root, qv::Ref<SpriteWidget> sprite);
 

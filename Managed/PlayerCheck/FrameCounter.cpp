@@ -10,6 +10,7 @@
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/RebuildCheck.h"
+#include "Managed/PlayerCheck/ReflectionProbeCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
 #include "Managed/PlayerCheck/ScriptDrawCheck.h"
 #include "Managed/PlayerCheck/SoundCheck.h"
@@ -70,6 +71,11 @@ QV_DEFINE_TYPE(PlayerCheck::QualitySwitch, "PlayerCheck", "QualitySwitch")
 QV_DEFINE_TYPE(PlayerCheck::CaptureCheck, "PlayerCheck", "CaptureCheck")
 {
     t.Method<&CaptureCheck::Update>("Update", qv::kMethodAttrPrivate);
+}
+
+QV_DEFINE_TYPE(PlayerCheck::ColliderRays, "PlayerCheck", "ColliderRays")
+{
+    t.Method<&ColliderRays::Start>("Start", qv::kMethodAttrPrivate);
 }
 
 QV_DEFINE_TYPE(PlayerCheck::PartialClear, "PlayerCheck", "PartialClear")
@@ -166,13 +172,47 @@ void QualitySwitch::Update()
 void CaptureCheck::Update()
 {
     ++m_Frame;
-    const char16_t* name = m_Frame == 5 ? u"shot.png" : m_Frame == 10 ? u"big.png" : nullptr;
-    if (name == nullptr)
-        return;
-    const int32_t superSize = m_Frame == 10 ? 2 : 0;
-    TarvoEngine::Application::CaptureScreenshot(System::String::FromUtf16(name), superSize);
-    PrintToConsole("CaptureCheck: frame %d asks for a screenshot at super-size %d\n", static_cast<int>(m_Frame),
-                   static_cast<int>(superSize));
+    // After the two shots the requests the capture must take or refuse: plain sizes, two in one
+    // frame (the second wins), names outside the documents folder, a folder that does not exist, a
+    // super-size above the largest.
+    static const struct
+    {
+        int32_t frame;
+        const char16_t* name;
+        int32_t superSize;
+    } requests[] = {{5, u"shot.png", 0},       {10, u"big.png", 2},    {13, u"one.png", 1},  {14, u"minus.png", -3},
+                    {15, u"first.png", 0},     {15, u"second.png", 0}, {16, u"../x.png", 0}, {16, u"", 0},
+                    {17, u"missing/x.png", 0}, {18, u"huge.png", 20}};
+    for (const auto& request : requests)
+    {
+        if (request.frame != m_Frame)
+            continue;
+        TarvoEngine::Application::CaptureScreenshot(System::String::FromUtf16(request.name), request.superSize);
+        PrintToConsole("CaptureCheck: frame %d asks for a screenshot at super-size %d\n", static_cast<int>(m_Frame),
+                       static_cast<int>(request.superSize));
+    }
+}
+
+void ColliderRays::Start()
+{
+    const char* const names[3] = {"x", "y", "z"};
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {1.0f, -1.0f})
+        {
+            float origin[3] = {0, 0, 0}, direction[3] = {0, 0, 0};
+            origin[axis] = 5.0f * sign;
+            direction[axis] = -sign;
+            TarvoEngine::RaycastHit hit{};
+            const char* from = sign > 0 ? "+" : "-";
+            if (TarvoEngine::Physics::Raycast(TarvoEngine::Vector3{origin[0], origin[1], origin[2]},
+                                              TarvoEngine::Vector3{direction[0], direction[1], direction[2]}, hit))
+                PrintToConsole("ColliderRays: from %s%s hits %s at (%.2f, %.2f, %.2f), distance %.2f\n", from,
+                               names[axis],
+                               qv::As<TarvoEngine::BoxCollider>(hit.m_Collider).IsNull() ? "a collider" : "a box",
+                               hit.m_Point.x, hit.m_Point.y, hit.m_Point.z, hit.m_Distance);
+            else
+                PrintToConsole("ColliderRays: from %s%s hits nothing\n", from, names[axis]);
+        }
 }
 
 void PartialClear::OnPostRender()
@@ -251,6 +291,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::LateCamera::s_Type);
     qv::RegisterType(assembly, PlayerCheck::QualitySwitch::s_Type);
     qv::RegisterType(assembly, PlayerCheck::CaptureCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ColliderRays::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);
@@ -283,5 +324,6 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::HitThreshold::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ScriptDrawCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::CameraTextureCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::ReflectionProbeCheck::s_Type);
     return assembly;
 }

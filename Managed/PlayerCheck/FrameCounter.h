@@ -87,7 +87,9 @@ class QualitySwitch : public TarvoEngine::GameBehaviour
 #undef TARVO_QUALITY_SWITCH_FIELDS
 
 // The capture variant's script: asks for "shot.png" at frame 5 and "big.png" at super-size 2 at
-// frame 10 (frames counted from 1 by its Updates), each request reported.
+// frame 10 (frames counted from 1 by its Updates), then from frame 13 for shots the capture takes
+// or refuses (super-sizes 1, -3 and 20, two in one frame, names outside the documents folder, a
+// missing folder), each request reported.
 #define TARVO_CAPTURE_CHECK_FIELDS(F) F(private, int32_t, m_Frame, )
 class CaptureCheck : public TarvoEngine::GameBehaviour
 {
@@ -97,6 +99,15 @@ class CaptureCheck : public TarvoEngine::GameBehaviour
     void Update();
 };
 #undef TARVO_CAPTURE_CHECK_FIELDS
+
+// The mesh-collider variant's script: at its start a ray from 5 units out along each axis towards
+// the origin, each hit (a box collider or another, point and distance) or miss reported.
+class ColliderRays : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(ColliderRays, TarvoEngine::GameBehaviour)
+  public:
+    void Start();
+};
 
 // The partial-clear variant's script, on a camera over the middle of the screen: clears that
 // camera's viewport to green after it has drawn.

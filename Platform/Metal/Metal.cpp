@@ -282,6 +282,12 @@ bool MetalFrameworkLoaded()
     return GetMetalStandInConfig().frameworkPresent;
 }
 
+const NSBundle* MetalFrameworkBundle()
+{
+    static const NSBundle bundle;
+    return MetalFrameworkLoaded() ? &bundle : nullptr;
+}
+
 const MTLClass* MTLClassNamed(const char* name)
 {
     if (name == nullptr)

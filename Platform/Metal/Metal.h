@@ -176,6 +176,14 @@ struct MTLClass
 // Null when the framework is absent or lacks the class.
 const MTLClass* MTLClassNamed(const char* name);
 bool MTLClassHasProperty(const MTLClass* cls, const char* property);
+// The loaded framework bundle as native code reaches it: its path and its classes by name. One
+// object for the process; null when the framework is absent.
+struct NSBundle
+{
+    const char* bundlePath() const { return "/System/Library/Frameworks/Metal.framework"; }
+    const MTLClass* classNamed(const char* name) const { return MTLClassNamed(name); }
+};
+const NSBundle* MetalFrameworkBundle();
 
 class MTLDevice;
 class MTLCommandBuffer;

@@ -88,16 +88,19 @@ void Shader_SetGlobalFloatImpl(int32_t nameID, float value)
         SetGlobalFloat(*context, nameID, value);
 }
 
+// Without a device (a tool that builds scenes) there is nowhere to publish to.
 void Shader_INTERNAL_CALL_SetGlobalVectorImpl(int32_t nameID, TarvoEngine::Vector4& vec)
 {
-    if (PassContext* context = GetGlobalPassContextPtr())
-        SetGlobalVector(*context, GetGfxDevice(), nameID, Vector4f(vec.x, vec.y, vec.z, vec.w));
+    PassContext* context = GetGlobalPassContextPtr();
+    if (GfxDevice* device = GetGfxDevicePtr(); context != nullptr && device != nullptr)
+        SetGlobalVector(*context, *device, nameID, Vector4f(vec.x, vec.y, vec.z, vec.w));
 }
 
 void Shader_INTERNAL_CALL_SetGlobalMatrixImpl(int32_t nameID, TarvoEngine::Matrix4x4& mat)
 {
-    if (PassContext* context = GetGlobalPassContextPtr())
-        SetGlobalMatrix(*context, GetGfxDevice(), nameID, ToNative(mat));
+    PassContext* context = GetGlobalPassContextPtr();
+    if (GfxDevice* device = GetGfxDevicePtr(); context != nullptr && device != nullptr)
+        SetGlobalMatrix(*context, *device, nameID, ToNative(mat));
 }
 
 void Shader_SetGlobalTextureImpl(int32_t nameID, qv::Ref<TarvoEngine::Texture> tex)

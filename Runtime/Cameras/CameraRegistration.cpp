@@ -2,6 +2,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/Environment/ReflectionProbeComponent.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Cameras/Environment/Skybox.h"
 #include "Runtime/Cameras/GUILayer.h"
@@ -191,5 +192,6 @@ void RegisterCameraClasses()
     RegisterQualitySettingsClass();
     RegisterRenderSettingsClass();
     RegisterSkyboxClass();
+    RegisterReflectionProbeClass();
     RegisterGUILayerClass();
 }

@@ -290,8 +290,7 @@ void DrawBatchedNodes(GfxDevice& device, const RenderNode* nodes, const BatchLis
         const RenderNode& node = nodes[item.nodeIndex];
         const void* skinned;
         const MeshBatchData* mesh = NodeMesh(node, skinned);
-        PreparedMeshBuffers prepared;
-        if (mesh == nullptr || mesh->subMeshCount <= 0 || !PrepareBuffers(*mesh, mask, prepared))
+        if (mesh == nullptr || mesh->subMeshCount <= 0)
         {
             ++i;
             continue;
@@ -300,6 +299,19 @@ void DrawBatchedNodes(GfxDevice& device, const RenderNode* nodes, const BatchLis
         const bool strips = sub.topology == kPrimitiveTriangleStrip;
         const uint32_t firstIndices = sub.indexCount + (strips ? 1u : 0u);
         const uint32_t channels = AvailableChannels(*mesh, mask);
+        const bool mayDynamicBatch = skinned == nullptr && sub.topology != kPrimitiveLineStrip &&
+                                     firstIndices < kDynamicBatchMaxIndices && list.allowDynamicBatching &&
+                                     !(node.flags & kRenderNodeNeverBatch) && mesh->vertexFormat != nullptr &&
+                                     CanDynamicBatchMesh(*mesh, mask, sub.vertexCount);
+        // Only a batch compares buffers: a node drawn alone is prepared once, by its own draw, which
+        // draws nothing for buffers that cannot be prepared.
+        PreparedMeshBuffers prepared;
+        const bool mayJoin = node.staticBatchMarker != 0 || mayDynamicBatch;
+        if (mayJoin && !PrepareBuffers(*mesh, mask, prepared))
+        {
+            ++i;
+            continue;
+        }
 
         if (node.staticBatchMarker != 0)
         {
@@ -328,9 +340,7 @@ void DrawBatchedNodes(GfxDevice& device, const RenderNode* nodes, const BatchLis
             continue;
         }
 
-        if (skinned == nullptr && sub.topology != kPrimitiveLineStrip && firstIndices < kDynamicBatchMaxIndices &&
-            list.allowDynamicBatching && !(node.flags & kRenderNodeNeverBatch) && mesh->vertexFormat != nullptr &&
-            CanDynamicBatchMesh(*mesh, mask, sub.vertexCount))
+        if (mayDynamicBatch)
         {
             uint32_t vertices = sub.vertexCount;
             uint32_t indices = firstIndices;

@@ -19,6 +19,7 @@
 #include "Runtime/ShaderData/FastPropertyName.h"
 #include "Runtime/ShaderData/GraphicsCaps.h"
 
+#include <atomic>
 #include <cstring>
 #include <pthread.h>
 
@@ -45,6 +46,8 @@ uint64_t CurrentThreadKey()
 
 GfxDevice::GfxDevice(MemLabel label) : m_MemLabel(label)
 {
+    static std::atomic<uint32_t> s_LastSerial{0};
+    m_DeviceSerial = s_LastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
     InitBuiltinShaderParamValues(m_Builtins);
     m_WorldMatrix.SetZero();
     m_ProjectionMatrix.SetZero();

@@ -79,6 +79,9 @@ class GfxDevice
 
     // Non-virtual services of the base.
     MemLabel GetMemLabel() const { return m_MemLabel; }
+    // Unique to this device object for the process (never 0): what a cache keys a device by when a
+    // later device may take the same address.
+    uint32_t GetDeviceSerial() const { return m_DeviceSerial; }
     int GetRenderer() const { return m_Renderer; }
     void SetRenderer(int renderer) { m_Renderer = renderer; }
     bool IsInsideFrame() const { return m_InsideFrame; }
@@ -143,6 +146,7 @@ class GfxDevice
     void EndGeometryJob(uint32_t taskIndex);
 
     MemLabel m_MemLabel;
+    uint32_t m_DeviceSerial;
     BuiltinShaderParamValues m_Builtins;
     Matrix4x4f m_WorldMatrix;
     Matrix4x4f m_ProjectionMatrix;

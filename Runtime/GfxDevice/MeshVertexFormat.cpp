@@ -152,22 +152,27 @@ VertexDeclaration* GetVertexDeclarationForChannels(MeshVertexFormat* format, uin
         cache.clear();
         format->m_CacheGeneration = generation;
     }
+    GfxDevice& device = format->m_UseRealDevice ? GetRealGfxDevice() : GetGfxDevice();
     MeshVertexFormat::CacheEntry* at = std::lower_bound(
         cache.begin(), cache.end(), key, [](const MeshVertexFormat::CacheEntry& e, uint64_t k) { return e.key < k; });
-    if (at != cache.end() && at->key == key)
+    const bool found = at != cache.end() && at->key == key;
+    if (found && (at->declaration != nullptr || at->noDeclarationDevice == device.GetDeviceSerial()))
         return at->declaration;
     const size_t index = static_cast<size_t>(at - cache.begin());
     const VertexChannelLayout layout = format->BuildDeclarationLayout(mask, additional, defaultStreamChannels);
-    GfxDevice& device = format->m_UseRealDevice ? GetRealGfxDevice() : GetGfxDevice();
     VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
-    // A device without declarations (the null device) answers none: nothing is remembered, so the
-    // next device is asked rather than handed "none" for every draw.
-    if (declaration == nullptr)
-        return nullptr;
-    cache.push_back(MeshVertexFormat::CacheEntry{key, declaration});
+    // A device without declarations (the null device) answers none: that answer is remembered for
+    // that device only, so another device is asked rather than handed "none".
+    const MeshVertexFormat::CacheEntry entry{key, declaration, declaration == nullptr ? device.GetDeviceSerial() : 0u};
+    if (found)
+    {
+        *at = entry;
+        return declaration;
+    }
+    cache.push_back(entry);
     for (size_t i = cache.size() - 1; i > index; --i)
         cache[i] = cache[i - 1];
-    cache[index] = MeshVertexFormat::CacheEntry{key, declaration};
+    cache[index] = entry;
     return declaration;
 }
 

@@ -30,6 +30,9 @@ class MeshVertexFormat
     {
         uint64_t key;
         VertexDeclaration* declaration;
+        // The serial of the device that answered no declaration (the null device), else 0: that
+        // answer holds for that device alone.
+        uint32_t noDeclarationDevice = 0;
     };
     int32_t m_ID = 0;
     uint32_t m_AvailableChannels = 0;

@@ -49,10 +49,12 @@ inline const Vector3f& PositionAt(const uint8_t* positions, uint32_t stride, siz
     return *reinterpret_cast<const Vector3f*>(positions + static_cast<size_t>(stride) * index);
 }
 
-// The smallest and largest corner of the positions, lane by lane in the order of the one-lane
-// Min and Max (the packed min and max keep their choice on ties and NaN): a mesh's bounds after
-// every write of its vertices, a third of the scalar walk's time.
-void PositionRange(const uint8_t* positions, uint32_t stride, uint32_t n, Vector3f& lo, Vector3f& hi)
+// The smallest and largest corner of `lo`, `hi` and the positions `at(0)` .. `at(n - 1)` name, lane by
+// lane in the order of the one-lane Min and Max (the packed min and max keep their choice on ties and
+// NaN): a mesh's bounds after every write of its vertices, a sub-mesh's after every write of its
+// indices, a third of the scalar walk's time.
+template <class At>
+void ExtendPositionRange(const uint8_t* positions, uint32_t stride, uint32_t n, At at, Vector3f& lo, Vector3f& hi)
 {
 #if defined(__SSE2__)
     const auto load = [positions, stride](size_t i)
@@ -62,10 +64,10 @@ void PositionRange(const uint8_t* positions, uint32_t stride, uint32_t n, Vector
         return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
                              _mm_load_ss(p + 2));
     };
-    __m128 low = load(0), high = low;
-    for (uint32_t i = 1; i < n; ++i)
+    __m128 low = _mm_setr_ps(lo.x, lo.y, lo.z, 0.0f), high = _mm_setr_ps(hi.x, hi.y, hi.z, 0.0f);
+    for (uint32_t i = 0; i < n; ++i)
     {
-        const __m128 p = load(i);
+        const __m128 p = load(at(i));
         low = _mm_min_ps(low, p);
         high = _mm_max_ps(high, p);
     }
@@ -75,14 +77,33 @@ void PositionRange(const uint8_t* positions, uint32_t stride, uint32_t n, Vector
     lo = Vector3f(l[0], l[1], l[2]);
     hi = Vector3f(h[0], h[1], h[2]);
 #else
-    lo = hi = PositionAt(positions, stride, 0);
-    for (uint32_t i = 1; i < n; ++i)
+    for (uint32_t i = 0; i < n; ++i)
     {
-        const Vector3f& p = PositionAt(positions, stride, i);
+        const Vector3f& p = PositionAt(positions, stride, at(i));
         lo = Min(lo, p);
         hi = Max(hi, p);
     }
 #endif
+}
+
+void PositionRange(const uint8_t* positions, uint32_t stride, uint32_t n, Vector3f& lo, Vector3f& hi)
+{
+    lo = hi = PositionAt(positions, stride, 0);
+    ExtendPositionRange(
+        positions, stride, n - 1, [](uint32_t i) { return size_t(i) + 1; }, lo, hi);
+}
+
+// The smallest and largest of the indices (at least one), in one walk the compiler can widen.
+template <class Index> void IndexRange(const Index* indices, uint32_t count, uint32_t& lowest, uint32_t& highest)
+{
+    Index lo = indices[0], hi = indices[0];
+    for (uint32_t i = 1; i < count; ++i)
+    {
+        lo = std::min(lo, indices[i]);
+        hi = std::max(hi, indices[i]);
+    }
+    lowest = lo;
+    highest = hi;
 }
 
 // The sub-mesh's indices, limited to the index array.
@@ -509,20 +530,23 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
                           context);
         return false;
     }
-    const auto indexAt = [&](uint32_t i) -> uint32_t
-    { return wide ? static_cast<const uint32_t*>(indices)[i] : static_cast<const uint16_t*>(indices)[i]; };
-    if (!resizeOnly)
+    // The indices' range, which checks them and gives the sub-mesh its vertex range.
+    uint32_t lowest = 0, highest = 0;
+    if (!resizeOnly && count > 0)
     {
+        if (wide)
+            IndexRange(static_cast<const uint32_t*>(indices), count, lowest, highest);
+        else
+            IndexRange(static_cast<const uint16_t*>(indices), count, lowest, highest);
         const uint32_t vertexCount = GetVertexCount();
-        for (uint32_t i = 0; i < count; ++i)
-            if (indexAt(i) >= vertexCount)
-            {
-                ErrorFormatObject(context,
-                                  "Failed setting triangles. Some indices are referencing out of bounds vertices. "
-                                  "IndexCount: %d, VertexCount: %d",
-                                  static_cast<int>(count), static_cast<int>(vertexCount));
-                return false;
-            }
+        if (highest >= vertexCount)
+        {
+            ErrorFormatObject(context,
+                              "Failed setting triangles. Some indices are referencing out of bounds vertices. "
+                              "IndexCount: %d, VertexCount: %d",
+                              static_cast<int>(count), static_cast<int>(vertexCount));
+            return false;
+        }
     }
 
     UnshareMeshData();
@@ -554,13 +578,23 @@ bool MeshGeometry::SetIndices(const void* indices, uint32_t count, int subMesh, 
     sub.topology = topology;
     for (size_t i = static_cast<size_t>(subMesh) + 1; i < subs.size(); ++i)
         subs[i].firstByte = subs[i - 1].firstByte + 2 * subs[i - 1].indexCount;
-    if (!resizeOnly)
+    if (!resizeOnly && count > 0)
     {
-        uint16_t* out = reinterpret_cast<uint16_t*>(data.indexBuffer.data() + begin);
-        for (uint32_t i = 0; i < count; ++i)
-            out[i] = static_cast<uint16_t>(indexAt(i));
+        uint8_t* out = data.indexBuffer.data() + begin;
+        if (wide)
+        {
+            const uint32_t* in = static_cast<const uint32_t*>(indices);
+            uint16_t* to = reinterpret_cast<uint16_t*>(out);
+            for (uint32_t i = 0; i < count; ++i)
+                to[i] = static_cast<uint16_t>(in[i]);
+        }
+        else
+            std::memcpy(out, indices, 2ull * count);
+        sub.firstVertex = lowest;
+        sub.vertexCount = highest - lowest + 1;
     }
-    CalculateSubMeshVertexRange(subMesh);
+    else
+        CalculateSubMeshVertexRange(subMesh);
     if ((flags & kMeshIndicesKeepBounds) == 0)
     {
         RecalculateSubMeshBounds(subMesh);
@@ -683,14 +717,18 @@ void MeshGeometry::RecalculateSubMeshBounds(int subMesh)
     Vector3f lo(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                 std::numeric_limits<float>::infinity());
     Vector3f hi = lo * -1.0f;
+    // Indices past the vertices (stored data) are passed over; a first look for any keeps the walk plain.
+    uint32_t top = 0;
     for (uint32_t i = 0; i < count; ++i)
-    {
-        if (indices[i] >= n)
-            continue;
-        const Vector3f& p = PositionAt(positions, stride, indices[i]);
-        lo = Min(lo, p);
-        hi = Max(hi, p);
-    }
+        top = std::max<uint32_t>(top, indices[i]);
+    if (top < n)
+        ExtendPositionRange(
+            positions, stride, count, [indices](uint32_t i) { return size_t(indices[i]); }, lo, hi);
+    else
+        for (uint32_t i = 0; i < count; ++i)
+            if (indices[i] < n)
+                ExtendPositionRange(
+                    positions, stride, 1, [&](uint32_t) { return size_t(indices[i]); }, lo, hi);
     sub.localAABB = lo.x <= hi.x ? BoundsOfMinMax(lo, hi) : AABB::Zero();
 }
 

@@ -171,6 +171,17 @@ bool ExtractCollisionData(Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic
     if (indices.empty())
         return Fail(mesh, "Failed getting triangles. The mesh has no triangles.");
 
+    if (vertices.size() > kMaxWeldVertices)
+    {
+        // The welded remap and indices are 16-bit: such a mesh collides unwelded (its indices
+        // address its first 65536 vertices only), said once per mesh.
+        const core::string text =
+            Format("Collision mesh is not welded: it has %u vertices, more than the %u that welding takes. ",
+                   vertexCount, static_cast<unsigned>(kMaxWeldVertices)) +
+            MeshCollisionContextText(mesh);
+        LogMessageOnce(text.c_str(), kLogModeWarning, mesh.GetInstanceID());
+        return true;
+    }
     if (!WeldVertices(vertices, indices, remap) && remap.empty())
     {
         // Nothing merged: the remap is the identity.

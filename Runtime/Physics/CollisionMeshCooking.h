@@ -23,6 +23,8 @@ core::string MeshCollisionContextText(Mesh& mesh);
 
 // Positions (welded), triangle-list indices of every sub-mesh, and the remap of each extracted
 // vertex to its welded one. False, with an error naming the mesh, for data that cannot collide.
+// A mesh of more than kMaxWeldVertices vertices is not welded (one warning per mesh naming it):
+// its positions as they are, the remap empty.
 bool ExtractCollisionData(Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices,
                           dynamic_array<uint16_t>& remap);
 

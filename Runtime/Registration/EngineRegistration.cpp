@@ -20,11 +20,13 @@
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/UIBindings.h"
 #include "Runtime/Cameras/CameraRegistration.h"
+#include "Runtime/Core/Memory/StaticInitializer.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPluginEvents.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetalFactory.h"
+#include "Runtime/GfxDevice/Metal/GraphicsMetalInterface.h"
 #include "Runtime/Graphics/GraphicsClassRegistration.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputManager.h"
@@ -113,6 +115,15 @@ const std::array<GfxBackendEntry, 3> kGfxBackends = {{
     {11, &CreateGfxDeviceGLES},
     {16, &CreateGfxDeviceMetal},
 }};
+
+// The Metal back end's interface for native plug-ins, registered with the engine's own (order 0,
+// after the registry is made).
+void RegisterGraphicsMetalInterface(void*)
+{
+    GetPluginInterfaceRegistry()->RegisterInterfaceSplit(kGraphicsMetalInterfaceHigh, kGraphicsMetalInterfaceLow,
+                                                         GetGraphicsMetalInterface());
+}
+const StaticInitRegistrar s_GraphicsMetalInterface(&RegisterGraphicsMetalInterface, nullptr, 0);
 
 const EngineRegistrationLists kLists = {kModules.data(),     kModules.size(),
                                         kInternalCallTables, std::size(kInternalCallTables),

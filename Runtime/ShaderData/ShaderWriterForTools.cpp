@@ -345,9 +345,22 @@ void BindStencilState(SerializedShaderState& state, const StencilPropertiesForTo
     state.rtBlend[0].colMask.name.Init(names.colorMask);
 }
 
+// A pass's blending: 0 none (as the pass has it), 1 by source alpha (one minus source alpha), 2 added
+// (one, one), both keeping the target's alpha, 3 added on every channel.
+void SetPassBlend(SerializedShaderState& state, int blend)
+{
+    if (blend == 0)
+        return;
+    state.rtBlend[0].srcBlend.val = blend == 1 ? 5 : 1;
+    state.rtBlend[0].destBlend.val = blend == 1 ? 10 : 1;
+    state.rtBlend[0].srcBlendAlpha.val = blend == 3 ? 1 : 0;
+    state.rtBlend[0].destBlendAlpha.val = 1;
+}
+
 // The simple shader with `passCount` copies of its pass; `adjustState` (may be null) changes the
-// render state of each. With `laterPassDefine` the passes after the first have programs of their own:
-// the every-pass variants with that name defined too.
+// render state of each, then `passBlends` (may be null) pass n's blending by its n-th value. With
+// `laterPassDefine` the passes after the first have programs of their own: the every-pass variants
+// with that name defined too.
 bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, const char* es2Text, const char* lightMode,
                                int passCount, void (*adjustState)(SerializedShaderState& state, int passIndex),
                                std::vector<uint8_t>& out, const char* queue = nullptr, bool vertexLightVariants = false,
@@ -359,7 +372,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
                                const StencilPropertiesForTools* stencil = nullptr,
                                const MetalProgramsForTools* metal = nullptr, bool deferredPass = false,
                                const std::vector<const char*>& lightTypeKeywords = {},
-                               const char* passIndexDefine = nullptr, const char* renderType = nullptr)
+                               const char* passIndexDefine = nullptr, const char* renderType = nullptr,
+                               const std::vector<int>* passBlends = nullptr)
 {
     ShaderAssetRecord record;
     record.m_Name = shaderName;
@@ -524,6 +538,8 @@ bool WriteGlslShaderWithPasses(const char* shaderName, const char* es3Text, cons
         sub.m_Passes.push_back(pass);
         if (adjustState != nullptr)
             adjustState(sub.m_Passes.back().m_State, p);
+        if (passBlends != nullptr && static_cast<size_t>(p) < passBlends->size())
+            SetPassBlend(sub.m_Passes.back().m_State, (*passBlends)[static_cast<size_t>(p)]);
         if (stencil != nullptr)
             BindStencilState(sub.m_Passes.back().m_State, *stencil);
         if (passTag != nullptr && static_cast<size_t>(p) < passTagValues.size())
@@ -1376,36 +1392,17 @@ bool WriteMultiPassBlitShaderForTools(const char* shaderName, const char* es3Tex
            WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, &SetBlitPassState, out);
 }
 
-namespace
+bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                                    const std::vector<int>& passBlends, std::vector<uint8_t>& out, bool secondTexCoord)
 {
-void SetBlitAlphaBlendState(SerializedShaderState& state, int passIndex)
-{
-    SetBlitPassState(state, passIndex);
-    state.rtBlend[0].srcBlend.val = 5;   // source alpha
-    state.rtBlend[0].destBlend.val = 10; // one minus source alpha
-    state.rtBlend[0].srcBlendAlpha.val = 0;
-    state.rtBlend[0].destBlendAlpha.val = 1;
-}
-
-void SetBlitAddState(SerializedShaderState& state, int passIndex)
-{
-    SetBlitPassState(state, passIndex);
-    state.rtBlend[0].srcBlend.val = 1;
-    state.rtBlend[0].destBlend.val = 1;
-    state.rtBlend[0].srcBlendAlpha.val = 0;
-    state.rtBlend[0].destBlendAlpha.val = 1;
-}
-} // namespace
-
-bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text, int passCount,
-                                    int blend, std::vector<uint8_t>& out)
-{
-    void (*state)(SerializedShaderState&, int) = blend == 1   ? &SetBlitAlphaBlendState
-                                                 : blend == 2 ? &SetBlitAddState
-                                                              : &SetBlitPassState;
-    return passCount >= 1 && WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", passCount, state, out, nullptr,
-                                                       false, nullptr, {}, {}, false, nullptr, false, nullptr, {},
-                                                       false, nullptr, nullptr, nullptr, false, {}, "TARVO_BLIT_PASS");
+    for (int blend : passBlends)
+        if (blend < 0 || blend > 3)
+            return false;
+    return !passBlends.empty() &&
+           WriteGlslShaderWithPasses(shaderName, es3Text, es2Text, "", static_cast<int>(passBlends.size()),
+                                     &SetBlitPassState, out, nullptr, false, nullptr, {}, {}, false, nullptr, false,
+                                     nullptr, {}, secondTexCoord, nullptr, nullptr, nullptr, false, {},
+                                     "TARVO_BLIT_PASS", nullptr, &passBlends);
 }
 
 bool WriteTaggedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* tag,
@@ -1446,28 +1443,38 @@ namespace
 
 const char* const kCubeBlendEs3 = TARVO_CUBE_FILTER_GLSL(
     "uniform highp samplerCube _TexA;\nuniform highp samplerCube _TexB;\nuniform highp float _value;\n",
-    "    SV_Target0 = mix(textureLod(_TexA, dir, _Level), textureLod(_TexB, dir, _Level), _value);\n");
+    // A whole weight reads one texture (a probe's finish copies its cube with t = 1).
+    "    if (_value <= 0.0) SV_Target0 = textureLod(_TexA, dir, _Level);\n"
+    "    else if (_value >= 1.0) SV_Target0 = textureLod(_TexB, dir, _Level);\n"
+    "    else SV_Target0 = mix(textureLod(_TexA, dir, _Level), textureLod(_TexB, dir, _Level), _value);\n");
 const char* const kCubeCopyEs3 = TARVO_CUBE_FILTER_GLSL("uniform highp samplerCube _MainTex;\n",
                                                         "    SV_Target0 = textureLod(_MainTex, dir, _Level);\n");
-// The taps lie on the plane of the face through the pixel's direction, `_Texel` of the destination
-// face apart (a face spans 2 units); weights fall off as a Gaussian whose sigma is half the radius.
+// The taps lie on the plane of the face through the pixel's direction: 5 x 5 of them spread evenly
+// over `_Radius` texels of the destination face either way (a face spans 2 units, `_Texel` is one
+// destination texel), weighted by a Gaussian whose sigma is half the radius. The weights are
+// separable, so five exponentials serve the 25 taps; the sampled level is point filtered.
 const char* const kCubeBlurEs3 = TARVO_CUBE_FILTER_GLSL(
     "uniform highp samplerCube _MainTex;\nuniform highp float _Texel;\nuniform highp float _Scale;\n"
     "uniform highp float _Radius;\n",
     "    highp vec3 a = abs(dir);\n"
     "    highp vec3 u = a.x >= a.y && a.x >= a.z ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);\n"
     "    highp vec3 v = a.z >= a.x && a.z >= a.y ? vec3(0.0, 1.0, 0.0) : vec3(0.0, 0.0, 1.0);\n"
-    "    highp float step = 2.0 * _Texel * _Scale;\n"
+    "    highp float spacing = 0.5 * max(_Radius, 0.0);\n"
+    "    highp float step = 2.0 * _Texel * _Scale * spacing;\n"
     "    highp float sigma = max(0.5 * _Radius, 0.5);\n"
+    "    highp float w[5];\n"
+    "    for (int k = 0; k < 5; ++k) {\n"
+    "        highp float o = float(k - 2) * spacing;\n"
+    "        w[k] = exp(-o * o / (2.0 * sigma * sigma));\n"
+    "    }\n"
     "    highp vec4 sum = vec4(0.0);\n"
     "    highp float total = 0.0;\n"
-    "    for (int y = -3; y <= 3; ++y) {\n"
-    "        for (int x = -3; x <= 3; ++x) {\n"
-    "            highp vec2 o = vec2(float(x), float(y));\n"
-    "            if (max(abs(o.x), abs(o.y)) > _Radius) continue;\n"
-    "            highp float w = exp(-dot(o, o) / (2.0 * sigma * sigma));\n"
-    "            sum += w * textureLod(_MainTex, dir + (o.x * u + o.y * v) * step, _Level);\n"
-    "            total += w;\n"
+    "    for (int y = 0; y < 5; ++y) {\n"
+    "        for (int x = 0; x < 5; ++x) {\n"
+    "            highp float weight = w[x] * w[y];\n"
+    "            highp vec3 o = float(x - 2) * u + float(y - 2) * v;\n"
+    "            sum += weight * textureLod(_MainTex, dir + o * step, _Level);\n"
+    "            total += weight;\n"
     "        }\n"
     "    }\n"
     "    SV_Target0 = sum / total;\n");

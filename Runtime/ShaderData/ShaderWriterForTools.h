@@ -196,18 +196,20 @@ bool WriteBlitShaderForTools(const char* shaderName, const char* es3Text, const 
 bool WriteMultiPassBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text, int passCount,
                                       std::vector<uint8_t>& out);
 // The same with each pass's fragment stage compiled with TARVO_BLIT_PASS defined as its index (one
-// text serves every pass), blending 0: none, 1: by source alpha, 2: added (one, one); the alpha
-// channel is kept.
-bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text, int passCount,
-                                    int blend, std::vector<uint8_t>& out);
+// text serves every pass), one pass per element of `passBlends`, its blending 0: none, 1: by source
+// alpha, 2: added (one, one), the alpha channel kept by both; 3: added, alpha too. With
+// `secondTexCoord` texture coordinates 1 feed in_TEXCOORD1. False for another blend value or no pass.
+bool WriteIndexedBlitShaderForTools(const char* shaderName, const char* es3Text, const char* es2Text,
+                                    const std::vector<int>& passBlends, std::vector<uint8_t>& out,
+                                    bool secondTexCoord = false);
 // "Hidden/BlitCopy", the blits' plain copy: "_MainTex" at the first texture coordinates, as above;
 // OpenGL ES 3 and ES 2 texts.
 bool WriteBlitCopyShaderForTools(std::vector<uint8_t>& out);
 // The reflection probes' cube filters (OpenGL ES 3 only), each one blit pass over a face quad whose
 // first texture coordinate is the face direction: "Hidden/CubeBlend" (kind 0: "_TexA" and "_TexB"
 // at level "_Level" mixed by "_value"), "Hidden/CubeCopy" (1: "_MainTex" at level "_Level") and
-// "Hidden/CubeBlur" (2: a Gaussian of "_Radius" taps either way, "_Texel" x "_Scale" apart over
-// the face, of "_MainTex" at level "_Level"). Null name for another kind.
+// "Hidden/CubeBlur" (2: a Gaussian 5 x 5 taps spread over "_Radius" texels of "_Texel" x "_Scale"
+// either way over the face, of "_MainTex" at level "_Level"). Null name for another kind.
 const char* CubeFilterShaderNameForTools(int kind);
 bool WriteCubeFilterShaderForTools(int kind, std::vector<uint8_t>& out);
 // "Hidden/Internal-GUITexture", what Graphics.DrawTexture draws with when given no material:

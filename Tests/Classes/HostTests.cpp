@@ -6,6 +6,7 @@
 #include "Classes/Host/MainThreadTaskQueue.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Classes/Shell/ScreenManagerShell.h"
+#include "Platform/ClassLibrary/System/Attribute.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Tests/Common/ObjectScopes.h"
@@ -201,21 +202,29 @@ TEST(HostOptions, ScreenDpiOptionSetsTheShellsOverrideSoAPhoneSizeCountsAsSmall)
     EXPECT_FLOAT_EQ(screen.GetDPI(), 0.0f);
 }
 
-TEST(FixedFrameClock, TheTimeManagerReadsFramesTimesTheStep)
+TEST(FixedFrameClock, TheTimeManagerAndTheLocalTimeReadFramesTimesTheStep)
 {
     auto* time =
         static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     {
         const ScopedManager installed(kTimeManager, time);
         InstallFixedFrameClock(1.0 / 30.0);
-        for (int frame = 0; frame < 30; ++frame)
+        EXPECT_EQ(System::DateTime::get_Now().get_Ticks(), FixedClockStart().get_Ticks());
+        for (int frame = 0; frame < 45; ++frame)
         {
             AdvanceFixedFrameClock();
             time->Update();
         }
-        EXPECT_DOUBLE_EQ(time->GetRealtimeSinceStartup(), 1.0);
-        EXPECT_DOUBLE_EQ(time->GetUnscaledTime(), 1.0);
-        EXPECT_EQ(time->GetFrameCount(), 30);
+        EXPECT_DOUBLE_EQ(time->GetRealtimeSinceStartup(), 1.5);
+        EXPECT_DOUBLE_EQ(time->GetUnscaledTime(), 1.5);
+        EXPECT_EQ(time->GetFrameCount(), 45);
+        // Whatever the machine's clock and time zone: 03:00:01.5 on the fixed day.
+        const System::DateTime now = System::DateTime::get_Now();
+        EXPECT_EQ(now.get_Ticks() - FixedClockStart().get_Ticks(), 15 * System::DateTime::kTicksPerSecond / 10);
+        EXPECT_EQ(now.get_Kind(), System::DateTimeKind::Local);
+        EXPECT_EQ(now.get_Hour(), 3);
+        EXPECT_EQ(now.get_Second(), 1);
+        System::SetDateTimeNowSource(nullptr);
     }
     DestroySingleObject(time);
 }

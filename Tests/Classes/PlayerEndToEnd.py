@@ -870,22 +870,58 @@ def case_screenshot(args):
     check(all(row == rows[0][:4] * width for row in rows), "the frame is not one colour", repr(rows[0][:16]))
 
 
+def case_mesh_collider(args):
+    # The unit box collides through a mesh collider over the renderer's 24-vertex cube (welded to 8
+    # vertices): a ray along each axis meets its face at +-0.5. The broken preset's cube holds 70,000
+    # vertices: cooked unwelded with one warning naming the mesh, its faces still where they were.
+    for preset in ("good", "broken"):
+        folder = generate(args, "mesh-collider") if preset == "good" else generate_preset(args, "mesh-collider",
+                                                                                          preset)
+        code, output = run_player(args, folder, "--frames", "3")
+        check(code == 0, "%s: exit status %d" % (preset, code), output)
+        expect_good_run(output, 3)
+        check("ERROR: AddressSanitizer" not in output and "runtime error" not in output,
+              "%s: the player crashed" % preset, output)
+        for axis, name in enumerate("xyz"):
+            for sign in ("+", "-"):
+                at = ["0.00"] * 3
+                at[axis] = ("" if sign == "+" else "-") + "0.50"
+                line = "ColliderRays: from %s%s hits a collider at (%s), distance 4.50\n" % (sign, name, ", ".join(at))
+                check(line in output, "%s: %r not in the output" % (preset, line), output)
+        warning = ("Collision mesh is not welded: it has 70000 vertices, more than the 65536 that welding takes. "
+                   "Mesh asset path \"\" Mesh name \"SmokeRoom Cube\"")
+        check(output.count(warning) == (1 if preset == "broken" else 0),
+              "%s: the welding warning came %d times" % (preset, output.count(warning)), output)
+        check("WeldVertices" not in output, "%s: welding was tried" % preset, output)
+
+
 def case_capture(args):
     # A script asks for "shot.png" at frame 5 and "big.png" at super-size 2 at frame 10. On OpenGL ES
     # the shot is frame 5 as presented, in RGB; the big one, box-filtered 2 x 2, is frame 10 within
     # 2/255 on 99% of the pixels (what differs are the edges it smooths); the frames after it are
-    # those of the same room without the script. On the Metal stand-in the shot is its frame 5.
+    # those of the same room without the script. Then: super-sizes 1 and -3 give frames 13 and 14,
+    # of two requests in frame 15 only the second is written (frame 15), "../x.png" and "" are
+    # refused with their error and leave nothing to capture, a missing folder fails to store with
+    # its path, super-size 20 is taken as 16. On the Metal stand-in the shot is its frame 5.
     folder = generate(args, "capture")
     documents = os.path.join(args.work, "home", "data", "tarvo3d", "Documents")
+    store_failure = "Failed to store screen shot (%s)\n" % os.path.join(documents, "missing", "x.png")
+    refusals = ["Screenshot refused: the file name '%s' does not name a file in the documents folder\n" % name
+                for name in ("../x.png", "")]
 
-    def run(name, variant_folder, settings):
+    def run(name, variant_folder, settings, frames_run=19):
         frames = os.path.join(args.work, "capture-frames-" + name)
         shutil.rmtree(frames, ignore_errors=True)
         shutil.rmtree(documents, ignore_errors=True)
-        code, output = run_player(args, variant_folder, "--fixed-frame-time", "1/30", "--frames", "12",
+        code, output = run_player(args, variant_folder, "--fixed-frame-time", "1/30", "--frames", str(frames_run),
                                   "--frames-out", frames, settings=settings, timeout=120)
         check(code == 0, "%s: exit status %d" % (name, code), output)
-        check("Failed to" not in output, "%s: a capture failed" % name, output)
+        later = variant_folder == folder and frames_run >= 18
+        expected = [store_failure] if later else []
+        check(output.count("Failed to") == len(expected) and all(output.count(e) == 1 for e in expected),
+              "%s: captures failed other than the missing folder's" % name, output)
+        check(all(output.count(r) == (1 if later else 0) for r in refusals),
+              "%s: the names were not refused once each" % name, output)
         return output, lambda n: decode_png_rgba(open(os.path.join(frames, "frame-%06d.png" % n), "rb").read())
 
     def shot(name):
@@ -915,11 +951,21 @@ def case_capture(args):
                              line[4 * x + c]) <= 2 for c in range(3))
     check(close >= 0.99 * width * height, "big.png matches frame 10 on %.2f%% of the pixels" %
           (100.0 * close / (width * height)), output)
+    for name, n in (("one.png", 13), ("minus.png", 14), ("second.png", 15)):
+        check(shot(name)[2] == rgb(frame(n)[2]), "%s is not frame %d" % (name, n), output)
+    written = sorted(os.listdir(documents))
+    check(written == ["big.png", "huge.png", "minus.png", "one.png", "second.png", "shot.png"],
+          "the documents folder holds %r" % written, output)
+    check(not os.path.exists(os.path.join(os.path.dirname(documents), "x.png")), "../x.png was written", output)
+    with open(os.path.join(documents, "huge.png"), "rb") as f:
+        huge = struct.unpack(">II", f.read(24)[16:24])
+    check(huge == (16 * width, 16 * height), "huge.png (super-size 20) is %dx%d" % huge, output)
     after = [frame(n) for n in (11, 12)]
-    _, plain = run("plain", generate(args, "smoke-room"), {})
+    _, plain = run("plain", generate(args, "smoke-room"), {}, frames_run=12)
     check(after == [plain(11), plain(12)], "the frames after the capture differ from a run without it", output)
 
-    output, frame = run("metal", folder, {"TARVO_METAL": "present"})
+    # The stand-in's executor draws a 16 x 16 super-size too slowly: its run stops before the later requests.
+    output, frame = run("metal", folder, {"TARVO_METAL": "present"}, frames_run=12)
     check("Initializing Metal device caps: Stand-in GPU\n" in output, "the Metal device was not made", output)
     width, height, rows = frame(5)
     check(shot("shot.png")[2] == rgb(rows), "Metal: shot.png is not frame 5", output)
@@ -3307,46 +3353,122 @@ class SaveVersions:
         for n in reversed(range(len(self.read))):
             files = [f for _, f in self.read[n:n + 2]]
             sure[n] = files[0] is not None and (n + 1 == len(self.read) or (files[0] != files[1] and sure[n + 1]))
-        self.versions = []
+        self.versions = self.level_versions(self.read, sure)
+
+    def level_versions(self, read, sure):
+        # The reads holding a level state, as (data or None where not `sure`, its checkpoints).
+        versions = []
         with tempfile.TemporaryDirectory() as scratch:
             path = os.path.join(scratch, "tarvo3d", "Documents", self.NAME)
             os.makedirs(os.path.dirname(path))
-            for (data, _), certain in zip(self.read, sure):
+            for (data, _), certain in zip(read, sure):
                 if data is None:
-                    self.versions.append((None, None))
+                    versions.append((None, None))
                     continue
                 with open(path, "wb") as f:
                     f.write(data)
                 if read_slot_file(path)[1].strip():
-                    self.versions.append((data if certain else None, lab_slot(scratch)[0]))
+                    versions.append((data if certain else None, lab_slot(scratch)[0]))
+        return versions
 
     def slot(self, output, k):
-        # The k-th logged save's version (0 the first) of the run that logged `output`, or None.
+        # The k-th logged save's version (0 the first) of the run that logged `output`, or None. While
+        # the run goes on (before stop), the version read for it, not proven: one to begin work on
+        # early, kept only when the proven one is the same.
         saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
-        data = [v[0] for v in self.versions]
+        if self.stopped.is_set():
+            versions = self.versions
+        else:
+            read = list(self.read)
+            versions = self.level_versions(read, [True] * len(read))[:len(saves)]
+        data = [v[0] for v in versions]
         if len(saves) != len(data) or not 0 <= k < len(saves) or data[k] is None:
             return None
+        # A slot holds the checkpoints of the level loaded last.
+        loads = [m.end() for m in re.finditer(r'LevelLoader: "\w+" is in at frame', output[:saves[k]])]
         logged = []
-        for c in re.findall(r"GameProgress: checkpoint (\S+)\n", output[:saves[k]]):
+        for c in re.findall(r"GameProgress: checkpoint (\S+)\n", output[loads[-1] if loads else 0:saves[k]]):
             if checkpoint_id(c) not in logged:
                 logged.append(checkpoint_id(c))
-        return data[k] if self.versions[k][1] == logged else None
+        return data[k] if versions[k][1] == logged else None
+
+    def home_after(self, output, k, home, play):
+        # A home holding the k-th logged save's version (a run on 1/60 s frames), the slot alone; where
+        # that is not sure, play(frames) fills `home` with a run of as many frames, stopped two frames
+        # after that save's (its log gives its time on the fixed clock), when the next save came at
+        # least two frames later still (fails otherwise).
+        frames = [round(float(t) * 60) for t in re.findall(r"SaveManager: saving slot 0 at ([\d.]+) s\n", output)]
+        version = self.slot(output, k)
+        if version is None:
+            check(0 <= k < len(frames) and (k + 1 == len(frames) or frames[k + 1] >= frames[k] + 4),
+                  "save %d's version is not sure, and the next save is too near to stop between" % k, output)
+            play(frames[k] + 2)
+        else:
+            self.make_home(home, version, None)
+
+    def saved_before(self, output, point):
+        # The index of the save `output` logged last before its log of the moment `point` (-1: none).
+        saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
+        return len([at for at in saves if at < output.find(" at %s\n" % point)]) - 1
 
     def home_at(self, output, home, point, whole_home, play):
         # A home holding slot 0 as the watched run (its `output`, its home `whole_home`) saved it last
-        # before its log of the moment `point`, with that home's other folders; where that version is
-        # not sure, play() fills `home` with a run stopped there. Whether the version served.
-        saves = [m.start() for m in re.finditer(r"SaveManager: saving slot 0 at ", output)]
-        version = self.slot(output, len([at for at in saves if at < output.find(" at %s\n" % point)]) - 1)
+        # before its log of the moment `point`, with that home's other folders (None: the slot alone);
+        # where that version is not sure, play() fills `home` with a run stopped there. Whether the
+        # version served.
+        version = self.slot(output, self.saved_before(output, point))
         if version is None:
             play()
             return False
+        self.make_home(home, version, whole_home)
+        return True
+
+    def make_home(self, home, version, whole_home):
+        # `home` anew holding the slot file `version`, with `whole_home`'s other folders (None: none).
         shutil.rmtree(home, ignore_errors=True)
         os.makedirs(os.path.join(home, "tarvo3d", "Documents"))
         with open(os.path.join(home, "tarvo3d", "Documents", self.NAME), "wb") as f:
             f.write(version)
-        shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(home, "tarvo3d", "Library"))
-        return True
+        if whole_home is not None:
+            shutil.copytree(os.path.join(whole_home, "tarvo3d", "Library"), os.path.join(home, "tarvo3d", "Library"))
+
+
+class KeptSlots:
+    # Homes holding slot 0 as a run on the home `whole` (watched by SaveVersions from now on) saved it
+    # last before a moment it logged, the slot alone: ROOT/<the version's digest>, one folder per
+    # version. While the run goes on, the version read for it (None where none is: at() then fails), to
+    # begin work on early, trusted only when the proven one is the same folder; once stopped, the
+    # proven version, or where none is, play(moment, home) fills ROOT/to-<moment> with a run stopped
+    # at the moment. Safe to ask from several threads.
+    def __init__(self, whole, root, play):
+        import threading
+        self.whole, self.root, self.play, self.lock = whole, root, play, threading.Lock()
+        shutil.rmtree(whole, ignore_errors=True)
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(root)
+        self.versions = SaveVersions(whole)
+
+    def stop(self):
+        self.versions.stop()
+
+    def at(self, output, moment):
+        check(output.find(" at %s\n" % moment) >= 0, "the continuous run logged no moment %s" % moment, output)
+        data = self.versions.slot(output, self.versions.saved_before(output, moment))
+        stopped = self.versions.stopped.is_set()
+        check(data is not None or stopped, "no slot version read before %s yet" % moment)
+        home = os.path.join(self.root, hashlib.sha1(data).hexdigest() if data is not None else
+                            "to-" + moment.replace(":", "-"))
+        with self.lock:
+            if not os.path.isdir(home):
+                if data is None:
+                    self.play(moment, home)
+                else:
+                    self.versions.make_home(home + ".new", data, None)
+                    os.rename(home + ".new", home)
+        passed = [checkpoint_id(c) for c in lab_power_reached(output[:output.find(" at %s\n" % moment)])]
+        check(lab_slot(home)[0] == passed, "the slot kept before %s holds %r, not the checkpoints passed %r" %
+              (moment, lab_slot(home)[0], passed))
+        return home
 
 
 def shared_run_prefix(args, owner, name, stamp, saves, moments, frames):
@@ -3452,9 +3574,48 @@ def tutorial_playthrough(args, moments):
 
 
 TUTORIAL_CLEAR = (51, 77, 102)
-TUTORIAL_MARKER = (255, 0, 0)
-TUTORIAL_FACE = (0, 0, 255)
-TUTORIAL_HIDDEN = (0, 255, 0)
+# The tutorial room's light (tools/datagen/content/TutorialRoom.h kLight, kBackdropAlbedo). The data
+# is in gamma space, so a lit surface of albedo c and normal n reads c x (ambient + intensity x
+# max(n . l, 0)), clamped to 1 per channel, l pointing back at the sun (turned by pitch and yaw,
+# shining along its +z); the eyepiece worn scales the ambient by its factor (Game/Camera/Goggles.h
+# ambientFactor). Every view looks along +z at cubes in a grid: fronts, and sides by where they sit.
+TUTORIAL_LIGHT = {"ambient": 0.3, "pitch": 20.0, "yaw": 25.0, "intensity": 1.5}
+TUTORIAL_EYEPIECE_AMBIENT = 0.2
+TUTORIAL_FRONT, TUTORIAL_LEFT, TUTORIAL_TOP, TUTORIAL_RIGHT = (0, 0, -1), (-1, 0, 0), (0, 1, 0), (1, 0, 0)
+
+
+def tutorial_lit(albedo, normal, eyepiece=False):
+    pitch, yaw = math.radians(TUTORIAL_LIGHT["pitch"]), math.radians(TUTORIAL_LIGHT["yaw"])
+    to_sun = (-math.sin(yaw) * math.cos(pitch), math.sin(pitch), -math.cos(yaw) * math.cos(pitch))
+    ambient = TUTORIAL_LIGHT["ambient"] * (TUTORIAL_EYEPIECE_AMBIENT if eyepiece else 1.0)
+    light = ambient + TUTORIAL_LIGHT["intensity"] * max(sum(a * b for a, b in zip(normal, to_sun)), 0.0)
+    return tuple(int(round(255 * min(1.0, c * light))) for c in albedo)
+
+
+TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO = (1, 0, 0), (0, 0, 1), (0, 1, 0)
+TUTORIAL_BACKDROP_ALBEDO = (0.32,) * 3
+# The pure colours seen straight on are lit past full: the eyepiece leaves them as they are.
+TUTORIAL_MARKER, TUTORIAL_FACE, TUTORIAL_HIDDEN = (
+    tutorial_lit(albedo, TUTORIAL_FRONT) for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO,
+                                                        TUTORIAL_HIDDEN_ALBEDO))
+assert all(tutorial_lit(albedo, TUTORIAL_FRONT, True) == tutorial_lit(albedo, TUTORIAL_FRONT)
+           for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO))
+# The backdrop's grey (brightest without the eyepiece), which the caption's white outshines.
+TUTORIAL_BACKDROP = tutorial_lit(TUTORIAL_BACKDROP_ALBEDO, TUTORIAL_FRONT)
+TUTORIAL_BOTTOM = (0, -1, 0)
+
+
+def tutorial_eyepiece_off(at):
+    # A view drawn with the eyepiece worn as it shows with the eyepiece off: each surface's colour
+    # (the cubes' and the backdrop's, every side) by the light; any other colour as it is.
+    lit = [(tutorial_lit(albedo, normal, True), tutorial_lit(albedo, normal))
+           for albedo in (TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO, TUTORIAL_BACKDROP_ALBEDO)
+           for normal in (TUTORIAL_FRONT, TUTORIAL_LEFT, TUTORIAL_TOP, TUTORIAL_RIGHT, TUTORIAL_BOTTOM)]
+
+    def off(x, y):
+        colour = at(x, y)
+        return next((bare for worn, bare in lit if near(colour, worn, 2)), colour)
+    return off
 
 
 SHARE_SPOTS = [(x, y) for y in range(0, 360, 4) for x in range(0, 640, 4)]
@@ -3462,6 +3623,15 @@ SHARE_SPOTS = [(x, y) for y in range(0, 360, 4) for x in range(0, 640, 4)]
 
 def share_differing(at, colour):
     return sum(1 for x, y in SHARE_SPOTS if not near(at(x, y), colour, 8)) / len(SHARE_SPOTS)
+
+
+def moved_spots(at, before, spots):
+    # The spots whose colour `before` holds neither there nor a pixel beside: an edge shifting by
+    # less than a pixel (inside a lit cube's outline too, where its front meets a side) is no move.
+    def kept(x, y):
+        return any(near(at(x, y), before(min(max(x + dx, 0), 639), min(max(y + dy, 0), 359)), 8)
+                   for dx, dy in ((0, 0), (-1, 0), (1, 0), (0, -1), (0, 1), (-1, -1), (1, -1), (-1, 1), (1, 1)))
+    return sum(1 for x, y in spots if not kept(x, y))
 
 
 # The tutorial spinner's hints (tools/datagen/content/TutorialRoom.h kSpinnerHints): the default
@@ -3589,6 +3759,19 @@ def case_tutorial_replay(args):
         share = share_differing(pixels(moments[name]), TUTORIAL_CLEAR)
         check(share >= 0.05, "the moment %s is blank (%.1f %% away from the clear colour)" % (name, 100 * share),
               output)
+    # The room is drawn lit as its light gives it: at a view before the eyepiece and at two with it
+    # worn, the faces' sides (the left and the top towards the sun, the right in the ambient alone)
+    # and the backdrop each show their derived colour.
+    for name, eyepiece in (("bar-line", False), ("checkpoint-face", True), ("lock-ready", True)):
+        at = pixels(moments[name])
+        for surface, albedo, normal in (("left side", TUTORIAL_FACE_ALBEDO, TUTORIAL_LEFT),
+                                        ("top", TUTORIAL_FACE_ALBEDO, TUTORIAL_TOP),
+                                        ("right side", TUTORIAL_FACE_ALBEDO, TUTORIAL_RIGHT),
+                                        ("backdrop", TUTORIAL_BACKDROP_ALBEDO, TUTORIAL_FRONT)):
+            colour = tutorial_lit(albedo, normal, eyepiece)
+            spots = sum(1 for x, y in SHARE_SPOTS if near(at(x, y), colour, 8))
+            check(spots >= 20, "at %s no face's %s shows its lit %r (%d spots)" % (name, surface, colour, spots),
+                  output)
     face = pixels(moments["first-face"])
     reds = [(x, y) for y in range(360) for x in range(640) if near(face(x, y), TUTORIAL_MARKER, 8)]
     check(reds, "no marker at the first face", output)
@@ -3609,8 +3792,8 @@ def case_tutorial_replay(args):
     # The first line: white blocks in the text box (x 224..413, y 292..307). It shows from the frame
     # after the opening cutscene and fades in; once shown it stays in every frame up to the tap (the
     # "first-line" frame, bright there) and has faded out half a second later, before the next line.
-    # A line spot is grey and brighter than the room 20 pixels below it (the room's cubes are blue,
-    # red or green; its backdrop is an even grey).
+    # A line spot is grey, brighter than the lit backdrop and than the room 20 pixels below it (the
+    # room's cubes and their shaded sides are blue, red or green; its backdrop an even grey).
     box = [(x, y) for y in range(292, 308) for x in range(224, 414)]
 
     def line_spots(at):
@@ -3618,7 +3801,7 @@ def case_tutorial_replay(args):
         for x, y in box:
             spot = at(x, y)
             low = min(spot)
-            spots += max(spot) - low <= 8 and low > max(at(x, y + 20)) + 8
+            spots += max(spot) - low <= 8 and low > max(TUTORIAL_BACKDROP) + 8 and low > max(at(x, y + 20)) + 8
         return spots
 
     def white_spots(at):
@@ -3644,8 +3827,8 @@ def case_tutorial_replay(args):
     # The tap only answers the line: the frame it lands in shows the view of the frame before it,
     # apart from the line's box (a few edge pixels may flicker).
     before = pixels(moments["first-line"] - 1)
-    moved = sum(1 for y in range(0, 360, 2) for x in range(0, 640, 2)
-                if not (292 <= y < 308 and 224 <= x < 414) and not near(later(x, y), before(x, y), 8))
+    moved = moved_spots(later, before, [(x, y) for y in range(0, 360, 2) for x in range(0, 640, 2)
+                                        if not (292 <= y < 308 and 224 <= x < 414)])
     check(moved <= 20, "the tap moved the view (%d spots changed)" % moved, output)
     # The start face's first-look box (its label's white blocks, above the text line; the room holds
     # nothing white) is up at the clear moment and gone 10 frames after the tap that closes it; that
@@ -4022,12 +4205,16 @@ def case_tutorial_resume_mid_level(args):
     # continued run's first touch puts it back on (the button stays).
     def button(x, y):
         return x >= 572 and y >= 314
-    changed = differing(settled, pixels(moments[resume]), lambda x, y: 288 <= y < 312 or button(x, y))
+    changed = differing(settled, tutorial_eyepiece_off(pixels(moments[resume])),
+                        lambda x, y: 288 <= y < 312 or button(x, y))
     check(changed <= 20, "the continued view differs from %s's in %d spots" % (resume, changed), output)
     shown = sum(1 for y in range(314, 346, 2) for x in range(572, 628, 2) if near(settled(x, y), (255, 255, 0), 40))
     check(shown > 20, "the goggles button is not shown after the continue (%d spots)" % shown, output)
+    # Both views are compared as the eyepiece off shows them: the strip's icons were drawn with it
+    # worn in the uninterrupted run and before it was put back on in the continued one.
     for name in tail:
-        changed = differing(resumed(continued[name]), pixels(moments[name]), button)
+        changed = differing(tutorial_eyepiece_off(resumed(continued[name])),
+                            tutorial_eyepiece_off(pixels(moments[name])), button)
         check(changed <= 20, "the continued run's %s differs from the uninterrupted one's in %d spots" %
               (name, changed), output)
 
@@ -6011,17 +6198,23 @@ def extras_angle(report, name, axis):
     return (float(found.group(axis + 1)) + 180.0) % 360.0 - 180.0
 
 
+# The message item's text and the frame written while its box shows it.
+EXTRAS_MESSAGE, EXTRAS_MESSAGE_FRAME = "Nothing moves here.", 300
+
+
 def case_puzzle_extras(args):
     # The last puzzle items on one face, played at 1/60 s by the replay tarvo-datagen writes: the
-    # swivel dragged right (it turns about up, not tilting, within its 45 degree stop), a tap on the message item, the rotary
+    # swivel dragged right (it turns about up, not tilting, into its 45 degree stop), the rotary
     # dial turned a quarter (solved at 90), the segment drum swiped onto its solution segment, the
     # gravity slider taken from the steep branch's end up onto the stem and let go (with no finger it
-    # takes the steep branch again at the junction, not the gentle one) and the start button tapped:
+    # takes the steep branch again at the junction, not the gentle one), the start button tapped, and
+    # the message item tapped (its text in the HUD's message box until a touch closes it):
     # the last timer stage counts 5 s down with the first armed (its door open, both needles swept),
     # the check saves mid-countdown, and at 0 both doors close, the needles are back and TimedOut is
-    # raised once (the check saves again). Two runs give the same log, frames and slot file; a run
-    # continuing from the mid-countdown save times out at the same remaining time, raises no solve
-    # again and ends with the stages, doors, needles and slider as the first run.
+    # raised once (the check saves again). The clock shows the fixed clock's time. Two runs give the
+    # same log, frames and slot file; a run continuing from the mid-countdown save times out at the
+    # same remaining time, raises no solve again and ends with the stages, doors, needles, slider,
+    # swivel and dials as the first run.
     folder = generate(args, "puzzle-extras")
     replay = os.path.join(folder, "extras.replay")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
@@ -6030,17 +6223,15 @@ def case_puzzle_extras(args):
         home = os.path.join(args.work, "extras-home-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         frames = os.path.join(args.work, "extras-frames-%d" % n)
-        output = game_room_run(args, folder, home, "extras-%d" % n, "--touches", replay, "--frames-at", "420,720",
-                               frames=760, frames_out=frames)
+        output = game_room_run(args, folder, home, "extras-%d" % n, "--touches", replay, "--frames-at",
+                               "%d,420,720" % EXTRAS_MESSAGE_FRAME, frames=760, frames_out=frames)
         events = re.findall(r"\[Graphs\] extras check: (Extras\.\w+ (?:solved|TimedOut)[^\n]*)\n", output)
         check(events == ["Extras.RotaryDial solved", "Extras.SegmentDial solved", "Extras.Start solved",
                          "Extras.StageB TimedOut at frame 531"], "the check logged %r" % events, output)
         check(output.count("SaveManager: saving slot -1") == 2, "not two saves", output)
         check("TouchPickCheck: Game Controller OnTouchAdded" not in output, "a touch missed its item", output)
         mid, end = extras_report(output, 420), extras_report(output, 720)
-        swivel = re.fullmatch(r"angles \((-?[\d.]+), (-?[\d.]+)\)", mid.get("Extras.Swivel", ""))
-        check(swivel is not None and -45.0 <= float(swivel.group(1)) < -15.0 and float(swivel.group(2)) == 0.0,
-              "the swivel stands at %r" % mid, output)
+        check(mid.get("Extras.Swivel") == "angles (-45.0, 0.0)", "the swivel stands at %r" % mid, output)
         check(end.get("Extras.RotaryDial") == "at 90.0", "the rotary dial stands at %r" % end, output)
         # The drum settles within a degree of its segment and sleeps there.
         drum = re.fullmatch(r"at (-?[\d.]+), segment (\d+)", end.get("Extras.SegmentDial", ""))
@@ -6058,6 +6249,13 @@ def case_puzzle_extras(args):
               "the needles stand at %r" % needles, output)
         for name in ("Extras.DoorA", "Extras.DoorB", "Extras.NeedleA", "Extras.NeedleB"):
             check(all(abs(extras_angle(end, name, a)) < 0.1 for a in range(3)), "%s at %r" % (name, end), output)
+        # The clock started at the fixed clock's 03:00:00 and has ticked once a second since: the
+        # second hand a whole tick, the minute and hour hands on by a 60th and a 720th of its turn.
+        clock = re.fullmatch(r"hands \(([\d.]+), ([\d.]+), ([\d.]+)\)", end.get("Extras.Clock", ""))
+        check(clock is not None, "no clock in %r" % end, output)
+        hour, minute, second = (float(clock.group(n)) for n in (1, 2, 3))
+        check(second in (66.0, 72.0) and abs(minute - second / 60.0) < 0.05 and abs(hour - 90.0 - second / 720.0) < 0.05,
+              "the clock's hands stand at %r" % (clock.group(0),), output)
         # The frames show it: the slider's colour at the steep end; near a door's edge its colour
         # while shut, the room's background while the door stands open edge-on.
         if has_egl(output):
@@ -6068,6 +6266,25 @@ def case_puzzle_extras(args):
                 x, y = project(point + (0.0,), 640, 360, -10.0)
                 got = pixels(frame)(x, 360 - y)
                 check(got == wanted if wanted else got != door, "frame %d at %r: %r" % (frame, point, got), output)
+            # The hour hand points at three: right of the clock's middle its colour, left the face's.
+            for point, wanted in (((8.9, 1.5), (26, 26, 128)), ((8.3, 1.5), (242, 242, 217))):
+                x, y = project(point + (0.0,), 640, 360, -10.0)
+                got = pixels(720)(x, 360 - y)
+                check(max(abs(g - w) for g, w in zip(got, wanted)) <= 1, "the clock at %r: %r" % (point, got), output)
+            # The message item's text in the HUD's message box over the screen's middle: on each row of
+            # the glyphs' lower half one block per letter, 10 pixels wide, the line centred; the box
+            # closed by the next touch shows neither its grey nor a glyph by frame 420.
+            for frame, letters in ((EXTRAS_MESSAGE_FRAME, len(EXTRAS_MESSAGE.replace(" ", ""))), (420, 0)):
+                shown = pixels(frame)
+                check(near(shown(320, 130), (164, 163, 161) if letters else (31, 26, 20), 3),
+                      "frame %d: the box's grey is %r" % (frame, shown(320, 130)), output)
+                for y in range(180, 188):
+                    line = "".join("#" if min(shown(x, y)) > 200 and max(shown(x, y)) - min(shown(x, y)) < 6 else "."
+                                   for x in range(140, 500))
+                    blocks = [m.span() for m in re.finditer("#+", line)]
+                    check(len(blocks) == letters and all(b - a == 10 for a, b in blocks) and
+                          (not blocks or abs(140 + (blocks[0][0] + blocks[-1][1]) / 2 - 320) <= 2),
+                          "frame %d, row %d of the message's line: %s" % (frame, y, line), output)
         save = os.path.join(home, "tarvo3d", "Documents", "default.save")
         check(os.path.isfile(save), "no save file at %s" % save)
         with open(save, "rb") as f:
@@ -6093,16 +6310,124 @@ def case_puzzle_extras(args):
     events = re.findall(r"\[Graphs\] extras check: (Extras\.\w+ (?:solved|TimedOut)[^\n]*)\n", output)
     check(events == ["Extras.StageB TimedOut at frame %d" % (1 + round(1.85 * 60))], "continued: %r" % events, output)
     # The stages, their doors, the slider and the drum's record end saved as in the first run.
-    _, _, continued = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
-    for name in ("StageA", "StageB", "DoorA", "DoorB", "Slider", "SegmentDial"):
+    _, progress, continued = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
+    # The progress keeps the checkpoint saved before the stop beside the one saved after it.
+    _, first_progress, _ = lab_save_state(os.path.join(args.work, "extras-home-0", "tarvo3d", "Documents",
+                                                       "default.save"))
+    check(progress == first_progress, "the continued slot's progress differs", progress.decode("utf-8", "replace"))
+    # The rotary dial's last creep steps fall below its angle's float steps (the continued run's
+    # starts a frame later, from rest): its angle alike within a thousandth of a degree.
+    angle = re.compile(r"<angle>([-\d.E]+)</angle>")
+    for name in ("StageA", "StageB", "DoorA", "DoorB", "Slider", "Swivel", "RotaryDial", "SegmentDial"):
         record = r"<objectName>Extras\.%s</objectName>.*?</SavedState>" % name
         first, again = re.search(record, state, re.S), re.search(record, continued, re.S)
-        check(first is not None and again is not None and first.group(0) == again.group(0),
-              "Extras.%s saved differently when continued" % name, continued)
+        check(first is not None and again is not None, "no record of Extras.%s" % name, continued)
+        first, again = first.group(0), again.group(0)
+        if name == "RotaryDial":
+            turned = [float(angle.search(r).group(1)) for r in (first, again)]
+            check(abs(turned[0] - turned[1]) < 1e-3, "the rotary dial saved at %r" % turned, continued)
+            first, again = angle.sub("", first), angle.sub("", again)
+        check(first == again, "Extras.%s saved differently when continued" % name, continued)
+    check(angle.sub("", state) == angle.sub("", continued), "the continued slot's level state differs", continued)
     report, wanted = extras_report(output, 720), extras_report(runs[0][0], 720)
-    for name in ("Extras.StageB", "Extras.Slider", "Extras.NeedleA", "Extras.NeedleB", "Extras.DoorA", "Extras.DoorB"):
+    for name in ("Extras.StageB", "Extras.Slider", "Extras.NeedleA", "Extras.NeedleB", "Extras.DoorA", "Extras.DoorB",
+                 "Extras.Swivel", "Extras.RotaryDial", "Extras.SegmentDial"):
         check(report.get(name) == wanted.get(name), "continued: %s %r, not %r" % (name, report.get(name),
                                                                                   wanted.get(name)), output)
+
+
+def case_puzzle_extras_broken(args):
+    # The room with objects of bad scene data beside it (a timer stage of three entries, one
+    # without a door, a gravity slider without its first node, a segment dial of 0 segments and an
+    # overlay asked for grids of 70000): one warning each, naming its object (the overlay its
+    # value); the replay plays the room as before, and no pose the check reports is not a number.
+    folder = generate_preset(args, "puzzle-extras", "broken")
+    home = os.path.join(args.work, "extras-broken-home")
+    shutil.rmtree(home, ignore_errors=True)
+    output = game_room_run(args, folder, home, "extras-broken", "--touches", os.path.join(folder, "extras.replay"),
+                           frames=760)
+    for name, text in (("BadEntries", "more than two entries"), ("BadDoor", "no door"),
+                       ("BadSlider", "no InitialFrom or InitialTo"), ("BadDial", "segmentCount outside 1..360")):
+        lines = [l for l in output.split("\n") if re.search(r"(: | on )Extras\.%s$" % name, l)]
+        check(len(lines) == 1 and text in lines[0], "Extras.%s: %r" % (name, lines), output)
+    lines = [l for l in output.split("\n") if "GraphicsTestOverlay: invalid" in l]
+    check(len(lines) == 1 and '"70000"' in lines[0], "the overlay: %r" % lines, output)
+    events = re.findall(r"\[Graphs\] extras check: (Extras\.\w+ (?:solved|TimedOut)[^\n]*)\n", output)
+    check(events == ["Extras.RotaryDial solved", "Extras.SegmentDial solved", "Extras.Start solved",
+                     "Extras.StageB TimedOut at frame 531"], "broken: the check logged %r" % events, output)
+    reports = [l for l in output.split("\n") if "extras check: frame " in l]
+    check(reports and not any("nan" in l.lower() for l in reports), "a pose is not a number", "\n".join(reports))
+    for name in ("Extras.BadSlider", "Extras.BadDial"):
+        check(all(abs(extras_angle(extras_report(output, 720), name, a)) < 0.1 for a in range(3)),
+              "%s turned" % name, output)
+
+
+def scripts_report(output, frame):
+    # The scene scripts check's report at that frame: its lines' texts after "frame N: ".
+    return re.findall(r"\[Graphs\] scene scripts check: frame %d: ([^\n]*)\n" % frame, output)
+
+
+def case_scene_scripts(args):
+    # The scene scripts' room played at 1/60 s by the replay tarvo-datagen writes: the rack dragged
+    # past its end (2 units) turns the gear 90 degrees about the view axis (45 a unit) and lifts the
+    # slide 1.5 units (0.75 a unit); the doorway's tap makes the second zone current (the first's
+    # light off, its own on) and shows the white picture between two black fades; the bell's tap
+    # while it shows only dismisses it (the bell is not solved), Finished is logged once, and the
+    # bell's tap after it reaches the bell. Two runs give the same log and frames; a run continued
+    # from the save after the drag has the rack, the gear and the slide where the drag left them,
+    # and the gear's saver record holds the quarter turn.
+    folder = generate(args, "scene-scripts")
+    replay = os.path.join(folder, "scripts.replay")
+    check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
+    gear_turned = ["rack at (-4.000, 2.000)", "gear turned (0.00, 0.00, 90.00)", "slide at (-6.000, -1.000)"]
+    first_zone = ["current zone Scene.ZoneA", "Scene.ZoneA lights on", "Scene.ZoneB lights off"]
+    second_zone = ["current zone Scene.ZoneB", "Scene.ZoneA lights off", "Scene.ZoneB lights on"]
+    runs = []
+    for n in range(2):
+        home = os.path.join(args.work, "scripts-home-%d" % n)
+        shutil.rmtree(home, ignore_errors=True)
+        frames = os.path.join(args.work, "scripts-frames-%d" % n)
+        output = game_room_run(args, folder, home, "scripts-%d" % n, "--touches", replay, "--frames-at", "90,160,240",
+                               frames=300, frames_out=frames)
+        events = re.findall(r"\[Graphs\] scene scripts check: ((?:doorway|bell|picture)[^\n]*)\n", output)
+        check(events == ["doorway solved at frame 101", "picture Finished at frame 187", "bell solved at frame 261"],
+              "the check logged %r" % events, output)
+        check(output.count("SaveManager: saving slot -1") == 1, "not one save", output)
+        report = lambda frame: [l.replace("-0.00", "0.00") for l in scripts_report(output, frame)]
+        check(report(90) == gear_turned + first_zone + ["picture state 0"], "after the drag: %r" % report(90), output)
+        check(report(160) == gear_turned + second_zone + ["picture state 2"], "the picture: %r" % report(160), output)
+        check(report(240) == gear_turned + second_zone + ["picture state 0"], "at the end: %r" % report(240), output)
+        if has_egl(output):
+            # The gear's white pointer turned from above its middle to the left of it; the picture
+            # covers the whole frame while it shows, and after its fades the room is back.
+            pixels = written_frame_pixels(frames, output)
+            white, gear, doorway = (255, 255, 255), (76, 128, 230), (153, 102, 51)
+            for frame, point, wanted in ((90, (-1.99, 2.0, -0.27), white), (90, (-1.5, 2.5, -0.15), gear),
+                                         (160, (-1.5, 2.5, -0.15), white), (160, (3.0, 2.0, -0.15), white),
+                                         (160, (-8.0, -4.5, 0.0), white), (240, (3.0, 2.0, -0.15), doorway),
+                                         (240, (-1.99, 2.0, -0.27), white)):
+                x, y = project(point, 640, 360, -10.0)
+                got = pixels(frame)(x, 360 - y)
+                check(got == wanted, "frame %d at %r: %r, not %r" % (frame, point, got, wanted), output)
+        runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output.replace(home, "HOME").replace(frames, "FRAMES")),
+                     [open(os.path.join(frames, name), "rb").read() for name in sorted(os.listdir(frames))]))
+    check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
+    check(runs[0][1] == runs[1][1], "two runs wrote different frames")
+
+    # Continued from the save after the drag, made by a run stopped just after it.
+    home = os.path.join(args.work, "scripts-home-continued")
+    shutil.rmtree(home, ignore_errors=True)
+    game_room_run(args, folder, home, "scripts-stopped", "--touches", replay, frames=95)
+    _, _, state = lab_save_state(os.path.join(home, "tarvo3d", "Documents", "default.save"))
+    found = re.search(r"<objectName>Scene\.Gear</objectName>\s*<typeName>TransformSaver</typeName>(.*?)</SavedState>",
+                      state, re.S)
+    check(found is not None and re.search(r"<localRotation>\s*<x>0</x>\s*<y>0</y>\s*<z>0.7071068</z>\s*"
+                                          r"<w>0.7071068</w>", found.group(1)) is not None,
+          "the gear's record: %r" % (found and found.group(1)), state)
+    output = game_room_run(args, folder, home, "scripts-continued", frames=40)
+    check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
+    report = [l.replace("-0.00", "0.00") for l in scripts_report(output, 30)]
+    check(report == gear_turned + first_zone + ["picture state 0"], "continued: %r" % report, output)
 
 
 def case_box_spinner_broken(args):
@@ -8539,29 +8864,24 @@ def case_lab_playthrough(args):
     # connections fire once each, in the story's order; no input block at any moment; the same
     # checkpoints in order; every dumped frame the same SHA-1 and the save folders alike byte for
     # byte. Slot 0 holds the passed checkpoints' hashes in order, or after the level's end the next
-    # level and none. The first run's slot versions (lab_watch_slot) serve the resumes (lab_resume),
-    # each started as soon as the first run has passed the point it plays to (LabEarlyResumes).
-    import threading
+    # level and none. The first run's slot versions (KeptSlots) serve the resumes (lab_resume), each
+    # started as soon as the first run has passed the point it plays to (LabEarlyResumes).
     folder = generate(args, "lab")
     moments = read_moments(os.path.join(folder, "lab.moments"))
     last = max(moments.values())
     frames = last + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     outs = [os.path.join(args.work, "frames-%d" % n) for n in range(2)]
-    shutil.rmtree(homes[0], ignore_errors=True)
-    shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
-    versions, stop = [], threading.Event()
-    watcher = threading.Thread(target=lab_watch_slot, args=(homes[0], stop, versions))
+    versions = KeptSlots(homes[0], os.path.join(args.work, "kept-slots"), lambda moment, home: lab_run(
+        args, folder, "to " + moment, "lab.touches", moments[moment] + 1, home))
     early = LabEarlyResumes(args, folder, moments, versions, 3)
     try:
-        watcher.start()
         try:
             results = runs_side_by_side(
                 lambda n, cpus: lab_run(args, folder, "run %d" % n, "lab.touches", frames, homes[n], outs[n],
-                                        on_line=early.line if n == 0 else None, cpus=cpus))
+                                        fresh=n > 0, on_line=early.line if n == 0 else None, cpus=cpus))
         finally:
-            stop.set()
-            watcher.join()
+            versions.stop()
         lab_expect_playthrough(moments, results, homes, outs)
         lab_resume(args, folder, moments, results[0][1], versions, early.started)
     finally:
@@ -8596,54 +8916,6 @@ def lab_expect_playthrough(moments, results, homes, outs):
     else:
         check(ids == [checkpoint_id(c) for c in reached], "slot 0 holds %r, not the hashes of %r" % (ids, reached))
         check(fields.get("currentLevel") == str(LAB_LEVEL), "slot 0's record: %r" % fields)
-
-
-def lab_watch_slot(home, stop, versions):
-    # Every version of slot 0's file a run writes, in order, one entry per write: the saver replaces
-    # the file whole, so a write is a new file (an identical one too: a save whose state did not
-    # change, such as one made after the eyepiece alone was turned, shares the copy before it). A
-    # copy holds the content read, also when a later write lands during the copying; a file that
-    # cannot be read is read again.
-    documents = os.path.join(home, "tarvo3d", "Documents")
-    slot = os.path.join(documents, "slot0.save")
-    seen, written = None, None
-    while not stop.is_set():
-        try:
-            info = os.stat(slot)
-            if (info.st_ino, info.st_mtime_ns, info.st_size) != written:
-                with open(slot, "rb") as f:
-                    content = f.read()
-                if content == seen:
-                    versions.append(versions[-1])
-                else:
-                    lzf_decompress(content)
-                    copy = os.path.join(home + "-versions", "%03d" % len(versions), "tarvo3d", "Documents")
-                    shutil.rmtree(copy, ignore_errors=True)
-                    shutil.copytree(documents, copy)
-                    with open(os.path.join(copy, "slot0.save"), "wb") as f:
-                        f.write(content)
-                    seen = content
-                    versions.append(os.path.dirname(os.path.dirname(copy)))
-                written = (info.st_ino, info.st_mtime_ns, info.st_size)
-        except Exception:
-            pass
-        time.sleep(0.001)
-
-
-def with_slot_versions(home, run):
-    # run() on a fresh `home` while lab_watch_slot keeps every version of its slot 0: run()'s result
-    # and the versions.
-    import threading
-    shutil.rmtree(home, ignore_errors=True)
-    shutil.rmtree(home + "-versions", ignore_errors=True)
-    versions, stop = [], threading.Event()
-    watcher = threading.Thread(target=lab_watch_slot, args=(home, stop, versions))
-    watcher.start()
-    try:
-        return run(), versions
-    finally:
-        stop.set()
-        watcher.join()
 
 
 def lab_resume_points(folder, moments, output, level="lab", looks=(), every=False):
@@ -8688,23 +8960,8 @@ def lab_state_meaning(fields, records):
     return dict((k, v) for k, v in fields.items() if k != "oneShotShown"), state
 
 
-def lab_slot_at(output, versions, moment):
-    # The slot version (lab_watch_slot's) the continuous run had at a moment it logged: the version
-    # after as many saves as were logged before the moment; a save that wrote the file unchanged made
-    # no version, so the nearest earlier one holding the checkpoints passed is that save's.
-    at = output.find(" at %s\n" % moment)
-    check(at >= 0, "the continuous run logged no moment %s" % moment, output)
-    passed = [checkpoint_id(c) for c in lab_power_reached(output[:at])]
-    at = min(output[:at].count("SaveManager: saving slot 0 at "), len(versions) - 1)
-    while at > 0 and lab_slot(versions[at])[0] != passed:
-        at -= 1
-    check(at >= 0 and lab_slot(versions[at])[0] == passed,
-          "no slot version holds the checkpoints passed before %s" % moment)
-    return versions[at]
-
-
 def lab_resume_run(args, folder, k, moment, following, source):
-    # The k-th resume point's run: a fresh player on a home holding the slot version `source`
+    # The k-th resume point's run: a fresh player on a home holding the slot version `source` (a home)
     # continues slot 0 and plays to the next point's moment (following), or with none to the level's
     # end, as a clean run; the save is read back once and right after the load only FerroFluid's
     # start holds input: no opening plays. Its home and output.
@@ -8770,7 +9027,7 @@ class LabEarlyResumes:
             points = self.points(self.folder, self.moments, output)
             for k, point in enumerate(points[:-1]):
                 if point not in self.started:
-                    source = lab_slot_at(output, self.versions, point)
+                    source = self.versions.at(output, point)
                     self.started[point] = ((source, points[k + 1]), self.pool.submit(
                         self.run, self.args, self.folder, k, point, points[k + 1], source))
         except Failure:
@@ -8782,7 +9039,7 @@ class LabEarlyResumes:
 
 def lab_resume(args, folder, moments, output, versions, started=None):
     # One resume per resume point (lab_resume_points), run by lab_resume_run on the slot version the
-    # continuous run had at that moment (lab_slot_at), three at a time, or taken from the runs started
+    # continuous run had at that moment (KeptSlots `versions`), three at a time, or taken from the runs started
     # early (LabEarlyResumes' started) when they began where and ran as far as asked. Each run's slot 0
     # equals the continuous run's version at the next point's moment field by field, numbers within
     # 0.01 (play time aside); the last point's run goes on to the level's end, where slot 0's record
@@ -8792,7 +9049,7 @@ def lab_resume(args, folder, moments, output, versions, started=None):
     check(points, "the whole Lab's replay has no resume point")
 
     def slot_at(moment):
-        return lab_slot_at(output, versions, moment)
+        return versions.at(output, moment)
 
     def resumed(k):
         moment = points[k]
@@ -8801,7 +9058,7 @@ def lab_resume(args, folder, moments, output, versions, started=None):
         home, _ = early_resume(started, moment, source, following,
                                lambda: lab_resume_run(args, folder, k, moment, following, source))
         ids, fields, records = lab_slot(home)
-        want = lab_slot(slot_at(following) if following else versions[-1])
+        want = lab_slot(slot_at(following) if following else versions.whole)
         fields, records = lab_state_meaning(fields, records)
         wanted, expected = lab_state_meaning(want[1], want[2])
         check((ids, fields) == (want[0], wanted),
@@ -9091,10 +9348,6 @@ def shadow_room_pixel(x, z):
     return (160 + int(round(SHADOW_ROOM_PIXELS_PER_UNIT * x)), 120 + int(round(SHADOW_ROOM_PIXELS_PER_UNIT * z)))
 
 
-def srgb_to_linear(c):
-    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-
-
 def shadow_room_frame(args, variant, cpus=None):
     # The third frame on the fixed clock, and its bytes (for the digests).
     frames = os.path.join(args.work, variant + "-frames")
@@ -9116,9 +9369,9 @@ def case_shadow_room(args):
     # sun, (x - t, t, z) for t in [0, 1], meets the box, i.e. for x in [-0.5, 1.5] and |z| <= 0.5; the
     # floor left in view (beside the box top) is shadowed over x in [0.5, 1.5]. The spot at (0, 3, 0)
     # projects the box top (y = 1) onto the floor scaled by 3 / (3 - 1): the square of half-width
-    # 0.75 around the box's footprint. Ambient is 0.2 (taken to linear, as the lit shader reads it);
-    # the sun adds cos 45 degrees.
-    ambient = 255 * srgb_to_linear(0.2)
+    # 0.75 around the box's footprint. Ambient is 0.2 (the data is in gamma space: the lit shader
+    # reads it as stored); the sun adds cos 45 degrees.
+    ambient = 255 * 0.2
     lit = ambient + 255 * math.sqrt(0.5)
     pixel, digest, output = shadow_room_frame(args, "shadow-room")
     if pixel is None:
@@ -9191,7 +9444,7 @@ def case_shadow_cascades(args):
     # checked inside, outside and either side of its far edge at x = 1.5 (by 1.5 texels of the
     # cascade plus a pixel: at the far end of the row a pixel is wider than a texel). The light
     # collects its cascades on the screen: nothing says the collection is off.
-    ambient = 255 * srgb_to_linear(0.2)
+    ambient = 255 * 0.2
     lit = ambient + 255 * math.sqrt(0.5)
     middle = (ambient + lit) / 2
     digests = {}
@@ -9310,32 +9563,6 @@ def case_game_continue(args):
     check(game_slot_finished(record, 0, GAME_LAB_LEVEL), "the continued slot is not at the Lab", record)
 
 
-class CheckpointSaves:
-    # A run's save folder just after each checkpoint's save (on_line of its player): copied to
-    # ROOT/<checkpoint>/Documents at the first line after the save that follows the checkpoint's.
-    def __init__(self, home, root):
-        self.documents, self.root, self.pending, self.saving = os.path.join(home, "tarvo3d", "Documents"), root, None, False
-        shutil.rmtree(root, ignore_errors=True)
-        os.makedirs(root)
-
-    def line(self, line):
-        if self.saving and self.pending:
-            copy = os.path.join(self.root, self.pending)
-            for _ in range(20):
-                shutil.rmtree(copy, ignore_errors=True)
-                try:
-                    shutil.copytree(self.documents, os.path.join(copy, "Documents"))
-                    break
-                except OSError:
-                    time.sleep(0.005)
-            self.pending, self.saving = None, False
-        checkpoint = re.match(r"GameProgress: checkpoint (\S+)", line)
-        if checkpoint:
-            self.pending, self.saving = checkpoint.group(1), False
-        elif self.pending and line.startswith("SaveManager: saving slot 0"):
-            self.saving = True
-
-
 def expect_continued_to_front_end(expect, output, level, save, finished, what):
     # A game continued from the title: the level loaded, then the front end; the level ended once, no
     # script failed, and the slot file is `finished` (what: what it should be).
@@ -9365,9 +9592,24 @@ def check_rows_three_at_a_time(run, rows):
     check(not failures, "\n".join(failures))
 
 
+def game_replay(args, folder, frames, home):
+    # game.touches' first `frames` frames on the null device on `home`: exit status and output.
+    return run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
+                      os.path.join(folder, "game.touches"), "--frames", str(frames), settings={"XDG_DATA_HOME": home},
+                      timeout=900)
+
+
+def game_replay_stopped(args, folder, frames, home):
+    # game_replay on a fresh home, stopped there (SaveVersions.home_after's play).
+    shutil.rmtree(home, ignore_errors=True)
+    code, output = game_replay(args, folder, frames, home)
+    check(code == 0, "game.touches' first %d frames: exit status %d" % (frames, code), output)
+
+
 def case_game_continue_every_checkpoint(args):
-    # A new game by game.touches to the tutorial's level-end screen, its slot kept just after each
-    # checkpoint; then from each kept slot a run from the title by game-continue-NN.touches (the
+    # A new game by game.touches to the tutorial's level-end screen on the null device, its slot kept as
+    # the save after each checkpoint wrote it (SaveVersions; where that is not sure, a run stopped just
+    # after that save); then from each kept slot a run from the title by game-continue-NN.touches (the
     # slot chosen, "continue"): the tutorial goes on from the checkpoint (from the one inside the
     # opening, with the opening again) through the checkpoints after it to its end, and the
     # level-end screen's "menu" brings the front end back with the slot at the Lab. Compared by the
@@ -9376,15 +9618,12 @@ def case_game_continue_every_checkpoint(args):
     moments = read_moments(os.path.join(folder, "game.moments"))
     home = os.path.join(args.work, "home")
     shutil.rmtree(home, ignore_errors=True)
-    saves = CheckpointSaves(home, os.path.join(args.work, "checkpoint-saves"))
-    # The slots are copied as the run goes on: drawn, the run leaves the copy time to finish before
-    # the next save.
-    code, reference = run_player(args, folder, "--fixed-frame-time", "1/60", "--touches",
-                                 os.path.join(folder, "game.touches"), "--frames", str(moments["level-end"] + 10),
-                                 settings={"XDG_DATA_HOME": home}, timeout=900, on_line=saves.line)
+    versions = SaveVersions(home)
+    try:
+        code, reference = game_replay(args, folder, moments["level-end"] + 10, home)
+    finally:
+        versions.stop()
     check(code == 0, "the new game: exit status %d" % code, reference)
-    if not has_egl(reference):
-        return
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
     check(passed == GAME_TUTORIAL_CHECKPOINTS, "the new game's checkpoints %r" % passed, reference)
     written = sorted(f[len("game-continue-"):-len(".touches")] for f in os.listdir(folder)
@@ -9396,11 +9635,13 @@ def case_game_continue_every_checkpoint(args):
         name = "game-continue-" + checkpoint[-2:]
         later = read_moments(os.path.join(folder, name + ".moments"))
         own = os.path.join(args.work, "home-" + checkpoint[-2:])
-        shutil.rmtree(own, ignore_errors=True)
-        kept = os.path.join(saves.root, checkpoint, "Documents")
-        if not os.path.isdir(kept):
-            return ["%s: no slot kept" % checkpoint]
-        shutil.copytree(kept, os.path.join(own, "tarvo3d", "Documents"))
+        # The save after the checkpoint's log.
+        noted = reference.find("GameProgress: checkpoint %s\n" % checkpoint)
+        after = reference.count("SaveManager: saving slot 0 at ", 0, noted)
+        try:
+            versions.home_after(reference, after, own, functools.partial(game_replay_stopped, args, folder, home=own))
+        except Failure as failed:
+            return ["%s: no slot kept: %s" % (checkpoint, str(failed)[:400])]
         save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
         before, _ = read_slot_file(save)
         code, output = run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
@@ -9789,19 +10030,22 @@ def game_lab_replay(moment):
 
 
 def case_game_continue_lab_corners(args):
-    # The whole game by game.touches on the null device, every version of its slot kept; then for
-    # each row of GAME_LAB_RESUMES a run from the title on the version written just after the row's
-    # checkpoint (the slot chosen, "continue" by touch): the Lab comes back, passes exactly the
+    # The whole game by game.touches on the null device, every version of its slot kept (SaveVersions);
+    # then for each row of GAME_LAB_RESUMES a run from the title on the version written last holding
+    # the checkpoints up to the row's (where that is not sure, a run stopped just after that save) (the
+    # slot chosen, "continue" by touch): the Lab comes back, passes exactly the
     # checkpoints the whole run passed after that one, ends once, and its level-end screen's "next"
     # brings the front end back with the campaign finished. Compared by the log and the slot files,
     # three runs at a time.
     folder = generated(args, "game")
     moments = read_moments(os.path.join(folder, "game.moments"))
     home = os.path.join(args.work, "home")
-    (code, reference), versions = with_slot_versions(
-        home, lambda: run_player(args, folder, "-batchmode", "--fixed-frame-time", "1/60", "--touches",
-                                 os.path.join(folder, "game.touches"), "--frames", str(moments["front-end-again"] + 1),
-                                 settings={"XDG_DATA_HOME": home}, timeout=900))
+    shutil.rmtree(home, ignore_errors=True)
+    versions = SaveVersions(home)
+    try:
+        code, reference = game_replay(args, folder, moments["front-end-again"] + 1, home)
+    finally:
+        versions.stop()
     check(code == 0, "the whole game: exit status %d" % code, reference)
     passed = re.findall(r"GameProgress: checkpoint (\S+)\n", reference)
     lab = passed[len(GAME_TUTORIAL_CHECKPOINTS):]
@@ -9835,12 +10079,20 @@ def case_game_continue_lab_corners(args):
         at = len(GAME_TUTORIAL_CHECKPOINTS) + lab.index(checkpoint) + 1
         # The slot lists a checkpoint reached again once.
         upto = [checkpoint_id(c) for c in dict.fromkeys(passed[len(GAME_TUTORIAL_CHECKPOINTS):at]) if c != "already"]
-        kept = [v for v in versions if lab_slot(v)[0] == upto]
+        kept = [k for k, (_, held) in enumerate(versions.versions) if held == upto]
         if not expect(kept, "no slot version holds the checkpoints up to %s" % checkpoint):
             return failures
         own = os.path.join(args.work, "home-" + moment.replace(":", "-"))
-        shutil.rmtree(own, ignore_errors=True)
-        shutil.copytree(kept[-1], own)
+        # The last save logged before a checkpoint the slot does not list yet.
+        noted = [(c.start(), checkpoint_id(c.group(1))) for c in re.finditer(r"GameProgress: checkpoint (\S+)\n",
+                                                                             reference)]
+        later = [pos for pos, id in noted[at:] if id not in upto and id != checkpoint_id("already")]
+        last = reference.count("SaveManager: saving slot 0 at ", 0, later[0] if later else len(reference)) - 1
+        try:
+            versions.home_after(reference, last, own, functools.partial(game_replay_stopped, args, folder, home=own))
+        except Failure as failed:
+            return failures + ["%s: no slot kept: %s" % (moment, str(failed)[:400])]
+        expect(lab_slot(own)[0] == upto, "the slot kept holds %r, not %r" % (lab_slot(own)[0], upto))
         save = os.path.join(own, "tarvo3d", "Documents", "slot0.save")
         with open(os.path.join(folder, name + ".touches")) as f:
             expect(set(line.split()[1] for line in f) <= {"touch"}, "the replay holds more than touches")
@@ -9856,7 +10108,6 @@ def case_game_continue_lab_corners(args):
         expect_continued_to_front_end(expect, output, "Lab", save, game_slot_finished, "the campaign's finished one")
         return continued_failures(failures, output, own)
     check_rows_three_at_a_time(run, GAME_LAB_RESUMES)
-    shutil.rmtree(home + "-versions", ignore_errors=True)
 
 
 def case_game(args):
@@ -12579,6 +12830,54 @@ def case_metal_canvas(args):
     # font's glyph texture, each alike on both devices.
     metal_runs_alike(args, generate(args, "ui-masks"), "480x320", at=(2,))
     metal_runs_alike(args, generate(args, "text-generator"), "320x240", at=(3,))
+
+
+def case_metal_plugin(args):
+    # A rendering plug-in linked into a test player takes the Metal interface when the device is
+    # made and, on the render event sent at each frame's end, draws a red quad through the current
+    # encoder over clip space x -0.9..-0.5, y 0.5..0.9: in the frames exactly there, the rest as the
+    # player draws it without the plug-in. On OpenGL ES the plug-in finds no Metal and draws nothing.
+    folder = generate(args, "smoke-room")
+    plugin = argparse.Namespace(**vars(args))
+    plugin.player = args.metal_plugin_player
+    width, height, frames = 64, 48, ["frame-%06d.png" % n for n in (1, 3)]
+    runs = {}
+    for name, who, settings in [("player", args, {"TARVO_METAL": "present"}),
+                                ("plugin", plugin, {"TARVO_METAL": "present"}), ("plugin-gles", plugin, {})]:
+        out = os.path.join(args.work, "plugin-" + name)
+        shutil.rmtree(out, ignore_errors=True)
+        code, output = run_player(who, folder, "--fixed-frame-time", "1/30", "--frames", "3", "--frames-out", out,
+                                  "--frames-at", "1,3", settings=dict(settings, TARVO_SCREEN_SIZE="%dx%d" % (width, height)))
+        if name == "plugin-gles" and not has_egl(output):
+            continue
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        check("ERROR: AddressSanitizer" not in output and "runtime error" not in output, "%s: the player crashed" % name,
+              output)
+        check("metal plug-in: no " not in output and "Metal interface: " not in output,
+              "%s: the plug-in could not draw" % name, output)
+        took = "metal plug-in: took the Metal interface\n" in output
+        drew = "metal plug-in: drew its first quad\n" in output
+        check(took == drew == (name == "plugin"), "%s: interface taken %r, quad drawn %r" % (name, took, drew), output)
+        runs[name] = []
+        for frame in frames:
+            with open(os.path.join(out, frame), "rb") as f:
+                runs[name].append(decode_png_rgba(f.read()))
+    # The quad's pixel centres: columns (x + 1) / 2 * w, rows (1 - y) / 2 * h from the top.
+    columns = range(round(0.05 * width), round(0.25 * width))
+    rows = range(round(0.05 * height), round(0.25 * height))
+    for index, frame in enumerate(frames):
+        _, _, plain = runs["player"][index]
+        _, _, drawn = runs["plugin"][index]
+        pixel = lambda image, x, y: tuple(image[y][4 * x:4 * x + 3])
+        inside = [(x, y) for y in rows for x in columns]
+        red = [p for p in inside if pixel(drawn, *p) != (255, 0, 0)]
+        check(not red, "%s: the quad is not red at %r: %r" % (frame, red[:3], [pixel(drawn, *p) for p in red[:3]]))
+        outside = [(x, y) for y in range(height) for x in range(width)
+                   if (x not in columns or y not in rows) and pixel(drawn, x, y) != pixel(plain, x, y)]
+        check(not outside, "%s: the plug-in changed pixels outside its quad: %r" % (frame, outside[:4]))
+        check(any(pixel(plain, *p) != (255, 0, 0) for p in inside), "%s: the quad's area was red already" % frame)
+        if "plugin-gles" in runs:
+            check(runs["plugin-gles"][index][2] != drawn, "%s: OpenGL ES drew the plug-in's quad" % frame)
 
 
 def case_metal_smoke_room_broken(args):
@@ -15544,10 +15843,9 @@ def case_temple_whole(args):
     # one warning the skull's looped clip's. The skull's end ends the level once: slot 0 then holds the
     # campaign completed (the Temple furthest, no current level, no checkpoints), and two taps on the
     # level-end panel bring the front end back (return reason 1). Every frame's SHA-1
-    # and the save folders alike. The first run's slot versions (lab_watch_slot) serve the resumes at
+    # and the save folders alike. The first run's slot versions (KeptSlots) serve the resumes at
     # every checkpoint (temple_resume), each started as soon as that run has passed the point it plays
     # to (LabEarlyResumes), and the run on bad data beside them (temple_renamed_eye_run).
-    import threading
     folder = generate(args, "temple")
     moments = read_moments(os.path.join(folder, "temple.moments"))
     with open(os.path.join(folder, "temple.moments")) as f:
@@ -15555,21 +15853,17 @@ def case_temple_whole(args):
     frames = max(moments.values()) + 10
     homes = [os.path.join(args.work, "home-%d" % n) for n in range(2)]
     digests = [os.path.join(args.work, "digests-%d" % n) for n in range(2)]
-    shutil.rmtree(homes[0], ignore_errors=True)
-    shutil.rmtree(homes[0] + "-versions", ignore_errors=True)
-    versions, stop = [], threading.Event()
-    watcher = threading.Thread(target=lab_watch_slot, args=(homes[0], stop, versions))
+    versions = KeptSlots(homes[0], os.path.join(args.work, "kept-slots"), lambda moment, home: temple_whole_run(
+        args, folder, "to " + moment, "temple.touches", moments[moment] + 1, home))
     early = LabEarlyResumes(args, folder, moments, versions, 3, functools.partial(temple_resume_points, looks=looks),
                             temple_resume_run)
     try:
-        watcher.start()
         try:
             results = runs_side_by_side(
                 lambda n, cpus: temple_whole_run(args, folder, "run %d" % n, "temple.touches", frames, homes[n],
                                                  digests[n], cpus, fresh=n > 0, on_line=early.line if n == 0 else None))
         finally:
-            stop.set()
-            watcher.join()
+            versions.stop()
         temple_expect_whole(folder, moments, looks, frames, results, homes, digests)
         temple_resume(args, folder, moments, looks, results[0][1], versions, early.started)
     finally:
@@ -15672,7 +15966,7 @@ def temple_resume(args, folder, moments, looks, output, versions, started):
           "the whole Temple's replay has the resume points %r" % points)
     named = [f for f in os.listdir(folder) if f.startswith("temple-continue-") and f.endswith(".touches")]
     check(len(named) == len(points), "continued replays at no checkpoint: %r" % named)
-    expected = lab_slot(versions[-1])
+    expected = lab_slot(versions.whole)
 
     def between(start, end):
         # The part of the continuous run's output from one moment's log to another's (or the end).
@@ -15684,7 +15978,7 @@ def temple_resume(args, folder, moments, looks, output, versions, started):
     def resumed(k):
         point = points[k]
         following = points[k + 1] if k + 1 < len(points) else None
-        source = lab_slot_at(output, versions, point)
+        source = versions.at(output, point)
         ids, fields, _ = lab_slot(source)
         before = lab_power_reached(output[:output.find(" at %s\n" % point)])
         check(ids == [checkpoint_id(c) for c in before] and fields.get("currentLevel") == str(TEMPLE_LEVEL),
@@ -15698,7 +15992,7 @@ def temple_resume(args, folder, moments, looks, output, versions, started):
               "%s: reached %r, not %r" % (name, after, re.findall(r"GameProgress: checkpoint (\S+)\n", span)), run)
         check(temple_whole_events(run) == temple_whole_events(span),
               "%s: the graphs' events %r, not %r" % (name, temple_whole_events(run), temple_whole_events(span)), run)
-        want = lab_slot(lab_slot_at(output, versions, following)) if following else expected
+        want = lab_slot(versions.at(output, following)) if following else expected
         check(lab_slot(home)[:2] == want[:2], "%s: slot 0 holds %r, not %r" % (name, lab_slot(home)[:2], want[:2]))
 
     def failure(k):
@@ -15710,7 +16004,7 @@ def temple_resume(args, folder, moments, looks, output, versions, started):
 
     # Every point's failure at once: one run tells them all.
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        eye = pool.submit(temple_renamed_eye_run, args, output, lab_slot_at(output, versions, TEMPLE_BEFORE_SHOTS))
+        eye = pool.submit(temple_renamed_eye_run, args, output, versions.at(output, TEMPLE_BEFORE_SHOTS))
         failed = [f for f in pool.map(failure, range(len(points))) if f]
         eye.result()
     check(not failed, "%d of %d resume points failed:\n%s" % (len(failed), len(points), "\n".join(f[:400] for f in failed)))
@@ -16425,8 +16719,8 @@ def image_effect_contrast_cell():
 def case_image_effects_b(args):
     # The second family's curve, contrast and crease effects: the curves and their selective swap and
     # the unsharp mask recomputed from the card; the crease darkens the floor at the box's foot and
-    # leaves the open floor and the box top's middle. Then the room's distance effects, the bloom and the
-    # depth blur fading in.
+    # leaves the open floor and the box top's middle. Then the room's distance effects, the bloom, the
+    # depth blur fading in and the depth of field with bokeh.
     frames = os.path.join(args.work, "image-effects-b-frames")
     shutil.rmtree(frames, ignore_errors=True)
     cell, output = image_effect_cells(args, "image-effects-b", frames=frames)
@@ -16451,6 +16745,7 @@ def case_image_effects_b(args):
     check(max(cell(3, *beside)) <= IMAGE_EFFECT_FLOOR[0] - 10, "crease: the floor beside the box %r" %
           (cell(3, *beside),), output)
     check_room_cells(cell, output)
+    check_bokeh_cell(cell, output)
     check_bloom_cells(cell, output)
 
 
@@ -16507,13 +16802,15 @@ def check_room_fog(cell, index, start, output):
                       (x, y, cell(index, x, y), tuple(round(c) for c in want)), output)
 
 
-def check_room_focus(cell, index, name, reach, output):
-    # A cell focused on the room's box: the box's front as drawn, the flat wall and sky flat beyond the
-    # blur's reach.
-    plain = {"sky": ROOM_SKY, "wall": ROOM_WALL, "box": ROOM_BOX}
+def check_room_focus(cell, index, name, reach, output, wall=ROOM_WALL, box_reach=None):
+    # A cell focused on the room's box: the box's front (`box_reach` pixels in, else `reach`) as drawn,
+    # the flat wall (as `wall`) and sky flat beyond the blur's reach.
+    plain = {"sky": ROOM_SKY, "wall": wall, "box": ROOM_BOX}
     for y in range(120):
         for x in range(160):
             surface = room_surface(x, y, margin=reach)
+            if box_reach is not None:
+                surface = "box" if room_surface(x, y, margin=box_reach) == "box" else surface
             if surface is not None:
                 check(near(cell(index, x, y), plain[surface], 3), "%s at (%d, %d): %r, not %r" %
                       (name, x, y, cell(index, x, y), plain[surface]), output)
@@ -16581,6 +16878,27 @@ def check_room_cells(cell, output):
         kept = sum(abs(a - b) for a, b in zip(cell(10, left + 2, y), cell(10, left - 2, y)))
         check(abs(kept - sharp) <= 0.05 * sharp, "depth of field: the box's edge at y %d %d, plain %d" %
               (y, kept, sharp), output)
+
+
+def check_bokeh_cell(cell, output):
+    # Cell 13 the depth of field of cell 10 with bokeh at its defaults: the wall's texels (above the
+    # luminance threshold) leave the blurred image and come back as sprites, colour and weight x 0.15 in
+    # 8 bits, so that the wall's flat middle is c' = round(0.15 c) / round(0.15 x 255) per channel; the
+    # box's front and the sky as drawn (beyond twice cell 10's reach: bokeh doubles the blur's spread);
+    # nothing brighter than the wall or the sky (a point's colour is never divided by a weight it did
+    # not bring); the wall's top edge blurred further than without bokeh, 5 rows below it.
+    wall = tuple(round(0.15 * c) / round(0.15 * 255) * 255 for c in ROOM_WALL)
+    check_room_focus(cell, 13, "depth of field with bokeh", 16, output, wall, box_reach=3)
+    brightest = [max(a, b) + 3 for a, b in zip(wall, ROOM_SKY)]
+    for y in range(120):
+        for x in range(160):
+            if room_surface(x, y, margin=4) in ("wall", "sky"):
+                check(all(a <= b for a, b in zip(cell(13, x, y), brightest)), "bokeh: (%d, %d) %r brighter than "
+                      "the wall and the sky" % (x, y, cell(13, x, y)), output)
+    away = lambda index, x: sum(abs(a - b) for a, b in zip(cell(index, x, 64), ROOM_WALL))
+    for x in range(100, 160, 10):
+        check(away(10, x) <= 6 and away(13, x) >= 30, "bokeh: the wall 5 rows below its top at x %d, %d from the "
+              "wall, %d without bokeh" % (x, away(13, x), away(10, x)), output)
 
 
 def check_depth_blur_fade(cell, frames, output):
@@ -16731,6 +17049,33 @@ def case_motion_vectors(args):
         _, again, output = camera_texture_frame(args, variant, 4)
         check(again == digest, "%s: two runs gave different frames" % variant, output)
 
+def case_reflection_probe(args):
+    # The probe at the room's centre refreshes every frame: its check script reads the realtime
+    # cube's six faces back (ReadPixels of a blit sampling each face's middle), and the mirror
+    # sphere 3 units wide, 6 units before the camera (fov 60 at 320x240), shows the red +x wall at
+    # its right edge (three quarters of its screen radius out) and the green -x wall at its left.
+    # Two runs give the same frame.
+    walls = {"+x": (255, 0, 0), "-x": (0, 255, 0), "+y": (0, 0, 255), "-y": (64, 64, 64), "+z": (255, 255, 255),
+             "-z": (0, 0, 0)}
+    pixel, digest, output = camera_texture_frame(args, "reflection-probe", 5)
+    if pixel is None:
+        return
+    faces = dict((face, tuple(map(int, rgb))) for face, *rgb in
+                 re.findall(r"ReflectionProbeCheck: face (\S+) (\d+) (\d+) (\d+)\n", output))
+    check(sorted(faces) == sorted(walls), "the faces reported: %s" % sorted(faces), output)
+    for face, expected in walls.items():
+        check(max(abs(a - b) for a, b in zip(faces[face], expected)) <= 2,
+              "face %s reads %s, not %s" % (face, faces[face], expected), output)
+    radius = 120.0 / math.tan(math.radians(30.0)) * 1.5 / math.sqrt(6.0 ** 2 - 1.5 ** 2)
+    for name, x, expected in (("right", 160 + round(0.75 * radius), walls["+x"]),
+                              ("left", 160 - round(0.75 * radius), walls["-x"])):
+        got = pixel(x, 120)
+        check(max(abs(a - b) for a, b in zip(got, expected)) <= 2,
+              "the mirror's %s edge at x %d reads %s, not %s" % (name, x, got, expected), output)
+    _, again, output = camera_texture_frame(args, "reflection-probe", 5)
+    check(again == digest, "two runs gave different frames", output)
+
+
 def case_deferred_room_hostile(args):
     # The deferred room as stored with a sun of infinite cookie size and a red point light of NaN
     # range: the load takes the range to 0, and the deferred loop skips the sun with one warning
@@ -16761,6 +17106,7 @@ def main():
     parser.add_argument("--player", required=True)
     parser.add_argument("--datagen", required=True)
     parser.add_argument("--client-player")
+    parser.add_argument("--metal-plugin-player")
     parser.add_argument("--work", required=True)
     parser.add_argument("--case", required=True)
     args = parser.parse_args()

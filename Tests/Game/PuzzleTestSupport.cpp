@@ -1,6 +1,10 @@
 #include "Tests/Game/PuzzleTestSupport.h"
 
+#include "Game/Scripts/Saving/SaveManager.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Platform/ClassLibrary/System/Xml/XmlSerializer.h"
+
+#include <gtest/gtest.h>
 
 namespace GameTest
 {
@@ -114,5 +118,24 @@ int32_t PuzzleFixture::PooledWith(const qv::Ref<TarvoEngine::AudioClip>& clip)
     for (int32_t i = 0; i < all->Length(); ++i)
         n += all->Data()[i]->get_clip().get() == clip.get() ? 1 : 0;
     return n;
+}
+
+qv::Ref<Game::SavedState> PuzzleFixture::SavedThroughTheFile(const qv::Ref<Game::SaveableBehaviour>& item)
+{
+    qv::Ref<Game::SavedState> record = item->CreateState();
+    item->SaveState(record);
+    const System::Xml::Serialization::XmlSerializer xml(qv::TypeOf<Game::SavedState>(),
+                                                        Game::SaveManager::DeclaredRecordTypes());
+    std::string text, error;
+    if (!xml.Serialize(record, text, error))
+    {
+        ADD_FAILURE() << "the save writer refused the record: " << error;
+        return nullptr;
+    }
+    qv::Ref<Game::SavedState> back =
+        qv::As<Game::SavedState>(xml.Deserialize(reinterpret_cast<const uint8_t*>(text.data()), text.size(), error));
+    if (back.IsNull())
+        ADD_FAILURE() << "the save reader refused the record: " << error << "\n" << text;
+    return back;
 }
 } // namespace GameTest

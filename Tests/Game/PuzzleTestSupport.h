@@ -5,6 +5,7 @@
 #include "Game/Camera/SoundPool.h"
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/Scripts/Saving/SaveableBehaviour.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Device.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -54,6 +55,9 @@ class PuzzleFixture : public AudioFixture
     static void MoveTo(const qv::Ref<Game::TouchInfo>& touch, TarvoEngine::Vector3 world);
     // The pool sources (playing or not) that were given this clip.
     static int32_t PooledWith(const qv::Ref<TarvoEngine::AudioClip>& clip);
+    // The item's record as the save file's writer writes and its reader reads it back (null, with
+    // a failure, when either refuses it).
+    static qv::Ref<Game::SavedState> SavedThroughTheFile(const qv::Ref<Game::SaveableBehaviour>& item);
 
   private:
     struct Scopes;

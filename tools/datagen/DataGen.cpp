@@ -101,6 +101,7 @@
 #include "Managed/PlayerCheck/Physics2DCheck.h"
 #include "Managed/PlayerCheck/Physics2DQueryCheck.h"
 #include "Managed/PlayerCheck/RebuildCheck.h"
+#include "Managed/PlayerCheck/ReflectionProbeCheck.h"
 #include "Managed/PlayerCheck/RenderTextureCheck.h"
 #include "Managed/PlayerCheck/ScriptDrawCheck.h"
 #include "Managed/PlayerCheck/TextFieldCheck.h"
@@ -152,6 +153,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Scripting/GameBehaviour.h"
@@ -196,6 +198,7 @@
 #include "tools/datagen/content/PuzzleExtrasRoom.h"
 #include "tools/datagen/content/RoomFrame.h"
 #include "tools/datagen/content/RotatingItemsRoom.h"
+#include "tools/datagen/content/SceneScriptsRoom.h"
 #include "tools/datagen/content/SkinnedStrip.h"
 #include "tools/datagen/content/SlidesAndPathsRoom.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -265,7 +268,10 @@ const Variant kVariants[] = {
                    "shaders' Metal programs are a cut blob, a construct outside the subset and a bind index of 31)"},
     {"smoke-room-es2", "the smoke room with OpenGL ES 2 as the only graphics API"},
     {"capture", "the smoke room (Metal listed first) plus a script asking for the screenshot \"shot.png\" at frame 5 "
-                "and \"big.png\" at super-size 2 at frame 10"},
+                "and \"big.png\" at super-size 2 at frame 10, then frames 13-18 for shots taken or refused"},
+    {"mesh-collider", "the default data with the unit box's collider a mesh collider over the smoke room's 24-vertex "
+                      "cube, plus a script casting a ray at it along each axis (--preset broken: the cube with "
+                      "70,000 vertices, all but 24 unused)"},
     {"metal-comparison", "Metal listed first; a camera before a lit box, mipmapped boxes sampled trilinear and "
                          "repeating, anisotropic and clamped, alpha-blended quads, particles and a quad showing a "
                          "4-sample render texture an off-screen camera draws a cube into, and an overlay canvas whose "
@@ -291,6 +297,8 @@ const Variant kVariants[] = {
     {"motion-vectors", "a camera asking for motion vectors before a box its script moves 0.1 a frame along x and a "
                        "wall, a quad before it showing the motion-vector texture"},
     {"motion-vectors-camera", "the motion-vector room with the camera moving 0.1 a frame along x instead"},
+    {"reflection-probe", "a room with a red +x wall, a green -x wall and a blue ceiling, a realtime reflection probe "
+                         "at its centre and a mirror sphere there; a script reads the probe's faces back"},
     {"deferred-room-hostile", "the deferred room whose sun has an infinite cookie size and whose red point light a "
                               "NaN range, as stored"},
     {"shadow-room-point", "the shadow room under a point light straight above the box instead of the sun"},
@@ -333,7 +341,7 @@ const Variant kVariants[] = {
      "unsharp-mask contrast over the test card and the crease over a box on a floor; then a room of a near box, a "
      "far wall, the sky and a sun light, plain, through distance fog, sun shafts and tilt shift; bloom over the "
      "test card, then also with lens flares; depth of field focused on the room's box; curves by depth over the "
-     "room; the depth blur fading in over the room beyond its box"},
+     "room; the depth blur fading in over the room beyond its box; depth of field with bokeh"},
     {"image-effects-bad", "the test card's cells with effects that cannot run: a blur and a vignette each missing a "
                           "shader, a motion blur whose blur amount is not a number, a three-pass ambient occlusion "
                           "and a grayscale without its shader"},
@@ -536,7 +544,13 @@ const Variant kVariants[] = {
                       "gravity slider on a Y-shaped track and a start button over two timer stages with needles "
                       "and doors (tools/datagen/content/PuzzleExtrasRoom.h), the touch-screen controls, the save "
                       "path's services and the extras check, which starts the timer at the button and saves "
-                      "mid-countdown; its replay in extras.replay"},
+                      "mid-countdown, and a clock; its replay in extras.replay (--preset broken adds objects with "
+                      "bad scene data)"},
+    {"scene-scripts", "a main camera before a rack driving a gear (with a transform saver) and a slide, a doorway "
+                      "and a bell, two environment zones with a light each and a full-screen picture "
+                      "(tools/datagen/content/SceneScriptsRoom.h), the touch-screen controls, the save path's "
+                      "services and the scene scripts check, which opens the second zone and the picture at the "
+                      "doorway and saves after the drag; its replay in scripts.replay"},
     {"effects-room", "a main camera drawing through the screen overlay, with the corner logo, before a localised "
                      "sign and a particle fountain under a particle player (tools/datagen/content/EffectsRoom.h), "
                      "the save path's services and the effects check, which switches the particles off and saves"},
@@ -616,6 +630,8 @@ const Variant kVariants[] = {
 constexpr int kStreamedTextureCount = 40;
 // The effect shaders' path IDs in the shared assets (the other named shaders hold 50 and on).
 constexpr int64_t kEffectShaderFirstPathID = 7500;
+// The reflection probes' three cube filters in "globalgamemanagers.assets" (the probe room only).
+constexpr int64_t kCubeFilterShaderFirstPathID = 33;
 constexpr const char* kStreamFileName = "sharedassets0.assets.resS";
 
 struct Options
@@ -1282,6 +1298,20 @@ qv::Ref<Game::BitmapGlyph> BlockGlyph(Game::WidgetFont& font, char16_t code, int
     g->OffsetY = width > 0 ? 1 : 0;
     g->Advance = advance;
     return g;
+}
+
+// The game's text font: a block font (AddBlockFont) whose space advances 4 and every other printable
+// ASCII glyph is 5 x 8 advancing 6.
+Game::WidgetFont* AddTextFont(TouchRoom& room, ScriptMapper& mapper, const char* prefix, int64_t assetID,
+                              size_t atlasScript, size_t fontScript)
+{
+    Game::WidgetFont* font = AddBlockFont(room, mapper, prefix, assetID, atlasScript, fontScript);
+    if (font == nullptr)
+        return nullptr;
+    BlockGlyph(*font, u' ', 0, 0, 4);
+    for (char16_t c = u'!'; c <= u'~'; ++c)
+        BlockGlyph(*font, c, 5, 0, 6);
+    return font;
 }
 
 // The labels scene on a 320 x 240 screen: the sprites scene's camera over one panel. The atlas
@@ -3274,12 +3304,9 @@ bool AddGameScenes(FileToWrite& assets, ScriptRuntimeManager& scripts, BuildSett
     if (!frontRoom.MakeScripts("front end"))
         return false;
     Game::WidgetFont* font =
-        AddBlockFont(frontRoom, mapper, "Front End", 26100, FrontEndScene::kAtlasScript, FrontEndScene::kFontScript);
+        AddTextFont(frontRoom, mapper, "Front End", 26100, FrontEndScene::kAtlasScript, FrontEndScene::kFontScript);
     if (font == nullptr)
         return false;
-    BlockGlyph(*font, u' ', 0, 0, 4);
-    for (char16_t c = u'!'; c <= u'~'; ++c)
-        BlockGlyph(*font, c, 5, 0, 6);
     std::string why;
     FrontEndScene::Sink frontSink{[&](GameObject& go, Vector3f at) { frontRoom.Place(go, at); },
                                   [&](Object* c) {
@@ -3335,12 +3362,9 @@ bool AddLabGameScreens(FileToWrite& assets, FileToWrite& level, ScriptRuntimeMan
     TouchRoom room{assets, level, scripts, classes, scriptIDs, firstID, {}};
     if (!room.MakeScripts("Lab's game screens"))
         return false;
-    Game::WidgetFont* font = AddBlockFont(room, mapper, "Lab Screens", 27100, kAtlas, kFont);
+    Game::WidgetFont* font = AddTextFont(room, mapper, "Lab Screens", 27100, kAtlas, kFont);
     if (font == nullptr)
         return false;
-    BlockGlyph(*font, u' ', 0, 0, 4);
-    for (char16_t c = u'!'; c <= u'~'; ++c)
-        BlockGlyph(*font, c, 5, 0, 6);
     auto wrap = [](Object* o) { return qv::AsObject<TarvoEngine::GameObject>(GetOrCreateScriptingWrapper(o)); };
     auto fail = [&](const char* what)
     {
@@ -3647,6 +3671,18 @@ int Generate(const Options& options)
             return 1;
         graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = motionVectors;
     }
+    // The probe room's refresh: the reflection probes' cube filters, found by name.
+    std::vector<uint8_t> cubeFilterBytes[3];
+    Shader* cubeFilters[3] = {};
+    if (v == "reflection-probe")
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            cubeFilters[kind] =
+                makeWrittenShader(CubeFilterShaderNameForTools(kind),
+                                  WriteCubeFilterShaderForTools(kind, cubeFilterBytes[kind]), "cube filter");
+            if (cubeFilters[kind] == nullptr)
+                return 1;
+        }
     // The shaders found by name: the blits' plain copy, stored with the preload assets.
     auto* mapper = Make<ScriptMapper>();
     std::vector<uint8_t> blitCopyBytes;
@@ -3662,6 +3698,9 @@ int Generate(const Options& options)
         mapper->AddShader(stencilWrite->GetInstanceID(), SmokeRoom::kStencilWriteShaderName);
     if (combineDepthNormals != nullptr)
         mapper->AddShader(combineDepthNormals->GetInstanceID(), kCombineDepthNormalsShaderNameForTools);
+    for (Shader* filter : cubeFilters)
+        if (filter != nullptr)
+            mapper->AddShader(filter->GetInstanceID(), filter->GetName());
     // The six-sided sky (passes 0-5, one per cube face), found by name like the blit copy.
     std::vector<uint8_t> skyBytes;
     auto* sky = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -3787,6 +3826,8 @@ int Generate(const Options& options)
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "puzzle-extras")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
+    if (v == "scene-scripts")
+        scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "effects-room" || v == "effects-room-bad")
         scripts->GetAssemblyNames().push_back(core::string("TarvoGame.dll"));
     if (v == "title")
@@ -3854,7 +3895,8 @@ int Generate(const Options& options)
     GameObject& child = CreateGameObject("PlayerCheck.Child", {"Transform"});
     child.QueryTransform()->SetParent(root.QueryTransform(), Transform::kLocalPositionStays);
     // A unit box at the origin: the check script casts a ray at it.
-    GameObject& target = CreateGameObject("PlayerCheck.Target", {"Transform", "BoxCollider"});
+    GameObject& target =
+        CreateGameObject("PlayerCheck.Target", {"Transform", v == "mesh-collider" ? "MeshCollider" : "BoxCollider"});
     core::string error;
     Component* counter = AddComponent(root, TypeOf<GameBehaviour>(),
                                       const_cast<qv::TypeInfo*>(&PlayerCheck::FrameCounter::s_Type), &error);
@@ -3939,6 +3981,12 @@ int Generate(const Options& options)
         assets.objects.push_back({37, combineDepthNormals});
         assets.raw[37] = &combineBytes;
     }
+    for (int kind = 0; kind < 3; ++kind)
+        if (cubeFilters[kind] != nullptr)
+        {
+            assets.objects.push_back({kCubeFilterShaderFirstPathID + kind, cubeFilters[kind]});
+            assets.raw[kCubeFilterShaderFirstPathID + kind] = &cubeFilterBytes[kind];
+        }
     for (size_t i = 0; i < namedShaderObjects.size(); ++i)
     {
         const int64_t pathID = i < firstEffectShader
@@ -4011,14 +4059,41 @@ int Generate(const Options& options)
         AddCameras(level, v == "two-cameras");
     if (v == "render-texture-readback" && !AddRenderTextureReadback(assets, shared, level, *scripts))
         return 1;
-    // One script object of its own: the quality switch, or the capture check.
-    if (v == "quality-switch" || v == "capture")
+    if (v == "mesh-collider")
     {
-        const qv::TypeInfo* type =
-            v == "capture" ? &PlayerCheck::CaptureCheck::s_Type : &PlayerCheck::QualitySwitch::s_Type;
+        // The box collides through the renderer's cube (four vertices of its own per face); the broken
+        // preset's cube carries 69,976 unused vertices more, past what welding takes (scripts cannot
+        // make such a mesh, stored data can hold one).
+        Mesh* cube = SmokeRoom::MakeUnitCube();
+        if (cube == nullptr)
+        {
+            std::fprintf(stderr, "tarvo-datagen: the collider's cube cannot be made\n");
+            return 1;
+        }
+        if (options.preset == "broken")
+            cube->SetVertexCount(70000, cube->GetChannelMask());
+        target.QueryComponent<MeshCollider>()->SetSharedMesh(PPtr<Mesh>(cube));
+        shared.objects.push_back({2, cube});
+        level.externals.push_back(shared.stream);
+    }
+    // One script object of its own: the quality switch, the capture check or the collider's rays.
+    const struct
+    {
+        const char* variant;
+        const qv::TypeInfo* type;
+        const char* object;
+    } scriptObjects[] = {
+        {"quality-switch", &PlayerCheck::QualitySwitch::s_Type, "PlayerCheck.QualitySwitch"},
+        {"capture", &PlayerCheck::CaptureCheck::s_Type, "PlayerCheck.CaptureCheck"},
+        {"mesh-collider", &PlayerCheck::ColliderRays::s_Type, "PlayerCheck.ColliderRays"},
+    };
+    for (const auto& scriptObject : scriptObjects)
+    {
+        if (v != scriptObject.variant)
+            continue;
+        const qv::TypeInfo* type = scriptObject.type;
         GameScript* script = CreateGameScriptForClass(type);
-        GameObject& go =
-            CreateGameObject(v == "capture" ? "PlayerCheck.CaptureCheck" : "PlayerCheck.QualitySwitch", {"Transform"});
+        GameObject& go = CreateGameObject(scriptObject.object, {"Transform"});
         Component* component = script == nullptr
                                    ? nullptr
                                    : AddComponent(go, TypeOf<GameBehaviour>(), const_cast<qv::TypeInfo*>(type), &error);
@@ -4214,7 +4289,7 @@ int Generate(const Options& options)
                 return 1;
             }
             effectTextures[k]->SetName(image.name);
-            effectTextures[k]->GetSettingsForEdit().m_WrapMode = k == kRampTexture ? 1 : 0;
+            effectTextures[k]->GetSettingsForEdit().m_WrapMode = k == kRampTexture || k == kBokehTexture ? 1 : 0;
             std::memcpy(effectTextures[k]->GetCPUImage()->GetData(), image.rgba.data(), image.rgba.size());
             assets.objects.push_back({46540 + k, effectTextures[k]});
         }
@@ -4239,7 +4314,8 @@ int Generate(const Options& options)
                                                         &Game::BloomAndLensFlares::s_Type,
                                                         &Game::DepthOfField::s_Type,
                                                         &Game::ColorCorrectionCurves::s_Type,
-                                                        &Game::DepthBlurEffect::s_Type}
+                                                        &Game::DepthBlurEffect::s_Type,
+                                                        &Game::DepthOfField::s_Type}
             : bad    ? std::vector<const qv::TypeInfo*>{nullptr,
                                                         &Game::Blur::s_Type,
                                                         &Game::MotionBlurAccumulation::s_Type,
@@ -4516,12 +4592,19 @@ int Generate(const Options& options)
                 }
                 else if (type == &Game::DepthOfField::s_Type)
                 {
-                    // Focused on the box; bokeh asked for without a bokeh shader (off, silently).
+                    // Focused on the box; bokeh asked for without a bokeh shader (off, silently), the last
+                    // cell's with it: the wall's texels (luminance 0.56) above the default threshold, the sky's
+                    // (0.52) below.
                     auto* focus = static_cast<Game::DepthOfField*>(instance);
                     focus->dofShader = shaderOf(kDofMain);
                     focus->dofBlurShader = shaderOf(kDofBlur);
                     focus->focalPoint = kRoomBoxZ + 0.5f;
                     focus->bokehEnabled = true;
+                    if (second && cell == 13)
+                    {
+                        focus->bokehShader = shaderOf(kBokeh);
+                        focus->bokehTexture = textureOf(kBokehTexture);
+                    }
                 }
                 else if (type == &Game::BloomAndLensFlares::s_Type)
                 {
@@ -5823,6 +5906,24 @@ int Generate(const Options& options)
         }
     }
 
+    // The probe room from 520, its face check at 97 reading the probe's texture on the third frame.
+    SmokeRoom::Content probeRoom;
+    if (v == "reflection-probe")
+    {
+        Material* faces = nullptr;
+        if (!SmokeRoom::BuildReflectionProbeRoom(probeRoom, faces))
+            return 1;
+        const int64_t pathID = placeRoom(probeRoom, 520);
+        level.externals.push_back(shared.stream);
+        if (!addScriptObject("ProbeRoom.Check", &PlayerCheck::ReflectionProbeCheck::s_Type, 97, pathID))
+            return 1;
+        auto* check = static_cast<PlayerCheck::ReflectionProbeCheck*>(
+            static_cast<GameBehaviour*>(level.objects.back().second)->GetInstance());
+        check->faces = qv::AsObject<TarvoEngine::Material>(GetOrCreateScriptingWrapper(faces));
+        check->probeName = System::String::FromUtf8(SmokeRoom::kProbeRoomProbeName);
+        check->frame = 3;
+    }
+
     SmokeRoom::Content comparison;
     if (v == "metal-comparison")
     {
@@ -6606,9 +6707,9 @@ int Generate(const Options& options)
             shared.objects.push_back({20501 + int64_t(i), indicatorAssets.assets[i]});
         sink.indicatorMaterial = indicatorAssets.assets[1];
         sink.touchReceiverScript = services + 0;
-        // What the player sees: the game room's cube and unlit shader with four colours, in the shared
+        // What the player sees: the game room's cube and lit shader with four colours, in the shared
         // file from 20600 (the shader's bytes at 20600).
-        if (!SmokeRoom::BuildGameRoom(tutorialSeen))
+        if (!SmokeRoom::BuildGameRoom(tutorialSeen, true))
             return 1;
         shared.raw[20600] = &tutorialSeen.shaderBytes[0];
         shared.objects.push_back({20600, tutorialSeen.shaders[0]});
@@ -6616,7 +6717,9 @@ int Generate(const Options& options)
         auto* firstColour = static_cast<Material*>(tutorialSeen.assets[1]);
         Material* colours[4] = {};
         const ColorRGBAf tints[4] = {ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f),
-                                     ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)};
+                                     ColorRGBAf(TutorialRoom::kBackdropAlbedo, TutorialRoom::kBackdropAlbedo,
+                                                TutorialRoom::kBackdropAlbedo, 1.0f),
+                                     ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)};
         for (int i = 0; i < 4; ++i)
         {
             colours[i] = Make<Material>();
@@ -6696,12 +6799,9 @@ int Generate(const Options& options)
         room.Place(uiCameraObject, uiOrigin + Vector3f(320.0f, 180.0f, -10.0f));
         level.objects.push_back({room.pathID++, uiCamera});
         Game::WidgetFont* font =
-            AddBlockFont(room, *mapper, "Tutorial", 20091, TutorialRoom::kAtlasScript, TutorialRoom::kFontScript);
+            AddTextFont(room, *mapper, "Tutorial", 20091, TutorialRoom::kAtlasScript, TutorialRoom::kFontScript);
         if (font == nullptr)
             return 1;
-        BlockGlyph(*font, u' ', 0, 0, 4);
-        for (char16_t c = u'!'; c <= u'~'; ++c)
-            BlockGlyph(*font, c, 5, 0, 6);
         GameObject& panelObject = CreateGameObject("Tutorial UI Panel", {"Transform"});
         panelObject.SetLayer(kTutorialUiLayer);
         room.Place(panelObject, uiOrigin);
@@ -7033,6 +7133,12 @@ int Generate(const Options& options)
             }
         musicObject.SetSelfActiveFromData(true);
         controller->defaultMood = music->tracks->get_Item(0)->name;
+        // The light the room is drawn in.
+        std::vector<Object*> light;
+        if (!SmokeRoom::AddRoomLight(light, TutorialRoom::kLight, "Tutorial Sun"))
+            return 1;
+        for (Object* o : light)
+            level.objects.push_back({room.pathID++, o});
         // Each lookup name names exactly one object of the level.
         std::map<std::string, int> named;
         for (const auto& entry : level.objects)
@@ -7085,7 +7191,7 @@ int Generate(const Options& options)
                              [&](Object* c) {
                                  level.objects.push_back({room.pathID++, c});
                              },
-                             [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }},
+                             [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }, nullptr},
                             [&](Object* a) {
                                 shared.objects.push_back({assetID++, a});
                             }};
@@ -7119,6 +7225,9 @@ int Generate(const Options& options)
     SmokeRoom::Content touchShapes;
     const char* campaignLevel = nullptr;
     constexpr int64_t kTouchLoaderScriptID = 81, kTouchLoaderObjectID = 309;
+    // A touch room's text font's atlas texture and material, after the room's scripts from 7001 and the fader's white
+    // (7090).
+    constexpr int64_t kTouchFontAssetID = 7096;
     auto buildTouchRoom =
         [&]<typename Built>(const char* what, bool bad, bool (*buildShapes)(SmokeRoom::Content&, bool),
                             const std::vector<const qv::TypeInfo*>& classes,
@@ -7160,7 +7269,9 @@ int Generate(const Options& options)
                            [&](Object* c) {
                                level.objects.push_back({room.pathID++, c});
                            },
-                           [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+                           [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); },
+                           [&](const char* prefix, size_t atlas, size_t font)
+                           { return AddTextFont(room, *mapper, prefix, kTouchFontAssetID, atlas, font); }};
         std::string why;
         if (!build(sink, touchShapes, bad, built, why))
         {
@@ -7252,8 +7363,18 @@ int Generate(const Options& options)
     if (v == "puzzle-extras")
     {
         PuzzleExtrasRoom::Built built;
-        if (!buildTouchRoom("puzzle extras", false, PuzzleExtrasRoom::BuildShapes, PuzzleExtrasRoom::ScriptClasses(),
-                            PuzzleExtrasRoom::Build, PuzzleExtrasRoom::WritePlaythrough, built))
+        if (!buildTouchRoom("puzzle extras", options.preset == "broken", PuzzleExtrasRoom::BuildShapes,
+                            PuzzleExtrasRoom::ScriptClasses(), PuzzleExtrasRoom::Build,
+                            PuzzleExtrasRoom::WritePlaythrough, built))
+            return 1;
+    }
+
+    // The scene scripts (tools/datagen/content/SceneScriptsRoom.h).
+    if (v == "scene-scripts")
+    {
+        SceneScriptsRoom::Built built;
+        if (!buildTouchRoom("scene scripts", false, SceneScriptsRoom::BuildShapes, SceneScriptsRoom::ScriptClasses(),
+                            SceneScriptsRoom::Build, SceneScriptsRoom::WritePlaythrough, built))
             return 1;
     }
 
@@ -7417,7 +7538,7 @@ int Generate(const Options& options)
                            [&](Object* c) {
                                level.objects.push_back({room.pathID++, c});
                            },
-                           [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }};
+                           [&](GameObject& go, size_t i) { return room.AddScriptInstance(go, i); }, nullptr};
         std::string why;
         if (!MirrorRoom::Build(sink, mirrorShapes, why))
         {

@@ -2,10 +2,13 @@
 // BokehQuadMeshes.GetMeshes against a plain C++ loop writing the same vertex, both texture-coordinate
 // and index arrays into kept vectors; and the cached grid a frame asks for while the size holds, with a
 // counter of the managed bytes it allocates (none). Figures (release preset, taskset -c 7, 3 repetitions
-// of 0.3 s, load average 26 on 15 CPUs): mean 3.63 ms against 0.32 ms (11.2), goal 1.5, not met; the
-// cached grid 8.1 ns and 0 managed bytes a frame. A profile gives a quarter of the build to zeroing the
-// new managed arrays, a quarter to the mesh's strided copy of its channels and another quarter to
-// setting its indices (their sub-mesh bounds), all three outside the grid's own loop.
+// of 0.3 s, load average 10 on 15 CPUs): mean 1.98 ms against 0.167 ms (11.8), goal 1.5, not met (the
+// grid before its arrays were left uncleared and its indices walked once: 2.51 ms, 14.9, load 13); the
+// cached grid 7.2 ns and 0 managed bytes a frame. A profile gives a quarter of the build to the grid's
+// own loop writing 1.5 MB of fresh managed arrays a mesh (the plain loop's stay in cache), a fifth to the
+// mesh's strided channel copies (each texture-coordinate channel lays the vertices out anew), an eighth
+// each to clearing those new vertex blocks, to checking and storing the indices and to the sub-mesh
+// bounds over them.
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Camera/ImageEffects/DepthOfField.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"

@@ -1,6 +1,7 @@
 // The kit's step and scene queries against Bullet used directly on the same scenes: 1,000 boxes
 // falling onto a plane, a pile of 40 hulls of 64 vertices, and the closest ray among 1,000 and
-// 10,000 static shapes.
+// 10,000 static shapes. The falling boxes run in Bullet twice: at its defaults and with the solver
+// set up as the kit sets it (the goal is judged there: the rest is the kit's own work).
 #include "Platform/PhysX/Internal/MeshCooking.h"
 #include "Platform/PhysX/PxPhysics.h"
 #include "Platform/PhysX/PxRigidBodyExt.h"
@@ -89,6 +90,17 @@ struct Bullet
         world.setGravity(btVector3(0, -9.81f, 0));
         add(btVector3(0, 0, 0), &ground, 0);
     }
+    // The solver as the kit sets it up for resting stacks: 20 iterations, every penetration pushed
+    // out by split impulses, warm starting in full, friction along two directions.
+    void useKitSolverSettings()
+    {
+        btContactSolverInfo& info = world.getSolverInfo();
+        info.m_numIterations = 20;
+        info.m_solverMode = SOLVER_USE_WARMSTARTING | SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_SIMD;
+        info.m_splitImpulse = 1;
+        info.m_splitImpulsePenetrationThreshold = 0;
+        info.m_warmstartingFactor = 1;
+    }
     ~Bullet()
     {
         for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i)
@@ -145,13 +157,15 @@ void BM_KitFallingBoxes(benchmark::State& state)
 }
 BENCHMARK(BM_KitFallingBoxes)->Unit(benchmark::kMillisecond);
 
-void BM_BulletFallingBoxes(benchmark::State& state)
+void BulletFallingBoxes(benchmark::State& state, bool kitSolverSettings)
 {
     btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
     for (auto _ : state)
     {
         state.PauseTiming();
         auto bullet = std::make_unique<Bullet>();
+        if (kitSolverSettings)
+            bullet->useKitSolverSettings();
         for (int i = 0; i < 1000; ++i)
         {
             const PxVec3 p = BoxStart(i);
@@ -166,7 +180,18 @@ void BM_BulletFallingBoxes(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+void BM_BulletFallingBoxes(benchmark::State& state)
+{
+    BulletFallingBoxes(state, false);
+}
 BENCHMARK(BM_BulletFallingBoxes)->Unit(benchmark::kMillisecond);
+
+void BM_BulletFallingBoxesKitSolver(benchmark::State& state)
+{
+    BulletFallingBoxes(state, true);
+}
+BENCHMARK(BM_BulletFallingBoxesKitSolver)->Unit(benchmark::kMillisecond);
 
 // 64 points on a sphere of radius 0.5, the hull's corners.
 std::vector<PxVec3> HullPoints()

@@ -4,6 +4,7 @@
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/TarvoEngine/Graphics.h"
 #include "Managed/TarvoEngine/Transform.h"
+#include "Platform/Qorvex/ArrayToFill.h"
 
 #include <algorithm>
 
@@ -97,10 +98,11 @@ qv::Ref<Mesh> BokehQuadMeshes::GetMesh(int32_t quadCount, int32_t quadOffset, in
     qv::Ref<Mesh> mesh = Mesh::Create();
     mesh->set_hideFlags(static_cast<TarvoEngine::HideFlags>(52));
     const int32_t n = std::max(quadCount, 0);
-    qv::Ref<qv::Array<Vector3>> vertices = qv::Array<Vector3>::New(4 * n);
-    qv::Ref<qv::Array<Vector2>> corners = qv::Array<Vector2>::New(4 * n);
-    qv::Ref<qv::Array<Vector2>> texels = qv::Array<Vector2>::New(4 * n);
-    qv::Ref<qv::Array<int32_t>> triangles = qv::Array<int32_t>::New(6 * n);
+    // Every element is written below before the arrays leave: the heap need not clear them.
+    qv::Ref<qv::Array<Vector3>> vertices = qv::NewArrayToFill<Vector3>(4 * n);
+    qv::Ref<qv::Array<Vector2>> corners = qv::NewArrayToFill<Vector2>(4 * n);
+    qv::Ref<qv::Array<Vector2>> texels = qv::NewArrayToFill<Vector2>(4 * n);
+    qv::Ref<qv::Array<int32_t>> triangles = qv::NewArrayToFill<int32_t>(6 * n);
     Vector3* v = vertices->Data();
     Vector2* uv = corners->Data();
     Vector2* uv2 = texels->Data();

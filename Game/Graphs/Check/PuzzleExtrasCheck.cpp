@@ -107,6 +107,15 @@ void PuzzleExtrasCheck::Report(int32_t frame)
                       double(p.x), double(p.y));
         ExtrasLog("frame " + std::to_string(frame) + ": " + line);
     }
+    if (qv::IsLive(wallClock.get()))
+    {
+        auto turn = [](const qv::Ref<TarvoEngine::Transform>& hand)
+        { return qv::IsLive(hand.get()) ? double(hand->get_localEulerAngles().y) : -1.0; };
+        std::snprintf(line, sizeof line, "%s hands (%.1f, %.1f, %.1f)",
+                      wallClock->get_gameObject()->get_name()->ToUtf8().c_str(), turn(wallClock->hourHand),
+                      turn(wallClock->minuteHand), turn(wallClock->secondHand));
+        ExtrasLog("frame " + std::to_string(frame) + ": " + line);
+    }
     if (watched.IsNull())
         return;
     for (int32_t i = 0; i < watched->get_Count(); ++i)

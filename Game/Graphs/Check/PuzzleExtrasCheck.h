@@ -4,7 +4,8 @@
 // down, the first armed), logs the chain's TimedOut with the frame and saves then (at
 // `endCheckpoint`) and at saveFrame while the countdown runs (at `checkpoint`). At that saveFrame
 // and at reportFrame it logs ("frame N: ...") the swivel's angles, the dials' angles, the
-// countdown, the slider's place and each of `watched`'s world rotation. All through the graph
+// countdown, the slider's place, the clock's hands (their turn about their up axis) and each of
+// `watched`'s world rotation. All through the graph
 // runtime's information log, prefixed "extras check: ".
 #include "Game/Objects/Face.h"
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
@@ -13,6 +14,7 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwivel.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTouch.h"
 #include "Game/Scripts/PuzzleItems/TimerPuzzle.h"
+#include "Game/Scripts/Scene/IdleVariationsAndClock.h"
 
 namespace Game
 {
@@ -24,6 +26,7 @@ namespace Game
     F(public, qv::Ref<GravitySlider>, slider, )                                                                        \
     F(public, qv::Ref<TimerPuzzle>, firstStage, )                                                                      \
     F(public, qv::Ref<TimerPuzzle>, lastStage, )                                                                       \
+    F(public, qv::Ref<RealTimeClock>, wallClock, )                                                                     \
     F(public, qv::Ref<TransformList>, watched, qv::New<TransformList>())                                               \
     F(public, qv::Ref<System::String>, checkpoint, )                                                                   \
     F(public, qv::Ref<System::String>, endCheckpoint, )                                                                \

@@ -3,6 +3,7 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Debug.h"
@@ -183,6 +184,36 @@ void PuzzleItemRotaryDial::Update()
         Unsolve();
 }
 
+qv::Ref<SavedState> PuzzleItemRotaryDial::CreateState()
+{
+    return qv::New<PuzzleItemRotateState>();
+}
+
+void PuzzleItemRotaryDial::SaveState(qv::Ref<SavedState> record)
+{
+    PuzzleItem::SaveState(record);
+    if (qv::Ref<PuzzleItemRotateState> s = qv::As<PuzzleItemRotateState>(record); !s.IsNull())
+        s->angle = angle;
+}
+
+void PuzzleItemRotaryDial::LoadState(qv::Ref<SavedState> record, int32_t version)
+{
+    PuzzleItem::LoadState(record, version);
+    qv::Ref<PuzzleItemRotateState> s = qv::As<PuzzleItemRotateState>(record);
+    if (s.IsNull())
+        return;
+    velocity = 0.0f;
+    if (!std::isfinite(s->angle))
+    {
+        GameDebug::AssertAndWarn(Names::kSavedAngleNotFinite, get_gameObject());
+        return;
+    }
+    // The pose always stands at `angle`: the turn between them brings it to the stored one.
+    const float loaded = MathUtil::WrapAngle360(s->angle);
+    get_transform()->RotateAround(GetPivot(), GetAxis(), loaded - angle);
+    angle = loaded;
+}
+
 Vector3 PuzzleItemRotateDial::GetPivot()
 {
     return DialPivot(pivotTransform, get_transform());
@@ -264,6 +295,36 @@ void PuzzleItemRotateDial::Update()
             set_enabled(false);
         }
     }
+    get_transform()->set_localRotation(TarvoEngine::Quaternion::AngleAxis(angle, axis) * restRotation);
+}
+
+qv::Ref<SavedState> PuzzleItemRotateDial::CreateState()
+{
+    return qv::New<PuzzleItemRotateState>();
+}
+
+void PuzzleItemRotateDial::SaveState(qv::Ref<SavedState> record)
+{
+    PuzzleItem::SaveState(record);
+    if (qv::Ref<PuzzleItemRotateState> s = qv::As<PuzzleItemRotateState>(record); !s.IsNull())
+        s->angle = angle;
+}
+
+void PuzzleItemRotateDial::LoadState(qv::Ref<SavedState> record, int32_t version)
+{
+    PuzzleItem::LoadState(record, version);
+    qv::Ref<PuzzleItemRotateState> s = qv::As<PuzzleItemRotateState>(record);
+    if (s.IsNull() || m_NoSegments)
+        return;
+    float loaded = s->angle;
+    if (!std::isfinite(loaded))
+    {
+        GameDebug::AssertAndWarn(Names::kSavedAngleNotFinite, get_gameObject());
+        loaded = static_cast<float>(startSegment) * SegmentSpan();
+    }
+    angle = MathUtil::WrapAngle360(loaded);
+    velocity = 0.0f;
+    currentSegment = lastSegment = SegmentAt(angle);
     get_transform()->set_localRotation(TarvoEngine::Quaternion::AngleAxis(angle, axis) * restRotation);
 }
 

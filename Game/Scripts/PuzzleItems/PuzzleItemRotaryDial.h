@@ -46,6 +46,13 @@ class PuzzleItemRotaryDial final : public PuzzleItem
     void OnTouchUpdate(qv::Ref<TouchInfo> touch);
     TarvoEngine::Vector3 GetPivot();
     TarvoEngine::Vector3 GetAxis();
+
+    // The angle in the rotating items' record (turns 0).
+    qv::Ref<SavedState> CreateState() override;
+    void SaveState(qv::Ref<SavedState> state) override;
+    // Turns the dial from its pose to the stored angle and leaves it at rest; an angle that is not
+    // finite keeps the pose, warned about.
+    void LoadState(qv::Ref<SavedState> state, int32_t version) override;
 };
 #undef GAME_PUZZLE_ITEM_ROTARY_DIAL_FIELDS
 
@@ -53,6 +60,7 @@ class PuzzleItemReserved final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(PuzzleItemReserved, TarvoEngine::GameBehaviour)
   public:
+    PuzzleItemReserved() = default;
     void Start() {}
     void Update() {}
 };
@@ -94,6 +102,12 @@ class PuzzleItemRotateDial final : public PuzzleItem
     TarvoEngine::Vector3 GetAxis();
     // The segment rule of the dial's angle (integer parts, as the scenes were tuned on).
     int32_t SegmentAt(float degrees) const;
+
+    qv::Ref<SavedState> CreateState() override;
+    void SaveState(qv::Ref<SavedState> state) override;
+    // The stored angle shown at rest, its segment taken without a click; an angle that is not
+    // finite shows the start segment, warned about.
+    void LoadState(qv::Ref<SavedState> state, int32_t version) override;
 
   private:
     float SegmentSpan() const { return 360.0f / static_cast<float>(segmentCount); }

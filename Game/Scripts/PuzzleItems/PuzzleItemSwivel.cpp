@@ -1,6 +1,8 @@
 #include "Game/Scripts/PuzzleItems/PuzzleItemSwivel.h"
 
 #include "Game/Camera/TouchInterface.h"
+#include "Game/Core/GameNames.h"
+#include "Game/Objects/GameDebug.h"
 #include "Game/Scripts/Scene/PauseManager.h"
 #include "Managed/TarvoEngine/Attributes.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -8,6 +10,7 @@
 
 #include <cmath>
 
+QV_DEFINE_TYPE(Game::PuzzleItemSwivelState, "", "PuzzleItemSwivelState") {}
 QV_DEFINE_TYPE(Game::PuzzleItemSwivel, "", "PuzzleItemSwivel")
 {
     t.Method<&PuzzleItemSwivel::Start>("Start");
@@ -49,12 +52,9 @@ void PuzzleItemSwivel::Update()
     const float dt = TarvoEngine::Time::get_deltaTime();
     if (velocity.get_sqrMagnitude() > maxSpeed * maxSpeed)
         velocity = velocity.get_normalized() * maxSpeed;
-    qv::Ref<TarvoEngine::Transform> t = get_transform();
-    t->set_rotation(restRotation);
     angles.y = TarvoEngine::Mathf::Clamp(angles.y + velocity.y * dt, tiltRange.x, tiltRange.y);
-    t->Rotate(tiltAxis, angles.y, TarvoEngine::Space::Self);
     angles.x = TarvoEngine::Mathf::Clamp(angles.x - velocity.x * dt, turnRange.x, turnRange.y);
-    t->Rotate(turnAxis, angles.x, TarvoEngine::Space::World);
+    Pose();
     if (qv::IsLive(rollSource.get()))
     {
         const float level = TarvoEngine::Mathf::Clamp01(velocity.get_magnitude() / rollSoundSpeed);
@@ -65,5 +65,43 @@ void PuzzleItemSwivel::Update()
             rollSource->Play();
     }
     velocity = velocity * std::pow(1.0f - damping, dt);
+}
+
+void PuzzleItemSwivel::Pose()
+{
+    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    t->set_rotation(restRotation);
+    t->Rotate(tiltAxis, angles.y, TarvoEngine::Space::Self);
+    t->Rotate(turnAxis, angles.x, TarvoEngine::Space::World);
+}
+
+qv::Ref<SavedState> PuzzleItemSwivel::CreateState()
+{
+    return qv::New<PuzzleItemSwivelState>();
+}
+
+void PuzzleItemSwivel::SaveState(qv::Ref<SavedState> record)
+{
+    PuzzleItem::SaveState(record);
+    if (qv::Ref<PuzzleItemSwivelState> s = qv::As<PuzzleItemSwivelState>(record); !s.IsNull())
+        s->angles = angles;
+}
+
+void PuzzleItemSwivel::LoadState(qv::Ref<SavedState> record, int32_t version)
+{
+    PuzzleItem::LoadState(record, version);
+    qv::Ref<PuzzleItemSwivelState> s = qv::As<PuzzleItemSwivelState>(record);
+    if (s.IsNull())
+        return;
+    Vector2 loaded = s->angles;
+    if (!std::isfinite(loaded.x) || !std::isfinite(loaded.y))
+    {
+        GameDebug::AssertAndWarn(Names::kSavedAngleNotFinite, get_gameObject());
+        loaded = Vector2{};
+    }
+    angles = Vector2{TarvoEngine::Mathf::Clamp(loaded.x, turnRange.x, turnRange.y),
+                     TarvoEngine::Mathf::Clamp(loaded.y, tiltRange.x, tiltRange.y)};
+    velocity = Vector2{};
+    Pose();
 }
 } // namespace Game

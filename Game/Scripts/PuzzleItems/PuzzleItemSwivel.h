@@ -9,6 +9,15 @@
 
 namespace Game
 {
+#define GAME_PUZZLE_ITEM_SWIVEL_STATE_FIELDS(F) F(public, TarvoEngine::Vector2, angles, )
+// The swivel's turn and tilt, so a load shows the side it was left at.
+class PuzzleItemSwivelState final : public PuzzleItemState
+{
+    QV_CLASS(PuzzleItemSwivelState, PuzzleItemState)
+    QV_FIELDS(PuzzleItemSwivelState, GAME_PUZZLE_ITEM_SWIVEL_STATE_FIELDS)
+};
+#undef GAME_PUZZLE_ITEM_SWIVEL_STATE_FIELDS
+
 #define GAME_PUZZLE_ITEM_SWIVEL_FIELDS(F)                                                                              \
     F(public, float, dragSensitivity, 4.0f)                                                                            \
     F(public, float, maxSpeed, 200.0f)                                                                                 \
@@ -35,6 +44,14 @@ class PuzzleItemSwivel final : public PuzzleItem
     // The pose from the rest rotation and both clamped angles, the rolling sound (never started
     // while the game is paused), then the damping.
     void Update();
+
+    qv::Ref<SavedState> CreateState() override;
+    void SaveState(qv::Ref<SavedState> state) override;
+    // The stored angles within the ranges (one not finite: the rest pose), at rest.
+    void LoadState(qv::Ref<SavedState> state, int32_t version) override;
+
+  private:
+    void Pose();
 };
 #undef GAME_PUZZLE_ITEM_SWIVEL_FIELDS
 
@@ -42,6 +59,8 @@ class PuzzleItemDoNothing final : public PuzzleItem
 {
     QV_CLASS(PuzzleItemDoNothing, PuzzleItem)
   public:
+    // The base's initial values when the scene makes it (see PuzzleItemTouch).
+    PuzzleItemDoNothing() = default;
     void OnTouchAdded(qv::Ref<TouchInfo>) {}
     void OnTouchUpdate(qv::Ref<TouchInfo>) {}
     void OnTouchRemoved(qv::Ref<TouchInfo>) {}

@@ -11,6 +11,9 @@ class PuzzleItemTouch final : public PuzzleItem
 {
     QV_CLASS(PuzzleItemTouch, PuzzleItem)
   public:
+    // Made by the scene with the base's initial values (a class without fields of its own has no
+    // default constructor otherwise, and the scene's item would start with hint set 0).
+    PuzzleItemTouch() = default;
     void OnTouchAdded(qv::Ref<TouchInfo>) { Solve(); }
 };
 

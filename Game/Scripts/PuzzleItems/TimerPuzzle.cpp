@@ -20,7 +20,11 @@ QV_DEFINE_TYPE(Game::TimerPuzzleNeedle, "", "TimerPuzzleNeedle")
     t.Method<&TimerPuzzleNeedle::Start>("Start", qv::kMethodAttrPrivate);
     t.Method<&TimerPuzzleNeedle::SetFraction>("SetFraction");
 }
-QV_DEFINE_TYPE(Game::TimerPuzzleEntry, "", "TimerPuzzleEntry") {}
+// Scene data: a stage's entries (a class the scene reader does not take as serializable is dropped).
+QV_DEFINE_TYPE_FULL(Game::TimerPuzzleEntry, "", "TimerPuzzleEntry", nullptr, 0u,
+                    qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE(Game::TimerPuzzleSavedState, "", "TimerPuzzleSavedState") {}
 QV_DEFINE_TYPE(Game::TimerPuzzle, "", "TimerPuzzle")
 {

@@ -882,6 +882,7 @@ bool SaveManager::LoadLevelState(const std::string& path)
     bool unreadable = false;
     qv::Ref<LevelStateDocument> doc = LoadLevelStateFile(path, &unreadable);
     levelStateUnreadable = unreadable;
+    levelStateOfAnotherLevel = false;
     if (doc.IsNull())
     {
         if (unreadable || !File::Exists(path))
@@ -893,6 +894,7 @@ bool SaveManager::LoadLevelState(const std::string& path)
     qv::Ref<System::String> level = CurrentLevelName();
     const bool otherLevel = !doc->levelName.IsNull() && doc->levelName->Length() > 0 &&
                             System::Utf8OrEmpty(doc->levelName) != System::Utf8OrEmpty(level);
+    levelStateOfAnotherLevel = otherLevel;
     if (!otherLevel && !doc->states.IsNull() && !saveables.IsNull())
     {
         qv::Ref<SaveableBehaviour> hintComponent;
@@ -931,7 +933,20 @@ bool SaveManager::LoadLevelState(const std::string& path)
 bool SaveManager::LoadCurrentLevelState()
 {
     qv::Ref<GameProgress> gp = GameProgress::get_Instance();
-    return LoadLevelState(GetSaveSlotPath(gp.IsNull() ? -1 : gp->get_CurrentIndex()));
+    const int32_t slot = gp.IsNull() ? -1 : gp->get_CurrentIndex();
+    const std::string path = GetSaveSlotPath(slot);
+    if (!LoadLevelState(path))
+        return false;
+    qv::Ref<SlotRecord> saved;
+    if (slot < 0 && !levelStateOfAnotherLevel && !gp.IsNull() && TryReadProgress(path, saved) == kReadOk &&
+        !saved->checkpoints.IsNull())
+        if (qv::Ref<SlotRecord> current = gp->get_DefaultSlot(); !current.IsNull())
+        {
+            current->checkpoints = qv::New<System::Collections::Generic::List<int32_t>>();
+            for (int32_t i = 0; i < saved->checkpoints->get_Count(); ++i)
+                current->checkpoints->Add(saved->checkpoints->get_Item(i));
+        }
+    return true;
 }
 
 bool SaveManager::SaveNamedLevelState(const std::string& name)

@@ -109,6 +109,7 @@ class SaveWriter
     F(private_nonserialized, float, lastCloudSyncTime, )                                                               \
     F(private_nonserialized, bool, waitingForAlert, )                                                                  \
     F(private_nonserialized, bool, levelStateUnreadable, )                                                             \
+    F(private_nonserialized, bool, levelStateOfAnotherLevel, )                                                         \
     F(private_nonserialized,                                                                                           \
       (qv::Ref<System::Collections::Generic::Dictionary<qv::Ref<System::String>, qv::Ref<SaveableBehaviour>>>),        \
       saveables, )                                                                                                     \
@@ -167,6 +168,9 @@ class SaveManager final : public TarvoEngine::GameBehaviour
     // levels: no error), or is there but cannot be read (get_LevelStateUnreadable() true until the
     // next load).
     bool LoadLevelState(const std::string& path);
+    // The current slot's level state. The default slot (no slot selected) is not read with the
+    // numbered ones: the checkpoints saved beside its level state come back with it (not when the
+    // state is another level's), so that a later save keeps them.
     bool LoadCurrentLevelState();
     bool get_LevelStateUnreadable() const { return levelStateUnreadable; }
     // Debug-menu named states; names are checked (IsValidStateName) and nothing is written for a bad one.

@@ -52,10 +52,14 @@ class RealTimeClock final : public TarvoEngine::GameBehaviour
 class PreventMaterialRevert final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(PreventMaterialRevert, TarvoEngine::GameBehaviour)
+  public:
+    PreventMaterialRevert() = default;
 };
 
 class PreventTransformRevert final : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(PreventTransformRevert, TarvoEngine::GameBehaviour)
+  public:
+    PreventTransformRevert() = default;
 };
 } // namespace Game

@@ -7,6 +7,7 @@
 #include "Managed/TarvoEngine/Transform.h"
 #include "Platform/Qorvex/Reflection.h"
 
+#include <cmath>
 #include <string>
 
 QV_DEFINE_TYPE(Game::SmallScreenLightBoost, "", Game::Names::kSmallScreenLightBoostClass)
@@ -16,6 +17,10 @@ QV_DEFINE_TYPE(Game::SmallScreenLightBoost, "", Game::Names::kSmallScreenLightBo
 QV_DEFINE_TYPE(Game::SmallScreenTransformMatch, "", Game::Names::kSmallScreenTransformMatchClass)
 {
     t.Method<&SmallScreenTransformMatch::Start>("Start", qv::kMethodAttrPrivate);
+}
+QV_DEFINE_TYPE(Game::SmallScreenScaler, "", Game::Names::kSmallScreenScalerClass)
+{
+    t.Method<&SmallScreenScaler::Start>("Start", qv::kMethodAttrPrivate);
 }
 
 namespace Game
@@ -57,5 +62,18 @@ void SmallScreenTransformMatch::Start()
     self->set_position(reference->get_position());
     self->set_rotation(reference->get_rotation());
     self->set_localScale(reference->get_localScale());
+}
+
+void SmallScreenScaler::Start()
+{
+    if (!OnSmallScreen())
+        return;
+    // Zero, negative or not a number would flatten, mirror or break the object.
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+    {
+        GameDebug::AssertAndWarnNaming(this, Names::kSmallScreenScalerBadScale);
+        return;
+    }
+    get_transform()->set_localScale(TarvoEngine::Vector3{scale, scale, scale});
 }
 } // namespace Game

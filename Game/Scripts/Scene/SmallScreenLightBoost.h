@@ -1,7 +1,8 @@
 #pragma once
 // Phone-sized screens (the device settings' SmallScreen flag): a set of lights brightened once at
-// start, and an object moved onto a reference transform once at start. On other screens neither
-// changes anything.
+// start, an object moved onto a reference transform once at start, and an object enlarged to a
+// uniform scale once at start (a scale that is not a positive number keeps it). On other screens
+// none changes anything.
 #include "Managed/TarvoEngine/Light.h"
 
 namespace Game
@@ -34,4 +35,14 @@ class SmallScreenTransformMatch final : public TarvoEngine::GameBehaviour
     void Start();
 };
 #undef GAME_SMALL_SCREEN_TRANSFORM_MATCH_FIELDS
+
+#define GAME_SMALL_SCREEN_SCALER_FIELDS(F) F(public, float, scale, 1.7f)
+class SmallScreenScaler final : public TarvoEngine::GameBehaviour
+{
+    QV_CLASS(SmallScreenScaler, TarvoEngine::GameBehaviour)
+    QV_FIELDS(SmallScreenScaler, GAME_SMALL_SCREEN_SCALER_FIELDS)
+  public:
+    void Start();
+};
+#undef GAME_SMALL_SCREEN_SCALER_FIELDS
 } // namespace Game

@@ -3,6 +3,7 @@
 #include "Game/Core/GameNames.h"
 #include "Game/Objects/AnimationPlayer.h"
 #include "Game/Objects/GameDebug.h"
+#include "Game/UI/WidgetMath.h"
 #include "Managed/TarvoEngine/Animation.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Managed/TarvoEngine/Device.h"
@@ -51,13 +52,7 @@ void PanelReveal::Start()
 
 void PanelReveal::ComputeContentRect()
 {
-    qv::Ref<TarvoEngine::Transform> t = content->get_CachedTransform();
-    const Vector3 p = t->get_localPosition();
-    const Vector3 s = t->get_localScale();
-    const Vector2 size = content->get_RelativeSize();
-    const Vector2 pivot = content->get_PivotOffset();
-    contentRect = TarvoEngine::Rect{p.x + pivot.x * s.x * size.x, p.y + (pivot.y - 1.0f) * s.y * size.y, s.x * size.x,
-                                    s.y * size.y};
+    contentRect = WidgetMath::LocalWidgetRect(content);
 }
 
 void PanelReveal::Restart()

@@ -190,9 +190,8 @@ ReflectionProbeManager::~ReflectionProbeManager()
     }
     for (ProbeRenderData* data : m_RenderDataPool)
     {
-        for (RenderTexture* texture : data->textures)
-            if (texture != nullptr)
-                DestroySingleObject(texture);
+        for (int32_t texture : data->textureInstanceIDs)
+            DestroyObjectByInstanceID(texture);
         TARVO_DELETE(data, kMemRenderer);
     }
     Object* camera = m_ProbesCamera != 0 ? InstanceIDToObjectNoLoad(m_ProbesCamera) : nullptr;
@@ -234,6 +233,8 @@ void ReflectionProbeManager::Rebuild()
     m_ProbeData.reserve(m_Probes.size());
     for (ReflectionProbe* probe : m_Probes)
     {
+        if (probe->transform != nullptr)
+            probe->transform->GetLocalToWorldMatrix(probe->localToWorld);
         if (probe->type != 0)
         {
             probe->index = 0;
@@ -296,6 +297,10 @@ void ReflectionProbeManager::RemoveProbe(ReflectionProbe& probe)
     DestroyObjectByInstanceID(probe.realtimeTexture);
     probe.realtimeTexture = 0;
     probe.rendered = false;
+    // Its requests go below, so no refresh is under way: one that stayed marked would keep every
+    // later unforced refresh out once the probe is back.
+    probe.refreshInProgress = false;
+    probe.pending = false;
     // Requests of a probe that left must not outlive it.
     m_ImmediateRequests.erase(std::remove_if(m_ImmediateRequests.begin(), m_ImmediateRequests.end(),
                                              [&](const ProbeRefreshRequest& r) { return r.probe == &probe; }),
@@ -478,6 +483,8 @@ ProbeRenderData* ReflectionProbeManager::AcquireRenderData(const ReflectionProbe
     data->textures[0] = MakeProbeCube(format, resolution, name);
     std::snprintf(name, sizeof name, "Reflection Probe Blur %d", static_cast<int>(m_RenderDataPool.size()));
     data->textures[1] = MakeProbeCube(format, resolution, name);
+    for (int i = 0; i < 2; ++i)
+        data->textureInstanceIDs[i] = data->textures[i] != nullptr ? data->textures[i]->GetInstanceID() : 0;
     m_RenderDataPool.push_back(data);
     return data;
 }
@@ -543,12 +550,16 @@ void ReflectionProbeManager::FinishProbe(ReflectionProbe& probe)
 {
     if (ProbeRenderData* data = probe.renderData)
     {
-        if (data->textures[0] != nullptr)
+        if (RenderTexture* source = data->textures[0])
         {
+            // The copy reads each texel at its own level and place: point sampling reads what the
+            // chain's trilinear filtering would there, at an eighth of the fetches.
+            const int filter = source->GetFilterMode();
+            source->SetFilterMode(0);
             RenderTexture* target = RenderTextureOf(probe.targetTexture);
             if (target != nullptr)
             {
-                BlendCubemaps(data->textures[0], data->textures[0], *target, 1.0f);
+                BlendCubemaps(source, source, *target, 1.0f);
                 DestroyObjectByInstanceID(probe.realtimeTexture);
                 probe.realtimeTexture = 0;
             }
@@ -557,12 +568,14 @@ void ReflectionProbeManager::FinishProbe(ReflectionProbe& probe)
                 RenderTexture* own = RenderTextureOf(probe.realtimeTexture);
                 if (own == nullptr)
                 {
-                    own = MakeProbeCube(data->format, data->resolution, "Reflection Probe RT");
+                    own = MakeProbeCube(data->format, data->resolution,
+                                        probe.name.empty() ? "Reflection Probe RT" : probe.name.c_str());
                     probe.realtimeTexture = own != nullptr ? own->GetInstanceID() : 0;
                 }
                 if (own != nullptr)
-                    BlendCubemaps(data->textures[0], data->textures[0], *own, 1.0f);
+                    BlendCubemaps(source, source, *own, 1.0f);
             }
+            source->SetFilterMode(filter);
         }
         data->free = true;
         probe.renderData = nullptr;

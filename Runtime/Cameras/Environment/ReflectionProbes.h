@@ -2,9 +2,8 @@
 // Reflection probes: the manager of the scene's default reflection (written by the render settings)
 // and of the enabled probes, the flat per-probe arrays the render loops blend from, the two-probe
 // blend per object, time-sliced refresh requests and the uploads of probe and SH values to the
-// device. No component adds probes in this engine, so the list stays empty and every object gets
-// the default reflection unless its owner lists one; the machinery is what loops and the render
-// manager call all the same. A realtime refresh renders the probe's faces with a hidden camera
+// device. Probe components (ReflectionProbeComponent.h) join the list while enabled; without one
+// every object gets the default reflection. A realtime refresh renders the probe's faces with a hidden camera
 // into a pooled cube pair, convolves its mip chain and copies the result into the probe's own
 // texture (or its target). Main thread only; the blend reads a snapshot and may run on draw jobs.
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -26,7 +25,9 @@ class Texture;
 struct RenderNode;
 struct ProbeRenderData;
 
-// What the manager reads of a probe (the component itself is not part of this engine).
+class Transform;
+
+// What the manager reads of a probe (the component holds one and lists it).
 struct ReflectionProbe
 {
     int32_t instanceID = 0;
@@ -45,6 +46,7 @@ struct ReflectionProbe
     Vector3f size = Vector3f(10.0f, 10.0f, 10.0f);
     Vector3f centerOffset = Vector3f(0.0f, 0.0f, 0.0f);
     Matrix4x4f localToWorld = Matrix4x4f::identity;
+    Transform* transform = nullptr; // when set, localToWorld is read from it at every rebuild
     float intensity = 1.0f;
     float blendDistance = 1.0f;
     bool hdr = true;
@@ -117,6 +119,8 @@ struct ProbeRenderData
     bool hdr = false;
     bool free = true;
     RenderTexture* textures[2] = {nullptr, nullptr};
+    // Theirs, for the manager's destruction: the player destroys every object before it.
+    int32_t textureInstanceIDs[2] = {0, 0};
 };
 
 struct ProbeRefreshRequest

@@ -430,10 +430,12 @@ void RenderSettings::UpdateFinalAmbientProbe()
         return;
     }
     // The gradient: every other mode (2 and stored values outside the table among them); flat
-    // colour, and the sky mode without a sky, use the sky colour for all three.
-    const ColorRGBAf sky = GammaColorToLinear(m_AmbientSkyColor);
-    ColorRGBAf equator = GammaColorToLinear(m_AmbientEquatorColor);
-    ColorRGBAf ground = GammaColorToLinear(m_AmbientGroundColor);
+    // colour, and the sky mode without a sky, use the sky colour for all three. The lit shaders add
+    // the probe to light colours of the active space as they are, so the colours go to linear only
+    // in linear colour space (in gamma space 0.3 would reach them as 0.07).
+    const ColorRGBAf sky = ToActiveSpace(m_AmbientSkyColor);
+    ColorRGBAf equator = ToActiveSpace(m_AmbientEquatorColor);
+    ColorRGBAf ground = ToActiveSpace(m_AmbientGroundColor);
     if (m_AmbientMode == kAmbientFlat || m_AmbientMode == kAmbientSkybox)
         equator = ground = sky;
     m_FinalAmbientProbe.Clear();

@@ -35,18 +35,17 @@ struct DepthEntry
 
 // What the sort moves (two fifths of an entry's bytes): the key, then the slot and the entry as
 // one 128-bit word, so that the depth order is one comparison.
-struct DepthSortItem
+uint32_t EntryOf(unsigned __int128 word)
 {
-    unsigned __int128 word;
-    uint32_t Entry() const { return static_cast<uint32_t>(word); }
-};
+    return static_cast<uint32_t>(word);
+}
 
 struct DepthPassRun
 {
     const RenderNode* nodes = nullptr;
     Matrix4x4f viewMatrix;
     dynamic_array<DepthEntry> entries{kMemTempJobAlloc};
-    dynamic_array<DepthSortItem> order{kMemTempJobAlloc};
+    dynamic_array<unsigned __int128> order{kMemTempJobAlloc};
     bool dynamicBatching = false;
     bool replacement = false;     // draw every pass of the sub-shader instead of its shadow caster
     int32_t shadowProjection = 1; // the quality level's, for the casters' shadow variant
@@ -74,31 +73,29 @@ void SortDepthEntriesJob(void* data)
     DepthPassRun& run = *static_cast<DepthPassRun*>(data);
     run.order.resize_uninitialized(run.entries.size());
     for (size_t e = 0; e < run.entries.size(); ++e)
-        run.order[e] =
-            DepthSortItem{(static_cast<unsigned __int128>(run.entries[e].sortKey) << 64) |
-                          (static_cast<unsigned __int128>(static_cast<uint32_t>(run.entries[e].materialIndex)) << 32) |
-                          static_cast<uint32_t>(e)};
+        run.order[e] = (static_cast<unsigned __int128>(run.entries[e].sortKey) << 64) |
+                       (static_cast<unsigned __int128>(static_cast<uint32_t>(run.entries[e].materialIndex)) << 32) |
+                       static_cast<uint32_t>(e);
     // Ties that no key separates keep the order the entries were collected in.
     if (run.replacement)
     {
         const DepthEntry* entries = run.entries.data();
         SortRenderRange(run.order.data(), run.order.size(),
-                        [entries](const DepthSortItem& x, const DepthSortItem& y)
+                        [entries](unsigned __int128 x, unsigned __int128 y)
                         {
-                            const DepthEntry& a = entries[x.Entry()];
-                            const DepthEntry& b = entries[y.Entry()];
+                            const DepthEntry& a = entries[EntryOf(x)];
+                            const DepthEntry& b = entries[EntryOf(y)];
                             if (a.sortingValue != b.sortingValue)
                                 return a.sortingValue < b.sortingValue;
                             if (a.sortKey != b.sortKey)
                                 return a.sortKey < b.sortKey;
                             if (a.canvasOrder != b.canvasOrder)
                                 return a.canvasOrder > b.canvasOrder;
-                            return x.Entry() < y.Entry();
+                            return EntryOf(x) < EntryOf(y);
                         });
     }
     else
-        SortRenderRange(run.order.data(), run.order.size(),
-                        [](const DepthSortItem& a, const DepthSortItem& b) { return a.word < b.word; });
+        SortDepthPassWords(run.order.data(), run.order.size());
 }
 
 struct DepthPassSlice
@@ -127,7 +124,7 @@ void DrawDepthSlice(void* record, void*)
     uint32_t lastWord = 0xFFFFFFFFu;
     for (uint32_t e = slice.begin; e < slice.end; ++e)
     {
-        const DepthEntry& entry = run.entries[run.order[e].Entry()];
+        const DepthEntry& entry = run.entries[EntryOf(run.order[e])];
         const RenderNode& node = run.nodes[entry.nodeIndex];
         SharedMaterialData* material = node.materials[entry.materialIndex].data;
         const bool negative = (node.transformType & kTransformTypeNegativeScale) != 0;
@@ -218,6 +215,56 @@ int SplitDepthPassSlices(uint32_t entries, int jobLimit, uint32_t begin[kMaxDept
         end[j] = j + 1 == jobs ? entries : (j + 1) * share;
     }
     return static_cast<int>(jobs);
+}
+
+void SortDepthPassWords(unsigned __int128* items, size_t n)
+{
+    auto less = [](unsigned __int128 a, unsigned __int128 b) { return a < b; };
+    if (n < 256)
+    {
+        SortRenderRange(items, n, less);
+        return;
+    }
+    auto keyOf = [](unsigned __int128 item) { return static_cast<uint64_t>(item >> 64); };
+    uint32_t counts[8][256] = {};
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint64_t key = keyOf(items[i]);
+        for (int b = 0; b < 8; ++b)
+            ++counts[b][(key >> (8 * b)) & 0xFFu];
+    }
+    dynamic_array<unsigned __int128> scratch(kMemTempJobAlloc);
+    scratch.resize_uninitialized(n);
+    unsigned __int128* from = items;
+    unsigned __int128* to = scratch.data();
+    for (int b = 0; b < 8; ++b)
+    {
+        const int shift = 8 * b;
+        // A byte every key shares moves nothing.
+        if (counts[b][(keyOf(from[0]) >> shift) & 0xFFu] == n)
+            continue;
+        uint32_t offsets[256];
+        uint32_t sum = 0;
+        for (int d = 0; d < 256; ++d)
+        {
+            offsets[d] = sum;
+            sum += counts[b][d];
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[offsets[(keyOf(from[i]) >> shift) & 0xFFu]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items)
+        std::memcpy(items, from, n * sizeof(unsigned __int128));
+    for (size_t i = 0; i < n;)
+    {
+        size_t j = i + 1;
+        while (j < n && keyOf(items[j]) == keyOf(items[i]))
+            ++j;
+        if (j - i > 1)
+            SortRenderRange(items + i, j - i, less);
+        i = j;
+    }
 }
 
 uint64_t DepthPassSortKey(uint32_t meshID, int32_t subMeshStart, int32_t subMeshCount, int32_t materialID, float depth,

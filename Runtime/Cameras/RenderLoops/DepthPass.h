@@ -9,6 +9,7 @@
 // loop. The caller has set the target, viewport and projection.
 #include "Runtime/Core/Math/Matrix4x4.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class SharedRendererScene;
@@ -49,6 +50,11 @@ DepthPassStats RenderDepthPass(SharedRendererScene& scene, const Matrix4x4f& vie
                                const ReplacementInfo& replacement, uint32_t passFlags);
 DepthPassStats RenderReplacementPass(SharedRendererScene& scene, const Matrix4x4f& viewMatrix, Shader& shader,
                                      int32_t tag);
+
+// `count` words in ascending order: the high 64 bits (the sort keys) through a stable radix sort,
+// which keeps equal keys in their given order, then each run of equal keys by its low 64 bits.
+// Five thousand casters cost a quarter of the pass through comparisons.
+void SortDepthPassWords(unsigned __int128* words, size_t count);
 
 // The slices of a pass of `entries` entries over at most `jobLimit` jobs: min(jobLimit,
 // entries / 256 + 1) slices of entries / slices each, the last to the end. Answers the count.

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/FileSystem.h"
 
@@ -78,6 +79,14 @@ bool ArchiveStorageWriter::BeginBlock(bool streamed, uint32_t type, uint32_t lev
             DestroyCompressor(m_Compressor, kMemFile);
             m_Compressor = nullptr;
         }
+    }
+    // Readers take a compressed chunk whole into one buffer and refuse one above this size: such an
+    // archive could be written but never read back.
+    if (!streamed && type != kCompressionNone && blockSize > kMaxWholeBlockSize)
+    {
+        ErrorFormat("Block size %u is larger than the %u bytes a compressed block may hold in the archive '%s'!",
+                    blockSize, kMaxWholeBlockSize, m_Path.c_str());
+        return false;
     }
     m_BlockSize = blockSize;
     m_Level = level;

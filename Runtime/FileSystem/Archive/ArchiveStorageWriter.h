@@ -20,7 +20,8 @@ class ArchiveStorageWriter
     ArchiveStorageWriter& operator=(const ArchiveStorageWriter&) = delete;
 
     bool Open(const char* path, bool directoryAfterHeader);
-    // Ends an open block first. A streamed block can only be written raw here.
+    // Ends an open block first. A streamed block can only be written raw here. A compressed chunked
+    // block larger than kMaxWholeBlockSize is refused with an error (no reader could take it).
     bool BeginBlock(bool streamed, uint32_t compressionType, uint32_t level, uint32_t blockSize);
     bool AddData(const void* data, uint64_t size);
     bool EndBlock(bool final);

@@ -255,6 +255,21 @@ void* GfxDeviceMetal::GetNativeBufferPointer(GfxBuffer* buffer)
     return metal.GetStorage().buffer.get();
 }
 
+ComputeBufferMetal* GfxDeviceMetal::FindComputeBuffer(ComputeBufferID buffer) const
+{
+    auto it = m_ComputeBuffers.find(buffer);
+    return it != m_ComputeBuffers.end() ? it->second : nullptr;
+}
+
+void* GfxDeviceMetal::GetNativeComputeBufferPointer(ComputeBufferID buffer)
+{
+    ComputeBufferMetal* metal = FindComputeBuffer(buffer);
+    if (metal == nullptr)
+        return nullptr;
+    metal->MarkUsed();
+    return metal->GetStorage().buffer.get();
+}
+
 void* GfxDeviceMetal::GetNativeBufferHandle(GfxBuffer* buffer)
 {
     return GetNativeBufferPointer(buffer);

@@ -18,10 +18,13 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // A strong reference in a record that the base allocates and frees as plain memory: null or a
@@ -138,6 +141,12 @@ class GfxDeviceMetal : public GfxThreadableDevice
     // How grabs went: a GPU blit (same pixel format) or a CPU readback (tests).
     int GetGrabBlitCount() const { return m_GrabBlits; }
     int GetGrabReadbackCount() const { return m_GrabReadbacks; }
+
+    // The thread that holds the device: its creator, until a render thread takes it (or the
+    // client hands it over for a while); none between a release and the next acquire.
+    void AcquireDeviceOnThisThread() override { m_Holder.store(std::this_thread::get_id()); }
+    void ReleaseDeviceFromThisThread() override { m_Holder.store(std::thread::id()); }
+    bool IsHeldByThisThread() const { return m_Holder.load() == std::this_thread::get_id(); }
 
     // --- Command state (GfxDeviceMetalFrames.cpp) ---
     void StartCommandBuffer();
@@ -284,6 +293,9 @@ class GfxDeviceMetal : public GfxThreadableDevice
     // error, past the destination's data).
     void CopyComputeBufferCount(ComputeBufferID sourceID, ComputeBufferID destinationID, uint32_t offset) override;
     void* GetNativeDevicePointer() override { return m_Device.get(); }
+    // The buffer's MTLBuffer with its storage stamped with the current frame; null for an unknown ID.
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    ComputeBufferMetal* FindComputeBuffer(ComputeBufferID buffer) const;
 
     // --- Frames and passes (GfxDeviceMetalFrames.cpp) ---
     void BeginFrame() override;
@@ -326,6 +338,11 @@ class GfxDeviceMetal : public GfxThreadableDevice
                            int height, TextureID destination, int destinationElement, int destinationMip,
                            int destinationX, int destinationY) override;
     size_t GetRenderSurfaceStructSize(bool isColor) override;
+    // Records are counted while they live (the device's own, the shell's wraps, the client's back
+    // ends), so that code handed a surface on the device's thread can tell one of them.
+    RenderSurfaceHandle AllocRenderSurface(bool isColor) override;
+    void DeallocRenderSurface(RenderSurfaceHandle surface) override;
+    bool IsOwnSurface(const RenderSurfaceBase* surface) const { return m_OwnSurfaces.count(surface) != 0; }
     bool CreateColorSurfaceStorage(RenderSurfaceHandle surface, int format) override;
     bool CreateDepthSurfaceStorage(RenderSurfaceHandle surface, int depthFormat) override;
     void DestroyRenderSurfaceStorage(RenderSurfaceHandle surface) override;
@@ -468,6 +485,8 @@ class GfxDeviceMetal : public GfxThreadableDevice
     mutable ReadWriteSpinLock m_TextureLock;
     std::unordered_map<int32_t, TextureRecord> m_Textures;
     std::map<ComputeBufferID, ComputeBufferMetal*> m_ComputeBuffers;
+    std::unordered_set<const RenderSurfaceBase*> m_OwnSurfaces;
+    std::atomic<std::thread::id> m_Holder{std::this_thread::get_id()};
     int m_GrabBlits = 0;
     int m_GrabReadbacks = 0;
 };

@@ -483,6 +483,19 @@ MTLRef<MTLTexture> GfxDeviceMetal::CreateSurfaceTexture(RenderSurfaceMetal& surf
     return m_Device->newTextureWithDescriptor(desc);
 }
 
+RenderSurfaceHandle GfxDeviceMetal::AllocRenderSurface(bool isColor)
+{
+    RenderSurfaceHandle surface = GfxThreadableDevice::AllocRenderSurface(isColor);
+    m_OwnSurfaces.insert(surface);
+    return surface;
+}
+
+void GfxDeviceMetal::DeallocRenderSurface(RenderSurfaceHandle surface)
+{
+    m_OwnSurfaces.erase(surface);
+    GfxThreadableDevice::DeallocRenderSurface(surface);
+}
+
 bool GfxDeviceMetal::CreateColorSurfaceStorage(RenderSurfaceHandle surface, int format)
 {
     if (surface == nullptr || (surface->flags & kSurfaceCreateNoStorage) != 0)

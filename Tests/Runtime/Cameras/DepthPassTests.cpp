@@ -1,8 +1,11 @@
 // The depth and replacement passes' slices: at most one per allowed job, 256 entries at least each
-// (entries / 256 + 1 of them), equal shares with the rest in the last.
+// (entries / 256 + 1 of them), equal shares with the rest in the last; the depth pass's order of its
+// 128-bit words against a plain sort, with ties on the key and keys that share bytes.
 #include "Runtime/Cameras/RenderLoops/DepthPass.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 TEST(DepthPassSlicesTest, SlicesShareTheEntriesOverTheJobsAllowed)
@@ -39,5 +42,42 @@ TEST(DepthPassSlicesTest, SlicesShareTheEntriesOverTheJobsAllowed)
         {
             EXPECT_EQ(c.entries, end[count - 1]);
         }
+    }
+}
+
+TEST(DepthPassOrderTest, WordsComeOutInTheOrderOfAPlainSort)
+{
+    std::mt19937_64 random(11);
+    const struct
+    {
+        const char* what;
+        size_t count;
+        uint64_t keyMask;  // bits the keys vary in
+        uint64_t keyCount; // distinct keys drawn from (0: any)
+    } cases[] = {
+        {"under the radix threshold", 200, ~0ull, 0},
+        {"distinct keys", 5000, ~0ull, 0},
+        {"few keys: long runs of ties", 3000, ~0ull, 7},
+        {"keys sharing all but their middle bytes", 1000, 0x0000FF00FF000000ull, 0},
+        {"one key", 600, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint64_t> keys(c.keyCount);
+        for (uint64_t& k : keys)
+            k = random() & c.keyMask;
+        std::vector<unsigned __int128> words(c.count);
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            const uint64_t key = c.keyCount != 0 ? keys[random() % c.keyCount] : (random() & c.keyMask);
+            // Low words in descending order, so that a sort keeping the given order among equal keys
+            // alone would be wrong.
+            words[i] = (static_cast<unsigned __int128>(key) << 64) | (random() % 4) << 32 | (c.count - i);
+        }
+        std::vector<unsigned __int128> expected = words;
+        std::sort(expected.begin(), expected.end());
+        SortDepthPassWords(words.data(), words.size());
+        EXPECT_TRUE(words == expected);
     }
 }

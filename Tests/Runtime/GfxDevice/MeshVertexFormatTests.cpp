@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <new>
 #include <vector>
 
 namespace
@@ -134,8 +135,8 @@ TEST_F(MeshVertexFormats, ClearedDeclarationCacheDropsRememberedDeclarations)
     EXPECT_EQ(2u, device.layouts.size());
 }
 
-// A device that makes no declarations (the null device) answers none; the format remembers nothing
-// and the next device that makes one is asked.
+// A device that makes no declarations (the null device) answers none; the format remembers that for
+// that device alone, and the next device that makes one is asked, even one made in its place.
 TEST_F(MeshVertexFormats, ADeviceWithoutDeclarationsLeavesNothingRemembered)
 {
     ScopedDefaultStreamChannels defaults(0);
@@ -144,9 +145,27 @@ TEST_F(MeshVertexFormats, ADeviceWithoutDeclarationsLeavesNothingRemembered)
         GfxDeviceNull none;
         ScopedGlobal<GfxDevice*> scope(&SetGfxDevice, &none, &device);
         EXPECT_EQ(nullptr, GetVertexDeclarationForChannels(format, 0x1, nullptr));
+        EXPECT_EQ(nullptr, GetVertexDeclarationForChannels(format, 0x1, nullptr));
     }
     EXPECT_NE(nullptr, GetVertexDeclarationForChannels(format, 0x1, nullptr));
     EXPECT_EQ(1u, device.layouts.size());
+
+    // A device at the address of the null one before it: asked all the same.
+    MeshVertexFormat* other = manager.GetVertexFormat(SingleStream(0x3));
+    alignas(LayoutCapturingDevice) unsigned char storage[sizeof(LayoutCapturingDevice)];
+    auto* none = new (storage) GfxDeviceNull();
+    {
+        ScopedGlobal<GfxDevice*> scope(&SetGfxDevice, none, &device);
+        EXPECT_EQ(nullptr, GetVertexDeclarationForChannels(other, 0x3, nullptr));
+    }
+    none->~GfxDeviceNull();
+    auto* capturing = new (storage) LayoutCapturingDevice();
+    {
+        ScopedGlobal<GfxDevice*> scope(&SetGfxDevice, capturing, &device);
+        EXPECT_NE(nullptr, GetVertexDeclarationForChannels(other, 0x3, nullptr));
+        EXPECT_EQ(1u, capturing->layouts.size());
+    }
+    capturing->~LayoutCapturingDevice();
 }
 
 TEST(MeshVertexFormatStatics, RegisterAndResolveInAChild)

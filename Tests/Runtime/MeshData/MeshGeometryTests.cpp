@@ -188,6 +188,46 @@ TEST(MeshGeometry, SetIndicesChecksInOrder)
     EXPECT_TRUE(mesh.SetIndices(four, 4, 0, kMeshTopologyQuads, kMeshIndices16Bit)) << "the call's topology counts";
 }
 
+// A sub-mesh's vertex range spans the indices it stores, its bounds only the vertices they name (the
+// ones between them and outside left out), folded as the plain Min and Max do (a NaN resets the corner),
+// whether the indices come 32 or 16 bits wide.
+TEST(MeshGeometry, SubMeshRangeAndBoundsFollowTheIndicesTheyName)
+{
+    const Vector3f positions[7] = {{-90, -90, -90}, {1, 2, 3},  {40, 40, 40}, {-1, 5, NAN},
+                                   {2, -0.0f, 0},   {0, 0, -4}, {90, 90, 90}};
+    const uint32_t wide[6] = {3, 1, 4, 4, 1, 5};
+    const uint16_t narrow[6] = {3, 1, 4, 4, 1, 5};
+    for (const void* indices : {static_cast<const void*>(wide), static_cast<const void*>(narrow)})
+    {
+        RecordingGeometry mesh;
+        mesh.SetVertices(positions, 7);
+        ASSERT_TRUE(mesh.SetIndices(indices, 6, 0, kMeshTopologyTriangles,
+                                    indices == narrow ? uint32_t(kMeshIndices16Bit) : 0u));
+        EXPECT_EQ(1u, mesh.GetSubMesh(0).firstVertex);
+        EXPECT_EQ(5u, mesh.GetSubMesh(0).vertexCount);
+        Vector3f lo(INFINITY, INFINITY, INFINITY), hi = lo * -1.0f;
+        for (uint32_t i : wide)
+        {
+            lo = Min(lo, positions[i]);
+            hi = Max(hi, positions[i]);
+        }
+        const AABB& box = mesh.GetSubMesh(0).localAABB;
+        for (int a = 0; a < 3; ++a)
+        {
+            const float center = (lo[a] + hi[a]) * 0.5f, extent = (hi[a] - lo[a]) * 0.5f;
+            EXPECT_EQ(std::isnan(center), std::isnan(box.m_Center[a])) << a;
+            if (!std::isnan(center))
+            {
+                EXPECT_EQ(center, box.m_Center[a]) << a;
+                EXPECT_EQ(extent, box.m_Extent[a]) << a;
+            }
+        }
+        uint16_t stored[6];
+        std::memcpy(stored, mesh.GetSubMeshIndexData(0), sizeof stored);
+        EXPECT_EQ(0, std::memcmp(stored, narrow, sizeof stored));
+    }
+}
+
 TEST(MeshGeometry, GrowingOneSubMeshMovesTheNextAndTrianglesFollowTopology)
 {
     RecordingGeometry mesh;

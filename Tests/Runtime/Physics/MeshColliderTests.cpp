@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <thread>
@@ -284,6 +285,106 @@ TEST_F(MeshColliderTest, StripsBecomeListsAndEqualPositionsWeld)
     EXPECT_NE(remap[2], remap[4]);
     for (size_t i = 0; i < indices.size(); ++i)
         EXPECT_EQ(remap[expectedSource[i]], indices[i]) << "index " << i;
+}
+
+// The renderer's cube: four vertices of its own per face (24), a unit cube about the origin.
+void MakeFacetedCube(Mesh& mesh)
+{
+    std::vector<Vector3f> p;
+    std::vector<uint16_t> indices;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-0.5f, 0.5f})
+        {
+            const uint16_t first = static_cast<uint16_t>(p.size());
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                float c[3];
+                c[axis] = side;
+                c[(axis + 1) % 3] = (corner & 1) ? 0.5f : -0.5f;
+                c[(axis + 2) % 3] = (corner & 2) ? 0.5f : -0.5f;
+                p.emplace_back(c[0], c[1], c[2]);
+            }
+            // Facing out: counter-clockwise seen from outside.
+            const uint16_t b = uint16_t(first + (side > 0 ? 1 : 2)), c = uint16_t(first + (side > 0 ? 2 : 1));
+            indices.insert(indices.end(), {first, b, uint16_t(first + 3), first, uint16_t(first + 3), c});
+        }
+    SetGeometry(mesh, p, indices);
+}
+
+TEST_F(MeshColliderTest, TheRenderersCubeCollidesAsEightWeldedVertices)
+{
+    Mesh* cube = NewMesh("Cube");
+    MakeFacetedCube(*cube);
+    ASSERT_EQ(24u, cube->GetVertexCount());
+    GameObject* go = MakeObject("Box");
+    MeshCollider* collider = AddMeshCollider(go, cube);
+    ASSERT_NE(nullptr, collider->GetShape());
+    auto* kit = static_cast<physx::PxTriangleMesh*>(KitMeshOf(*collider));
+    ASSERT_NE(nullptr, kit);
+    EXPECT_EQ(8u, kit->getNbVertices());
+    EXPECT_EQ(12u, kit->getNbTriangles());
+    // A ray from 5 units out along each axis meets the face at +-0.5.
+    PhysXRaycast raycast;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {-1.0f, 1.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "axis " << axis << " side " << sign);
+            Vector3f origin(0, 0, 0), dir(0, 0, 0);
+            origin[axis] = 5 * sign;
+            dir[axis] = -sign;
+            RaycastHit hit{};
+            ASSERT_TRUE(raycast.Raycast(origin, dir, hit, 100.0f, -1, kQueryTriggerUseGlobal));
+            EXPECT_EQ(collider, hit.collider);
+            EXPECT_NEAR(4.5f, hit.distance, 1e-5f);
+            EXPECT_NEAR(0.5f * sign, hit.point[axis], 1e-5f);
+        }
+}
+
+TEST_F(MeshColliderTest, AMeshPastTheWeldingLimitCollidesUnweldedAndSaysSoOnce)
+{
+    // 70,000 vertices as stored data may hold them (scripts cannot set more than 65,000), every one
+    // at a position of its own but the last 4,464, copies of the first: welded with 16-bit
+    // entries they would wrap onto the first ones.
+    Mesh* mesh = NewMesh("Huge");
+    SetGeometry(*mesh, {{0, 0, 0}, {1, 0, 0}}, {});
+    mesh->SetVertexCount(70000, 1u << kShaderChannelVertex);
+    ASSERT_EQ(70000u, mesh->GetVertexCount());
+    uint32_t stride = 0;
+    uint8_t* p = mesh->GetWritableSharedData().vertexData.GetChannelDataPointer(kShaderChannelVertex, 0, stride);
+    ASSERT_NE(nullptr, p);
+    for (uint32_t i = 0; i < 70000; ++i, p += stride)
+    {
+        const uint32_t k = i < 65536 ? i : i - 65536;
+        const Vector3f at(static_cast<float>(k % 256), 0.0f, static_cast<float>(k / 256));
+        std::memcpy(p, &at, sizeof(at));
+    }
+    const std::vector<uint16_t> triangles = {0, 256, 1, 1, 256, 257};
+    ASSERT_TRUE(mesh->SetIndices(triangles.data(), 6, 0, kMeshTopologyTriangles, kMeshIndices16Bit));
+    dynamic_array<Vector3f> vertices(kMemTempAlloc);
+    dynamic_array<uint16_t> indices(kMemTempAlloc), remap(kMemTempAlloc);
+    {
+        ConsoleCapture console;
+        ASSERT_TRUE(ExtractCollisionData(*mesh, vertices, indices, remap));
+        EXPECT_EQ(70000u, vertices.size());
+        EXPECT_TRUE(remap.empty());
+        EXPECT_EQ((std::vector<uint16_t>{0, 256, 1, 1, 256, 257}),
+                  std::vector<uint16_t>(indices.begin(), indices.end()));
+        EXPECT_EQ(1u, console.Count("Collision mesh is not welded: it has 70000 vertices, more than the 65536"));
+        EXPECT_TRUE(console.Contains("Mesh name \"Huge\"")) << console.Text();
+        EXPECT_EQ(0u, console.Count("WeldVertices"));
+    }
+    ConsoleCapture console;
+    GameObject* go = MakeObject("Field");
+    MeshCollider* collider = AddMeshCollider(go, mesh);
+    ASSERT_NE(nullptr, collider->GetShape());
+    EXPECT_EQ(70000u, static_cast<physx::PxTriangleMesh*>(KitMeshOf(*collider))->getNbVertices());
+    EXPECT_EQ(0u, console.Count("Collision mesh is not welded")); // once per mesh
+    PhysXRaycast raycast;
+    RaycastHit hit{};
+    ASSERT_TRUE(
+        raycast.Raycast(Vector3f(0.25f, 3, 0.25f), Vector3f(0, -1, 0), hit, 100.0f, -1, kQueryTriggerUseGlobal));
+    EXPECT_EQ(collider, hit.collider);
+    EXPECT_NEAR(3.0f, hit.distance, 1e-5f);
 }
 
 TEST_F(MeshColliderTest, DataThatCannotCollideIsRefusedWithTheMeshNamed)

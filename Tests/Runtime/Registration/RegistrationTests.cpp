@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetalFactory.h"
+#include "Runtime/GfxDevice/Metal/GraphicsMetalInterface.h"
 #include "Runtime/Modules/AudioInterfaces.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Scripting/RegistrationLists.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Tests/Common/ChildCheck.h"
+#include "Tests/Runtime/GfxDevice/Metal/MetalDeviceFixture.h"
 
 #include <cstdio>
 #include <cstring>
@@ -354,6 +356,42 @@ TEST(EngineRegistrationDeathTest, OpenGLES3MakesTheGLESDeviceOnceTheBackEndsAreI
             CHILD_CHECK(device->UsesParameterBlocks());
             DestroyGfxDevice();
             CHILD_CHECK(s_PluginDeviceEvents == (std::vector<std::pair<int, int>>{{0, 11}, {1, 11}}));
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EngineRegistrationDeathTest, TheMetalDeviceReachesPluginsThroughTheRegistry)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            PluginInterfaceRegistry& registry = *GetPluginInterfaceRegistry();
+            auto* graphics = static_cast<PluginGraphicsInterface*>(
+                registry.GetInterfaceSplit(kPluginGraphicsInterfaceHigh, kPluginGraphicsInterfaceLow));
+            auto* metal = static_cast<GraphicsMetalInterface*>(
+                registry.GetInterfaceSplit(kGraphicsMetalInterfaceHigh, kGraphicsMetalInterfaceLow));
+            CHILD_CHECK(graphics != nullptr && metal == GetGraphicsMetalInterface());
+            CHILD_CHECK(registry.GetInterfaceSplit(kGraphicsMetalInterfaceLow, kGraphicsMetalInterfaceHigh) == nullptr);
+            CHILD_CHECK(graphics->GetRenderer() == kPluginRendererNone);
+            InstallGfxBackends();
+            MetalStandInConfig config;
+            config.frameworkPresent = true;
+            SetMetalStandInConfig(config);
+            MetalTestShell shell;
+            MetalTestShell::Current() = &shell;
+            SetMetalShellHooks(MetalTestShell::Hooks());
+            // A callback registered twice hears each event twice.
+            graphics->RegisterDeviceEventCallback(&RecordPluginDeviceEvent);
+            graphics->RegisterDeviceEventCallback(&RecordPluginDeviceEvent);
+            GfxDevice* device = InitializeGfxDevice(0, 4, true);
+            CHILD_CHECK(device != nullptr && device->GetRenderer() == 16);
+            CHILD_CHECK(graphics->GetRenderer() == 16);
+            CHILD_CHECK(metal->MetalDevice() != nullptr && metal->MetalDevice() == device->GetNativeDevicePointer());
+            CHILD_CHECK(metal->MetalBundle() != nullptr);
+            DestroyGfxDevice();
+            CHILD_CHECK(metal->MetalDevice() == nullptr);
+            CHILD_CHECK(s_PluginDeviceEvents == (std::vector<std::pair<int, int>>{{0, 16}, {0, 16}, {1, 16}, {1, 16}}));
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -476,3 +476,47 @@ TEST(ShaderAssetRecord, SimpleDataFolderShader)
         }
     }
 }
+
+TEST(ShaderAssetRecord, IndexedBlitShaderBlendsEachPassItsOwnWay)
+{
+    const char* const text = "#ifdef VERTEX\n#version 300 es\n#endif\n#ifdef FRAGMENT\n#version 300 es\n#endif\n";
+    struct Case
+    {
+        std::vector<int> blends;
+        bool secondTexCoord;
+    };
+    for (const Case& c : {Case{{0, 2, 1, 0, 3}, false}, Case{{3}, true}})
+    {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(WriteIndexedBlitShaderForTools("Test/Indexed", text, nullptr, c.blends, bytes, c.secondTexCoord));
+        ScopedGlobal<int> scoped(&SetShaderBlobRenderer, 11, 4);
+        ShaderAssetRecord read;
+        ASSERT_TRUE(ReadShaderRecord(bytes, read));
+        const std::vector<SerializedPass>& passes = read.m_ParsedForm.m_SubShaders[0].m_Passes;
+        ASSERT_EQ(c.blends.size(), passes.size());
+        for (size_t p = 0; p < passes.size(); ++p)
+        {
+            SCOPED_TRACE(p);
+            const SerializedShaderState& state = passes[p].m_State;
+            // none: one, zero; by source alpha: source alpha, one minus source alpha, alpha kept; added: one,
+            // one, alpha kept; added with alpha: one, one on every channel.
+            const float src[] = {1.0f, 5.0f, 1.0f, 1.0f}, dest[] = {0.0f, 10.0f, 1.0f, 1.0f};
+            const float srcAlpha[] = {1.0f, 0.0f, 0.0f, 1.0f}, destAlpha[] = {0.0f, 1.0f, 1.0f, 1.0f};
+            EXPECT_EQ(src[c.blends[p]], state.rtBlend[0].srcBlend.val);
+            EXPECT_EQ(dest[c.blends[p]], state.rtBlend[0].destBlend.val);
+            EXPECT_EQ(srcAlpha[c.blends[p]], state.rtBlend[0].srcBlendAlpha.val);
+            EXPECT_EQ(destAlpha[c.blends[p]], state.rtBlend[0].destBlendAlpha.val);
+            EXPECT_EQ(8.0f, state.zTest.val);
+            EXPECT_EQ(0.0f, state.zWrite.val);
+            SerializedSubProgram sp = passes[p].m_Programs[2].m_SubPrograms.at(0);
+            ASSERT_TRUE(LoadSubProgramFromBlob(read.programBlob.data(), read.programBlob.size(), sp, "t"));
+            const std::string code(sp.m_ProgramCode.begin(), sp.m_ProgramCode.end());
+            EXPECT_NE(std::string::npos, code.find("#define TARVO_BLIT_PASS " + std::to_string(p) + "\n")) << code;
+            EXPECT_EQ(c.secondTexCoord ? 31u : 15u, sp.m_Channels.m_SourceMap);
+        }
+    }
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(WriteIndexedBlitShaderForTools("Test/Indexed", text, nullptr, {}, bytes));
+    EXPECT_FALSE(WriteIndexedBlitShaderForTools("Test/Indexed", text, nullptr, {0, 4}, bytes));
+    EXPECT_TRUE(bytes.empty());
+}

@@ -3,9 +3,11 @@
 #include "Game/Objects/HUD.h"
 #include "Game/Objects/InventoryViewer.h"
 #include "Game/Objects/ItemPrompt.h"
+#include "Game/Scripts/Screens/MessageBox.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Images/SharedTextureData.h"
@@ -135,6 +137,47 @@ bool Build(const Sink& sink, const Scripts& scripts, const std::string& prefix, 
     return true;
 }
 
+Game::MessageBox* BuildMessageBox(const BoxSink& sink, const BoxScripts& scripts, const std::string& root,
+                                  Texture2D* grey, const Layout& layout, Game::WidgetFont* font)
+{
+    auto hudChild = [&](GameObject* parent, const std::string& name, Vector3f at, Vector3f scale) -> GameObject&
+    {
+        GameObject& go = sink.plain(name, at);
+        go.SetLayer(layout.hudLayer);
+        if (parent != nullptr)
+            go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(scale);
+        return go;
+    };
+    const Vector3f middle(float(layout.width) / 2.0f, float(layout.height) / 2.0f, 0.0f);
+    GameObject& messageRoot = hudChild(nullptr, root, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1, 1, 1));
+    const bool panel = sink.add(messageRoot, scripts.panel) != nullptr;
+    GameObject& messageBox = hudChild(&messageRoot, root + ".Box", middle, Vector3f(1, 1, 1));
+    auto* boxAnimation = static_cast<Animation*>(sink.component(messageBox, "Animation"));
+    const Vector3f inBox(0.0f, 0.0f, 0.0f);
+    GameObject& backdrop = hudChild(&messageBox, root + ".Backdrop", inBox, Vector3f(360.0f, 120.0f, 1.0f));
+    GameObject& label = hudChild(&messageBox, root + ".Label", inBox, Vector3f(20.0f, 20.0f, 1.0f));
+    GameObject& prompt = hudChild(&messageBox, root + ".Prompt", inBox, Vector3f(1, 1, 1));
+    auto* backdropWidget = static_cast<Game::TextureWidget*>(sink.add(backdrop, scripts.texture));
+    auto* labelWidget = static_cast<Game::LabelWidget*>(sink.add(label, scripts.label));
+    auto* box = static_cast<Game::MessageBox*>(sink.add(messageRoot, scripts.box));
+    if (!panel || boxAnimation == nullptr || backdropWidget == nullptr || labelWidget == nullptr || box == nullptr ||
+        grey == nullptr)
+        return nullptr;
+    backdropWidget->texture = qv::AsObject<TarvoEngine::Texture>(GetOrCreateScriptingWrapper(grey));
+    backdropWidget->set_Depth(20);
+    if (font != nullptr)
+    {
+        // Over the backdrop.
+        labelWidget->font = font;
+        labelWidget->set_Depth(21);
+    }
+    box->box = qv::AsObject<TarvoEngine::Animation>(GetOrCreateScriptingWrapper(boxAnimation));
+    box->label = labelWidget;
+    box->continuePrompt = qv::AsObject<TarvoEngine::Transform>(GetOrCreateScriptingWrapper(prompt.QueryTransform()));
+    return box;
+}
+
 Texture2D* MakeFilledTexture(const char* name, unsigned char fill)
 {
     auto* t = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -144,6 +187,15 @@ Texture2D* MakeFilledTexture(const char* name, unsigned char fill)
     t->SetIsReadable(true);
     std::memset(t->GetCPUImage()->GetData(), fill, 4 * 4 * 4);
     return t;
+}
+
+bool MessageBoxGrey(SmokeRoom::Content& shapes, const char* name)
+{
+    Texture2D* grey = MakeFilledTexture(name, 200);
+    if (grey == nullptr)
+        return false;
+    shapes.assets.push_back(grey);
+    return true;
 }
 
 bool AddItemModel(SmokeRoom::Content& out, const std::string& name, Vector3f at, Vector3f size, const float (&rgb)[3],

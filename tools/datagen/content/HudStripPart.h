@@ -13,9 +13,15 @@
 #include <string>
 #include <vector>
 
+class Component;
 class GameObject;
 class Object;
 class Texture2D;
+namespace Game
+{
+class MessageBox;
+class WidgetFont;
+} // namespace Game
 
 namespace HudStripPart
 {
@@ -53,11 +59,36 @@ struct Built
 bool Build(const Sink& sink, const Scripts& scripts, const std::string& prefix, Texture2D* grey, const Layout& layout,
            Built& built);
 
+// What the message box is made with: a new object at a place (or the room's own of that name), a
+// component the level writes added to an object, the room's script of that index on an object.
+struct BoxSink
+{
+    std::function<GameObject&(const std::string&, Vector3f)> plain;
+    std::function<Component*(GameObject&, const char*)> component;
+    std::function<ScriptingObjectPtr(GameObject&, size_t)> add;
+};
+
+// The indices, in the room's script list, of the message box's scripts.
+struct BoxScripts
+{
+    size_t panel, texture, label, box;
+};
+
+// The HUD's message box, which the rooms' texts show: "<root>" with a panel of its own on the HUD
+// layer, its box over the screen's middle (switched off until a message shows) holding the grey
+// backdrop, the label in `font` above it (no font: the label draws no glyphs) and the continue
+// prompt; a touch closes it. Null when an object, a script or `grey` is missing.
+Game::MessageBox* BuildMessageBox(const BoxSink& sink, const BoxScripts& scripts, const std::string& root,
+                                  Texture2D* grey, const Layout& layout, Game::WidgetFont* font);
+
 // The strip's slots lie this many pixels apart, left to right from Built::slotCentre.
 constexpr float kSlotPitch = 80.0f;
 
 // A readable 4 x 4 texture of one grey level (the HUD's backdrop), or null.
 Texture2D* MakeFilledTexture(const char* name, unsigned char fill);
+
+// A message box's grey (BuildMessageBox) among the assets; false when it cannot be made.
+bool MessageBoxGrey(SmokeRoom::Content& shapes, const char* name);
 
 // An inventory item's icon rig in `out`, at `at` out of sight: "<name>Shape" (a box) under
 // "<name>Model" on the model layer, "<name>IconCamera" 3 units before it drawing the icon layer

@@ -3,6 +3,7 @@
 #include "Runtime/ShaderData/ShaderWriterForTools.h"
 #include "tools/datagen/content/SmokeRoom.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -30,10 +31,13 @@ std::string PropertyDefines()
 struct Description
 {
     const char* name;
-    int passes, blend; // blend: 0 none, 1 by source alpha, 2 added
+    int passes, blend; // blend: 0 none, 1 by source alpha, 2 added, 3 added with alpha
     std::string uniforms, body;
     // A vertex stage of its own (with the property defines), else the plain blit's.
     const char* vertex = nullptr;
+    // One pass added (one, one, alpha too) whatever `blend` says; the mesh's second texture coordinates read.
+    int addedPass = -1;
+    bool secondTexCoord = false;
 };
 
 // The centre of a multi-tap blit's taps and their mean, "_BlurOffsets" holding tap 0 and the flip.
@@ -61,6 +65,25 @@ const char* const kFrustumVertex =
     "    highp mat4 m = EffectFrustumCornersProperty;\n"
     "    ray = vec3(m[0][row], m[1][row], m[2][row]);\n"
     "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * vec4(in_POSITION0.xy, 0.1, 1.0));\n"
+    "    uv = in_TEXCOORD0;\n}\n#endif\n";
+
+// The bokeh sprites: one quad a texel of the points texture, its four corners at the texel's lower left
+// in clip space (no matrix), spread about the texel's centre by the aspect-scale vector; a quad of a
+// dark point is dropped behind the far plane.
+const char* const kBokehVertex =
+    "#ifdef VERTEX\n#version 300 es\nTARVO_PROPERTY_DEFINES"
+    "uniform highp sampler2D EffectBokehPointsProperty;\nuniform highp vec4 EffectAspectScaleProperty;\n"
+    "uniform mediump float EffectIntensityProperty;\n"
+    "in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\nin highp vec2 in_TEXCOORD1;\n"
+    "out highp vec2 uv;\nout mediump vec4 point;\n"
+    "void main() {\n"
+    "    highp vec2 size = vec2(textureSize(EffectBokehPointsProperty, 0));\n"
+    "    point = texelFetch(EffectBokehPointsProperty, ivec2(in_TEXCOORD1 * size + 0.5), 0) * "
+    "EffectIntensityProperty;\n"
+    "    highp vec4 s = EffectAspectScaleProperty;\n"
+    "    highp vec2 at = in_POSITION0.xy + 1.0 / size + in_TEXCOORD0 * s.xy - s.zw * s.x;\n"
+    "    bool lit = max(point.r, max(point.g, point.b)) > 0.0;\n"
+    "    gl_Position = lit ? vec4(at, 0.0, 1.0) : vec4(0.0, 0.0, 2.0, 1.0);\n"
     "    uv = in_TEXCOORD0;\n}\n#endif\n";
 
 // The ramp texture's texel for a value in [0, 1].
@@ -395,7 +418,8 @@ Description Describe(Kind kind)
                 "#elif TARVO_BLIT_PASS == 3\n    col = tex * EffectFlareTintProperty;\n"
                 "#else\n    col = tex;\n#endif\n"};
     case kDofMain:
-        return {
+    {
+        Description main{
             "Tarvo/ImageEffects/DepthOfField", 12, 0,
             std::string(kLinearDepth) +
                 "uniform highp vec4 EffectCurveParamsProperty;\nuniform mediump float "
@@ -429,6 +453,9 @@ Description Describe(Kind kind)
             "1e-3);\n"
             "    col = point == (TARVO_BLIT_PASS == 11) ? tex : vec4(0.0);\n"
             "#else\n    col = tex;\n#endif\n"};
+        main.addedPass = 8;
+        return main;
+    }
     case kDofBlur:
         return {"Tarvo/ImageEffects/DepthOfFieldBlur", 4, 0,
                 offsets + "uniform lowp sampler2D EffectLowBackgroundProperty;\n",
@@ -456,6 +483,13 @@ Description Describe(Kind kind)
                 "    highp float w = clamp(off * DepthBlurValueBProperty, 0.0, 1.0) * DepthBlurBlendProperty;\n"
                 "    col = mix(texture(_MainTex, at), texture(DepthBlurTextureProperty, at), w);\n"
                 "#endif\n"};
+    case kBokeh:
+    {
+        Description bokeh{"Tarvo/ImageEffects/Bokeh", 1, 3, "in mediump vec4 point;\n", "    col = tex * point;\n"};
+        bokeh.vertex = kBokehVertex;
+        bokeh.secondTexCoord = true;
+        return bokeh;
+    }
     default:
         return {nullptr, 0, 0, "", ""};
     }
@@ -480,7 +514,10 @@ bool Write(Kind kind, std::vector<uint8_t>& out)
                             "in highp vec2 uv;\nout mediump vec4 SV_Target0;\nvoid main() {\n"
                             "    mediump vec4 tex = texture(_MainTex, uv);\n    mediump vec4 col;\n" +
                             d.body + "    SV_Target0 = col;\n}\n#endif\n";
-    return WriteIndexedBlitShaderForTools(d.name, es3.c_str(), nullptr, d.passes, d.blend, out);
+    std::vector<int> blends(static_cast<size_t>(std::max(d.passes, 0)), d.blend);
+    if (d.addedPass >= 0 && d.addedPass < d.passes)
+        blends[static_cast<size_t>(d.addedPass)] = 3;
+    return WriteIndexedBlitShaderForTools(d.name, es3.c_str(), nullptr, blends, out, d.secondTexCoord);
 }
 
 bool WriteOpaqueUnlitShader(std::vector<uint8_t>& out)
@@ -527,6 +564,18 @@ TextureImage MakeTexture(TextureKind kind)
             ramp.rgba.insert(ramp.rgba.end(),
                              {uint8_t(255 - i), uint8_t(i), uint8_t((i * i + 127) / 255), uint8_t(255)});
         return ramp;
+    }
+    if (kind == kBokehTexture)
+    {
+        TextureImage disc{"Tarvo/ImageEffects/BokehDisc", 16, 16, {}};
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const int dx = 2 * x - 15, dy = 2 * y - 15;
+                const uint8_t v = dx * dx + dy * dy < 256 ? 255 : 0;
+                disc.rgba.insert(disc.rgba.end(), {v, v, v, v});
+            }
+        return disc;
     }
     const bool grain = kind == kGrainTexture;
     TextureImage flat{grain ? "Tarvo/ImageEffects/Grain" : "Tarvo/ImageEffects/Scratch", 4, 4, {}};

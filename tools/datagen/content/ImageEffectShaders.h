@@ -28,7 +28,8 @@
 //   "_ScratchOffsetScale", i = "_Intensity"): RGB form c + (2 g.r - 1) i.x + (2 s.r - 1) i.y, clamped;
 //   YUV form c in YUV (0.299, 0.587, 0.114; u = 0.492 (b - y), v = 0.877 (r - y)) plus (2 g.rgb - 1)
 //   i.x, y also plus (2 s.r - 1) i.y, back to RGB, clamped; the grain texture (kGrainTexture) is
-//   4 x 4 of (192, 128, 64), the scratch texture (kScratchTexture) 4 x 4 of 160;
+//   4 x 4 of (192, 128, 64), the scratch texture (kScratchTexture) 4 x 4 of 160; the bokeh sprite
+//   (kBokehTexture) 16 x 16, white within 8 texels of its centre, else transparent black;
 // - occlusion (five passes): the depth-and-normals texture's depth z (as above) at uv and at 4 x (pass
 //   + 1) points on the circle of radius 0.1 x "_Params".x around it; a point nearer by
 //   e = (z - z') x "_FarCorner".z > "_Params".y occludes by 1 / (1 + e^2 "_Params".z); the passes
@@ -84,9 +85,14 @@
 //   blurred images carry colours weighed by how far out of focus they are (nothing of the focused
 //   range bleeds into them); pass 0 mix(c, u("_Defocus"), b); pass 4 mix(c, u("_LowForeground"),
 //   max(f, clamp(alpha x "_ForegroundOverlap" - 1))); pass 5 c with alpha 1; passes 1 and 2 f and b;
-//   pass 11 the bokeh points (luminance above "_FlareThreshold".y), pass 10 the rest; the others a copy
-//   (pass 8 draws the bokeh accumulation unblended); its blur (four passes): 0-2 the separable blur of
-//   every channel, 3 "_LowBackground" at uv.
+//   pass 11 the bokeh points (luminance above "_FlareThreshold".y), pass 10 the rest; pass 8 adds (one,
+//   one) the bokeh accumulation, alpha too, so that the points come back into the weighed image as
+//   sprites; the others a copy; its blur (four passes): 0-2 the separable blur of every channel, 3
+//   "_LowBackground" at uv;
+// - bokeh (added, one, one, alpha too): a sprite of the texture (kBokehTexture) for every texel p of
+//   "_BokehPoints" that is not black, centred on it and ("_AspectScale".x, "_AspectScale".y) wide in clip
+//   space (the mesh's corners, second texture coordinates p): the sprite's texel x p x "_Intensity", p's
+//   colour and weight alike;
 // - depth blur (six passes): pass 2 a copy into the quarter-size target; pass 3 the mean of the 3 x 3
 //   taps two texels apart; the final passes mix(c, "_BlurTex", w x "_Blend"), the eye depth e = n f / (f -
 //   raw (f - n)) from "_CameraNear" and "_CameraFar", pass 0 w = clamp((e - "_ValueA") "_ValueB") (beyond
@@ -144,6 +150,7 @@ enum Kind
     kDofBlur,
     kCurvesByDepth,
     kDepthBlur,
+    kBokeh,
     kKindCount
 };
 const char* Name(Kind kind);
@@ -181,6 +188,7 @@ enum TextureKind
     kRampTexture,
     kGrainTexture,
     kScratchTexture,
+    kBokehTexture,
     kTextureKindCount
 };
 struct TextureImage

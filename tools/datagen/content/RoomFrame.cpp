@@ -474,15 +474,6 @@ Game::Cutscene* OneTrackCutscene(Room& room, GameObject& go, size_t script)
     return cutscene;
 }
 
-bool MessageBoxGrey(SmokeRoom::Content& shapes, const char* name)
-{
-    Texture2D* grey = HudStripPart::MakeFilledTexture(name, 200);
-    if (grey == nullptr)
-        return false;
-    shapes.assets.push_back(grey);
-    return true;
-}
-
 Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour)
 {
     auto* material =
@@ -700,38 +691,17 @@ Game::InventoryItem* Room::Carried(const std::string& name, const char* displayK
 
 Game::MessageBox* Room::HudMessageBox(const std::string& root, size_t script, const char* grey)
 {
-    auto hudChild = [&](GameObject* parent, const std::string& name, Vector3f at, Vector3f scale) -> GameObject&
-    {
-        GameObject& go = Plain(name.c_str(), at);
-        go.SetLayer(kHudLayer);
-        if (parent != nullptr)
-            go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
-        go.QueryTransform()->SetLocalScale(scale);
-        return go;
-    };
-    const Vector3f middle(float(kScreenWidth) / 2.0f, float(kScreenHeight) / 2.0f, 0.0f);
-    GameObject& messageRoot = hudChild(nullptr, root, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1, 1, 1));
-    Add(messageRoot, kPanel);
-    GameObject& messageBox = hudChild(&messageRoot, root + ".Box", middle, Vector3f(1, 1, 1));
-    auto* boxAnimation = static_cast<Animation*>(AddComponent(messageBox, "Animation"));
-    const Vector3f inBox(0.0f, 0.0f, 0.0f);
-    GameObject& backdrop = hudChild(&messageBox, root + ".Backdrop", inBox, Vector3f(360.0f, 120.0f, 1.0f));
-    GameObject& label = hudChild(&messageBox, root + ".Label", inBox, Vector3f(20.0f, 20.0f, 1.0f));
-    GameObject& prompt = hudChild(&messageBox, root + ".Prompt", inBox, Vector3f(1, 1, 1));
-    auto* backdropWidget = Add<Game::TextureWidget>(backdrop, kTexture);
-    auto* labelWidget = Add<Game::LabelWidget>(label, kLabel);
-    auto* box = Add<Game::MessageBox>(messageRoot, script);
-    Texture2D* texture = FindAsset<Texture2D>(m_Shapes, grey);
-    if (!Ok() || boxAnimation == nullptr || texture == nullptr || m_Hud == nullptr)
+    Game::MessageBox* box = HudStripPart::BuildMessageBox(
+        {[&](const std::string& name, Vector3f at) -> GameObject& { return Plain(name.c_str(), at); },
+         [&](GameObject& go, const char* className) { return AddComponent(go, className); },
+         [&](GameObject& go, size_t i) { return Add(go, i); }},
+        {kPanel, kTexture, kLabel, script}, root, FindAsset<Texture2D>(m_Shapes, grey),
+        {kScreenWidth, kScreenHeight, kHudLayer, Selected().hudSlots}, nullptr);
+    if (!Ok() || box == nullptr || m_Hud == nullptr)
     {
         Fail("the message box cannot be made");
         return nullptr;
     }
-    backdropWidget->texture = Wrap<TarvoEngine::Texture>(texture);
-    backdropWidget->set_Depth(20);
-    box->box = Wrap<TarvoEngine::Animation>(boxAnimation);
-    box->label = labelWidget;
-    box->continuePrompt = Wrap<TarvoEngine::Transform>(prompt.QueryTransform());
     m_Hud->MessageBox = box;
     return box;
 }

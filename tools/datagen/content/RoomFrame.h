@@ -19,6 +19,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/ObjectRename.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -222,8 +223,7 @@ bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFr
 // A cutscene of half a second on `go` (its Cutscene the corner's script `script`), one track moving
 // that object; null on a failure.
 Game::Cutscene* OneTrackCutscene(Room& room, GameObject& go, size_t script);
-// A message box's grey (Room::HudMessageBox) among the assets; false when it cannot be made.
-bool MessageBoxGrey(SmokeRoom::Content& shapes, const char* name);
+using HudStripPart::MessageBoxGrey;
 // A material of one colour on the room's first shader (a particle system's), or null.
 Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour);
 // A held item and its icon model's colour, a row of a corner's table of held items.
@@ -308,7 +308,8 @@ class Room
     // The HUD's message box, which the graphs' texts show: a box over the screen's middle on the grey
     // `grey` (made by MessageBoxGrey), its label and prompt in it, on a panel of its own on the HUD
     // layer (objects `root`, "<root>.Box" and in it "<root>.Backdrop", "<root>.Label", "<root>.Prompt");
-    // a touch closes it. `script` is the corner's MessageBox; null on a failure.
+    // a touch closes it (HudStripPart::BuildMessageBox). `script` is the corner's MessageBox; null on a
+    // failure. The frame makes no text font, so the label draws no glyphs.
     Game::MessageBox* HudMessageBox(const std::string& root, size_t script, const char* grey);
     // The room's one music manager (its object "<prefix>.Music", made with the script of that index on the
     // first call) gains the moods; false on a failure.

@@ -3,6 +3,7 @@
 #include "Game/Core/GameNames.h"
 #include "Platform/Enlighten/EnlightenBlockWriter.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Environment/ReflectionProbeComponent.h"
 #include "Runtime/Cameras/Environment/RenderSettings.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -267,6 +268,18 @@ Material* AddMaterial(Content& out, const char* name, Shader* shader, ColorRGBAf
 }
 
 // One shader of a check scene and a material of it in one colour; null when either cannot be made.
+// Render settings with a flat ambient of `grey`; null when they cannot be made.
+RenderSettings* MakeFlatAmbient(float grey)
+{
+    auto* settings = Make<RenderSettings>();
+    if (settings == nullptr)
+        return nullptr;
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
+        ColorRGBAf(grey, grey, grey, 1.0f);
+    return settings;
+}
+
 Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const char* materialName, ColorRGBAf color)
 {
     out.shaderBytes.emplace_back();
@@ -359,12 +372,9 @@ bool Build(Content& out, bool withMetal, bool hostileMetal)
     out.scene.insert(out.scene.end(), {&cameraObject, cameraObject.QueryTransform(), camera});
 
     // The room is lit by its two lights alone: a black flat ambient, no fog.
-    auto* settings = Make<RenderSettings>();
+    RenderSettings* settings = MakeFlatAmbient(0.0f);
     if (settings == nullptr)
         return false;
-    settings->m_AmbientMode = kAmbientFlat;
-    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
-        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
     out.scene.push_back(settings);
 
     // The sphere's light: a warm sun from the upper left front (the base pass) and an orange point
@@ -469,12 +479,9 @@ void AddBlackCamera(Content& out, const char* name)
 // Black flat ambient, so only the scene's lights light it; false when the settings cannot be made.
 bool AddBlackAmbient(Content& out)
 {
-    auto* settings = Make<RenderSettings>();
+    RenderSettings* settings = MakeFlatAmbient(0.0f);
     if (settings == nullptr)
         return false;
-    settings->m_AmbientMode = kAmbientFlat;
-    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
-        ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
     out.scene.push_back(settings);
     return true;
 }
@@ -932,7 +939,7 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
     Mesh* quad = MakeQuad();
     Mesh* cube = MakeCube();
     Material* material = Make<Material>();
-    auto* settings = Make<RenderSettings>();
+    RenderSettings* settings = MakeFlatAmbient(kShadowRoomAmbient);
     if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()) || quad == nullptr ||
         cube == nullptr || material == nullptr || settings == nullptr)
     {
@@ -945,9 +952,6 @@ bool BuildShadowRoom(Content& out, ShadowRoomLight kind)
     material->SetShader(shader);
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
     out.assets.insert(out.assets.end(), {quad, cube, material});
-    settings->m_AmbientMode = kAmbientFlat;
-    settings->m_AmbientSkyColor = settings->m_AmbientEquatorColor = settings->m_AmbientGroundColor =
-        ColorRGBAf(kShadowRoomAmbient, kShadowRoomAmbient, kShadowRoomAmbient, 1.0f);
     out.scene.push_back(settings);
 
     GameObject& cameraObject = CreateGameObject("ShadowRoom.Camera", {"Transform", "Camera"});
@@ -1114,6 +1118,11 @@ bool BuildDeferredRoom(Content& out, bool hostile)
                   Vector3f(0.8f, 0.8f, 0.8f));
     AddMeshObject(out, "DeferredRoom.Translucent", quad, translucent, Vector3f(-3, 1, -3), Vector3f(1.5f, 1.5f, 1));
     return true;
+}
+
+Mesh* MakeUnitCube()
+{
+    return MakeCube();
 }
 
 std::vector<std::pair<int64_t, Mesh*>> MakeVolumeMeshes()
@@ -1725,9 +1734,11 @@ bool BuildCutsceneRoom(Content& out)
     return true;
 }
 
-bool BuildGameRoom(Content& out)
+bool BuildGameRoom(Content& out, bool lit)
 {
-    GlslShaderForTools desc = {"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    const GlslShaderForTools desc =
+        lit ? ForwardLitShaderForTools("GameRoom/Lit")
+            : GlslShaderForTools{"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
     Mesh* cube = MakeCube();
     if (cube == nullptr)
         return false;
@@ -1783,6 +1794,22 @@ bool BuildGameRoom(Content& out)
         }
         out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), filter, renderer, collider});
     }
+    return true;
+}
+
+bool AddRoomLight(std::vector<Object*>& scene, const RoomLight& light, const char* sunName)
+{
+    RenderSettings* settings = MakeFlatAmbient(light.ambient);
+    if (settings == nullptr)
+        return false;
+    GameObject& sun = CreateGameObject(sunName, {"Transform", "Light"});
+    const float toRadians = static_cast<float>(M_PI) / 180.0f;
+    sun.QueryTransform()->SetLocalRotation(EulerToQuaternion(light.sunEulerDegrees * toRadians));
+    Light* directional = sun.QueryComponent<Light>();
+    directional->SetType(kLightDirectional);
+    directional->SetIntensity(light.sunIntensity);
+    directional->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    scene.insert(scene.end(), {settings, &sun, sun.QueryTransform(), directional});
     return true;
 }
 
@@ -3120,6 +3147,92 @@ bool BuildMotionVectorRoom(Content& out)
     AddMeshObject(out, "MotionVectors.Box", cube, material, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
     AddMeshObject(out, "MotionVectors.Wall", quad, material, Vector3f(0, 0, kMotionVectorWallZ), Vector3f(60, 60, 1));
     AddMeshObject(out, "MotionVectors.Show", quad, overlay, Vector3f(0, 0, z + 1.0f), Vector3f(4, 4, 1));
+    return true;
+}
+namespace
+{
+// The cube's "_MainTex" at level 0 along one axis per sixth of the blit's width.
+const char* const kCubeFacesEs3 =
+    TARVO_TOOLS_UV_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                              "#version 300 es\n"
+                              "uniform highp samplerCube _MainTex;\n"
+                              "in highp vec2 uv;\n"
+                              "out mediump vec4 SV_Target0;\n"
+                              "void main() {\n"
+                              "    highp float f = floor(uv.x * 6.0);\n"
+                              "    highp float s = mod(f, 2.0) < 0.5 ? 1.0 : -1.0;\n"
+                              "    highp vec3 d = f < 1.5 ? vec3(s, 0.0, 0.0) : f < 3.5 ? vec3(0.0, s, 0.0) "
+                              ": vec3(0.0, 0.0, s);\n"
+                              "    SV_Target0 = vec4(textureLod(_MainTex, d, 0.0).rgb, 1.0);\n"
+                              "}\n"
+                              "#endif\n";
+} // namespace
+
+bool BuildReflectionProbeRoom(Content& out, Material*& faces)
+{
+    faces = nullptr;
+    const GlslShaderForTools unlitDesc = {"ProbeRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    const GlslShaderForTools mirrorDesc = {"ProbeRoom/Mirror", kReflectiveEs3, nullptr, "", nullptr, false};
+    Shader* unlit = AddShader(out, unlitDesc);
+    Material* mirror = MakeCheckMaterial(out, mirrorDesc, "ProbeRoom.Mirror", ColorRGBAf(1, 1, 1, 1));
+    out.shaderBytes.emplace_back();
+    auto* facesShader =
+        static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const bool facesWritten = facesShader != nullptr && WriteBlitShaderForTools("ProbeRoom/CubeFaces", kCubeFacesEs3,
+                                                                                nullptr, out.shaderBytes.back());
+    Mesh* quad = MakeQuad();
+    Mesh* sphere = MakeSphere();
+    if (unlit == nullptr || mirror == nullptr || !facesWritten || quad == nullptr || sphere == nullptr)
+    {
+        std::fprintf(stderr, "tarvo-datagen: the probe room's objects cannot be made\n");
+        return false;
+    }
+    facesShader->SetName("ProbeRoom/CubeFaces");
+    out.shaders.push_back(facesShader);
+    out.assets.insert(out.assets.end(), {quad, sphere});
+    faces = AddMaterial(out, "ProbeRoom.CubeFaces", facesShader, ColorRGBAf(1, 1, 1, 1));
+    if (faces == nullptr)
+        return false;
+
+    AddBlackCamera(out, "ProbeRoom.Camera");
+    // Walls 10 x 10, each a quad turned to face the centre: +x, -x, ceiling, floor, +z.
+    const float toRadians = static_cast<float>(M_PI) / 180.0f;
+    const struct
+    {
+        const char* name;
+        Vector3f position;
+        Vector3f eulerDegrees;
+    } walls[5] = {{"ProbeRoom.Right", Vector3f(5, 0, 0), Vector3f(0, 90, 0)},
+                  {"ProbeRoom.Left", Vector3f(-5, 0, 0), Vector3f(0, 90, 0)},
+                  {"ProbeRoom.Ceiling", Vector3f(0, 5, 0), Vector3f(90, 0, 0)},
+                  {"ProbeRoom.Floor", Vector3f(0, -5, 0), Vector3f(90, 0, 0)},
+                  {"ProbeRoom.Back", Vector3f(0, 0, 5), Vector3f(0, 0, 0)}};
+    for (int i = 0; i < 5; ++i)
+    {
+        const uint8_t* c = kProbeRoomWalls[i];
+        Material* material =
+            AddMaterial(out, walls[i].name, unlit, ColorRGBAf(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f));
+        if (material == nullptr)
+            return false;
+        AddMeshObject(out, walls[i].name, quad, material, walls[i].position, Vector3f(10, 10, 1),
+                      EulerToQuaternion(walls[i].eulerDegrees * toRadians));
+    }
+    AddMeshObject(out, "ProbeRoom.Sphere", sphere, mirror, Vector3f(0, 0, 0), Vector3f(3, 3, 3));
+
+    GameObject& probeObject = CreateGameObject(kProbeRoomProbeName, {"Transform", "ReflectionProbe"});
+    auto* probe = probeObject.QueryComponent<ReflectionProbeComponent>();
+    if (probe == nullptr)
+        return false;
+    ReflectionProbe& settings = probe->GetSettingsForEdit();
+    settings.mode = 1;
+    settings.refreshMode = 1;
+    settings.timeSlicing = 2;
+    settings.resolution = 128;
+    settings.clearFlags = kCameraClearSolidColor;
+    settings.backgroundColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    settings.hdr = false;
+    settings.farClip = 100.0f;
+    out.scene.insert(out.scene.end(), {&probeObject, probeObject.QueryTransform(), probe});
     return true;
 }
 } // namespace SmokeRoom

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class Material;
 class Mesh;
 class Object;
 
@@ -105,6 +106,8 @@ bool BuildDeferredRoom(Content& out, bool hostile = false);
 // both enclosing the unit sphere, "pyramid.fbx" (10213, apex at the origin, base -1..1 at z = 1)
 // and "Cube.fbx" (10202, -0.5..0.5); front faces outward. Empty when a mesh cannot be made.
 std::vector<std::pair<int64_t, Mesh*>> MakeVolumeMeshes();
+// The room's cube, -0.5..0.5: four vertices of its own per face (24), normals outward.
+Mesh* MakeUnitCube();
 // "Hidden/Internal-StencilWrite", the lights' volume marks: the position alone, colour 0 (its
 // states are the caller's). OpenGL ES 3 only.
 constexpr const char* kStencilWriteShaderName = "Hidden/Internal-StencilWrite";
@@ -259,11 +262,25 @@ bool BuildMoveRayRoom(Content& out, const char* cameraName, const char* boxAName
 // origin facing +z, clearing black, and three unlit unit cubes with box colliders (game object,
 // transform, mesh filter, renderer, collider each, from scene[3]): the first face's red cube at the
 // origin, the second face's blue cube at kGameRoomSecondFaceAt, the green button at kGameRoomButtonAt.
-// Tests/Classes/PlayerEndToEnd.py (case game_room) checks their places in its frames.
+// Tests/Classes/PlayerEndToEnd.py (case game_room) checks their places in its frames. With `lit`
+// the cubes' shader is the forward lit one instead (for rooms with a light, AddRoomLight).
 constexpr float kGameRoomCameraDistance = 10.0f;
 constexpr Vector3f kGameRoomSecondFaceAt{3.0f, 0.0f, 0.0f};
 constexpr Vector3f kGameRoomButtonAt{-3.0f, 0.0f, 0.0f};
-bool BuildGameRoom(Content& out);
+bool BuildGameRoom(Content& out, bool lit = false);
+
+// The light a room the player goes through is drawn in (the data is in gamma space, so a lit
+// surface of albedo c reads c x (ambient + intensity x max(n . l, 0)), clamped to 1): a flat grey
+// ambient and a white sun whose rotation is `sunEulerDegrees` (it shines along its +z).
+struct RoomLight
+{
+    float ambient;
+    Vector3f sunEulerDegrees;
+    float sunIntensity;
+};
+// The room's render settings, then its sun (game object, transform, light) named `sunName`,
+// appended to `scene`; false when they cannot be made.
+bool AddRoomLight(std::vector<Object*>& scene, const RoomLight& light, const char* sunName);
 
 // The game room's fading indicator beside the button: a unit cube of kGameRoomIndicatorColor at
 // kGameRoomIndicatorAt (game object, transform, mesh filter, renderer from scene[0]) whose own
@@ -391,4 +408,15 @@ bool BuildCameraDepthRoom(Content& out);
 // Tests/Classes/PlayerEndToEnd.py (case motion_vectors) decodes it.
 constexpr float kMotionVectorWallZ = 4.0f;
 bool BuildMotionVectorRoom(Content& out);
+
+// A room 10 units wide (unlit walls: red at +x, green at -x, blue ceiling, grey floor, white at +z,
+// open towards the camera at -z) with a realtime reflection probe at its centre refreshed every
+// frame (its object kProbeRoomProbeName, no slicing, 128 square, clearing black) and a mirror
+// sphere 3 units wide there, whose shader shows "tarvo_SpecCube0" as the reflective sphere's does.
+// `faces` is a blit material whose six pixels sample a cube's "_MainTex" along +x, -x, +y, -y, +z
+// and -z, for the room's ReflectionProbeCheck. Tests/Classes/PlayerEndToEnd.py (case
+// reflection_probe) checks both.
+constexpr const char* kProbeRoomProbeName = "ProbeRoom.Probe";
+constexpr uint8_t kProbeRoomWalls[5][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {64, 64, 64}, {255, 255, 255}};
+bool BuildReflectionProbeRoom(Content& out, Material*& faces);
 } // namespace SmokeRoom

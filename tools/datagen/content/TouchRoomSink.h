@@ -10,10 +10,17 @@
 
 class GameObject;
 class Object;
+namespace Game
+{
+class WidgetFont;
+}
 
 struct TouchRoomSink
 {
     std::function<void(GameObject&, Vector3f)> place;
     std::function<void(Object*)> addComponent;
     std::function<ScriptingObjectPtr(GameObject&, size_t)> addScript;
+    // The game's text font as "<prefix>.Atlas" and "<prefix>.Font" with the room's scripts of those
+    // indices (its atlas among the assets), or null; unset where a room writes no text.
+    std::function<Game::WidgetFont*(const char* prefix, size_t atlasScript, size_t fontScript)> textFont;
 };

@@ -6,6 +6,7 @@
 // literal table (Game/Graphs/Tutorial/Tutorial.graph).
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "tools/datagen/content/SmokeRoom.h"
 
 #include <functional>
 #include <map>
@@ -33,7 +34,7 @@ struct Sink
     // The fading indicators' material (an asset the caller writes, its fade property among its floats).
     Object* indicatorMaterial = nullptr;
     // What the player sees (assets the caller writes): a unit cube, the faces' colour, the colour of
-    // the first face's marker and the backdrop's colour (unlit materials).
+    // the first face's marker and the backdrop's colour (lit materials, kLight).
     Object* cubeMesh = nullptr;
     Object* faceMaterial = nullptr;
     Object* markerMaterial = nullptr;
@@ -52,6 +53,15 @@ constexpr int kHiddenAtStart = 88;
 constexpr int kResumeFace = 51;
 // Where a face's view camera sits before the face (its fixed camera looks along +z, 60 degrees).
 constexpr float kViewDistance = 5.0f;
+// The room's light. A face seen straight on (normal -z) meets the sun at cos 20 x cos 25 = 0.85:
+// 1.5 x 0.85 is above 1 even beside the eyepiece's fifth of the ambient, so the faces' pure
+// colours stay full there; the cubes' sides show the light's direction (the left 0.3 + 1.5 x 0.40,
+// the top 0.3 + 1.5 x 0.34, the right and bottom the ambient alone). The backdrop's grey albedo
+// is low enough that it stays a mid grey lit so (0.32 x 1.58, 0.32 x 1.34 with the eyepiece),
+// far below the white of the text. Tests/Classes/PlayerEndToEnd.py (TUTORIAL_LIGHT) derives the
+// frames' colours from them.
+inline const SmokeRoom::RoomLight kLight = {0.3f, Vector3f(20.0f, 25.0f, 0.0f), 1.5f};
+constexpr float kBackdropAlbedo = 0.32f;
 
 // The game script classes the room uses (their scripts join the assets in this order); the HUD's
 // inventory viewer, the text line, the text box's title and the music manager come last, then the

@@ -75,7 +75,7 @@ template <typename Side> void BM_World2DStep(benchmark::State& state, const peer
 }
 
 const peer::PeerApi g_engineApi = {Engine::Create, Engine::Step, Engine::Destroy, nullptr, nullptr,
-                                   nullptr,        nullptr,      nullptr,         nullptr};
+                                   nullptr,        nullptr,      nullptr,         nullptr, nullptr};
 
 void BM_World2DStepEngine(benchmark::State& state)
 {

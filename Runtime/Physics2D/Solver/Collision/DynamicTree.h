@@ -116,26 +116,26 @@ inline bool b2TestOverlap(const b2AABB& a, const b2AABB& b)
 
 template <typename T> inline void b2DynamicTree::Query(T* callback, const b2AABB& aabb) const
 {
+    // Only overlapping nodes are pushed (an inner node always has both children): the leaves come
+    // in the same order as testing each node when it is popped, without the misses' round trips.
+    if (m_root == b2_nullNode || !b2TestOverlap(m_nodes[m_root].aabb, aabb))
+        return;
     b2GrowableStack stack;
     stack.Push(m_root);
     while (stack.GetCount() > 0)
     {
         const int32_t nodeId = stack.Pop();
-        if (nodeId == b2_nullNode)
-            continue;
         const b2TreeNode* node = m_nodes + nodeId;
-        if (!b2TestOverlap(node->aabb, aabb))
-            continue;
         if (node->IsLeaf())
         {
             if (!callback->QueryCallback(nodeId))
                 return;
+            continue;
         }
-        else
-        {
+        if (b2TestOverlap(m_nodes[node->child1].aabb, aabb))
             stack.Push(node->child1);
+        if (b2TestOverlap(m_nodes[node->child2].aabb, aabb))
             stack.Push(node->child2);
-        }
     }
 }
 

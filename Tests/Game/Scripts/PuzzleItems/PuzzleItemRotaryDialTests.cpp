@@ -4,6 +4,7 @@
 // without a pivot. The segment dial: the integer segment rule, rest and wake, settling on solution
 // segments or elsewhere, clicks, and segment counts it cannot use.
 #include "Game/Scripts/PuzzleItems/PuzzleItemRotaryDial.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItemRotate.h"
 #include "Managed/TarvoEngine/Camera.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/PuzzleTestSupport.h"
@@ -178,6 +179,66 @@ TEST_F(RotaryDialTest, AFingerAroundTheAxisSetsTheVelocityAndANonFiniteOneIsIgno
     EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.w) && std::isfinite(dial->angle));
 }
 
+TEST_F(RotaryDialTest, ASaveBringsBackItsAngleAroundThePivotAndItsSolve)
+{
+    FailedAsserts failed;
+    qv::Ref<TarvoEngine::Transform> pivot = Make("Pivot")->get_transform();
+    pivot->set_position(Vector3{1, 0, 0});
+    auto turned = [&](const char* name)
+    {
+        qv::Ref<Game::PuzzleItemRotaryDial> dial = MakeDial();
+        dial->get_gameObject()->set_name(Text(name));
+        dial->pivotTransform = pivot;
+        dial->solutionAngle = 120.0f;
+        dial->Start();
+        dial->SetState(2);
+        return dial;
+    };
+    qv::Ref<Game::PuzzleItemRotaryDial> dial = turned("Rotary");
+    receiver->AddTouch(TouchAt(Vector3{0, 0, 0}));
+    dial->velocity = 360.0f;
+    for (int i = 0; i < 20; ++i)
+        dial->Update();
+    receiver->ReleaseAllTouches();
+    dial->Update();
+    ASSERT_TRUE(dial->get_IsSolved());
+    qv::Ref<Game::SavedState> record = SavedThroughTheFile(dial);
+    ASSERT_FALSE(record.IsNull());
+
+    qv::Ref<Game::PuzzleItemRotaryDial> again = turned("Rotary Again");
+    int events = 0;
+    again->add_Solved(qv::MakeDelegateFromLambda<Game::PuzzleItem::Handler>(
+        [&events](qv::Ref<System::Object>, qv::Ref<System::EventArgs>) { ++events; }));
+    again->LoadState(record, 0);
+    EXPECT_EQ(again->angle, dial->angle);
+    EXPECT_EQ(again->velocity, 0.0f);
+    const qv::Ref<TarvoEngine::Transform> a = dial->get_transform(), b = again->get_transform();
+    EXPECT_LT((a->get_position() - b->get_position()).get_magnitude(), 1e-4f) << "turned about the pivot";
+    EXPECT_NEAR(Quaternion::Angle(a->get_rotation(), b->get_rotation()), 0.0f, 0.05f);
+    again->Update();
+    EXPECT_TRUE(again->get_IsSolved()) << "still within the tolerance of its solution";
+    EXPECT_EQ(events, 0);
+
+    // A record written before the angle was saved brings back the flags and keeps the pose.
+    qv::Ref<Game::PuzzleItemState> older = qv::New<Game::PuzzleItemState>();
+    older->State = 1;
+    older->Enabled = true;
+    const float kept = again->angle;
+    again->LoadState(older, 0);
+    EXPECT_EQ(again->get_State(), 1);
+    EXPECT_FALSE(again->get_IsSolved());
+    EXPECT_EQ(again->angle, kept);
+
+    // An angle that is not a number keeps the pose, warned about.
+    LogLines().clear();
+    qv::As<Game::PuzzleItemRotateState>(record)->angle = std::numeric_limits<float>::infinity();
+    const float before = again->angle;
+    again->LoadState(record, 0);
+    EXPECT_EQ(again->angle, before);
+    ASSERT_EQ(WarningLines().size(), 1u);
+    EXPECT_NE(WarningLines()[0].find("Rotary Again"), std::string::npos) << WarningLines()[0];
+}
+
 class SegmentDialTest : public PuzzleFixture
 {
   protected:
@@ -309,6 +370,52 @@ TEST_F(SegmentDialTest, ASegmentCountItCannotDivideByIsWarnedAboutOnceAndTheDial
         EXPECT_EQ(WarningLines().size(), 1u) << segments;
         EXPECT_EQ(dial->angle, 0.0f);
         EXPECT_EQ(dial->get_transform()->get_localRotation(), Quaternion::get_identity());
+    }
+}
+
+TEST_F(SegmentDialTest, ASaveBringsBackItsAngleAtRestWithoutAClick)
+{
+    const struct
+    {
+        float stored;
+        float angle;
+        int32_t segment;
+        size_t warnings;
+    } rows[] = {{144, 144, 2, 0}, {-72, 288, 4, 0}, {std::numeric_limits<float>::quiet_NaN(), 72, 1, 1}};
+    for (const auto& row : rows)
+    {
+        FailedAsserts failed;
+        LogLines().clear();
+        qv::Ref<Game::PuzzleItemRotateDial> dial = MakeDial(5);
+        dial->snapToSegments = true;
+        dial->solutionSegments = qv::New<Game::DialSegmentList>();
+        dial->solutionSegments->Add(2);
+        dial->Start();
+        dial->angle = 144.0f;
+        dial->currentSegment = 2;
+        dial->Update(); // settles at once, solved and asleep
+        ASSERT_TRUE(dial->get_IsSolved());
+        ASSERT_FALSE(dial->get_enabled());
+        qv::Ref<Game::SavedState> record = SavedThroughTheFile(dial);
+        ASSERT_FALSE(record.IsNull());
+        qv::As<Game::PuzzleItemRotateState>(record)->angle = row.stored;
+
+        qv::Ref<Game::PuzzleItemRotateDial> again = MakeDial(5, true);
+        again->startSegment = 1;
+        again->Start();
+        again->velocity = 50.0f;
+        again->LoadState(record, 0);
+        EXPECT_EQ(again->angle, row.angle) << row.stored;
+        EXPECT_EQ(again->currentSegment, row.segment) << row.stored;
+        EXPECT_EQ(again->lastSegment, row.segment) << row.stored;
+        EXPECT_EQ(again->velocity, 0.0f);
+        EXPECT_TRUE(again->get_IsSolved());
+        EXPECT_FALSE(again->get_enabled()) << "asleep as it was saved";
+        EXPECT_FALSE(again->clickSource->get_isPlaying());
+        EXPECT_NEAR(Quaternion::Angle(again->get_transform()->get_localRotation(),
+                                      Quaternion::AngleAxis(row.angle, Vector3{0, 0, 1})),
+                    0.0f, 0.05f);
+        EXPECT_EQ(WarningLines().size(), row.warnings) << row.stored;
     }
 }
 } // namespace GameTest::RotaryDialSuite

@@ -143,9 +143,73 @@ TEST_F(SwivelTest, TheRollingSoundFollowsTheSpeedAndNeverStartsWhilePaused)
     EXPECT_FLOAT_EQ(roll->get_volume(), 0.005f);
 }
 
+TEST_F(SwivelTest, ASaveBringsBackTheSideItWasLeftAtAndABadAngleTheRestPose)
+{
+    Drag(Vector2{-10, 6}, 30); // 40 degrees of turn and 24 of tilt a second, for half a second
+    const Vector2 left = item->angles;
+    ASSERT_NEAR(left.x, 20.0f, 1e-3f);
+    ASSERT_NEAR(left.y, 12.0f, 1e-3f);
+    const Quaternion pose = item->get_transform()->get_rotation();
+    qv::Ref<Game::SavedState> record = SavedThroughTheFile(item);
+    ASSERT_FALSE(record.IsNull());
+
+    // A fresh swivel at another start pose comes back to the saved side of its own rest pose.
+    qv::Ref<TarvoEngine::GameObject> go = Make("Swivel Again");
+    Add<Game::TouchReceiver>(go);
+    qv::Ref<Game::PuzzleItemSwivel> again = Add<Game::PuzzleItemSwivel>(go);
+    again->Start();
+    again->LoadState(record, 0);
+    EXPECT_EQ(again->angles.x, left.x);
+    EXPECT_EQ(again->angles.y, left.y);
+    EXPECT_EQ(again->velocity.get_sqrMagnitude(), 0.0f);
+    EXPECT_EQ(again->get_State(), 2);
+    EXPECT_NEAR(AngleBetween(again->get_transform()->get_rotation(), pose), 0.0f, 0.05f);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        Vector2 stored, loaded;
+        size_t warnings;
+    } rows[] = {{{nan, 10}, {0, 0}, 1}, {{90, -60}, {45, -45}, 0}};
+    for (const auto& row : rows)
+    {
+        FailedAsserts failed;
+        LogLines().clear();
+        qv::As<Game::PuzzleItemSwivelState>(record)->angles = row.stored;
+        again->LoadState(record, 0);
+        EXPECT_EQ(again->angles.x, row.loaded.x) << row.stored.x;
+        EXPECT_EQ(again->angles.y, row.loaded.y) << row.stored.x;
+        EXPECT_EQ(WarningLines().size(), row.warnings) << row.stored.x;
+        EXPECT_EQ(failed.size(), row.warnings) << row.stored.x;
+    }
+}
+
 class TouchItemTest : public PuzzleFixture
 {
 };
+
+// Made as the scene makes them, the items without fields of their own start with the base's
+// initial values, so their saved record (hint set -1) loads back: a solved touch item stays solved.
+TEST_F(TouchItemTest, ItemsWithoutFieldsOfTheirOwnStartAsAnyItemAndLoadTheirRecord)
+{
+    qv::Ref<Game::PuzzleItem> items[] = {Add<Game::PuzzleItemTouch>(Make("Touch")),
+                                         Add<Game::PuzzleItemDoNothing>(Make("Inert"))};
+    for (const qv::Ref<Game::PuzzleItem>& item : items)
+    {
+        const std::string name = item->get_gameObject()->get_name()->ToUtf8();
+        EXPECT_EQ(item->get_HintSetIndex(), -1) << name;
+        EXPECT_TRUE(item->get_HintAvailable()) << name;
+        EXPECT_EQ(item->hintLevel, 1) << name;
+        item->Start();
+        item->SetState(2);
+        item->Solve();
+        qv::Ref<Game::SavedState> record = SavedThroughTheFile(item);
+        ASSERT_FALSE(record.IsNull());
+        item->ClearSolved();
+        item->LoadState(record, 0);
+        EXPECT_TRUE(item->get_IsSolved()) << name << ": the record was refused";
+    }
+}
 
 TEST_F(TouchItemTest, TheFirstTouchSolvesAndTheMessageItemShowsItsTextAtEveryTouch)
 {

@@ -211,6 +211,48 @@ TEST_F(SaveManagerTest, ALevelEnteredFromTheSaveGetsItsStateBack)
     m_Saver->remove_levelStateLoaded(onLoaded);
 }
 
+// Without a selected slot (a room run on its own) the checkpoints saved beside the level state come
+// back with it, so that the next save keeps them; a numbered slot's come from its own read.
+TEST_F(SaveManagerTest, TheDefaultSlotsCheckpointsComeBackWithItsLevelState)
+{
+    m_Progress->DeselectSlot();
+    m_Saver->CollectSaveables();
+    auto node = qv::New<Game::SaveProgressAndCheckpointNode>();
+    node->In(Text("Drawer open"));
+    Frame();
+    m_Saver->WaitForWriter();
+    m_Progress->get_DefaultSlot()->checkpoints->Clear();
+    m_Progress->GetSlot(0)->checkpoints->Add(7);
+
+    ASSERT_TRUE(m_Saver->LoadCurrentLevelState());
+    const qv::Ref<SlotRecord> current = m_Progress->get_DefaultSlot();
+    ASSERT_EQ(current->checkpoints->get_Count(), 1);
+    EXPECT_EQ(current->checkpoints->get_Item(0), GameProgress::CheckpointId(Text("Drawer open")));
+    EXPECT_EQ(m_Progress->GetSlot(0)->checkpoints->get_Count(), 1) << "slot 0 untouched";
+    node->In(Text("Drawer shut"));
+    Frame();
+    m_Saver->WaitForWriter();
+    qv::Ref<SlotRecord> p = ReadSlot(-1);
+    ASSERT_EQ(p->checkpoints->get_Count(), 2);
+    EXPECT_EQ(p->checkpoints->get_Item(1), GameProgress::CheckpointId(Text("Drawer shut")));
+
+    // Another level's state brings none of its checkpoints.
+    m_Progress->get_DefaultSlot()->checkpoints->Clear();
+    m_Controller->set_CurrentLevelName(Text("Seance_Desk"));
+    ASSERT_TRUE(m_Saver->LoadCurrentLevelState());
+    EXPECT_EQ(m_Progress->get_DefaultSlot()->checkpoints->get_Count(), 0);
+    m_Controller->set_CurrentLevelName(Text("Seance_Cabinet"));
+
+    // A numbered slot's load leaves its record as it is.
+    m_Progress->SetCurrentSlot(0);
+    node->In(Text("Lid open"));
+    Frame();
+    m_Saver->WaitForWriter();
+    m_Progress->GetSlot(0)->checkpoints->Clear();
+    ASSERT_TRUE(m_Saver->LoadCurrentLevelState());
+    EXPECT_EQ(m_Progress->GetSlot(0)->checkpoints->get_Count(), 0);
+}
+
 // The graphs' side of a load: the game-loaded event component raises Loaded once per loaded state,
 // hooked while enabled (and only once, however often it is enabled and started).
 TEST_F(SaveManagerTest, ALoadedSaveRaisesTheGameLoadedEventOnce)

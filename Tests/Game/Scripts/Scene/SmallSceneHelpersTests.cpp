@@ -1,7 +1,7 @@
 // The small scene components: the material switcher's range check and its saved index (-1 keeps
 // the authored material, an index no material answers is refused), the small-screen boost and
-// transform match on either kind of device, the facer's start-up up direction, the culling-mask
-// match, and the missing cameras they meet (one warning, never a throw every frame).
+// transform match and the scaler (a scale not above 0 refused) on either kind of device, the facer's start-up up
+// direction, the culling-mask match, and the missing cameras they meet (one warning, never a throw every frame).
 #include "Game/Scripts/DeviceSettings.h"
 #include "Game/Scripts/Scene/FaceMainCamera.h"
 #include "Game/Scripts/Scene/MatchCameraCullingMask.h"
@@ -9,7 +9,9 @@
 #include "Game/Scripts/Scene/SmallScreenLightBoost.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Tests/Game/MaterialTestSupport.h"
+#include "Tests/Game/PuzzleTestSupport.h"
 
+#include <limits>
 #include <string>
 
 namespace SmallSceneHelpersTests
@@ -173,5 +175,39 @@ TEST_F(SmallSceneHelpersTest, MissingCamerasAreWarnedAboutOnceAndNeverThrowEvery
     mask->Update();
     EXPECT_FALSE(mask->get_enabled()) << "disabled, so it does not warn every frame";
     EXPECT_EQ(Warnings("MatchCameraCullingMask: no camera"), 1u);
+}
+} // namespace SmallSceneHelpersTests
+
+namespace SmallSceneHelpersTests
+{
+TEST_F(SmallSceneHelpersTest, TheScalerEnlargesOnlyOnASmallScreenAndOnlyByAPositiveScale)
+{
+    const struct
+    {
+        bool small;
+        float scale;
+        Vector3 expected;
+        size_t warnings;
+    } cases[] = {
+        {false, 1.7f, {0.5f, 0.5f, 0.5f}, 0},
+        {true, 1.7f, {1.7f, 1.7f, 1.7f}, 0},
+        {true, 0.0f, {0.5f, 0.5f, 0.5f}, 1},
+        {true, -2.0f, {0.5f, 0.5f, 0.5f}, 1},
+        {true, std::numeric_limits<float>::quiet_NaN(), {0.5f, 0.5f, 0.5f}, 1},
+        {true, std::numeric_limits<float>::infinity(), {0.5f, 0.5f, 0.5f}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.small << " " << c.scale);
+        Game::DeviceSettings::get_Instance()->SmallScreen = c.small;
+        qv::Ref<Game::SmallScreenScaler> scaler = Add<Game::SmallScreenScaler>(Make("Knob"));
+        EXPECT_FLOAT_EQ(scaler->scale, 1.7f) << "the default";
+        scaler->get_transform()->set_localScale(Vector3{0.5f, 0.5f, 0.5f});
+        scaler->scale = c.scale;
+        GameTest::FailedAsserts asserts;
+        scaler->Start();
+        EXPECT_EQ(scaler->get_transform()->get_localScale(), c.expected);
+        EXPECT_EQ(asserts.size(), c.warnings);
+    }
 }
 } // namespace SmallSceneHelpersTests

@@ -400,6 +400,41 @@ TEST_F(RenderSettingsTest, AmbientModesBuildTheFinalProbe)
         EXPECT_NEAR(settings->GetFinalAmbientProbe().sh[i], settings->m_AmbientProbe.sh[i] * 0.21404114f, 1e-5f);
 }
 
+// The lit shaders add the probe to the light colours as they are: the ambient colours go to linear
+// only in linear colour space (gamma data lit with a flat 0.3 once read 0.07 there).
+TEST_F(RenderSettingsTest, TheAmbientColoursReachTheProbeInTheActiveColourSpace)
+{
+    settings->m_AmbientSkyColor = ColorRGBAf(0.3f, 0.5f, 0.04f, 1.0f);
+    settings->m_AmbientEquatorColor = ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f);
+    settings->m_AmbientGroundColor = ColorRGBAf(0.1f, 0.6f, 0.9f, 1.0f);
+    for (int space : {-1, 0, 1})
+    {
+        SCOPED_TRACE(space);
+        static int s_Space;
+        s_Space = space;
+        ScopedGlobal<int (*)()> installed(
+            &SetActiveColorSpaceSource, []() { return s_Space; }, nullptr);
+        auto c = [&](float v) { return space == 1 ? ShaderGammaToLinear(v) : v; };
+        settings->m_AmbientMode = kAmbientFlat;
+        settings->UpdateFinalAmbientProbe();
+        const SphericalHarmonicsL2& sh = settings->GetFinalAmbientProbe();
+        EXPECT_NEAR(sh.GetCoefficient(0, 0), c(0.3f), 1e-6f);
+        EXPECT_NEAR(sh.GetCoefficient(1, 0), c(0.5f), 1e-6f);
+        EXPECT_NEAR(sh.GetCoefficient(2, 0), c(0.04f), 1e-6f);
+        // The gradient's up-down term is 8/17 of sky minus ground, each in the active space.
+        settings->m_AmbientMode = kAmbientTrilight;
+        settings->UpdateFinalAmbientProbe();
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            const float sky = c(settings->m_AmbientSkyColor[channel]);
+            const float ground = c(settings->m_AmbientGroundColor[channel]);
+            EXPECT_NEAR(settings->GetFinalAmbientProbe().GetCoefficient(channel, 1), 8.0f / 17.0f * (sky - ground),
+                        1e-6f)
+                << channel;
+        }
+    }
+}
+
 TEST_F(RenderSettingsTest, TheIndirectSpecularColourNeedsASky)
 {
     settings->m_AmbientProbe.GetCoefficient(0, 0) = 0.5f;

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Hashes/Checksums.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
@@ -189,6 +190,14 @@ TEST_F(ArchiveStorage, WriterRefusals)
     EXPECT_FALSE(writer.BeginBlock(true, kCompressionLz4, 1, 0));
     EXPECT_FALSE(writer.BeginBlock(false, kCompressionLzma, 1, 4096));
     EXPECT_NE(console.Text().find("Compressing this format (1) is not supported on this platform."), std::string::npos);
+    // A compressed chunk past what readers take whole: refused before any data, raw ones are not.
+    EXPECT_FALSE(writer.BeginBlock(false, kCompressionLz4, 1, 1u << 31));
+    EXPECT_NE(console.Text().find("Block size 2147483648 is larger than the 134217728 bytes a compressed block may "
+                                  "hold in the archive"),
+              std::string::npos)
+        << console.Text();
+    EXPECT_TRUE(writer.BeginBlock(false, kCompressionLz4, 1, kMaxWholeBlockSize));
+    EXPECT_TRUE(writer.BeginBlock(false, kCompressionNone, 1, 1u << 31));
 
     EXPECT_TRUE(writer.AddNode("a", 0, 0, 10));
     EXPECT_FALSE(writer.AddNode("b", 0, 5, 10));

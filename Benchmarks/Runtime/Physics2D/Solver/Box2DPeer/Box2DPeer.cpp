@@ -46,36 +46,17 @@ void DestroyScene(void* world)
 
 void* CreateTree()
 {
-    auto* tree = new b2DynamicTree();
-    for (int32_t i = 0; i < peer::kTreeProxies; ++i)
-    {
-        const peer::Box box = peer::TreeProxyBox(i);
-        b2AABB aabb;
-        aabb.lowerBound.Set(box.lowerX, box.lowerY);
-        aabb.upperBound.Set(box.upperX, box.upperY);
-        tree->CreateProxy(aabb, nullptr);
-    }
-    return tree;
+    return peer::BuildTreeScene<b2DynamicTree, b2AABB>();
 }
-
-struct Counter
-{
-    bool QueryCallback(int32_t) { return ++found, true; }
-    int32_t found = 0;
-};
 
 int32_t QueryTree(void* tree)
 {
-    Counter counter;
-    for (int32_t i = 0; i < peer::kTreeQueries; ++i)
-    {
-        const peer::Box box = peer::TreeQueryBox(i);
-        b2AABB aabb;
-        aabb.lowerBound.Set(box.lowerX, box.lowerY);
-        aabb.upperBound.Set(box.upperX, box.upperY);
-        static_cast<const b2DynamicTree*>(tree)->Query(&counter, aabb);
-    }
-    return counter.found;
+    return peer::QueryTreeScene<b2AABB>(*static_cast<const b2DynamicTree*>(tree));
+}
+
+int32_t CastTreeRays(void* tree)
+{
+    return peer::CastTreeSceneRays<b2RayCastInput>(*static_cast<const b2DynamicTree*>(tree));
 }
 
 void DestroyTree(void* tree)
@@ -126,8 +107,8 @@ void DestroyRayScene(void* world)
     delete static_cast<b2World*>(world);
 }
 
-const peer::PeerApi g_api = {CreateScene, StepScene,      DestroyScene, CreateTree,     QueryTree,
-                             DestroyTree, CreateRayScene, CastRays,     DestroyRayScene};
+const peer::PeerApi g_api = {CreateScene, StepScene,      DestroyScene, CreateTree,      QueryTree,
+                             DestroyTree, CreateRayScene, CastRays,     DestroyRayScene, CastTreeRays};
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const peer::PeerApi* tarvo_box2d_peer_api()

@@ -95,6 +95,11 @@ inline Box TreeQueryBox(int32_t i)
     return {x, y, x + size, y + size};
 }
 
+// Rays over the tree-query scene: kTreeRays segments of kTreeRayLength from points of the grid in
+// all directions, each reaching every leaf whose fat box it may cross.
+constexpr int32_t kTreeRays = 1000;
+constexpr float kTreeRayLength = 10.0f;
+
 // The ray-cast scene: kRayBoxes static unit boxes (half extents 0.5) on a jittered 50 x 40 grid of
 // 2-unit cells, and kRays segments of kRayLength from points of the field in all directions.
 constexpr int32_t kRayBoxes = 2000;
@@ -112,13 +117,78 @@ inline void RayBoxCenter(int32_t i, float& x, float& y)
     y = 2.0f * static_cast<float>(i / 50) + 0.5f * Unit(0x20001U + 2U * static_cast<uint32_t>(i));
 }
 
+// The i-th of a family of segments (its seed's first): from a point of the width x height field,
+// of the given length, in any direction.
+inline Segment FieldSegment(uint32_t firstSeed, int32_t i, float width, float height, float length)
+{
+    const uint32_t seed = firstSeed + 3U * static_cast<uint32_t>(i);
+    const float x = width * Unit(seed);
+    const float y = height * Unit(seed + 1U);
+    const float angle = 6.2831853f * Unit(seed + 2U);
+    return {x, y, x + length * std::cos(angle), y + length * std::sin(angle)};
+}
+
 inline Segment RaySegment(int32_t i)
 {
-    const uint32_t seed = 0x30000U + 3U * static_cast<uint32_t>(i);
-    const float x = 100.0f * Unit(seed);
-    const float y = 80.0f * Unit(seed + 1U);
-    const float angle = 6.2831853f * Unit(seed + 2U);
-    return {x, y, x + kRayLength * std::cos(angle), y + kRayLength * std::sin(angle)};
+    return FieldSegment(0x30000U, i, 100.0f, 80.0f, kRayLength);
+}
+
+inline Segment TreeRay(int32_t i)
+{
+    return FieldSegment(0x40000U, i, 100.0f, 100.0f, kTreeRayLength);
+}
+
+// The tree scene's walks, one text for both sides: Tree, Aabb and RayInput are the side's own
+// b2DynamicTree, b2AABB and b2RayCastInput.
+template <typename Aabb> Aabb ToAabb(const Box& box)
+{
+    Aabb aabb;
+    aabb.lowerBound.Set(box.lowerX, box.lowerY);
+    aabb.upperBound.Set(box.upperX, box.upperY);
+    return aabb;
+}
+
+template <typename Tree, typename Aabb> Tree* BuildTreeScene()
+{
+    auto* tree = new Tree();
+    for (int32_t i = 0; i < kTreeProxies; ++i)
+        tree->CreateProxy(ToAabb<Aabb>(TreeProxyBox(i)), nullptr);
+    return tree;
+}
+
+// Counts every leaf a walk reports and lets it go on unchanged.
+struct LeafCounter
+{
+    bool QueryCallback(int32_t) { return ++found, true; }
+    template <typename RayInput> float RayCastCallback(const RayInput& input, int32_t)
+    {
+        ++found;
+        return input.maxFraction;
+    }
+    int32_t found = 0;
+};
+
+template <typename Aabb, typename Tree> int32_t QueryTreeScene(const Tree& tree)
+{
+    LeafCounter counter;
+    for (int32_t i = 0; i < kTreeQueries; ++i)
+        tree.Query(&counter, ToAabb<Aabb>(TreeQueryBox(i)));
+    return counter.found;
+}
+
+template <typename RayInput, typename Tree> int32_t CastTreeSceneRays(const Tree& tree)
+{
+    LeafCounter counter;
+    for (int32_t i = 0; i < kTreeRays; ++i)
+    {
+        const Segment s = TreeRay(i);
+        RayInput input;
+        input.p1.Set(s.fromX, s.fromY);
+        input.p2.Set(s.toX, s.toY);
+        input.maxFraction = 1.0f;
+        tree.RayCast(&counter, input);
+    }
+    return counter.found;
 }
 
 // The peer library's one entry point returns this table.
@@ -136,6 +206,8 @@ struct PeerApi
     void* (*createRayScene)();
     int32_t (*castRays)(void* world);
     void (*destroyRayScene)(void* world);
+    // Every ray over the tree-query scene's tree (the number of leaves reached).
+    int32_t (*castTreeRays)(void* tree);
 };
 } // namespace peer
 

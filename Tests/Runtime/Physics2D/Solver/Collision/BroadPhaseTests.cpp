@@ -64,6 +64,34 @@ int CheckTree(const b2DynamicTree& tree)
 {
     return tree.GetRoot() == b2_nullNode ? 0 : CheckSubtree(tree, tree.GetRoot(), b2_nullNode);
 }
+
+// The order queries report leaves in (callers see it): depth first, the second child first, each
+// node's box tested against the query.
+void OverlapOrder(const b2DynamicTree& tree, int32_t id, const b2AABB& query, std::vector<int32_t>& out)
+{
+    const b2TreeNode* node = tree.GetNode(id);
+    if (!b2TestOverlap(node->aabb, query))
+        return;
+    if (node->IsLeaf())
+    {
+        out.push_back(id);
+        return;
+    }
+    OverlapOrder(tree, node->child2, query, out);
+    OverlapOrder(tree, node->child1, query, out);
+}
+
+// Takes the first `limit` leaves, then ends the query.
+struct StoppingCollector
+{
+    bool QueryCallback(int32_t proxyId)
+    {
+        ids.push_back(proxyId);
+        return static_cast<int>(ids.size()) < limit;
+    }
+    int limit;
+    std::vector<int32_t> ids;
+};
 } // namespace
 
 TEST(DynamicTree, GrowingPastSixteenNodesKeepsEveryId)
@@ -249,6 +277,14 @@ TEST(DynamicTree, QueriesMatchABruteForceScanUnderRandomMoves)
                 expected.insert(item.id);
         ASSERT_EQ(std::set<int32_t>(found.ids.begin(), found.ids.end()), expected) << pass;
         ASSERT_EQ(found.ids.size(), expected.size());
+        std::vector<int32_t> order;
+        OverlapOrder(tree, tree.GetRoot(), query, order);
+        ASSERT_EQ(found.ids, order) << pass;
+        // A false answer ends the query on the leaf that gave it.
+        StoppingCollector firstTwo{2, {}};
+        tree.Query(&firstTwo, query);
+        order.resize(std::min<size_t>(order.size(), 2));
+        ASSERT_EQ(firstTwo.ids, order) << pass;
     }
     EXPECT_EQ(CheckTree(tree), 300);
 }

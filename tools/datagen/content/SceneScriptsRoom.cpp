@@ -1,0 +1,227 @@
+#include "tools/datagen/content/SceneScriptsRoom.h"
+
+#include "Game/Camera/TouchInterface.h"
+#include "Game/Core/GameController.h"
+#include "Game/Graphs/Check/SceneScriptsCheck.h"
+#include "Game/Scripts/TouchReceiver.h"
+#include "Managed/PlayerCheck/TouchPickCheck.h"
+#include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "tools/datagen/content/HudStripPart.h"
+#include "tools/datagen/content/Playthrough.h"
+#include "tools/datagen/content/PlaythroughObjects.h"
+#include "tools/datagen/content/StrokeReplay.h"
+#include "tools/datagen/content/TouchRoomBuilder.h"
+
+#include <iterator>
+
+namespace SceneScriptsRoom
+{
+namespace
+{
+constexpr float kCameraDistance = 10.0f;
+constexpr float kRackLength = 2.0f;
+constexpr float kGearFactor = 45.0f;
+constexpr float kSlideFactor = 0.75f;
+constexpr Vector3f kPointerAt{0.0f, 0.35f, -0.7f};
+constexpr Vector3f kPointerScale{0.15f, 0.4f, 0.4f};
+constexpr const char* kPictureName = "Scene.Picture";
+
+struct Shape
+{
+    const char* name;
+    Vector3f at;
+    Vector3f size;
+    float rgb[3];
+    bool pointer;
+};
+// Clear of the default data's check target at the origin.
+const Shape kShapes[] = {
+    {"Scene.Rack", {-6.0f, 2.0f, 0.0f}, {1.2f, 0.6f, 0.4f}, {0.9f, 0.6f, 0.2f}, false},
+    {"Scene.Gear", {-1.5f, 2.0f, 0.0f}, {1.4f, 1.4f, 0.3f}, {0.3f, 0.5f, 0.9f}, true},
+    {"Scene.Slide", {-6.0f, -2.5f, 0.0f}, {0.8f, 0.8f, 0.3f}, {0.3f, 0.9f, 0.4f}, false},
+    {"Scene.Doorway", {3.0f, 2.0f, 0.0f}, {1.2f, 1.6f, 0.3f}, {0.6f, 0.4f, 0.2f}, false},
+    {"Scene.Bell", {3.0f, -2.0f, 0.0f}, {1.0f, 1.0f, 0.3f}, {0.9f, 0.8f, 0.1f}, false},
+};
+constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
+
+const Shape& ShapeNamed(const char* name)
+{
+    for (const Shape& s : kShapes)
+        if (std::string(s.name) == name)
+            return s;
+    return kShapes[0];
+}
+
+template <class T> qv::Ref<T> Wrap(Object* o)
+{
+    return qv::AsObject<T>(GetOrCreateScriptingWrapper(o));
+}
+} // namespace
+
+const std::vector<const qv::TypeInfo*>& ScriptClasses()
+{
+    static const std::vector<const qv::TypeInfo*> classes = {
+        &Game::TouchReceiver::s_Type,
+        &Game::ControlManagerIOS::s_Type,
+        &Game::GameController::s_Type,
+        &PlayerCheck::TouchPickCheck::s_Type,
+        &Game::PuzzleItemPointSlider::s_Type,
+        &Game::PuzzleItemTouch::s_Type,
+        &Game::TranslationDrivenRotation::s_Type,
+        &Game::TranslationDrivenTranslation::s_Type,
+        &Game::TransformSaver::s_Type,
+        &Game::EnvironmentZone::s_Type,
+        &Game::FullScreenImage::s_Type,
+        &Game::SceneScriptsCheck::s_Type,
+    };
+    return classes;
+}
+
+bool BuildShapes(SmokeRoom::Content& out, bool)
+{
+    for (const Shape& s : kShapes)
+    {
+        GameObject* item = SmokeRoom::AddUnlitBox(out, s.name, s.at, s.size, s.rgb, true);
+        if (item == nullptr)
+            return false;
+        if (!s.pointer)
+            continue;
+        GameObject* pointer = SmokeRoom::AddUnlitBox(out, (std::string(s.name) + ".Pointer").c_str(), s.at,
+                                                     kPointerScale, kPointerRgb, false);
+        if (pointer == nullptr)
+            return false;
+        pointer->QueryTransform()->SetParent(item->QueryTransform(), Transform::kLocalPositionStays);
+        pointer->QueryTransform()->SetLocalPosition(kPointerAt);
+    }
+    // Each zone an empty object with a point light below it.
+    for (const char* zone : {"Scene.ZoneA", "Scene.ZoneB"})
+    {
+        GameObject& go = CreateGameObject(zone, {"Transform"});
+        GameObject& lamp = CreateGameObject((std::string(zone) + ".Light").c_str(), {"Transform", "Light"});
+        lamp.QueryTransform()->SetParent(go.QueryTransform(), Transform::kLocalPositionStays);
+        lamp.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -2.0f));
+        auto* light = lamp.QueryComponent<Light>();
+        light->SetType(2); // point
+        light->SetRange(6.0f);
+        light->SetIntensity(1.0f);
+        out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), &lamp, lamp.QueryTransform(), light});
+    }
+    Texture2D* picture = HudStripPart::MakeFilledTexture(kPictureName, kPictureLevel);
+    if (picture == nullptr)
+        return false;
+    out.assets.push_back(picture);
+    return true;
+}
+
+bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std::string& error)
+{
+    TouchRoomBuilder room(sink, shapes, error);
+    GameObject& mainCamera =
+        room.MainCamera("Scene.Camera", ColorRGBAf(0.12f, 0.1f, 0.08f, 1.0f), Vector3f(0.0f, 0.0f, -kCameraDistance));
+    built.mainCamera = &mainCamera;
+    Game::GameController* controller = nullptr;
+    GameObject& controls =
+        room.AddControls({kTouchReceiver, kControlManager, kController, kTouchPick}, mainCamera, controller);
+    auto* check = room.Add<Game::SceneScriptsCheck>(controls, kCheck);
+    GameObject* rackObject = room.Shape("Scene.Rack");
+    GameObject* gearObject = room.Shape("Scene.Gear");
+    GameObject* slideObject = room.Shape("Scene.Slide");
+    GameObject* doorwayObject = room.Shape("Scene.Doorway");
+    GameObject* bellObject = room.Shape("Scene.Bell");
+    GameObject* zoneA = room.Shape("Scene.ZoneA");
+    GameObject* zoneB = room.Shape("Scene.ZoneB");
+    if (!room.Ok())
+        return false;
+
+    room.Add(*rackObject, kTouchReceiver);
+    auto* rack = room.Add<Game::PuzzleItemPointSlider>(*rackObject, kRack);
+    auto* turn = room.Add<Game::TranslationDrivenRotation>(*gearObject, kDrivenRotation);
+    room.Add(*gearObject, kTransformSaver);
+    auto* push = room.Add<Game::TranslationDrivenTranslation>(*slideObject, kDrivenTranslation);
+    Game::PuzzleItemTouch* touchItems[2] = {};
+    GameObject* touchObjects[2] = {doorwayObject, bellObject};
+    for (int i = 0; i < 2; ++i)
+    {
+        room.Add(*touchObjects[i], kTouchReceiver);
+        touchItems[i] = room.Add<Game::PuzzleItemTouch>(*touchObjects[i], kTouchItem);
+    }
+    auto* first = room.Add<Game::EnvironmentZone>(*zoneA, kZone);
+    auto* second = room.Add<Game::EnvironmentZone>(*zoneB, kZone);
+    auto* picture = room.Add<Game::FullScreenImage>(controls, kPicture);
+    if (!room.Ok())
+        return false;
+    rack->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
+    rack->length = kRackLength;
+    rack->points = qv::Array<float>::New(2);
+    rack->points->Data()[0] = 0.0f;
+    rack->points->Data()[1] = 1.0f;
+    rack->pointTolerance = 0.2f;
+    rack->SetState(2);
+    for (Game::PuzzleItemTouch* item : touchItems)
+        item->SetState(2);
+    turn->driver = ManagedTransform(*rackObject);
+    turn->axis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
+    turn->factor = kGearFactor;
+    push->driver = ManagedTransform(*rackObject);
+    push->axis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
+    push->factor = kSlideFactor;
+    // The second zone brighter, gamma-encoded and without a skybox; its object waits inactive.
+    second->intensity = 2.0f;
+    second->linearValues = false;
+    second->useSkybox = false;
+    first->useSkybox = false;
+    zoneB->SetActive(false);
+    Texture2D* image = nullptr;
+    for (::Object* o : shapes.assets)
+        if (auto* t = dynamic_cast<Texture2D*>(o); t != nullptr && std::string(t->GetName()) == kPictureName)
+            image = t;
+    if (image == nullptr)
+        return room.Fail("no picture texture");
+    picture->images = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(1);
+    picture->images->Data()[0] = Wrap<TarvoEngine::Texture>(image);
+
+    check->rack = qv::AsObject<Game::PuzzleItemPointSlider>(rack);
+    check->gear = qv::AsObject<Game::TranslationDrivenRotation>(turn);
+    check->slide = qv::AsObject<Game::TranslationDrivenTranslation>(push);
+    check->doorway = qv::AsObject<Game::PuzzleItemTouch>(touchItems[0]);
+    check->bell = qv::AsObject<Game::PuzzleItemTouch>(touchItems[1]);
+    check->firstZone = qv::AsObject<Game::EnvironmentZone>(first);
+    check->secondZone = Wrap<TarvoEngine::GameObject>(zoneB);
+    check->picture = qv::AsObject<Game::FullScreenImage>(picture);
+    check->checkpoint = System::String::FromUtf8("Rack moved");
+    check->saveFrame = kSaveFrame;
+    check->reportFrames = qv::Array<int32_t>::New(int32_t(std::size(kReportFrames)));
+    for (size_t i = 0; i < std::size(kReportFrames); ++i)
+        check->reportFrames->Data()[i] = kReportFrames[i];
+    built.rack = ShapeNamed("Scene.Rack").at;
+    built.doorway = ShapeNamed("Scene.Doorway").at;
+    built.bell = ShapeNamed("Scene.Bell").at;
+    return room.Ok();
+}
+
+bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error)
+{
+    using namespace Playthrough;
+    FixedCamera camera;
+    if (!FixedCameraOf(built.mainCamera, camera))
+    {
+        error = "the main camera has no camera";
+        return false;
+    }
+    auto still = [](Vector3f at) { return [=](float) { return at; }; };
+    return WriteStrokes(camera,
+                        {
+                            // Past the rack's end, which holds it there.
+                            {Along(built.rack, built.rack + Vector3f(kRackLength + 0.5f, 0.0f, 0.0f)), 20, 30},
+                            {still(built.doorway), 100, 4},
+                            {still(built.bell), 170, 4},
+                            {still(built.bell), 260, 4},
+                        },
+                        kScreenWidth, kScreenHeight, folder + "/scripts.replay", error);
+}
+} // namespace SceneScriptsRoom

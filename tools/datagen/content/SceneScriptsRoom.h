@@ -1,0 +1,68 @@
+#pragma once
+// The scene scripts' room (variant "scene-scripts"): one face before a main camera at (0, 0, -10)
+// facing +z on the 640 x 360 screen. Top left a rack (a point slider 2 units long, resting at either
+// end) drives a gear beside it (45 degrees per unit about the view axis, its pointer showing the
+// turn; a transform saver keeps its pose) and a slide below it (0.75 units up per unit). Right: a
+// doorway and a bell, both touch items. Two environment zones, each with a light; the second's
+// object is inactive until the doorway's solve makes it active (it becomes current) and shows a
+// full-screen picture between two black fades of 0.25 s. The touch-screen controls and the scene
+// scripts check (Game/Graphs/Check/SceneScriptsCheck.h) log and save. Tests/Classes/PlayerEndToEnd.py
+// (case scene_scripts) plays it with the replay of WritePlaythrough.
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "tools/datagen/content/SmokeRoom.h"
+#include "tools/datagen/content/TouchRoomSink.h"
+
+#include <string>
+#include <vector>
+
+class GameObject;
+namespace qv
+{
+struct TypeInfo;
+}
+
+namespace SceneScriptsRoom
+{
+// The indices of ScriptClasses().
+enum Script : size_t
+{
+    kTouchReceiver,
+    kControlManager,
+    kController,
+    kTouchPick,
+    kRack,
+    kTouchItem,
+    kDrivenRotation,
+    kDrivenTranslation,
+    kTransformSaver,
+    kZone,
+    kPicture,
+    kCheck,
+    kScriptCount
+};
+const std::vector<const qv::TypeInfo*>& ScriptClasses();
+
+constexpr int kScreenWidth = 640, kScreenHeight = 360;
+// The save after the rack's drag and the frames the check reports at: mid-drag, after the drag,
+// while the picture shows, after it has gone.
+constexpr int kSaveFrame = 90;
+constexpr int kReportFrames[] = {30, 90, 160, 240};
+// The picture: every channel of every texel at this level (opaque white).
+constexpr unsigned char kPictureLevel = 255;
+
+bool BuildShapes(SmokeRoom::Content& out, bool broken);
+
+struct Built
+{
+    GameObject* mainCamera = nullptr;
+    Vector3f rack, doorway, bell;
+};
+
+bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error);
+
+// FOLDER/scripts.replay: the rack dragged right past its end (frames 20 to 50), a tap on the doorway
+// (frame 100), a tap on the bell while the picture shows (frame 170, which only dismisses it) and
+// one after the picture has gone (frame 260).
+bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
+} // namespace SceneScriptsRoom
