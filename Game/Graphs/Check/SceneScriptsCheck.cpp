@@ -113,5 +113,17 @@ void SceneScriptsCheck::Report(int32_t frame)
     }
     if (qv::IsLive(picture.get()))
         ScriptsLog(at + "picture state " + std::to_string(picture->get_State()));
+    if (qv::IsLive(title.get()) && qv::IsLive(title->panel.get()))
+    {
+        std::snprintf(line, sizeof line, "title at %.3f, %.1f wide", double(title->progress),
+                      double(title->panel->GetClipRegion().z));
+        ScriptsLog(at + line);
+    }
+    if (qv::IsLive(marker.get()))
+    {
+        const TarvoEngine::Vector3 p = marker->get_transform()->get_position();
+        std::snprintf(line, sizeof line, "marker at (%.1f, %.1f)", double(p.x), double(p.y));
+        ScriptsLog(at + line);
+    }
 }
 } // namespace Game

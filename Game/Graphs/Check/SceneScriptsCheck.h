@@ -3,7 +3,8 @@
 // active (that zone becomes current) and shows the picture; it logs the picture's Finished and the
 // bell's solves with their frames, saves at saveFrame (at `checkpoint`) and at each of reportFrames
 // logs ("frame N: ...") the rack's and the slide's local positions, the gear's local angles, the
-// current zone, each zone's lights and the picture's state. All through the graph runtime's
+// current zone, each zone's lights, the picture's state, the title's
+// progress and clip width and the marker's place. All through the graph runtime's
 // information log, prefixed "scene scripts check: ".
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPointSlider.h"
@@ -11,6 +12,7 @@
 #include "Game/Scripts/Scene/DrivenTransforms.h"
 #include "Game/Scripts/Scene/EnvironmentZone.h"
 #include "Game/Scripts/Scene/FullScreenImage.h"
+#include "Game/UI/Widgets/RealtimeReveal.h"
 
 namespace Game
 {
@@ -23,6 +25,8 @@ namespace Game
     F(public, qv::Ref<EnvironmentZone>, firstZone, )                                                                   \
     F(public, qv::Ref<TarvoEngine::GameObject>, secondZone, )                                                          \
     F(public, qv::Ref<FullScreenImage>, picture, )                                                                     \
+    F(public, qv::Ref<ClipRevealTitle>, title, )                                                                       \
+    F(public, qv::Ref<RealtimeFollower>, marker, )                                                                     \
     F(public, float, fadeSeconds, 0.25f)                                                                               \
     F(public, qv::Ref<System::String>, checkpoint, )                                                                   \
     F(public, int32_t, saveFrame, -1)                                                                                  \

@@ -4,8 +4,13 @@
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/SceneScriptsCheck.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/RealtimeReveal.h"
+#include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -30,6 +35,8 @@ constexpr float kSlideFactor = 0.75f;
 constexpr Vector3f kPointerAt{0.0f, 0.35f, -0.7f};
 constexpr Vector3f kPointerScale{0.15f, 0.4f, 0.4f};
 constexpr const char* kPictureName = "Scene.Picture";
+constexpr int kUiLayer = 5;
+constexpr float kTitleTimeScale = 2.0f;
 
 struct Shape
 {
@@ -61,6 +68,63 @@ template <class T> qv::Ref<T> Wrap(Object* o)
 {
     return qv::AsObject<T>(GetOrCreateScriptingWrapper(o));
 }
+
+// The UI camera over the screen's pixels and its panel, the title "Scene.Title" (a white bar its
+// reveal opens, clipped by the panel) and below it the marker easing onto "Scene.Title.Target".
+bool BuildTitle(TouchRoomBuilder& room, const TouchRoomSink& sink, Texture2D* white, Game::SceneScriptsCheck& check)
+{
+    GameObject& cameraObject = CreateGameObject("Scene.UICamera", {"Transform", "Camera"});
+    Camera* ui = cameraObject.QueryComponent<Camera>();
+    ui->SetClearFlags(kCameraClearDepthOnly);
+    ui->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    ui->SetOrthographic(true);
+    ui->SetOrthographicSize(float(kScreenHeight) / 2.0f);
+    ui->SetCullingMask(1u << kUiLayer);
+    ui->SetDepth(1.0f);
+    sink.place(cameraObject, Vector3f(float(kScreenWidth) / 2.0f, float(kScreenHeight) / 2.0f, -10.0f));
+    sink.addComponent(ui);
+    room.Add(cameraObject, kEventCamera);
+    auto object = [&](const char* name, GameObject* parent, const float (&at)[2], Vector3f scale) -> GameObject&
+    {
+        GameObject& go = CreateGameObject(name, {"Transform"});
+        go.SetLayer(kUiLayer);
+        if (parent != nullptr)
+            go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(scale);
+        sink.place(go, Vector3f(at[0], at[1], 0.0f));
+        return go;
+    };
+    constexpr float kOrigin[2] = {0.0f, 0.0f};
+    GameObject& panelObject = object("Scene.TitlePanel", nullptr, kOrigin, Vector3f(1.0f, 1.0f, 1.0f));
+    auto* panel = room.Add<Game::WidgetPanel>(panelObject, kPanel);
+    GameObject& titleObject = object("Scene.Title", &panelObject, kTitleAt, Vector3f(1.0f, 1.0f, 1.0f));
+    auto* title = room.Add<Game::ClipRevealTitle>(titleObject, kTitle);
+    GameObject& barObject =
+        object("Scene.Title.Bar", &titleObject, kTitleAt, Vector3f(kTitleSize[0], kTitleSize[1], 1.0f));
+    auto* bar = room.Add<Game::TextureWidget>(barObject, kTexture);
+    GameObject& targetObject = object("Scene.Title.Target", &panelObject, kMarkerTo, Vector3f(1.0f, 1.0f, 1.0f));
+    GameObject& markerObject = object("Scene.Title.Marker", &titleObject, kMarkerFrom, Vector3f(16.0f, 16.0f, 1.0f));
+    auto* marker = room.Add<Game::TextureWidget>(markerObject, kTexture);
+    auto* follower = room.Add<Game::RealtimeFollower>(markerObject, kFollower);
+    if (!room.Ok())
+        return false;
+    // The clip region about the bar's centre, tall enough for the marker, in the panel's space; the
+    // title collapses its width.
+    panel->SetClipMode(int32_t(Game::PanelClipMode::Hard));
+    panel->SetClipRegion(TarvoEngine::Vector4{kTitleAt[0], kTitleAt[1], kTitleSize[0], kTitleSize[1] * 4.0f});
+    for (Game::TextureWidget* widget : {bar, marker})
+    {
+        widget->texture = Wrap<TarvoEngine::Texture>(white);
+        widget->set_Depth(1);
+    }
+    title->panel = qv::AsObject<Game::WidgetPanel>(panel);
+    title->label = qv::AsObject<Game::Widget>(bar);
+    title->timeScale = kTitleTimeScale;
+    follower->target = Wrap<TarvoEngine::Component>(targetObject.QueryTransform());
+    check.title = qv::AsObject<Game::ClipRevealTitle>(title);
+    check.marker = qv::AsObject<Game::RealtimeFollower>(follower);
+    return true;
+}
 } // namespace
 
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
@@ -77,6 +141,11 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::TransformSaver::s_Type,
         &Game::EnvironmentZone::s_Type,
         &Game::FullScreenImage::s_Type,
+        &Game::WidgetEventCamera::s_Type,
+        &Game::WidgetPanel::s_Type,
+        &Game::TextureWidget::s_Type,
+        &Game::ClipRevealTitle::s_Type,
+        &Game::RealtimeFollower::s_Type,
         &Game::SceneScriptsCheck::s_Type,
     };
     return classes;
@@ -184,6 +253,8 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
         return room.Fail("no picture texture");
     picture->images = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(1);
     picture->images->Data()[0] = Wrap<TarvoEngine::Texture>(image);
+    if (!BuildTitle(room, sink, image, *check))
+        return false;
 
     check->rack = qv::AsObject<Game::PuzzleItemPointSlider>(rack);
     check->gear = qv::AsObject<Game::TranslationDrivenRotation>(turn);
