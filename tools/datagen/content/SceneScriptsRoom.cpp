@@ -84,7 +84,7 @@ bool BuildTitle(TouchRoomBuilder& room, const TouchRoomSink& sink, Texture2D* wh
     sink.place(cameraObject, Vector3f(float(kScreenWidth) / 2.0f, float(kScreenHeight) / 2.0f, -10.0f));
     sink.addComponent(ui);
     room.Add(cameraObject, kEventCamera);
-    auto object = [&](const char* name, GameObject* parent, const float (&at)[2], Vector3f scale) -> GameObject&
+    auto object = [&](const char* name, GameObject* parent, const float(&at)[2], Vector3f scale) -> GameObject&
     {
         GameObject& go = CreateGameObject(name, {"Transform"});
         go.SetLayer(kUiLayer);
