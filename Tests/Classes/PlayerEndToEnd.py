@@ -6378,14 +6378,16 @@ def case_scene_scripts(args):
     # and the gear's saver record holds the quarter turn. The title over the top opens its white bar
     # from the centre on real time at a time scale of 2: 1 s to full width (the bar's 200 pixels
     # and the clip's softness on each side), so at frame 30 only its middle shows; the marker below
-    # it has eased onto its target by then.
+    # it has eased onto its target by then. The doorway's solve also shakes the lamp for 0.5 s, which
+    # then rests where the shake left it.
     folder = generate(args, "scene-scripts")
     replay = os.path.join(folder, "scripts.replay")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
     gear_turned = ["rack at (-4.000, 2.000)", "gear turned (0.00, 0.00, 90.00)", "slide at (-6.000, -1.000)"]
     first_zone = ["current zone Scene.ZoneA", "Scene.ZoneA lights on", "Scene.ZoneB lights off"]
     second_zone = ["current zone Scene.ZoneB", "Scene.ZoneA lights off", "Scene.ZoneB lights on"]
-    title_open = ["title at 1.000, 280.0 wide", "marker at (380.0, 300.0)"]
+    lamp_rest = "lamp at (-1.500, -2.000, 0.000)"
+    title_open = lambda lamp: ["title at 1.000, 280.0 wide", lamp, "marker at (380.0, 300.0)"]
     runs = []
     for n in range(2):
         home = os.path.join(args.work, "scripts-home-%d" % n)
@@ -6399,13 +6401,19 @@ def case_scene_scripts(args):
         check(output.count("SaveManager: saving slot -1") == 1, "not one save", output)
         report = lambda frame: [l.replace("-0.00", "0.00") for l in scripts_report(output, frame)]
         # Started at frame 1: 29 frames of 1/60 s into its 1 s.
-        check(report(30)[-2:] == ["title at 0.483, 135.3 wide", "marker at (380.0, 300.0)"],
+        check(report(30)[-3:] == ["title at 0.483, 135.3 wide", lamp_rest, "marker at (380.0, 300.0)"],
               "the title mid-reveal: %r" % report(30), output)
-        check(report(90) == gear_turned + first_zone + ["picture state 0"] + title_open,
+        check(report(90) == gear_turned + first_zone + ["picture state 0"] + title_open(lamp_rest),
               "after the drag: %r" % report(90), output)
-        check(report(160) == gear_turned + second_zone + ["picture state 2"] + title_open,
+        # The lamp's shake (from the doorway's solve, 0.5 s of steps of at most 0.05 a unit an axis)
+        # has ended where it left the lamp, and it sleeps again.
+        shaken = [l for l in report(160) if l.startswith("lamp at")]
+        place = re.fullmatch(r"lamp at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\)", shaken[0]) if shaken else None
+        offsets = [abs(float(place.group(i + 1)) - rest) for i, rest in enumerate((-1.5, -2.0, 0.0))] if place else []
+        check(place is not None and 0 < max(offsets) <= 32 * 0.05, "the lamp after its shake: %r" % shaken, output)
+        check(report(160) == gear_turned + second_zone + ["picture state 2"] + title_open(shaken[0]),
               "the picture: %r" % report(160), output)
-        check(report(240) == gear_turned + second_zone + ["picture state 0"] + title_open,
+        check(report(240) == gear_turned + second_zone + ["picture state 0"] + title_open(shaken[0]),
               "at the end: %r" % report(240), output)
         if has_egl(output):
             # The gear's white pointer turned from above its middle to the left of it; the picture
@@ -6444,7 +6452,7 @@ def case_scene_scripts(args):
     output = game_room_run(args, folder, home, "scripts-continued", frames=40)
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
     report = [l.replace("-0.00", "0.00") for l in scripts_report(output, 30)]
-    check(report[:-2] == gear_turned + first_zone + ["picture state 0"], "continued: %r" % report, output)
+    check(report[:-3] == gear_turned + first_zone + ["picture state 0"], "continued: %r" % report, output)
 
 
 def case_box_spinner_broken(args):

@@ -50,6 +50,8 @@ void SceneScriptsCheck::OnDoorway(qv::Ref<System::Object>, qv::Ref<System::Event
     ScriptsLog("doorway solved" + Frame());
     if (qv::IsLive(secondZone.get()))
         secondZone->SetActive(true);
+    if (qv::IsLive(lamp.get()))
+        lamp->Shake(0);
     if (qv::IsLive(picture.get()))
         picture->Show(0, 0.0f, 0.0f, 0.0f, 1.0f, fadeSeconds);
 }
@@ -117,6 +119,13 @@ void SceneScriptsCheck::Report(int32_t frame)
     {
         std::snprintf(line, sizeof line, "title at %.3f, %.1f wide", double(title->progress),
                       double(title->panel->GetClipRegion().z));
+        ScriptsLog(at + line);
+    }
+    if (qv::IsLive(lamp.get()))
+    {
+        const TarvoEngine::Vector3 p = lamp->get_transform()->get_position();
+        std::snprintf(line, sizeof line, "lamp at (%.3f, %.3f, %.3f)%s", double(p.x), double(p.y), double(p.z),
+                      lamp->get_enabled() ? " shaking" : "");
         ScriptsLog(at + line);
     }
     if (qv::IsLive(marker.get()))

@@ -3,6 +3,7 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/SceneScriptsCheck.h"
+#include "Game/Scripts/Scene/SmallSceneScripts.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/RealtimeReveal.h"
 #include "Game/UI/Widgets/TextureWidget.h"
@@ -37,6 +38,7 @@ constexpr Vector3f kPointerScale{0.15f, 0.4f, 0.4f};
 constexpr const char* kPictureName = "Scene.Picture";
 constexpr int kUiLayer = 5;
 constexpr float kTitleTimeScale = 2.0f;
+constexpr float kShakeMagnitude = 0.05f, kShakeSeconds = 0.5f;
 
 struct Shape
 {
@@ -53,6 +55,7 @@ const Shape kShapes[] = {
     {"Scene.Slide", {-6.0f, -2.5f, 0.0f}, {0.8f, 0.8f, 0.3f}, {0.3f, 0.9f, 0.4f}, false},
     {"Scene.Doorway", {3.0f, 2.0f, 0.0f}, {1.2f, 1.6f, 0.3f}, {0.6f, 0.4f, 0.2f}, false},
     {"Scene.Bell", {3.0f, -2.0f, 0.0f}, {1.0f, 1.0f, 0.3f}, {0.9f, 0.8f, 0.1f}, false},
+    {"Scene.Lamp", {-1.5f, -2.0f, 0.0f}, {0.6f, 0.6f, 0.3f}, {1.0f, 0.9f, 0.6f}, false},
 };
 constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
 
@@ -146,6 +149,7 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::TextureWidget::s_Type,
         &Game::ClipRevealTitle::s_Type,
         &Game::RealtimeFollower::s_Type,
+        &Game::ShakeTrigger::s_Type,
         &Game::SceneScriptsCheck::s_Type,
     };
     return classes;
@@ -202,6 +206,7 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     GameObject* slideObject = room.Shape("Scene.Slide");
     GameObject* doorwayObject = room.Shape("Scene.Doorway");
     GameObject* bellObject = room.Shape("Scene.Bell");
+    GameObject* lampObject = room.Shape("Scene.Lamp");
     GameObject* zoneA = room.Shape("Scene.ZoneA");
     GameObject* zoneB = room.Shape("Scene.ZoneB");
     if (!room.Ok())
@@ -222,8 +227,15 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     auto* first = room.Add<Game::EnvironmentZone>(*zoneA, kZone);
     auto* second = room.Add<Game::EnvironmentZone>(*zoneB, kZone);
     auto* picture = room.Add<Game::FullScreenImage>(controls, kPicture);
+    auto* shake = room.Add<Game::ShakeTrigger>(*lampObject, kShake);
     if (!room.Ok())
         return false;
+    qv::Ref<Game::ShakeEntry> lampShake = qv::New<Game::ShakeEntry>();
+    lampShake->target = ManagedTransform(*lampObject);
+    lampShake->magnitude = kShakeMagnitude;
+    lampShake->duration = kShakeSeconds;
+    shake->shakes = qv::Array<qv::Ref<Game::ShakeEntry>>::New(1);
+    shake->shakes->Data()[0] = lampShake;
     rack->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
     rack->length = kRackLength;
     rack->points = qv::Array<float>::New(2);
@@ -264,6 +276,7 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     check->firstZone = qv::AsObject<Game::EnvironmentZone>(first);
     check->secondZone = Wrap<TarvoEngine::GameObject>(zoneB);
     check->picture = qv::AsObject<Game::FullScreenImage>(picture);
+    check->lamp = qv::AsObject<Game::ShakeTrigger>(shake);
     check->checkpoint = System::String::FromUtf8("Rack moved");
     check->saveFrame = kSaveFrame;
     check->reportFrames = qv::Array<int32_t>::New(int32_t(std::size(kReportFrames)));

@@ -6,6 +6,7 @@
 // doorway and a bell, both touch items. Two environment zones, each with a light; the second's
 // object is inactive until the doorway's solve makes it active (it becomes current) and shows a
 // full-screen picture between two black fades of 0.25 s. Over the top of the screen, on a UI camera
+// Below the gear a lamp the doorway's solve shakes for 0.5 s. Over the top of the screen, on a UI camera
 // over the screen's pixels, a title bar opens from its centre at a time scale of 2 (1 s of real time)
 // while a marker below it eases onto its target. The touch-screen controls and the scene
 // scripts check (Game/Graphs/Check/SceneScriptsCheck.h) log and save. Tests/Classes/PlayerEndToEnd.py
@@ -45,6 +46,7 @@ enum Script : size_t
     kTexture,
     kTitle,
     kFollower,
+    kShake,
     kCheck,
     kScriptCount
 };
