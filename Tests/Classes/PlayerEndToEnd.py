@@ -6379,7 +6379,8 @@ def case_scene_scripts(args):
     # from the centre on real time at a time scale of 2: 1 s to full width (the bar's 200 pixels
     # and the clip's softness on each side), so at frame 30 only its middle shows; the marker below
     # it has eased onto its target by then. The doorway's solve also shakes the lamp for 0.5 s, which
-    # then rests where the shake left it.
+    # then rests where the shake left it. The gear's shader driver feeds its up direction to the
+    # sphere's material, whose shader shows it as colour: mid-drag partly turned, then (-1, 0, 0).
     folder = generate(args, "scene-scripts")
     replay = os.path.join(folder, "scripts.replay")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
@@ -6387,7 +6388,8 @@ def case_scene_scripts(args):
     first_zone = ["current zone Scene.ZoneA", "Scene.ZoneA lights on", "Scene.ZoneB lights off"]
     second_zone = ["current zone Scene.ZoneB", "Scene.ZoneA lights off", "Scene.ZoneB lights on"]
     lamp_rest = "lamp at (-1.500, -2.000, 0.000)"
-    title_open = lambda lamp: ["title at 1.000, 280.0 wide", lamp, "marker at (380.0, 300.0)"]
+    turned_up = "sphere fed (-1.000, 0.000, 0.000, 0.000)"
+    title_open = lambda lamp: ["title at 1.000, 280.0 wide", lamp, "marker at (380.0, 300.0)", turned_up]
     runs = []
     for n in range(2):
         home = os.path.join(args.work, "scripts-home-%d" % n)
@@ -6401,7 +6403,7 @@ def case_scene_scripts(args):
         check(output.count("SaveManager: saving slot -1") == 1, "not one save", output)
         report = lambda frame: [l.replace("-0.00", "0.00") for l in scripts_report(output, frame)]
         # Started at frame 1: 29 frames of 1/60 s into its 1 s.
-        check(report(30)[-3:] == ["title at 0.483, 135.3 wide", lamp_rest, "marker at (380.0, 300.0)"],
+        check(report(30)[-4:-1] == ["title at 0.483, 135.3 wide", lamp_rest, "marker at (380.0, 300.0)"],
               "the title mid-reveal: %r" % report(30), output)
         check(report(90) == gear_turned + first_zone + ["picture state 0"] + title_open(lamp_rest),
               "after the drag: %r" % report(90), output)
@@ -6434,6 +6436,14 @@ def case_scene_scripts(args):
                                        (90, 380, 300, True), (90, 260, 300, False)):
                 got = pixels(frame)(x, 360 - y)
                 check((got == white) == shown, "frame %d, the title at (%d, %d): %r" % (frame, x, y, got), output)
+            # The sphere's middle in the colour of the vector logged for that frame.
+            for frame in (30, 90, 240):
+                fed = [l for l in report(frame) if l.startswith("sphere fed")]
+                up = [float(v) for v in re.findall(r"[-\d.]+", fed[0])[:3]] if fed else []
+                x, y = project((0.5, -2.0, -0.6), 640, 360, -10.0)
+                got = pixels(frame)(x, 360 - y)
+                check(len(up) == 3 and all(abs(g - 255 * (0.5 + 0.5 * u)) <= 1.5 for g, u in zip(got, up)),
+                      "frame %d, the sphere %r fed %r" % (frame, got, fed), output)
         runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output.replace(home, "HOME").replace(frames, "FRAMES")),
                      [open(os.path.join(frames, name), "rb").read() for name in sorted(os.listdir(frames))]))
     check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
@@ -6452,7 +6462,8 @@ def case_scene_scripts(args):
     output = game_room_run(args, folder, home, "scripts-continued", frames=40)
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
     report = [l.replace("-0.00", "0.00") for l in scripts_report(output, 30)]
-    check(report[:-3] == gear_turned + first_zone + ["picture state 0"], "continued: %r" % report, output)
+    check(report[:-4] == gear_turned + first_zone + ["picture state 0"] and report[-1] == turned_up,
+          "continued: %r" % report, output)
 
 
 def case_box_spinner_broken(args):

@@ -134,5 +134,13 @@ void SceneScriptsCheck::Report(int32_t frame)
         std::snprintf(line, sizeof line, "marker at (%.1f, %.1f)", double(p.x), double(p.y));
         ScriptsLog(at + line);
     }
+    if (qv::IsLive(sphereFeed.get()) && !sphereFeed->get_Materials().IsNull() &&
+        sphereFeed->get_Materials()->get_Count() > 0 && qv::IsLive(sphereFeed->get_Materials()->get_Item(0).get()))
+    {
+        const TarvoEngine::Vector4 v = sphereFeed->get_Materials()->get_Item(0)->GetVector(sphereFeed->upProperty);
+        std::snprintf(line, sizeof line, "sphere fed (%.3f, %.3f, %.3f, %.3f)", double(v.x), double(v.y), double(v.z),
+                      double(v.w));
+        ScriptsLog(at + line);
+    }
 }
 } // namespace Game

@@ -3,6 +3,7 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/SceneScriptsCheck.h"
+#include "Game/Scripts/Scene/ShaderUtilities.h"
 #include "Game/Scripts/Scene/SmallSceneScripts.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/RealtimeReveal.h"
@@ -38,6 +39,9 @@ constexpr Vector3f kPointerScale{0.15f, 0.4f, 0.4f};
 constexpr const char* kPictureName = "Scene.Picture";
 constexpr int kUiLayer = 5;
 constexpr float kTitleTimeScale = 2.0f;
+constexpr const char* kSphereName = "Scene.Sphere";
+constexpr const char* kSphereShader = "Scene/Driven Direction";
+constexpr const char* kSphereProperty = "_DrivenUp";
 constexpr float kShakeMagnitude = 0.05f, kShakeSeconds = 0.5f;
 
 struct Shape
@@ -150,6 +154,7 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::ClipRevealTitle::s_Type,
         &Game::RealtimeFollower::s_Type,
         &Game::ShakeTrigger::s_Type,
+        &Game::ShaderTransformDriver::s_Type,
         &Game::SceneScriptsCheck::s_Type,
     };
     return classes;
@@ -184,6 +189,9 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
         light->SetIntensity(1.0f);
         out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), &lamp, lamp.QueryTransform(), light});
     }
+    if (!SmokeRoom::AddDirectionShadedSphere(out, kSphereName, kSphereShader, kSphereProperty,
+                                             Vector3f(kSphereAt[0], kSphereAt[1], kSphereAt[2]), kSphereRadius))
+        return false;
     Texture2D* picture = HudStripPart::MakeFilledTexture(kPictureName, kPictureLevel);
     if (picture == nullptr)
         return false;
@@ -207,6 +215,7 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     GameObject* doorwayObject = room.Shape("Scene.Doorway");
     GameObject* bellObject = room.Shape("Scene.Bell");
     GameObject* lampObject = room.Shape("Scene.Lamp");
+    GameObject* sphereObject = room.Shape(kSphereName);
     GameObject* zoneA = room.Shape("Scene.ZoneA");
     GameObject* zoneB = room.Shape("Scene.ZoneB");
     if (!room.Ok())
@@ -228,8 +237,13 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     auto* second = room.Add<Game::EnvironmentZone>(*zoneB, kZone);
     auto* picture = room.Add<Game::FullScreenImage>(controls, kPicture);
     auto* shake = room.Add<Game::ShakeTrigger>(*lampObject, kShake);
+    auto* feed = room.Add<Game::ShaderTransformDriver>(*gearObject, kShaderDriver);
     if (!room.Ok())
         return false;
+    feed->targets = qv::New<Game::GameObjectList>();
+    feed->targets->Add(Wrap<TarvoEngine::GameObject>(sphereObject));
+    feed->shaderName = System::String::FromUtf8(kSphereShader);
+    feed->upProperty = System::String::FromUtf8(kSphereProperty);
     qv::Ref<Game::ShakeEntry> lampShake = qv::New<Game::ShakeEntry>();
     lampShake->target = ManagedTransform(*lampObject);
     lampShake->magnitude = kShakeMagnitude;
@@ -277,6 +291,7 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     check->secondZone = Wrap<TarvoEngine::GameObject>(zoneB);
     check->picture = qv::AsObject<Game::FullScreenImage>(picture);
     check->lamp = qv::AsObject<Game::ShakeTrigger>(shake);
+    check->sphereFeed = qv::AsObject<Game::ShaderTransformDriver>(feed);
     check->checkpoint = System::String::FromUtf8("Rack moved");
     check->saveFrame = kSaveFrame;
     check->reportFrames = qv::Array<int32_t>::New(int32_t(std::size(kReportFrames)));
