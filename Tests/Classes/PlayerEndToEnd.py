@@ -6375,28 +6375,48 @@ def case_scene_scripts(args):
     # while it shows only dismisses it (the bell is not solved), Finished is logged once, and the
     # bell's tap after it reaches the bell. Two runs give the same log and frames; a run continued
     # from the save after the drag has the rack, the gear and the slide where the drag left them,
-    # and the gear's saver record holds the quarter turn.
+    # and the gear's saver record holds the quarter turn. The title over the top opens its white bar
+    # from the centre on real time at a time scale of 2: 1 s to full width (the bar's 200 pixels
+    # and the clip's softness on each side), so at frame 30 only its middle shows; the marker below
+    # it has eased onto its target by then. The doorway's solve also shakes the lamp for 0.5 s, which
+    # then rests where the shake left it. The gear's shader driver feeds its up direction to the
+    # sphere's material, whose shader shows it as colour: mid-drag partly turned, then (-1, 0, 0).
     folder = generate(args, "scene-scripts")
     replay = os.path.join(folder, "scripts.replay")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
     gear_turned = ["rack at (-4.000, 2.000)", "gear turned (0.00, 0.00, 90.00)", "slide at (-6.000, -1.000)"]
     first_zone = ["current zone Scene.ZoneA", "Scene.ZoneA lights on", "Scene.ZoneB lights off"]
     second_zone = ["current zone Scene.ZoneB", "Scene.ZoneA lights off", "Scene.ZoneB lights on"]
+    lamp_rest = "lamp at (-1.500, -2.000, 0.000)"
+    turned_up = "sphere fed (-1.000, 0.000, 0.000, 0.000)"
+    title_open = lambda lamp: ["title at 1.000, 280.0 wide", lamp, "marker at (380.0, 300.0)", turned_up]
     runs = []
     for n in range(2):
         home = os.path.join(args.work, "scripts-home-%d" % n)
         shutil.rmtree(home, ignore_errors=True)
         frames = os.path.join(args.work, "scripts-frames-%d" % n)
-        output = game_room_run(args, folder, home, "scripts-%d" % n, "--touches", replay, "--frames-at", "90,160,240",
-                               frames=300, frames_out=frames)
+        output = game_room_run(args, folder, home, "scripts-%d" % n, "--touches", replay,
+                               "--frames-at", "30,90,160,240", frames=300, frames_out=frames)
         events = re.findall(r"\[Graphs\] scene scripts check: ((?:doorway|bell|picture)[^\n]*)\n", output)
         check(events == ["doorway solved at frame 101", "picture Finished at frame 187", "bell solved at frame 261"],
               "the check logged %r" % events, output)
         check(output.count("SaveManager: saving slot -1") == 1, "not one save", output)
         report = lambda frame: [l.replace("-0.00", "0.00") for l in scripts_report(output, frame)]
-        check(report(90) == gear_turned + first_zone + ["picture state 0"], "after the drag: %r" % report(90), output)
-        check(report(160) == gear_turned + second_zone + ["picture state 2"], "the picture: %r" % report(160), output)
-        check(report(240) == gear_turned + second_zone + ["picture state 0"], "at the end: %r" % report(240), output)
+        # Started at frame 1: 29 frames of 1/60 s into its 1 s.
+        check(report(30)[-4:-1] == ["title at 0.483, 135.3 wide", lamp_rest, "marker at (380.0, 300.0)"],
+              "the title mid-reveal: %r" % report(30), output)
+        check(report(90) == gear_turned + first_zone + ["picture state 0"] + title_open(lamp_rest),
+              "after the drag: %r" % report(90), output)
+        # The lamp's shake (from the doorway's solve, 0.5 s of steps of at most 0.05 a unit an axis)
+        # has ended where it left the lamp, and it sleeps again.
+        shaken = [l for l in report(160) if l.startswith("lamp at")]
+        place = re.fullmatch(r"lamp at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\)", shaken[0]) if shaken else None
+        offsets = [abs(float(place.group(i + 1)) - rest) for i, rest in enumerate((-1.5, -2.0, 0.0))] if place else []
+        check(place is not None and 0 < max(offsets) <= 32 * 0.05, "the lamp after its shake: %r" % shaken, output)
+        check(report(160) == gear_turned + second_zone + ["picture state 2"] + title_open(shaken[0]),
+              "the picture: %r" % report(160), output)
+        check(report(240) == gear_turned + second_zone + ["picture state 0"] + title_open(shaken[0]),
+              "at the end: %r" % report(240), output)
         if has_egl(output):
             # The gear's white pointer turned from above its middle to the left of it; the picture
             # covers the whole frame while it shows, and after its fades the room is back.
@@ -6409,6 +6429,21 @@ def case_scene_scripts(args):
                 x, y = project(point, 640, 360, -10.0)
                 got = pixels(frame)(x, 360 - y)
                 check(got == wanted, "frame %d at %r: %r, not %r" % (frame, point, got, wanted), output)
+            # The bar's middle and, once it is open, its ends; the marker on its target, none where it
+            # started (screen pixels from the bottom left).
+            for frame, x, y, shown in ((30, 320, 330, True), (30, 228, 330, False), (30, 412, 330, False),
+                                       (90, 228, 330, True), (90, 412, 330, True), (90, 320, 330, True),
+                                       (90, 380, 300, True), (90, 260, 300, False)):
+                got = pixels(frame)(x, 360 - y)
+                check((got == white) == shown, "frame %d, the title at (%d, %d): %r" % (frame, x, y, got), output)
+            # The sphere's middle in the colour of the vector logged for that frame.
+            for frame in (30, 90, 240):
+                fed = [l for l in report(frame) if l.startswith("sphere fed")]
+                up = [float(v) for v in re.findall(r"[-\d.]+", fed[0])[:3]] if fed else []
+                x, y = project((0.5, -2.0, -0.6), 640, 360, -10.0)
+                got = pixels(frame)(x, 360 - y)
+                check(len(up) == 3 and all(abs(g - 255 * (0.5 + 0.5 * u)) <= 1.5 for g, u in zip(got, up)),
+                      "frame %d, the sphere %r fed %r" % (frame, got, fed), output)
         runs.append((re.sub(r"saving slot -1 at [\d.]+ s", "", output.replace(home, "HOME").replace(frames, "FRAMES")),
                      [open(os.path.join(frames, name), "rb").read() for name in sorted(os.listdir(frames))]))
     check(runs[0][0] == runs[1][0], "two runs logged differently", runs[0][0] + runs[1][0])
@@ -6427,7 +6462,8 @@ def case_scene_scripts(args):
     output = game_room_run(args, folder, home, "scripts-continued", frames=40)
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
     report = [l.replace("-0.00", "0.00") for l in scripts_report(output, 30)]
-    check(report == gear_turned + first_zone + ["picture state 0"], "continued: %r" % report, output)
+    check(report[:-4] == gear_turned + first_zone + ["picture state 0"] and report[-1] == turned_up,
+          "continued: %r" % report, output)
 
 
 def case_box_spinner_broken(args):

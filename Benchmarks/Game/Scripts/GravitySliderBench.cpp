@@ -4,9 +4,11 @@
 // arrival test and, on arrival, the steep-branch edge choice and the bounce; against a plain C++
 // loop doing the same vector arithmetic on position, velocity and edge arrays, with a counter of
 // the managed bytes a frame allocates. Figures (release preset, the median of 3 repetitions, one
-// pinned CPU, load 13-22): 87-106 us against 15-18 us, ratio 5.8-6.1 (goal 2); 0 managed bytes a
-// frame. Most of the time goes to transform reads across the managed boundary (the base cycle's and
-// the edge choice's node positions) and to the edge choice of sliders resting on a node.
+// pinned CPU, load 5-9): 55-58 us against 16-19 us, ratio 3.0-3.5 (goal 2; 81-115 us, ratio 5-6,
+// before the sliders and points kept their transforms and a frame read its edge's positions once);
+// 0 managed bytes a frame. Most of what is left: the edge choice of sliders resting on a node (two
+// passes over its links, each normalising every link and marking both ends with debug crosses) and
+// the remaining transform reads across the managed boundary.
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/PuzzleItems/GravitySlider.h"

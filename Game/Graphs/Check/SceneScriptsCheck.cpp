@@ -50,6 +50,8 @@ void SceneScriptsCheck::OnDoorway(qv::Ref<System::Object>, qv::Ref<System::Event
     ScriptsLog("doorway solved" + Frame());
     if (qv::IsLive(secondZone.get()))
         secondZone->SetActive(true);
+    if (qv::IsLive(lamp.get()))
+        lamp->Shake(0);
     if (qv::IsLive(picture.get()))
         picture->Show(0, 0.0f, 0.0f, 0.0f, 1.0f, fadeSeconds);
 }
@@ -113,5 +115,32 @@ void SceneScriptsCheck::Report(int32_t frame)
     }
     if (qv::IsLive(picture.get()))
         ScriptsLog(at + "picture state " + std::to_string(picture->get_State()));
+    if (qv::IsLive(title.get()) && qv::IsLive(title->panel.get()))
+    {
+        std::snprintf(line, sizeof line, "title at %.3f, %.1f wide", double(title->progress),
+                      double(title->panel->GetClipRegion().z));
+        ScriptsLog(at + line);
+    }
+    if (qv::IsLive(lamp.get()))
+    {
+        const TarvoEngine::Vector3 p = lamp->get_transform()->get_position();
+        std::snprintf(line, sizeof line, "lamp at (%.3f, %.3f, %.3f)%s", double(p.x), double(p.y), double(p.z),
+                      lamp->get_enabled() ? " shaking" : "");
+        ScriptsLog(at + line);
+    }
+    if (qv::IsLive(marker.get()))
+    {
+        const TarvoEngine::Vector3 p = marker->get_transform()->get_position();
+        std::snprintf(line, sizeof line, "marker at (%.1f, %.1f)", double(p.x), double(p.y));
+        ScriptsLog(at + line);
+    }
+    if (qv::IsLive(sphereFeed.get()) && !sphereFeed->get_Materials().IsNull() &&
+        sphereFeed->get_Materials()->get_Count() > 0 && qv::IsLive(sphereFeed->get_Materials()->get_Item(0).get()))
+    {
+        const TarvoEngine::Vector4 v = sphereFeed->get_Materials()->get_Item(0)->GetVector(sphereFeed->upProperty);
+        std::snprintf(line, sizeof line, "sphere fed (%.3f, %.3f, %.3f, %.3f)", double(v.x), double(v.y), double(v.z),
+                      double(v.w));
+        ScriptsLog(at + line);
+    }
 }
 } // namespace Game

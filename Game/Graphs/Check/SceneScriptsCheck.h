@@ -1,16 +1,21 @@
 #pragma once
 // The player's check of the scene scripts' room: the doorway's solve makes the second zone's object
-// active (that zone becomes current) and shows the picture; it logs the picture's Finished and the
-// bell's solves with their frames, saves at saveFrame (at `checkpoint`) and at each of reportFrames
-// logs ("frame N: ...") the rack's and the slide's local positions, the gear's local angles, the
-// current zone, each zone's lights and the picture's state. All through the graph runtime's
-// information log, prefixed "scene scripts check: ".
+// active (that zone becomes current), shakes the lamp (its first shake) and shows the picture; it
+// logs the picture's Finished and the bell's solves with their frames, saves at saveFrame (at
+// `checkpoint`) and at each of reportFrames logs ("frame N: ...") the rack's and the slide's local
+// positions, the gear's local angles, the current zone, each zone's lights, the picture's state, the
+// title's progress and clip width, the lamp's place (and whether it shakes), the marker's place and
+// the vector the sphere's driver last fed its first material.
+// All through the graph runtime's information log, prefixed "scene scripts check: ".
 #include "Game/Scripts/Nodes/SaveProgressNodes.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemPointSlider.h"
 #include "Game/Scripts/PuzzleItems/PuzzleItemTouch.h"
 #include "Game/Scripts/Scene/DrivenTransforms.h"
 #include "Game/Scripts/Scene/EnvironmentZone.h"
 #include "Game/Scripts/Scene/FullScreenImage.h"
+#include "Game/Scripts/Scene/ShaderUtilities.h"
+#include "Game/Scripts/Scene/SmallSceneScripts.h"
+#include "Game/UI/Widgets/RealtimeReveal.h"
 
 namespace Game
 {
@@ -23,6 +28,10 @@ namespace Game
     F(public, qv::Ref<EnvironmentZone>, firstZone, )                                                                   \
     F(public, qv::Ref<TarvoEngine::GameObject>, secondZone, )                                                          \
     F(public, qv::Ref<FullScreenImage>, picture, )                                                                     \
+    F(public, qv::Ref<ClipRevealTitle>, title, )                                                                       \
+    F(public, qv::Ref<RealtimeFollower>, marker, )                                                                     \
+    F(public, qv::Ref<ShakeTrigger>, lamp, )                                                                           \
+    F(public, qv::Ref<ShaderTransformDriver>, sphereFeed, )                                                            \
     F(public, float, fadeSeconds, 0.25f)                                                                               \
     F(public, qv::Ref<System::String>, checkpoint, )                                                                   \
     F(public, int32_t, saveFrame, -1)                                                                                  \

@@ -22,7 +22,7 @@ namespace
 {
 Vector3 SliderNodeAt(const qv::Ref<PathPoint>& node)
 {
-    return node->get_transform()->get_position();
+    return node->Position();
 }
 
 bool StandsAt(Vector3 at, Vector3 node)
@@ -52,15 +52,23 @@ void GravitySlider::ReleaseAllTouches()
     velocity = Vector3::get_zero();
 }
 
+GravitySlider::Edge GravitySlider::EdgeOf(Vector3 a, Vector3 b)
+{
+    const Vector3 edge = b - a;
+    const float length = edge.get_magnitude();
+    // As get_normalized, without a second square root.
+    return Edge{a, b, length > TarvoEngine::kVectorEpsilon ? edge / length : Vector3::get_zero(), length};
+}
+
 void GravitySlider::ConstrainVelocity()
 {
     if (qv::IsLive(From.get()) && qv::IsLive(To.get()))
-        Constrain(SliderNodeAt(From), SliderNodeAt(To), get_transform()->get_position());
+        Constrain(EdgeOf(SliderNodeAt(From), SliderNodeAt(To)), Place()->get_position());
 }
 
-void GravitySlider::Constrain(Vector3 a, Vector3 b, Vector3 at)
+void GravitySlider::Constrain(const Edge& e, Vector3 at)
 {
-    const Vector3 d = (b - a).get_normalized();
+    const Vector3 a = e.a, b = e.b, d = e.d;
     const float s = Vector3::Dot(velocity, d);
     if (s < 0.0f && StandsAt(at, a))
     {
@@ -79,46 +87,42 @@ void GravitySlider::Constrain(Vector3 a, Vector3 b, Vector3 at)
 void GravitySlider::ClampToEdge()
 {
     if (qv::IsLive(From.get()) && qv::IsLive(To.get()))
-        get_transform()->set_position(Clamped(SliderNodeAt(From), SliderNodeAt(To), get_transform()->get_position()));
+        Place()->set_position(Clamped(EdgeOf(SliderNodeAt(From), SliderNodeAt(To)), Place()->get_position()));
 }
 
-Vector3 GravitySlider::Clamped(Vector3 a, Vector3 b, Vector3 at) const
+Vector3 GravitySlider::Clamped(const Edge& e, Vector3 at) const
 {
-    const Vector3 edge = b - a;
-    const float length = edge.get_magnitude();
-    const Vector3 d = edge.get_normalized();
-    const float along = Vector3::Dot(d, at - a);
-    const float heading = Vector3::Dot(velocity, d);
+    const float along = Vector3::Dot(e.d, at - e.a);
+    const float heading = Vector3::Dot(velocity, e.d);
     if (along < 0.0f)
-        return heading < 0.0f ? a : at;
-    if (along > length)
-        return heading > 0.0f ? b : at;
-    return a + d * along;
+        return heading < 0.0f ? e.a : at;
+    if (along > e.length)
+        return heading > 0.0f ? e.b : at;
+    return e.a + e.d * along;
 }
 
-void GravitySlider::MoveTowardsTarget(Vector3)
+void GravitySlider::MoveTowardsTarget(Vector3 at)
 {
     const float dt = TarvoEngine::Time::get_deltaTime();
     if (!(dt > 0.0f) || !std::isfinite(dt) || !qv::IsLive(From.get()) || !qv::IsLive(To.get()))
         return;
-    qv::Ref<TarvoEngine::Transform> t = get_transform();
-    const Vector3 at = t->get_position();
-    const Vector3 a = SliderNodeAt(From);
-    const Vector3 b = SliderNodeAt(To);
+    Vector3 a, b;
+    EdgeEnds(a, b);
     velocity = velocity + Vector3::get_up() * (gravity * dt);
     velocity = velocity - velocity * (drag * dt);
     if (!IsHeld())
         Target = at;
     else if (const Vector3 follow = (Target - at) / dt; TarvoEngine::IsFinite(follow))
         velocity = follow;
-    Constrain(a, b, at);
+    const Edge edge = EdgeOf(a, b);
+    Constrain(edge, at);
     velocity = Vector3::ClampMagnitude(velocity, maxSpeed);
     if (!TarvoEngine::IsFinite(velocity))
     {
         velocity = Vector3::get_zero();
         return;
     }
-    t->set_position(Clamped(a, b, at + velocity * dt));
+    Place()->set_position(Clamped(edge, at + velocity * dt));
 }
 
 void GravitySlider::OnReachedPoint(qv::Ref<PathPoint> point)
@@ -126,7 +130,9 @@ void GravitySlider::OnReachedPoint(qv::Ref<PathPoint> point)
     PathSlider::OnReachedPoint(point);
     if (!qv::IsLive(From.get()) || !qv::IsLive(To.get()))
         return;
-    const Vector3 along = (SliderNodeAt(To) - SliderNodeAt(From)).get_normalized();
+    Vector3 from, to;
+    EdgeEnds(from, to);
+    const Vector3 along = (to - from).get_normalized();
     const bool deadEnd = qv::IsLive(point.get()) && !point->Neighbours.IsNull() && point->Neighbours->get_Count() == 1;
     velocity = BounceAtNode(velocity, along, deadEnd, restitution);
     AttachToPoint(From);
@@ -138,25 +144,29 @@ void GravitySlider::AttachToPoint(qv::Ref<PathPoint> point)
     if (!qv::IsLive(point.get()) || point->Neighbours.IsNull())
         return;
     const bool held = IsHeld();
-    const Vector3 at = SliderNodeAt(point);
+    const Vector3 at = PointAt(point);
     const Vector3 travel = held ? Target - at : velocity;
     qv::Ref<PathPoint> pick;
+    Vector3 pickAt;
     float best = 0.0f;
     for (int32_t i = 0; i < point->Neighbours->get_Count(); ++i)
     {
         qv::Ref<PathPoint> n = point->Neighbours->get_Item(i);
         if (!qv::IsLive(n.get()) || !n->Passable)
             continue;
-        const Vector3 u = (SliderNodeAt(n) - at).get_normalized();
+        const Vector3 nAt = PointAt(n);
+        const Vector3 u = (nAt - at).get_normalized();
         if (!held && u.y < kSteepBranch)
         {
             pick = n;
+            pickAt = nAt;
             break;
         }
         const float dot = Vector3::Dot(u, travel);
         if (pick.IsNull() || dot > best)
         {
             pick = n;
+            pickAt = nAt;
             best = dot;
         }
     }
@@ -164,7 +174,8 @@ void GravitySlider::AttachToPoint(qv::Ref<PathPoint> point)
         return;
     From = point;
     To = pick;
+    RememberEdge(at, pickAt);
     GameDebug::DrawCross(at, 0.2f, 0.0f);
-    GameDebug::DrawCross(SliderNodeAt(pick), 0.2f, 0.0f);
+    GameDebug::DrawCross(pickAt, 0.2f, 0.0f);
 }
 } // namespace Game

@@ -42,9 +42,17 @@ class GravitySlider final : public NodeTrackSlider
     void ClampToEdge();
 
   private:
-    // The steps on the edge a -> b with the slider at `at` (positions read once a frame).
-    void Constrain(TarvoEngine::Vector3 a, TarvoEngine::Vector3 b, TarvoEngine::Vector3 at);
-    TarvoEngine::Vector3 Clamped(TarvoEngine::Vector3 a, TarvoEngine::Vector3 b, TarvoEngine::Vector3 at) const;
+    // An edge a -> b with its length and direction (zero when shorter than the vector epsilon),
+    // worked out once for the step and the clamp.
+    struct Edge
+    {
+        TarvoEngine::Vector3 a, b, d;
+        float length;
+    };
+    static Edge EdgeOf(TarvoEngine::Vector3 a, TarvoEngine::Vector3 b);
+    // The steps on the edge with the slider at `at` (positions read once a frame).
+    void Constrain(const Edge& e, TarvoEngine::Vector3 at);
+    TarvoEngine::Vector3 Clamped(const Edge& e, TarvoEngine::Vector3 at) const;
 };
 #undef GAME_GRAVITY_SLIDER_FIELDS
 } // namespace Game

@@ -52,7 +52,7 @@ bool PathListHolds(const qv::Ref<PathPointList>& list, PathPoint* point)
 
 Vector3 PathPointPosition(const qv::Ref<PathPoint>& point)
 {
-    return point->get_transform()->get_position();
+    return point->Position();
 }
 } // namespace
 
@@ -236,9 +236,35 @@ float PathSlider::GetSpeed(Vector3)
     return Speed;
 }
 
+Vector3 PathSlider::PointAt(const qv::Ref<PathPoint>& point)
+{
+    if (m_InStep && !m_EndsFrom.IsNull() && point.get() == m_EndsFrom.get())
+        return m_FromAt;
+    if (m_InStep && !m_EndsTo.IsNull() && point.get() == m_EndsTo.get())
+        return m_ToAt;
+    return PathPointPosition(point);
+}
+
+void PathSlider::RememberEdge(Vector3 from, Vector3 to)
+{
+    if (!m_InStep)
+        return;
+    m_EndsFrom = From;
+    m_EndsTo = To;
+    m_FromAt = from;
+    m_ToAt = to;
+}
+
+void PathSlider::EdgeEnds(Vector3& from, Vector3& to)
+{
+    from = PointAt(From);
+    to = PointAt(To);
+    RememberEdge(from, to);
+}
+
 void PathSlider::Update()
 {
-    qv::Ref<TarvoEngine::Transform> t = get_transform();
+    const qv::Ref<TarvoEngine::Transform>& t = Place();
     const Vector3 before = t->get_position();
     if (!IsDragging())
     {
@@ -247,24 +273,43 @@ void PathSlider::Update()
             RollingSource->Stop();
         return;
     }
-    MoveTowardsTarget(before);
-    const Vector3 move = t->get_position() - before;
-    if (qv::IsLive(From.get()) && qv::IsLive(To.get()))
+    // The edge's positions are shared by the step and the reached test, and forgotten after them
+    // (however they end), so no later read sees them.
+    struct StepScope
     {
-        const Vector3 from = PathPointPosition(From);
-        const Vector3 to = PathPointPosition(To);
-        const float along = Vector3::Dot((to - from).get_normalized(), move.get_normalized());
+        PathSlider& slider;
+        explicit StepScope(PathSlider& s) : slider(s) { slider.m_InStep = true; }
+        ~StepScope()
+        {
+            slider.m_InStep = false;
+            slider.m_EndsFrom = nullptr;
+            slider.m_EndsTo = nullptr;
+        }
+        StepScope(const StepScope&) = delete;
+        StepScope& operator=(const StepScope&) = delete;
+    };
+    Vector3 move;
+    {
+        const StepScope step(*this);
+        MoveTowardsTarget(before);
         const Vector3 after = t->get_position();
-        const float r2 = ArriveDistance * ArriveDistance;
-        const bool nearTo = (to - after).get_sqrMagnitude() < r2;
-        const bool nearFrom = (from - after).get_sqrMagnitude() < r2;
-        qv::Ref<PathPoint> reached;
-        if (along > 0.0f)
-            reached = nearTo ? To : nearFrom ? From : nullptr;
-        else
-            reached = nearFrom ? From : nearTo ? To : nullptr;
-        if (!reached.IsNull())
-            OnReachedPoint(reached);
+        move = after - before;
+        if (qv::IsLive(From.get()) && qv::IsLive(To.get()))
+        {
+            Vector3 from, to;
+            EdgeEnds(from, to);
+            const float along = Vector3::Dot((to - from).get_normalized(), move.get_normalized());
+            const float r2 = ArriveDistance * ArriveDistance;
+            const bool nearTo = (to - after).get_sqrMagnitude() < r2;
+            const bool nearFrom = (from - after).get_sqrMagnitude() < r2;
+            qv::Ref<PathPoint> reached;
+            if (along > 0.0f)
+                reached = nearTo ? To : nearFrom ? From : nullptr;
+            else
+                reached = nearFrom ? From : nearTo ? To : nullptr;
+            if (!reached.IsNull())
+                OnReachedPoint(reached);
+        }
     }
     if (!qv::IsLive(RollingSource.get()))
         return;
@@ -310,7 +355,11 @@ void PathSlider::OnReachedPoint(qv::Ref<PathPoint> point)
 {
     AttachToPoint(point);
     if (qv::Ref<ReachedPointHandler> handler = ReachedPoint; !handler.IsNull())
+    {
         handler->Invoke(point);
+        m_EndsFrom = nullptr;
+        m_EndsTo = nullptr;
+    }
 }
 
 qv::Ref<PathPoint> PathSlider::BestNeighbour(const qv::Ref<PathPoint>& point, Vector3 want)

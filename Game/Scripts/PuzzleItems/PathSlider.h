@@ -11,6 +11,7 @@
 #include "Game/Scripts/TouchReceiver.h"
 #include "Managed/TarvoEngine/Audio.h"
 #include "Managed/TarvoEngine/MathTypes.h"
+#include "Managed/TarvoEngine/Transform.h"
 #include "Platform/ClassLibrary/System/Collections/Generic/List.h"
 
 namespace Game
@@ -21,7 +22,8 @@ using PathPointList = System::Collections::Generic::List<qv::Ref<PathPoint>>;
 #define GAME_PATH_POINT_FIELDS(F)                                                                                      \
     F(public, qv::Ref<PathPointList>, Neighbours, qv::New<PathPointList>())                                            \
     F(public, bool, Passable, true)                                                                                    \
-    F(public, qv::Ref<PathPointList>, Connections, qv::New<PathPointList>())
+    F(public, qv::Ref<PathPointList>, Connections, qv::New<PathPointList>())                                           \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_Place, )
 class PathPoint : public TarvoEngine::GameBehaviour
 {
     QV_CLASS(PathPoint, TarvoEngine::GameBehaviour)
@@ -35,6 +37,13 @@ class PathPoint : public TarvoEngine::GameBehaviour
     // Links are a set: added only when absent, removed with every occurrence.
     void AddNeighbour(qv::Ref<PathPoint> other);
     void RemoveNeighbour(qv::Ref<PathPoint> other);
+    // The world position, through the transform fetched once (sliders read it several times a frame).
+    TarvoEngine::Vector3 Position()
+    {
+        if (m_Place.IsNull())
+            m_Place = get_transform();
+        return m_Place->get_position();
+    }
 
   protected:
     // The other point is in `mine`; when it is but this point is not in `theirs`, the one-sided
@@ -118,7 +127,13 @@ class PathSliderState : public SavedState
     F(protected_nonserialized, qv::Ref<TarvoEngine::AudioSource>, RollingSource, )                                     \
     F(public, float, MinSoundSpeed, 0.05f)                                                                             \
     F(protected_nonserialized, bool, SkipSpeedOnce, true)                                                              \
-    F(protected_nonserialized, qv::Ref<PathPoint>, ArrivedAt, )
+    F(protected_nonserialized, qv::Ref<PathPoint>, ArrivedAt, )                                                        \
+    F(private_nonserialized, qv::Ref<TarvoEngine::Transform>, m_Place, )                                               \
+    F(private_nonserialized, qv::Ref<PathPoint>, m_EndsFrom, )                                                         \
+    F(private_nonserialized, qv::Ref<PathPoint>, m_EndsTo, )                                                           \
+    F(private_nonserialized, TarvoEngine::Vector3, m_FromAt, )                                                         \
+    F(private_nonserialized, TarvoEngine::Vector3, m_ToAt, )                                                           \
+    F(private_nonserialized, bool, m_InStep, )
 class PathSlider : public SaveableBehaviour
 {
     QV_CLASS(PathSlider, SaveableBehaviour)
@@ -162,6 +177,22 @@ class PathSlider : public SaveableBehaviour
     void LoadState(qv::Ref<SavedState> state, int32_t version) override;
 
   protected:
+    // The slider's own transform, fetched once.
+    const qv::Ref<TarvoEngine::Transform>& Place()
+    {
+        if (m_Place.IsNull())
+            m_Place = get_transform();
+        return m_Place;
+    }
+    // The positions of From and To (both live), read once per update for the same edge: the
+    // points do not move while the slider takes its step, and the reached handler, which might
+    // move them, drops what was read.
+    void EdgeEnds(TarvoEngine::Vector3& from, TarvoEngine::Vector3& to);
+    // A point's position: during the update, the remembered one when it is an end of the edge read
+    // last, else read.
+    TarvoEngine::Vector3 PointAt(const qv::Ref<PathPoint>& point);
+    // During the update, the positions of From and To just read (kept for the next reads).
+    void RememberEdge(TarvoEngine::Vector3 from, TarvoEngine::Vector3 to);
     // Where the camera's ray through the screen point meets the plane through the slider facing it.
     bool DragPlaneRaycast(TarvoEngine::Vector2 screen, TarvoEngine::Vector3& hit);
     // The passable neighbour of the point whose direction best matches `want` (the first on a tie),

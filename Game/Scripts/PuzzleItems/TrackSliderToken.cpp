@@ -36,7 +36,7 @@ namespace
 {
 Vector3 TrackNodeAt(const qv::Ref<PathPoint>& node)
 {
-    return node->get_transform()->get_position();
+    return node->Position();
 }
 
 int32_t TrackConnectionCount(const qv::Ref<PathPoint>& node)

@@ -16,7 +16,11 @@ QV_DEFINE_TYPE(Game::SetActiveWhenOtherSolved, "", Game::Names::kSetActiveWhenOt
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Puzzle Items/Utils/Set Active When Other Solved");
     t.Method<&SetActiveWhenOtherSolved::Start>("Start", qv::kMethodAttrPrivate);
 }
-QV_DEFINE_TYPE(Game::ShakeEntry, "", Game::Names::kShakeEntryClass) {}
+// Scene data: a trigger's shakes (a class the scene reader does not take as serializable is dropped).
+QV_DEFINE_TYPE_FULL(Game::ShakeEntry, "", Game::Names::kShakeEntryClass, nullptr, 0u,
+                    qv::kTypeAttrPublic | qv::kTypeAttrSerializable | qv::kTypeAttrSealed)
+{
+}
 QV_DEFINE_TYPE(Game::ShakeTrigger, "", Game::Names::kShakeTriggerClass)
 {
     t.Attr(&TarvoEngine::ComponentMenuAttribute::s_Type, "Plinket/Misc/Shake Trigger");

@@ -3,9 +3,16 @@
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
 #include "Game/Graphs/Check/SceneScriptsCheck.h"
+#include "Game/Scripts/Scene/ShaderUtilities.h"
+#include "Game/Scripts/Scene/SmallSceneScripts.h"
 #include "Game/Scripts/TouchReceiver.h"
+#include "Game/UI/Widgets/RealtimeReveal.h"
+#include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetPanel.h"
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -30,6 +37,12 @@ constexpr float kSlideFactor = 0.75f;
 constexpr Vector3f kPointerAt{0.0f, 0.35f, -0.7f};
 constexpr Vector3f kPointerScale{0.15f, 0.4f, 0.4f};
 constexpr const char* kPictureName = "Scene.Picture";
+constexpr int kUiLayer = 5;
+constexpr float kTitleTimeScale = 2.0f;
+constexpr const char* kSphereName = "Scene.Sphere";
+constexpr const char* kSphereShader = "Scene/Driven Direction";
+constexpr const char* kSphereProperty = "_DrivenUp";
+constexpr float kShakeMagnitude = 0.05f, kShakeSeconds = 0.5f;
 
 struct Shape
 {
@@ -46,6 +59,7 @@ const Shape kShapes[] = {
     {"Scene.Slide", {-6.0f, -2.5f, 0.0f}, {0.8f, 0.8f, 0.3f}, {0.3f, 0.9f, 0.4f}, false},
     {"Scene.Doorway", {3.0f, 2.0f, 0.0f}, {1.2f, 1.6f, 0.3f}, {0.6f, 0.4f, 0.2f}, false},
     {"Scene.Bell", {3.0f, -2.0f, 0.0f}, {1.0f, 1.0f, 0.3f}, {0.9f, 0.8f, 0.1f}, false},
+    {"Scene.Lamp", {-1.5f, -2.0f, 0.0f}, {0.6f, 0.6f, 0.3f}, {1.0f, 0.9f, 0.6f}, false},
 };
 constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
 
@@ -60,6 +74,63 @@ const Shape& ShapeNamed(const char* name)
 template <class T> qv::Ref<T> Wrap(Object* o)
 {
     return qv::AsObject<T>(GetOrCreateScriptingWrapper(o));
+}
+
+// The UI camera over the screen's pixels and its panel, the title "Scene.Title" (a white bar its
+// reveal opens, clipped by the panel) and below it the marker easing onto "Scene.Title.Target".
+bool BuildTitle(TouchRoomBuilder& room, const TouchRoomSink& sink, Texture2D* white, Game::SceneScriptsCheck& check)
+{
+    GameObject& cameraObject = CreateGameObject("Scene.UICamera", {"Transform", "Camera"});
+    Camera* ui = cameraObject.QueryComponent<Camera>();
+    ui->SetClearFlags(kCameraClearDepthOnly);
+    ui->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    ui->SetOrthographic(true);
+    ui->SetOrthographicSize(float(kScreenHeight) / 2.0f);
+    ui->SetCullingMask(1u << kUiLayer);
+    ui->SetDepth(1.0f);
+    sink.place(cameraObject, Vector3f(float(kScreenWidth) / 2.0f, float(kScreenHeight) / 2.0f, -10.0f));
+    sink.addComponent(ui);
+    room.Add(cameraObject, kEventCamera);
+    auto object = [&](const char* name, GameObject* parent, const float(&at)[2], Vector3f scale) -> GameObject&
+    {
+        GameObject& go = CreateGameObject(name, {"Transform"});
+        go.SetLayer(kUiLayer);
+        if (parent != nullptr)
+            go.QueryTransform()->SetParent(parent->QueryTransform(), Transform::kLocalPositionStays);
+        go.QueryTransform()->SetLocalScale(scale);
+        sink.place(go, Vector3f(at[0], at[1], 0.0f));
+        return go;
+    };
+    constexpr float kOrigin[2] = {0.0f, 0.0f};
+    GameObject& panelObject = object("Scene.TitlePanel", nullptr, kOrigin, Vector3f(1.0f, 1.0f, 1.0f));
+    auto* panel = room.Add<Game::WidgetPanel>(panelObject, kPanel);
+    GameObject& titleObject = object("Scene.Title", &panelObject, kTitleAt, Vector3f(1.0f, 1.0f, 1.0f));
+    auto* title = room.Add<Game::ClipRevealTitle>(titleObject, kTitle);
+    GameObject& barObject =
+        object("Scene.Title.Bar", &titleObject, kTitleAt, Vector3f(kTitleSize[0], kTitleSize[1], 1.0f));
+    auto* bar = room.Add<Game::TextureWidget>(barObject, kTexture);
+    GameObject& targetObject = object("Scene.Title.Target", &panelObject, kMarkerTo, Vector3f(1.0f, 1.0f, 1.0f));
+    GameObject& markerObject = object("Scene.Title.Marker", &titleObject, kMarkerFrom, Vector3f(16.0f, 16.0f, 1.0f));
+    auto* marker = room.Add<Game::TextureWidget>(markerObject, kTexture);
+    auto* follower = room.Add<Game::RealtimeFollower>(markerObject, kFollower);
+    if (!room.Ok())
+        return false;
+    // The clip region about the bar's centre, tall enough for the marker, in the panel's space; the
+    // title collapses its width.
+    panel->SetClipMode(int32_t(Game::PanelClipMode::Hard));
+    panel->SetClipRegion(TarvoEngine::Vector4{kTitleAt[0], kTitleAt[1], kTitleSize[0], kTitleSize[1] * 4.0f});
+    for (Game::TextureWidget* widget : {bar, marker})
+    {
+        widget->texture = Wrap<TarvoEngine::Texture>(white);
+        widget->set_Depth(1);
+    }
+    title->panel = qv::AsObject<Game::WidgetPanel>(panel);
+    title->label = qv::AsObject<Game::Widget>(bar);
+    title->timeScale = kTitleTimeScale;
+    follower->target = Wrap<TarvoEngine::Component>(targetObject.QueryTransform());
+    check.title = qv::AsObject<Game::ClipRevealTitle>(title);
+    check.marker = qv::AsObject<Game::RealtimeFollower>(follower);
+    return true;
 }
 } // namespace
 
@@ -77,6 +148,13 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::TransformSaver::s_Type,
         &Game::EnvironmentZone::s_Type,
         &Game::FullScreenImage::s_Type,
+        &Game::WidgetEventCamera::s_Type,
+        &Game::WidgetPanel::s_Type,
+        &Game::TextureWidget::s_Type,
+        &Game::ClipRevealTitle::s_Type,
+        &Game::RealtimeFollower::s_Type,
+        &Game::ShakeTrigger::s_Type,
+        &Game::ShaderTransformDriver::s_Type,
         &Game::SceneScriptsCheck::s_Type,
     };
     return classes;
@@ -111,6 +189,9 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
         light->SetIntensity(1.0f);
         out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), &lamp, lamp.QueryTransform(), light});
     }
+    if (!SmokeRoom::AddDirectionShadedSphere(out, kSphereName, kSphereShader, kSphereProperty,
+                                             Vector3f(kSphereAt[0], kSphereAt[1], kSphereAt[2]), kSphereRadius))
+        return false;
     Texture2D* picture = HudStripPart::MakeFilledTexture(kPictureName, kPictureLevel);
     if (picture == nullptr)
         return false;
@@ -133,6 +214,8 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     GameObject* slideObject = room.Shape("Scene.Slide");
     GameObject* doorwayObject = room.Shape("Scene.Doorway");
     GameObject* bellObject = room.Shape("Scene.Bell");
+    GameObject* lampObject = room.Shape("Scene.Lamp");
+    GameObject* sphereObject = room.Shape(kSphereName);
     GameObject* zoneA = room.Shape("Scene.ZoneA");
     GameObject* zoneB = room.Shape("Scene.ZoneB");
     if (!room.Ok())
@@ -153,8 +236,20 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     auto* first = room.Add<Game::EnvironmentZone>(*zoneA, kZone);
     auto* second = room.Add<Game::EnvironmentZone>(*zoneB, kZone);
     auto* picture = room.Add<Game::FullScreenImage>(controls, kPicture);
+    auto* shake = room.Add<Game::ShakeTrigger>(*lampObject, kShake);
+    auto* feed = room.Add<Game::ShaderTransformDriver>(*gearObject, kShaderDriver);
     if (!room.Ok())
         return false;
+    feed->targets = qv::New<Game::GameObjectList>();
+    feed->targets->Add(Wrap<TarvoEngine::GameObject>(sphereObject));
+    feed->shaderName = System::String::FromUtf8(kSphereShader);
+    feed->upProperty = System::String::FromUtf8(kSphereProperty);
+    qv::Ref<Game::ShakeEntry> lampShake = qv::New<Game::ShakeEntry>();
+    lampShake->target = ManagedTransform(*lampObject);
+    lampShake->magnitude = kShakeMagnitude;
+    lampShake->duration = kShakeSeconds;
+    shake->shakes = qv::Array<qv::Ref<Game::ShakeEntry>>::New(1);
+    shake->shakes->Data()[0] = lampShake;
     rack->axis = TarvoEngine::Vector3{1.0f, 0.0f, 0.0f};
     rack->length = kRackLength;
     rack->points = qv::Array<float>::New(2);
@@ -184,6 +279,8 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
         return room.Fail("no picture texture");
     picture->images = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(1);
     picture->images->Data()[0] = Wrap<TarvoEngine::Texture>(image);
+    if (!BuildTitle(room, sink, image, *check))
+        return false;
 
     check->rack = qv::AsObject<Game::PuzzleItemPointSlider>(rack);
     check->gear = qv::AsObject<Game::TranslationDrivenRotation>(turn);
@@ -193,6 +290,8 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     check->firstZone = qv::AsObject<Game::EnvironmentZone>(first);
     check->secondZone = Wrap<TarvoEngine::GameObject>(zoneB);
     check->picture = qv::AsObject<Game::FullScreenImage>(picture);
+    check->lamp = qv::AsObject<Game::ShakeTrigger>(shake);
+    check->sphereFeed = qv::AsObject<Game::ShaderTransformDriver>(feed);
     check->checkpoint = System::String::FromUtf8("Rack moved");
     check->saveFrame = kSaveFrame;
     check->reportFrames = qv::Array<int32_t>::New(int32_t(std::size(kReportFrames)));

@@ -5,7 +5,11 @@
 // turn; a transform saver keeps its pose) and a slide below it (0.75 units up per unit). Right: a
 // doorway and a bell, both touch items. Two environment zones, each with a light; the second's
 // object is inactive until the doorway's solve makes it active (it becomes current) and shows a
-// full-screen picture between two black fades of 0.25 s. The touch-screen controls and the scene
+// full-screen picture between two black fades of 0.25 s. Over the top of the screen, on a UI camera
+// Below the gear a lamp the doorway's solve shakes for 0.5 s; beside it a sphere whose shader shows
+// the gear's up direction as colour (0.5 + 0.5 x up), fed by a shader driver on the gear. Over the top of the screen,
+// on a UI camera over the screen's pixels, a title bar opens from its centre at a time scale of 2 (1 s of real time)
+// while a marker below it eases onto its target. The touch-screen controls and the scene
 // scripts check (Game/Graphs/Check/SceneScriptsCheck.h) log and save. Tests/Classes/PlayerEndToEnd.py
 // (case scene_scripts) plays it with the replay of WritePlaythrough.
 #include "Runtime/Core/Math/Vector3.h"
@@ -38,6 +42,13 @@ enum Script : size_t
     kTransformSaver,
     kZone,
     kPicture,
+    kEventCamera,
+    kPanel,
+    kTexture,
+    kTitle,
+    kFollower,
+    kShake,
+    kShaderDriver,
     kCheck,
     kScriptCount
 };
@@ -50,6 +61,12 @@ constexpr int kSaveFrame = 90;
 constexpr int kReportFrames[] = {30, 90, 160, 240};
 // The picture: every channel of every texel at this level (opaque white).
 constexpr unsigned char kPictureLevel = 255;
+// The title's bar (the picture's white) and the marker, in screen pixels from the bottom left: the
+// bar's centre and size, the marker's start and its target's place.
+// The sphere's centre (world units) and radius.
+constexpr float kSphereAt[3] = {0.5f, -2.0f, 0.0f}, kSphereRadius = 0.6f;
+constexpr float kTitleAt[2] = {320.0f, 330.0f}, kTitleSize[2] = {200.0f, 20.0f};
+constexpr float kMarkerFrom[2] = {260.0f, 300.0f}, kMarkerTo[2] = {380.0f, 300.0f};
 
 bool BuildShapes(SmokeRoom::Content& out, bool broken);
 

@@ -2565,6 +2565,53 @@ bool AddToonSphere(Content& out)
     return true;
 }
 
+bool AddDirectionShadedSphere(Content& out, const char* name, const char* shaderName, const char* property, Vector3f at,
+                              float radius)
+{
+    const std::string uniform = property;
+    const std::string es3 = "#ifdef VERTEX\n"
+                            "#version 300 es\n"
+                            "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                            "uniform highp mat4 tarvo_MatrixVP;\n"
+                            "in highp vec4 in_POSITION0;\n"
+                            "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0); }\n"
+                            "#endif\n"
+                            "#ifdef FRAGMENT\n"
+                            "#version 300 es\n"
+                            "uniform highp vec4 " +
+                            uniform +
+                            ";\n"
+                            "out mediump vec4 SV_Target0;\n"
+                            "void main() { SV_Target0 = vec4(0.5 + 0.5 * " +
+                            uniform +
+                            ".xyz, 1.0); }\n"
+                            "#endif\n";
+    const std::string es2 = "#ifdef VERTEX\n"
+                            "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                            "uniform highp mat4 tarvo_MatrixVP;\n"
+                            "attribute highp vec4 _glesVertex;\n"
+                            "void main() { gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * _glesVertex); }\n"
+                            "#endif\n"
+                            "#ifdef FRAGMENT\n"
+                            "uniform highp vec4 " +
+                            uniform +
+                            ";\n"
+                            "void main() { gl_FragColor = vec4(0.5 + 0.5 * " +
+                            uniform +
+                            ".xyz, 1.0); }\n"
+                            "#endif\n";
+    Shader* shader = AddShader(out, {shaderName, es3.c_str(), es2.c_str(), "", nullptr, false}, false);
+    Mesh* sphere = MakeSphere();
+    if (shader == nullptr || sphere == nullptr)
+        return false;
+    out.assets.push_back(sphere);
+    Material* material = AddMaterial(out, shader, name);
+    if (material == nullptr)
+        return false;
+    AddMeshObject(out, name, sphere, material, at, Vector3f(2 * radius, 2 * radius, 2 * radius));
+    return true;
+}
+
 bool BuildMoveRayRoom(Content& out, const char* cameraName, const char* boxAName, const char* boxBName,
                       const char* cubeName)
 {

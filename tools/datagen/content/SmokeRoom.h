@@ -342,6 +342,13 @@ constexpr float kToonSphereRadius = 1.0f;
 constexpr float kToonLight[3] = {1.0f, 0.5f, 0.0f};
 bool AddToonSphere(Content& out);
 
+// A sphere `name` of radius `radius` at `at`, appended to a room's content, drawn by the shader
+// `shaderName` in the colour 0.5 + 0.5 x the xyz of its material's vector `property` (a direction a
+// script feeds it; the vector 0 shows grey). Its game object is the content's scene entry at the
+// size before the call, its renderer three after. False when a part cannot be made.
+bool AddDirectionShadedSphere(Content& out, const char* name, const char* shaderName, const char* property, Vector3f at,
+                              float radius);
+
 // The impostor room (variant "impostors"): a player camera (scene[0..2]) at kImpostorCameraAt
 // clearing kImpostorClearColor, a yellow cube on layer kImpostorLayer at kImpostorCubeAt (scene[3..6]),
 // view 0's snapshot camera at the player's place (scene[7..9]) rendering only that layer into a

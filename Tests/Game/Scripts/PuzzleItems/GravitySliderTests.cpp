@@ -218,6 +218,47 @@ TEST_F(GravitySliderTest, AMissingNodeIsWarnedAboutOnceAndReleasingStopsIt)
     EXPECT_EQ(receiver->get_TouchCount(), 1) << "the touches stay with the receiver";
 }
 
+// A frame reads the edge's positions once; a point moved between frames, or by the reached
+// handler within one, is still followed.
+TEST_F(GravitySliderTest, APointMovedBetweenFramesOrByTheReachedHandlerIsFollowed)
+{
+    qv::Ref<Game::TrackNode> a = Node("A", Vector3{0, 0, 0});
+    qv::Ref<Game::TrackNode> b = Node("B", Vector3{4, 0, 0});
+    Link(a, b);
+    qv::Ref<Game::GravitySlider> s = Slider(a, b, Vector3{1, 0, 0});
+    s->velocity = Vector3{1, 0, 0};
+    Frames(s, 1);
+    b->get_transform()->set_position(Vector3{4, 4, 0});
+    Frames(s, 1);
+    EXPECT_NEAR(s->velocity.x, 0.5f, 1e-5f) << "the velocity kept along the moved edge";
+    EXPECT_NEAR(s->velocity.y, 0.5f, 1e-5f);
+    EXPECT_GT(At(s).y, 0.0f);
+    EXPECT_NEAR(At(s).x, At(s).y, 1e-5f) << "clamped onto the moved edge";
+
+    // Coming down onto a junction the slider turns onto the flat branch, whose far end the handler
+    // then drops below: the bounce keeps the travel along the now steep edge (with the old position
+    // it would keep nothing).
+    qv::Ref<Game::TrackNode> top = Node("Top", Vector3{10, 4, 0});
+    qv::Ref<Game::TrackNode> joint = Node("Joint", Vector3{10, 0, 0});
+    qv::Ref<Game::TrackNode> foot = Node("Foot", Vector3{14, 0, 0});
+    Link(top, joint);
+    Link(joint, foot);
+    qv::Ref<Game::GravitySlider> down = Slider(top, joint, Vector3{10, 0.05f, 0});
+    down->velocity = Vector3{0, -6, 0};
+    int calls = 0;
+    down->ReachedPoint = qv::MakeDelegateFromLambda<Game::PathSlider::ReachedPointHandler>(
+        [&](qv::Ref<Game::PathPoint>)
+        {
+            if (calls++ == 0)
+                foot->get_transform()->set_position(Vector3{14, -4, 0});
+        });
+    Frames(down, 1);
+    ASSERT_EQ(calls, 1);
+    EXPECT_EQ(NameOf(down->get_nodeB()), "Foot");
+    EXPECT_NEAR(down->velocity.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(down->velocity.y, -3.0f, 1e-4f);
+}
+
 TEST_F(GravitySliderTest, LinkedNodesAnswerForTheirLinksBothWays)
 {
     qv::Ref<Game::LinkedTrackNode> a = Node<Game::LinkedTrackNode>("A", Vector3{0, 0, 0});
