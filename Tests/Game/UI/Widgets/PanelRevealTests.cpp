@@ -12,7 +12,7 @@
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/ScopedRealTime.h"
-#include "Tests/Game/UI/WidgetTestSupport.h"
+#include "Tests/Game/UI/Widgets/RealTimeRevealFixture.h"
 
 #include <cmath>
 #include <limits>
@@ -25,29 +25,16 @@ namespace GameTest::PanelRevealSuite
 using Game::PanelReveal;
 using TarvoEngine::Vector4;
 
-bool Playing()
-{
-    return true;
-}
-
-class PanelRevealTest : public WidgetFixture
+class PanelRevealTest : public RealTimeRevealFixture
 {
   protected:
+    PanelRevealTest() : RealTimeRevealFixture(5.0f) {}
     void SetUp() override
     {
-        WidgetFixture::SetUp();
-        m_Playing.emplace(TarvoEngine::icall::Application_get_isPlaying, &Playing);
-        m_RealTime.emplace(5.0f);
+        RealTimeRevealFixture::SetUp();
         material = MakeMaterial("Reveal", "Unlit/Transparent Colored");
     }
-    void TearDown() override
-    {
-        WidgetFixture::TearDown();
-        for (::AnimationClip* clip : m_Clips)
-            DestroySingleObject(clip);
-        m_RealTime.reset();
-        m_Playing.reset();
-    }
+    void TearDown() override { RealTimeRevealFixture::TearDown(); }
     // A panel with a content widget 200 high (scale 200) and the reveal beside them, started.
     qv::Ref<PanelReveal> Reveal(float duration, float delay, float contentSize = 200.0f)
     {
@@ -66,14 +53,8 @@ class PanelRevealTest : public WidgetFixture
     // An object with a widget child (alpha 1) and an Animation with one clip, listed by the reveal.
     qv::Ref<TarvoEngine::GameObject> Listed(const qv::Ref<PanelReveal>& reveal)
     {
-        m_Clips.push_back(MakeLegacyClip("appear", 1.0f));
         qv::Ref<TarvoEngine::GameObject> go = Make("Listed");
-        qv::Ref<TarvoEngine::Animation> animation = go->AddComponent<TarvoEngine::Animation>();
-        auto* native = static_cast<::Animation*>(GetCachedNativePointer(animation.get()));
-        dynamic_array<PPtr<::AnimationClip>> used(kMemAnimation);
-        used.push_back(PPtr<::AnimationClip>(m_Clips.back()));
-        native->SetClips(used);
-        native->SetClip(PPtr<::AnimationClip>(m_Clips.back()));
+        AddAnimationOfOneClip(go, "appear");
         qv::Ref<QuadWidget> w = AddWidget(panel, material, 2);
         w->get_transform()->SetParent(go->get_transform(), false);
         w->get_gameObject()->SetActive(false); // inactive widgets are hidden too
@@ -101,11 +82,6 @@ class PanelRevealTest : public WidgetFixture
     qv::Ref<Game::WidgetPanel> panel;
     qv::Ref<QuadWidget> content;
     qv::Ref<QuadWidget> listedWidget;
-
-  private:
-    std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_isPlaying)>> m_Playing;
-    std::optional<ScopedRealTime> m_RealTime;
-    std::vector<::AnimationClip*> m_Clips;
 };
 
 TEST_F(PanelRevealTest, WithoutADelayItOpensOverTheDurationOfRealTimeEvenAtTimeScaleZero)

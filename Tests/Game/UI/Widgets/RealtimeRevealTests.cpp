@@ -11,7 +11,7 @@
 #include "Tests/Game/AnimationTestSupport.h"
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/ScopedRealTime.h"
-#include "Tests/Game/UI/WidgetTestSupport.h"
+#include "Tests/Game/UI/Widgets/RealTimeRevealFixture.h"
 
 #include <cmath>
 #include <limits>
@@ -25,29 +25,19 @@ using Game::RealtimeFollower;
 using TarvoEngine::Vector3;
 using TarvoEngine::Vector4;
 
-bool Playing()
-{
-    return true;
-}
-
-class RealtimeRevealTest : public WidgetFixture
+class RealtimeRevealTest : public RealTimeRevealFixture
 {
   protected:
+    RealtimeRevealTest() : RealTimeRevealFixture(3.0f) {}
     void SetUp() override
     {
-        WidgetFixture::SetUp();
-        m_Playing.emplace(TarvoEngine::icall::Application_get_isPlaying, &Playing);
-        m_RealTime.emplace(3.0f);
+        RealTimeRevealFixture::SetUp();
         material = MakeMaterial("Title", "Unlit/Transparent Colored");
     }
     void TearDown() override
     {
         TarvoEngine::Time::set_timeScale(1.0f);
-        WidgetFixture::TearDown();
-        for (::AnimationClip* clip : m_Clips)
-            DestroySingleObject(clip);
-        m_RealTime.reset();
-        m_Playing.reset();
+        RealTimeRevealFixture::TearDown();
     }
     // A panel (clip region centred at (5, 7), 300 x 40, softness 4 x 2) with a label 200 wide, an
     // Animation of one clip and a follower child aimed at a target 10 units along x; set up as the
@@ -59,13 +49,7 @@ class RealtimeRevealTest : public WidgetFixture
         panel->SetClipSoftness(TarvoEngine::Vector2{4.0f, 2.0f});
         label = AddWidget(panel, material, 1, 200.0f);
         qv::Ref<TarvoEngine::GameObject> go = panel->get_gameObject();
-        m_Clips.push_back(MakeLegacyClip("open", 1.0f));
-        qv::Ref<TarvoEngine::Animation> animation = go->AddComponent<TarvoEngine::Animation>();
-        auto* native = static_cast<::Animation*>(GetCachedNativePointer(animation.get()));
-        dynamic_array<PPtr<::AnimationClip>> used(kMemAnimation);
-        used.push_back(PPtr<::AnimationClip>(m_Clips.back()));
-        native->SetClips(used);
-        native->SetClip(PPtr<::AnimationClip>(m_Clips.back()));
+        AddAnimationOfOneClip(go, "open");
 
         qv::Ref<TarvoEngine::GameObject> marker = Make("Marker");
         marker->get_transform()->SetParent(go->get_transform(), false);
@@ -96,11 +80,6 @@ class RealtimeRevealTest : public WidgetFixture
     qv::Ref<QuadWidget> label;
     qv::Ref<RealtimeFollower> follower;
     qv::Ref<TarvoEngine::GameObject> targetObject;
-
-  private:
-    std::optional<ScopedInternalCall<decltype(TarvoEngine::icall::Application_get_isPlaying)>> m_Playing;
-    std::optional<ScopedRealTime> m_RealTime;
-    std::vector<::AnimationClip*> m_Clips;
 };
 
 TEST_F(RealtimeRevealTest, TheRevealAndItsFollowersTakeDurationTimesTheScaleOfRealTimeWithTheGameClockStopped)
