@@ -6651,6 +6651,7 @@ int Generate(const Options& options)
     TutorialRoom::Built gameTutorial;
     SmokeRoom::Content indicatorAssets; // its shader bytes are written with the shared file
     SmokeRoom::Content tutorialSeen;    // likewise
+    std::vector<uint8_t> tutorialDepthBlurBytes;
     if (v == "tutorial" || v == "tutorial-resume" || v == "tutorial-renamed-object" || game)
     {
         level.externals.push_back(shared.stream);
@@ -6764,9 +6765,22 @@ int Generate(const Options& options)
         }
         if (addTutorialScript(host, TutorialRoom::kGraphStateSaverScript) == nullptr)
             return 1;
-        // The main camera's depth blur, which the eyepiece forbids while worn.
-        if (addTutorialScript(cameraObject, services + 7) == nullptr)
+        // The main camera's depth blur, which the eyepiece forbids while worn, on its shader in the shared
+        // file at 20606. Every view focuses on its face 5 units ahead and blurs in full 1 unit behind it:
+        // the backdrop, an even grey, and the rims of the cubes before it.
+        Shader* depthBlurShader = Make<Shader>();
+        if (depthBlurShader == nullptr ||
+            !ImageEffectShaders::Write(ImageEffectShaders::kDepthBlur, tutorialDepthBlurBytes))
             return 1;
+        depthBlurShader->SetName(ImageEffectShaders::Name(ImageEffectShaders::kDepthBlur));
+        shared.raw[20606] = &tutorialDepthBlurBytes;
+        shared.objects.push_back({20606, depthBlurShader});
+        auto* depthBlur = static_cast<Game::DepthBlurEffect*>(addTutorialScript(cameraObject, services + 7));
+        if (depthBlur == nullptr)
+            return 1;
+        depthBlur->shader = qv::AsObject<TarvoEngine::Shader>(GetOrCreateScriptingWrapper(depthBlurShader));
+        depthBlur->valueA = depthBlur->valueATarget = TutorialRoom::kViewDistance;
+        depthBlur->valueB = depthBlur->valueBTarget = 1.0f;
         auto wrap = [](Object* o) { return GetOrCreateScriptingWrapper(o); };
         // The HUD's layer, which the UI camera below draws.
         constexpr int kTutorialUiLayer = 5;

@@ -1736,9 +1736,10 @@ bool BuildCutsceneRoom(Content& out)
 
 bool BuildGameRoom(Content& out, bool lit)
 {
-    const GlslShaderForTools desc =
-        lit ? ForwardLitShaderForTools("GameRoom/Lit")
-            : GlslShaderForTools{"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    GlslShaderForTools desc = lit ? ForwardLitShaderForTools("GameRoom/Lit")
+                                  : GlslShaderForTools{"GameRoom/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false};
+    // A lit room's camera may blur by depth: its cubes draw into the camera's depth texture.
+    desc.shadowCasterPass = lit;
     Mesh* cube = MakeCube();
     if (cube == nullptr)
         return false;

@@ -263,7 +263,8 @@ bool BuildMoveRayRoom(Content& out, const char* cameraName, const char* boxAName
 // transform, mesh filter, renderer, collider each, from scene[3]): the first face's red cube at the
 // origin, the second face's blue cube at kGameRoomSecondFaceAt, the green button at kGameRoomButtonAt.
 // Tests/Classes/PlayerEndToEnd.py (case game_room) checks their places in its frames. With `lit`
-// the cubes' shader is the forward lit one instead (for rooms with a light, AddRoomLight).
+// the cubes' shader is the forward lit one instead (for rooms with a light, AddRoomLight), with a
+// shadow-caster pass that draws them into the camera's depth texture.
 constexpr float kGameRoomCameraDistance = 10.0f;
 constexpr Vector3f kGameRoomSecondFaceAt{3.0f, 0.0f, 0.0f};
 constexpr Vector3f kGameRoomButtonAt{-3.0f, 0.0f, 0.0f};
