@@ -4117,6 +4117,54 @@ def input_blocks_at(output):
                 re.findall(r"LevelLoader: input blocks (-?\d+), fades replaced (\d+) at (\S+)\n", output))
 
 
+def case_tutorial_goggles(args):
+    # The main camera's depth blur follows the eyepiece: on the slot the playthrough saved after the
+    # receivers' join (the eyepiece available, off), the continued run taps the goggles button twice.
+    # Measured per frame, the colour step across the top edge of the face's cube (in focus, drawn
+    # sharp) into the backdrop behind it (blurred by depth): low while the blur is on in full; the
+    # frame after the first tap and every frame worn the unfiltered step, the backdrop its worn lit
+    # grey; from the frame after the second tap the step falls from the unfiltered one, never
+    # rising, down to the blurred one 30 frames on, and stays there.
+    bundle = os.path.dirname(os.path.abspath(args.player))
+    moments = read_moments(os.path.join(bundle, "tutorial.moments"))
+    goggled = read_moments(os.path.join(bundle, "tutorial-goggles.moments"))
+    home = os.path.join(args.work, "goggles-home")
+    tutorial_playthrough_to(args, moments, moments["receivers-joined"] + 10, home)
+    at = range(goggled["continue-settled"], goggled["goggles-faded"] + 1)
+    pixels, output = replay_frames(args, None, os.path.join(bundle, "tutorial-goggles.touches"),
+                                   max(goggled.values()) + 10, "goggles-frames", settings={"XDG_DATA_HOME": home},
+                                   at=set(at))
+    states = dict((m, (on, shown, blur)) for on, shown, blur, m in EYEPIECE_LINE.findall(output))
+    for moment, state in (("continue-settled", ("off", "shown", "on")), ("goggles-on", ("on", "shown", "off")),
+                          ("goggles-off", ("off", "shown", "on")), ("goggles-faded", ("off", "shown", "on"))):
+        check(states.get(moment) == state, "at %s the eyepiece, its button and the blur are %r, not %r" %
+              (moment, states.get(moment), state), output)
+    if pixels is None:
+        return
+
+    def step(n):
+        # The face's cube fills the middle up to its top edge; 3 pixels above it, the backdrop.
+        frame = pixels(n)
+        top = next(y for y in range(180, 0, -1) if not near(frame(320, y - 1), TUTORIAL_FACE, 8))
+        return sum(abs(a - b) for a, b in zip(frame(320, top - 3), frame(320, top + 1))), frame(320, top - 3)
+    sharp = sum(abs(a - b) for a, b in zip(TUTORIAL_BACKDROP, TUTORIAL_FACE))
+    worn = tutorial_lit(TUTORIAL_BACKDROP_ALBEDO, TUTORIAL_FRONT, True)
+    on, off = goggled["goggles-on"], goggled["goggles-off"]
+    blurred = [step(n)[0] for n in range(goggled["continue-settled"], on)]
+    check(max(blurred) - min(blurred) <= 2 and max(blurred) < 0.7 * sharp,
+          "before the first tap the edge's step is %r, not blurred (unfiltered %d)" % (blurred, sharp), output)
+    for n in range(on, off):
+        got, backdrop = step(n)
+        check(near(backdrop, worn, 3), "frame %d, worn: the backdrop by the edge is %r, not %r (blurred)" %
+              (n, backdrop, worn), output)
+    fade = [step(n)[0] for n in range(off, goggled["goggles-faded"] + 1)]
+    check(abs(fade[0] - sharp) <= 0.05 * sharp, "the fade starts at a step of %d, not %d" % (fade[0], sharp), output)
+    check(all(b <= a for a, b in zip(fade, fade[1:])), "the fade's steps rise: %r" % fade, output)
+    reached = next((i for i, got in enumerate(fade) if got <= max(blurred) + 2), None)
+    check(reached is not None and 28 <= reached <= 31 and all(got <= max(blurred) + 2 for got in fade[reached:]),
+          "the fade reaches the blurred step %d after %r frames: %r" % (max(blurred), reached, fade), output)
+
+
 def case_tutorial_resume_mid_level(args):
     # The playthrough on a fresh home up to the moment after a mid-level checkpoint, then on that
     # home the continued run (written beside the playthrough from its table): slot 0 selected and
@@ -4154,7 +4202,7 @@ def case_tutorial_resume_mid_level(args):
                                     max(continued.values()) + 10, "mid-resumed-frames",
                                     settings={"XDG_DATA_HOME": home},
                                     at=set(range(1, continued["continue-settled"] + 1)) |
-                                    set(continued[name] for name in tail))
+                                    {continued["continue-eyepiece-on"]} | set(continued[name] for name in tail))
     save = os.path.join(home, "tarvo3d", "Documents", "slot0.save")
     check(output.count("SaveManager: level state loaded from '%s'" % save) == 1, "the save was not read back", output)
     loaded = [int(n) for n in re.findall(r'LevelLoader: "Tutorial" is in at frame (\d+)', output)]
@@ -4201,12 +4249,13 @@ def case_tutorial_resume_mid_level(args):
           output)
     # At the checkpoint's moment the uninterrupted run still showed the face's first-look line. The
     # eyepiece's on state is never saved: the continued game has it off and its button (bottom
-    # right, hidden in the uninterrupted run since the first put-on) shown, as it was given; the
-    # continued run's first touch puts it back on (the button stays).
+    # right, hidden in the uninterrupted run since the first put-on) shown, as it was given, and the
+    # camera's depth blur on; the continued run's first touch puts it back on (the button stays, the
+    # blur goes), where the view is the checkpoint's.
     def button(x, y):
         return x >= 572 and y >= 314
-    changed = differing(settled, tutorial_eyepiece_off(pixels(moments[resume])),
-                        lambda x, y: 288 <= y < 312 or button(x, y))
+    changed = differing(tutorial_eyepiece_off(resumed(continued["continue-eyepiece-on"])),
+                        tutorial_eyepiece_off(pixels(moments[resume])), lambda x, y: 288 <= y < 312 or button(x, y))
     check(changed <= 20, "the continued view differs from %s's in %d spots" % (resume, changed), output)
     shown = sum(1 for y in range(314, 346, 2) for x in range(572, 628, 2) if near(settled(x, y), (255, 255, 0), 40))
     check(shown > 20, "the goggles button is not shown after the continue (%d spots)" % shown, output)

@@ -672,6 +672,17 @@ bool Write(const TutorialRoom::Built& room, bool opening, const std::string& fol
     if (!Playthrough::Write(hinted, scene, kGameLoadedFrame, replay, error) ||
         !Playthrough::Save(replay, folder, "tutorial-hint", error))
         return false;
+    // The eyepiece put on and off after the continue ("tutorial-goggles.*"); each moment the frame
+    // after its tap's end.
+    std::vector<Playthrough::Step> goggled = ContinueSteps();
+    goggled.insert(goggled.end(),
+                   {Playthrough::HudTap("goggles"), Playthrough::Wait(1), Playthrough::Moment("goggles-on"),
+                    Playthrough::Wait(kGogglesWornFrames), Playthrough::HudTap("goggles"), Playthrough::Wait(1),
+                    Playthrough::Moment("goggles-off"), Playthrough::Wait(kGogglesFadeFrames + 10),
+                    Playthrough::Moment("goggles-faded"), Playthrough::Wait(10)});
+    if (!Playthrough::Write(goggled, scene, kGameLoadedFrame, replay, error) ||
+        !Playthrough::Save(replay, folder, "tutorial-goggles", error))
+        return false;
     // One continued run a checkpoint: "tutorial-continue-NN.*".
     const size_t openingAt = CampaignSteps().size();
     for (const Continued& c : kContinued)

@@ -2,8 +2,8 @@
 // The tutorial's playthrough table (a campaign started on slot 0, then the opening, the first line
 // and its tap, the glide to the first face; or the resume) and its replay, written beside the
 // room's Data folder as "tutorial.touches" and "tutorial.moments" (or "tutorial-resume.*"), with the
-// continued run's "tutorial-continue.*" and the hint asked for, "tutorial-hint.*", beside the
-// playthrough's.
+// continued run's "tutorial-continue.*", the hint asked for, "tutorial-hint.*", and the eyepiece put
+// on and off after the continue, "tutorial-goggles.*", beside the playthrough's.
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/TutorialRoom.h"
 
@@ -27,6 +27,11 @@ constexpr const char* kResumeMoment = "receivers-joined";
 // (the shortest delay after the graph offered it, less than 100 frames before its moment).
 constexpr const char* kHintMoment = "first-back";
 constexpr int kHintRevealFrames = 1600;
+// tutorial-goggles.touches: the continued run's start (slot 0 saved after kResumeMoment: the eyepiece
+// available and off, the depth blur on), then the goggles button tapped twice: the eyepiece on (the
+// blur off at once), then off (the blur fading back in over kGogglesFadeFrames).
+constexpr int kGogglesWornFrames = 40;
+constexpr int kGogglesFadeFrames = 30;
 
 // `opening`: the room's flag12 is set. False with the reason.
 bool Write(const TutorialRoom::Built& room, bool opening, const std::string& folder, std::string& error);
