@@ -6766,8 +6766,8 @@ int Generate(const Options& options)
         if (addTutorialScript(host, TutorialRoom::kGraphStateSaverScript) == nullptr)
             return 1;
         // The main camera's depth blur, which the eyepiece forbids while worn, on its shader in the shared
-        // file at 20606. Every view focuses on its face 5 units ahead and blurs in full 1 unit behind it:
-        // the backdrop, an even grey, and the rims of the cubes before it.
+        // file at 20606. It starts where every view's limits keep it: focused on the face 5 units ahead
+        // and blurring in full 1 unit behind it (the backdrop, an even grey, and nearer cubes' rims).
         Shader* depthBlurShader = Make<Shader>();
         if (depthBlurShader == nullptr ||
             !ImageEffectShaders::Write(ImageEffectShaders::kDepthBlur, tutorialDepthBlurBytes))
