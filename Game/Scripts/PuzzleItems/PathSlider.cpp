@@ -54,6 +54,14 @@ Vector3 PathPointPosition(const qv::Ref<PathPoint>& point)
 {
     return point->Position();
 }
+
+// The move points the edge's way: the sign of the dot product of both normalised (each zero when
+// not longer than the vector epsilon), without the divisions.
+bool HeadsAlong(Vector3 edge, Vector3 move)
+{
+    return Vector3::Dot(edge, move) > 0.0f && edge.get_magnitude() > TarvoEngine::kVectorEpsilon &&
+           move.get_magnitude() > TarvoEngine::kVectorEpsilon;
+}
 } // namespace
 
 // -- points ----------------------------------------------------------------------------------------
@@ -298,12 +306,11 @@ void PathSlider::Update()
         {
             Vector3 from, to;
             EdgeEnds(from, to);
-            const float along = Vector3::Dot((to - from).get_normalized(), move.get_normalized());
             const float r2 = ArriveDistance * ArriveDistance;
             const bool nearTo = (to - after).get_sqrMagnitude() < r2;
             const bool nearFrom = (from - after).get_sqrMagnitude() < r2;
             qv::Ref<PathPoint> reached;
-            if (along > 0.0f)
+            if (HeadsAlong(to - from, move))
                 reached = nearTo ? To : nearFrom ? From : nullptr;
             else
                 reached = nearFrom ? From : nearTo ? To : nullptr;
