@@ -59,8 +59,8 @@ Vector3 PathPointPosition(const qv::Ref<PathPoint>& point)
 // not longer than the vector epsilon), without the divisions.
 bool HeadsAlong(Vector3 edge, Vector3 move)
 {
-    return Vector3::Dot(edge, move) > 0.0f && edge.get_magnitude() > TarvoEngine::kVectorEpsilon &&
-           move.get_magnitude() > TarvoEngine::kVectorEpsilon;
+    return Vector3::Dot(edge, move) > 0.0f && std::sqrt(edge.get_sqrMagnitude()) > TarvoEngine::kVectorEpsilon &&
+           std::sqrt(move.get_sqrMagnitude()) > TarvoEngine::kVectorEpsilon;
 }
 } // namespace
 
@@ -263,11 +263,28 @@ void PathSlider::RememberEdge(Vector3 from, Vector3 to)
     m_ToAt = to;
 }
 
+void PathSlider::MoveFromTo(Vector3 at, Vector3 to)
+{
+    if (m_InStep && at.x == to.x && at.y == to.y && at.z == to.z)
+    {
+        m_Stayed = true;
+        return;
+    }
+    Place()->set_position(to);
+}
+
 void PathSlider::EdgeEnds(Vector3& from, Vector3& to)
 {
-    from = PointAt(From);
-    to = PointAt(To);
-    RememberEdge(from, to);
+    if (m_InStep && !m_EndsFrom.IsNull() && m_EndsFrom.get() == From.get() && m_EndsTo.get() == To.get())
+    {
+        from = m_FromAt;
+        to = m_ToAt;
+        return;
+    }
+    const Vector3 a = PointAt(From), b = PointAt(To);
+    RememberEdge(a, b);
+    from = a;
+    to = b;
 }
 
 void PathSlider::Update()
@@ -286,7 +303,11 @@ void PathSlider::Update()
     struct StepScope
     {
         PathSlider& slider;
-        explicit StepScope(PathSlider& s) : slider(s) { slider.m_InStep = true; }
+        explicit StepScope(PathSlider& s) : slider(s)
+        {
+            slider.m_InStep = true;
+            slider.m_Stayed = false;
+        }
         ~StepScope()
         {
             slider.m_InStep = false;
@@ -300,7 +321,7 @@ void PathSlider::Update()
     {
         const StepScope step(*this);
         MoveTowardsTarget(before);
-        const Vector3 after = t->get_position();
+        const Vector3 after = m_Stayed ? before : t->get_position();
         move = after - before;
         if (qv::IsLive(From.get()) && qv::IsLive(To.get()))
         {
@@ -355,7 +376,7 @@ void PathSlider::MoveTowardsTarget(Vector3 before)
         return;
     const Vector3 after = before + Vector3::ClampMagnitude(offset, reach);
     if (TarvoEngine::IsFinite(after))
-        get_transform()->set_position(after);
+        MoveFromTo(before, after);
 }
 
 void PathSlider::OnReachedPoint(qv::Ref<PathPoint> point)
