@@ -115,8 +115,15 @@ void GameDebug::AssertAndWarnNaming(const qv::Ref<TarvoEngine::Component>& on, c
     AssertAndWarnWithContext(System::String::Concat(System::String::FromUtf8(text), go->get_name()), go);
 }
 
+bool GameDebug::DrawsDebugLines()
+{
+    return TarvoEngine::Application::get_platform() == kContextAssertPlatform;
+}
+
 void GameDebug::DrawCross(Vector3 position, float size, float duration)
 {
+    if (!DrawsDebugLines())
+        return;
     const float h = size * 0.5f;
     TarvoEngine::Debug::DrawLine(position - Vector3{h, 0, 0}, position + Vector3{h, 0, 0},
                                  TarvoEngine::Color{1, 0, 0, 1}, duration);
@@ -128,6 +135,8 @@ void GameDebug::DrawCross(Vector3 position, float size, float duration)
 
 void GameDebug::DrawAxes(Vector3 position, float length, Quaternion rotation)
 {
+    if (!DrawsDebugLines())
+        return;
     TarvoEngine::Debug::DrawLine(position, position + length * (rotation * Vector3::get_right()),
                                  TarvoEngine::Color{1, 0, 0, 1});
     TarvoEngine::Debug::DrawLine(position, position + length * (rotation * Vector3::get_up()),
@@ -138,6 +147,8 @@ void GameDebug::DrawAxes(Vector3 position, float length, Quaternion rotation)
 
 void GameDebug::DrawBox(Vector3 position, Quaternion rotation, Vector3 min, Vector3 max)
 {
+    if (!DrawsDebugLines())
+        return;
     // Corner i takes max on axis k when bit k of i is set; an edge joins corners one bit apart.
     Vector3 corners[8];
     for (int i = 0; i < 8; ++i)

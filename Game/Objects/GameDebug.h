@@ -32,7 +32,8 @@ class GameDebug final : public System::Object
     QV_CLASS(GameDebug, System::Object)
     QV_STATICS(GameDebug, GAME_DEBUG_STATICS)
   public:
-    // The platform code on which the context assertion reports (the desktop editor).
+    // The platform code on which the context assertion reports and debug lines show (the desktop
+    // editor).
     static constexpr int32_t kContextAssertPlatform = 7;
 
     static void StaticConstructorBody(Statics& s);
@@ -48,6 +49,9 @@ class GameDebug final : public System::Object
     static bool IsEnabled();
     static void Warn(qv::Ref<System::Object> message, qv::Ref<TarvoEngine::Object> context);
 
+    // Debug lines show only in the editor's scene view: elsewhere the helpers below build none
+    // (sliders ask for crosses every frame).
+    static bool DrawsDebugLines();
     static void DrawCross(TarvoEngine::Vector3 position, float size, float duration);
     static void DrawAxes(TarvoEngine::Vector3 position, float length, TarvoEngine::Quaternion rotation);
     static void DrawBox(TarvoEngine::Vector3 position, TarvoEngine::Quaternion rotation, TarvoEngine::Vector3 min,

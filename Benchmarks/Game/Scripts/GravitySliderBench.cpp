@@ -4,11 +4,12 @@
 // arrival test and, on arrival, the steep-branch edge choice and the bounce; against a plain C++
 // loop doing the same vector arithmetic on position, velocity and edge arrays, with a counter of
 // the managed bytes a frame allocates. Figures (release preset, the median of 3 repetitions, one
-// pinned CPU, load 5-9): 55-58 us against 16-19 us, ratio 3.0-3.5 (goal 2; 81-115 us, ratio 5-6,
-// before the sliders and points kept their transforms and a frame read its edge's positions once);
-// 0 managed bytes a frame. Most of what is left: the edge choice of sliders resting on a node (two
-// passes over its links, each normalising every link and marking both ends with debug crosses) and
-// the remaining transform reads across the managed boundary.
+// pinned CPU, load 5): 31-33 us against 14 us, ratio 2.2-2.3 (goal 2; 47 us, ratio 3.3, before
+// debug crosses were skipped off the editor and a slider standing still stopped writing and
+// re-reading its transform; 81-115 us, ratio 5-6, before the sliders and points kept their
+// transforms); 0 managed bytes a frame. Most of what is left: the transform reads across the
+// managed boundary (the slider's own position and its edge's ends each frame, a resting slider's
+// links in both edge-choice passes).
 #include "Benchmarks/Common/SceneBenchSupport.h"
 #include "Benchmarks/Game/GameBenchWorld.h"
 #include "Game/Scripts/PuzzleItems/GravitySlider.h"

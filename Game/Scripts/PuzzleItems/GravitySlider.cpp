@@ -52,14 +52,6 @@ void GravitySlider::ReleaseAllTouches()
     velocity = Vector3::get_zero();
 }
 
-GravitySlider::Edge GravitySlider::EdgeOf(Vector3 a, Vector3 b)
-{
-    const Vector3 edge = b - a;
-    const float length = edge.get_magnitude();
-    // As get_normalized, without a second square root.
-    return Edge{a, b, length > TarvoEngine::kVectorEpsilon ? edge / length : Vector3::get_zero(), length};
-}
-
 void GravitySlider::ConstrainVelocity()
 {
     if (qv::IsLive(From.get()) && qv::IsLive(To.get()))
@@ -122,7 +114,7 @@ void GravitySlider::MoveTowardsTarget(Vector3 at)
         velocity = Vector3::get_zero();
         return;
     }
-    Place()->set_position(Clamped(edge, at + velocity * dt));
+    MoveFromTo(at, Clamped(edge, at + velocity * dt));
 }
 
 void GravitySlider::OnReachedPoint(qv::Ref<PathPoint> point)
@@ -132,7 +124,7 @@ void GravitySlider::OnReachedPoint(qv::Ref<PathPoint> point)
         return;
     Vector3 from, to;
     EdgeEnds(from, to);
-    const Vector3 along = (to - from).get_normalized();
+    const Vector3 along = EdgeOf(from, to).d;
     const bool deadEnd = qv::IsLive(point.get()) && !point->Neighbours.IsNull() && point->Neighbours->get_Count() == 1;
     velocity = BounceAtNode(velocity, along, deadEnd, restitution);
     AttachToPoint(From);
@@ -155,7 +147,7 @@ void GravitySlider::AttachToPoint(qv::Ref<PathPoint> point)
         if (!qv::IsLive(n.get()) || !n->Passable)
             continue;
         const Vector3 nAt = PointAt(n);
-        const Vector3 u = (nAt - at).get_normalized();
+        const Vector3 u = EdgeOf(at, nAt).d;
         if (!held && u.y < kSteepBranch)
         {
             pick = n;

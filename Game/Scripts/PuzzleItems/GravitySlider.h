@@ -7,6 +7,8 @@
 // move or a velocity that is not finite is dropped, so the pose never becomes NaN.
 #include "Game/Scripts/PuzzleItems/TrackSliderToken.h"
 
+#include <cmath>
+
 namespace Game
 {
 #define GAME_GRAVITY_SLIDER_FIELDS(F)                                                                                  \
@@ -49,7 +51,15 @@ class GravitySlider final : public NodeTrackSlider
         TarvoEngine::Vector3 a, b, d;
         float length;
     };
-    static Edge EdgeOf(TarvoEngine::Vector3 a, TarvoEngine::Vector3 b);
+    static Edge EdgeOf(TarvoEngine::Vector3 a, TarvoEngine::Vector3 b)
+    {
+        const TarvoEngine::Vector3 edge = b - a;
+        // As get_magnitude and get_normalized (the same bits), with one square root, inline (the
+        // positions stay in registers).
+        const float length = std::sqrt(edge.get_sqrMagnitude());
+        return Edge{a, b, length > TarvoEngine::kVectorEpsilon ? edge / length : TarvoEngine::Vector3::get_zero(),
+                    length};
+    }
     // The steps on the edge with the slider at `at` (positions read once a frame).
     void Constrain(const Edge& e, TarvoEngine::Vector3 at);
     TarvoEngine::Vector3 Clamped(const Edge& e, TarvoEngine::Vector3 at) const;

@@ -54,6 +54,14 @@ Vector3 PathPointPosition(const qv::Ref<PathPoint>& point)
 {
     return point->Position();
 }
+
+// The move points the edge's way: the sign of the dot product of both normalised (each zero when
+// not longer than the vector epsilon), without the divisions.
+bool HeadsAlong(Vector3 edge, Vector3 move)
+{
+    return Vector3::Dot(edge, move) > 0.0f && std::sqrt(edge.get_sqrMagnitude()) > TarvoEngine::kVectorEpsilon &&
+           std::sqrt(move.get_sqrMagnitude()) > TarvoEngine::kVectorEpsilon;
+}
 } // namespace
 
 // -- points ----------------------------------------------------------------------------------------
@@ -255,11 +263,28 @@ void PathSlider::RememberEdge(Vector3 from, Vector3 to)
     m_ToAt = to;
 }
 
+void PathSlider::MoveFromTo(Vector3 at, Vector3 to)
+{
+    if (m_InStep && at.x == to.x && at.y == to.y && at.z == to.z)
+    {
+        m_Stayed = true;
+        return;
+    }
+    Place()->set_position(to);
+}
+
 void PathSlider::EdgeEnds(Vector3& from, Vector3& to)
 {
-    from = PointAt(From);
-    to = PointAt(To);
-    RememberEdge(from, to);
+    if (m_InStep && !m_EndsFrom.IsNull() && m_EndsFrom.get() == From.get() && m_EndsTo.get() == To.get())
+    {
+        from = m_FromAt;
+        to = m_ToAt;
+        return;
+    }
+    const Vector3 a = PointAt(From), b = PointAt(To);
+    RememberEdge(a, b);
+    from = a;
+    to = b;
 }
 
 void PathSlider::Update()
@@ -278,7 +303,11 @@ void PathSlider::Update()
     struct StepScope
     {
         PathSlider& slider;
-        explicit StepScope(PathSlider& s) : slider(s) { slider.m_InStep = true; }
+        explicit StepScope(PathSlider& s) : slider(s)
+        {
+            slider.m_InStep = true;
+            slider.m_Stayed = false;
+        }
         ~StepScope()
         {
             slider.m_InStep = false;
@@ -292,18 +321,17 @@ void PathSlider::Update()
     {
         const StepScope step(*this);
         MoveTowardsTarget(before);
-        const Vector3 after = t->get_position();
+        const Vector3 after = m_Stayed ? before : t->get_position();
         move = after - before;
         if (qv::IsLive(From.get()) && qv::IsLive(To.get()))
         {
             Vector3 from, to;
             EdgeEnds(from, to);
-            const float along = Vector3::Dot((to - from).get_normalized(), move.get_normalized());
             const float r2 = ArriveDistance * ArriveDistance;
             const bool nearTo = (to - after).get_sqrMagnitude() < r2;
             const bool nearFrom = (from - after).get_sqrMagnitude() < r2;
             qv::Ref<PathPoint> reached;
-            if (along > 0.0f)
+            if (HeadsAlong(to - from, move))
                 reached = nearTo ? To : nearFrom ? From : nullptr;
             else
                 reached = nearFrom ? From : nearTo ? To : nullptr;
@@ -348,7 +376,7 @@ void PathSlider::MoveTowardsTarget(Vector3 before)
         return;
     const Vector3 after = before + Vector3::ClampMagnitude(offset, reach);
     if (TarvoEngine::IsFinite(after))
-        get_transform()->set_position(after);
+        MoveFromTo(before, after);
 }
 
 void PathSlider::OnReachedPoint(qv::Ref<PathPoint> point)

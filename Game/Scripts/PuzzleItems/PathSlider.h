@@ -133,7 +133,8 @@ class PathSliderState : public SavedState
     F(private_nonserialized, qv::Ref<PathPoint>, m_EndsTo, )                                                           \
     F(private_nonserialized, TarvoEngine::Vector3, m_FromAt, )                                                         \
     F(private_nonserialized, TarvoEngine::Vector3, m_ToAt, )                                                           \
-    F(private_nonserialized, bool, m_InStep, )
+    F(private_nonserialized, bool, m_InStep, )                                                                         \
+    F(private_nonserialized, bool, m_Stayed, )
 class PathSlider : public SaveableBehaviour
 {
     QV_CLASS(PathSlider, SaveableBehaviour)
@@ -193,6 +194,10 @@ class PathSlider : public SaveableBehaviour
     TarvoEngine::Vector3 PointAt(const qv::Ref<PathPoint>& point);
     // During the update, the positions of From and To just read (kept for the next reads).
     void RememberEdge(TarvoEngine::Vector3 from, TarvoEngine::Vector3 to);
+    // The step's move from `at` (the slider's position read in this update) to `to`: a slider
+    // already there is left alone, no transform written and none read back (a resting slider's
+    // frame); outside an update it is always placed.
+    void MoveFromTo(TarvoEngine::Vector3 at, TarvoEngine::Vector3 to);
     // Where the camera's ray through the screen point meets the plane through the slider facing it.
     bool DragPlaneRaycast(TarvoEngine::Vector2 screen, TarvoEngine::Vector3& hit);
     // The passable neighbour of the point whose direction best matches `want` (the first on a tie),

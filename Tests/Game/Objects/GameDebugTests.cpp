@@ -3,12 +3,14 @@
 #include "Game/Objects/GameDebug.h"
 #include "Managed/TarvoEngine/Application.h"
 #include "Tests/Common/ScopedGlobal.h"
+#include "Tests/Game/DrawnLines.h"
 #include "Tests/Game/GameTestWorld.h"
 #include "Tests/Game/ScopedInternalCall.h"
 #include "Tests/Game/ScopedPlatform.h"
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -93,6 +95,59 @@ TEST_F(GameDebugTest, WarnNamesItsObject)
     GameDebug::Warn(Text("odd data"), go);
     EXPECT_EQ(GameTest::LogLines(), std::vector<std::string>{"2 odd data"});
     EXPECT_EQ(GameTest::LogContextIds(), std::vector<int32_t>{go->GetInstanceID()});
+}
+
+// Debug lines show only in the editor's scene view: there each helper draws its lines, on the
+// device none reach the engine.
+TEST_F(GameDebugTest, DebugLinesAreDrawnOnlyOnTheEditorsPlatform)
+{
+    using Draw = void (*)();
+    const struct
+    {
+        const char* name;
+        Draw draw;
+        size_t lines;
+    } helpers[] = {
+        {"cross",
+         [] {
+             GameDebug::DrawCross(Vector3{1, 2, 3}, 0.5f, 2.0f);
+         },
+         3},
+        {"axes",
+         [] {
+             GameDebug::DrawAxes(Vector3{1, 2, 3}, 1.0f, Quaternion::get_identity());
+         },
+         3},
+        {"box",
+         [] {
+             GameDebug::DrawBox(Vector3{}, Quaternion::get_identity(), Vector3{-1, -1, -1}, Vector3{1, 1, 1});
+         },
+         12},
+    };
+    const GameTest::ScopedDrawnLines drawn;
+    for (const int32_t platform : {GameDebug::kContextAssertPlatform, 8})
+        for (const auto& h : helpers)
+        {
+            SCOPED_TRACE(std::string(h.name) + " on platform " + std::to_string(platform));
+            m_Platform->Set(platform);
+            GameTest::DrawnLines().clear();
+            h.draw();
+            EXPECT_EQ(GameTest::DrawnLines().size(), platform == GameDebug::kContextAssertPlatform ? h.lines : 0u);
+        }
+    m_Platform->Set(GameDebug::kContextAssertPlatform);
+    GameTest::DrawnLines().clear();
+    GameDebug::DrawCross(Vector3{1, 2, 3}, 0.5f, 2.0f);
+    const TarvoEngine::Color colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    const Vector3 half[] = {{0.25f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.25f}};
+    ASSERT_EQ(GameTest::DrawnLines().size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const GameTest::DrawnLine& line = GameTest::DrawnLines()[i];
+        EXPECT_EQ(line.start, (Vector3{1, 2, 3} - half[i])) << i;
+        EXPECT_EQ(line.end, (Vector3{1, 2, 3} + half[i])) << i;
+        EXPECT_EQ(line.colour, colours[i]) << i;
+        EXPECT_EQ(line.duration, 2.0f) << i;
+    }
 }
 
 TEST_F(GameDebugTest, ToleranceComparisons)

@@ -155,7 +155,9 @@ TEST_F(PathSliderTest, TheReachedTestChecksTheEndItHeadsForFirstAndFromWhenStill
         const char* move;
         Vector3 target;
         const char* first;
-    } cases[] = {{"no movement", {0.002f, 0, 0}, "A"}, {"heading for B", {1, 0, 0}, "B"}};
+    } cases[] = {{"no movement", {0.002f, 0, 0}, "A"},
+                 {"a move toward B shorter than the vector epsilon", {0.002005f, 0, 0}, "A"},
+                 {"heading for B", {1, 0, 0}, "B"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.move);

@@ -6,7 +6,6 @@
 #include "Game/Scripts/Saving/PlainSaveable.h"
 #include "Game/Scripts/Saving/SwitchMaterialSaver.h"
 #include "Game/Scripts/Saving/Telemetry.h"
-#include "Managed/TarvoEngine/Debug.h"
 #include "Managed/TarvoEngine/Renderer.h"
 #include "Managed/TarvoEngine/Transform.h"
 #include "Runtime/Bindings/BindingSupport.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Common/ObjectTestSupport.h"
+#include "Tests/Game/DrawnLines.h"
 #include "Tests/Game/SaveSceneSupport.h"
 #include "Tests/Game/SavingTestSupport.h"
 
@@ -24,23 +24,6 @@
 namespace GameTest::SwitchMaterialSaverSuite
 {
 using TarvoEngine::Vector3;
-
-struct DrawnLine
-{
-    Vector3 start, end;
-    TarvoEngine::Color colour;
-    float duration;
-    bool depthTest;
-};
-std::vector<DrawnLine>& DrawnLines()
-{
-    static std::vector<DrawnLine> lines;
-    return lines;
-}
-void RecordDrawnLine(Vector3& start, Vector3& end, TarvoEngine::Color& colour, float duration, bool depthTest)
-{
-    DrawnLines().push_back({start, end, colour, duration, depthTest});
-}
 
 size_t SaverErrorCount()
 {
@@ -209,9 +192,7 @@ TEST_F(SwitchMaterialSaverTest, AnIndexOutsideTheListNeverReachesTheRenderer)
 
 TEST_F(SwitchMaterialSaverTest, ThePlainSaveablesWhiteUnitRayIsDrawnOnlyWhileShown)
 {
-    ScopedInternalCall<decltype(TarvoEngine::icall::Debug_INTERNAL_CALL_DrawLine)> draw{
-        TarvoEngine::icall::Debug_INTERNAL_CALL_DrawLine, &RecordDrawnLine};
-    DrawnLines().clear();
+    const ScopedDrawnLines draw;
     qv::Ref<Game::PlainSaveable> plain = Add<Game::PlainSaveable>(Make("Pointer"));
     plain->get_transform()->set_position(Vector3{1, 2, 3});
     plain->get_transform()->set_rotation(TarvoEngine::Quaternion::AngleAxis(90.0f, Vector3{0, 1, 0}));
