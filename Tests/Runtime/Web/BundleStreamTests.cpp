@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace bundletest;
@@ -115,8 +116,9 @@ TEST_F(WebBundleStreamTest, AnArchiveResponseIsDoneOnceTheStepFinishedItsRecord)
 }
 
 // The download a cached request makes of an LZMA bundle from a file URL: converted into the cache
-// as LZ4 blocks, its folder committed; a CRC that does not match, or a download cut inside a block,
-// fails once with its text and leaves no folder in the cache.
+// as LZ4 blocks, its folder committed and opened as it is when asked again; a CRC that does not
+// match, or a download cut inside a block, fails once with its text and leaves no folder in the
+// cache.
 TEST_F(WebBundleStreamTest, ACachedFileDownloadOfAnLzmaBundleIsKeptAsLz4)
 {
     const std::string path = Path("lzma.bundle").c_str();
@@ -168,6 +170,22 @@ TEST_F(WebBundleStreamTest, ACachedFileDownloadOfAnLzmaBundleIsKeptAsLz4)
     const std::vector<StorageBlock> cached = BlocksOf(folder + "/__data");
     ASSERT_EQ(cached.size(), 1u);
     EXPECT_EQ(cached[0].flags, kCompressionLz4) << "recompressed into LZ4 chunks";
+
+    // Asked again for the same version: the cache's folder is opened as it is.
+    struct stat before = {};
+    ASSERT_EQ(stat((folder + "/__data").c_str(), &before), 0);
+    {
+        ConsoleCapture console;
+        ASSERT_TRUE(download(path, 1, Crc32Of({file}), &error)) << error;
+        EXPECT_NE(console.Text().find("' is loaded from the cache '" + folder + "' without converting the download"),
+                  std::string::npos)
+            << console.Text();
+    }
+    struct stat after = {};
+    ASSERT_EQ(stat((folder + "/__data").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not written again";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
 
     struct Case
     {
