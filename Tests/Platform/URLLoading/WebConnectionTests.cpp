@@ -1,6 +1,7 @@
 #include "Platform/Settings/PlatformSettings.h"
 #include "Platform/URLLoading/WebConnection.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
 #include "Tests/Platform/URLLoading/LoopbackTls.h"
@@ -448,13 +449,13 @@ TEST_F(WebConnectionTest, FileURLsAreReadAndMissingFilesFail)
     EXPECT_EQ(r.body, content);
     EXPECT_EQ(r.pieces, (std::vector<int32_t>{65536, 65536, 65536, 200000 - 3 * 65536})) << "the default pieces";
     // In pieces of the stand-in setting's size.
-    const PlatformSettings saved = GetPlatformSettings();
-    PlatformSettings small = saved;
+    PlatformSettings small = GetPlatformSettings();
     small.fileURLChunk = 7168;
-    SetPlatformSettings(small);
     Recorder pieces;
-    Run(pieces, "file://" + path);
-    SetPlatformSettings(saved);
+    {
+        const ScopedGlobal<PlatformSettings> scoped(&SetPlatformSettings, small, GetPlatformSettings());
+        Run(pieces, "file://" + path);
+    }
     EXPECT_EQ(pieces.body, content);
     ASSERT_EQ(pieces.pieces.size(), 28u);
     for (size_t i = 0; i + 1 < pieces.pieces.size(); ++i)
