@@ -186,6 +186,14 @@ TEST_F(WebBundleStreamTest, ACachedFileDownloadOfAnLzmaBundleIsKeptAsLz4)
     EXPECT_EQ(after.st_ino, before.st_ino) << "not written again";
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    {
+        // The cache's copy is checked against the CRC asked for, and stays when it does not match.
+        ConsoleCapture console;
+        error.clear();
+        EXPECT_FALSE(download(path, 1, 0xdeadbeef, &error));
+        EXPECT_NE(error.find("CRC Mismatch. Provided deadbeef"), std::string::npos) << error;
+        EXPECT_TRUE(PathExists((folder + "/__data").c_str()));
+    }
 
     struct Case
     {
