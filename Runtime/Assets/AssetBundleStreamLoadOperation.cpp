@@ -105,10 +105,10 @@ bool AssetBundleLoadFromStreamAsyncOperation::UseCachedFolder()
     if (m_CacheKey.empty())
         return false;
     const core::string folder = GetCachingManager().GetCurrentCache().GetFullPath(m_CacheKey.c_str(), false);
-    int64_t time = 0;
+    int64_t written = 0;
     std::vector<core::string> files;
     // Committed: its info lists the data, and no writer holds the lock file any more.
-    if (folder.empty() || !ReadEntryInfo(folder.c_str(), time, &files) ||
+    if (folder.empty() || !ReadEntryInfo(folder.c_str(), written, &files) ||
         std::find(files.begin(), files.end(), core::string("__data")) == files.end() ||
         !PathExists(DataFile(folder, "__data").c_str()) || PathExists(DataFile(folder, "__lock").c_str()))
         return false;
