@@ -481,6 +481,7 @@ bool PlayerCleanup(bool forced)
     // Streamed bundles still registered hold load operations of the preload queue.
     CleanupStreamedBundleRequests();
     ReleasePreloadManager();
+    UnloadAllAssetBundlesAtExit();
     if (GetShellServiceHooks().syncPreferences != nullptr)
         GetShellServiceHooks().syncPreferences();
     if (g_Player.engineNoGraphics)

@@ -1,5 +1,6 @@
 #include "Managed/PlayerCheck/FrameCounter.h"
 
+#include "Managed/PlayerCheck/BundleStreamCheck.h"
 #include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/GUICheck.h"
@@ -293,6 +294,7 @@ qv::Assembly* RegisterPlayerCheckAssembly()
     qv::RegisterType(assembly, PlayerCheck::CaptureCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::ColliderRays::s_Type);
     qv::RegisterType(assembly, PlayerCheck::WebCheck::s_Type);
+    qv::RegisterType(assembly, PlayerCheck::BundleStreamCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::InputCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::TouchPickCheck::s_Type);
     qv::RegisterType(assembly, PlayerCheck::UiMessageCheck::s_Type);

@@ -32,6 +32,13 @@ class WWW final : public System::Object
         m_Ptr = 0;
         InitWWW(url, postData, headers);
     }
+    // A download the download cache keeps under the URL and `version`: a bundle it finds there is
+    // opened from the cache, otherwise the download is converted into it. A CRC of 0 is not checked.
+    WWW(qv::Ref<System::String> url, int32_t version, uint32_t crc)
+    {
+        m_Ptr = 0;
+        InitCachedWWW(url, version, crc);
+    }
     // A POST of the form's body with its headers; a null form raises NullReferenceException before
     // anything starts.
     WWW(qv::Ref<System::String> url, qv::Ref<WWWForm> form);

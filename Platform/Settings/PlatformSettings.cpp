@@ -13,6 +13,7 @@ const char* const kSettingScreenDpi = "TARVO_SCREEN_DPI";
 const char* const kSettingExtraDisplays = "TARVO_EXTRA_DISPLAYS";
 const char* const kSettingFixedFrameTime = "TARVO_FIXED_FRAME_TIME";
 const char* const kSettingParticleSeed = "TARVO_PARTICLE_SEED";
+const char* const kSettingFileURLChunk = "TARVO_FILE_URL_CHUNK";
 const char* const kSettingAudioWav = "TARVO_AUDIO_WAV";
 const char* const kSettingGameService = "TARVO_GAME_SERVICE";
 const char* const kSettingCloudFolder = "TARVO_CLOUD_FOLDER";
@@ -159,6 +160,25 @@ bool ParseGameServiceSetting(const char* text, int& out)
             return true;
         }
     return false;
+}
+
+bool ParseFileURLChunkSetting(const char* text, uint32_t& out)
+{
+    if (text == nullptr || *text == '\0')
+        return false;
+    uint32_t value = 0;
+    for (const char* p = text; *p != '\0'; ++p)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+        value = value * 10 + static_cast<uint32_t>(*p - '0');
+        if (value > 1048576)
+            return false;
+    }
+    if (value == 0)
+        return false;
+    out = value;
+    return true;
 }
 
 bool ParseParticleSeedSetting(const char* text, int64_t& out)
@@ -308,6 +328,9 @@ bool ReadPlatformSettings(PlatformSettings& out, std::string& error, PlatformSet
     if (const char* v = lookup(kSettingParticleSeed);
         v != nullptr && !ParseParticleSeedSetting(v, settings.particleSeed))
         refuse(kSettingParticleSeed, v);
+    if (const char* v = lookup(kSettingFileURLChunk);
+        v != nullptr && !ParseFileURLChunkSetting(v, settings.fileURLChunk))
+        refuse(kSettingFileURLChunk, v);
     if (const char* v = lookup(kSettingMetal); v != nullptr)
     {
         if (std::strcmp(v, "present") == 0 || std::strcmp(v, "absent") == 0)

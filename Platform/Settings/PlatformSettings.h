@@ -52,6 +52,8 @@ struct PlatformSettings
     // The capability record offers the deferred shading path where the OpenGL ES device can draw
     // it (off: the path falls back to forward everywhere).
     bool deferredShading = false;
+    // Bytes a file URL's transfer hands over at a time, as a network would deliver them.
+    uint32_t fileURLChunk = 65536;
 };
 
 // Names of the environment settings.
@@ -70,6 +72,7 @@ extern const char* const kSettingMetalFeatureSets;  // "1,4,7" (any of them) or 
 extern const char* const kSettingMetalSampleCounts; // "2,4,8" (any of them), "none" or "unanswered"
 extern const char* const kSettingMetalSystem;       // "major.minor[.patch]"
 extern const char* const kSettingDeferredShading;   // "on" or "off"
+extern const char* const kSettingFileURLChunk;      // 1..1048576 bytes
 
 // Value parsers shared with the host's options. False for malformed or out-of-range text.
 bool ParseDisplaySizeSetting(const char* text, PlatformDisplaySize& out);
@@ -82,6 +85,7 @@ bool ParseParticleSeedSetting(const char* text, int64_t& out);
 bool ParseMetalFeatureSetsSetting(const char* text, int& out);
 bool ParseMetalSampleCountsSetting(const char* text, uint32_t& counts, bool& answered);
 bool ParseDeferredShadingSetting(const char* text, bool& out);
+bool ParseFileURLChunkSetting(const char* text, uint32_t& out);
 
 // Reads every TARVO_ setting through `lookup` (getenv by default) over the defaults. False with
 // `error` naming the setting and the value when one is malformed.

@@ -2,6 +2,7 @@
 
 #include "Platform/URLLoading/WebConnection.h"
 
+#include "Platform/Settings/PlatformSettings.h"
 #include "Runtime/Core/Logging/Log.h"
 
 #include <atomic>
@@ -368,11 +369,12 @@ void RunFile(WebConnection& c)
     // Not an HTTP response: status 200, no header text.
     if (Live(c) && g_Callbacks.response != nullptr)
         g_Callbacks.response(c.udata, 200, 0, nullptr);
-    char buffer[65536];
+    // Handed over in pieces of the configured size, as a network would deliver them.
+    std::vector<char> buffer(GetPlatformSettings().fileURLChunk);
     size_t n = 0;
-    while (Live(c) && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    while (Live(c) && (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
         if (g_Callbacks.data != nullptr)
-            g_Callbacks.data(c.udata, buffer, static_cast<int32_t>(n), 0);
+            g_Callbacks.data(c.udata, buffer.data(), static_cast<int32_t>(n), 0);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed)

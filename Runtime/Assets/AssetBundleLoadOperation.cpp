@@ -91,6 +91,16 @@ core::string AssetBundleLoadFromAsyncOperation::GetResultMessage(int32_t code) c
     }
 }
 
+AssetBundle* AssetBundleLoadFromAsyncOperation::CompleteAndGetAssetBundle()
+{
+    PreloadManager& preload = GetPreloadManager();
+    while (!IsDone())
+        if (!preload.UpdatePreloadingSingleStep(PreloadManager::kStepWaitingForAll, PreloadManager::kUnlimitedBudget) &&
+            !preload.IsLoadingOrQueued())
+            break;
+    return GetAssetBundle();
+}
+
 AssetBundle* AssetBundleLoadFromAsyncOperation::GetAssetBundle() const
 {
     const int32_t id = GetAssetBundleInstanceID();

@@ -57,6 +57,10 @@ class AssetBundleLoadFromAsyncOperation : public PreloadManagerOperation
     // The loaded bundle's instance ID, 0 until it exists.
     int32_t GetAssetBundleInstanceID() const { return m_BundleInstanceID.load(std::memory_order_seq_cst); }
     AssetBundle* GetAssetBundle() const;
+    // Runs the preload queue until this operation is done (or the queue has nothing left to run,
+    // as for an operation nobody queued); then its bundle. Main thread: scripts that read the
+    // bundle of a load block here.
+    AssetBundle* CompleteAndGetAssetBundle();
     uint64_t GetArchiveSize() const { return m_ArchiveSize; }
     const core::string& GetDisplayName() const { return m_DisplayName; }
     bool HasArchive() const { return m_Archive != nullptr; }
@@ -111,6 +115,10 @@ class AssetBundleLoadFromStreamAsyncOperation : public AssetBundleLoadFromAsyncO
 
   private:
     bool FinishConversion();
+    // A committed entry of the cache under the key becomes the data folder, and the download is
+    // not converted; false when there is none.
+    bool UseCachedFolder();
+    bool OpenCachedFolder();
     bool PrepareCacheFolder(ArchiveStorageConverter& converter);
     bool PrepareMemoryFolder(ArchiveStorageConverter& converter);
     bool CommitCacheFolder();
@@ -121,4 +129,7 @@ class AssetBundleLoadFromStreamAsyncOperation : public AssetBundleLoadFromAsyncO
     core::string m_CacheKey;
     bool m_Threaded;
     bool m_Committed;
+    // The data folder is the cache's entry found before the first piece (feeding thread, then
+    // the finishing one, which the record orders after the last piece).
+    bool m_FromCache;
 };

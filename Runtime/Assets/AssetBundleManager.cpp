@@ -226,6 +226,26 @@ void AssetBundleManager::CollectPreloadData(AssetBundle* bundle, const std::vect
     SortPreloadIDsForReading(instanceIDs, scriptsOnly);
 }
 
+std::vector<AssetBundle*> AssetBundleManager::GetAssetBundles() const
+{
+    std::vector<AssetBundle*> bundles;
+    m_Lock.ReadLock();
+    for (const auto& entry : m_BundlesByName)
+        bundles.push_back(entry.second);
+    for (const auto& entry : m_ScenesByPath)
+        if (std::find(bundles.begin(), bundles.end(), entry.second) == bundles.end())
+            bundles.push_back(entry.second);
+    m_Lock.ReadUnlock();
+    return bundles;
+}
+
+void UnloadAllAssetBundlesAtExit()
+{
+    // Unloading unregisters, so the list is taken first.
+    for (AssetBundle* bundle : GetAssetBundleManager().GetAssetBundles())
+        bundle->Unload(false);
+}
+
 bool FindAssetBundleScene(const char* name, core::string* scenePath, core::string* filePath)
 {
     core::string archivePath;

@@ -41,6 +41,9 @@ class AssetBundleManager
     // Nothing registers pending loads, so this answers nothing.
     void CollectReferencedObjectIDs(dynamic_array<int32_t>& out) { (void)out; }
 
+    // Every registered bundle (by name or by scene), each once.
+    std::vector<AssetBundle*> GetAssetBundles() const;
+
     ReadWriteLock& GetLock() { return m_Lock; }
 
   private:
@@ -51,6 +54,10 @@ class AssetBundleManager
 };
 
 AssetBundleManager& GetAssetBundleManager();
+
+// Player shut-down: every bundle still loaded gives back its archive, streams and data folder; its
+// objects stay for the engine's last clean-up. Main thread.
+void UnloadAllAssetBundlesAtExit();
 
 // The scene manager's bundle-scene look-up (SceneManagerHooks::findBundleScene): the scene's path
 // in its bundle and the bundle's scene file ("archive:/<mount name>/BuildPlayer-<scene>").

@@ -7,8 +7,10 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/FileSystem/PlatformPaths.h"
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -25,7 +27,7 @@ core::string DataFile(const core::string& folder, const char* name)
 
 AssetBundleLoadFromStreamAsyncOperation::AssetBundleLoadFromStreamAsyncOperation(const char* url)
     : AssetBundleLoadFromAsyncOperation(url), m_Converter(nullptr), m_ConversionProgress(0.0f), m_Threaded(true),
-      m_Committed(false)
+      m_Committed(false), m_FromCache(false)
 {
 }
 
@@ -66,6 +68,8 @@ bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const void* data, uint64_
 {
     if (GetResultCode() != kAssetBundleLoadOk || HasArchive())
         return false;
+    if (m_FromCache || (m_Converter == nullptr && UseCachedFolder()))
+        return true;
     if (m_Converter == nullptr)
     {
         m_Converter = TARVO_NEW(ArchiveStorageConverter, kMemFile)(this, m_Threaded);
@@ -84,7 +88,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishData()
 {
     if (GetResultCode() != kAssetBundleLoadOk || HasArchive())
         return false;
-    if (!FinishConversion())
+    if (m_FromCache ? !OpenCachedFolder() : !FinishConversion())
     {
         SetResult(kAssetBundleLoadDecompressFailed);
         return false;
@@ -93,6 +97,39 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishData()
     // Nothing else would integrate a finished download: it goes to the preload queue like a load
     // from a file, and its main-thread step makes the bundle.
     GetPreloadManager().AddToQueue(this);
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::UseCachedFolder()
+{
+    if (m_CacheKey.empty())
+        return false;
+    const core::string folder = GetCachingManager().GetCurrentCache().GetFullPath(m_CacheKey.c_str(), false);
+    int64_t written = 0;
+    std::vector<core::string> files;
+    // Committed: its info lists the data, and no writer holds the lock file any more.
+    if (folder.empty() || !ReadEntryInfo(folder.c_str(), written, &files) ||
+        std::find(files.begin(), files.end(), core::string("__data")) == files.end() ||
+        !PathExists(DataFile(folder, "__data").c_str()) || PathExists(DataFile(folder, "__lock").c_str()))
+        return false;
+    LogFormat("AssetBundle '%s' is loaded from the cache '%s' without converting the download", m_DisplayName.c_str(),
+              folder.c_str());
+    m_DataPath = folder;
+    m_DataPathCached = true;
+    m_Committed = true;
+    m_FromCache = true;
+    m_ConversionProgress.store(0.0f);
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::OpenCachedFolder()
+{
+    // The archive checks the expected CRC itself.
+    if (OpenArchive(DataFile(m_DataPath, "__data").c_str(), 0) != 0)
+        return false;
+    DownloadCache& cache = GetCachingManager().GetCurrentCache();
+    cache.LockEntry(m_DataPath.c_str());
+    cache.UpdateEntryTime(m_DataPath.c_str(), static_cast<int64_t>(time(nullptr)));
     return true;
 }
 

@@ -1,8 +1,7 @@
 #include "Managed/TarvoEngine/AssetBundles.h"
+#include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleLoadOperation.h"
-#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
-#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/AssetRequestOperation.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -23,17 +22,7 @@ AssetRequestOperation& AssetRequestOf(qv::Ref<TarvoEngine::AssetBundleRequest> s
 qv::Ref<TarvoEngine::Object>
 AssetBundleCreateRequest_get_assetBundle(qv::Ref<TarvoEngine::AssetBundleCreateRequest> self)
 {
-    AssetBundleLoadFromAsyncOperation& operation = BundleLoadOf(self);
-    PreloadManager& preload = GetPreloadManager();
-    while (!operation.IsDone())
-    {
-        // An operation nobody queued never completes: stop once the queue has nothing left to run.
-        if (!preload.UpdatePreloadingSingleStep(PreloadManager::kStepWaitingForAll, PreloadManager::kUnlimitedBudget) &&
-            !preload.IsLoadingOrQueued())
-            break;
-    }
-    const int32_t bundleID = operation.GetAssetBundleInstanceID();
-    Object* bundle = bundleID != 0 ? DereferencePPtr(bundleID) : nullptr;
+    Object* bundle = BundleLoadOf(self).CompleteAndGetAssetBundle();
     return qv::AsObject<TarvoEngine::Object>(bundle != nullptr ? GetOrCreateScriptingWrapper(bundle) : nullptr);
 }
 

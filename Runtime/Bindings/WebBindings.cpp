@@ -1,6 +1,9 @@
 // The natives of WWW (WWW.api): a native web request per managed WWW, held in its m_Ptr field (WWW
 // is not an engine object). Main thread.
 #include "Managed/TarvoEngine/WWW.h"
+#include "Runtime/Assets/AssetBundle.h"
+#include "Runtime/Assets/AssetBundleLoadOperation.h"
+#include "Runtime/Assets/StreamedBundleRequest.h"
 #include "Runtime/Bindings/BindingAdaptors.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Scripting/ScriptingChecks.h"
@@ -48,6 +51,15 @@ void WWW_InitWWW(qv::Ref<TarvoEngine::WWW> self, qv::Ref<System::String> url, qv
     self->SetNativeOperation(reinterpret_cast<intptr_t>(request));
 }
 
+void WWW_InitCachedWWW(qv::Ref<TarvoEngine::WWW> self, qv::Ref<System::String> url, int32_t version, uint32_t crc)
+{
+    const core::string address = CoreStringOf(url);
+    // The version is the low word of the cache's 128-bit version hash.
+    WWW* request = WWW::Create(address.c_str(), nullptr, -1, WWWHeaders(), true,
+                               static_cast<uint64_t>(static_cast<uint32_t>(version)), 0, crc);
+    self->SetNativeOperation(reinterpret_cast<intptr_t>(request));
+}
+
 void WWW_DestroyWWW(qv::Ref<TarvoEngine::WWW> self, bool cancel)
 {
     const intptr_t address = self->GetNativeOperation();
@@ -89,6 +101,20 @@ qv::Ref<qv::Array<uint8_t>> WWW_get_bytes(qv::Ref<TarvoEngine::WWW> self)
     if (!data.empty())
         std::memcpy(bytes->Data(), data.data(), data.size());
     return bytes;
+}
+
+// The bundle a response turned out to be: waits for the download and the bundle's load (the preload
+// queue run here); null for any other response and for a bundle that failed.
+qv::Ref<TarvoEngine::Object> WWW_get_assetBundle(qv::Ref<TarvoEngine::WWW> self)
+{
+    WWW& request = RequestOf(self);
+    if (!request.IsDone())
+        request.BlockUntilDone();
+    StreamedBundleRequest* record = request.GetStreamRecord();
+    if (record == nullptr || record->operation == nullptr || !StreamedBundleRequestHasBundle(record))
+        return nullptr;
+    Object* bundle = record->operation->CompleteAndGetAssetBundle();
+    return qv::AsObject<TarvoEngine::Object>(bundle != nullptr ? GetOrCreateScriptingWrapper(bundle) : nullptr);
 }
 
 qv::Ref<TarvoEngine::Texture2D> WWW_GetTexture(qv::Ref<TarvoEngine::WWW> self, bool markNonReadable)

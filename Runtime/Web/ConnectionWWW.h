@@ -55,7 +55,7 @@ class ConnectionWWW : public WWW
     core::string GetResponseHeaders() override { return m_Status.FormatHeaders(); }
     bool IsContentComplete() override { return m_DownloadBuffer->IsDone(); }
     void BlockUntilDone() override;
-    int32_t GetType() override { return kTypePlain; }
+    int32_t GetType() override { return m_Cached ? kTypeCached : kTypePlain; }
     bool IsDownloadingDone() override;
     void FeedStreamData(bool finished) override { FeedStreamDataImpl(finished); }
     uint64_t GetExpectedLength() const { return m_DownloadBuffer->GetExpectedLength(); }

@@ -8,6 +8,7 @@ import fcntl
 import functools
 import hashlib
 import itertools
+import json
 import math
 import os
 import re
@@ -2663,6 +2664,79 @@ def case_web(args):
     check(code == 0, "exit status %d" % code, output)
     check("WebCheck: the body holds %d bytes\n" % len(payload) in output, "the script did not read the body", output)
     expect_good_run(output, 120)
+
+
+def case_bundle_stream(args):
+    # The streamed bundle through a script: downloaded from a file URL in pieces of 7 KiB through the
+    # download cache, its LZMA chunks converted into the cache as LZ4, then its scene's red cube
+    # drawn; the next run opens the cache's folder without converting; a wrong CRC and a bundle cut
+    # inside a block fail once each and leave nothing in the cache. Each case in a home of its own.
+    folder = generate(args, "bundle-stream")
+    bundle = os.path.join(folder, "cube.bundle")
+    with open(bundle + ".crc") as f:
+        crc = f.read().strip()
+    with open(bundle, "rb") as f:
+        data = f.read()
+    check(data.startswith(b"TarvoFS\0"), "the bundle is no archive", repr(data[:16]))
+    cut = os.path.join(args.work, "cut.bundle")
+    with open(cut, "wb") as f:
+        f.write(data[:len(data) * 3 // 5])
+
+    def run(name, url, expected_crc, fresh=True):
+        home = os.path.join(args.work, name + "-home")
+        if fresh:
+            shutil.rmtree(home, ignore_errors=True)
+            prefs = os.path.join(home, "tarvo3d", "Library", "Preferences")
+            os.makedirs(prefs)
+            values = [{"key": "PlayerCheck.bundleURL", "string": "file://" + url},
+                      {"key": "PlayerCheck.bundleCRC", "string": expected_crc}]
+            with open(os.path.join(prefs, "player.prefs"), "w") as f:
+                f.write(json.dumps({"format": "tarvo-prefs", "version": 2, "values": values}) + "\n")
+        target = os.path.join(args.work, name + ".png")
+        code, output = run_player(args, folder, "--frames", "30", "--screenshot", target,
+                                  settings={"XDG_DATA_HOME": home, "TARVO_FILE_URL_CHUNK": "7168",
+                                            "TARVO_SCREEN_SIZE": "320x240"})
+        check(code == 0, "%s: exit status %d" % (name, code), output)
+        # What bundles left in the cache: their data and lock files anywhere, and the files of entry
+        # folders (named by a 40-digit hash; the cache's own "__info" files are not a bundle's).
+        entry = re.compile(r"[0-9a-f]{40}$")
+        kept = sorted(os.path.relpath(os.path.join(d, n), home) for d, _, names in os.walk(home) for n in names
+                      if n in ("__data", "__lock") or entry.match(os.path.basename(d)))
+        return output, target, kept
+
+    output, target, kept = run("first", bundle, crc)
+    check("BundleStreamCheck: the bundle is loaded\n" in output, "first: the bundle did not load", output)
+    check("without converting the download" not in output, "first: nothing was cached yet", output)
+    check(len(kept) == 2 and kept[0].endswith("/__data") and kept[1].endswith("/__info"),
+          "first: the cache holds %r" % kept, output)
+    with open(os.path.join(args.work, "first-home", kept[0]), "rb") as f:
+        cached = f.read()
+    check(cached.startswith(b"TarvoFS\0") and cached != data, "first: the cache holds the download unconverted",
+          repr(cached[:16]))
+    if has_egl(output):
+        with open(target, "rb") as f:
+            width, height, rows = decode_png_rgba(f.read())
+        centre = tuple(rows[height - 1 - 120][4 * 160:4 * 160 + 3])
+        check(near(centre, (255, 0, 0)), "first: the bundle's cube's centre is %r" % (centre,), output)
+
+    output, _, again = run("first", bundle, crc, fresh=False)
+    check("BundleStreamCheck: the bundle is loaded\n" in output, "second: the bundle did not load", output)
+    check(re.search(r"AssetBundle 'file://[^']*' is loaded from the cache '[^']*' without converting the download",
+                    output), "second: the cache's folder was not opened as it is", output)
+    with open(os.path.join(args.work, "first-home", kept[0]), "rb") as f:
+        check(f.read() == cached, "second: the cached archive changed", output)
+    check(again == kept, "second: the cache holds %r" % again, output)
+
+    for name, url, expected_crc, text in (
+            ("crc", bundle, str((int(crc) + 1) & 0xFFFFFFFF), "CRC Mismatch. Provided %x, calculated %x from data. "
+             "Will not load AssetBundle" % ((int(crc) + 1) & 0xFFFFFFFF, int(crc))),
+            ("cut", cut, "", "Failed to decompress data for the AssetBundle")):
+        output, _, kept = run(name, url, expected_crc)
+        failures = output.count("BundleStreamCheck: the download failed: ")
+        check(failures == 1 and output.count(text) == 1, "%s: %d failures, %d of %r" % (name, failures,
+                                                                                       output.count(text), text), output)
+        check(not kept, "%s: the cache holds %r" % (name, kept), output)
+        check("BundleStreamCheck: the bundle is loaded" not in output, "%s: a bundle loaded" % name, output)
 
 
 def case_loading_screen(args):

@@ -13,14 +13,15 @@
 #include <utility>
 #include <vector>
 
-// One LZ4-chunked block holding the nodes; the block info after the header when asked.
+// One chunked block (LZ4 unless asked) holding the nodes; the block info after the header when asked.
 inline void WriteArchiveFile(const std::string& path,
                              const std::vector<std::pair<std::string, std::vector<uint8_t>>>& nodes,
-                             uint32_t nodeFlags = kNodeFlagSerializedFile, bool infoAfterHeader = false)
+                             uint32_t nodeFlags = kNodeFlagSerializedFile, bool infoAfterHeader = false,
+                             uint32_t compression = kCompressionLz4)
 {
     ArchiveStorageWriter writer;
     ASSERT_TRUE(writer.Open(path.c_str(), infoAfterHeader));
-    ASSERT_TRUE(writer.BeginBlock(false, kCompressionLz4, 1, 0x10000));
+    ASSERT_TRUE(writer.BeginBlock(false, compression, 1, 0x10000));
     uint64_t offset = 0;
     for (const auto& n : nodes)
     {

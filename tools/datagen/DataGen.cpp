@@ -91,6 +91,7 @@
 #include "Game/UI/Widgets/WidgetEventCamera.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
+#include "Managed/PlayerCheck/BundleStreamCheck.h"
 #include "Managed/PlayerCheck/CameraTextureCheck.h"
 #include "Managed/PlayerCheck/CanvasCheck.h"
 #include "Managed/PlayerCheck/FrameCounter.h"
@@ -122,6 +123,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -132,6 +134,8 @@
 #include "Runtime/Core/Format/EngineVersion.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Startup/EngineStaticInit.h"
+#include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
+#include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GraphicsSettings/GraphicsSettings.h"
@@ -351,6 +355,10 @@ const Variant kVariants[] = {
      "start distance of 0, both over the room of image-effects-b, and a depth blur of fade time 0 "
      "without its shader over the card"},
     {"web", "the default data plus a script that fetches the URL of the preference \"PlayerCheck.webURL\""},
+    {"bundle-stream", "the default data plus a script that downloads the bundle of the preference "
+                      "\"PlayerCheck.bundleURL\" through the download cache and loads its scene \"BundleCube\" "
+                      "(the smoke room without Metal) beside its own; the bundle, written as LZMA chunks, is "
+                      "\"cube.bundle\" beside Data/, the CRC of its files in \"cube.bundle.crc\""},
     {"input", "the default data plus a script that opens the on-screen keyboard, reports each frame's touches and "
               "quits once the keyboard is done"},
     {"graph-start", "the default data plus the graph master object and the graph start check graph, which logs its "
@@ -931,7 +939,9 @@ class UnwrittenComponentsLeftOut
     std::vector<std::pair<GameObject*, std::vector<ComponentPair>>> m_Edited;
 };
 
-bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version)
+// `bytes`: the file is written there instead of to its name.
+bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees, const char* version,
+               std::vector<uint8_t>* bytes = nullptr)
 {
     // Variants pick their path IDs by hand: two objects on one ID would write a file whose second
     // object is read as the first one's class.
@@ -969,9 +979,47 @@ bool WriteFile(PathNamePersistentManager& pm, FileToWrite& file, bool typeTrees,
         ok = ok && WriteObject(writer, pathID, *object, kReadWriteFromSerializedFile, scriptIndex);
     }
     pm.SetActiveStream(-1);
-    ok = ok && writer.WriteToFile(file.name);
+    if (bytes == nullptr)
+        ok = ok && writer.WriteToFile(file.name);
+    else
+    {
+        LabelVector<uint8_t> buffer{LabelAllocator<uint8_t>(kMemTempAlloc)};
+        ok = ok && writer.WriteToBuffer(buffer);
+        bytes->assign(buffer.begin(), buffer.end());
+    }
     if (!ok)
         std::fprintf(stderr, "tarvo-datagen: writing '%s' failed\n", file.name);
+    return ok;
+}
+
+// A streamed-scene bundle's files (its shared assets first, then the scene) written into one archive
+// of LZMA chunks at `path`, their CRC-32 in decimal in `path` + ".crc".
+bool WriteBundleArchive(PathNamePersistentManager& pm, std::vector<FileToWrite>& files, bool typeTrees,
+                        const std::string& path)
+{
+    ArchiveStorageWriter writer;
+    bool ok = writer.Open(path.c_str(), true) && writer.BeginBlock(false, kCompressionLzma, 5, 0x10000);
+    uint64_t offset = 0;
+    for (FileToWrite& file : files)
+    {
+        std::vector<uint8_t> bytes;
+        ok = ok && WriteFile(pm, file, typeTrees, nullptr, &bytes);
+        const char* node = std::strrchr(file.name, '/') + 1;
+        ok = ok && writer.AddData(bytes.data(), bytes.size()) &&
+             writer.AddNode(node, kNodeFlagSerializedFile, offset, bytes.size());
+        offset += bytes.size();
+    }
+    uint32_t crc = 0;
+    ok = ok && writer.Finalize(&crc);
+    if (ok)
+    {
+        FILE* out = std::fopen((path + ".crc").c_str(), "w");
+        ok = out != nullptr && std::fprintf(out, "%u\n", crc) > 0;
+        if (out != nullptr)
+            ok = std::fclose(out) == 0 && ok;
+    }
+    if (!ok)
+        std::fprintf(stderr, "tarvo-datagen: the bundle '%s' cannot be written\n", path.c_str());
     return ok;
 }
 
@@ -3522,6 +3570,9 @@ int Generate(const Options& options)
           "sharedassets0.resource", "tarvo default resources", "level1", "level2", "level3", "level4",
           "sharedassets1.assets", "sharedassets2.assets", "sharedassets3.assets", "sharedassets4.assets"})
         std::remove((dataFolder + "/" + name).c_str());
+    const std::string bundlePath = options.out + "/cube.bundle";
+    std::remove(bundlePath.c_str());
+    std::remove((bundlePath + ".crc").c_str());
     SetCurrentDirectoryPath(dataFolder.c_str());
 
     // The managers of the build.
@@ -5694,6 +5745,46 @@ int Generate(const Options& options)
         level.externals.push_back(shared.stream);
     }
 
+    // The streamed bundle: the smoke room (no Metal) as the scene of a streamed-scene bundle, its two
+    // files named where the bundle mounts them (shared assets first: the mount follows the first
+    // node), written as an archive after the data.
+    SmokeRoom::Content bundleRoom;
+    std::vector<FileToWrite> bundleFiles;
+    const std::string bundleScene = std::string("archive:/BuildPlayer-") + PlayerCheck::BundleStreamCheck::kSceneName +
+                                    "/BuildPlayer-" + PlayerCheck::BundleStreamCheck::kSceneName;
+    const std::string bundleShared = bundleScene + ".sharedAssets";
+    if (v == "bundle-stream")
+    {
+        if (!addScriptObject("PlayerCheck.BundleStream", &PlayerCheck::BundleStreamCheck::s_Type, 41, 200) ||
+            !SmokeRoom::Build(bundleRoom, false))
+            return 1;
+        bundleFiles.resize(2);
+        FileToWrite& sharedFile = bundleFiles[0];
+        FileToWrite& sceneFile = bundleFiles[1];
+        OpenSceneFile(sceneFile, sharedFile, bundleScene.c_str(), bundleShared.c_str(), assets, pm);
+        auto* bundle =
+            static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
+        bundle->SetName("bundlecube");
+        bundle->SetAssetBundleName("bundlecube");
+        bundle->SetIsStreamedSceneAssetBundle(true);
+        bundle->GetContainer().insert(
+            {core::string("Assets/") + PlayerCheck::BundleStreamCheck::kSceneName + ".tarvo", AssetInfo()});
+        sharedFile.objects.push_back({2, bundle});
+        // Shared assets from 100 (shaders first), scene objects from 100.
+        int64_t pathID = 100;
+        for (size_t i = 0; i < bundleRoom.shaders.size(); ++i)
+        {
+            sharedFile.raw[pathID] = &bundleRoom.shaderBytes[i];
+            sharedFile.objects.push_back({pathID++, bundleRoom.shaders[i]});
+        }
+        for (Object* asset : bundleRoom.assets)
+            sharedFile.objects.push_back({pathID++, asset});
+        pathID = 100;
+        for (Object* object : bundleRoom.scene)
+            sceneFile.objects.push_back({pathID++, object});
+        sceneFile.externals.push_back(sharedFile.stream);
+    }
+
     SmokeRoom::Content builtinChecks;
     if (v == "builtin-resources" || v == "multisampled-target" || v == "mouse-events" || v == "four-lights" ||
         v == "five-lights" || v == "point-falloff" || v == "soft-vegetation" || v == "soft-vegetation-off" ||
@@ -7640,9 +7731,10 @@ int Generate(const Options& options)
     for (FileToWrite* f : {&managers, &assets, &level, &shared})
         for (auto& [pathID, object] : f->objects)
             pm.BindForWrite(object->GetInstanceID(), f->stream, pathID);
-    for (FileToWrite& f : levelFiles)
-        for (auto& [pathID, object] : f.objects)
-            pm.BindForWrite(object->GetInstanceID(), f.stream, pathID);
+    for (std::vector<FileToWrite>* group : {&levelFiles, &bundleFiles})
+        for (FileToWrite& f : *group)
+            for (auto& [pathID, object] : f.objects)
+                pm.BindForWrite(object->GetInstanceID(), f.stream, pathID);
 
     const bool typeTrees = v != "no-type-trees" && v != "foreign-version";
     const char* version = v == "foreign-version" ? "4.0.0f1" : nullptr;
@@ -7655,6 +7747,8 @@ int Generate(const Options& options)
     ok = ok && WriteFile(pm, shared, typeTrees, version);
     for (FileToWrite& f : levelFiles)
         ok = ok && WriteFile(pm, f, typeTrees, version);
+    if (!bundleFiles.empty())
+        ok = ok && WriteBundleArchive(pm, bundleFiles, typeTrees, bundlePath);
     ok = ok &&
          WriteDefaultResources(pm, typeTrees, v == "splash" || v == "splash-off",
                                v == "smoke-room" || v == "metal-comparison" || v == "text-generator" || v == "capture",

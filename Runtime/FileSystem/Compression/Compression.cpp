@@ -4,8 +4,10 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <algorithm>
+#include <limits>
 #include <lz4.h>
 #include <lzma/LzmaDec.h>
+#include <lzma/LzmaEnc.h>
 #include <new>
 
 namespace
@@ -113,6 +115,27 @@ bool AllocateLzmaTables(LzmaStreamState* state, const uint8_t* props)
     return true;
 }
 
+// Chunks only: a block's chunks are encoded whole, so no stream is kept between calls.
+class LzmaCompressor final : public ICompressor
+{
+  public:
+    CompressionType GetCompressionType() const override { return kCompressionLzma; }
+    uint32_t GetMaxCompressedSize(uint32_t size) const override
+    {
+        // The SDK's own bound for data that does not compress: about 1/256 more, props and flush.
+        const uint64_t bound = uint64_t(size) + size / 128 + 64 + kLzmaPropsSize;
+        return bound <= 0xFFFFFFFFu ? static_cast<uint32_t>(bound) : 0;
+    }
+    bool Compress(const void* source, uint64_t sourceSize, void* destination, uint64_t* destinationSize,
+                  uint32_t level) override
+    {
+        return EncodeLzma(source, sourceSize, destination, destinationSize, level, 0, false);
+    }
+    bool BeginStream(void**, uint32_t) override { return false; }
+    void EndStream(void*) override {}
+    bool CompressStream(void*, const void*, uint64_t*, void*, uint64_t*, bool) override { return false; }
+};
+
 class LzmaDecompressor final : public IDecompressor
 {
   public:
@@ -214,12 +237,45 @@ class LzmaDecompressor final : public IDecompressor
 };
 } // namespace
 
+bool EncodeLzma(const void* source, uint64_t sourceSize, void* destination, uint64_t* destinationSize, uint32_t level,
+                uint32_t dictionary, bool endMark)
+{
+    const uint64_t capacity = *destinationSize;
+    *destinationSize = 0;
+    if (capacity <= kLzmaPropsSize || sourceSize > std::numeric_limits<SizeT>::max())
+        return false;
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.level = static_cast<int>(std::min<uint32_t>(level, 9));
+    if (dictionary != 0)
+        props.dictSize = dictionary;
+    else
+    {
+        // A dictionary larger than the input only costs memory, in the encoder and in every reader.
+        LzmaEncProps_Normalize(&props);
+        props.dictSize = static_cast<UInt32>(std::min<uint64_t>(props.dictSize, std::max<uint64_t>(sourceSize, 4096)));
+    }
+    props.numThreads = 1;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    SizeT propsSize = kLzmaPropsSize;
+    SizeT length = static_cast<SizeT>(capacity - kLzmaPropsSize);
+    const SRes result =
+        LzmaEncode(out + kLzmaPropsSize, &length, static_cast<const Byte*>(source), static_cast<SizeT>(sourceSize),
+                   &props, out, &propsSize, endMark ? 1 : 0, nullptr, &g_LzmaAllocator, &g_LzmaAllocator);
+    if (result != SZ_OK || propsSize != kLzmaPropsSize)
+        return false;
+    *destinationSize = kLzmaPropsSize + length;
+    return true;
+}
+
 ICompressor* CreateCompressor(uint32_t type, MemLabel label)
 {
     if (type == kCompressionNone)
         return nullptr;
     if (type == kCompressionLz4)
         return TARVO_NEW(Lz4Compressor, label)();
+    if (type == kCompressionLzma)
+        return TARVO_NEW(LzmaCompressor, label)();
     ErrorFormat("Compressing this format (%d) is not supported on this platform.", static_cast<int>(type));
     return nullptr;
 }

@@ -51,6 +51,12 @@ IDecompressor* CreateDecompressor(uint32_t type, MemLabel label);
 void DestroyCompressor(ICompressor* compressor, MemLabel label);
 void DestroyDecompressor(IDecompressor* decompressor, MemLabel label);
 
+// The LZMA SDK's 5 property bytes and the raw stream of `sourceSize` bytes, with an end mark only
+// when asked (a block's reader knows its size). A dictionary of 0 takes the level's, cut to what the
+// input can use. False, with 0 written, when the result passes `*destinationSize`.
+bool EncodeLzma(const void* source, uint64_t sourceSize, void* destination, uint64_t* destinationSize, uint32_t level,
+                uint32_t dictionary, bool endMark);
+
 // The largest dictionary a streamed LZMA decoder allocates (after clamping it to the stream's
 // expected size); streams that need more are refused.
 constexpr uint64_t kMaxLzmaStreamDictionary = 128u * 1024 * 1024;

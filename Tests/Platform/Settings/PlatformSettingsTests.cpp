@@ -173,6 +173,32 @@ TEST(PlatformSettings, ParticleSeedParsesOrIsRefused)
     g_Environment.clear();
 }
 
+TEST(PlatformSettings, FileURLChunkParsesOrIsRefused)
+{
+    const std::pair<const char*, uint32_t> cases[] = {{"1", 1}, {"7168", 7168}, {"1048576", 1048576}};
+    for (const auto& [text, bytes] : cases)
+    {
+        uint32_t out = 7;
+        EXPECT_TRUE(ParseFileURLChunkSetting(text, out)) << text;
+        EXPECT_EQ(out, bytes) << text;
+    }
+    uint32_t out = 7;
+    for (const char* bad : {"", "0", "-1", "1048577", "7k", " 7", "99999999999999999999"})
+        EXPECT_FALSE(ParseFileURLChunkSetting(bad, out)) << bad;
+    EXPECT_EQ(out, 7u);
+    EXPECT_EQ(PlatformSettings().fileURLChunk, 65536u);
+
+    g_Environment = {{"TARVO_FILE_URL_CHUNK", "7168"}};
+    PlatformSettings s;
+    std::string error;
+    ASSERT_TRUE(ReadPlatformSettings(s, error, &FakeLookup)) << error;
+    EXPECT_EQ(s.fileURLChunk, 7168u);
+    g_Environment = {{"TARVO_FILE_URL_CHUNK", "0"}};
+    EXPECT_FALSE(ReadPlatformSettings(s, error, &FakeLookup));
+    EXPECT_NE(error.find("TARVO_FILE_URL_CHUNK"), std::string::npos) << error;
+    g_Environment.clear();
+}
+
 TEST(PlatformSettings, MetalAnswersParseOrAreRefused)
 {
     struct Case

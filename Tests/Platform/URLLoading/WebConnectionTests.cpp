@@ -1,5 +1,7 @@
+#include "Platform/Settings/PlatformSettings.h"
 #include "Platform/URLLoading/WebConnection.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/ScopedGlobal.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Platform/URLLoading/LoopbackServer.h"
 #include "Tests/Platform/URLLoading/LoopbackTls.h"
@@ -27,6 +29,7 @@ struct Recorder
     std::mutex mutex;
     std::vector<Event> events;
     std::string body;
+    std::vector<int32_t> pieces;
     void Add(Event e)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -60,6 +63,7 @@ void OnData(void* u, const void* bytes, int32_t length, int32_t)
     Recorder& r = *static_cast<Recorder*>(u);
     std::lock_guard<std::mutex> lock(r.mutex);
     r.body.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+    r.pieces.push_back(length);
 }
 void OnSent(void* u, int64_t written, int64_t expected)
 {
@@ -443,6 +447,20 @@ TEST_F(WebConnectionTest, FileURLsAreReadAndMissingFilesFail)
     Run(r, "file://" + path);
     EXPECT_EQ(r.Kinds(), (std::vector<std::string>{"response", "finished"}));
     EXPECT_EQ(r.body, content);
+    EXPECT_EQ(r.pieces, (std::vector<int32_t>{65536, 65536, 65536, 200000 - 3 * 65536})) << "the default pieces";
+    // In pieces of the stand-in setting's size.
+    PlatformSettings small = GetPlatformSettings();
+    small.fileURLChunk = 7168;
+    Recorder pieces;
+    {
+        const ScopedGlobal<PlatformSettings> scoped(&SetPlatformSettings, small, GetPlatformSettings());
+        Run(pieces, "file://" + path);
+    }
+    EXPECT_EQ(pieces.body, content);
+    ASSERT_EQ(pieces.pieces.size(), 28u);
+    for (size_t i = 0; i + 1 < pieces.pieces.size(); ++i)
+        EXPECT_EQ(pieces.pieces[i], 7168) << i;
+    EXPECT_EQ(pieces.pieces.back(), 200000 - 27 * 7168);
     Recorder missing;
     Run(missing, "file://" + folder.Path() + "/nothing");
     EXPECT_EQ(missing.Find("failed").status, kWebErrorFileDoesNotExist);

@@ -5,6 +5,8 @@
 #include "Runtime/Assets/DownloadCache.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/StreamedBundleRequest.h"
+#include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/Web/ConnectionWWW.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/FileSystemScopes.h"
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace bundletest;
@@ -58,6 +61,21 @@ class WebBundleStreamTest : public TemporaryFolderTest
         return true;
     }
 
+    // The archive's blocks; none when it does not open.
+    static std::vector<StorageBlock> BlocksOf(const std::string& path)
+    {
+        std::vector<StorageBlock> blocks;
+        ArchiveStorageReader* reader = TARVO_NEW(ArchiveStorageReader, kMemFile)();
+        if (reader->OpenArchive(path.c_str(), 0) == kArchiveReadOk)
+        {
+            for (const StorageBlock& block : reader->GetBlocksInfo().blocks)
+                blocks.push_back(block);
+            reader->ReleaseFile();
+        }
+        reader->Release(kMemFile);
+        return blocks;
+    }
+
     PathNamePersistentManager m_PM;
     ScopedPersistentManager m_Installed{m_PM};
     std::unique_ptr<ScopedPlatformApplicationHome> m_Home;
@@ -95,5 +113,112 @@ TEST_F(WebBundleStreamTest, AnArchiveResponseIsDoneOnceTheStepFinishedItsRecord)
 
     WWW* plain = WWW::Create(server.URL("/bad").c_str(), nullptr, -1, WWWHeaders(), false, 0, 0, 0);
     plain->Release(); // released while running: cancelled, freed once the worker lets go
+}
+
+// The download a cached request makes of an LZMA bundle from a file URL: converted into the cache
+// as LZ4 blocks, its folder committed and opened as it is when asked again; a CRC that does not
+// match, or a download cut inside a block, fails once with its text and leaves no folder in the
+// cache.
+TEST_F(WebBundleStreamTest, ACachedFileDownloadOfAnLzmaBundleIsKeptAsLz4)
+{
+    const std::string path = Path("lzma.bundle").c_str();
+    const Bytes file = MakeBundleFileBytes(BundleRecipe());
+    WriteArchiveFile(path, {{BundleRecipe().nodeName, file}}, kNodeFlagSerializedFile, true, kCompressionLzma);
+    const Bytes lzma = ReadWholeFile(path);
+    const std::vector<StorageBlock> blocks = BlocksOf(path);
+    ASSERT_EQ(blocks.size(), 1u);
+    ASSERT_EQ(blocks[0].flags, kCompressionLzma);
+    const std::string cut = Path("cut.bundle").c_str();
+    {
+        // Past the header and block info, halfway into the block's data.
+        const size_t kept = lzma.size() - blocks[0].compressedSize / 2;
+        FILE* f = fopen(cut.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(lzma.data(), 1, kept, f), kept);
+        fclose(f);
+    }
+    auto entryFolder = [](const std::string& url, uint64_t low)
+    {
+        uint8_t hash[16] = {};
+        for (int i = 0; i < 8; ++i)
+            hash[i] = static_cast<uint8_t>(low >> (8 * i));
+        const core::string key = GetCacheEntryFolderName(url.c_str(), hash);
+        return std::string(GetCachingManager().GetCurrentCache().GetFullPath(key.c_str(), false).c_str());
+    };
+    auto download = [&](const std::string& from, uint64_t version, uint32_t crc, std::string* error)
+    {
+        WWW* www = WWW::Create(("file://" + from).c_str(), nullptr, -1, WWWHeaders(), true, version, 0, crc);
+        EXPECT_TRUE(WaitTransfer(www));
+        UpdateStreamedBundleRequests();
+        EXPECT_TRUE(www->IsDone());
+        if (www->GetError() != nullptr)
+            *error = www->GetError();
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        AssetBundle* bundle = www->GetStreamRecord() != nullptr ? GetStreamedBundle(www->GetStreamRecord()) : nullptr;
+        const bool loaded = bundle != nullptr;
+        if (bundle != nullptr)
+            bundle->Unload(true);
+        www->Release();
+        return loaded;
+    };
+
+    std::string error;
+    ASSERT_TRUE(download(path, 1, Crc32Of({file}), &error)) << error;
+    const std::string folder = entryFolder("file://" + path, 1);
+    EXPECT_TRUE(PathExists((folder + "/__info").c_str()));
+    EXPECT_FALSE(PathExists((folder + "/__lock").c_str()));
+    const std::vector<StorageBlock> cached = BlocksOf(folder + "/__data");
+    ASSERT_EQ(cached.size(), 1u);
+    EXPECT_EQ(cached[0].flags, kCompressionLz4) << "recompressed into LZ4 chunks";
+
+    // Asked again for the same version: the cache's folder is opened as it is.
+    struct stat before = {};
+    ASSERT_EQ(stat((folder + "/__data").c_str(), &before), 0);
+    {
+        ConsoleCapture console;
+        ASSERT_TRUE(download(path, 1, Crc32Of({file}), &error)) << error;
+        EXPECT_NE(console.Text().find("' is loaded from the cache '" + folder + "' without converting the download"),
+                  std::string::npos)
+            << console.Text();
+    }
+    struct stat after = {};
+    ASSERT_EQ(stat((folder + "/__data").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not written again";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    {
+        // The cache's copy is checked against the CRC asked for, and stays when it does not match.
+        ConsoleCapture console;
+        error.clear();
+        EXPECT_FALSE(download(path, 1, 0xdeadbeef, &error));
+        EXPECT_NE(error.find("CRC Mismatch. Provided deadbeef"), std::string::npos) << error;
+        EXPECT_TRUE(PathExists((folder + "/__data").c_str()));
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::string from;
+        uint32_t crc;
+        const char* text;
+    } cases[] = {
+        {"crc mismatch", path, 0xdeadbeef, "CRC Mismatch. Provided deadbeef"},
+        {"cut inside a block", cut, 0, "Failed to decompress data"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ConsoleCapture console;
+        error.clear();
+        EXPECT_FALSE(download(c.from, 2, c.crc, &error));
+        EXPECT_NE(error.find(c.text), std::string::npos) << error;
+        EXPECT_FALSE(PathExists(entryFolder("file://" + c.from, 2).c_str())) << "nothing committed";
+        const std::string staging = GetCachePath("Temp", false).c_str();
+        EXPECT_TRUE(staging.empty() || GetDirectorySize(staging.c_str()) == 0) << "the staging folder is gone";
+        size_t errors = 0;
+        for (size_t at = console.Text().find(c.text); at != std::string::npos; at = console.Text().find(c.text, at + 1))
+            ++errors;
+        EXPECT_LE(errors, 1u) << console.Text();
+    }
 }
 } // namespace

@@ -100,6 +100,14 @@ TEST_F(ArchiveConverter, StreamedAndLegacyInputIsRecompressedWhateverThePieces)
     joined.insert(joined.end(), b.begin(), b.end());
     std::vector<NodeRecipe> legacyNodes;
     const Bytes legacy = MakeLegacyWeb(LegacyStream({{"level0", a}, {"data.resource", b}}, &legacyNodes), false);
+    // Chunked LZMA as the writer makes it, the block info at the end.
+    ArchiveStorageWriter writer;
+    ASSERT_TRUE(writer.Open(Path("lzma").c_str(), false));
+    ASSERT_TRUE(writer.BeginBlock(false, kCompressionLzma, 5, 0x20000));
+    ASSERT_TRUE(writer.AddData(joined.data(), joined.size()));
+    ASSERT_TRUE(writer.AddNode("a", 4, 0, a.size()));
+    ASSERT_TRUE(writer.AddNode("b", 0, a.size(), b.size()));
+    ASSERT_TRUE(writer.Finalize(nullptr));
     struct Case
     {
         const char* name;
@@ -110,6 +118,7 @@ TEST_F(ArchiveConverter, StreamedAndLegacyInputIsRecompressedWhateverThePieces)
          MakeTarvoFS({LzmaBlock(a, true), RawBlock(b, true)}, {{0, a.size(), 4, "a"}, {a.size(), b.size(), 0, "b"}}),
          {{"a", a}, {"b", b}}},
         {"legacy web", legacy, {{"level0", a}, {"data.resource", b}}},
+        {"chunked LZMA", ReadFileBytes(Path("lzma").c_str()), {{"a", a}, {"b", b}}},
     };
     for (const Case& c : cases)
     {
@@ -181,20 +190,30 @@ TEST_F(ArchiveConverter, FailuresAreReported)
     for (bool threaded : {false, true})
     {
         // A block that will not decompress fails the conversion with the read error; it never
-        // writes an archive whose node cannot be read.
+        // writes an archive whose node cannot be read. (A flipped literal still decompresses: LZ4
+        // blocks carry no checksum, so only the decoder's verdict can be asked for.)
         Listener listener;
         listener.path = Path("corrupt");
         listener.type = kCompressionLzma;
         const Bytes data = Pattern(200000, 6, true);
         BlockRecipe block = Lz4Block(data);
+        IDecompressor* lz4 = CreateDecompressor(kCompressionLz4, kMemFile);
+        int refused = 0;
         for (size_t at : {size_t(0), size_t(1), size_t(5), block.stored.size() / 2, block.stored.size() - 1})
             for (uint8_t x : {uint8_t(0x5A), uint8_t(0xFF), uint8_t(0x01)})
             {
                 BlockRecipe bad = block;
                 bad.stored[at] ^= x;
+                Bytes out(data.size());
+                uint64_t in = bad.stored.size(), produced = out.size();
+                const bool decodes =
+                    lz4->Decompress(bad.stored.data(), &in, out.data(), &produced) && produced == data.size();
+                refused += decodes ? 0 : 1;
                 const bool ok = Convert(MakeTarvoFS({bad}, {{0, data.size(), 4, "a"}}), listener, threaded, 5000);
-                EXPECT_FALSE(ok) << threaded << " at " << at << " x " << int(x);
+                EXPECT_EQ(ok, decodes) << threaded << " at " << at << " x " << int(x);
             }
+        EXPECT_GE(refused, 3);
+        DestroyDecompressor(lz4, kMemFile);
     }
     {
         // Input that ends early never reports success.

@@ -130,6 +130,10 @@ TEST_F(ArchiveStorage, WriterOutputReadsBackByteExact)
           {true, kCompressionNone, 0, {{"b", noise, 0}}},
           {false, kCompressionNone, 50000, {{"c/d", small, 0}, {"c/e", streamedData, 0}}}},
          5 + 1 + 5},
+        {"LZMA chunks with a noise chunk, staged",
+         true,
+         {{false, kCompressionLzma, 100 * 1024, {{"text.assets", text, 4}, {"noise.resource", noise, 0}}}},
+         4},
     };
     for (const Case& c : cases)
     {
@@ -176,6 +180,12 @@ TEST_F(ArchiveStorage, WriterOutputReadsBackByteExact)
     EXPECT_EQ(blocks.blocks[3].compressedSize, blocks.blocks[3].uncompressedSize);
     EXPECT_EQ(blocks.blocks[4].flags, kCompressionLz4);
     EXPECT_LT(blocks.blocks[4].compressedSize, blocks.blocks[4].uncompressedSize);
+    // LZMA the same way: text chunks shrink, the noise chunk is kept raw.
+    ASSERT_TRUE(WriteArchive(Path("lzma"), false, cases[3].plan, nullptr, &blocks));
+    ASSERT_EQ(blocks.blocks.size(), 4u);
+    EXPECT_EQ(blocks.blocks[0].flags, kCompressionLzma);
+    EXPECT_LT(blocks.blocks[0].compressedSize, blocks.blocks[0].uncompressedSize / 2);
+    EXPECT_EQ(blocks.blocks[3].flags, kCompressionNone);
 }
 
 TEST_F(ArchiveStorage, WriterRefusals)
@@ -187,9 +197,11 @@ TEST_F(ArchiveStorage, WriterRefusals)
     EXPECT_FALSE(writer.AddData(data.data(), data.size()));
     EXPECT_NE(console.Text().find("BeginBlock must be called before adding any data to the archive"),
               std::string::npos);
+    // LZ4 and LZMA compress chunks only; LZ4HC not at all.
     EXPECT_FALSE(writer.BeginBlock(true, kCompressionLz4, 1, 0));
-    EXPECT_FALSE(writer.BeginBlock(false, kCompressionLzma, 1, 4096));
-    EXPECT_NE(console.Text().find("Compressing this format (1) is not supported on this platform."), std::string::npos);
+    EXPECT_FALSE(writer.BeginBlock(true, kCompressionLzma, 1, 0));
+    EXPECT_FALSE(writer.BeginBlock(false, kCompressionLz4HC, 1, 4096));
+    EXPECT_NE(console.Text().find("Compressing this format (3) is not supported on this platform."), std::string::npos);
     // A compressed chunk past what readers take whole: refused before any data, raw ones are not.
     EXPECT_FALSE(writer.BeginBlock(false, kCompressionLz4, 1, 1u << 31));
     EXPECT_NE(console.Text().find("Block size 2147483648 is larger than the 134217728 bytes a compressed block may "

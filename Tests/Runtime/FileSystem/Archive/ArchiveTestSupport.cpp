@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <lzma/LzmaEnc.h>
 
 namespace archivetest
 {
@@ -34,29 +33,12 @@ Bytes Pattern(size_t size, uint32_t seed, bool compressible)
     return out;
 }
 
-static void* SdkAlloc(void*, size_t size)
-{
-    return malloc(size);
-}
-static void SdkFree(void*, void* address)
-{
-    free(address);
-}
-
 Bytes LzmaCompress(const Bytes& data, bool endMark, uint32_t dictionary)
 {
-    ISzAlloc alloc = {SdkAlloc, SdkFree};
-    CLzmaEncProps props;
-    LzmaEncProps_Init(&props);
-    props.level = 5;
-    props.dictSize = dictionary;
     Bytes out(data.size() + data.size() / 2 + 1024 + 5);
-    SizeT propsSize = 5;
-    SizeT destLength = out.size() - 5;
-    const SRes r = LzmaEncode(out.data() + 5, &destLength, data.data(), data.size(), &props, out.data(), &propsSize,
-                              endMark ? 1 : 0, nullptr, &alloc, &alloc);
-    EXPECT_EQ(r, SZ_OK);
-    out.resize(5 + destLength);
+    uint64_t size = out.size();
+    EXPECT_TRUE(EncodeLzma(data.data(), data.size(), out.data(), &size, 5, dictionary, endMark));
+    out.resize(size);
     return out;
 }
 
@@ -310,6 +292,3 @@ Bytes ReadFileBytes(const std::string& path)
     return out;
 }
 } // namespace archivetest
-
-// The LZMA SDK's short macro names end here.
-#include "Runtime/FileSystem/Compression/EndLzmaSdk.h"

@@ -16,7 +16,7 @@ TEST(CompressionFactories, GiveWhatThisBuildSupportsAndReportTheRest)
         bool decompressor;
         CompressionType decompressorType;
     } cases[] = {
-        {0, false, false, kCompressionNone}, {1, false, true, kCompressionLzma},  {2, true, true, kCompressionLz4},
+        {0, false, false, kCompressionNone}, {1, true, true, kCompressionLzma},   {2, true, true, kCompressionLz4},
         {3, false, true, kCompressionLz4},   {4, false, false, kCompressionNone}, {63, false, false, kCompressionNone},
     };
     for (const Case& c : cases)
