@@ -6202,6 +6202,20 @@ def extras_angle(report, name, axis):
 EXTRAS_MESSAGE, EXTRAS_MESSAGE_FRAME = "Nothing moves here.", 300
 
 
+def check_message_line(shown, text, what, output=""):
+    # The HUD's message box on a 640 x 360 frame (`shown(x, y)`, y from the top) writes `text` in the
+    # game's text font over the screen's middle: on each row of the glyphs' lower half one white block
+    # per character but the space, 10 pixels wide, the line centred; with no text, no glyph there. The
+    # glyphs are drawn over the backdrop: its grey (200 at alpha 200) over any scene stays below 213.
+    letters = len(text.replace(" ", ""))
+    for y in range(180, 188):
+        line = "".join("#" if min(shown(x, y)) > 240 else "." for x in range(140, 500))
+        blocks = [m.span() for m in re.finditer("#+", line)]
+        check(len(blocks) == letters and all(b - a == 10 for a, b in blocks) and
+              (not blocks or abs(140 + (blocks[0][0] + blocks[-1][1]) / 2 - 320) <= 2),
+              "%s, row %d of the message's line (%r): %s" % (what, y, text, line), output)
+
+
 def case_puzzle_extras(args):
     # The last puzzle items on one face, played at 1/60 s by the replay tarvo-datagen writes: the
     # swivel dragged right (it turns about up, not tilting, into its 45 degree stop), the rotary
@@ -6271,20 +6285,13 @@ def case_puzzle_extras(args):
                 x, y = project(point + (0.0,), 640, 360, -10.0)
                 got = pixels(720)(x, 360 - y)
                 check(max(abs(g - w) for g, w in zip(got, wanted)) <= 1, "the clock at %r: %r" % (point, got), output)
-            # The message item's text in the HUD's message box over the screen's middle: on each row of
-            # the glyphs' lower half one block per letter, 10 pixels wide, the line centred; the box
+            # The message item's text in the HUD's message box over the screen's middle; the box
             # closed by the next touch shows neither its grey nor a glyph by frame 420.
-            for frame, letters in ((EXTRAS_MESSAGE_FRAME, len(EXTRAS_MESSAGE.replace(" ", ""))), (420, 0)):
+            for frame, text in ((EXTRAS_MESSAGE_FRAME, EXTRAS_MESSAGE), (420, "")):
                 shown = pixels(frame)
-                check(near(shown(320, 130), (164, 163, 161) if letters else (31, 26, 20), 3),
+                check(near(shown(320, 130), (164, 163, 161) if text else (31, 26, 20), 3),
                       "frame %d: the box's grey is %r" % (frame, shown(320, 130)), output)
-                for y in range(180, 188):
-                    line = "".join("#" if min(shown(x, y)) > 200 and max(shown(x, y)) - min(shown(x, y)) < 6 else "."
-                                   for x in range(140, 500))
-                    blocks = [m.span() for m in re.finditer("#+", line)]
-                    check(len(blocks) == letters and all(b - a == 10 for a, b in blocks) and
-                          (not blocks or abs(140 + (blocks[0][0] + blocks[-1][1]) / 2 - 320) <= 2),
-                          "frame %d, row %d of the message's line: %s" % (frame, y, line), output)
+                check_message_line(shown, text, "frame %d" % frame, output)
         save = os.path.join(home, "tarvo3d", "Documents", "default.save")
         check(os.path.isfile(save), "no save file at %s" % save)
         with open(save, "rb") as f:
@@ -8373,6 +8380,7 @@ def case_lab_cabinet_broken(args):
 LAB_TABLE_CLEAR = (20, 26, 41)
 LAB_TABLE_KEYS = ((60, 320, (51, 230, 230)), (140, 320, (230, 51, 230)))  # TL06 and TL13 in the strip
 LAB_TABLE_BOX = (320, 150)  # the message box's middle
+LAB_TABLE_TEXT = "LabTable.TrackedItemFirst"  # text 1's key, which its box writes (the room has no text table)
 # The table camera's marks (pixels from the top left): layers 1 and 2 (the views), layer 3 (the reveal).
 LAB_TABLE_VIEW_A, LAB_TABLE_VIEW_B, LAB_TABLE_REVEAL = (101, 274), (164, 274), (476, 274)
 # The view marks from the closing cutscene's camera, where its signals switch them.
@@ -8505,6 +8513,9 @@ def case_lab_table(args):
 
     check(near(at("text-shown", LAB_TABLE_BOX), (176, 171, 165), 12), "text 1's box is not shown")
     check(near(at("text-dismissed", LAB_TABLE_BOX), (89, 64, 38), 12), "text 1's box was not closed")
+    # Its text on the box (once closed, the table's white marks stand behind the line: the grey's check says it).
+    width, height, pixel = read(moments["text-shown"])
+    check_message_line(lambda x, y: pixel(x, height - 1 - y), LAB_TABLE_TEXT, "text-shown")
     for moment in ("text-shown", "text-dismissed"):
         for x, y, colour in LAB_TABLE_KEYS:
             check(near(at(moment, (x, y)), colour, 12), "%s: the key at %r left the strip" % (moment, (x, y)))
@@ -10269,8 +10280,10 @@ SEANCE_DESK_FLAGS = ["PickupCutsceneDone", "Item17Hidden", "Item2Hidden", "Item1
                      "WatchedFace1Seen", "WatchedFace2Seen", "Item12Solved"]
 SEANCE_DESK_BOX = (320, 150)  # the message box's middle
 SEANCE_DESK_BOX_GREY = (187, 185, 190)  # its grey over the desk
-# The graph's texts the replay shows: the wrong state's, the not-yet text of each locked piece.
-SEANCE_DESK_TEXTS = ("wrong-state", "not-yet-first", "not-yet-second", "not-yet")
+# The graph's texts the replay shows (moment, the key its box writes): the wrong state's, the not-yet
+# text of each locked piece.
+SEANCE_DESK_TEXTS = (("wrong-state", "SeanceDesk.WrongState"), ("not-yet-first", "SeanceDesk.NotYet"),
+                     ("not-yet-second", "SeanceDesk.NotYet"), ("not-yet", "SeanceDesk.NotYet"))
 
 
 def seance_desk_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True, frames_at=None):
@@ -10311,7 +10324,7 @@ def case_seance_desk(args):
     folder = generations_alike(args, "seance-desk")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     frames = moments["end"] + 5
-    at = lab_frames_at(frames, moments, [t + "-text" for t in SEANCE_DESK_TEXTS] + list(SEANCE_DESK_TEXTS))
+    at = lab_frames_at(frames, moments, [t + "-text" for t, _ in SEANCE_DESK_TEXTS] + [t for t, _ in SEANCE_DESK_TEXTS])
     runs = []
     for n in range(2):
         home = os.path.join(args.work, "home-%d" % n)
@@ -10336,11 +10349,14 @@ def case_seance_desk(args):
         width, height, colour = read(moments[moment])
         return colour(point[0], height - 1 - point[1])
 
-    for text in SEANCE_DESK_TEXTS:
+    for text, key in SEANCE_DESK_TEXTS:
         check(near(pixel(text + "-text", SEANCE_DESK_BOX), SEANCE_DESK_BOX_GREY, 12), "the %s text's box is not shown"
               % text)
         check(not near(pixel(text, SEANCE_DESK_BOX), SEANCE_DESK_BOX_GREY, 12), "the %s text's box was not closed"
               % text)
+        for moment, shown in ((text + "-text", key), (text, "")):
+            width, height, colour = read(moments[moment])
+            check_message_line(lambda x, y: colour(x, height - 1 - y), shown, moment)
 
 
 def case_seance_desk_continue(args):

@@ -25,7 +25,9 @@
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetAtlas.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetFont.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
@@ -321,8 +323,10 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::HUD::s_Type,
         &PlayerCheck::GraphInputCheck::s_Type,
         &Game::AnimationSaver::s_Type,
+        &Game::WidgetAtlas::s_Type,
+        &Game::WidgetFont::s_Type,
     };
-    static_assert(kGraphScript == 27);
+    static_assert(kGraphScript == 29);
     // The host's graph last of the frame's, then the corner's own.
     classes.push_back(g_Selected->graph);
     classes.insert(classes.end(), g_Selected->scripts.begin(), g_Selected->scripts.end());
@@ -691,12 +695,19 @@ Game::InventoryItem* Room::Carried(const std::string& name, const char* displayK
 
 Game::MessageBox* Room::HudMessageBox(const std::string& root, size_t script, const char* grey)
 {
+    if (m_TextFont == nullptr && m_Sink.textFont)
+        m_TextFont = m_Sink.textFont(g_Set->prefix, kWidgetAtlas, kWidgetFont);
+    if (m_TextFont == nullptr)
+    {
+        Fail("the message box's text font cannot be made");
+        return nullptr;
+    }
     Game::MessageBox* box = HudStripPart::BuildMessageBox(
         {[&](const std::string& name, Vector3f at) -> GameObject& { return Plain(name.c_str(), at); },
          [&](GameObject& go, const char* className) { return AddComponent(go, className); },
          [&](GameObject& go, size_t i) { return Add(go, i); }},
         {kPanel, kTexture, kLabel, script}, root, FindAsset<Texture2D>(m_Shapes, grey),
-        {kScreenWidth, kScreenHeight, kHudLayer, Selected().hudSlots}, nullptr);
+        {kScreenWidth, kScreenHeight, kHudLayer, Selected().hudSlots}, m_TextFont);
     if (!Ok() || box == nullptr || m_Hud == nullptr)
     {
         Fail("the message box cannot be made");

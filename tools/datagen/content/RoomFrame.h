@@ -57,6 +57,7 @@ class MessageBox;
 class MusicManager;
 class PuzzleItem;
 class PuzzleItemLaserMirror;
+class WidgetFont;
 } // namespace Game
 
 namespace RoomFrame
@@ -92,6 +93,8 @@ enum Script : size_t
     kHud,
     kInputDriver,
     kAnimationSaver,
+    kWidgetAtlas, // the text font's atlas and font (Room::HudMessageBox's label)
+    kWidgetFont,
     kGraphScript,
     kCornerScripts
 };
@@ -308,8 +311,9 @@ class Room
     // The HUD's message box, which the graphs' texts show: a box over the screen's middle on the grey
     // `grey` (made by MessageBoxGrey), its label and prompt in it, on a panel of its own on the HUD
     // layer (objects `root`, "<root>.Box" and in it "<root>.Backdrop", "<root>.Label", "<root>.Prompt");
-    // a touch closes it (HudStripPart::BuildMessageBox). `script` is the corner's MessageBox; null on a
-    // failure. The frame makes no text font, so the label draws no glyphs.
+    // a touch closes it (HudStripPart::BuildMessageBox). The label writes in the game's text font,
+    // made once for the level ("<prefix>.Atlas", "<prefix>.Font"). `script` is the corner's MessageBox;
+    // null on a failure.
     Game::MessageBox* HudMessageBox(const std::string& root, size_t script, const char* grey);
     // The room's one music manager (its object "<prefix>.Music", made with the script of that index on the
     // first call) gains the moods; false on a failure.
@@ -396,6 +400,7 @@ class Room
     ScriptingObjectPtr m_Graph = nullptr;
     std::map<std::string, Game::InventoryItem*> m_Held;
     Game::MusicManager* m_Music = nullptr;
+    Game::WidgetFont* m_TextFont = nullptr; // made by the first message box
     // A whole level: the corner being built (none: the level's own objects), where its own objects
     // begin among m_Own, and its first face.
     const Corner* m_Corner = nullptr;
