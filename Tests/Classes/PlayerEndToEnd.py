@@ -13785,6 +13785,10 @@ def seance_cabinet_links(home):
     return {face: records.get((face, "Face"), "") for face in SEANCE_CABINET_LINKED}
 
 
+# A point of the message box's grey off its text line (pixels from the top left).
+SEANCE_CABINET_BOX = (320, 150)
+
+
 def case_seance_cabinet(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No warning and no error; every moment but the looks leaves input free; text 2
@@ -13819,15 +13823,15 @@ def case_seance_cabinet(args):
     white = ship_frame_pixel(runs[0][1], moments["white"], 320, 180)
     check(white == (255, 255, 255), "the flash's middle frame is %r, not white" % (white,))
     for moment in ("panel-before", "panel-after", "wrong-state-text"):
-        check(ship_frame_pixel(runs[0][1], moments[moment], 320, 180) != white, "white at %s" % moment)
+        check(ship_frame_pixel(runs[0][1], moments[moment], *SEANCE_CABINET_BOX) != white, "white at %s" % moment)
     # Text 2 in the message box over the screen's middle (its grey), gone once dismissed; a touch on
     # receiver D once it is locked brings no box (the controller hands locked items no touch).
-    shown = [ship_frame_pixel(runs[0][1], moments[m], 320, 180) for m in ("wrong-state-text", "locked-touch")]
-    closed = ship_frame_pixel(runs[0][1], moments["panel-before"], 320, 180)
+    shown = [ship_frame_pixel(runs[0][1], moments[m], *SEANCE_CABINET_BOX) for m in ("wrong-state-text", "locked-touch")]
+    closed = ship_frame_pixel(runs[0][1], moments["panel-before"], *SEANCE_CABINET_BOX)
     check(shown[0] != closed and shown[1] == closed, "the message box at the texts %r, closed %r" % (shown, closed))
     # Receiver D's locked touch before its item: text 1's box up after each touch (the touch's frames and
     # its release raise it more than once, the graph shows it once), closed between them.
-    touched = [ship_frame_pixel(runs[0][1], moments[m], 320, 180)
+    touched = [ship_frame_pixel(runs[0][1], moments[m], *SEANCE_CABINET_BOX)
                for m in ("receiver-d-touched-text", "receiver-d-touched", "receiver-d-again-text")]
     check(touched == [shown[0], closed, shown[0]], "the locked touch's box %r, closed %r" % (touched, closed))
     ids, records = lab_ferrofluid_save(runs[0][0])
