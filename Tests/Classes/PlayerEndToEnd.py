@@ -3584,12 +3584,26 @@ TUTORIAL_EYEPIECE_AMBIENT = 0.2
 TUTORIAL_FRONT, TUTORIAL_LEFT, TUTORIAL_TOP, TUTORIAL_RIGHT = (0, 0, -1), (-1, 0, 0), (0, 1, 0), (1, 0, 0)
 
 
-def tutorial_lit(albedo, normal, eyepiece=False):
-    pitch, yaw = math.radians(TUTORIAL_LIGHT["pitch"]), math.radians(TUTORIAL_LIGHT["yaw"])
+def room_lit(room_light, albedo, normal, eyepiece=False):
+    # A surface's colour in a room's light (a dict as TUTORIAL_LIGHT).
+    pitch, yaw = math.radians(room_light["pitch"]), math.radians(room_light["yaw"])
     to_sun = (-math.sin(yaw) * math.cos(pitch), math.sin(pitch), -math.cos(yaw) * math.cos(pitch))
-    ambient = TUTORIAL_LIGHT["ambient"] * (TUTORIAL_EYEPIECE_AMBIENT if eyepiece else 1.0)
-    light = ambient + TUTORIAL_LIGHT["intensity"] * max(sum(a * b for a, b in zip(normal, to_sun)), 0.0)
+    ambient = room_light["ambient"] * (TUTORIAL_EYEPIECE_AMBIENT if eyepiece else 1.0)
+    light = ambient + room_light["intensity"] * max(sum(a * b for a, b in zip(normal, to_sun)), 0.0)
     return tuple(int(round(255 * min(1.0, c * light))) for c in albedo)
+
+
+def tutorial_lit(albedo, normal, eyepiece=False):
+    return room_lit(TUTORIAL_LIGHT, albedo, normal, eyepiece)
+
+
+# Every Lab scene's light (tools/datagen/content/LabRoom.h kLight): the tutorial's.
+LAB_LIGHT = TUTORIAL_LIGHT
+
+
+def lab_lit(rgb, eyepiece=False, normal=TUTORIAL_FRONT):
+    # A Lab box of colour `rgb` (its data colour x 255, as drawn unlit) as lit, seen straight on unless told.
+    return room_lit(LAB_LIGHT, tuple(c / 255.0 for c in rgb), normal, eyepiece)
 
 
 TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO = (1, 0, 0), (0, 0, 1), (0, 1, 0)
@@ -6202,6 +6216,11 @@ def extras_angle(report, name, axis):
 EXTRAS_MESSAGE, EXTRAS_MESSAGE_FRAME = "Nothing moves here.", 300
 
 
+def message_box_over(colour):
+    # The HUD's message box over a colour: its backdrop's grey is 200 at alpha 200.
+    return tuple(int(round((200 * 200 + c * 55) / 255.0)) for c in colour)
+
+
 def check_message_line(shown, text, what, output=""):
     # The HUD's message box on a 640 x 360 frame (`shown(x, y)`, y from the top) writes `text` in the
     # game's text font over the screen's middle: on each row of the glyphs' lower half one white block
@@ -7512,7 +7531,8 @@ LAB_BENCH_CHECKPOINTS = ["LabBench.KeyPlaced", "LabBench.PickupActive", "LabBenc
 # The strip's slots (pixels from the bottom left) and the icons' colours; the particles' colour.
 LAB_BENCH_SLOTS = [(60, 40), (140, 40), (220, 40)]
 LAB_BENCH_WRONG, LAB_BENCH_KEY1, LAB_BENCH_KEY2 = (230, 25, 25), (25, 230, 25), (230, 230, 25)
-LAB_BENCH_SPARK, LAB_BENCH_TARGET = (255, 204, 76), (255, 51, 51)
+# The target seen by the emitter's view along the reflected beam: its side facing -x.
+LAB_BENCH_SPARK, LAB_BENCH_TARGET = (255, 204, 76), lab_lit((255, 51, 51), normal=TUTORIAL_LEFT)
 
 
 def lab_bench_runs(args, variant, preset, *datagen_args):
@@ -8047,9 +8067,9 @@ def case_lab_kinet_continue(args):
 # solved (black, the ending cutscene, the movie) and the level's end.
 LAB_HUB_CHECKPOINTS = ["Hub.Checkpoint1", "Hub.Checkpoint2"]
 LAB_HUB_MOVIE = "Movies/Wide/LabHubEnding.mp4"
-LAB_HUB_CELL_LIT = (242, 140, 25)
+LAB_HUB_CELL_LIT = lab_lit((242, 140, 25))
 # The marks on layers A and B (drawn by the culling camera only) and their colours.
-LAB_HUB_LAYER_MARKS = {"A": ((-6.0, 3.5, -0.1), (51, 230, 77)), "B": ((-4.5, 3.5, -0.1), (51, 102, 242))}
+LAB_HUB_LAYER_MARKS = {"A": ((-6.0, 3.5, -0.1), lab_lit((51, 230, 77))), "B": ((-4.5, 3.5, -0.1), lab_lit((51, 102, 242)))}
 
 
 def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_out=None, errors=0, every=1, at=()):
@@ -8385,7 +8405,8 @@ LAB_TABLE_TEXT = "LabTable.TrackedItemFirst"  # text 1's key, which its box writ
 LAB_TABLE_VIEW_A, LAB_TABLE_VIEW_B, LAB_TABLE_REVEAL = (101, 274), (164, 274), (476, 274)
 # The view marks from the closing cutscene's camera, where its signals switch them.
 LAB_TABLE_CLOSING_VIEW_A, LAB_TABLE_CLOSING_VIEW_B = (137, 285), (189, 285)
-LAB_TABLE_MARK = (242, 242, 242)
+LAB_TABLE_MARK = lab_lit((242, 242, 242))
+LAB_TABLE_TOP = lab_lit((89, 64, 38))  # the table behind the message box
 LAB_TABLE_CUTSCENE_WARNING = "Trigger Cutscene: the controller, cutscene, camera or end face component is missing\n"
 LAB_TABLE_FRAMES_WARNING = "Goggles: more frames asked for than there are, on Game Controller\n"
 
@@ -8511,8 +8532,8 @@ def case_lab_table(args):
         width, height, pixel = read(moments[moment])
         return pixel(point[0], height - 1 - point[1])
 
-    check(near(at("text-shown", LAB_TABLE_BOX), (176, 171, 165), 12), "text 1's box is not shown")
-    check(near(at("text-dismissed", LAB_TABLE_BOX), (89, 64, 38), 12), "text 1's box was not closed")
+    check(near(at("text-shown", LAB_TABLE_BOX), message_box_over(LAB_TABLE_TOP), 12), "text 1's box is not shown")
+    check(near(at("text-dismissed", LAB_TABLE_BOX), LAB_TABLE_TOP, 12), "text 1's box was not closed")
     # Its text on the box (once closed, the table's white marks stand behind the line: the grey's check says it).
     width, height, pixel = read(moments["text-shown"])
     check_message_line(lambda x, y: pixel(x, height - 1 - y), LAB_TABLE_TEXT, "text-shown")

@@ -352,6 +352,8 @@ bool BuildShapes(SmokeRoom::Content& shapes, bool)
     if (grey == nullptr)
         return false;
     shapes.assets.push_back(grey);
+    if (g_Set->light != nullptr && !SmokeRoom::AddRoomLight(shapes.scene, *g_Set->light, Own("Sun").c_str()))
+        return false;
     g_CornerShapes.clear();
     g_Unmoved.clear();
     g_HeldModels = 0;
@@ -396,7 +398,8 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
 GameObject* Box(SmokeRoom::Content& shapes, const char* name, Vector3f at, Vector3f size, const float (&rgb)[3],
                 bool collider)
 {
-    return SmokeRoom::AddUnlitBox(shapes, name, at, size, rgb, collider);
+    return (g_Set->light != nullptr ? SmokeRoom::AddLitBox : SmokeRoom::AddUnlitBox)(shapes, name, at, size, rgb,
+                                                                                     collider);
 }
 
 bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float seconds, Vector3f lift)
@@ -482,11 +485,12 @@ Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const Col
 {
     auto* material =
         static_cast<Material*>(::Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (material == nullptr || shapes.shaders.empty())
+    Shader* shader = SmokeRoom::UnlitShader(shapes);
+    if (material == nullptr || shader == nullptr)
         return nullptr;
     material->ResetDefaults();
     material->SetName(name);
-    material->SetShader(static_cast<Shader*>(shapes.shaders[0]));
+    material->SetShader(shader);
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = colour;
     shapes.assets.push_back(material);
     return material;

@@ -179,6 +179,8 @@ struct RoomSet
     // Whether the whole level makes an object (or clip) of that name once for every corner that
     // names it: the first corner to make it makes it, the later ones find it and add their roles.
     bool (*shared)(const std::string& name) = nullptr;
+    // The light its scenes are drawn in (its boxes lit, its sun "<prefix>.Sun"), or null: unlit.
+    const SmokeRoom::RoomLight* light = nullptr;
 };
 // Every room, registered in RoomFrame.cpp; each set is defined by its room's file.
 const std::vector<const RoomSet*>& Rooms();
@@ -206,7 +208,7 @@ const Corner& Selected();
 
 // --- Shapes: for a corner's buildShapes ------------------------------------------------------------
 
-// An unlit box (with a box collider when `collider`), or null.
+// A box of the room's (lit in a lit room; with a box collider when `collider`), or null.
 GameObject* Box(SmokeRoom::Content& shapes, const char* name, Vector3f at, Vector3f size, const float (&rgb)[3],
                 bool collider);
 // A legacy clip that lifts the object standing at `from` by `lift` and sets it back over `seconds`
@@ -227,7 +229,7 @@ bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFr
 // that object; null on a failure.
 Game::Cutscene* OneTrackCutscene(Room& room, GameObject& go, size_t script);
 using HudStripPart::MessageBoxGrey;
-// A material of one colour on the room's first shader (a particle system's), or null.
+// A material of one colour, unlit (SmokeRoom::UnlitShader: a particle system's), or null.
 Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour);
 // A held item and its icon model's colour, a row of a corner's table of held items.
 struct HeldLook
