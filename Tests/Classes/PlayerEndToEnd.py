@@ -8406,7 +8406,8 @@ LAB_TABLE_VIEW_A, LAB_TABLE_VIEW_B, LAB_TABLE_REVEAL = (101, 274), (164, 274), (
 # The view marks from the closing cutscene's camera, where its signals switch them.
 LAB_TABLE_CLOSING_VIEW_A, LAB_TABLE_CLOSING_VIEW_B = (137, 285), (189, 285)
 LAB_TABLE_MARK = lab_lit((242, 242, 242))
-LAB_TABLE_TOP = lab_lit((89, 64, 38))  # the table behind the message box
+LAB_TABLE_TOP_RGB = (89, 64, 38)  # the table behind the message box, as unlit
+LAB_TABLE_TOP = lab_lit(LAB_TABLE_TOP_RGB)
 LAB_TABLE_CUTSCENE_WARNING = "Trigger Cutscene: the controller, cutscene, camera or end face component is missing\n"
 LAB_TABLE_FRAMES_WARNING = "Goggles: more frames asked for than there are, on Game Controller\n"
 
@@ -8481,8 +8482,8 @@ def case_lab_table(args):
     # at any moment, logs no warning; the key piece tapped and dragged before the cabinet's beam wakes
     # it changes nothing (no checkpoint, save or event, no icon in the strip).
     # Slot 0 read back holds the seven hashes and both flags (the tracked item solved, the eyepiece's
-    # cue spent). The frames: text 1's box over the table while both keys stay in the strip, gone once
-    # touched; view 1 and view 2 through the table's camera as the closing cutscene's timeline
+    # cue spent). The frames: text 1's box over the table, its key written on it, while both keys stay
+    # in the strip, gone once touched; the table lit, dimmer with the eyepiece worn; view 1 and view 2 through the table's camera as the closing cutscene's timeline
     # raises its signals (no message line raises them); the closing's black frame black; the
     # reveal layer off at the end and the frame at "moved-to-hub" the table's, not the clear colour.
     checkpoints = lab_table_rows("checkpoint")
@@ -8495,7 +8496,7 @@ def case_lab_table(args):
     looks = read_looks(os.path.join(folders[0], "lab-table.moments"))
     frames = moments["moved-to-hub"] + 5
     at = lab_frames_at(frames, moments, ("text-shown", "text-dismissed", "pickup-waiting", "drawer", "view-a",
-                                          "view-b", "beam-items", "moved-to-hub", "closing-black"))
+                                          "view-b", "beam-items", "moved-to-hub", "closing-black", "eyepiece-on"))
     runs = []
     for n in range(2):
         home, out = os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)
@@ -8534,6 +8535,10 @@ def case_lab_table(args):
 
     check(near(at("text-shown", LAB_TABLE_BOX), message_box_over(LAB_TABLE_TOP), 12), "text 1's box is not shown")
     check(near(at("text-dismissed", LAB_TABLE_BOX), LAB_TABLE_TOP, 12), "text 1's box was not closed")
+    # The table lit by the Lab's sun and ambient, which the eyepiece dims.
+    for moment, worn in (("drawer", False), ("eyepiece-on", True)):
+        seen = at(moment, LAB_TABLE_BOX)
+        check(near(seen, lab_lit(LAB_TABLE_TOP_RGB, worn), 2), "%s: the table reads %r" % (moment, seen))
     # Its text on the box (once closed, the table's white marks stand behind the line: the grey's check says it).
     width, height, pixel = read(moments["text-shown"])
     check_message_line(lambda x, y: pixel(x, height - 1 - y), LAB_TABLE_TEXT, "text-shown")
