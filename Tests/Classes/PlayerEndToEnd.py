@@ -3658,12 +3658,26 @@ TUTORIAL_EYEPIECE_AMBIENT = 0.2
 TUTORIAL_FRONT, TUTORIAL_LEFT, TUTORIAL_TOP, TUTORIAL_RIGHT = (0, 0, -1), (-1, 0, 0), (0, 1, 0), (1, 0, 0)
 
 
-def tutorial_lit(albedo, normal, eyepiece=False):
-    pitch, yaw = math.radians(TUTORIAL_LIGHT["pitch"]), math.radians(TUTORIAL_LIGHT["yaw"])
+def room_lit(room_light, albedo, normal, eyepiece=False):
+    # A surface's colour in a room's light (a dict as TUTORIAL_LIGHT).
+    pitch, yaw = math.radians(room_light["pitch"]), math.radians(room_light["yaw"])
     to_sun = (-math.sin(yaw) * math.cos(pitch), math.sin(pitch), -math.cos(yaw) * math.cos(pitch))
-    ambient = TUTORIAL_LIGHT["ambient"] * (TUTORIAL_EYEPIECE_AMBIENT if eyepiece else 1.0)
-    light = ambient + TUTORIAL_LIGHT["intensity"] * max(sum(a * b for a, b in zip(normal, to_sun)), 0.0)
+    ambient = room_light["ambient"] * (TUTORIAL_EYEPIECE_AMBIENT if eyepiece else 1.0)
+    light = ambient + room_light["intensity"] * max(sum(a * b for a, b in zip(normal, to_sun)), 0.0)
     return tuple(int(round(255 * min(1.0, c * light))) for c in albedo)
+
+
+def tutorial_lit(albedo, normal, eyepiece=False):
+    return room_lit(TUTORIAL_LIGHT, albedo, normal, eyepiece)
+
+
+# Every Lab scene's light (tools/datagen/content/LabRoom.h kLight): the tutorial's.
+LAB_LIGHT = TUTORIAL_LIGHT
+
+
+def lab_lit(rgb, eyepiece=False, normal=TUTORIAL_FRONT):
+    # A Lab box of colour `rgb` (its data colour x 255, as drawn unlit) as lit, seen straight on unless told.
+    return room_lit(LAB_LIGHT, tuple(c / 255.0 for c in rgb), normal, eyepiece)
 
 
 TUTORIAL_MARKER_ALBEDO, TUTORIAL_FACE_ALBEDO, TUTORIAL_HIDDEN_ALBEDO = (1, 0, 0), (0, 0, 1), (0, 1, 0)
@@ -6325,6 +6339,25 @@ def extras_angle(report, name, axis):
 EXTRAS_MESSAGE, EXTRAS_MESSAGE_FRAME = "Nothing moves here.", 300
 
 
+def message_box_over(colour):
+    # The HUD's message box over a colour: its backdrop's grey is 200 at alpha 200.
+    return tuple(int(round((200 * 200 + c * 55) / 255.0)) for c in colour)
+
+
+def check_message_line(shown, text, what, output=""):
+    # The HUD's message box on a 640 x 360 frame (`shown(x, y)`, y from the top) writes `text` in the
+    # game's text font over the screen's middle: on each row of the glyphs' lower half one white block
+    # per character but the space, 10 pixels wide, the line centred; with no text, no glyph there. The
+    # glyphs are drawn over the backdrop: its grey (200 at alpha 200) over any scene stays below 213.
+    letters = len(text.replace(" ", ""))
+    for y in range(180, 188):
+        line = "".join("#" if min(shown(x, y)) > 240 else "." for x in range(140, 500))
+        blocks = [m.span() for m in re.finditer("#+", line)]
+        check(len(blocks) == letters and all(b - a == 10 for a, b in blocks) and
+              (not blocks or abs(140 + (blocks[0][0] + blocks[-1][1]) / 2 - 320) <= 2),
+              "%s, row %d of the message's line (%r): %s" % (what, y, text, line), output)
+
+
 def case_puzzle_extras(args):
     # The last puzzle items on one face, played at 1/60 s by the replay tarvo-datagen writes: the
     # swivel dragged right (it turns about up, not tilting, into its 45 degree stop), the rotary
@@ -6394,20 +6427,13 @@ def case_puzzle_extras(args):
                 x, y = project(point + (0.0,), 640, 360, -10.0)
                 got = pixels(720)(x, 360 - y)
                 check(max(abs(g - w) for g, w in zip(got, wanted)) <= 1, "the clock at %r: %r" % (point, got), output)
-            # The message item's text in the HUD's message box over the screen's middle: on each row of
-            # the glyphs' lower half one block per letter, 10 pixels wide, the line centred; the box
+            # The message item's text in the HUD's message box over the screen's middle; the box
             # closed by the next touch shows neither its grey nor a glyph by frame 420.
-            for frame, letters in ((EXTRAS_MESSAGE_FRAME, len(EXTRAS_MESSAGE.replace(" ", ""))), (420, 0)):
+            for frame, text in ((EXTRAS_MESSAGE_FRAME, EXTRAS_MESSAGE), (420, "")):
                 shown = pixels(frame)
-                check(near(shown(320, 130), (164, 163, 161) if letters else (31, 26, 20), 3),
+                check(near(shown(320, 130), (164, 163, 161) if text else (31, 26, 20), 3),
                       "frame %d: the box's grey is %r" % (frame, shown(320, 130)), output)
-                for y in range(180, 188):
-                    line = "".join("#" if min(shown(x, y)) > 200 and max(shown(x, y)) - min(shown(x, y)) < 6 else "."
-                                   for x in range(140, 500))
-                    blocks = [m.span() for m in re.finditer("#+", line)]
-                    check(len(blocks) == letters and all(b - a == 10 for a, b in blocks) and
-                          (not blocks or abs(140 + (blocks[0][0] + blocks[-1][1]) / 2 - 320) <= 2),
-                          "frame %d, row %d of the message's line: %s" % (frame, y, line), output)
+                check_message_line(shown, text, "frame %d" % frame, output)
         save = os.path.join(home, "tarvo3d", "Documents", "default.save")
         check(os.path.isfile(save), "no save file at %s" % save)
         with open(save, "rb") as f:
@@ -7628,7 +7654,8 @@ LAB_BENCH_CHECKPOINTS = ["LabBench.KeyPlaced", "LabBench.PickupActive", "LabBenc
 # The strip's slots (pixels from the bottom left) and the icons' colours; the particles' colour.
 LAB_BENCH_SLOTS = [(60, 40), (140, 40), (220, 40)]
 LAB_BENCH_WRONG, LAB_BENCH_KEY1, LAB_BENCH_KEY2 = (230, 25, 25), (25, 230, 25), (230, 230, 25)
-LAB_BENCH_SPARK, LAB_BENCH_TARGET = (255, 204, 76), (255, 51, 51)
+# The target seen by the emitter's view along the reflected beam: its side facing -x.
+LAB_BENCH_SPARK, LAB_BENCH_TARGET = (255, 204, 76), lab_lit((255, 51, 51), normal=TUTORIAL_LEFT)
 
 
 def lab_bench_runs(args, variant, preset, *datagen_args):
@@ -8163,9 +8190,9 @@ def case_lab_kinet_continue(args):
 # solved (black, the ending cutscene, the movie) and the level's end.
 LAB_HUB_CHECKPOINTS = ["Hub.Checkpoint1", "Hub.Checkpoint2"]
 LAB_HUB_MOVIE = "Movies/Wide/LabHubEnding.mp4"
-LAB_HUB_CELL_LIT = (242, 140, 25)
+LAB_HUB_CELL_LIT = lab_lit((242, 140, 25))
 # The marks on layers A and B (drawn by the culling camera only) and their colours.
-LAB_HUB_LAYER_MARKS = {"A": ((-6.0, 3.5, -0.1), (51, 230, 77)), "B": ((-4.5, 3.5, -0.1), (51, 102, 242))}
+LAB_HUB_LAYER_MARKS = {"A": ((-6.0, 3.5, -0.1), lab_lit((51, 230, 77))), "B": ((-4.5, 3.5, -0.1), lab_lit((51, 102, 242)))}
 
 
 def lab_hub_run(args, folder, name, touches, frames, home, fresh=True, frames_out=None, errors=0, every=1, at=()):
@@ -8496,11 +8523,14 @@ def case_lab_cabinet_broken(args):
 LAB_TABLE_CLEAR = (20, 26, 41)
 LAB_TABLE_KEYS = ((60, 320, (51, 230, 230)), (140, 320, (230, 51, 230)))  # TL06 and TL13 in the strip
 LAB_TABLE_BOX = (320, 150)  # the message box's middle
+LAB_TABLE_TEXT = "LabTable.TrackedItemFirst"  # text 1's key, which its box writes (the room has no text table)
 # The table camera's marks (pixels from the top left): layers 1 and 2 (the views), layer 3 (the reveal).
 LAB_TABLE_VIEW_A, LAB_TABLE_VIEW_B, LAB_TABLE_REVEAL = (101, 274), (164, 274), (476, 274)
 # The view marks from the closing cutscene's camera, where its signals switch them.
 LAB_TABLE_CLOSING_VIEW_A, LAB_TABLE_CLOSING_VIEW_B = (137, 285), (189, 285)
-LAB_TABLE_MARK = (242, 242, 242)
+LAB_TABLE_MARK = lab_lit((242, 242, 242))
+LAB_TABLE_TOP_RGB = (89, 64, 38)  # the table behind the message box, as unlit
+LAB_TABLE_TOP = lab_lit(LAB_TABLE_TOP_RGB)
 LAB_TABLE_CUTSCENE_WARNING = "Trigger Cutscene: the controller, cutscene, camera or end face component is missing\n"
 LAB_TABLE_FRAMES_WARNING = "Goggles: more frames asked for than there are, on Game Controller\n"
 
@@ -8575,8 +8605,8 @@ def case_lab_table(args):
     # at any moment, logs no warning; the key piece tapped and dragged before the cabinet's beam wakes
     # it changes nothing (no checkpoint, save or event, no icon in the strip).
     # Slot 0 read back holds the seven hashes and both flags (the tracked item solved, the eyepiece's
-    # cue spent). The frames: text 1's box over the table while both keys stay in the strip, gone once
-    # touched; view 1 and view 2 through the table's camera as the closing cutscene's timeline
+    # cue spent). The frames: text 1's box over the table, its key written on it, while both keys stay
+    # in the strip, gone once touched; the table lit, dimmer with the eyepiece worn; view 1 and view 2 through the table's camera as the closing cutscene's timeline
     # raises its signals (no message line raises them); the closing's black frame black; the
     # reveal layer off at the end and the frame at "moved-to-hub" the table's, not the clear colour.
     checkpoints = lab_table_rows("checkpoint")
@@ -8589,7 +8619,7 @@ def case_lab_table(args):
     looks = read_looks(os.path.join(folders[0], "lab-table.moments"))
     frames = moments["moved-to-hub"] + 5
     at = lab_frames_at(frames, moments, ("text-shown", "text-dismissed", "pickup-waiting", "drawer", "view-a",
-                                          "view-b", "beam-items", "moved-to-hub", "closing-black"))
+                                          "view-b", "beam-items", "moved-to-hub", "closing-black", "eyepiece-on"))
     runs = []
     for n in range(2):
         home, out = os.path.join(args.work, "home-%d" % n), os.path.join(args.work, "frames-%d" % n)
@@ -8626,8 +8656,15 @@ def case_lab_table(args):
         width, height, pixel = read(moments[moment])
         return pixel(point[0], height - 1 - point[1])
 
-    check(near(at("text-shown", LAB_TABLE_BOX), (176, 171, 165), 12), "text 1's box is not shown")
-    check(near(at("text-dismissed", LAB_TABLE_BOX), (89, 64, 38), 12), "text 1's box was not closed")
+    check(near(at("text-shown", LAB_TABLE_BOX), message_box_over(LAB_TABLE_TOP), 12), "text 1's box is not shown")
+    check(near(at("text-dismissed", LAB_TABLE_BOX), LAB_TABLE_TOP, 12), "text 1's box was not closed")
+    # The table lit by the Lab's sun and ambient, which the eyepiece dims.
+    for moment, worn in (("drawer", False), ("eyepiece-on", True)):
+        seen = at(moment, LAB_TABLE_BOX)
+        check(near(seen, lab_lit(LAB_TABLE_TOP_RGB, worn), 2), "%s: the table reads %r" % (moment, seen))
+    # Its text on the box (once closed, the table's white marks stand behind the line: the grey's check says it).
+    width, height, pixel = read(moments["text-shown"])
+    check_message_line(lambda x, y: pixel(x, height - 1 - y), LAB_TABLE_TEXT, "text-shown")
     for moment in ("text-shown", "text-dismissed"):
         for x, y, colour in LAB_TABLE_KEYS:
             check(near(at(moment, (x, y)), colour, 12), "%s: the key at %r left the strip" % (moment, (x, y)))
@@ -10392,8 +10429,10 @@ SEANCE_DESK_FLAGS = ["PickupCutsceneDone", "Item17Hidden", "Item2Hidden", "Item1
                      "WatchedFace1Seen", "WatchedFace2Seen", "Item12Solved"]
 SEANCE_DESK_BOX = (320, 150)  # the message box's middle
 SEANCE_DESK_BOX_GREY = (187, 185, 190)  # its grey over the desk
-# The graph's texts the replay shows: the wrong state's, the not-yet text of each locked piece.
-SEANCE_DESK_TEXTS = ("wrong-state", "not-yet-first", "not-yet-second", "not-yet")
+# The graph's texts the replay shows (moment, the key its box writes): the wrong state's, the not-yet
+# text of each locked piece.
+SEANCE_DESK_TEXTS = (("wrong-state", "SeanceDesk.WrongState"), ("not-yet-first", "SeanceDesk.NotYet"),
+                     ("not-yet-second", "SeanceDesk.NotYet"), ("not-yet", "SeanceDesk.NotYet"))
 
 
 def seance_desk_run(args, folder, name, touches, frames, home, frames_out=None, fresh=True, frames_at=None):
@@ -10434,7 +10473,7 @@ def case_seance_desk(args):
     folder = generations_alike(args, "seance-desk")
     moments = read_moments(os.path.join(folder, "seance-desk.moments"))
     frames = moments["end"] + 5
-    at = lab_frames_at(frames, moments, [t + "-text" for t in SEANCE_DESK_TEXTS] + list(SEANCE_DESK_TEXTS))
+    at = lab_frames_at(frames, moments, [t + "-text" for t, _ in SEANCE_DESK_TEXTS] + [t for t, _ in SEANCE_DESK_TEXTS])
     runs = []
     for n in range(2):
         home = os.path.join(args.work, "home-%d" % n)
@@ -10459,11 +10498,14 @@ def case_seance_desk(args):
         width, height, colour = read(moments[moment])
         return colour(point[0], height - 1 - point[1])
 
-    for text in SEANCE_DESK_TEXTS:
+    for text, key in SEANCE_DESK_TEXTS:
         check(near(pixel(text + "-text", SEANCE_DESK_BOX), SEANCE_DESK_BOX_GREY, 12), "the %s text's box is not shown"
               % text)
         check(not near(pixel(text, SEANCE_DESK_BOX), SEANCE_DESK_BOX_GREY, 12), "the %s text's box was not closed"
               % text)
+        for moment, shown in ((text + "-text", key), (text, "")):
+            width, height, colour = read(moments[moment])
+            check_message_line(lambda x, y: colour(x, height - 1 - y), shown, moment)
 
 
 def case_seance_desk_continue(args):
@@ -13892,6 +13934,10 @@ def seance_cabinet_links(home):
     return {face: records.get((face, "Face"), "") for face in SEANCE_CABINET_LINKED}
 
 
+# A point of the message box's grey off its text line (pixels from the top left).
+SEANCE_CABINET_BOX = (320, 150)
+
+
 def case_seance_cabinet(args):
     # Generated twice to the same bytes; two runs give every frame written the same SHA-1 and the same
     # save folder. No warning and no error; every moment but the looks leaves input free; text 2
@@ -13926,15 +13972,15 @@ def case_seance_cabinet(args):
     white = ship_frame_pixel(runs[0][1], moments["white"], 320, 180)
     check(white == (255, 255, 255), "the flash's middle frame is %r, not white" % (white,))
     for moment in ("panel-before", "panel-after", "wrong-state-text"):
-        check(ship_frame_pixel(runs[0][1], moments[moment], 320, 180) != white, "white at %s" % moment)
+        check(ship_frame_pixel(runs[0][1], moments[moment], *SEANCE_CABINET_BOX) != white, "white at %s" % moment)
     # Text 2 in the message box over the screen's middle (its grey), gone once dismissed; a touch on
     # receiver D once it is locked brings no box (the controller hands locked items no touch).
-    shown = [ship_frame_pixel(runs[0][1], moments[m], 320, 180) for m in ("wrong-state-text", "locked-touch")]
-    closed = ship_frame_pixel(runs[0][1], moments["panel-before"], 320, 180)
+    shown = [ship_frame_pixel(runs[0][1], moments[m], *SEANCE_CABINET_BOX) for m in ("wrong-state-text", "locked-touch")]
+    closed = ship_frame_pixel(runs[0][1], moments["panel-before"], *SEANCE_CABINET_BOX)
     check(shown[0] != closed and shown[1] == closed, "the message box at the texts %r, closed %r" % (shown, closed))
     # Receiver D's locked touch before its item: text 1's box up after each touch (the touch's frames and
     # its release raise it more than once, the graph shows it once), closed between them.
-    touched = [ship_frame_pixel(runs[0][1], moments[m], 320, 180)
+    touched = [ship_frame_pixel(runs[0][1], moments[m], *SEANCE_CABINET_BOX)
                for m in ("receiver-d-touched-text", "receiver-d-touched", "receiver-d-again-text")]
     check(touched == [shown[0], closed, shown[0]], "the locked touch's box %r, closed %r" % (touched, closed))
     ids, records = lab_ferrofluid_save(runs[0][0])

@@ -156,7 +156,10 @@ Game::MessageBox* BuildMessageBox(const BoxSink& sink, const BoxScripts& scripts
     auto* boxAnimation = static_cast<Animation*>(sink.component(messageBox, "Animation"));
     const Vector3f inBox(0.0f, 0.0f, 0.0f);
     GameObject& backdrop = hudChild(&messageBox, root + ".Backdrop", inBox, Vector3f(360.0f, 120.0f, 1.0f));
-    GameObject& label = hudChild(&messageBox, root + ".Label", inBox, Vector3f(20.0f, 20.0f, 1.0f));
+    // A unit nearer the UI camera: the label's and the backdrop's materials are two draw calls, drawn
+    // back to front, so at one distance the translucent backdrop could cover the text.
+    GameObject& label =
+        hudChild(&messageBox, root + ".Label", Vector3f(0.0f, 0.0f, -1.0f), Vector3f(20.0f, 20.0f, 1.0f));
     GameObject& prompt = hudChild(&messageBox, root + ".Prompt", inBox, Vector3f(1, 1, 1));
     auto* backdropWidget = static_cast<Game::TextureWidget*>(sink.add(backdrop, scripts.texture));
     auto* labelWidget = static_cast<Game::LabelWidget*>(sink.add(label, scripts.label));

@@ -16,7 +16,8 @@ const std::vector<const Corner*>& Corners()
 
 const RoomSet& Set()
 {
-    static const RoomSet set{"Lab", &Corners, [] { return &WholeCorner(); }, &LabRoom::CampaignLevels};
+    static const RoomSet set{"Lab",   &Corners,        [] { return &WholeCorner(); }, &LabRoom::CampaignLevels,
+                             nullptr, &LabRoom::kLight};
     return set;
 }
 } // namespace LabRoom

@@ -15,6 +15,9 @@ using namespace RoomFrame;
 
 // The HUD's object; a replay toggles the eyepiece with "message Lab.HUD OnGogglesButton".
 constexpr const char* kHudObject = "Lab.HUD";
+// The light every Lab scene is drawn in: the tutorial's (ambient 0.3, a sun of 1.5 pitched 20 and
+// turned 25 degrees), so a colour seen straight on reads 1.575 times its albedo, clamped.
+inline const SmokeRoom::RoomLight kLight = {0.3f, Vector3f(20.0f, 25.0f, 0.0f), 1.5f};
 
 // Every corner, registered in LabRoom.cpp; each is defined by its part file.
 const Corner& KinetCorner();

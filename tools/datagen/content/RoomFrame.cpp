@@ -25,7 +25,9 @@
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/LabelWidget.h"
 #include "Game/UI/Widgets/TextureWidget.h"
+#include "Game/UI/Widgets/WidgetAtlas.h"
 #include "Game/UI/Widgets/WidgetEventCamera.h"
+#include "Game/UI/Widgets/WidgetFont.h"
 #include "Game/UI/Widgets/WidgetPanel.h"
 #include "Game/VisualScripting/Runtime/GraphRuntime.h"
 #include "Managed/PlayerCheck/GraphInputCheck.h"
@@ -321,8 +323,10 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::HUD::s_Type,
         &PlayerCheck::GraphInputCheck::s_Type,
         &Game::AnimationSaver::s_Type,
+        &Game::WidgetAtlas::s_Type,
+        &Game::WidgetFont::s_Type,
     };
-    static_assert(kGraphScript == 27);
+    static_assert(kGraphScript == 29);
     // The host's graph last of the frame's, then the corner's own.
     classes.push_back(g_Selected->graph);
     classes.insert(classes.end(), g_Selected->scripts.begin(), g_Selected->scripts.end());
@@ -348,6 +352,8 @@ bool BuildShapes(SmokeRoom::Content& shapes, bool)
     if (grey == nullptr)
         return false;
     shapes.assets.push_back(grey);
+    if (g_Set->light != nullptr && !SmokeRoom::AddRoomLight(shapes.scene, *g_Set->light, Own("Sun").c_str()))
+        return false;
     g_CornerShapes.clear();
     g_Unmoved.clear();
     g_HeldModels = 0;
@@ -392,7 +398,8 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
 GameObject* Box(SmokeRoom::Content& shapes, const char* name, Vector3f at, Vector3f size, const float (&rgb)[3],
                 bool collider)
 {
-    return SmokeRoom::AddUnlitBox(shapes, name, at, size, rgb, collider);
+    return (g_Set->light != nullptr ? SmokeRoom::AddLitBox : SmokeRoom::AddUnlitBox)(shapes, name, at, size, rgb,
+                                                                                     collider);
 }
 
 bool LiftClip(SmokeRoom::Content& shapes, const char* name, Vector3f from, float seconds, Vector3f lift)
@@ -478,11 +485,12 @@ Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const Col
 {
     auto* material =
         static_cast<Material*>(::Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (material == nullptr || shapes.shaders.empty())
+    Shader* shader = SmokeRoom::UnlitShader(shapes);
+    if (material == nullptr || shader == nullptr)
         return nullptr;
     material->ResetDefaults();
     material->SetName(name);
-    material->SetShader(static_cast<Shader*>(shapes.shaders[0]));
+    material->SetShader(shader);
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = colour;
     shapes.assets.push_back(material);
     return material;
@@ -691,12 +699,19 @@ Game::InventoryItem* Room::Carried(const std::string& name, const char* displayK
 
 Game::MessageBox* Room::HudMessageBox(const std::string& root, size_t script, const char* grey)
 {
+    if (m_TextFont == nullptr && m_Sink.textFont)
+        m_TextFont = m_Sink.textFont(g_Set->prefix, kWidgetAtlas, kWidgetFont);
+    if (m_TextFont == nullptr)
+    {
+        Fail("the message box's text font cannot be made");
+        return nullptr;
+    }
     Game::MessageBox* box = HudStripPart::BuildMessageBox(
         {[&](const std::string& name, Vector3f at) -> GameObject& { return Plain(name.c_str(), at); },
          [&](GameObject& go, const char* className) { return AddComponent(go, className); },
          [&](GameObject& go, size_t i) { return Add(go, i); }},
         {kPanel, kTexture, kLabel, script}, root, FindAsset<Texture2D>(m_Shapes, grey),
-        {kScreenWidth, kScreenHeight, kHudLayer, Selected().hudSlots}, nullptr);
+        {kScreenWidth, kScreenHeight, kHudLayer, Selected().hudSlots}, m_TextFont);
     if (!Ok() || box == nullptr || m_Hud == nullptr)
     {
         Fail("the message box cannot be made");

@@ -57,6 +57,7 @@ class MessageBox;
 class MusicManager;
 class PuzzleItem;
 class PuzzleItemLaserMirror;
+class WidgetFont;
 } // namespace Game
 
 namespace RoomFrame
@@ -92,6 +93,8 @@ enum Script : size_t
     kHud,
     kInputDriver,
     kAnimationSaver,
+    kWidgetAtlas, // the text font's atlas and font (Room::HudMessageBox's label)
+    kWidgetFont,
     kGraphScript,
     kCornerScripts
 };
@@ -176,6 +179,8 @@ struct RoomSet
     // Whether the whole level makes an object (or clip) of that name once for every corner that
     // names it: the first corner to make it makes it, the later ones find it and add their roles.
     bool (*shared)(const std::string& name) = nullptr;
+    // The light its scenes are drawn in (its boxes lit, its sun "<prefix>.Sun"), or null: unlit.
+    const SmokeRoom::RoomLight* light = nullptr;
 };
 // Every room, registered in RoomFrame.cpp; each set is defined by its room's file.
 const std::vector<const RoomSet*>& Rooms();
@@ -203,7 +208,7 @@ const Corner& Selected();
 
 // --- Shapes: for a corner's buildShapes ------------------------------------------------------------
 
-// An unlit box (with a box collider when `collider`), or null.
+// A box of the room's (lit in a lit room; with a box collider when `collider`), or null.
 GameObject* Box(SmokeRoom::Content& shapes, const char* name, Vector3f at, Vector3f size, const float (&rgb)[3],
                 bool collider);
 // A legacy clip that lifts the object standing at `from` by `lift` and sets it back over `seconds`
@@ -224,7 +229,7 @@ bool MirrorRig(SmokeRoom::Content& shapes, const char* mirror, Vector3f sourceFr
 // that object; null on a failure.
 Game::Cutscene* OneTrackCutscene(Room& room, GameObject& go, size_t script);
 using HudStripPart::MessageBoxGrey;
-// A material of one colour on the room's first shader (a particle system's), or null.
+// A material of one colour, unlit (SmokeRoom::UnlitShader: a particle system's), or null.
 Material* ColourMaterial(SmokeRoom::Content& shapes, const char* name, const ColorRGBAf& colour);
 // A held item and its icon model's colour, a row of a corner's table of held items.
 struct HeldLook
@@ -308,8 +313,9 @@ class Room
     // The HUD's message box, which the graphs' texts show: a box over the screen's middle on the grey
     // `grey` (made by MessageBoxGrey), its label and prompt in it, on a panel of its own on the HUD
     // layer (objects `root`, "<root>.Box" and in it "<root>.Backdrop", "<root>.Label", "<root>.Prompt");
-    // a touch closes it (HudStripPart::BuildMessageBox). `script` is the corner's MessageBox; null on a
-    // failure. The frame makes no text font, so the label draws no glyphs.
+    // a touch closes it (HudStripPart::BuildMessageBox). The label writes in the game's text font,
+    // made once for the level ("<prefix>.Atlas", "<prefix>.Font"). `script` is the corner's MessageBox;
+    // null on a failure.
     Game::MessageBox* HudMessageBox(const std::string& root, size_t script, const char* grey);
     // The room's one music manager (its object "<prefix>.Music", made with the script of that index on the
     // first call) gains the moods; false on a failure.
@@ -396,6 +402,7 @@ class Room
     ScriptingObjectPtr m_Graph = nullptr;
     std::map<std::string, Game::InventoryItem*> m_Held;
     Game::MusicManager* m_Music = nullptr;
+    Game::WidgetFont* m_TextFont = nullptr; // made by the first message box
     // A whole level: the corner being built (none: the level's own objects), where its own objects
     // begin among m_Own, and its first face.
     const Corner* m_Corner = nullptr;

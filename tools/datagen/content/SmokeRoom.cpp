@@ -280,18 +280,26 @@ RenderSettings* MakeFlatAmbient(float grey)
     return settings;
 }
 
-Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const char* materialName, ColorRGBAf color)
+Shader* MakeShader(Content& out, const GlslShaderForTools& desc)
 {
     out.shaderBytes.emplace_back();
     auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    Material* material = Make<Material>();
-    if (shader == nullptr || material == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()))
+    if (shader == nullptr || !WriteGlslShaderForTools(desc, out.shaderBytes.back()))
     {
         std::fprintf(stderr, "tarvo-datagen: the shader '%s' cannot be made\n", desc.name);
         return nullptr;
     }
     shader->SetName(desc.name);
     out.shaders.push_back(shader);
+    return shader;
+}
+
+Material* MakeCheckMaterial(Content& out, const GlslShaderForTools& desc, const char* materialName, ColorRGBAf color)
+{
+    Shader* shader = MakeShader(out, desc);
+    Material* material = shader != nullptr ? Make<Material>() : nullptr;
+    if (material == nullptr)
+        return nullptr;
     material->SetName(materialName);
     material->SetShader(shader);
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = color;
@@ -2697,8 +2705,52 @@ bool BuildImpostorRoom(Content& out, int width, int height)
 
 namespace SmokeRoom
 {
+namespace
+{
+constexpr const char* kLitBoxShader = "LitBox/Lit";
+
+Shader* FindShader(const Content& out, const char* name)
+{
+    for (Object* o : out.shaders)
+        if (auto* shader = static_cast<Shader*>(o); std::strcmp(shader->GetName(), name) == 0)
+            return shader;
+    return nullptr;
+}
+
+// The room's first shader but the lit boxes' one, or null.
+Shader* FirstUnlitShader(const Content& out)
+{
+    for (Object* o : out.shaders)
+        if (auto* shader = static_cast<Shader*>(o); std::strcmp(shader->GetName(), kLitBoxShader) != 0)
+            return shader;
+    return nullptr;
+}
+
+GameObject* AddBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3], bool collider,
+                   bool lit);
+} // namespace
+
+Shader* UnlitShader(Content& out)
+{
+    Shader* shader = FirstUnlitShader(out);
+    return shader != nullptr ? shader : MakeShader(out, {"UnlitBox/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false});
+}
+
 GameObject* AddUnlitBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
                         bool collider)
+{
+    return AddBox(out, name, at, scale, rgb, collider, false);
+}
+
+GameObject* AddLitBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3], bool collider)
+{
+    return AddBox(out, name, at, scale, rgb, collider, true);
+}
+
+namespace
+{
+GameObject* AddBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3], bool collider,
+                   bool lit)
 {
     constexpr const char* kBoxMeshName = "UnlitBox.Cube";
     Mesh* cube = nullptr;
@@ -2713,13 +2765,18 @@ GameObject* AddUnlitBox(Content& out, const char* name, Vector3f at, Vector3f sc
         out.assets.push_back(cube);
     }
     const ColorRGBAf colour(rgb[0], rgb[1], rgb[2], 1.0f);
+    Shader* shader = lit ? FindShader(out, kLitBoxShader) : FirstUnlitShader(out);
     Material* material = nullptr;
-    if (out.shaders.empty())
-        material = MakeCheckMaterial(out, {"UnlitBox/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false}, name, colour);
+    if (shader == nullptr)
+        material =
+            MakeCheckMaterial(out,
+                              lit ? ForwardLitShaderForTools(kLitBoxShader)
+                                  : GlslShaderForTools{"UnlitBox/Unlit", kUnlitEs3, kUnlitEs2, "", nullptr, false},
+                              name, colour);
     else if ((material = Make<Material>()) != nullptr)
     {
         material->SetName(name);
-        material->SetShader(static_cast<Shader*>(out.shaders[0]));
+        material->SetShader(shader);
         material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = colour;
         out.assets.push_back(material);
     }
@@ -2741,6 +2798,7 @@ GameObject* AddUnlitBox(Content& out, const char* name, Vector3f at, Vector3f sc
     }
     return go;
 }
+} // namespace
 
 GameObject* AddGlowBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
                        const char* property)

@@ -15,6 +15,7 @@
 class Material;
 class Mesh;
 class Object;
+class Shader;
 
 namespace SmokeRoom
 {
@@ -374,6 +375,12 @@ namespace SmokeRoom
 // an asset cannot be made.
 GameObject* AddUnlitBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
                         bool collider);
+// The shader the unlit boxes share: the room's first but the lit boxes' one, made when there is none;
+// null when it cannot be made.
+Shader* UnlitShader(Content& out);
+// A box as AddUnlitBox, drawn by the room's light (its one lit shader made by the first lit box).
+GameObject* AddLitBox(Content& out, const char* name, Vector3f at, Vector3f scale, const float (&rgb)[3],
+                      bool collider);
 // An unlit box (without collider) whose colour a float `property` of its own material scales from a
 // quarter (0, as made) to whole (1): a lamp a script switches. Its shader is shared by every glowing
 // box of that property. Null when an asset cannot be made.
