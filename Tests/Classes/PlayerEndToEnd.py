@@ -6367,6 +6367,13 @@ def scripts_report(output, frame):
     return re.findall(r"\[Graphs\] scene scripts check: frame %d: ([^\n]*)\n" % frame, output)
 
 
+# The scene scripts' zones (tools/datagen/content/SceneScriptsRoom.h): each one's cubemap colour and
+# light (0.25 of red, of blue) in bytes, the first zone's sky and the main camera's clear colour.
+SCRIPTS_ZONE_CUBES = ((153, 77, 26), (26, 77, 128))
+SCRIPTS_ZONE_LIGHTS = ((63.75, 0.0, 0.0), (0.0, 0.0, 63.75))
+SCRIPTS_ZONE_SKY, SCRIPTS_BACKGROUND = (40, 60, 110), (31, 26, 20)
+
+
 def case_scene_scripts(args):
     # The scene scripts' room played at 1/60 s by the replay tarvo-datagen writes: the rack dragged
     # past its end (2 units) turns the gear 90 degrees about the view axis (45 a unit) and lifts the
@@ -6381,6 +6388,8 @@ def case_scene_scripts(args):
     # it has eased onto its target by then. The doorway's solve also shakes the lamp for 0.5 s, which
     # then rests where the shake left it. The gear's shader driver feeds its up direction to the
     # sphere's material, whose shader shows it as colour: mid-drag partly turned, then (-1, 0, 0).
+    # A second sphere's shader reads the zone globals: the current zone's cubemap and intensity and
+    # its light; the first zone's skybox shows behind the room until the second (without one) takes it.
     folder = generate(args, "scene-scripts")
     replay = os.path.join(folder, "scripts.replay")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
@@ -6436,6 +6445,22 @@ def case_scene_scripts(args):
                                        (90, 380, 300, True), (90, 260, 300, False)):
                 got = pixels(frame)(x, 360 - y)
                 check((got == white) == shown, "frame %d, the title at (%d, %d): %r" % (frame, x, y, got), output)
+            # The zone sphere's front: the current zone's cubemap times the intensity it publishes
+            # (the second's 2 gamma-encoded) plus that zone's light, the other zone's light off.
+            # Behind the room the first zone's sky; the second has none, so the camera's colour.
+            zone_front = [tuple(min(255.0, c * k + l) for c, l in zip(cube, light)) for cube, light, k in
+                          zip(SCRIPTS_ZONE_CUBES, SCRIPTS_ZONE_LIGHTS, (1.0, 2.0 ** (1 / 2.2)))]
+            for frame, zone in ((30, 0), (90, 0), (240, 1)):
+                x, y = project((6.5, 2.0, -0.8), 640, 360, -10.0)
+                got = pixels(frame)(x, 360 - y)
+                check(near(got, zone_front[zone], 1.5), "frame %d, the zone sphere %r, not %r" %
+                      (frame, got, zone_front[zone]), output)
+                for point in ((8.5, -4.0, 0.0), (-9.0, 4.5, 0.0)):
+                    x, y = project(point, 640, 360, -10.0)
+                    got = pixels(frame)(x, 360 - y)
+                    wanted = SCRIPTS_ZONE_SKY if zone == 0 else SCRIPTS_BACKGROUND
+                    check(got == wanted, "frame %d, behind the room at %r: %r, not %r" % (frame, point, got, wanted),
+                          output)
             # The sphere's middle in the colour of the vector logged for that frame.
             for frame in (30, 90, 240):
                 fed = [l for l in report(frame) if l.startswith("sphere fed")]

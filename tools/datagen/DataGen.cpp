@@ -547,7 +547,8 @@ const Variant kVariants[] = {
                       "mid-countdown, and a clock; its replay in extras.replay (--preset broken adds objects with "
                       "bad scene data)"},
     {"scene-scripts", "a main camera before a rack driving a gear (with a transform saver) and a slide, a doorway "
-                      "and a bell, two environment zones with a light each and a full-screen picture "
+                      "and a bell, two environment zones with a cubemap and a light each (the first with a sky), "
+                      "a sphere drawn from the zone globals, a full-screen picture "
                       "(tools/datagen/content/SceneScriptsRoom.h), the touch-screen controls, the save path's "
                       "services and the scene scripts check, which opens the second zone and the picture at the "
                       "doorway and saves after the drag; its replay in scripts.replay"},
@@ -3760,6 +3761,20 @@ int Generate(const Options& options)
         blur->SetName(Game::Names::kBlurShader);
         mapper->AddShader(blur->GetInstanceID(), Game::Names::kBlurShader);
         namedShaderObjects.push_back(blur);
+    }
+    // The scene scripts' zones make their skybox material from the zone skybox shader, found by name.
+    if (v == "scene-scripts")
+    {
+        auto* sky = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        namedShaderBytes.emplace_back();
+        if (sky == nullptr || !WriteGlslShaderForTools(SceneScriptsRoom::ZoneSkyShader(), namedShaderBytes.back()))
+        {
+            std::fprintf(stderr, "tarvo-datagen: the zone skybox shader cannot be made\n");
+            return 1;
+        }
+        sky->SetName(Game::Names::kZoneSkyboxShader);
+        mapper->AddShader(sky->GetInstanceID(), Game::Names::kZoneSkyboxShader);
+        namedShaderObjects.push_back(sky);
     }
     // The immediate-mode GUI's clipped shaders, found by name like the GUI texture's.
     std::vector<uint8_t> guiClipBytes[kGUIClipShaderCount];

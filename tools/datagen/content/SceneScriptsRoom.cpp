@@ -2,6 +2,7 @@
 
 #include "Game/Camera/TouchInterface.h"
 #include "Game/Core/GameController.h"
+#include "Game/Core/GameNames.h"
 #include "Game/Graphs/Check/SceneScriptsCheck.h"
 #include "Game/Scripts/Scene/ShaderUtilities.h"
 #include "Game/Scripts/Scene/SmallSceneScripts.h"
@@ -13,10 +14,13 @@
 #include "Managed/PlayerCheck/TouchPickCheck.h"
 #include "Runtime/Bindings/BindingSupport.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Images/SharedTextureData.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/Playthrough.h"
@@ -24,6 +28,7 @@
 #include "tools/datagen/content/StrokeReplay.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace SceneScriptsRoom
@@ -43,6 +48,70 @@ constexpr const char* kSphereName = "Scene.Sphere";
 constexpr const char* kSphereShader = "Scene/Driven Direction";
 constexpr const char* kSphereProperty = "_DrivenUp";
 constexpr float kShakeMagnitude = 0.05f, kShakeSeconds = 0.5f;
+constexpr const char* kZoneNames[2] = {"Scene.ZoneA", "Scene.ZoneB"};
+constexpr const char* kZoneCubeNames[2] = {"Scene.ZoneA.Cube", "Scene.ZoneB.Cube"};
+constexpr const char* kZoneSkyName = "Scene.ZoneA.Sky";
+constexpr const char* kZoneSphereName = "Scene.ZoneSphere";
+
+// The zone sphere: the current zone's first cubemap along the normal (turned by the zone's
+// rotation) times the published intensity, plus the forward loop's main light.
+const std::string kZoneLitEs3 = std::string("#ifdef VERTEX\n"
+                                            "#version 300 es\n"
+                                            "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                            "uniform highp mat4 tarvo_WorldToObject;\n"
+                                            "uniform highp mat4 tarvo_MatrixVP;\n"
+                                            "in highp vec4 in_POSITION0;\n"
+                                            "in highp vec3 in_NORMAL0;\n"
+                                            "out highp vec3 worldNormal;\n"
+                                            "void main() {\n"
+                                            "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                            "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
+                                            "}\n"
+                                            "#endif\n"
+                                            "#ifdef FRAGMENT\n"
+                                            "#version 300 es\n"
+                                            "uniform lowp samplerCube ") +
+                                Game::Names::kZoneCubemapA + ";\nuniform highp vec4 " + Game::Names::kZoneIntensity +
+                                ";\nuniform highp mat4 " + Game::Names::kZoneRotation +
+                                ";\n"
+                                "uniform highp vec4 _LightColor0;\n"
+                                "uniform highp vec4 _WorldSpaceLightPos0;\n"
+                                "in highp vec3 worldNormal;\n"
+                                "out mediump vec4 SV_Target0;\n"
+                                "void main() {\n"
+                                "    highp vec3 n = normalize(worldNormal);\n"
+                                "    mediump vec3 zone = texture(" +
+                                Game::Names::kZoneCubemapA + ", mat3(" + Game::Names::kZoneRotation + ") * n).rgb * " +
+                                Game::Names::kZoneIntensity +
+                                ".x;\n"
+                                "    SV_Target0 = vec4(zone + _LightColor0.rgb * max(dot(n, _WorldSpaceLightPos0.xyz), "
+                                "0.0), 1.0);\n"
+                                "}\n"
+                                "#endif\n";
+
+// The zone skybox: the current zone's third cubemap along the sky sphere's direction.
+const std::string kZoneSkyEs3 = std::string("#ifdef VERTEX\n"
+                                            "#version 300 es\n"
+                                            "uniform highp mat4 tarvo_ObjectToWorld;\n"
+                                            "uniform highp mat4 tarvo_MatrixVP;\n"
+                                            "in highp vec4 in_POSITION0;\n"
+                                            "out highp vec3 direction;\n"
+                                            "void main() {\n"
+                                            "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
+                                            "    direction = in_POSITION0.xyz;\n"
+                                            "}\n"
+                                            "#endif\n"
+                                            "#ifdef FRAGMENT\n"
+                                            "#version 300 es\n"
+                                            "uniform lowp samplerCube ") +
+                                Game::Names::kZoneCubemapC + ";\nuniform highp mat4 " + Game::Names::kZoneRotation +
+                                ";\n"
+                                "in highp vec3 direction;\n"
+                                "out mediump vec4 SV_Target0;\n"
+                                "void main() { SV_Target0 = vec4(texture(" +
+                                Game::Names::kZoneCubemapC + ", mat3(" + Game::Names::kZoneRotation +
+                                ") * direction).rgb, 1.0); }\n"
+                                "#endif\n";
 
 struct Shape
 {
@@ -74,6 +143,30 @@ const Shape& ShapeNamed(const char* name)
 template <class T> qv::Ref<T> Wrap(Object* o)
 {
     return qv::AsObject<T>(GetOrCreateScriptingWrapper(o));
+}
+
+// Every face of the 4 x 4 cubemap one opaque colour.
+Cubemap* MakeFilledCubemap(const char* name, const unsigned char (&rgb)[3])
+{
+    auto* cube = static_cast<Cubemap*>(Object::Produce(TypeOf<Cubemap>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (cube == nullptr || (cube->ResetDefaults(), !cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1, 0)))
+        return nullptr;
+    cube->SetName(name);
+    uint8_t* texels = cube->GetCPUImage()->GetData();
+    for (size_t i = 0; i + 4 <= cube->GetCPUImage()->GetDataSize(); i += 4)
+    {
+        std::memcpy(texels + i, rgb, 3);
+        texels[i + 3] = 255;
+    }
+    return cube;
+}
+
+template <class T> T* AssetNamed(const SmokeRoom::Content& shapes, const char* name)
+{
+    for (::Object* o : shapes.assets)
+        if (auto* t = dynamic_cast<T*>(o); t != nullptr && std::string(t->GetName()) == name)
+            return t;
+    return nullptr;
 }
 
 // The UI camera over the screen's pixels and its panel, the title "Scene.Title" (a white bar its
@@ -134,6 +227,13 @@ bool BuildTitle(TouchRoomBuilder& room, const TouchRoomSink& sink, Texture2D* wh
 }
 } // namespace
 
+GlslShaderForTools ZoneSkyShader()
+{
+    GlslShaderForTools sky{Game::Names::kZoneSkyboxShader, kZoneSkyEs3.c_str(), nullptr, "", "Background", false};
+    sky.twoSided = true;
+    return sky;
+}
+
 const std::vector<const qv::TypeInfo*>& ScriptClasses()
 {
     static const std::vector<const qv::TypeInfo*> classes = {
@@ -176,19 +276,31 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
         pointer->QueryTransform()->SetParent(item->QueryTransform(), Transform::kLocalPositionStays);
         pointer->QueryTransform()->SetLocalPosition(kPointerAt);
     }
-    // Each zone an empty object with a point light below it.
-    for (const char* zone : {"Scene.ZoneA", "Scene.ZoneB"})
+    // Each zone an empty object with a directional light below it and a cubemap.
+    for (int i = 0; i < 2; ++i)
     {
-        GameObject& go = CreateGameObject(zone, {"Transform"});
-        GameObject& lamp = CreateGameObject((std::string(zone) + ".Light").c_str(), {"Transform", "Light"});
+        GameObject& go = CreateGameObject(kZoneNames[i], {"Transform"});
+        GameObject& lamp = CreateGameObject((std::string(kZoneNames[i]) + ".Light").c_str(), {"Transform", "Light"});
         lamp.QueryTransform()->SetParent(go.QueryTransform(), Transform::kLocalPositionStays);
         lamp.QueryTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, -2.0f));
         auto* light = lamp.QueryComponent<Light>();
-        light->SetType(2); // point
-        light->SetRange(6.0f);
+        light->SetType(1); // directional
+        light->SetColor(ColorRGBAf(kZoneLight[i][0], kZoneLight[i][1], kZoneLight[i][2], 1.0f));
         light->SetIntensity(1.0f);
         out.scene.insert(out.scene.end(), {&go, go.QueryTransform(), &lamp, lamp.QueryTransform(), light});
+        Cubemap* cube = MakeFilledCubemap(kZoneCubeNames[i], kZoneCube[i]);
+        if (cube == nullptr)
+            return false;
+        out.assets.push_back(cube);
     }
+    Cubemap* sky = MakeFilledCubemap(kZoneSkyName, kZoneSky);
+    if (sky == nullptr)
+        return false;
+    out.assets.push_back(sky);
+    const GlslShaderForTools zoneLit{"Scene/Zone Lit", kZoneLitEs3.c_str(), nullptr, "ForwardBase", nullptr, false};
+    if (!SmokeRoom::AddShadedSphere(out, kZoneSphereName, zoneLit,
+                                    Vector3f(kZoneSphereAt[0], kZoneSphereAt[1], kZoneSphereAt[2]), kZoneSphereRadius))
+        return false;
     if (!SmokeRoom::AddDirectionShadedSphere(out, kSphereName, kSphereShader, kSphereProperty,
                                              Vector3f(kSphereAt[0], kSphereAt[1], kSphereAt[2]), kSphereRadius))
         return false;
@@ -216,8 +328,8 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     GameObject* bellObject = room.Shape("Scene.Bell");
     GameObject* lampObject = room.Shape("Scene.Lamp");
     GameObject* sphereObject = room.Shape(kSphereName);
-    GameObject* zoneA = room.Shape("Scene.ZoneA");
-    GameObject* zoneB = room.Shape("Scene.ZoneB");
+    GameObject* zoneA = room.Shape(kZoneNames[0]);
+    GameObject* zoneB = room.Shape(kZoneNames[1]);
     if (!room.Ok())
         return false;
 
@@ -265,18 +377,23 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     push->driver = ManagedTransform(*rackObject);
     push->axis = TarvoEngine::Vector3{0.0f, 1.0f, 0.0f};
     push->factor = kSlideFactor;
-    // The second zone brighter, gamma-encoded and without a skybox; its object waits inactive.
-    second->intensity = 2.0f;
+    // The first zone shows its sky behind the room (the camera clears to the skybox); the second is
+    // brighter, gamma-encoded and without a skybox (which takes the first's away); its object waits
+    // inactive. Its missing cubemaps publish black.
+    mainCamera.QueryComponent<Camera>()->SetClearFlags(kCameraClearSkybox);
+    second->intensity = kSecondZoneIntensity;
     second->linearValues = false;
     second->useSkybox = false;
-    first->useSkybox = false;
     zoneB->SetActive(false);
-    Texture2D* image = nullptr;
-    for (::Object* o : shapes.assets)
-        if (auto* t = dynamic_cast<Texture2D*>(o); t != nullptr && std::string(t->GetName()) == kPictureName)
-            image = t;
-    if (image == nullptr)
-        return room.Fail("no picture texture");
+    Cubemap* cubes[2] = {AssetNamed<Cubemap>(shapes, kZoneCubeNames[0]),
+                         AssetNamed<Cubemap>(shapes, kZoneCubeNames[1])};
+    Cubemap* sky = AssetNamed<Cubemap>(shapes, kZoneSkyName);
+    Texture2D* image = AssetNamed<Texture2D>(shapes, kPictureName);
+    if (cubes[0] == nullptr || cubes[1] == nullptr || sky == nullptr || image == nullptr)
+        return room.Fail("no zone cubemap or picture texture");
+    first->cubemapA = Wrap<TarvoEngine::Cubemap>(cubes[0]);
+    first->cubemapC = Wrap<TarvoEngine::Cubemap>(sky);
+    second->cubemapA = Wrap<TarvoEngine::Cubemap>(cubes[1]);
     picture->images = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(1);
     picture->images->Data()[0] = Wrap<TarvoEngine::Texture>(image);
     if (!BuildTitle(room, sink, image, *check))

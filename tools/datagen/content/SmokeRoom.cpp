@@ -2600,7 +2600,12 @@ bool AddDirectionShadedSphere(Content& out, const char* name, const char* shader
                             uniform +
                             ".xyz, 1.0); }\n"
                             "#endif\n";
-    Shader* shader = AddShader(out, {shaderName, es3.c_str(), es2.c_str(), "", nullptr, false}, false);
+    return AddShadedSphere(out, name, {shaderName, es3.c_str(), es2.c_str(), "", nullptr, false}, at, radius);
+}
+
+bool AddShadedSphere(Content& out, const char* name, const GlslShaderForTools& desc, Vector3f at, float radius)
+{
+    Shader* shader = AddShader(out, desc, false);
     Mesh* sphere = MakeSphere();
     if (shader == nullptr || sphere == nullptr)
         return false;

@@ -348,6 +348,8 @@ bool AddToonSphere(Content& out);
 // size before the call, its renderer three after. False when a part cannot be made.
 bool AddDirectionShadedSphere(Content& out, const char* name, const char* shaderName, const char* property, Vector3f at,
                               float radius);
+// The same with a shader of its own (made from `desc`), its material named `name`.
+bool AddShadedSphere(Content& out, const char* name, const GlslShaderForTools& desc, Vector3f at, float radius);
 
 // The impostor room (variant "impostors"): a player camera (scene[0..2]) at kImpostorCameraAt
 // clearing kImpostorClearColor, a yellow cube on layer kImpostorLayer at kImpostorCubeAt (scene[3..6]),
