@@ -6372,6 +6372,8 @@ def scripts_report(output, frame):
 SCRIPTS_ZONE_CUBES = ((153, 77, 26), (26, 77, 128))
 SCRIPTS_ZONE_LIGHTS = ((63.75, 0.0, 0.0), (0.0, 0.0, 63.75))
 SCRIPTS_ZONE_SKY, SCRIPTS_BACKGROUND = (40, 60, 110), (31, 26, 20)
+# The title's marker: its start's and its target's x on the screen (both at y 300).
+SCRIPTS_MARKER = (260.0, 380.0)
 
 
 def case_scene_scripts(args):
@@ -6385,7 +6387,7 @@ def case_scene_scripts(args):
     # and the gear's saver record holds the quarter turn. The title over the top opens its white bar
     # from the centre on real time at a time scale of 2: 1 s to full width (the bar's 200 pixels
     # and the clip's softness on each side), so at frame 30 only its middle shows; the marker below
-    # it has eased onto its target by then. The doorway's solve also shakes the lamp for 0.5 s, which
+    # it is on its way at frame 10 and has eased onto its target by 30. The doorway's solve also shakes the lamp for 0.5 s, which
     # then rests where the shake left it. The gear's shader driver feeds its up direction to the
     # sphere's material, whose shader shows it as colour: mid-drag partly turned, then (-1, 0, 0).
     # A second sphere's shader reads the zone globals: the current zone's cubemap and intensity and
@@ -6405,12 +6407,20 @@ def case_scene_scripts(args):
         shutil.rmtree(home, ignore_errors=True)
         frames = os.path.join(args.work, "scripts-frames-%d" % n)
         output = game_room_run(args, folder, home, "scripts-%d" % n, "--touches", replay,
-                               "--frames-at", "30,90,160,240", frames=300, frames_out=frames)
+                               "--frames-at", "10,30,90,160,240", frames=300, frames_out=frames)
         events = re.findall(r"\[Graphs\] scene scripts check: ((?:doorway|bell|picture)[^\n]*)\n", output)
         check(events == ["doorway solved at frame 101", "picture Finished at frame 187", "bell solved at frame 261"],
               "the check logged %r" % events, output)
         check(output.count("SaveManager: saving slot -1") == 1, "not one save", output)
         report = lambda frame: [l.replace("-0.00", "0.00") for l in scripts_report(output, frame)]
+        # The marker mid-ease at frame 10: its n-th step (from frame 1) at progress n / 60 (1/60 s
+        # at a time scale of 2 on 0.5 s) takes it that part of the way left to its target; the
+        # title, started a frame later, 9 frames into its 1 s.
+        left = functools.reduce(lambda rest, n: rest * (1 - n / 60), range(1, 11), 1.0)
+        marker_x = SCRIPTS_MARKER[1] - (SCRIPTS_MARKER[1] - SCRIPTS_MARKER[0]) * left
+        marker_mid = "marker at (%.1f, 300.0)" % marker_x
+        check(report(10)[-4:-1] == ["title at 0.150, 42.0 wide", lamp_rest, marker_mid],
+              "the marker mid-ease: %r, not %r" % (report(10), marker_mid), output)
         # Started at frame 1: 29 frames of 1/60 s into its 1 s.
         check(report(30)[-4:-1] == ["title at 0.483, 135.3 wide", lamp_rest, "marker at (380.0, 300.0)"],
               "the title mid-reveal: %r" % report(30), output)
@@ -6442,7 +6452,8 @@ def case_scene_scripts(args):
             # started (screen pixels from the bottom left).
             for frame, x, y, shown in ((30, 320, 330, True), (30, 228, 330, False), (30, 412, 330, False),
                                        (90, 228, 330, True), (90, 412, 330, True), (90, 320, 330, True),
-                                       (90, 380, 300, True), (90, 260, 300, False)):
+                                       (90, 380, 300, True), (90, 260, 300, False),
+                                       (10, int(marker_x) - 2, 300, True)):
                 got = pixels(frame)(x, 360 - y)
                 check((got == white) == shown, "frame %d, the title at (%d, %d): %r" % (frame, x, y, got), output)
             # The zone sphere's front: the current zone's cubemap times the intensity it publishes

@@ -57,10 +57,10 @@ enum Script : size_t
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
 
 constexpr int kScreenWidth = 640, kScreenHeight = 360;
-// The save after the rack's drag and the frames the check reports at: mid-drag, after the drag,
-// while the picture shows, after it has gone.
+// The save after the rack's drag and the frames the check reports at: while the marker eases, mid-drag,
+// after the drag, while the picture shows, after it has gone.
 constexpr int kSaveFrame = 90;
-constexpr int kReportFrames[] = {30, 90, 160, 240};
+constexpr int kReportFrames[] = {10, 30, 90, 160, 240};
 // The picture: every channel of every texel at this level (opaque white).
 constexpr unsigned char kPictureLevel = 255;
 // The title's bar (the picture's white) and the marker, in screen pixels from the bottom left: the
