@@ -6376,6 +6376,18 @@ SCRIPTS_ZONE_SKY, SCRIPTS_BACKGROUND = (40, 60, 110), (31, 26, 20)
 SCRIPTS_MARKER = (260.0, 380.0)
 
 
+def scripts_cushion(output, line, pixels, flat_frame, frame):
+    # The cushion's dent reported at that frame: in its floor, under the rub's stroke (6 +- 0.9 on
+    # its middle row); the frame there shaded otherwise than the flat cushion of flat_frame.
+    dent = re.fullmatch(r"cushion deepest z ([\d.]+) at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\)", line)
+    check(dent is not None and 1.4 <= float(dent.group(1)) < 2.0 and abs(float(dent.group(2)) - 6.0) <= 0.95 and
+          dent.group(3) == "-2.30", "the cushion at frame %d: %r" % (frame, line), output)
+    if pixels is not None:
+        x, y = project(tuple(float(dent.group(i)) for i in (2, 3, 4)), 640, 360, -10.0)
+        check(pixels(frame)(x, 360 - y) != pixels(flat_frame)(x, 360 - y), "the dent at frame %d does not show: %r" %
+              (frame, pixels(frame)(x, 360 - y)), output)
+
+
 def case_scene_scripts(args):
     # The scene scripts' room played at 1/60 s by the replay tarvo-datagen writes: the rack dragged
     # past its end (2 units) turns the gear 90 degrees about the view axis (45 a unit) and lifts the
@@ -6390,6 +6402,8 @@ def case_scene_scripts(args):
     # it is on its way at frame 10 and has eased onto its target by 30. The doorway's solve also shakes the lamp for 0.5 s, which
     # then rests where the shake left it. The gear's shader driver feeds its up direction to the
     # sphere's material, whose shader shows it as colour: mid-drag partly turned, then (-1, 0, 0).
+    # Once the picture has let the input go, the cushion is rubbed and dents under the stroke. The
+    # continued run also plays the rest (the picture tapped away, Finished once, the cushion rubbed).
     # A second sphere's shader reads the zone globals: the current zone's cubemap and intensity and
     # its light; the first zone's skybox shows behind the room until the second (without one) takes it.
     folder = generate(args, "scene-scripts")
@@ -6419,12 +6433,12 @@ def case_scene_scripts(args):
         left = functools.reduce(lambda rest, n: rest * (1 - n / 60), range(1, 11), 1.0)
         marker_x = SCRIPTS_MARKER[1] - (SCRIPTS_MARKER[1] - SCRIPTS_MARKER[0]) * left
         marker_mid = "marker at (%.1f, 300.0)" % marker_x
-        check(report(10)[-4:-1] == ["title at 0.150, 42.0 wide", lamp_rest, marker_mid],
+        check(report(10)[-5:-2] == ["title at 0.150, 42.0 wide", lamp_rest, marker_mid],
               "the marker mid-ease: %r, not %r" % (report(10), marker_mid), output)
         # Started at frame 1: 29 frames of 1/60 s into its 1 s.
-        check(report(30)[-4:-1] == ["title at 0.483, 135.3 wide", lamp_rest, "marker at (380.0, 300.0)"],
+        check(report(30)[-5:-2] == ["title at 0.483, 135.3 wide", lamp_rest, "marker at (380.0, 300.0)"],
               "the title mid-reveal: %r" % report(30), output)
-        check(report(90) == gear_turned + first_zone + ["picture state 0"] + title_open(lamp_rest),
+        check(report(90) == gear_turned + first_zone + ["picture state 0"] + title_open(lamp_rest) + ["cushion flat"],
               "after the drag: %r" % report(90), output)
         # The lamp's shake (from the doorway's solve, 0.5 s of steps of at most 0.05 a unit an axis)
         # has ended where it left the lamp, and it sleeps again.
@@ -6432,10 +6446,12 @@ def case_scene_scripts(args):
         place = re.fullmatch(r"lamp at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\)", shaken[0]) if shaken else None
         offsets = [abs(float(place.group(i + 1)) - rest) for i, rest in enumerate((-1.5, -2.0, 0.0))] if place else []
         check(place is not None and 0 < max(offsets) <= 32 * 0.05, "the lamp after its shake: %r" % shaken, output)
-        check(report(160) == gear_turned + second_zone + ["picture state 2"] + title_open(shaken[0]),
+        check(report(160) == gear_turned + second_zone + ["picture state 2"] + title_open(shaken[0]) + ["cushion flat"],
               "the picture: %r" % report(160), output)
-        check(report(240) == gear_turned + second_zone + ["picture state 0"] + title_open(shaken[0]),
+        check(report(240)[:-1] == gear_turned + second_zone + ["picture state 0"] + title_open(shaken[0]),
               "at the end: %r" % report(240), output)
+        scripts_cushion(output, report(240)[-1], written_frame_pixels(frames, output) if has_egl(output) else None, 30,
+                        240)
         if has_egl(output):
             # The gear's white pointer turned from above its middle to the left of it; the picture
             # covers the whole frame while it shows, and after its fades the room is back.
@@ -6466,7 +6482,7 @@ def case_scene_scripts(args):
                 got = pixels(frame)(x, 360 - y)
                 check(near(got, zone_front[zone], 1.5), "frame %d, the zone sphere %r, not %r" %
                       (frame, got, zone_front[zone]), output)
-                for point in ((8.5, -4.0, 0.0), (-9.0, 4.5, 0.0)):
+                for point in ((9.8, 0.0, 0.0), (-9.0, 4.5, 0.0)):
                     x, y = project(point, 640, 360, -10.0)
                     got = pixels(frame)(x, 360 - y)
                     wanted = SCRIPTS_ZONE_SKY if zone == 0 else SCRIPTS_BACKGROUND
@@ -6495,11 +6511,28 @@ def case_scene_scripts(args):
     check(found is not None and re.search(r"<localRotation>\s*<x>0</x>\s*<y>0</y>\s*<z>0.7071068</z>\s*"
                                           r"<w>0.7071068</w>", found.group(1)) is not None,
           "the gear's record: %r" % (found and found.group(1)), state)
-    output = game_room_run(args, folder, home, "scripts-continued", frames=40)
+    # It plays the rest of the replay 60 frames earlier: the picture tapped away, the cushion
+    # rubbed, the bell tapped.
+    frames = os.path.join(args.work, "scripts-frames-continued")
+    output = game_room_run(args, folder, home, "scripts-continued", "--touches", os.path.join(folder, "continued.replay"),
+                           "--frames-at", "30,240", frames=250, frames_out=frames)
     check(output.count("SaveManager: level state loaded from") == 1, "the slot was not read back", output)
-    report = [l.replace("-0.00", "0.00") for l in scripts_report(output, 30)]
-    check(report[:-4] == gear_turned + first_zone + ["picture state 0"] and report[-1] == turned_up,
-          "continued: %r" % report, output)
+    events = re.findall(r"\[Graphs\] scene scripts check: ((?:doorway|bell|picture)[^\n]*)\n", output)
+    check(events == ["doorway solved at frame 41", "picture Finished at frame 127", "bell solved at frame 201"],
+          "continued: the check logged %r" % events, output)
+    report = lambda frame: [l.replace("-0.00", "0.00") for l in scripts_report(output, frame)]
+    check(report(30)[:-5] == gear_turned + first_zone + ["picture state 0"] and report(30)[-2:] == [turned_up, "cushion flat"],
+          "continued: %r" % report(30), output)
+    check(report(240)[:7] == gear_turned + second_zone + ["picture state 0"], "continued: %r" % report(240), output)
+    pixels = written_frame_pixels(frames, output) if has_egl(output) else None
+    scripts_cushion(output, report(240)[-1], pixels, 30, 240)
+    if pixels is not None:
+        # The gear's pointer where the restored quarter turn puts it; the picture gone, the doorway
+        # shown.
+        for point, wanted in (((-1.99, 2.0, -0.27), (255, 255, 255)), ((3.0, 2.0, -0.15), (153, 102, 51))):
+            x, y = project(point, 640, 360, -10.0)
+            check(pixels(240)(x, 360 - y) == wanted, "continued, frame 240 at %r: %r" % (point, pixels(240)(x, 360 - y)),
+                  output)
 
 
 def case_box_spinner_broken(args):

@@ -142,5 +142,7 @@ void SceneScriptsCheck::Report(int32_t frame)
                       double(v.w));
         ScriptsLog(at + line);
     }
+    if (qv::IsLive(cushion.get()))
+        ScriptsLog(at + "cushion " + DentSummary(cushion));
 }
 } // namespace Game

@@ -4,8 +4,10 @@
 #include "Game/Core/GameController.h"
 #include "Game/Core/GameNames.h"
 #include "Game/Graphs/Check/SceneScriptsCheck.h"
+#include "Game/Scripts/PuzzleItems/PuzzleItem.h"
 #include "Game/Scripts/Scene/ShaderUtilities.h"
 #include "Game/Scripts/Scene/SmallSceneScripts.h"
+#include "Game/Scripts/Scene/TouchDentMesh.h"
 #include "Game/Scripts/TouchReceiver.h"
 #include "Game/UI/Widgets/RealtimeReveal.h"
 #include "Game/UI/Widgets/TextureWidget.h"
@@ -22,12 +24,14 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "tools/datagen/content/DentSurfacePart.h"
 #include "tools/datagen/content/HudStripPart.h"
 #include "tools/datagen/content/Playthrough.h"
 #include "tools/datagen/content/PlaythroughObjects.h"
 #include "tools/datagen/content/StrokeReplay.h"
 #include "tools/datagen/content/TouchRoomBuilder.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -52,6 +56,9 @@ constexpr const char* kZoneNames[2] = {"Scene.ZoneA", "Scene.ZoneB"};
 constexpr const char* kZoneCubeNames[2] = {"Scene.ZoneA.Cube", "Scene.ZoneB.Cube"};
 constexpr const char* kZoneSkyName = "Scene.ZoneA.Sky";
 constexpr const char* kZoneSphereName = "Scene.ZoneSphere";
+constexpr const char* kCushionName = "Scene.Cushion";
+constexpr float kCushionRgb[4] = {0.85f, 0.55f, 0.65f, 1.0f};
+constexpr int kRubFirstFrame = 210, kRubFrames = 36;
 
 // The zone sphere: the current zone's first cubemap along the normal (turned by the zone's
 // rotation) times the published intensity, plus the forward loop's main light.
@@ -256,6 +263,8 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::ShakeTrigger::s_Type,
         &Game::ShaderTransformDriver::s_Type,
         &Game::SceneScriptsCheck::s_Type,
+        &Game::PuzzleItem::s_Type,
+        &Game::TouchDentMesh::s_Type,
     };
     return classes;
 }
@@ -297,6 +306,11 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
     if (sky == nullptr)
         return false;
     out.assets.push_back(sky);
+    Material* cushion = DentSurfacePart::AddShadedMaterial(out, "Scene/Cushion Shaded", kCushionName, kCushionRgb);
+    if (cushion == nullptr ||
+        !DentSurfacePart::AddSurface(out, kCushionName, Vector3f(kCushionAt[0], kCushionAt[1], kCushionAt[2]), cushion,
+                                     true))
+        return false;
     const GlslShaderForTools zoneLit{"Scene/Zone Lit", kZoneLitEs3.c_str(), nullptr, "ForwardBase", nullptr, false};
     if (!SmokeRoom::AddShadedSphere(out, kZoneSphereName, zoneLit,
                                     Vector3f(kZoneSphereAt[0], kZoneSphereAt[1], kZoneSphereAt[2]), kZoneSphereRadius))
@@ -330,7 +344,12 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     GameObject* sphereObject = room.Shape(kSphereName);
     GameObject* zoneA = room.Shape(kZoneNames[0]);
     GameObject* zoneB = room.Shape(kZoneNames[1]);
+    GameObject* cushionObject = room.Shape(kCushionName);
     if (!room.Ok())
+        return false;
+    Game::TouchDentMesh* cushion =
+        DentSurfacePart::AddDent(room, *cushionObject, {kTouchReceiver, kCushionItem, kCushionDent});
+    if (cushion == nullptr)
         return false;
 
     room.Add(*rackObject, kTouchReceiver);
@@ -409,6 +428,7 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     check->picture = qv::AsObject<Game::FullScreenImage>(picture);
     check->lamp = qv::AsObject<Game::ShakeTrigger>(shake);
     check->sphereFeed = qv::AsObject<Game::ShaderTransformDriver>(feed);
+    check->cushion = qv::AsObject<Game::TouchDentMesh>(cushion);
     check->checkpoint = System::String::FromUtf8("Rack moved");
     check->saveFrame = kSaveFrame;
     check->reportFrames = qv::Array<int32_t>::New(int32_t(std::size(kReportFrames)));
@@ -417,6 +437,7 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     built.rack = ShapeNamed("Scene.Rack").at;
     built.doorway = ShapeNamed("Scene.Doorway").at;
     built.bell = ShapeNamed("Scene.Bell").at;
+    built.cushion = DentSurfacePart::FrontCentre(Vector3f(kCushionAt[0], kCushionAt[1], kCushionAt[2]));
     return room.Ok();
 }
 
@@ -430,14 +451,24 @@ bool WritePlaythrough(const Built& built, const std::string& folder, std::string
         return false;
     }
     auto still = [](Vector3f at) { return [=](float) { return at; }; };
-    return WriteStrokes(camera,
-                        {
-                            // Past the rack's end, which holds it there.
-                            {Along(built.rack, built.rack + Vector3f(kRackLength + 0.5f, 0.0f, 0.0f)), 20, 30},
-                            {still(built.doorway), 100, 4},
-                            {still(built.bell), 170, 4},
-                            {still(built.bell), 260, 4},
-                        },
-                        kScreenWidth, kScreenHeight, folder + "/scripts.replay", error);
+    const Vector3f front = built.cushion;
+    auto rub = [=](float t) { return DentSurfacePart::RubPoint(front, int(std::lround(t * float(kRubFrames)))); };
+    // After the drag, at the frames of the first run.
+    const std::vector<Stroke> later = {
+        {still(built.doorway), 100, 4},
+        {still(built.bell), 170, 4},
+        {rub, kRubFirstFrame, kRubFrames},
+        {still(built.bell), 260, 4},
+    };
+    // Past the rack's end, which holds it there.
+    std::vector<Stroke> first = {{Along(built.rack, built.rack + Vector3f(kRackLength + 0.5f, 0.0f, 0.0f)), 20, 30}};
+    std::vector<Stroke> continued;
+    for (const Stroke& s : later)
+    {
+        first.push_back(s);
+        continued.push_back({s.at, s.first - kContinuedShift, s.frames});
+    }
+    return WriteStrokes(camera, first, kScreenWidth, kScreenHeight, folder + "/scripts.replay", error) &&
+           WriteStrokes(camera, continued, kScreenWidth, kScreenHeight, folder + "/continued.replay", error);
 }
 } // namespace SceneScriptsRoom

@@ -52,6 +52,8 @@ enum Script : size_t
     kShake,
     kShaderDriver,
     kCheck,
+    kCushionItem,
+    kCushionDent,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
@@ -76,6 +78,8 @@ constexpr float kZoneLight[2][3] = {{0.25f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.25f}};
 constexpr unsigned char kZoneSky[3] = {40, 60, 110};
 constexpr float kSecondZoneIntensity = 2.0f;
 constexpr float kZoneSphereAt[3] = {6.5f, 2.0f, 0.0f}, kZoneSphereRadius = 0.8f;
+// The cushion (tools/datagen/content/DentSurfacePart.h), bottom right.
+constexpr float kCushionAt[3] = {6.0f, -2.3f, 0.0f};
 constexpr float kTitleAt[2] = {320.0f, 330.0f}, kTitleSize[2] = {200.0f, 20.0f};
 constexpr float kMarkerFrom[2] = {260.0f, 300.0f}, kMarkerTo[2] = {380.0f, 300.0f};
 
@@ -88,13 +92,16 @@ bool BuildShapes(SmokeRoom::Content& out, bool broken);
 struct Built
 {
     GameObject* mainCamera = nullptr;
-    Vector3f rack, doorway, bell;
+    Vector3f rack, doorway, bell, cushion;
 };
 
 bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error);
 
 // FOLDER/scripts.replay: the rack dragged right past its end (frames 20 to 50), a tap on the doorway
-// (frame 100), a tap on the bell while the picture shows (frame 170, which only dismisses it) and
-// one after the picture has gone (frame 260).
+// (frame 100), a tap on the bell while the picture shows (frame 170, which only dismisses it), the
+// cushion rubbed (frames 210 to 246, once the picture has let the input go) and a tap on the bell
+// (frame 260). FOLDER/continued.replay, for a run continued from the save after the drag: the same
+// after the drag, kContinuedShift frames earlier.
+constexpr int kContinuedShift = 60;
 bool WritePlaythrough(const Built& built, const std::string& folder, std::string& error);
 } // namespace SceneScriptsRoom
