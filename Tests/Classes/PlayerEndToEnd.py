@@ -6535,6 +6535,43 @@ def case_scene_scripts(args):
                   output)
 
 
+def case_scene_scripts_broken(args):
+    # The room with parts of bad scene data out of view (a driven rotation without a driver, a zone
+    # without cubemaps, a warm-up marker of material index 9 of 2, a picture without images, a shake
+    # of NaN magnitude; the check shows the picture and shakes the lamp at the doorway): one warning
+    # each, naming its object; the replay plays the room as the good data does (the same reports and
+    # frames), the bad parts stay where they were, and no reported pose or vector is not a number.
+    good, broken = generate(args, "scene-scripts"), generate_preset(args, "scene-scripts", "broken")
+    runs = []
+    for name, folder in (("good", good), ("broken", broken)):
+        home = os.path.join(args.work, "scripts-%s-home" % name)
+        shutil.rmtree(home, ignore_errors=True)
+        frames = os.path.join(args.work, "scripts-%s-frames" % name)
+        output = game_room_run(args, folder, home, "scripts-" + name, "--touches",
+                               os.path.join(folder, "scripts.replay"), "--frames-at", "30,240", frames=300,
+                               frames_out=frames)
+        runs.append((output, [open(os.path.join(frames, f), "rb").read() for f in sorted(os.listdir(frames))]))
+    output = runs[1][0]
+    for name, text in (("BadGear", "Driven transform: no driver"), ("BadZone", "EnvironmentZone: no cubemap"),
+                       ("BadPicture", "FullScreenImage: Show with an index past the images"),
+                       ("BadLamp", "ShakeTrigger: a shake whose magnitude or duration is not finite"),
+                       ("BadGear", "ShaderWarmupTarget: a material index past")):
+        lines = [l for l in output.split("\n") if l.endswith(" on Scene." + name) and l.startswith(text)]
+        check(len(lines) == 1, "Scene.%s, %r: %r" % (name, text, lines), output)
+    check(output.count("Shader warm-up: Scene.BadGear\n") == 1, "the marker's other material was not warmed up",
+          output)
+    reports = [re.findall(r"\[Graphs\] scene scripts check: ([^\n]*)\n", o) for o, _ in runs]
+    check([l for l in reports[1] if ": Scene.Bad" not in l] == reports[0], "the broken room played otherwise",
+          "\n".join(difflib.unified_diff(reports[0], reports[1], lineterm="")))
+    check(not any("nan" in l.lower() for l in reports[1]), "a pose or vector is not a number", "\n".join(reports[1]))
+    for frame in (30, 240):
+        bad = scripts_report(output, frame)[-2:]
+        check(bad == ["Scene.BadGear at (-2.000, -20.000, 0.000) turned (-0.00, 0.00, 0.00)",
+                      "Scene.BadLamp at (2.000, -20.000, 0.000) turned (-0.00, 0.00, 0.00)"],
+              "frame %d, the bad parts: %r" % (frame, bad), output)
+    check(runs[0][1] == runs[1][1], "the broken room drew other frames")
+
+
 def case_box_spinner_broken(args):
     # Items with bad scene data (a zoom ring with equal stops, a winder of 0 steps, a winder without a
     # gauge): one warning each, naming its object,

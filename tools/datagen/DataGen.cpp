@@ -551,7 +551,8 @@ const Variant kVariants[] = {
                       "a sphere drawn from the zone globals, a full-screen picture "
                       "(tools/datagen/content/SceneScriptsRoom.h), the touch-screen controls, the save path's "
                       "services and the scene scripts check, which opens the second zone and the picture at the "
-                      "doorway and saves after the drag; its replay in scripts.replay"},
+                      "doorway and saves after the drag; its replay in scripts.replay (--preset broken adds "
+                      "objects with bad scene data)"},
     {"effects-room", "a main camera drawing through the screen overlay, with the corner logo, before a localised "
                      "sign and a particle fountain under a particle player (tools/datagen/content/EffectsRoom.h), "
                      "the save path's services and the effects check, which switches the particles off and saves"},
@@ -7388,8 +7389,9 @@ int Generate(const Options& options)
     if (v == "scene-scripts")
     {
         SceneScriptsRoom::Built built;
-        if (!buildTouchRoom("scene scripts", false, SceneScriptsRoom::BuildShapes, SceneScriptsRoom::ScriptClasses(),
-                            SceneScriptsRoom::Build, SceneScriptsRoom::WritePlaythrough, built))
+        if (!buildTouchRoom("scene scripts", options.preset == "broken", SceneScriptsRoom::BuildShapes,
+                            SceneScriptsRoom::ScriptClasses(), SceneScriptsRoom::Build,
+                            SceneScriptsRoom::WritePlaythrough, built))
             return 1;
     }
 

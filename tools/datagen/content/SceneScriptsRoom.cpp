@@ -22,6 +22,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tools/datagen/content/DentSurfacePart.h"
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace SceneScriptsRoom
 {
@@ -138,6 +141,14 @@ const Shape kShapes[] = {
     {"Scene.Lamp", {-1.5f, -2.0f, 0.0f}, {0.6f, 0.6f, 0.3f}, {1.0f, 0.9f, 0.6f}, false},
 };
 constexpr float kPointerRgb[3] = {1.0f, 1.0f, 1.0f};
+// The broken preset's parts, far below the view: the gear first, then the lamp.
+const Shape kBadShapes[] = {
+    {"Scene.BadGear", {-2.0f, -20.0f, 0.0f}, {1.0f, 1.0f, 0.3f}, {0.3f, 0.5f, 0.9f}, false},
+    {"Scene.BadLamp", {2.0f, -20.0f, 0.0f}, {0.6f, 0.6f, 0.3f}, {1.0f, 0.9f, 0.6f}, false},
+};
+constexpr const char* kBadZoneName = "Scene.BadZone";
+constexpr const char* kBadPictureName = "Scene.BadPicture";
+constexpr const char* kWarmupName = "Scene.Warmup";
 
 const Shape& ShapeNamed(const char* name)
 {
@@ -265,11 +276,13 @@ const std::vector<const qv::TypeInfo*>& ScriptClasses()
         &Game::SceneScriptsCheck::s_Type,
         &Game::PuzzleItem::s_Type,
         &Game::TouchDentMesh::s_Type,
+        &Game::ShaderWarmup::s_Type,
+        &Game::ShaderWarmupTarget::s_Type,
     };
     return classes;
 }
 
-bool BuildShapes(SmokeRoom::Content& out, bool)
+bool BuildShapes(SmokeRoom::Content& out, bool broken)
 {
     for (const Shape& s : kShapes)
     {
@@ -318,6 +331,28 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
     if (!SmokeRoom::AddDirectionShadedSphere(out, kSphereName, kSphereShader, kSphereProperty,
                                              Vector3f(kSphereAt[0], kSphereAt[1], kSphereAt[2]), kSphereRadius))
         return false;
+    if (broken)
+    {
+        GameObject* gear = SmokeRoom::AddUnlitBox(out, kBadShapes[0].name, kBadShapes[0].at, kBadShapes[0].size,
+                                                  kBadShapes[0].rgb, false);
+        if (gear == nullptr || SmokeRoom::AddUnlitBox(out, kBadShapes[1].name, kBadShapes[1].at, kBadShapes[1].size,
+                                                      kBadShapes[1].rgb, false) == nullptr)
+            return false;
+        // The bad gear's renderer draws two materials (the same one twice).
+        auto* renderer = gear->QueryComponent<MeshRenderer>();
+        const int32_t material = renderer->GetSharedMaterial(0)->GetInstanceID();
+        renderer->SetMaterialCount(2);
+        renderer->SetMaterial(1, material);
+        for (const char* name : {kBadZoneName, kBadPictureName})
+        {
+            GameObject& go = CreateGameObject(name, {"Transform"});
+            out.scene.insert(out.scene.end(), {&go, go.QueryTransform()});
+        }
+        GameObject& warmup = CreateGameObject(kWarmupName, {"Transform", "Camera"});
+        Camera* camera = warmup.QueryComponent<Camera>();
+        camera->SetEnabled(false);
+        out.scene.insert(out.scene.end(), {&warmup, warmup.QueryTransform(), camera});
+    }
     Texture2D* picture = HudStripPart::MakeFilledTexture(kPictureName, kPictureLevel);
     if (picture == nullptr)
         return false;
@@ -325,7 +360,53 @@ bool BuildShapes(SmokeRoom::Content& out, bool)
     return true;
 }
 
-bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& built, std::string& error)
+namespace
+{
+// The broken preset's parts of bad scene data (the room's header says which).
+bool BuildBroken(TouchRoomBuilder& room, Game::SceneScriptsCheck& check)
+{
+    GameObject* gear = room.Shape(kBadShapes[0].name);
+    GameObject* lamp = room.Shape(kBadShapes[1].name);
+    GameObject* zone = room.Shape(kBadZoneName);
+    GameObject* pictureObject = room.Shape(kBadPictureName);
+    GameObject* warmupObject = room.Shape(kWarmupName);
+    if (!room.Ok())
+        return false;
+    auto* turn = room.Add<Game::TranslationDrivenRotation>(*gear, kDrivenRotation);
+    auto* marker = room.Add<Game::ShaderWarmupTarget>(*gear, kWarmupTarget);
+    auto* shake = room.Add<Game::ShakeTrigger>(*lamp, kShake);
+    auto* bare = room.Add<Game::EnvironmentZone>(*zone, kZone);
+    auto* picture = room.Add<Game::FullScreenImage>(*pictureObject, kPicture);
+    auto* warmup = room.Add<Game::ShaderWarmup>(*warmupObject, kWarmup);
+    if (!room.Ok())
+        return false;
+    turn->axis = TarvoEngine::Vector3{0.0f, 0.0f, 1.0f};
+    turn->factor = kGearFactor;
+    marker->materialIndices = qv::Array<int32_t>::New(2);
+    marker->materialIndices->Data()[0] = 0;
+    marker->materialIndices->Data()[1] = 9;
+    qv::Ref<Game::ShakeEntry> entry = qv::New<Game::ShakeEntry>();
+    entry->target = ManagedTransform(*lamp);
+    entry->magnitude = std::numeric_limits<float>::quiet_NaN();
+    entry->duration = kShakeSeconds;
+    shake->shakes = qv::Array<qv::Ref<Game::ShakeEntry>>::New(1);
+    shake->shakes->Data()[0] = entry;
+    // Disabled, so that it never becomes current.
+    bare->set_enabled(false);
+    bare->useSkybox = false;
+    picture->images = qv::Array<qv::Ref<TarvoEngine::Texture>>::New(0);
+    warmup->warmupCamera = Wrap<TarvoEngine::Camera>(warmupObject->QueryComponent<Camera>());
+    warmup->previewObject = ManagedTransform(*lamp);
+    check.badPicture = qv::AsObject<Game::FullScreenImage>(picture);
+    check.badLamp = qv::AsObject<Game::ShakeTrigger>(shake);
+    check.others = qv::Array<qv::Ref<TarvoEngine::Transform>>::New(2);
+    check.others->Data()[0] = ManagedTransform(*gear);
+    check.others->Data()[1] = ManagedTransform(*lamp);
+    return true;
+}
+} // namespace
+
+bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool broken, Built& built, std::string& error)
 {
     TouchRoomBuilder room(sink, shapes, error);
     GameObject& mainCamera =
@@ -434,6 +515,8 @@ bool Build(TouchRoomSink& sink, const SmokeRoom::Content& shapes, bool, Built& b
     check->reportFrames = qv::Array<int32_t>::New(int32_t(std::size(kReportFrames)));
     for (size_t i = 0; i < std::size(kReportFrames); ++i)
         check->reportFrames->Data()[i] = kReportFrames[i];
+    if (broken && !BuildBroken(room, *check))
+        return false;
     built.rack = ShapeNamed("Scene.Rack").at;
     built.doorway = ShapeNamed("Scene.Doorway").at;
     built.bell = ShapeNamed("Scene.Bell").at;

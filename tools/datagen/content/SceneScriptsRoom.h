@@ -13,7 +13,13 @@
 // screen, on a UI camera over the screen's pixels, a title bar opens from its centre at a time
 // scale of 2 (1 s of real time) while a marker below it eases onto its target. The touch-screen
 // controls and the scene scripts check (Game/Graphs/Check/SceneScriptsCheck.h) log and save.
-// Tests/Classes/PlayerEndToEnd.py (case scene_scripts) plays it with the replay of WritePlaythrough.
+// The broken preset adds, out of view, parts of bad scene data: a driven rotation without a driver
+// ("Scene.BadGear", also a warm-up marker of material index 9 of its renderer's 2), a zone without
+// cubemaps ("Scene.BadZone", disabled), a picture without images ("Scene.BadPicture") and a shake of
+// NaN magnitude ("Scene.BadLamp"), the check showing and shaking the last two at the doorway too,
+// and a shader warm-up ("Scene.Warmup", its camera and the bad lamp as the preview).
+// Tests/Classes/PlayerEndToEnd.py (cases scene_scripts, scene_scripts_broken) plays it with the
+// replay of WritePlaythrough.
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "tools/datagen/content/SmokeRoom.h"
@@ -54,6 +60,8 @@ enum Script : size_t
     kCheck,
     kCushionItem,
     kCushionDent,
+    kWarmup,
+    kWarmupTarget,
     kScriptCount
 };
 const std::vector<const qv::TypeInfo*>& ScriptClasses();
