@@ -27,30 +27,18 @@ constexpr int kRubSweep = 6;
 constexpr float kRubReach = 0.9f;
 
 // The surface's colour lit by a fixed direction from its normal, so that a dent shows.
-const char* const kShadedEs3 = "#ifdef VERTEX\n"
-                               "#version 300 es\n"
-                               "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                               "uniform highp mat4 tarvo_WorldToObject;\n"
-                               "uniform highp mat4 tarvo_MatrixVP;\n"
-                               "in highp vec4 in_POSITION0;\n"
-                               "in highp vec3 in_NORMAL0;\n"
-                               "out highp vec3 worldNormal;\n"
-                               "void main() {\n"
-                               "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
-                               "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
-                               "}\n"
-                               "#endif\n"
-                               "#ifdef FRAGMENT\n"
-                               "#version 300 es\n"
-                               "uniform lowp vec4 _Color;\n"
-                               "in highp vec3 worldNormal;\n"
-                               "out mediump vec4 SV_Target0;\n"
-                               "void main() {\n"
-                               "    highp vec3 l = normalize(vec3(0.6, 0.8, -0.4));\n"
-                               "    highp float d = max(dot(normalize(worldNormal), l), 0.0);\n"
-                               "    SV_Target0 = vec4(_Color.rgb * (0.25 + 0.75 * d), 1.0);\n"
-                               "}\n"
-                               "#endif\n";
+const char* const kShadedEs3 =
+    TARVO_WORLD_NORMAL_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                                  "#version 300 es\n"
+                                  "uniform lowp vec4 _Color;\n"
+                                  "in highp vec3 worldNormal;\n"
+                                  "out mediump vec4 SV_Target0;\n"
+                                  "void main() {\n"
+                                  "    highp vec3 l = normalize(vec3(0.6, 0.8, -0.4));\n"
+                                  "    highp float d = max(dot(normalize(worldNormal), l), 0.0);\n"
+                                  "    SV_Target0 = vec4(_Color.rgb * (0.25 + 0.75 * d), 1.0);\n"
+                                  "}\n"
+                                  "#endif\n";
 
 template <typename T> T* Make()
 {

@@ -65,22 +65,9 @@ constexpr int kRubFirstFrame = 210, kRubFrames = 36;
 
 // The zone sphere: the current zone's first cubemap along the normal (turned by the zone's
 // rotation) times the published intensity, plus the forward loop's main light.
-const std::string kZoneLitEs3 = std::string("#ifdef VERTEX\n"
-                                            "#version 300 es\n"
-                                            "uniform highp mat4 tarvo_ObjectToWorld;\n"
-                                            "uniform highp mat4 tarvo_WorldToObject;\n"
-                                            "uniform highp mat4 tarvo_MatrixVP;\n"
-                                            "in highp vec4 in_POSITION0;\n"
-                                            "in highp vec3 in_NORMAL0;\n"
-                                            "out highp vec3 worldNormal;\n"
-                                            "void main() {\n"
-                                            "    gl_Position = tarvo_MatrixVP * (tarvo_ObjectToWorld * in_POSITION0);\n"
-                                            "    worldNormal = in_NORMAL0 * mat3(tarvo_WorldToObject);\n"
-                                            "}\n"
-                                            "#endif\n"
-                                            "#ifdef FRAGMENT\n"
-                                            "#version 300 es\n"
-                                            "uniform lowp samplerCube ") +
+const std::string kZoneLitEs3 = std::string(TARVO_WORLD_NORMAL_VERTEX_ES3 "#ifdef FRAGMENT\n"
+                                                                          "#version 300 es\n"
+                                                                          "uniform lowp samplerCube ") +
                                 Game::Names::kZoneCubemapA + ";\nuniform highp vec4 " + Game::Names::kZoneIntensity +
                                 ";\nuniform highp mat4 " + Game::Names::kZoneRotation +
                                 ";\n"
