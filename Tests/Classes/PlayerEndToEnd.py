@@ -6389,7 +6389,8 @@ def scripts_cushion(output, line, pixels, flat_frame, frame):
 
 
 def case_scene_scripts(args):
-    # The scene scripts' room played at 1/60 s by the replay tarvo-datagen writes: the rack dragged
+    # The scene scripts' room, generated twice to the same bytes (its scripts wake at generation and
+    # keep clock readings), played at 1/60 s by the replay tarvo-datagen writes: the rack dragged
     # past its end (2 units) turns the gear 90 degrees about the view axis (45 a unit) and lifts the
     # slide 1.5 units (0.75 a unit); the doorway's tap makes the second zone current (the first's
     # light off, its own on) and shows the white picture between two black fades; the bell's tap
@@ -6406,7 +6407,7 @@ def case_scene_scripts(args):
     # continued run also plays the rest (the picture tapped away, Finished once, the cushion rubbed).
     # A second sphere's shader reads the zone globals: the current zone's cubemap and intensity and
     # its light; the first zone's skybox shows behind the room until the second (without one) takes it.
-    folder = generate(args, "scene-scripts")
+    folder = generations_alike(args, "scene-scripts")
     replay = os.path.join(folder, "scripts.replay")
     check(os.path.isfile(replay), "tarvo-datagen wrote no replay")
     gear_turned = ["rack at (-4.000, 2.000)", "gear turned (0.00, 0.00, 90.00)", "slide at (-6.000, -1.000)"]

@@ -3,9 +3,11 @@
 // asset and the shaders found by name, "level0" (a small scene whose root carries the check
 // script), "sharedassets0.assets" and "tarvo default resources" with the built-in error and clear
 // shaders and the built-in font.
-// Runs are deterministic: fixed path IDs, no time stamps; the same options give the same bytes.
+// Runs are deterministic: fixed path IDs, no time stamps, a clock that does not move; the same
+// options give the same bytes.
 // Broken variants (--variant NAME) let the tests start the player on real generated files.
 #include "Classes/GameRegistration.h"
+#include "Classes/Host/FixedFrameClock.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/Shell/DeviceInfo.h"
 #include "Game/Camera/CameraController.h"
@@ -3888,6 +3890,9 @@ int Generate(const Options& options)
     SetManagerByIndex(kPlayerSettings, player);
     SetManagerByIndex(kBuildSettings, build);
     SetManagerByIndex(kTimeManager, time);
+    // Scripts wake as their components are added and may keep a clock reading in a serialized field:
+    // the clock stays at its first frame (real time 0, one fixed local time) for the whole run.
+    InstallFixedFrameClock(1.0 / 60.0);
     SetManagerByIndex(kDelayedCallManager, calls);
     SetManagerByIndex(kPhysicsManager, physics);
     // The UI event camera reads the mouse as it wakes.
