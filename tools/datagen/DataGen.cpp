@@ -7398,6 +7398,9 @@ int Generate(const Options& options)
                             SceneScriptsRoom::ScriptClasses(), SceneScriptsRoom::Build,
                             SceneScriptsRoom::WritePlaythrough, built))
             return 1;
+        // Its picture fades the screen: the fader's texture, as the game's tutorial gives it.
+        if (!AddFaderWhiteTexture(assets, *static_cast<ResourceManager*>(resources), 7090))
+            return 1;
     }
 
     // The dials and the maze (tools/datagen/content/DialsMazeRoom.h).
