@@ -6395,10 +6395,10 @@ def case_scene_scripts(args):
     # slide 1.5 units (0.75 a unit); the doorway's tap makes the second zone current (the first's
     # light off, its own on) and shows the white picture between two black fades; the bell's tap
     # while it shows only dismisses it (the bell is not solved), Finished is logged once, and the
-    # bell's tap after it reaches the bell. Two runs give the same log and frames; a run continued
-    # from the save after the drag has the rack, the gear and the slide where the drag left them,
-    # and the gear's saver record holds the quarter turn. The title over the top opens its white bar
-    # from the centre on real time at a time scale of 2: 1 s to full width (the bar's 200 pixels
+    # bell's tap after it reaches the bell (the fader finds its texture). Two runs give the same log
+    # and frames; a run continued from the save after the drag has the rack, the gear and the slide
+    # where the drag left them, and the gear's saver record holds the quarter turn. The title over
+    # the top opens its white bar from the centre on real time at a time scale of 2: 1 s to full width (the bar's 200 pixels
     # and the clip's softness on each side), so at frame 30 only its middle shows; the marker below
     # it is on its way at frame 10 and has eased onto its target by 30. The doorway's solve also shakes the lamp for 0.5 s, which
     # then rests where the shake left it. The gear's shader driver feeds its up direction to the
@@ -6427,6 +6427,7 @@ def case_scene_scripts(args):
         check(events == ["doorway solved at frame 101", "picture Finished at frame 187", "bell solved at frame 261"],
               "the check logged %r" % events, output)
         check(output.count("SaveManager: saving slot -1") == 1, "not one save", output)
+        check("Screen fader:" not in output, "the picture's fades lack their texture", output)
         report = lambda frame: [l.replace("-0.00", "0.00") for l in scripts_report(output, frame)]
         # The marker mid-ease at frame 10: its n-th step (from frame 1) at progress n / 60 (1/60 s
         # at a time scale of 2 on 0.5 s) takes it that part of the way left to its target; the
